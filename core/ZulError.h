@@ -1,0 +1,19 @@
+// The error the system raises: a std::runtime_error that keeps its text as QString,
+// Polish letters intact. Layers catch it at their edge and turn it into their own
+// error code and text.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+class ZulError : public std::runtime_error
+{
+public:
+    explicit ZulError(const QString &message)
+        : std::runtime_error(message.toStdString()), fMessage(message) {}
+
+    const QString &message() const noexcept { return fMessage; }
+
+private:
+    QString fMessage;
+};
