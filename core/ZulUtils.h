@@ -1,7 +1,8 @@
 // TZulUtils: the class functions every layer uses for amount and number text,
-// strings and their encodings, and dates; plus the free conversion functions
-// I2S, S2I, S2B, V2S, ObjToVar and S2DT. None of them raises for bad input
-// (DateTimeFromIso8601 excepted): each answers the fall-back its comment names.
+// strings and their encodings, dates, and paths and files; plus the free conversion
+// functions I2S, S2I, S2B, V2S, ObjToVar and S2DT. None of them raises for bad input
+// (DateTimeFromIso8601, StrToColor and the file routines said to raise excepted):
+// each answers the fall-back its comment names.
 #pragma once
 
 #include "ZulClasses.h"
@@ -12,10 +13,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QBuffer;
 class QIODevice;
+class ZulRegistry;
+class QWidget;
 
 // One name, value and extra value; the item of option lists and of string lists
 // whose objects ClearStringList frees.
@@ -29,6 +33,11 @@ public:
     QString Value;
     QString ValueExt;
 };
+
+// Progress of ZIPFolder: the archive's file name, the index from 0 of the file just
+// added, the number of files minus 1, and the object the caller passed through.
+using TZulZipProgressEvent =
+    std::function<void(const QString &Sender, int64_t Position, int64_t Max, TObject *lObject)>;
 
 class TZulUtils
 {
@@ -225,6 +234,165 @@ public:
     static QString detectDateTimeStr(const QString &S);
     static TDateTime detectDate(const QString &S);
     static TDateTime detectDateTime(const QString &S);
+
+    // ---- Paths, files and code pages --------------------------------------
+    // The URL routines take "/" and "\" alike as folder separators; the file routines use
+    // this platform's paths. Failures answer false, 0 or "" unless a comment says it raises.
+
+    // S trimmed, then the part after its last "/" or "\"; all of it when there is none.
+    static QString URLExtractFileName(const QString &S);
+    // S trimmed, then the part up to and including its last "/" or "\"; "" when there is none.
+    static QString URLExtractFilePath(const QString &S);
+    // The extension with its dot, read after a query ("?" from the second character on) is cut
+    // off; "" when a "/", "\" or ":" comes after the last ".", or there is no ".".
+    static QString URLExtractFileExt(const QString &S);
+    // URLExtractFileName without its last "." and what follows.
+    static QString URLExtractFileNameNoExt(const QString &S);
+    // The path, the name without extension, then lExt ("." put in front when missing). An
+    // empty lExt removes the extension.
+    static QString URLChangeFileExt(const QString &S, const QString &lExt);
+    // Every "%20" as a space, then trimmed.
+    static QString URLDecode(const QString &S);
+    // Trimmed, then every space as "%20".
+    static QString URLEncode(const QString &S);
+    // URL, then "&" when it has a "?" from its second character on, else "?", then S.
+    static QString URLAddParams(const QString &URL, const QString &S);
+
+    // The size in bytes of a file (links followed); 0 when it is missing or no file.
+    static int64_t FileSize(const QString &aFile);
+    // Copies an existing file; false when the source is missing or the destination exists.
+    [[nodiscard]] static bool FileCopy(const QString &aSource, const QString &aDestination);
+    // Moves a file; true only when both names are given, the source file exists, nothing
+    // stands under the destination name and the move succeeded.
+    [[nodiscard]] static bool FileRename(const QString &aSource, const QString &aDestination);
+    // FileRename to the same name with its extension replaced by aExt ("." put in front
+    // when missing; an empty aExt removes the extension).
+    [[nodiscard]] static bool FileRenameExt(const QString &aSource, const QString &aExt);
+    // Deletes a file; true when it is gone or was never there, false when deleting failed.
+    static bool FileDelete(const QString &aFile);
+    // True for an existing file that is no folder (device files count), links followed.
+    static bool FileExists(const QString &aName);
+    static bool DirectoryExists(const QString &aName);
+    // The folder routines first drop one trailing "/" or "\" from the name.
+    // Creates the folder and its missing parents; false when that failed.
+    static bool CreateDirectory(const QString &aDirectory);
+    // Copies the tree of aSource into aDest (created when missing; files there are replaced).
+    // True when the source is missing; false when copying failed or aDest lies inside aSource.
+    static bool CopyDirectory(const QString &aSource, const QString &aDest);
+    // Moves the tree of aSource to aDest, which must not exist; across file systems by copying
+    // and deleting. True when the source is missing; false when moving failed.
+    static bool MoveDirectory(const QString &aSource, const QString &aDest);
+    // Deletes an existing folder, with its contents when lRecursive (links inside are removed,
+    // never followed). Raises ZulError with the system's error text when deleting fails.
+    static void DeleteDirectory(const QString &aDirectory, bool lRecursive);
+    // Appends to L the full names of the files (not subfolders) of the folder matching the
+    // wildcard mask (any case; "" means every file), sorted by name. L is not emptied first
+    // and stays unchanged when the folder name is empty or the folder is missing.
+    static void DirectoryList(const QString &aDirectory, const QString &aMask, QStringList &L);
+
+    // Writes a new ZIP archive aFile (an existing one is replaced) of every file below aPath,
+    // Deflate-compressed, under its path relative to aPath with "/" separators and UTF-8 names;
+    // with lInFolder the folder's own name and "/" come in front. After each file, lEvent (when
+    // given) is called with aFile, the file's index, the number of files minus 1 and lObject.
+    // False, and no archive left behind, when aPath is missing or anything fails.
+    static bool ZIPFolder(const QString &aFile, const QString &aPath, bool lInFolder,
+                          const TZulZipProgressEvent &lEvent = {}, TObject *lObject = nullptr);
+    // Extracts every entry of the archive into aPath (created when missing). Every entry is
+    // checked before anything is written: an entry whose path is absolute, holds "..", or
+    // would land outside aPath through a link, an encrypted entry, more than
+    // MaxUnzipEntries entries or more than MaxUnzipBytes in all make it raise ZulError and
+    // extract nothing. Raises ZulError too when the archive cannot be read or a file written
+    // (files written before that stay).
+    static void UnzipFile(const QString &aFile, const QString &aPath);
+    static constexpr int64_t MaxUnzipEntries = 100000;
+    static constexpr int64_t MaxUnzipBytes = int64_t(4) << 30;
+
+    // True when the file's bytes look like UTF-8 rather than a single-byte code page: in
+    // blocks of 128 bytes, continuation bytes (80-BF) after a lead byte (C0 and above) are
+    // counted against those after an ASCII byte, and UTF-8 wins ties, so an empty or ASCII
+    // file is UTF-8. False when the file cannot be read.
+    static bool FileMayBeUTF8(const QString &FileName);
+    // L replaced by the lines of the file (split at CR LF, CR or LF; a last line break adds
+    // no empty line). A leading "file:///" or "file://" is dropped from the name. lCharset
+    // "cp852"/"ibm852" reads DOS Latin-2, "iso-8859-2"/"iso8859-2"/"iso88592" ISO 8859-2;
+    // otherwise the code page is recognised: a UTF-16 byte-order mark (either order) reads
+    // UTF-16, UTF-8 (mark skipped) when the bytes look like it and are valid, Windows-1250
+    // else. L stays unchanged when the file is missing or cannot be read. lPassword is not used.
+    static void LoadLinesFromFileExt(const QString &nFile, QStringList &L, const QString &lCharset,
+                                     const QString &lPassword);
+    static void LoadLinesFromFile(const QString &nFile, QStringList &L);
+    // The lines of LoadLinesFromFile, each followed by CR LF; "" for a missing or empty file.
+    static QString LoadTextFromFile(const QString &nFile);
+    // Writes lContent to lFileName, replacing it: with a password through
+    // TZulCrypt::EncryptTextToFile, otherwise as UTF-8 with a byte-order mark, every line
+    // (CR LF, CR or LF split) ending with CR LF. lFileName, or "" when writing failed.
+    static QString SaveTextToUTF8File(const QString &lContent, const QString &lFileName,
+                                      const QString &lPassword = {});
+    // Writes the bytes to the file, replacing it as a whole (never left half-written).
+    [[nodiscard]] static bool SaveBinaryToFile(const QByteArray &lContent, const QString &lFileName);
+    // Every byte of the stream, read from position 0 (a sequential one from where it
+    // stands); empty for a missing or unreadable stream.
+    static QByteArray StreamToBytes(QIODevice *lIn);
+    // The whole stream (as StreamToBytes) written to the file, replacing it; true when written.
+    // Raises ZulError with the system's error text when the file cannot be written.
+    static bool StreamToFile(QIODevice *lIn, const QString &lFileName);
+    // The bytes written to the file, replacing it; raises as StreamToFile.
+    static bool StreamBytesToFile(const QByteArray &lIn, const QString &lFileName);
+    // A text holding one byte per character (U+0000-U+00FF, as Base64DecodeBinary gives)
+    // written as those bytes; a character above U+00FF as "?". Raises as StreamToFile.
+    static bool StringBytesToFile(const QString &lIn, const QString &lFileName);
+
+    // A value of the open registry key Reg: the stored value when it exists under Name and
+    // reads as the type asked for (a Boolean from a number, non-zero true, or from "true" and
+    // "false"), else Def. Def also for a missing key.
+    static int32_t ReadIntFromReg(const ZulRegistry *Reg, const QString &Name, int32_t Def);
+    static bool ReadBoolFromReg(const ZulRegistry *Reg, const QString &Name, bool Def);
+    static QString ReadStringFromReg(const ZulRegistry *Reg, const QString &Name, const QString &Def);
+
+    // The all-users application-data folder (the first system-wide data folder). Raises
+    // ZulError "Could not determine My Documents path" when the system names none.
+    static QString GetAppDir();
+    // The user's documents folder; raises as GetAppDir.
+    static QString GetMyDocumentsDir();
+    // The user's temporary folder ending with "/"; "" when the system names none.
+    static QString GetTempDir();
+    // Milliseconds of the system's monotonic clock (time since start-up), wrapping at 2^32.
+    static uint32_t GetTickCount();
+
+    // ---- Shell ------------------------------------------------------------
+    // Passed on unchanged to TZulWinUtils (see there for the contracts).
+    static void Execute(const QString &S);
+    static void OpenURL(const QString &S);
+    static void Open(const QString &S);
+    [[nodiscard]] static bool SelectDirectory(QWidget *Form, const QString &ATitle, QString &ADir);
+
+    // ---- Colours ----------------------------------------------------------
+    // A window colour (int32_t) holds red, green and blue in bits 0-7, 8-15 and 16-23;
+    // bits 24-31 are 0 for plain colours, other values (a negative number) mark the window
+    // system's own colours. An alpha colour (uint32_t) holds blue, green, red and alpha
+    // (255 opaque) in bits 0-7, 8-15, 16-23 and 24-31.
+
+    static void ColorToRGB(int32_t Color, uint8_t &R, uint8_t &G, uint8_t &B);
+    static void ColorToRGB(uint32_t Color, uint8_t &A, uint8_t &R, uint8_t &G, uint8_t &B);
+    static int32_t RGBToColor(uint8_t R, uint8_t G, uint8_t B);
+    static uint32_t RGBToColor(uint8_t A, uint8_t R, uint8_t G, uint8_t B);
+    // The colour a text names, any case: "" gives $FF0000FF; "orange"/"clorange" $FFFFB900;
+    // "#AARRGGBB"/"$AARRGGBB" an alpha colour; "#RRGGBB"/"$RRGGBB" a window colour;
+    // "RRGGBB" an alpha colour with alpha 255; a decimal, "$" or "0x" integer its low
+    // 32 bits; otherwise a window colour name, "cl" put in front ("red" is clRed, a text
+    // starting "cla" loses those letters first). Raises ZulError naming S when none fits,
+    // and for a 7- or 9-character form with a further "#" or "$" inside.
+    static uint32_t StrToColor(const QString &S);
+    // StrToColor with bits 24-31 cleared; raises as StrToColor.
+    static int32_t StrToColorOld(const QString &S);
+    static uint32_t ChangeAlpha(uint32_t Kolor, uint8_t lAlpha);
+    // Skok added to red, green and blue, each held within 0-255; alpha kept.
+    static uint32_t ChangeAlphaColor(uint32_t Kolor, int32_t Skok);
+    // The same for a window colour (bits 24-31 come back 0); a window-system colour
+    // (negative Kolor) comes back unchanged.
+    static int32_t ChangeColor(int32_t Kolor, int32_t Skok);
+    // "#" and the red, green and blue bytes of an alpha colour as six lower-case hex digits.
+    static QString ColorToRGBColor(uint32_t C);
 };
 
 QString I2S(int64_t S);

@@ -3,6 +3,7 @@
 // random helpers. Everything works on local buffers: no shared state, no locale.
 #include "ZulUtils.h"
 #include "ZulFormatSettings.h"
+#include "ZulTextParse.h"
 
 #include <QRandomGenerator>
 #include <QVarLengthArray>
@@ -269,52 +270,6 @@ double roundToPlaces(double value, int places)
     return result;
 }
 
-// Optional sign and decimal digits, or hex digits after "$", "x" or "0x", as a
-// 32-bit integer; false on anything else, overflow included.
-bool parseInt32(QStringView text, int32_t &out)
-{
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
-        negative = text.front() == QLatin1Char('-');
-        text = text.mid(1);
-    }
-    int base = 10;
-    if (text.startsWith(QLatin1Char('$')) || text.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
-        base = 16;
-        text = text.mid(1);
-    } else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        text = text.mid(2);
-    }
-    if (text.isEmpty())
-        return false;
-    // Hex texts may name the full 32-bit pattern ($FFFFFFFF is -1).
-    const int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
-    int64_t value = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (base == 16 && u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        else if (base == 16 && u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        if (digit < 0)
-            return false;
-        value = value * base + digit;
-        if (value > limit)
-            return false;
-    }
-    if (base == 16 && !negative) {
-        out = static_cast<int32_t>(static_cast<uint32_t>(value));
-        return true;
-    }
-    if (value > 2147483648LL)
-        return false;
-    out = static_cast<int32_t>(negative ? -value : value);
-    return true;
-}
 
 QString withoutSpaces(const QString &text)
 {
@@ -387,7 +342,7 @@ QString TZulUtils::CorrectIS2S(const QString &A)
 {
     const QString text = withoutSpaces(A);
     int32_t value = 0;
-    if (!parseInt32(text, value))
+    if (!TryParseInt32(text, value))
         return QStringLiteral("0");
     return QString::number(value);
 }
@@ -473,7 +428,7 @@ int32_t TZulUtils::S2I(const QString &S, int32_t Def)
     if (space >= 0)
         text = text.left(space);
     int32_t value = 0;
-    return parseInt32(text, value) ? value : Def;
+    return TryParseInt32(text, value) ? value : Def;
 }
 
 bool TZulUtils::S2B(const QString &S)
@@ -600,4 +555,42 @@ QVariant ObjToVar(const void *lObject)
     if (!lObject)
         return QVariant(1);
     return QVariant::fromValue(const_cast<void *>(lObject));
+}
+
+bool TryParseInt32(QStringView text, int32_t &out)
+{
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))) {
+        negative = text.front() == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    int base = 10;
+    if (text.startsWith(QLatin1Char('$')) || text.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
+        base = 16;
+        text = text.mid(1);
+    } else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        text = text.mid(2);
+    }
+    if (text.isEmpty())
+        return false;
+    // Hex texts may name the full 32-bit pattern ($FFFFFFFF is -1).
+    const int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
+    int64_t value = 0;
+    for (const QChar c : text) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || digit >= base)
+            return false;
+        value = value * base + digit;
+        if (value > limit)
+            return false;
+    }
+    if (base == 16 && !negative) {
+        out = static_cast<int32_t>(static_cast<uint32_t>(value));
+        return true;
+    }
+    if (value > 2147483648LL)
+        return false;
+    out = static_cast<int32_t>(negative ? -value : value);
+    return true;
 }

@@ -1,5 +1,6 @@
 // Splitting, cleaning and encoding texts.
 #include "ZulUtils.h"
+#include "ZulTextParse.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -21,25 +22,12 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The value of a hexadecimal digit, -1 for any other character.
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // The value of a text made only of hexadecimal digits; -1 when any character is not one.
 int hexValue(QStringView text)
 {
     int value = 0;
     for (QChar c : text) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0)
             return -1;
         value = value * 16 + d;
@@ -289,7 +277,7 @@ private:
             return {};
         char32_t code = 0;
         for (QChar c : digits) {
-            const int d = hex ? hexDigit(c) : (isAsciiDigit(c) ? c.unicode() - '0' : -1);
+            const int d = hex ? HexDigitValue(c) : (isAsciiDigit(c) ? c.unicode() - '0' : -1);
             if (d < 0)
                 return {};
             code = code * (hex ? 16 : 10) + static_cast<char32_t>(d);
@@ -562,7 +550,7 @@ bool TZulUtils::isDigits(const QString &S)
 bool TZulUtils::isHex(const QString &S)
 {
     return !S.isEmpty() && std::all_of(S.begin(), S.end(), [](QChar c) {
-        return hexDigit(c) >= 0 || c == QLatin1Char('#') || c == QLatin1Char('$');
+        return HexDigitValue(c) >= 0 || c == QLatin1Char('#') || c == QLatin1Char('$');
     });
 }
 

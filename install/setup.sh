@@ -27,11 +27,17 @@ case "$mode" in
 run)
     install_packages
     build build-release -DCMAKE_BUILD_TYPE=Release -DZUL_BUILD_TESTS=OFF -DZUL_BUILD_BENCH=OFF
-    exec "$top/build-release/service/zulprinter" "${@:2}"
+    exec "$top/build-release/bin/zulprinter" "${@:2}"
     ;;
 test)
     install_packages
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON -DZUL_BUILD_BENCH=ON
+    # The database tests run against real servers on loopback.
+    state=$(mktemp -d)
+    trap 'bash "$top/install/db-servers.sh" stop "$state"; rm -rf "$state"' EXIT
+    bash "$top/install/db-servers.sh" start "$state"
+    # shellcheck disable=SC1091
+    . "$state/env"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
