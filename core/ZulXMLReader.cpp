@@ -5,6 +5,7 @@
 #include "ZulFormatSettings.h"
 #include "ZulTextParse.h"
 #include "ZulUtils.h"
+#include "ZulXMLIncludes.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -924,9 +925,13 @@ void TXMLDocument::SaveToFile(const QString &lFileName) const
         throw ZulError(QStringLiteral("Nie można zapisać pliku [%1]").arg(lFileName));
 }
 
-QString TXMLDocument::Preprocesor(const QString &lCode, const QString & /*lFileName*/) const
+QString TXMLDocument::Preprocesor(const QString &lCode, const QString &lFileName) const
 {
-    return lCode;
+    QString code = lCode;
+    code.replace(QStringLiteral("{$self$}"), fFileName);
+    if (fIncludeFolders.isEmpty())
+        return code;
+    return TXMLIncludes(lFileName, fSecureKey, fIncludeFolders).Expand(code);
 }
 
 QString TXMLDocument::CleanParam(const QString &lS, bool lAttr)

@@ -253,7 +253,9 @@ public:
     // CR LF. Raises ZulError when the file cannot be written.
     void SaveToFile(const QString &lFileName) const;
     // The text as it is parsed, rewritten from lCode for a document read from
-    // lFileName. Answers lCode unchanged: this reader expands no include directives.
+    // lFileName: every "{$self$}" becomes FileName; then, only when IncludeFolders is not
+    // empty, the include directives are expanded (TXMLIncludes::Expand, with lFileName,
+    // SecureKey and IncludeFolders). Raises ZulError when the expansion exceeds its limits.
     QString Preprocesor(const QString &lCode, const QString &lFileName) const;
 
     // The first top-level element; nil when inactive or when the text held none.
@@ -264,6 +266,11 @@ public:
     void setFileName(const QString &lFileName) { fFileName = lFileName; }
     const QString &SecureKey() const { return fSecureKey; }
     void setSecureKey(const QString &lKey) { fSecureKey = lKey; }
+    // The folders (subfolders included) the include directives may read files from.
+    // Empty, as a new document starts: every directive stays as text and no file is read.
+    // Only definition files are given folders, never a job or any other received text.
+    const QStringList &IncludeFolders() const { return fIncludeFolders; }
+    void setIncludeFolders(const QStringList &lFolders) { fIncludeFolders = lFolders; }
 
     // The clean-up of element and attribute texts: every "&lt;", "&rt;", "&gt;",
     // "&amp;", "&nbsp;", "&quot;" and "&apos;" replaced, in that order and without
@@ -282,5 +289,6 @@ private:
     IXMLNode *fDocumentElement = nullptr;
     std::unique_ptr<IXMLNode> fRootElement;
     QString fSecureKey;
+    QStringList fIncludeFolders;
     std::vector<std::unique_ptr<TXMLDocument>> fNodeDocuments;  // made by XML2Node
 };

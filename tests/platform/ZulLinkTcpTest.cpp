@@ -1,0 +1,263 @@
+#include "ZulLinkTcp.h"
+
+#include "ZulLinkTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A socket the test closes when it is done with it.
+class Socket
+{
+public:
+    explicit Socket(int fd = -1) : fFd(fd) {}
+    ~Socket() { reset(); }
+    Socket(Socket &&other) noexcept : fFd(other.fFd) { other.fFd = -1; }
+    Socket &operator=(Socket &&other) noexcept
+    {
+        reset();
+        fFd = other.fFd;
+        other.fFd = -1;
+        return *this;
+    }
+
+    int fd() const { return fFd; }
+    void reset()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+        fFd = -1;
+    }
+
+private:
+    int fFd;
+};
+
+sockaddr_in loopback(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// The device's end: a listening socket on a free loopback port.
+class Listener
+{
+public:
+    explicit Listener(int backlog = 4) : fSocket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address = loopback(0);
+        socklen_t size = sizeof address;
+        if (::bind(fSocket.fd(), reinterpret_cast<sockaddr *>(&address), size) == 0
+            && ::listen(fSocket.fd(), backlog) == 0
+            && ::getsockname(fSocket.fd(), reinterpret_cast<sockaddr *>(&address), &size) == 0)
+            fPort = ntohs(address.sin_port);
+    }
+
+    uint16_t port() const { return fPort; }
+    // The next connection, waiting up to 5 s.
+    Socket accept() const
+    {
+        pollfd entry{fSocket.fd(), POLLIN, 0};
+        if (::poll(&entry, 1, 5000) != 1)
+            return Socket();
+        return Socket(::accept4(fSocket.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+    }
+
+private:
+    Socket fSocket;
+    uint16_t fPort = 0;
+};
+
+void sendAll(const Socket &peer, const QByteArray &bytes)
+{
+    ASSERT_EQ(::send(peer.fd(), bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL), bytes.size());
+}
+
+// Collects count bytes, waiting up to 5 s in all.
+QByteArray receive(const Socket &peer, qsizetype count)
+{
+    QByteArray bytes;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (bytes.size() < count && Clock::now() < end) {
+        pollfd entry{peer.fd(), POLLIN, 0};
+        if (::poll(&entry, 1, 100) <= 0)
+            continue;
+        char chunk[256];
+        const ssize_t n = ::recv(peer.fd(), chunk, sizeof chunk, 0);
+        if (n <= 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return bytes;
+}
+
+// Whether the connection ends (the other side closed it) within 5 s, no bytes coming first.
+bool seesTheEnd(const Socket &peer)
+{
+    pollfd entry{peer.fd(), POLLIN, 0};
+    char byte = 0;
+    return ::poll(&entry, 1, 5000) == 1 && ::recv(peer.fd(), &byte, 1, 0) == 0;
+}
+
+class ZulLinkTcpToPeer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(listener.port(), 0) << "no loopback port available";
+        ASSERT_TRUE(link.open(QStringLiteral("127.0.0.1"), listener.port(), 3000)) << link.lastError().toStdString();
+        peer = listener.accept();
+        ASSERT_GE(peer.fd(), 0);
+    }
+
+    Listener listener;
+    ZulLinkTcp link;
+    Socket peer;
+};
+
+TEST_F(ZulLinkTcpToPeer, RequestAndReplyPassByteForByteAndAReplyInPiecesIsJoined)
+{
+    // Polish letters in Windows-1250 and in UTF-8: a link never converts.
+    const QByteArray request("\x02trline\tnaZa\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1\t#1A2B\x03");
+    const QByteArray reply("\x02trline\tnaZa\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87\t#0F0F\x03");
+
+    ASSERT_TRUE(link.write(request, 1000)) << link.lastError().toStdString();
+    EXPECT_EQ(receive(peer, request.size()), request);
+
+    sendAll(peer, reply.left(9));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a separate segment
+    sendAll(peer, reply.mid(9));
+    const ZulLinkRead read = link.readUntil('\x03', 2000, 999);
+
+    EXPECT_EQ(read.status, ZulLinkStatus::Ok);
+    EXPECT_EQ(read.bytes, reply);
+}
+
+TEST_F(ZulLinkTcpToPeer, APeerThatNeverAnswersEndsTheReadAtItsTimeOut)
+{
+    ASSERT_TRUE(link.write("\x02sid\t#8A94\x03", 1000));
+
+    const auto start = Clock::now();
+    const ZulLinkRead read = link.readUntil('\x03', 150, 999);
+    const auto waited = Clock::now() - start;
+
+    EXPECT_EQ(read.status, ZulLinkStatus::TimedOut);
+    EXPECT_TRUE(read.bytes.isEmpty());
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "the time-out bounds the wait";
+    EXPECT_TRUE(link.isOpen()) << "a time-out leaves the link open";
+}
+
+TEST_F(ZulLinkTcpToPeer, APeerThatClosesMidReplyEndsTheReadAsClosedWithWhatCame)
+{
+    sendAll(peer, "\x02sid\tnmPosnet");
+    peer.reset();
+
+    const ZulLinkRead read = link.readUntil('\x03', 2000, 999);
+
+    EXPECT_EQ(read.status, ZulLinkStatus::Closed);
+    EXPECT_EQ(read.bytes, QByteArray("\x02sid\tnmPosnet"));
+    EXPECT_EQ(link.lastError(), QStringLiteral("The link was closed by the other end"));
+}
+
+TEST_F(ZulLinkTcpToPeer, FlushInputDiscardsAStaleReply)
+{
+    sendAll(peer, "stale");
+    ASSERT_EQ(link.readSome(1, 2000).bytes, QByteArray("s"));  // the rest waits in the system
+
+    link.flushInput();
+    sendAll(peer, "\x02" "fresh\x03");
+
+    EXPECT_EQ(link.readUntil('\x03', 2000, 999).bytes, QByteArray("\x02" "fresh\x03"));
+}
+
+TEST_F(ZulLinkTcpToPeer, CloseFromAnotherThreadWakesABlockedReader)
+{
+    ZulLinkRead read;
+    std::thread reader([&] { read = link.readUntil('\x03', 60000, 999); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
+
+    link.close();
+    reader.join();
+
+    EXPECT_EQ(read.status, ZulLinkStatus::Closed);
+    EXPECT_TRUE(seesTheEnd(peer));
+}
+
+TEST(ZulLinkTcp, AClosedPortRefusesAtOnce)
+{
+    uint16_t port = 0;
+    {
+        const Listener closedSoon;
+        port = closedSoon.port();
+    }
+    ZulLinkTcp link;
+
+    EXPECT_FALSE(link.open(QStringLiteral("127.0.0.1"), port, 3000));
+    EXPECT_EQ(link.lastError(), QStringLiteral("127.0.0.1:%1: Connection refused").arg(port));
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST(ZulLinkTcp, ConnectGivesUpAtItsTimeOutWhenThePeerDoesNotAccept)
+{
+    // A listener with a backlog of 0 takes one connection; later attempts get no answer.
+    const Listener full(0);
+    ASSERT_NE(full.port(), 0);
+    ZulLinkTcp fillers[8];
+    for (ZulLinkTcp &filler : fillers) {
+        if (!filler.open(QStringLiteral("127.0.0.1"), full.port(), 200))
+            break;
+    }
+    ZulLinkTcp link;
+
+    const auto start = Clock::now();
+    const bool opened = link.open(QStringLiteral("127.0.0.1"), full.port(), 200);
+    const auto waited = Clock::now() - start;
+
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(link.lastError(), QStringLiteral("127.0.0.1:%1: Connection timed out").arg(full.port()));
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "the time-out bounds the wait";
+}
+
+TEST(ZulLinkTcp, ALinkThatIsNotOpenRefusesReadsAndWrites)
+{
+    ZulLinkTcp link;
+
+    EXPECT_FALSE(link.write("x", 100));
+    EXPECT_EQ(link.lastError(), QStringLiteral("The link is not open"));
+    EXPECT_EQ(link.readSome(10, 100).status, ZulLinkStatus::Closed);
+    EXPECT_FALSE(link.open(QStringLiteral("127.0.0.1"), 0, 100));
+    EXPECT_EQ(link.lastError(), QStringLiteral("127.0.0.1:0: Invalid port"));
+}
+
+TEST(ZulLinkTcp, AnOpenLinkIsClosedBeforeOpeningAnother)
+{
+    const Listener first;
+    const Listener second;
+    ZulLinkTcp link;
+    ASSERT_TRUE(link.open(QStringLiteral("127.0.0.1"), first.port(), 3000));
+    const Socket firstPeer = first.accept();
+
+    ASSERT_TRUE(link.open(QStringLiteral("127.0.0.1"), second.port(), 3000));
+    const Socket secondPeer = second.accept();
+
+    EXPECT_TRUE(seesTheEnd(firstPeer)) << "the first connection ended";
+    ASSERT_TRUE(link.write("\x02" "x\x03", 1000));
+    EXPECT_EQ(receive(secondPeer, 3), QByteArray("\x02" "x\x03"));
+}
+
+}  // namespace
