@@ -19,6 +19,7 @@
 #include <openssl/err.h>
 
 #include <algorithm>
+#include <pthread.h>
 #include <cstdint>
 #include <exception>
 
@@ -28,7 +29,27 @@ namespace {
 
 using ZulCompanion::Result;
 
-thread_local int32_t gLastErrorCode = 0;
+// The calling thread's last result. Kept in a pthread key rather than thread_local:
+// dynamic TLS of a library loaded at run time trips LeakSanitizer's exit-time scan.
+pthread_key_t lastErrorKey()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, nullptr);
+        return k;
+    }();
+    return key;
+}
+
+void setLastErrorCode(int32_t code)
+{
+    pthread_setspecific(lastErrorKey(), reinterpret_cast<void *>(static_cast<intptr_t>(code)));
+}
+
+int32_t lastErrorCode()
+{
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(pthread_getspecific(lastErrorKey())));
+}
 
 QString text(const char16_t *p)
 {
@@ -55,7 +76,7 @@ int32_t guarded(Call call)
         result = Result::Internal;
     }
     ERR_clear_error();
-    gLastErrorCode = result;
+    setLastErrorCode(result);
     return result;
 }
 
@@ -300,7 +321,7 @@ ZUL_EXPORT int32_t _EncryptRSA(const char16_t *lCertFileName, const char16_t *lD
 
 ZUL_EXPORT int32_t _LastErrorCode()
 {
-    return gLastErrorCode;
+    return lastErrorCode();
 }
 
 ZUL_EXPORT void _FreeString(char16_t *lText)
