@@ -1,0 +1,97 @@
+// 10 000 single-row inserts into a SQLite file inside one transaction: through
+// TQamDatabase::ExecSQL (rewriting, classification, locks, row id, counters), and the
+// same statement texts through sqlite3_exec of the same SQLite library as the baseline.
+#include "ZulDatabases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+const char *const kCreate = "CREATE TABLE zul_data (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(100), "
+                            "pstatus INT, amount DOUBLE)";
+
+// The statements both sides run, written once.
+const QStringList &Statements()
+{
+    static const QStringList statements = [] {
+        QStringList list;
+        for (int i = 0; i < kRows; ++i)
+            list.append(QStringLiteral("INSERT INTO zul_data (name, pstatus, amount) VALUES ('paragon %1', %2, %3.50)")
+                            .arg(i)
+                            .arg(i % 4)
+                            .arg(i % 1000));
+        return list;
+    }();
+    return statements;
+}
+
+const std::vector<QByteArray> &Utf8Statements()
+{
+    static const std::vector<QByteArray> statements = [] {
+        std::vector<QByteArray> list;
+        for (const QString &statement : Statements())
+            list.push_back(statement.toUtf8());
+        return list;
+    }();
+    return statements;
+}
+
+void BM_LayerInsertsInOneTransaction(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QStringList &statements = Statements();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto db = TQamDatabase::CreateSQLite(dir.filePath(QStringLiteral("layer%1.db").arg(++round)), QString());
+        db->ExecSQLInline(QString::fromLatin1(kCreate));
+        state.ResumeTiming();
+
+        db->BeginTransaction();
+        for (const QString &statement : statements)
+            benchmark::DoNotOptimize(db->ExecSQL(statement));
+        db->Commit();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+void BM_PlainSqlite3ExecInOneTransaction(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const std::vector<QByteArray> &statements = Utf8Statements();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("plain%1.db").arg(++round))).constData(), &db);
+        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (const QByteArray &statement : statements)
+            benchmark::DoNotOptimize(sqlite3_exec(db, statement.constData(), nullptr, nullptr, nullptr));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRows);
+}
+
+BENCHMARK(BM_LayerInsertsInOneTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite3ExecInOneTransaction)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,41 @@
+// TQamDbBackend: one open connection to one database (a server through QtSql, a SQLite
+// file through SQLCipher, a folder of DBF files) as TQamDatabase drives it: open, run a
+// statement and answer it fully fetched, control the server transaction, close.
+#pragma once
+
+#include "ZulDbResult.h"
+
+#include <QString>
+#include <QStringList>
+
+class TQamDbBackend
+{
+public:
+    virtual ~TQamDbBackend() = default;
+
+    // Whether the backend must be opened, used and closed on one and the same thread
+    // (QtSql connections). Other backends may move between threads, one call at a time.
+    virtual bool ThreadAffine() const = 0;
+
+    // Opens the connection. Raises ZulError with the server's or the file's message.
+    virtual void Open() = 0;
+    // Closes it; closing a closed backend does nothing. A transaction still open is rolled back.
+    virtual void Close() = 0;
+    // May be asked from any thread, also while another call runs.
+    virtual bool IsOpen() const = 0;
+
+    // Runs one statement (a text of several statements where the server accepts that) and
+    // answers every row. Raises ZulError with the server's message; a backend that is not
+    // open raises too.
+    virtual TQamResultData Exec(const QString &SQL) = 0;
+
+    // Server transaction. Each raises ZulError with the server's message on failure.
+    virtual void BeginTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    // Whether a server transaction is open on this connection.
+    virtual bool InTransaction() const = 0;
+
+    // The names of the database's tables. Raises ZulError on failure.
+    virtual QStringList TableNames() = 0;
+};

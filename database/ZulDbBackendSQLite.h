@@ -1,0 +1,57 @@
+// TQamSQLiteBackend: a SQLite database file through SQLCipher's C API, plain or
+// encrypted (AES-256). All SQLite files of the process go through it; Qt's own SQLite
+// driver is never loaded, since it exports the same sqlite3 symbols.
+#pragma once
+
+#include "ZulDbBackend.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct sqlite3;
+
+struct TQamSQLiteSettings
+{
+    QString Path;                 // the database file
+    QString Key;                  // encryption password; empty: a plain file
+    int32_t BusyTimeoutMs = 10000; // how long a statement waits for another connection's lock
+    bool SharedCache = false;     // open in shared-cache mode (the local mirror)
+};
+
+class TQamSQLiteBackend : public TQamDbBackend
+{
+public:
+    explicit TQamSQLiteBackend(TQamSQLiteSettings lSettings);
+    ~TQamSQLiteBackend() override;
+
+    TQamSQLiteBackend(const TQamSQLiteBackend &) = delete;
+    TQamSQLiteBackend &operator=(const TQamSQLiteBackend &) = delete;
+
+    bool ThreadAffine() const override { return false; }
+    // Creates the file when it is missing. Raises ZulError naming the file when it cannot be
+    // opened or read, a wrong password (or a file that is no database) included.
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override { return fOpen; }
+    TQamResultData Exec(const QString &SQL) override;
+    void BeginTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    QStringList TableNames() override;
+
+    // Rewrites the open file encrypted with lKey (empty: plain) and goes on with it.
+    // Raises ZulError when the copy cannot be made; the file and the connection are then
+    // left as they were. Not inside a transaction.
+    void ChangeKey(const QString &lKey);
+
+    const TQamSQLiteSettings &Settings() const { return fSettings; }
+
+private:
+    [[noreturn]] void Fail(const QString &lWhat) const;
+    void ExecPlain(const char *SQL);
+
+    TQamSQLiteSettings fSettings;
+    sqlite3 *fDb = nullptr;
+    std::atomic<bool> fOpen{false};
+};

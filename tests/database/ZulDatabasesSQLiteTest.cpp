@@ -1,0 +1,306 @@
+// TQamDatabase on SQLite files: encryption and password changes, the maintenance functions,
+// "database is locked" retries with the pause of each side, a refused commit that leaves
+// nothing behind, the local mirror, clones and the registry, the connection lock, and the
+// placeholder connection.
+#include "ZulDatabases.h"
+
+#include "ZulDbTestServers.h"
+#include "ZulDbTimings.h"
+#include "ZulError.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray Head(const QString &lFile, int lBytes)
+{
+    QFile file(lFile);
+    return file.open(QIODevice::ReadOnly) ? file.read(lBytes) : QByteArray();
+}
+
+int32_t CountRows(TQamDatabase &lDb, const char *lTable)
+{
+    const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(lTable));
+    return lDb.RunQuery(sql).Rows.value(0).value(0).toInt();
+}
+
+class ZulDatabasesSQLiteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetDatabaseTimings();
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { ResetDatabaseTimings(); }
+
+    QString path(const char *lName) const { return dir.filePath(QString::fromLatin1(lName)); }
+
+    // Records the pauses instead of waiting them out.
+    void RecordPauses()
+    {
+        DatabaseTimings().Pause = [this](int32_t lMs) { pauses.push_back(lMs); };
+    }
+
+    QTemporaryDir dir;
+    std::vector<int32_t> pauses;
+};
+
+// ---- Files, passwords, maintenance ----------------------------------------------------------
+
+TEST_F(ZulDatabasesSQLiteTest, DefaultLinkCreatesAPlainFile)
+{
+    const QString file = path("database.dat");
+    const auto db = TQamDatabase::CreateByLinkText(file);
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    EXPECT_EQ(db->Protocol(), QStringLiteral("sqlite"));
+    EXPECT_TRUE(db->ConnectionEncrypted().isEmpty());
+    EXPECT_FALSE(db->ReconnectIfFail());
+    EXPECT_EQ(Head(file, 16), QByteArray("SQLite format 3\0", 16));
+}
+
+TEST_F(ZulDatabasesSQLiteTest, PasswordEncryptsTheFileAndOnlyThatPasswordOpensIt)
+{
+    const QString file = path("secret.db");
+    {
+        const auto db = TQamDatabase::CreateSQLite(file, QStringLiteral("tajne hasło"));
+        EXPECT_EQ(db->ConnectionEncrypted(), QStringLiteral("AES256"));
+        db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a TEXT)"));
+        ASSERT_EQ(db->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES ('x')")), 1);
+    }
+    EXPECT_NE(Head(file, 16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_EQ(CountRows(*TQamDatabase::CreateSQLite(file, QStringLiteral("tajne hasło")), "t"), 1);
+
+    const struct
+    {
+        const char *password;
+        const char *message;
+    } refused[] = {{"other", "(wrong password?)"}, {"", "(an encrypted file needs its password)"}};
+    for (const auto &c : refused) {
+        try {
+            TQamDatabase::CreateSQLite(file, QString::fromUtf8(c.password));
+            ADD_FAILURE() << "opened with " << c.password;
+        } catch (const ZulError &error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Cannot open the SQLite file \"%1\"").arg(file)));
+            EXPECT_TRUE(error.message().endsWith(QString::fromLatin1(c.message))) << error.what();
+        }
+    }
+    EXPECT_EQ(TQamDatabase::SQLiteCheckIntegrity(file), -2);
+}
+
+TEST_F(ZulDatabasesSQLiteTest, ChangingThePasswordRewritesTheFileUnlessAnotherConnectionHasItOpen)
+{
+    const QString file = path("shop.db");
+    const auto db = TQamDatabase::CreateSQLite(file, QString());
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a TEXT); PRAGMA user_version = 7"));
+    ASSERT_GT(db->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES ('kept')")), 0);
+
+    {
+        const auto clone = db->CloneDB(nullptr, QStringLiteral("reader"), true);
+        ASSERT_NE(clone, nullptr);
+        EXPECT_FALSE(db->SQLiteChangePassword(QStringLiteral("k1")));
+    }
+    ASSERT_TRUE(db->SQLiteChangePassword(QStringLiteral("k1")));
+    EXPECT_EQ(db->ConnectionEncrypted(), QStringLiteral("AES256"));
+    EXPECT_NE(Head(file, 16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_EQ(CountRows(*db, "t"), 1);
+    {
+        const auto reopened = TQamDatabase::CreateSQLite(file, QStringLiteral("k1"));
+        EXPECT_EQ(reopened->RunQuery(QStringLiteral("SELECT a FROM t")).Rows.value(0).value(0).toString(), "kept");
+        EXPECT_EQ(reopened->RunQuery(QStringLiteral("PRAGMA user_version")).Rows.value(0).value(0).toInt(), 7);
+    }
+    ASSERT_TRUE(db->SQLiteChangePassword(QString()));
+    EXPECT_EQ(Head(file, 16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_TRUE(db->ConnectionEncrypted().isEmpty());
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".rekey")));
+}
+
+TEST_F(ZulDatabasesSQLiteTest, MaintenanceFunctionsAnswerTheirCodes)
+{
+    const QString healthy = path("healthy.db");
+    TQamDatabase::CreateSQLite(healthy, QString())->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    const QString garbage = path("garbage.db");
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const struct
+    {
+        QString file;
+        int32_t integrity;
+        int32_t rebuild;
+    } cases[] = {
+        {path("missing.db"), -1, -1},
+        {healthy, 1, 1},
+        {garbage, -2, -2},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TQamDatabase::SQLiteCheckIntegrity(c.file), c.integrity) << c.file.toStdString();
+        EXPECT_EQ(TQamDatabase::SQLiteRebuild(c.file), c.rebuild) << c.file.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("missing.db")));
+}
+
+// ---- Statements ------------------------------------------------------------------------------
+
+TEST_F(ZulDatabasesSQLiteTest, CommentsAndPingRunNothing)
+{
+    const auto db = TQamDatabase::CreateSQLite(path("a.db"), QString());
+    QStringList log;
+    db->SetOnLogEvent([&log](TQamDatabase *, const QString &S, int32_t) { log.append(S); });
+    EXPECT_EQ(db->ExecSQL(QStringLiteral("-- cleanup")), 0);
+    EXPECT_TRUE(db->Ping(false));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(db->CountSQLAll(), 0);
+}
+
+TEST_F(ZulDatabasesSQLiteTest, LockedStatementIsTriedTwentyOneTimesWithThePauseOfItsSide)
+{
+    DatabaseTimings().SQLiteBusyTimeoutMs = 0;
+    const QString file = path("busy.db");
+    const auto holder = TQamDatabase::CreateSQLite(file, QString());
+    holder->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    ASSERT_TRUE(holder->BeginTransaction());
+    ASSERT_GT(holder->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), 0);
+
+    const struct
+    {
+        bool inThread;
+        int32_t pause;
+    } cases[] = {{false, 100}, {true, 2000}};
+    for (const auto &c : cases) {
+        const auto writer = TQamDatabase::CreateSQLite(file, QString());
+        writer->SetInThread(c.inThread);
+        RecordPauses();
+        pauses.clear();
+        EXPECT_EQ(writer->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (2)")), -1);
+        EXPECT_EQ(pauses, std::vector<int32_t>(21, c.pause));
+    }
+    EXPECT_TRUE(holder->Commit());
+    EXPECT_EQ(CountRows(*holder, "t"), 1);
+}
+
+TEST_F(ZulDatabasesSQLiteTest, CommitThatMeetsALockedFileGivesUpAndLeavesNothingBehind)
+{
+    DatabaseTimings().SQLiteBusyTimeoutMs = 0;
+    const QString file = path("commit.db");
+    const auto writer = TQamDatabase::CreateSQLite(file, QString());
+    writer->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    const auto reader = TQamDatabase::CreateSQLite(file, QString());
+    ASSERT_TRUE(reader->BeginTransaction());
+    EXPECT_EQ(CountRows(*reader, "t"), 0); // holds a shared lock until its transaction ends
+
+    ASSERT_TRUE(writer->BeginTransaction());
+    ASSERT_GT(writer->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), 0);
+    RecordPauses();
+    EXPECT_FALSE(writer->Commit());
+    EXPECT_EQ(pauses, std::vector<int32_t>(21, 200));
+    EXPECT_EQ(writer->TransactionCount(), 0);
+    EXPECT_FALSE(writer->InTransaction());
+
+    EXPECT_TRUE(reader->Rollback());
+    // The refused insert must not ride along with the writer's next commit.
+    ASSERT_TRUE(writer->BeginTransaction());
+    ASSERT_GT(writer->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (2)")), 0);
+    ASSERT_TRUE(writer->Commit());
+    EXPECT_EQ(reader->RunQuery(QStringLiteral("SELECT a FROM t")).Rows, QList<QVariantList>{{QVariant(2LL)}});
+}
+
+TEST_F(ZulDatabasesSQLiteTest, ConnectionHeldWithSetBlockServesItsHolderFirst)
+{
+    const auto db = TQamDatabase::CreateSQLite(path("block.db"), QString());
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, who TEXT)"));
+    db->SetBlock(true);
+    std::thread other([&db] { db->ExecSQL(QStringLiteral("INSERT INTO t (who) VALUES ('other')")); });
+    EXPECT_EQ(db->ExecSQL(QStringLiteral("INSERT INTO t (who) VALUES ('holder 1')")), 1);
+    EXPECT_EQ(db->ExecSQL(QStringLiteral("INSERT INTO t (who) VALUES ('holder 2')")), 2);
+    db->SetBlock(false);
+    other.join();
+    EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT who FROM t WHERE id = 3")).Rows.value(0).value(0).toString(), "other");
+    EXPECT_TRUE(db->LockHolder().isEmpty());
+}
+
+// ---- Local mirror, clones, registry ---------------------------------------------------------
+
+TEST_F(ZulDatabasesSQLiteTest, ServerThatCannotBeReachedFallsBackToAnExistingLocalMirror)
+{
+    const QString mirror = path("mirror.db");
+    TQamDatabase::CreateSQLite(mirror, QString())->ExecSQLInline(QStringLiteral("CREATE TABLE jobs (a INT)"));
+    TQamDatabasesConnection server(QStringLiteral("mysql"), QStringLiteral("127.0.0.1"), RefusingPort(),
+                                   QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("shop"), QString(),
+                                   QString(), QString(), QString(), 22, QString(), QString(), QString(), 21, QString(),
+                                   QString(), QString(), QString(), QString(), QString());
+
+    server.SetLocalMirror(path("no-such-mirror.db"));
+    EXPECT_THROW(TQamDatabase(server, true), ZulError);
+
+    server.SetLocalMirror(mirror);
+    TQamDatabase db(server, true);
+    EXPECT_TRUE(db.IsLocalMirror());
+    EXPECT_EQ(db.Protocol(), QStringLiteral("sqlite"));
+    EXPECT_EQ(db.CDB().Database(), mirror);
+    EXPECT_GT(db.ExecSQL(QStringLiteral("INSERT INTO jobs (a) VALUES (1)")), 0);
+    EXPECT_EQ(CountRows(db, "jobs"), 1);
+}
+
+TEST_F(ZulDatabasesSQLiteTest, ClonesLogWithAThreadMarkerAndOutliveTheirParent)
+{
+    auto parent = TQamDatabase::CreateSQLite(path("clone.db"), QString());
+    QStringList log;
+    parent->SetOnLogEvent([&log](TQamDatabase *, const QString &S, int32_t) { log.append(S); });
+    parent->SetFieldPass(QStringLiteral("pass"));
+    auto clone = parent->CloneDB(QThread::currentThread(), QStringLiteral("worker"), true);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_TRUE(clone->InThread());
+    EXPECT_EQ(clone->InheritedFrom(), parent.get());
+    EXPECT_EQ(clone->Desc(), QStringLiteral("worker"));
+    EXPECT_EQ(clone->FieldPass(), QStringLiteral("pass"));
+    EXPECT_EQ(TQamDatabase::OpenConnections(), (QList<TQamDatabase *>{parent.get(), clone.get()}));
+
+    clone->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    parent.reset();
+    EXPECT_EQ(clone->InheritedFrom(), nullptr);
+    EXPECT_GT(clone->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), 0);
+    EXPECT_EQ(log, (QStringList{" /* THREAD */ CREATE TABLE t (a INT)", "INSERT INTO t (a) VALUES (1)"}));
+    EXPECT_EQ(TQamDatabase::OpenConnections(), QList<TQamDatabase *>{clone.get()});
+}
+
+TEST_F(ZulDatabasesSQLiteTest, PlaceholderConnectionRunsNothing)
+{
+    TQamDatabase *empty = TQamDatabase::EmptyDB();
+    EXPECT_EQ(empty->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), -1);
+    EXPECT_EQ(empty->ExecSQLInline(QStringLiteral("DELETE FROM t")), 0);
+    EXPECT_TRUE(empty->RunQuery(QStringLiteral("SELECT 1")).Rows.isEmpty());
+    EXPECT_FALSE(empty->Ping(true));
+    EXPECT_FALSE(empty->BeginTransaction());
+    EXPECT_FALSE(empty->Commit());
+    EXPECT_FALSE(empty->ConnectionActive());
+    EXPECT_TRUE(empty->Protocol().isEmpty());
+    EXPECT_EQ(empty->CloneDB(nullptr, QString(), true), nullptr);
+}
+
+TEST_F(ZulDatabasesSQLiteTest, RunThreadsStampIsForgottenAfterEightySeconds)
+{
+    TDateTime now = EncodeDateTime(2024, 5, 6, 12, 0, 0, 0);
+    DatabaseTimings().Clock = [&now] { return now; };
+    EXPECT_FALSE(TQamDatabase::LockedRunThreads());
+    TQamDatabase::LockRunThreads();
+    now += 79.0 / 86400.0;
+    EXPECT_TRUE(TQamDatabase::LockedRunThreads());
+    now += 2.0 / 86400.0;
+    EXPECT_FALSE(TQamDatabase::LockedRunThreads());
+    now -= 60.0 / 86400.0;
+    EXPECT_FALSE(TQamDatabase::LockedRunThreads()); // cleared by the question before
+    TQamDatabase::LockRunThreads();
+    TQamDatabase::UnlockRunTheads();
+    EXPECT_FALSE(TQamDatabase::LockedRunThreads());
+}
+
+} // namespace
