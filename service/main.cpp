@@ -1,14 +1,78 @@
-// Program entry: starts the service. Until the application object exists it only
-// reports its name and version.
-#include <QCoreApplication>
+// Program entry, the main block: brings the application base object up, builds the home
+// window and runs the message loop until the home window closes or the process is told to
+// end (SIGTERM, SIGINT); then takes the program down in order.
+#include "ZulApp.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
+
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the message loop like a closed home window, so the program goes
+// down in order. The handler only writes a byte; the loop reads it on the main thread.
+void quitOnTerminationSignals(QCoreApplication &lApp)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, &lApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, &lApp, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+// A machine without a display (a server, a service unit) runs on the offscreen platform
+// rather than failing to start; an explicit QT_QPA_PLATFORM wins.
+void useOffscreenWithoutDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    useOffscreenWithoutDisplay();
+    QApplication qtApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zulPrinter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZUL_VERSION));
-    QTextStream(stdout) << QCoreApplication::applicationName() << ' '
-                        << QCoreApplication::applicationVersion() << Qt::endl;
-    return 0;
+    quitOnTerminationSignals(qtApp);
+
+    // The home window outlives the application base object, which may still reach it
+    // while it goes down.
+    std::unique_ptr<TfHome> home;
+    auto app = std::make_unique<TZulApp>(TZulAppClass{});
+    if (!app->Initialized())
+        return app->ExitCode();
+
+    home = std::make_unique<TfHome>();
+    app->RunGUI(home.get());
+    home->show();
+    QTextStream(stdout) << app->INFO.NAME << ' ' << app->INFO.FULLVERSION << Qt::endl;
+
+    const int result = QApplication::exec();
+    app.reset();
+    return result;
 }

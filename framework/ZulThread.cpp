@@ -1,0 +1,321 @@
+#include "ZulThread.h"
+
+#include "ZulError.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <vector>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcThread, "zul.framework")
+
+// The registry of workers. A plain mutex guards it: every operation is short and calls
+// nothing while holding it, so no caller ever needs to go on without it.
+struct Registry
+{
+    std::mutex lock;
+    TZulList<TZulThread> list{false, true};  // not owning, sorted by name
+};
+
+Registry &registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+bool isMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+std::vector<TZulThread *> registeredWorkers()
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.lock);
+    std::vector<TZulThread *> workers;
+    for (int32_t i = 0; i < r.list.Count(); ++i)
+        workers.push_back(r.list.getItem(i));
+    return workers;
+}
+
+}  // namespace
+
+TZulThread::TZulThread(TObject *lOwner, const QString &lName, bool lCreateSuspended)
+    : fOwner(lOwner)
+{
+    // The object lives on the main thread: its property writes, end notice and
+    // self-deletion are delivered there.
+    if (const QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
+    connect(this, &QThread::finished, this, [this] {
+        endNotice();
+        deleteLater();
+    }, Qt::QueuedConnection);
+
+    const QString base = lName.isEmpty() ? QStringLiteral("ZulThread") : lName;
+    onMainThread([this, &base] { registerUnique(this, base); });
+
+    if (!lCreateSuspended) {
+        fStartPending.store(true);
+        QMetaObject::invokeMethod(this, [this] {
+            fStartPending.store(false);
+            start();
+        }, Qt::QueuedConnection);
+    }
+}
+
+TZulThread::~TZulThread()
+{
+    if (isRunning()) {
+        Terminate();
+        joinServingCalls();
+    }
+    onMainThread([this] { endNotice(); });
+}
+
+void TZulThread::Terminate()
+{
+    {
+        std::lock_guard lock(fMutex);
+        fTerminated.store(true);
+    }
+    fWake.notify_all();
+}
+
+void TZulThread::setEnabled(bool lEnabled)
+{
+    onMainThread([this, lEnabled] { fEnabled.store(lEnabled); });
+}
+
+void TZulThread::setInterval(int32_t lInterval)
+{
+    onMainThread([this, lInterval] { fInterval.store(lInterval); });
+}
+
+QString TZulThread::Name() const
+{
+    std::lock_guard lock(fMutex);
+    return fName;
+}
+
+void TZulThread::setName(const QString &lName)
+{
+    onMainThread([this, &lName] {
+        std::lock_guard lock(fMutex);
+        fName = lName;
+    });
+}
+
+void TZulThread::setOwner(TObject *lOwner)
+{
+    onMainThread([this, lOwner] { fOwner.store(lOwner); });
+}
+
+void TZulThread::setOnRunLoop(TZulRunLoop lHandler)
+{
+    std::lock_guard lock(fMutex);
+    fOnRunLoop = std::move(lHandler);
+}
+
+void TZulThread::setOnFinish(TZulFinish lHandler)
+{
+    std::lock_guard lock(fMutex);
+    fOnFinish = std::move(lHandler);
+}
+
+// ---- The body --------------------------------------------------------------------
+
+void TZulThread::run()
+{
+    // An error out of the loop handler ends the body; the end notice still follows.
+    try {
+        loop();
+    } catch (const ZulError &e) {
+        qCWarning(lcThread) << "worker" << Name() << "ended by an error:" << e.message();
+    } catch (const std::exception &e) {
+        qCWarning(lcThread) << "worker" << Name() << "ended by an error:" << e.what();
+    } catch (...) {
+        qCWarning(lcThread) << "worker" << Name() << "ended by an unknown error";
+    }
+}
+
+void TZulThread::loop()
+{
+    while (sleepOneTick()) {
+        if (fEnabled.load() && loopCallDue())
+            callRunLoop();
+    }
+}
+
+// Waits one wake-up period, or less when termination is asked for; false once it is.
+bool TZulThread::sleepOneTick()
+{
+    std::unique_lock lock(fMutex);
+    fWake.wait_for(lock, std::chrono::milliseconds(fTickMs.load()), [this] { return fTerminated.load(); });
+    return !fTerminated.load();
+}
+
+// Counts an enabled wake-up; due every Interval x 4 of them, or at once after RunLoopNow.
+bool TZulThread::loopCallDue()
+{
+    const int64_t tick = ++fTicks;
+    const int64_t period = int64_t(std::max(fInterval.load(), 1)) * kTicksPerSecond;
+    const bool requested = fRunNow.exchange(false);
+    return tick % period == 0 || requested;
+}
+
+void TZulThread::callRunLoop()
+{
+    TZulRunLoop handler;
+    {
+        std::lock_guard lock(fMutex);
+        handler = fOnRunLoop;
+    }
+    if (handler)
+        handler();
+}
+
+// ---- End and main-thread calls ------------------------------------------------------
+
+// Main thread, once: OnFinish, then out of the registry.
+void TZulThread::endNotice()
+{
+    if (fEnded)
+        return;
+    fEnded = true;
+    TZulFinish handler;
+    {
+        std::lock_guard lock(fMutex);
+        handler = fOnFinish;
+    }
+    if (handler) {
+        try {
+            handler(this);
+        } catch (const ZulError &e) {
+            qCWarning(lcThread) << "end notice of" << Name() << "failed:" << e.message();
+        } catch (const std::exception &e) {
+            qCWarning(lcThread) << "end notice of" << Name() << "failed:" << e.what();
+        }
+    }
+    DelThread(this);
+}
+
+// Waits for the body to end. On the main thread it meanwhile carries out the worker's
+// own calls into the main thread, which would otherwise wait for each other.
+void TZulThread::joinServingCalls()
+{
+    if (!isMainThread()) {
+        wait();
+        return;
+    }
+    while (!wait(QDeadlineTimer(5)))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+bool TZulThread::neverStarted() const
+{
+    return !isRunning() && !isFinished() && !fStartPending.load();
+}
+
+void TZulThread::onMainThread(const std::function<void()> &fn)
+{
+    if (isMainThread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+// ---- The registry -------------------------------------------------------------------
+
+void TZulThread::registerUnique(TZulThread *O, const QString &lBase)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.lock);
+    QString name = lBase;
+    for (int32_t n = 1; r.list.Exists(name); ++n)
+        name = lBase + QString::number(n);
+    {
+        std::lock_guard nameLock(O->fMutex);
+        O->fName = name;
+    }
+    r.list.Add(name.toLower(), O, 0);
+}
+
+void TZulThread::AddThread(TZulThread *O)
+{
+    if (O == nullptr)
+        return;
+    const QString name = O->Name().toLower();
+    Registry &r = registry();
+    std::lock_guard lock(r.lock);
+    r.list.Add(name, O, 0);
+}
+
+void TZulThread::DelThread(const TZulThread *O)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.lock);
+    r.list.Delete(r.list.IndexOf(O));
+}
+
+bool TZulThread::IsThread(const QString &N)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.lock);
+    return r.list.Exists(N);
+}
+
+TZulThread *TZulThread::GetThread(const QString &N)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.lock);
+    return r.list.getItemByName(N);
+}
+
+int32_t TZulThread::ThreadCount()
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.lock);
+    return r.list.Count();
+}
+
+bool TZulThread::TerminateAllThread(int32_t lTimeout)
+{
+    if (QCoreApplication::instance() == nullptr || !isMainThread())
+        return false;
+    if (lTimeout < 1)
+        return ThreadCount() == 0;
+
+    // One deadline for all workers: each is told first, so a worker that does not end
+    // delays no other, and workers are followed by identity, not by their (changeable)
+    // names.
+    const QDeadlineTimer deadline(lTimeout);
+    std::vector<QPointer<TZulThread>> told;
+    for (TZulThread *worker : registeredWorkers()) {
+        told.emplace_back(worker);
+        worker->Terminate();
+        if (worker->neverStarted()) {
+            worker->endNotice();
+            worker->deleteLater();
+        }
+    }
+    for (;;) {
+        QCoreApplication::processEvents();
+        for (const QPointer<TZulThread> &worker : told)
+            if (worker && worker->fEnded)
+                QCoreApplication::sendPostedEvents(worker, QEvent::DeferredDelete);
+        const bool allGone = std::all_of(told.begin(), told.end(), [](const auto &w) { return w.isNull(); });
+        if (allGone || deadline.hasExpired())
+            break;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, deadline.remainingTime())));
+    }
+    return ThreadCount() == 0;
+}

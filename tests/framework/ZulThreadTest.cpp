@@ -1,0 +1,362 @@
+#include "ZulThread.h"
+
+#include "ZulError.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs the main thread's events (deferred deletions included) until lDone holds;
+// false when lMs passed first.
+bool processUntil(const std::function<bool()> &lDone, int lMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!lDone()) {
+        if (timer.elapsed() > lMs)
+            return false;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The wake-up counts at which the loop handler ran, written by the worker thread.
+class CallLog
+{
+public:
+    void add(int64_t lTick)
+    {
+        std::lock_guard lock(fMutex);
+        fTicks.push_back(lTick);
+    }
+    std::vector<int64_t> ticks()
+    {
+        std::lock_guard lock(fMutex);
+        return fTicks;
+    }
+    size_t size()
+    {
+        std::lock_guard lock(fMutex);
+        return fTicks.size();
+    }
+
+private:
+    std::mutex fMutex;
+    std::vector<int64_t> fTicks;
+};
+
+// Every test starts and ends with an empty registry; whatever a test leaves running is
+// ended here.
+class ZulThreadWorkers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(QCoreApplication::instance(), nullptr);
+        ASSERT_EQ(TZulThread::ThreadCount(), 0);
+    }
+    void TearDown() override { EXPECT_TRUE(TZulThread::TerminateAllThread(5000)); }
+
+    // A suspended worker with a 1 ms wake-up that counts its end notices; started
+    // unless lStart is false.
+    TZulThread *worker(const QString &lName, int32_t lInterval, bool lEnabled, bool lStart = true)
+    {
+        auto *w = new TZulThread(nullptr, lName, true);
+        w->setTickPeriod(1);
+        w->setInterval(lInterval);
+        w->setEnabled(lEnabled);
+        w->setOnFinish([this](TZulThread *) { ++fFinished; });
+        if (lStart)
+            w->start();
+        return w;
+    }
+
+    // Runs lWorker until its handler has logged lCalls calls, then ends it.
+    std::vector<int64_t> firstCalls(TZulThread *lWorker, CallLog &lLog, size_t lCalls)
+    {
+        QPointer<TZulThread> watched(lWorker);
+        EXPECT_TRUE(processUntil([&] { return lLog.size() >= lCalls; }));
+        lWorker->Terminate();
+        EXPECT_TRUE(processUntil([&] { return watched.isNull(); }));
+        std::vector<int64_t> ticks = lLog.ticks();
+        ticks.resize(std::min(ticks.size(), lCalls));
+        return ticks;
+    }
+
+    std::atomic<int> fFinished{0};
+};
+
+}  // namespace
+
+// ---- Names and the registry -------------------------------------------------------
+
+TEST_F(ZulThreadWorkers, NamesAreMadeUniqueWithoutRegardToCase)
+{
+    struct Case
+    {
+        const char *requested;
+        const char *registered;
+    };
+    const Case cases[] = {
+        {"X", "X"}, {"X", "X1"}, {"x", "x2"}, {"", "ZulThread"}, {"", "ZulThread1"}, {"ZulThread1", "ZulThread11"},
+    };
+    for (const Case &c : cases) {
+        TZulThread *w = worker(QString::fromUtf8(c.requested), 1, false, false);
+        EXPECT_EQ(w->Name(), QString::fromUtf8(c.registered)) << c.requested;
+        EXPECT_EQ(TZulThread::GetThread(QString::fromUtf8(c.registered).toUpper()), w) << c.registered;
+    }
+    EXPECT_EQ(TZulThread::ThreadCount(), 6);
+}
+
+TEST_F(ZulThreadWorkers, RenamingKeepsTheRegisteredName)
+{
+    TZulThread *w = worker(QStringLiteral("Before"), 1, false, false);
+    w->setName(QStringLiteral("After"));
+
+    EXPECT_EQ(w->Name(), QStringLiteral("After"));
+    EXPECT_FALSE(TZulThread::IsThread(QStringLiteral("After")));
+    EXPECT_EQ(TZulThread::GetThread(QStringLiteral("before")), w);
+}
+
+// ---- The loop -----------------------------------------------------------------------
+
+TEST_F(ZulThreadWorkers, LoopHandlerRunsEveryIntervalTimesFourWakeUps)
+{
+    struct Case
+    {
+        int32_t interval;
+        std::vector<int64_t> calls;
+    };
+    // An interval below 1 has no meaning of its own and counts as 1.
+    const Case cases[] = {
+        {1, {4, 8, 12}}, {2, {8, 16, 24}}, {0, {4, 8, 12}}, {-7, {4, 8, 12}}, {INT32_MIN, {4, 8, 12}},
+    };
+    for (const Case &c : cases) {
+        CallLog log;
+        TZulThread *w = worker(QStringLiteral("Loop"), c.interval, true, false);
+        w->setOnRunLoop([&log, w] { log.add(w->Ticks()); });
+        w->start();
+        EXPECT_EQ(firstCalls(w, log, c.calls.size()), c.calls) << "interval " << c.interval;
+    }
+}
+
+TEST_F(ZulThreadWorkers, HugeIntervalNeverOverflowsThePeriod)
+{
+    CallLog log;
+    TZulThread *w = worker(QStringLiteral("Huge"), INT32_MAX, true);
+    w->setOnRunLoop([&log] { log.add(0); });
+
+    ASSERT_TRUE(processUntil([&] { return w->Ticks() >= 40; }));
+    EXPECT_EQ(log.size(), 0u);
+}
+
+TEST_F(ZulThreadWorkers, RunLoopNowAddsOneCallAtTheNextWakeUpWithoutShiftingTheOthers)
+{
+    CallLog log;
+    TZulThread *w = worker(QStringLiteral("Now"), 1, true, false);
+    w->setOnRunLoop([&log, w] {
+        log.add(w->Ticks());
+        if (w->Ticks() == 4)
+            w->RunLoopNow();
+    });
+    w->start();
+
+    const std::vector<int64_t> expected = {4, 5, 8, 12};
+    EXPECT_EQ(firstCalls(w, log, expected.size()), expected);
+}
+
+TEST_F(ZulThreadWorkers, DisabledWorkerKeepsARunNowRequestUntilEnabled)
+{
+    CallLog log;
+    TZulThread *w = worker(QStringLiteral("Later"), 1, false, false);
+    w->setOnRunLoop([&log, w] { log.add(w->Ticks()); });
+    w->start();
+    w->RunLoopNow();
+
+    processUntil([] { return false; }, 30);
+    EXPECT_EQ(log.size(), 0u);
+    EXPECT_EQ(w->Ticks(), 0) << "a disabled worker does not count its wake-ups";
+
+    w->setEnabled(true);
+    EXPECT_EQ(firstCalls(w, log, 1), std::vector<int64_t>{1});
+}
+
+// ---- Ending -------------------------------------------------------------------------
+
+TEST_F(ZulThreadWorkers, StartsAfterConstructionAndFreesItselfWithOnFinishOnTheMainThread)
+{
+    auto *w = new TZulThread(nullptr, QStringLiteral("Self"), false);
+    QPointer<TZulThread> watched(w);
+    QThread *finishedOn = nullptr;
+    bool registeredDuringNotice = false;
+    w->setOnFinish([&](TZulThread *Sender) {
+        EXPECT_EQ(Sender, w);
+        finishedOn = QThread::currentThread();
+        registeredDuringNotice = TZulThread::IsThread(QStringLiteral("Self"));
+    });
+    EXPECT_FALSE(w->isRunning()) << "the thread starts once the constructor has returned";
+
+    ASSERT_TRUE(processUntil([&] { return w->isRunning(); }));
+    w->Terminate();
+    ASSERT_TRUE(processUntil([&] { return watched.isNull(); }));
+
+    EXPECT_EQ(finishedOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(registeredDuringNotice) << "the worker leaves the registry after its end notice";
+    EXPECT_FALSE(TZulThread::IsThread(QStringLiteral("Self")));
+}
+
+TEST_F(ZulThreadWorkers, ErrorOutOfTheLoopHandlerEndsTheWorkerWithItsEndNotice)
+{
+    TZulThread *w = worker(QStringLiteral("Failing"), 1, true, false);
+    QPointer<TZulThread> watched(w);
+    w->setOnRunLoop([] { throw ZulError(QStringLiteral("Błąd kanału")); });
+    w->start();
+
+    ASSERT_TRUE(processUntil([&] { return watched.isNull(); }));
+    EXPECT_EQ(fFinished, 1);
+    EXPECT_EQ(TZulThread::ThreadCount(), 0);
+}
+
+TEST_F(ZulThreadWorkers, DeletingANeverStartedWorkerRunsItsEndNotice)
+{
+    TZulThread *w = worker(QStringLiteral("Idle"), 1, false, false);
+    delete w;
+    EXPECT_EQ(fFinished, 1);
+    EXPECT_FALSE(TZulThread::IsThread(QStringLiteral("Idle")));
+}
+
+TEST_F(ZulThreadWorkers, DeletingAWorkerThatWaitsForTheMainThreadDoesNotDeadlock)
+{
+    std::atomic<bool> inHandler{false};
+    TZulThread *w = worker(QStringLiteral("Busy"), 1, true, false);
+    w->setOnRunLoop([&inHandler, w] {
+        inHandler = true;
+        while (!w->Terminated())
+            w->setInterval(2);  // each call waits for the main thread
+    });
+    w->start();
+    ASSERT_TRUE(processUntil([&] { return inHandler.load(); }));
+
+    delete w;
+    EXPECT_EQ(fFinished, 1);
+    EXPECT_EQ(TZulThread::ThreadCount(), 0);
+}
+
+TEST_F(ZulThreadWorkers, WorkerMadeOnAnotherThreadLivesOnTheMainThread)
+{
+    TZulThread *made = nullptr;
+    std::atomic<bool> done{false};
+    std::thread maker([&] {
+        made = new TZulThread(nullptr, QStringLiteral("Remote"), true);
+        made->setEnabled(true);
+        done = true;
+    });
+    const bool finished = processUntil([&] { return done.load(); });
+    maker.join();
+    ASSERT_TRUE(finished);
+
+    EXPECT_EQ(made->thread(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(TZulThread::GetThread(QStringLiteral("Remote")), made);
+    EXPECT_TRUE(made->Enabled());
+}
+
+// ---- Ending them all ----------------------------------------------------------------
+
+TEST_F(ZulThreadWorkers, TerminateAllEndsAndFreesEveryWorkerRenamedOnesIncluded)
+{
+    std::vector<QPointer<TZulThread>> workers;
+    for (const char *name : {"Alpha", "Beta", "Gamma"}) {
+        auto *w = new TZulThread(nullptr, QString::fromUtf8(name), true);  // the real 250 ms wake-up
+        w->setOnFinish([this](TZulThread *) { ++fFinished; });
+        w->setEnabled(true);
+        w->start();
+        workers.emplace_back(w);
+    }
+    workers[1]->setName(QStringLiteral("Renamed"));
+    ASSERT_TRUE(processUntil([&] { return workers[0]->isRunning() && workers[1]->isRunning() && workers[2]->isRunning(); }));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(TZulThread::TerminateAllThread(2000));
+    EXPECT_LT(timer.elapsed(), 2000);
+
+    EXPECT_EQ(fFinished, 3);
+    for (const QPointer<TZulThread> &w : workers)
+        EXPECT_TRUE(w.isNull()) << "every worker is freed before TerminateAllThread returns";
+}
+
+TEST_F(ZulThreadWorkers, StuckWorkerUsesTheBudgetWithoutHoldingUpTheOthers)
+{
+    std::atomic<bool> inHandler{false};
+    std::atomic<bool> release{false};
+    QPointer<TZulThread> stuck(worker(QStringLiteral("A"), 1, true, false));
+    stuck->setOnRunLoop([&] {
+        inHandler = true;
+        while (!release)
+            QThread::msleep(1);
+    });
+    stuck->start();
+    QPointer<TZulThread> healthy(worker(QStringLiteral("B"), 1, true));
+    ASSERT_TRUE(processUntil([&] { return inHandler.load(); }));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(TZulThread::TerminateAllThread(300));
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_GE(elapsed, 300);
+    EXPECT_LT(elapsed, 300 + 700) << "the budget bounds the whole call";
+    EXPECT_TRUE(healthy.isNull()) << "the worker after the stuck one was told and ended";
+    EXPECT_TRUE(TZulThread::IsThread(QStringLiteral("A")));
+
+    release = true;
+    EXPECT_TRUE(processUntil([&] { return stuck.isNull(); }));
+}
+
+TEST_F(ZulThreadWorkers, TerminateAllWithNoBudgetTellsNobody)
+{
+    TZulThread *w = worker(QStringLiteral("Kept"), 1, true);
+    EXPECT_FALSE(TZulThread::TerminateAllThread(0));
+    EXPECT_FALSE(w->Terminated());
+    EXPECT_TRUE(TZulThread::IsThread(QStringLiteral("Kept")));
+}
+
+TEST_F(ZulThreadWorkers, TerminateAllServesWorkersThatCallTheMainThreadWhileEnding)
+{
+    std::atomic<bool> inHandler{false};
+    std::atomic<bool> setterReturned{false};
+    TZulThread *w = worker(QStringLiteral("Closing"), 1, true, false);
+    w->setOnRunLoop([&, w] {
+        inHandler = true;
+        while (!w->Terminated())
+            QThread::msleep(1);
+        w->setEnabled(false);  // waits until the main thread carries it out
+        setterReturned = true;
+    });
+    w->start();
+    ASSERT_TRUE(processUntil([&] { return inHandler.load(); }));
+
+    EXPECT_TRUE(TZulThread::TerminateAllThread(2000));
+    EXPECT_TRUE(setterReturned);
+    EXPECT_EQ(fFinished, 1);
+}
+
+TEST_F(ZulThreadWorkers, TerminateAllEndsAWorkerThatNeverStarted)
+{
+    QPointer<TZulThread> w(worker(QStringLiteral("Suspended"), 1, true, false));
+    EXPECT_TRUE(TZulThread::TerminateAllThread(1000));
+    EXPECT_EQ(fFinished, 1);
+    EXPECT_TRUE(w.isNull());
+}
