@@ -45,10 +45,10 @@ start_firebird() {
     local d=$state/fb
     # shellcheck disable=SC1091
     . /etc/firebird/3.0/SYSDBA.password
-    if ! pgrep -x firebird >/dev/null; then
-        su firebird -s /bin/sh -c "/usr/sbin/fbguard -daemon -forever -pidfile $state/fb.pid"
-    fi
     mkdir -p "$d" && chown firebird "$d"
+    if ! pgrep -x firebird >/dev/null; then
+        su firebird -s /bin/sh -c "/usr/sbin/fbguard -daemon -forever -pidfile $d/fbguard.pid"
+    fi
     wait_for 30 bash -c "echo 'quit;' | isql-fb -q -user SYSDBA -password '$ISC_PASSWORD' 127.0.0.1:employee 2>&1 | grep -qv 'connection refused'"
     echo "CREATE DATABASE '127.0.0.1/$FB_PORT:$d/test.fdb' USER 'SYSDBA' PASSWORD '$ISC_PASSWORD' DEFAULT CHARACTER SET UTF8;" \
         | isql-fb -q >/dev/null
@@ -71,7 +71,10 @@ stop)
     bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
     [ -d "$state/pg/data" ] && su postgres -c "$bin/pg_ctl -D $state/pg/data -m fast stop" >/dev/null 2>&1 || true
     [ -f "$state/my/pid" ] && kill "$(cat "$state/my/pid")" 2>/dev/null || true
-    [ -f "$state/fb.pid" ] && kill "$(cat "$state/fb.pid")" 2>/dev/null && pkill -x firebird 2>/dev/null || true
+    if [ -f "$state/fb/fbguard.pid" ]; then
+        kill "$(cat "$state/fb/fbguard.pid")" 2>/dev/null || true
+        pkill -x firebird 2>/dev/null || true
+    fi
     ;;
 *)
     echo "usage: $0 start|stop STATE_DIR" >&2; exit 2 ;;
