@@ -3,8 +3,10 @@
 
 #include "ZulFiles.h"
 #include "ZulFormatSettings.h"
+#include "ZulLang.h"
 #include "ZulNamedMutex.h"
 #include "ZulPromptLine.h"
+#include "ZulUtils.h"
 #include "ZulXMLReader.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <clocale>
@@ -136,6 +139,7 @@ void TZulApp::start(const QString &lProgramFile, const QStringList &lArguments)
 {
     if (!loadPaths(lProgramFile))
         return;
+    createTranslation();
     fCMDLines->AddParam(QStringLiteral("multiinstance"), 0,
                         QStringLiteral("/multiinstance - możliwość uruchomienia wielu instancji aplikacji"));
     fCMDLines->AddParam(QStringLiteral("config"), 1,
@@ -348,12 +352,396 @@ void TZulApp::CreateMainForm(QWidget *lForm)
         return;
     fHomeForm = lForm;
     lForm->setWindowTitle(INFO.NAME + QStringLiteral(" v") + INFO.VERSION);
+    fTimer->start();
+}
+
+// ---- Translation ----------------------------------------------------------------------
+
+void TZulApp::createTranslation()
+{
+    fLang = std::make_unique<TZulLang>(PATH);
+    fLang->setEncryptPass(QStringLiteral("qfT8352"));
+    fLang->setReadOnly(true);
+    fLang->setEncrypt(true);
+}
+
+QString TZulApp::TL(const QString &lString, const QString &lName, const QString &lType) const
+{
+    return TranslateMessage(fLang.get(), lString, lName, lType);
+}
+
+QString TZulApp::TLRun(const QString &lString, const QString &lName, const QString &lType) const
+{
+    return TranslateMessageText(fLang.get(), lString, lName, lType);
+}
+
+QString TZulApp::TTL(const QString &lString) const
+{
+    return TL(lString, QStringLiteral("#"), QStringLiteral("Msg"));
+}
+
+QString TZulApp::TTLP(const QString &lString)
+{
+    return ProtectMessageArgument(lString);
+}
+
+QString TZulApp::TTLC(const QString &lString, const QString &lDefault) const
+{
+    return fLang ? fLang->TransDefault(lString, lDefault) : lDefault;
+}
+
+QString TZulApp::TTLName() const
+{
+    const QString code = fLang ? fLang->LangCode().toUpper() : QString();
+    return code.isEmpty() ? QStringLiteral("PL") : code;
+}
+
+QString TZulApp::TTCName() const
+{
+    const QString code = fLang ? fLang->CountryCode().toUpper() : QString();
+    return code.isEmpty() ? QStringLiteral("PL") : code;
+}
+
+// ---- Timer and alerts -------------------------------------------------------------------
+
+namespace {
+
+const QString kDatabaseLost = QStringLiteral(
+    "Utracono połączenie z bazą danych! Uruchom ponownie program gdy odzyskasz połączenie z siecią.");
+const QString kReconnecting = QStringLiteral("Trwa wznawianie połączenia. Funkcja chwilowo niedostępna!");
+// Yes and No, and OK alone, in the numbering of TZulApp::MessageBox.
+constexpr int32_t kMessageBoxYesNo = 3;
+constexpr int32_t kMessageBoxOK = 8;
+
+// The tick is called from the event loop: a failure of its work is logged and ends there.
+template <class Work>
+void runLogged(const char *lWhat, Work &&lWork)
+{
+    try {
+        lWork();
+    } catch (const ZulError &e) {
+        qCWarning(lcZulApp, "%s failed: %s", lWhat, qUtf8Printable(e.message()));
+    } catch (const std::exception &e) {
+        qCWarning(lcZulApp, "%s failed: %s", lWhat, e.what());
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QTimer> TZulApp::createTimer()
+{
+    // Single-shot and started again as each tick begins: Qt never fires a timer whose
+    // previous timeout is still being handled, and a question box's own message loop must
+    // go on receiving ticks.
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(kTimerMs);
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] {
+        if (!fAlerts->Closed())
+            fTimer->start();
+        TimerTick();
+    });
+    return timer;
+}
+
+void TZulApp::closeAlerts()
+{
+    fAlerts->Close();
+    fTimer->stop();
+}
+
+bool TZulApp::TimerEnabled() const
+{
+    return fTimer->isActive();
+}
+
+int32_t TZulApp::TimerInterval() const
+{
+    return fTimer->interval();
+}
+
+void TZulApp::setTimerInterval(int32_t lMs)
+{
+    fTimer->setInterval(std::max(lMs, 1));
+}
+
+void TZulApp::SendMessageAlert(TObject *lFrom, TObject *lPage, int32_t lType, const QString &lMsg1,
+                               const QString &lMsg2, const QString &lMsg3, const QString &lMsg4, const QString &lMsg5,
+                               const QString &lMsg6)
+{
+    TAlertSystem alert;
+    alert.fFrom = lFrom;
+    alert.fPage = lPage;
+    alert.fType = lType;
+    alert.fMsg1 = lMsg1;
+    alert.fMsg2 = lMsg2;
+    alert.fMsg3 = lMsg3;
+    alert.fMsg4 = lMsg4;
+    alert.fMsg5 = lMsg5;
+    alert.fMsg6 = lMsg6;
+    fAlerts->Send(alert);
+}
+
+void TZulApp::ShowMessageInfoThread(const QString &lMsg)
+{
+    SendMessageAlert(nullptr, nullptr, atInformation, lMsg);
+}
+
+void TZulApp::ShowMessageErrorThread(const QString &lMsg)
+{
+    SendMessageAlert(nullptr, nullptr, atError, lMsg);
+}
+
+void TZulApp::ShowMessageAlertThread(const QString &lMsg)
+{
+    SendMessageAlert(nullptr, nullptr, atWarning, lMsg);
+}
+
+void TZulApp::MessageBoxThread(const QString &lTitle, const QString &lMsg, int32_t DlgType, int32_t Buttons,
+                               const QString &IDMessage, const QString &lCode)
+{
+    SendMessageAlert(nullptr, nullptr, atQuestion, lTitle, lMsg, QString::number(DlgType), QString::number(Buttons),
+                     IDMessage, lCode);
+}
+
+void TZulApp::Close()
+{
+    SendMessageAlert(nullptr, nullptr, atClose);
+}
+
+void TZulApp::TimerTick()
+{
+    if (fAlerts->Closed())
+        return;
+    ++fTimerTag;
+    TAlertSystem alert;
+    // A question box runs its own message loop, in which further ticks arrive: they count
+    // and call RunTimer but leave the queue to the tick that is waiting.
+    if (!fServingAlert && fAlerts->First(alert)) {
+        fServingAlert = true;
+        runLogged("An alert", [&] { serveAlert(alert); });
+        fServingAlert = false;
+        fAlerts->RemoveFirst();
+    }
+    if (fMainApp)
+        runLogged("The application tick", [&] { fMainApp->RunTimer(fTimerTag); });
+}
+
+void TZulApp::serveAlert(const TAlertSystem &lAlert)
+{
+    switch (lAlert.fType) {
+    case atInformation:
+        ShowMessageInfoTitle(lAlert.fMsg1, QString());
+        break;
+    case atError:
+        ShowMessageErrorTitle(lAlert.fMsg1, QString());
+        break;
+    case atQuestion:
+        askQuestion(lAlert);
+        break;
+    case atNotification:
+        notify(lAlert);
+        break;
+    case atWarning:
+        ShowMessageAlertTitle(lAlert.fMsg1, QString());
+        break;
+    case atDatabaseLost:
+        ShowMessageErrorTitle(kDatabaseLost, QString());
+        break;
+    case atReconnecting:
+        ShowMessageErrorTitle(kReconnecting, QString());
+        break;
+    case atTerminate:
+        APPTerminate();
+        break;
+    case atExecute:
+        TZulUtils::Execute(lAlert.fMsg1);
+        break;
+    case atScript:
+        runScript(lAlert.fMsg1);
+        break;
+    case atAskAndExecute:
+        if (MessageBox(lAlert.fMsg2, lAlert.fMsg1, mtConfirmation, kMessageBoxYesNo, QString()) == ID_YES)
+            TZulUtils::Execute(lAlert.fMsg3);
+        break;
+    case atClose:
+        CloseRun();
+        break;
+    default:
+        break;
+    }
+}
+
+void TZulApp::askQuestion(const TAlertSystem &lAlert)
+{
+    // Scripts can queue any text as the dialog type and buttons: what is not a decimal
+    // number still shows the message, as information with OK.
+    bool typeRead = false;
+    bool buttonsRead = false;
+    const int32_t dlgType = lAlert.fMsg3.toInt(&typeRead, 10);
+    const int32_t buttons = lAlert.fMsg4.toInt(&buttonsRead, 10);
+    MessageBoxQuery(lAlert.fMsg1, lAlert.fMsg2, typeRead ? dlgType : mtInformation,
+                    MessageBoxButtons(buttonsRead ? buttons : kMessageBoxOK), lAlert.fMsg5, QString(), QString(),
+                    lAlert.fMsg6);
+}
+
+void TZulApp::notify(const TAlertSystem &lAlert)
+{
+    if (fNotifications && fNotifications->Available()) {
+        fNotifications->Show(TTL(lAlert.fMsg1), TTL(lAlert.fMsg2));
+        return;
+    }
+    if (lAlert.fMsg3 == QLatin1String("true"))
+        ShowMessageInfoThread(lAlert.fMsg2);
+}
+
+void TZulApp::runScript(const QString &lCode)
+{
+    if (!fScriptRunner) {
+        qCWarning(lcZulApp, "A script alert was dropped: no script interpreter is available");
+        return;
+    }
+    fScriptRunner(lCode);
+}
+
+void TZulApp::CloseRun()
+{
+    if (fMainApp)
+        fMainApp->BeforeClose();
+    if (fHomeForm)
+        fHomeForm->close();
+}
+
+void TZulApp::APPTerminate()
+{
+    // exit, not quit: quit would first ask every window to close.
+    QCoreApplication::exit(0);
+}
+
+// ---- Message boxes ------------------------------------------------------------------------
+
+namespace {
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+QString defaultTitle(int32_t lDlgType)
+{
+    switch (lDlgType) {
+    case mtError:
+        return QStringLiteral("Błąd");
+    case mtConfirmation:
+        return QStringLiteral("Potwierdzenie");
+    default:
+        return QStringLiteral("Uwaga");
+    }
+}
+
+} // namespace
+
+void TZulApp::ShowMessage(const QString &lMsg)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || !onMainThread()) {
+        qCWarning(lcZulApp, "A message box cannot be shown here: %s", qUtf8Printable(lMsg));
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString(), lMsg, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int32_t TZulApp::showMessageDlg(const QString &lMsg, int32_t DlgType, TMsgDlgButtons Buttons, const QString &lTitle)
+{
+    const QString title = lTitle.isEmpty() ? defaultTitle(DlgType) : lTitle;
+    return MessageBoxQuery(title, lMsg, DlgType, Buttons, QString(), QString(), QString(), QString());
+}
+
+void TZulApp::ShowMessageErrorTitle(const QString &lMsg, const QString &lTitle)
+{
+    showMessageDlg(lMsg, mtError, MsgDlgButton(mbOK), lTitle);
+}
+
+void TZulApp::ShowMessageInfoTitle(const QString &lMsg, const QString &lTitle)
+{
+    showMessageDlg(lMsg, mtInformation, MsgDlgButton(mbOK), lTitle);
+}
+
+void TZulApp::ShowMessageAlertTitle(const QString &lMsg, const QString &lTitle)
+{
+    showMessageDlg(lMsg, mtWarning, MsgDlgButton(mbOK), lTitle);
+}
+
+void TZulApp::ShowMessageError(const QString &lMsg)
+{
+    if (onMainThread())
+        ShowMessageErrorTitle(lMsg, QString());
+    else
+        ShowMessageErrorThread(lMsg);
+}
+
+void TZulApp::ShowMessageInfo(const QString &lMsg)
+{
+    if (onMainThread())
+        ShowMessageInfoTitle(lMsg, QString());
+    else
+        ShowMessageInfoThread(lMsg);
+}
+
+void TZulApp::ShowMessageAlert(const QString &lMsg)
+{
+    if (onMainThread())
+        ShowMessageAlertTitle(lMsg, QString());
+    else
+        ShowMessageAlertThread(lMsg);
+}
+
+void TZulApp::ShowDebugError(const QString &lMsg, bool lShow)
+{
+    ShowDebugErrorExt(QString(), QString(), lMsg, lShow);
+}
+
+void TZulApp::ShowDebugErrorExt(const QString &, const QString &lMsgException, const QString &lMsg, bool lAShow)
+{
+    if (!lAShow || !isDEVELOPER())
+        return;
+    ShowMessageError(QStringLiteral("%1%#") + TTLP(QStringLiteral("Wystąpił problem podczas wykonywania kodu.<br><b>") +
+                                                    lMsg + QStringLiteral("</b><br>NS:") + lMsgException));
+}
+
+int32_t TZulApp::MessageBox(const QString &lTitle, const QString &lMsg, int32_t DlgType, int32_t Buttons,
+                            const QString &IDMessage)
+{
+    return MessageBoxQuery(lTitle, lMsg, DlgType, MessageBoxButtons(Buttons), IDMessage, QString(), QString(),
+                           QString()) &
+           0x7F;
+}
+
+int32_t TZulApp::MessageBoxQuery(const QString &lTitle, const QString &lMsg, int32_t DlgType, TMsgDlgButtons Buttons,
+                                 const QString &IDMessage, const QString &lP1, const QString &lP2, const QString &lCode)
+{
+    return TZulMessageBoxes::MessageBoxQuery(lTitle, lMsg, DlgType, Buttons, -1, IDMessage, lP1, lP2, lCode);
+}
+
+QString TZulApp::InputBox(TObject *, const QString &lTitle, const QString &lCaption, const QString &lDefault,
+                          const QString &lDesc)
+{
+    return TZulMessageBoxes::InputBox(lTitle, lCaption, lDefault, lDesc, -1, QString());
+}
+
+int32_t TZulApp::InputSelectBox(TObject *, const QString &lTitle, const QString &lCaption, const QStringList &lList,
+                                int32_t lDefault, const QString &lDesc)
+{
+    return TZulMessageBoxes::InputSelectBox(lTitle, lCaption, lList, lDefault, lDesc);
 }
 
 // ---- Shutdown ---------------------------------------------------------------------------
 
 TZulApp::~TZulApp()
 {
+    closeAlerts();
     if (fMainApp) {
         try {
             fMainApp->BeforeEnd();
@@ -361,6 +749,7 @@ TZulApp::~TZulApp()
             qCWarning(lcZulApp, "The application object failed to end: %s", e.what());
         }
     }
+    fLang.reset();
     fCMDLines.reset();
     fXMLHomeFile.reset();
     fPreloader.reset();

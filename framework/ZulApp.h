@@ -1,21 +1,28 @@
 // TZulApp, the application base object: the one object of the process (APP) that brings
 // the program up before its first window exists (format settings, folders and modes, the
 // program definition, the single-instance guard, the settings file, the application
-// object, the definition registry) and takes it down again. TfHome is the home window shell.
+// object, the definition registry) and takes it down again; its timer is the program's
+// heartbeat that serves the alert queue, and it shows the message boxes. TfHome is the home
+// window shell.
 #pragma once
 
+#include "ZulAlerts.h"
 #include "ZulBaseApp.h"
+#include "ZulFormVCLMessage.h"
 #include "ZulXMLBuffers.h"
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TZulFiles;
+class TZulLang;
 class TZulPromptLine;
 class ZulNamedMutex;
 
@@ -127,6 +134,111 @@ public:
     // The home window once built from "@Main"; null before and without that definition.
     QWidget *HomeForm() const { return fHomeForm; }
 
+    // ---- Translation
+    // The translation service (language files encrypted with the fixed password, never
+    // written); null when the start failed before it was made and once destruction freed it.
+    TZulLang *Lang() const { return fLang.get(); }
+    // The message translation of TranslateMessage; any thread.
+    QString TL(const QString &lString, const QString &lName, const QString &lType) const;
+    // lString translated in section "Messages" under lName:lType; unchanged without a service.
+    QString TLRun(const QString &lString, const QString &lName, const QString &lType) const;
+    // The common message translation: TL keyed by the text's digest, type "Msg". The text
+    // itself when no translation is known; the arguments after "#" fill "%1%".."%5%".
+    QString TTL(const QString &lString) const;
+    // Protects a text passed as a message argument: every "#" becomes U+0163.
+    static QString TTLP(const QString &lString);
+    // The service's TransDefault; lDefault without a service.
+    QString TTLC(const QString &lString, const QString &lDefault) const;
+    // The language (country) code in upper case; "PL" when empty or without a service.
+    QString TTLName() const;
+    QString TTCName() const;
+
+    // ---- Timer and alerts
+    // The application timer's period, milliseconds.
+    static constexpr int32_t kTimerMs = 250;
+    // Queues an alert (lType: a TAlertType) unless an identical one (sender, page, type
+    // and texts) is still queued; carried out on the main thread by a later tick. Any
+    // thread; does nothing once shutdown has begun. The framework passes null senders.
+    void SendMessageAlert(TObject *lFrom, TObject *lPage, int32_t lType, const QString &lMsg1 = {},
+                          const QString &lMsg2 = {}, const QString &lMsg3 = {}, const QString &lMsg4 = {},
+                          const QString &lMsg5 = {}, const QString &lMsg6 = {});
+    // Queue an information, error or warning box with lMsg. Any thread.
+    void ShowMessageInfoThread(const QString &lMsg);
+    void ShowMessageErrorThread(const QString &lMsg);
+    void ShowMessageAlertThread(const QString &lMsg);
+    // Queues a question box; Buttons in the numbering of MessageBox. Nothing reports the
+    // answer. Any thread.
+    void MessageBoxThread(const QString &lTitle, const QString &lMsg, int32_t DlgType, int32_t Buttons,
+                          const QString &IDMessage, const QString &lCode);
+    // Queues the orderly close (CloseRun). Any thread.
+    void Close();
+    // One application tick, main thread: counts it, carries out the first queued alert
+    // unless an earlier tick's alert is still being carried out (a question waiting for its
+    // answer), removes it whatever the outcome, then calls the application object's
+    // RunTimer with the count. Exceptions of an alert or of RunTimer are logged and end
+    // there. Does nothing once shutdown has begun.
+    void TimerTick();
+    // The orderly close: the application object's BeforeClose, then the home window closes.
+    void CloseRun();
+    // Ends the message loop at once, without BeforeClose.
+    void APPTerminate();
+    // The tick count: 0 at start, one more at the beginning of every tick.
+    int32_t TimerTag() const { return fTimerTag; }
+    // The timer runs from the home window built from "@Main" on, until shutdown begins.
+    bool TimerEnabled() const;
+    int32_t TimerInterval() const;
+    // Sets the timer's period in milliseconds (values below 1 count as 1).
+    void setTimerInterval(int32_t lMs);
+    // Alerts waiting to be carried out (the one being carried out included).
+    int32_t AlertCount() const { return fAlerts->Count(); }
+    // Where notification alerts go: the desktop's notification service unless replaced.
+    TZulNotificationCentre *Notifications() const { return fNotifications.get(); }
+    void setNotifications(std::unique_ptr<TZulNotificationCentre> lCentre) { fNotifications = std::move(lCentre); }
+    // Runs a script alert's code in a fresh interpreter; set by the layer that owns the
+    // interpreter. Without one a script alert is logged and dropped.
+    using TZulScriptRunner = std::function<void(const QString &lCode)>;
+    void setScriptRunner(TZulScriptRunner lRunner) { fScriptRunner = std::move(lRunner); }
+
+    // ---- Message boxes
+    // Message boxes are shown on the main thread only; the ShowMessageError, -Info and
+    // -Alert calls queue their box when called elsewhere, every other call then shows
+    // nothing and answers ID_NONE (NOVALUE, lDefault).
+    // The plain box with lMsg, centred on the screen and waited for; no translation, no markup.
+    void ShowMessage(const QString &lMsg);
+    // MessageBoxQuery with a default title for an empty lTitle: "Błąd" for an error,
+    // "Potwierdzenie" for a confirmation, "Uwaga" otherwise.
+    int32_t showMessageDlg(const QString &lMsg, int32_t DlgType, TMsgDlgButtons Buttons, const QString &lTitle);
+    // An error, information or warning box with only OK: not waited for unless a window is
+    // open modally.
+    void ShowMessageErrorTitle(const QString &lMsg, const QString &lTitle);
+    void ShowMessageInfoTitle(const QString &lMsg, const QString &lTitle);
+    void ShowMessageAlertTitle(const QString &lMsg, const QString &lTitle);
+    // As the ...Title calls with the default title; queued when called off the main thread.
+    void ShowMessageError(const QString &lMsg);
+    void ShowMessageInfo(const QString &lMsg);
+    void ShowMessageAlert(const QString &lMsg);
+    // ShowDebugErrorExt without lSpc and lMsgException.
+    void ShowDebugError(const QString &lMsg, bool lShow);
+    // In developer mode and with lAShow only: an error box telling that code failed, with
+    // lMsg and lMsgException. lSpc is not used.
+    void ShowDebugErrorExt(const QString &lSpc, const QString &lMsgException, const QString &lMsg, bool lAShow);
+    // A box with Buttons in this numbering: 1 Yes, 2 No, 4 Cancel, 8 OK, 16 Abort, 32 Retry,
+    // 64 Ignore, 128 All, 256 No to all, 512 Yes to all; answers an ID_ code.
+    int32_t MessageBox(const QString &lTitle, const QString &lMsg, int32_t DlgType, int32_t Buttons,
+                       const QString &IDMessage);
+    // TZulMessageBoxes::MessageBoxQuery, waited for unless the buttons are only OK.
+    int32_t MessageBoxQuery(const QString &lTitle, const QString &lMsg, int32_t DlgType, TMsgDlgButtons Buttons,
+                            const QString &IDMessage, const QString &lP1, const QString &lP2, const QString &lCode);
+    // TZulMessageBoxes::InputBox, waited for; NOVALUE unless confirmed.
+    QString InputBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QString &lDefault,
+                     const QString &lDesc);
+    // Shows nothing and answers lDefault.
+    int32_t InputSelectBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QStringList &lList,
+                           int32_t lDefault, const QString &lDesc);
+    // Windows shown modally by ShowForm, innermost last; not owned. While one is open every
+    // message box is owned by the innermost one and waited for.
+    TZulList<QWidget> ModalForms{false};
+
 private:
     void start(const QString &lProgramFile, const QStringList &lArguments);
     [[nodiscard]] bool loadPaths(const QString &lProgramFile);
@@ -139,6 +251,9 @@ private:
     [[nodiscard]] bool initApplicationObject();
     void scanDefinitions();
     void fail(const QString &lText);
+    // ---- Translation
+    void createTranslation();
+    std::unique_ptr<TZulLang> fLang;
 
     std::unique_ptr<TZulPromptLine> fCMDLines;
     std::unique_ptr<TZulFiles> fPreloader;
@@ -155,6 +270,20 @@ private:
     bool fDeveloper = false;
     bool fInitialized = false;
     bool fOldSkin = false;
+
+    // ---- Timer and alerts
+    std::unique_ptr<QTimer> createTimer();
+    void closeAlerts();
+    void serveAlert(const TAlertSystem &lAlert);
+    void askQuestion(const TAlertSystem &lAlert);
+    void notify(const TAlertSystem &lAlert);
+    void runScript(const QString &lCode);
+    std::unique_ptr<TZulAlertQueue> fAlerts = std::make_unique<TZulAlertQueue>();
+    std::unique_ptr<QTimer> fTimer = createTimer();
+    std::unique_ptr<TZulNotificationCentre> fNotifications = std::make_unique<TZulDesktopNotifications>();
+    TZulScriptRunner fScriptRunner;
+    int32_t fTimerTag = 0;
+    bool fServingAlert = false;
 };
 
 // The home window shell: a plain window captioned "Home", centred on the screen. Made by
