@@ -311,10 +311,13 @@ void PosnetPeer::handleFrame(const QByteArray &lFrame)
 
     constexpr int FrameBuildError = 15;
     constexpr int BadChecksum = 5;
+    constexpr int EmptyField = 6;
     if (!hasChecksum)
         send(frameOf("ERR\t?" + QString::number(FrameBuildError) + TAB));
     else if (lFrame.mid(lFrame.size() - 6, 5) != checksumField(body))
         send(frameOf("ERR\t?" + QString::number(BadChecksum) + TAB));
+    else if (body.contains("\t\t"))
+        send(frameOf("ERR\t?" + QString::number(EmptyField) + TAB)); // two TABs in a row
     else
         answer(mnemonic, text);
 }
@@ -370,6 +373,14 @@ void PosnetPeer::answer(const QString &lMnemonic, const QString &lBody)
     case Answer::Close:
         closeClient();
         break;
+    case Answer::CloseMidReply:
+        send(reply.left(reply.size() / 2));
+        closeClient();
+        break;
+    }
+    if (!rule.suffix.isEmpty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        send(rule.suffix);
     }
 }
 

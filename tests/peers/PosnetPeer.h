@@ -18,7 +18,8 @@
 class PosnetPeer
 {
 public:
-    // How the peer answers a command.
+    // How the peer answers a command. Whatever the rule, a frame with an empty field (two
+    // TABs in a row) is refused with code 6, as the device refuses it.
     enum class Answer
     {
         Normal,     // the command's reply fields, or the bare echo that acknowledges it
@@ -29,6 +30,7 @@ public:
         NoChecksum, // STX, body, ETX: the "#" and digits left out
         Split,      // the reply in Rule::pieces writes, 20 ms apart
         Close,      // no reply; the connection is closed (a TCP peer then accepts the next one)
+        CloseMidReply, // the first half of the reply, then the connection is closed
     };
 
     struct Rule
@@ -38,6 +40,7 @@ public:
         int pieces = 2;        // for Answer::Split
         int times = 0;         // how many frames of the command it applies to; 0: until replaced
         QByteArray prefix;     // raw bytes written before the answer (line noise, a stray frame)
+        QByteArray suffix;     // raw bytes written 20 ms after the answer (a late reply)
     };
 
     PosnetPeer();

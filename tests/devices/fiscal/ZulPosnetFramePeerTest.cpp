@@ -23,7 +23,7 @@ using A = PosnetPeer::Answer;
 
 PosnetPeer::Rule rule(A answer, int32_t errorCode = 0, int pieces = 2, int times = 0, const QByteArray &prefix = {})
 {
-    return {answer, errorCode, pieces, times, prefix};
+    return {answer, errorCode, pieces, times, prefix, {}};
 }
 
 // The driver's end of the link, reduced to what these tests need.

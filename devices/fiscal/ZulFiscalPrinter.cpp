@@ -1,0 +1,1381 @@
+// The fiscal-printer front: driver choice and connection, the guarded call of every driver
+// operation, the front's own document logic, the Bluetooth preparation and the keep-alive.
+#include "ZulFiscalPrinter.h"
+
+#include "ZulError.h"
+#include "ZulFiscalPrinterPosnet.h" // Posnet driver
+#include "ZulFiscalPrinterSimulate.h"
+#include "ZulFormatSettings.h"
+#include "ZulIniFiles.h"
+#include "ZulLinkBluetooth.h"
+#include "ZulUtils.h"
+
+#include <QBluetoothAddress>
+#include <QBluetoothLocalDevice>
+#include <QBluetoothServiceDiscoveryAgent>
+#include <QBluetoothServiceInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// LastErrorCode of an error text that carries no code of its own.
+constexpr int32_t kUncodedError = 250;
+const QString kCodePrefix = QStringLiteral("#E");
+
+QString noConnectionText()
+{
+    return TZulFiscalPrinter::TTL(QStringLiteral("Brak połączenia z drukarką fiskalną!"));
+}
+
+QString noProtocolText()
+{
+    return TZulFiscalPrinter::TTL(QStringLiteral("Protokół nie jest obsługiwany!"));
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *error = dynamic_cast<const ZulError *>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A TCP port of the settings; 0 for a value no port can have.
+uint16_t toPort(int32_t lValue)
+{
+    return lValue >= 0 && lValue <= 0xFFFF ? static_cast<uint16_t>(lValue) : 0;
+}
+
+// ---- Device status texts -----------------------------------------------------------------------
+
+struct StatusText
+{
+    int32_t code;
+    const char *text;
+};
+
+constexpr StatusText kStatusTexts[] = {
+    {1, "Podniesiona dźwignia"},
+    {2, "Brak dostępu do mechanizmu"},
+    {3, "Podniesiona pokrywa"},
+    {4, "Brak papieru kopia"},
+    {5, "Brak papieru oryginał"},
+    {6, "Nieodpowiednia temperatura lub zasilanie"},
+    {7, "Chwilowy zanik zasilania"},
+    {8, "Błąd obcinacza"},
+    {9, "Błąd zasilacza"},
+    {10, "Podniesiona pokrywa przy zasilaniu"},
+};
+
+QString statusText(int32_t lCode)
+{
+    for (const StatusText &status : kStatusTexts)
+        if (status.code == lCode)
+            return TZulFiscalPrinter::TTL(QString::fromUtf8(status.text));
+    return TZulFiscalPrinter::TTL(QStringLiteral("Nieznany błąd statusu drukarki: ")) + QString::number(lCode);
+}
+
+// ---- Protocol keywords -------------------------------------------------------------------------
+
+struct DriverRule
+{
+    const char *keyword;
+    bool prefix;  // the keyword begins with it; otherwise equals it
+    TZulFiscalDriver driver;
+    const char *protocol;
+    int32_t mode;
+};
+
+// Tested in this order; the first match wins.
+constexpr DriverRule kDriverRules[] = {
+    {"symulacja", false, TZulFiscalDriver::Simulate, "Simulation", 0},
+    {"simulate", false, TZulFiscalDriver::Simulate, "Simulation", 0},
+    {"simulation", false, TZulFiscalDriver::Simulate, "Simulation", 0},
+    {"farex", false, TZulFiscalDriver::Farex, "Farex", 0},
+    {"posnet", false, TZulFiscalDriver::Posnet, "Posnet", 0},
+    {"posnetonline", false, TZulFiscalDriver::PosnetOnline, "PosnetOnline", 0},
+    {"posnet online", false, TZulFiscalDriver::PosnetOnline, "PosnetOnline", 0},
+    {"zulprinter", false, TZulFiscalDriver::NetworkPrinter, "zulPrinter", 0},
+    {"novitus (xml)", false, TZulFiscalDriver::NovitusXML, "NovitusXML", 0},
+    {"novitus online (xml)", false, TZulFiscalDriver::NovitusXML, "NovitusXML", 1},
+    {"thermal", true, TZulFiscalDriver::Thermal, "Thermal", 0},
+    {"innova", true, TZulFiscalDriver::Thermal, "Innova", 0},
+    {"novitus", true, TZulFiscalDriver::Thermal, "Novitus", 0},
+    {"elzab (thermal)", false, TZulFiscalDriver::Thermal, "Elzab", 0},
+    {"epson (thermal)", false, TZulFiscalDriver::Thermal, "Epson", 0},
+    {"emar (thermal)", false, TZulFiscalDriver::Thermal, "Emar", 0},
+    {"elzab", false, TZulFiscalDriver::Elzab, "Elzab", 0},
+};
+
+// ---- Text of non-fiscal printouts ---------------------------------------------------------------
+
+// Lines separated by "|": break tags and line breaks become "|", other markup goes, and no
+// "|" is left at the end.
+QString formText(const QString &S)
+{
+    QString text = S.trimmed();
+    for (const char *lineBreak : {"<br>", "<br/>", "<br />"})
+        text.replace(QLatin1String(lineBreak), QStringLiteral("|"), Qt::CaseInsensitive);
+    // Line breaks of plain text are kept, so that they become "|" below.
+    text = TZulUtils::TrimHTML(text, true);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('|'));
+    text.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    while (text.endsWith(QLatin1Char('|')))
+        text.chop(1);
+    return text;
+}
+
+// ---- Bluetooth pairing -------------------------------------------------------------------------
+
+// Pairing and service lists over QtBluetooth, each waited for in a local event loop.
+class QtBluetoothPairing final : public ZulBluetoothPairing
+{
+public:
+    bool isPaired(const QString &address) override
+    {
+        QBluetoothLocalDevice local;
+        return local.isValid()
+               && local.pairingStatus(QBluetoothAddress(address)) != QBluetoothLocalDevice::Unpaired;
+    }
+
+    bool pair(const QString &address, int timeoutMs) override
+    {
+        QBluetoothLocalDevice local;
+        if (!local.isValid())
+            return false;
+        const QBluetoothAddress device(address);
+        QEventLoop loop;
+        bool ended = false;
+        const auto end = [&] {
+            ended = true;
+            loop.quit();
+        };
+        QObject::connect(&local, &QBluetoothLocalDevice::pairingFinished, &loop, end);
+        QObject::connect(&local, &QBluetoothLocalDevice::errorOccurred, &loop, end);
+        QTimer::singleShot(timeoutMs, &loop, end);
+        local.requestPairing(device, QBluetoothLocalDevice::Paired);
+        if (!ended)
+            loop.exec();
+        return local.pairingStatus(device) != QBluetoothLocalDevice::Unpaired;
+    }
+
+    QList<Service> services(const QString &address, int timeoutMs) override
+    {
+        QBluetoothServiceDiscoveryAgent agent;
+        if (!agent.setRemoteAddress(QBluetoothAddress(address)))
+            throw ZulError(agent.errorString());
+        QEventLoop loop;
+        bool ended = false;
+        const auto end = [&] {
+            ended = true;
+            loop.quit();
+        };
+        QObject::connect(&agent, &QBluetoothServiceDiscoveryAgent::finished, &loop, end);
+        QObject::connect(&agent, &QBluetoothServiceDiscoveryAgent::canceled, &loop, end);
+        QObject::connect(&agent, &QBluetoothServiceDiscoveryAgent::errorOccurred, &loop, end);
+        QTimer::singleShot(timeoutMs, &agent, &QBluetoothServiceDiscoveryAgent::stop);
+        agent.start(QBluetoothServiceDiscoveryAgent::FullDiscovery);
+        if (!ended && agent.isActive())
+            loop.exec();
+        if (agent.error() != QBluetoothServiceDiscoveryAgent::NoError)
+            throw ZulError(agent.errorString());
+        QList<Service> list;
+        for (const QBluetoothServiceInfo &info : agent.discoveredServices())
+            list.append({info.serviceName(), info.serviceUuid().toString(), info.serverChannel()});
+        return list;
+    }
+};
+
+std::mutex gPairingMutex;
+std::shared_ptr<ZulBluetoothPairing> gPairing;
+
+std::shared_ptr<ZulBluetoothPairing> bluetoothPairing()
+{
+    std::lock_guard lock(gPairingMutex);
+    if (!gPairing)
+        gPairing = std::make_shared<QtBluetoothPairing>();
+    return gPairing;
+}
+
+} // namespace
+
+// ---- Keep-alive timer --------------------------------------------------------------------------
+
+// The front's 1000 ms timer on the main thread. The front may be freed on another thread
+// while a tick is due, so a tick reaches it only through the shared, locked pointer.
+class TZulFiscalPrinter::KeepAliveTimer
+{
+public:
+    explicit KeepAliveTimer(TZulFiscalPrinter *lFront) : fShared(std::make_shared<Shared>())
+    {
+        fShared->front = lFront;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        const auto make = [this, shared = fShared] {
+            fTimer = new QTimer;
+            fTimer->setInterval(KeepAliveMs);
+            QObject::connect(fTimer, &QTimer::timeout, [shared] { shared->tick(); });
+            fTimer->start();
+        };
+        if (onMainThread())
+            make();
+        else
+            QMetaObject::invokeMethod(app, make, Qt::BlockingQueuedConnection);
+    }
+
+    ~KeepAliveTimer()
+    {
+        {
+            std::lock_guard lock(fShared->mutex);
+            fShared->front = nullptr;
+        }
+        if (!fTimer)
+            return;
+        if (QThread::currentThread() == fTimer->thread())
+            delete fTimer;
+        else
+            fTimer->deleteLater();
+    }
+
+    KeepAliveTimer(const KeepAliveTimer &) = delete;
+    KeepAliveTimer &operator=(const KeepAliveTimer &) = delete;
+
+private:
+    struct Shared
+    {
+        std::mutex mutex;
+        TZulFiscalPrinter *front = nullptr;
+
+        void tick()
+        {
+            std::lock_guard lock(mutex);
+            if (front)
+                front->KeepAliveTick();
+        }
+    };
+
+    std::shared_ptr<Shared> fShared;
+    QTimer *fTimer = nullptr;
+};
+
+// ---- Life and plumbing -------------------------------------------------------------------------
+
+TZulFiscalPrinter::TZulFiscalPrinter()
+{
+    if (ZulFormatSettings().DecimalSeparator != QLatin1Char('.')) {
+        TZulFormatSettings settings = ZulFormatSettings();
+        settings.DecimalSeparator = QLatin1Char('.');
+        SetZulFormatSettings(settings);
+    }
+    fTimer = std::make_unique<KeepAliveTimer>(this);
+}
+
+TZulFiscalPrinter::~TZulFiscalPrinter()
+{
+    // No tick may reach a driver that is being freed; the driver may still use the socket.
+    fTimer.reset();
+    fPrinter.reset();
+    fRetiredPrinters.clear();
+    fBluetoothSocket.reset();
+    fRetiredSockets.clear();
+}
+
+QString TZulFiscalPrinter::TTL(const QString &S)
+{
+    return TZulFiscaPrinterBase::TTL(S);
+}
+
+void TZulFiscalPrinter::Logs(const QString &S, bool R)
+{
+    if (!fLog)
+        return;
+    QString line = TTL(QStringLiteral("Fiskal:")) + QLatin1Char(' ') + S;
+    line += R ? QStringLiteral(" - SUCCESS") : QStringLiteral(" - FAIL ") + LastErrorStr();
+    fLog(this, line);
+}
+
+void TZulFiscalPrinter::LowLogs(TObject *, const QString &S)
+{
+    if (fLowLog)
+        fLowLog(this, S);
+}
+
+void TZulFiscalPrinter::ProcessMessages()
+{
+    if (fProcessMessages)
+        fProcessMessages();
+    else if (onMainThread())
+        QCoreApplication::processEvents();
+}
+
+void TZulFiscalPrinter::Wait(int32_t ATimeOut)
+{
+    while (ATimeOut > 0) {
+        ProcessMessages();
+        sleepMs(100);
+        ATimeOut -= 100;
+    }
+}
+
+QString TZulFiscalPrinter::getSupportedProtocols() const
+{
+    QString text;
+    for (const QString &name : getProtocolsArray())
+        text += name + QStringLiteral("\r\n");
+    return text;
+}
+
+bool TZulFiscalPrinter::LoadSettings(const TIniFile *lINI, const QString &lSection)
+{
+    if (!lINI || lSection.isEmpty())
+        return false;
+    LowLogs(this, TTL(QStringLiteral("Fiskal:")) + QStringLiteral(" Load settings from file [") + lINI->FileName()
+                      + QLatin1Char(']'));
+    fCOMSettings.Read(*lINI, lSection);
+    return true;
+}
+
+bool TZulFiscalPrinter::LoadSettings(const QString &lFileName)
+{
+    if (lFileName.isEmpty() || !QFileInfo::exists(lFileName))
+        return false;
+    const TIniFile ini(lFileName);
+    return LoadSettings(&ini, QStringLiteral("Settings"));
+}
+
+// ---- Operations in progress -------------------------------------------------------------------
+
+// Drivers wait with the message pump running, so a pumped command may disconnect or replace
+// the driver that an operation further down the stack is using. Such a driver is retired
+// and freed only when the outermost operation has returned.
+class TZulFiscalPrinter::CallScope
+{
+public:
+    explicit CallScope(TZulFiscalPrinter &lFront) : fFront(lFront) { ++fFront.fCallDepth; }
+    ~CallScope()
+    {
+        if (--fFront.fCallDepth == 0) {
+            fFront.fRetiredPrinters.clear();
+            fFront.fRetiredSockets.clear();
+        }
+    }
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+
+private:
+    TZulFiscalPrinter &fFront;
+};
+
+void TZulFiscalPrinter::retirePrinter()
+{
+    if (fPrinter)
+        fRetiredPrinters.push_back(std::move(fPrinter));
+    fPrinterChoice = {};
+}
+
+// ---- The guarded pattern -----------------------------------------------------------------------
+
+template <class Call>
+bool TZulFiscalPrinter::guarded(Check lCheck, const QString &lName, Call &&call)
+{
+    const CallScope scope(*this);
+    fLastErrorStr.clear();
+    bool result = false;
+    try {
+        requireConnection(lCheck);
+        result = call(requirePrinter());
+    } catch (const std::exception &e) {
+        fLastErrorStr = errorText(e);
+        result = false;
+    }
+    if (!lName.isEmpty())
+        Logs(lName, result);
+    raiseIfError();
+    return result;
+}
+
+void TZulFiscalPrinter::requireConnection(Check lCheck)
+{
+    if ((lCheck == Check::Connected && !Connected()) || (lCheck == Check::FastConnected && !FastConnected()))
+        throw ZulError(noConnectionText());
+}
+
+TZulFiscaPrinterBase &TZulFiscalPrinter::requirePrinter()
+{
+    if (!fPrinter)
+        throw ZulError(noProtocolText());
+    return *fPrinter;
+}
+
+void TZulFiscalPrinter::logError(const QString &lText)
+{
+    if (fLog)
+        fLog(this, QStringLiteral("Error: ") + lText);
+}
+
+void TZulFiscalPrinter::raiseIfError()
+{
+    // The stored text decides: a coded error with an empty message is still an error.
+    if (fRaiseError && !fLastErrorStr.isEmpty())
+        throw ZulError(LastErrorStr());
+}
+
+bool TZulFiscalPrinter::failConnect(const QString &lText)
+{
+    fLastErrorStr = lText;
+    logError(lText);
+    raiseIfError();
+    return false;
+}
+
+// ---- Errors ------------------------------------------------------------------------------------
+
+QString TZulFiscalPrinter::LastErrorStr() const
+{
+    if (!fLastErrorStr.startsWith(kCodePrefix))
+        return fLastErrorStr;
+    const qsizetype end = fLastErrorStr.indexOf(QLatin1Char('#'), kCodePrefix.size());
+    return end < 0 ? fLastErrorStr.mid(kCodePrefix.size()) : fLastErrorStr.mid(end + 1);
+}
+
+int32_t TZulFiscalPrinter::LastErrorCode() const
+{
+    if (fLastErrorStr.isEmpty())
+        return 0;
+    if (!fLastErrorStr.startsWith(kCodePrefix))
+        return kUncodedError;
+    const qsizetype end = fLastErrorStr.indexOf(QLatin1Char('#'), kCodePrefix.size());
+    const QString number = end < 0 ? fLastErrorStr.mid(kCodePrefix.size())
+                                   : fLastErrorStr.mid(kCodePrefix.size(), end - kCodePrefix.size());
+    bool ok = false;
+    const int32_t code = number.toInt(&ok);
+    return ok ? code : kUncodedError;
+}
+
+// ---- Connection --------------------------------------------------------------------------------
+
+TZulFiscalDriverChoice TZulFiscalPrinter::ChooseDriver(const QString &lProtocol)
+{
+    const QString keyword = lProtocol.trimmed().toLower();
+    for (const DriverRule &rule : kDriverRules) {
+        const QLatin1String key(rule.keyword);
+        if (rule.prefix ? keyword.startsWith(key) : keyword == key)
+            return {rule.driver, QString::fromLatin1(rule.protocol), rule.mode};
+    }
+    return {};
+}
+
+std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFiscalDriverChoice &lChoice)
+{
+    if (lChoice.Driver == TZulFiscalDriver::None)
+        return nullptr;
+    if (fDriverFactory)
+        return fDriverFactory(this, lChoice);
+    switch (lChoice.Driver) {
+    case TZulFiscalDriver::Simulate:
+        return std::make_unique<TZulFiscalPrinterSimulate>(this, lChoice.Protocol);
+    case TZulFiscalDriver::Posnet: // Posnet driver: it reads its own replies, so no receive thread
+        fBlocking = true;
+        return std::make_unique<TZulFiscalPrinterPosnet>(this, lChoice.Protocol);
+    default:
+        // The drivers this program does not carry answer as an unknown protocol does.
+        return nullptr;
+    }
+}
+
+bool TZulFiscalPrinter::Connect(const QString &lProtocol, const QString &lCom, const QString &lIP, int32_t lIPPort,
+                                const QString &lCharset, bool lPrintVATID, bool lAutoDisconnect, bool lPrintVATIDLine)
+{
+    if (fConnecting)
+        return failConnect(TTL(QStringLiteral("Trwa już próba nawiązania połączenia!")));
+    parseBluetoothPort(lCom);
+    logConnecting(lCom, lIP, lIPPort);
+
+    fConnecting = true;
+    const auto connectingEnds = qScopeGuard([this] { fConnecting = false; });
+    fLastErrorStr.clear();
+    fLastProtocol = lProtocol;
+    fLastCom = lCom;
+    fLastIP = lIP;
+    fLastIPPort = toPort(lIPPort);
+    fLastCharset = lCharset;
+    fLastPrintVATID = lPrintVATID;
+    fLastAutoDisconnect = lAutoDisconnect;
+    fLastPrintVATIDLine = lPrintVATIDLine;
+    const QString keyword = lProtocol.trimmed().toLower();
+
+    const CallScope scope(*this);
+    // The new driver takes the old one's place; the old one goes first, so that it cannot
+    // close a link the new one uses.
+    retirePrinter();
+    if (!fBluetoothDevice.isEmpty()) {
+        const QString failure = prepareBluetooth();
+        if (!failure.isEmpty()) {
+            fLastErrorStr = failure;
+            raiseIfError();
+            return false;
+        }
+    }
+    bool made = false;
+    try {
+        made = connectDriver(keyword, lCom, lIP, lIPPort, lCharset, lAutoDisconnect);
+    } catch (const std::exception &e) {
+        if (fLog)
+            fLog(this, linkDescription(false, lIP));
+        return failConnect(errorText(e));
+    }
+    if (!made)
+        return failConnect(TTL(QStringLiteral("Wybrany protokół nie jest obsługiwany!")));
+    if (!fPrinter)  // a command pumped meanwhile disconnected it
+        return failConnect(noConnectionText());
+
+    fPrinter->SetPrintVATID(lPrintVATID);
+    fPrinter->SetPrintVATIDLine(lPrintVATIDLine);
+    if (Connected())
+        return true;
+    static_cast<void>(Disconnect());
+    return failConnect(noConnectionText());
+}
+
+bool TZulFiscalPrinter::connectDriver(const QString &lKeyword, const QString &lCom, const QString &lIP,
+                                      int32_t lIPPort, const QString &lCharset, bool lAutoDisconnect)
+{
+    fPrinterChoice = ChooseDriver(lKeyword);
+    fPrinter = makeDriver(fPrinterChoice);
+    if (!fPrinter)
+        return false;
+    TZulFiscaPrinterBase &printer = *fPrinter;
+    printer.SetTerminalCode(fTerminalCode);
+    printer.SetCOMSettings(fCOMSettings);
+    // A driver reports a failed connect by raising or by its LastErrorCode; a connect that
+    // merely answers false is caught by the Connected test at the end.
+    static_cast<void>(printer.Connect(lCom, lIP, toPort(lIPPort), lAutoDisconnect));
+    if (printer.LastErrorCode() > 0)
+        throw ZulError(printer.LastErrorStr());
+    if (fLog)
+        fLog(this, linkDescription(true, lIP));
+    logDeviceIdentity(printer, lKeyword);
+    if (!lCharset.isEmpty())
+        printer.SetCharSet(lCharset);
+    return true;
+}
+
+bool TZulFiscalPrinter::AutoConnect()
+{
+    bool connected = false;
+    try {
+        connected = Connected();
+    } catch (const ZulError &) {
+        // Under RaiseError a front without a working driver raises here: it is what
+        // AutoConnect is for.
+    }
+    if (connected)
+        return true;
+    return Connect(fLastProtocol, fLastCom, fLastIP, fLastIPPort, fLastCharset, fLastPrintVATID,
+                   fLastAutoDisconnect, fLastPrintVATIDLine);
+}
+
+void TZulFiscalPrinter::parseBluetoothPort(const QString &lCom)
+{
+    fBluetoothDevice.clear();
+    if (!lCom.startsWith(QLatin1Char('@')))
+        return;
+    const QString rest = lCom.mid(1);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    if (slash >= 1) {
+        fBluetoothDevice = rest.left(slash).replace(QLatin1Char('-'), QLatin1Char(':'));
+        fBluetoothName = rest.mid(slash + 1);
+    } else {
+        fBluetoothName = rest;
+        fBluetoothDevice = QStringLiteral("@");
+    }
+}
+
+void TZulFiscalPrinter::logConnecting(const QString &lCom, const QString &lIP, int32_t lIPPort)
+{
+    if (!fLog)
+        return;
+    const QString connecting = TTL(QStringLiteral("Nawiązywanie połączenia..."));
+    const QString fiscal = TTL(QStringLiteral("Fiskal:")) + QLatin1Char(' ');
+    if (!lIP.isEmpty() && lIPPort > 0)
+        fLog(this, fiscal + connecting + QStringLiteral(" [") + lIP + QLatin1Char(':') + QString::number(lIPPort)
+                       + QLatin1Char(']'));
+    else if (!fBluetoothDevice.isEmpty())
+        fLog(this,
+             QStringLiteral("Bluetooth: ") + connecting + QStringLiteral(" [") + fBluetoothName + QLatin1Char(']'));
+    else
+        fLog(this, fiscal + connecting + QStringLiteral(" [") + lCom + QLatin1Char(']'));
+}
+
+QString TZulFiscalPrinter::linkDescription(bool lConnected, const QString &lIP) const
+{
+    const TZulFiscaPrinterBase *printer = fPrinter.get();
+    const QString port = printer ? QString::number(printer->Port()) : QString();
+    const QString towards =
+        TTL(lConnected ? QStringLiteral("Nawiązano połączenie z ") : QStringLiteral("Błąd połączenia z "));
+    QString where;
+    if (!fBluetoothDevice.isEmpty())
+        where = towards + fBluetoothName + (lConnected ? QString() : QLatin1Char(':') + port);
+    else if (!lIP.isEmpty())
+        where = towards + (printer ? printer->IP() : QString()) + QLatin1Char(':') + port;
+    else
+        where = TTL(lConnected ? QStringLiteral("Nawiązano połączenie na porcie ")
+                               : QStringLiteral("Błąd połączenia na porcie "))
+                + (printer ? printer->COM() : QString());
+    return TTL(QStringLiteral("Fiskal:")) + QLatin1Char(' ') + where + QStringLiteral(", ")
+           + TTL(QStringLiteral("protokół: ")) + (printer ? printer->Protocol() : QString());
+}
+
+void TZulFiscalPrinter::logDeviceIdentity(TZulFiscaPrinterBase &lPrinter, const QString &lKeyword)
+{
+    QString name;
+    TDateTime date = 0;
+    static_cast<void>(lPrinter.GetVersionName(name));
+    static_cast<void>(lPrinter.GetDateTime(date));
+    if (!fLog)
+        return;
+    fLog(this, QStringLiteral("  Name: ") + name);
+    fLog(this, QStringLiteral("  Date: ") + DateTimeToStr(date));
+    const bool online = name.toLower().contains(QLatin1String("online"));
+    if (lKeyword == QLatin1String("posnet") && online)
+        fLog(this, QStringLiteral("  ") + TTL(QStringLiteral("OSTRZEŻENIE: Czy to nie jest drukarka ONLINE??")));
+    if ((lKeyword == QLatin1String("posnet online") || lKeyword == QLatin1String("posnetonline")) && !online)
+        fLog(this, QStringLiteral("  ") + TTL(QStringLiteral("OSTRZEŻENIE: Czy to na pewno drukarka ONLINE??")));
+}
+
+// ---- Bluetooth ---------------------------------------------------------------------------------
+
+QString TZulFiscalPrinter::prepareBluetooth()
+{
+    WaitForDiscoveryEnd(BluetoothDiscoveryWaitMs);
+    if (!findBluetoothDevice()) {
+        static_cast<void>(getComBluetoothListArray(BluetoothDiscoveryMs, true));
+        if (!findBluetoothDevice()) {
+            const QString text =
+                QStringLiteral("Bluetooth: Device not found!... [") + fBluetoothDevice + QLatin1Char(']');
+            if (fLog)
+                fLog(this, text);
+            return text;
+        }
+    }
+    const std::shared_ptr<ZulBluetoothPairing> pairing = bluetoothPairing();
+    if (!pairing->isPaired(fBluetoothDevice)) {
+        if (fLog)
+            fLog(this, QStringLiteral("Bluetooth: Pairing... [") + fBluetoothName + QLatin1Char(']'));
+        if (!pairing->pair(fBluetoothDevice, BluetoothPairingTimeoutMs)) {
+            const QString text = QStringLiteral("Bluetooth: Fail!");
+            if (fLog)
+                fLog(this, text);
+            return text;
+        }
+        if (fLog)
+            fLog(this, QStringLiteral("Bluetooth: Success!"));
+        Wait(300);
+    }
+    // A socket made for another device would reach the wrong printer.
+    if (!fBluetoothSocket || fBluetoothSocketDevice != fBluetoothDevice)
+        openBluetoothService(*pairing);
+    return {};
+}
+
+bool TZulFiscalPrinter::findBluetoothDevice()
+{
+    const ZulBluetoothService *service = BluetoothService();
+    if (!service)
+        return false;
+    for (const ZulBluetoothDeviceInfo &device : service->discoveredDevices())
+        if (device.address.compare(fBluetoothDevice, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TZulFiscalPrinter::openBluetoothService(ZulBluetoothPairing &lPairing)
+{
+    try {
+        const QList<ZulBluetoothPairing::Service> services =
+            lPairing.services(fBluetoothDevice, BluetoothPairingTimeoutMs);
+        if (services.isEmpty())
+            throw ZulError(QStringLiteral("no service found"));
+        const ZulBluetoothPairing::Service &service = services.last();
+        if (fLog)
+            fLog(this, QStringLiteral("Bluetooth: Service(") + service.name + QLatin1Char('/') + service.uuid
+                           + QStringLiteral(")!"));
+        if (fBluetoothSocket)
+            fRetiredSockets.push_back(std::move(fBluetoothSocket));
+        fBluetoothSocket = std::make_unique<ZulLinkBluetooth>();
+        fBluetoothSocketDevice = fBluetoothDevice;
+        fBluetoothChannel = service.channel;
+    } catch (const std::exception &e) {
+        if (fLog)
+            fLog(this, QStringLiteral("Bluetooth: Error! ") + errorText(e));
+    }
+}
+
+ILink *TZulFiscalPrinter::BluetoothSocket()
+{
+    return fBluetoothSocket.get();
+}
+
+bool TZulFiscalPrinter::ConnectBluetoothSocket(int timeoutMs)
+{
+    return fBluetoothSocket && fBluetoothSocket->open(fBluetoothSocketDevice, fBluetoothChannel, timeoutMs);
+}
+
+void TZulFiscalPrinter::SetBluetoothPairing(std::shared_ptr<ZulBluetoothPairing> lPairing)
+{
+    std::lock_guard lock(gPairingMutex);
+    gPairing = std::move(lPairing);
+}
+
+// ---- Keep-alive --------------------------------------------------------------------------------
+
+void TZulFiscalPrinter::KeepAliveTick()
+{
+    TZulFiscaPrinterBase *printer = fPrinter.get();
+    if (!printer || printer->PingInterval() <= 0)
+        return;
+    const CallScope scope(*this);
+    printer->SetPingStep(printer->PingStep() - 1);
+    if (printer->PingStep() > 0)
+        return;
+    // Nothing may leave a timer's handler: an error of the device goes to the main log.
+    try {
+        printer->Ping();
+    } catch (const std::exception &e) {
+        logError(errorText(e));
+    }
+    printer->SetPingStep(printer->PingInterval());
+}
+
+// ---- Transaction lock --------------------------------------------------------------------------
+
+bool TZulFiscalPrinter::LockTransaction()
+{
+    if (!fPrinter)
+        throw ZulError(noProtocolText());
+    const CallScope scope(*this);
+    fLastErrorStr.clear();
+    try {
+        const bool documentOpen = fPrinter->InTransaction();
+        if (fLockTransaction || documentOpen)
+            fLastErrorStr = TTL(QStringLiteral("Drukarka fiskalna zablokowana! Trwa wydruk!")) + QStringLiteral(" (")
+                            + (fLockTransaction ? QStringLiteral("A") : QString())
+                            + (documentOpen ? QStringLiteral("B") : QString()) + QLatin1Char(')');
+    } catch (const std::exception &e) {
+        fLastErrorStr = errorText(e);
+    }
+    if (fLastErrorStr.isEmpty()) {
+        int32_t code = 0;
+        if (DeviceStatusCode(code, true)) {
+            fLockTransaction = true;
+            return true;
+        }
+    }
+    Logs(QStringLiteral("LockTransaction"), false);
+    raiseIfError();
+    return false;
+}
+
+bool TZulFiscalPrinter::UnlockTransaction()
+{
+    fLockTransaction = false;
+    return true;
+}
+
+// ---- Guarded operations ------------------------------------------------------------------------
+
+bool TZulFiscalPrinter::Connected()
+{
+    return guarded(Check::None, QString(), [](TZulFiscaPrinterBase &p) { return p.Connected(); });
+}
+
+bool TZulFiscalPrinter::FastConnected()
+{
+    return guarded(Check::None, QString(), [](TZulFiscaPrinterBase &p) { return p.FastConnected(); });
+}
+
+bool TZulFiscalPrinter::Disconnect()
+{
+    return guarded(Check::None, QStringLiteral("Disconnect"), [this](TZulFiscaPrinterBase &p) {
+        const bool result = p.Disconnect();
+        fTerminalCode = p.TerminalCode();
+        retirePrinter();
+        return result;
+    });
+}
+
+bool TZulFiscalPrinter::DeviceStatusCode(int32_t &lCode, bool lRaise)
+{
+    lCode = 0;
+    return guarded(Check::None, QStringLiteral("DeviceStatusCode"), [&](TZulFiscaPrinterBase &p) {
+        const bool result = p.DeviceStatusCode(lCode);
+        if (lRaise && lCode > 0)
+            throw ZulError(statusText(lCode));
+        return result;
+    });
+}
+
+bool TZulFiscalPrinter::InFiscalization()
+{
+    return guarded(Check::Connected, QStringLiteral("InFiscalization"),
+                   [](TZulFiscaPrinterBase &p) { return p.InFiscalization(); });
+}
+
+bool TZulFiscalPrinter::Feed(int32_t lLine)
+{
+    return guarded(Check::Connected, QStringLiteral("Feed"), [&](TZulFiscaPrinterBase &p) { return p.Feed(lLine); });
+}
+
+bool TZulFiscalPrinter::OpenDrawer()
+{
+    return guarded(Check::Connected, QStringLiteral("OpenDrawer"),
+                   [](TZulFiscaPrinterBase &p) { return p.OpenDrawer(); });
+}
+
+bool TZulFiscalPrinter::PaperFeed()
+{
+    return guarded(Check::Connected, QStringLiteral("PaperFeed"),
+                   [](TZulFiscaPrinterBase &p) { return p.PaperFeed(); });
+}
+
+bool TZulFiscalPrinter::Beep()
+{
+    return guarded(Check::Connected, QStringLiteral("Beep"), [](TZulFiscaPrinterBase &p) { return p.Beep(); });
+}
+
+bool TZulFiscalPrinter::GetDateTime(TDateTime &lDate)
+{
+    return guarded(Check::Connected, QStringLiteral("GetDateTime"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetDateTime(lDate); });
+}
+
+bool TZulFiscalPrinter::SetDateTime(TDateTime newDate)
+{
+    return guarded(Check::Connected, QStringLiteral("SetDateTime"),
+                   [&](TZulFiscaPrinterBase &p) { return p.SetDateTime(newDate); });
+}
+
+bool TZulFiscalPrinter::GetVersionName(QString &lName)
+{
+    return guarded(Check::Connected, QStringLiteral("GetVersionName"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetVersionName(lName); });
+}
+
+bool TZulFiscalPrinter::GetVATRates(QString &lVAT)
+{
+    lVAT.clear();
+    return guarded(Check::Connected, QStringLiteral("GetVATRates"), [&](TZulFiscaPrinterBase &p) {
+        QStringList rates;
+        // The rates read so far are handed over also when the driver fails.
+        const auto handOver = qScopeGuard([&] {
+            for (const QString &rate : rates)
+                lVAT += rate + QLatin1Char('#');
+        });
+        return p.GetVAT(rates);
+    });
+}
+
+bool TZulFiscalPrinter::GetVAT(QStringList &L)
+{
+    return guarded(Check::Connected, QStringLiteral("GetVAT"), [&](TZulFiscaPrinterBase &p) { return p.GetVAT(L); });
+}
+
+bool TZulFiscalPrinter::SetVAT(const QStringList &L)
+{
+    return guarded(Check::Connected, QStringLiteral("SetVAT"), [&](TZulFiscaPrinterBase &p) { return p.SetVAT(L); });
+}
+
+bool TZulFiscalPrinter::GetHeader(QString &lHeader)
+{
+    return guarded(Check::Connected, QStringLiteral("GetHeader"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetHeader(lHeader); });
+}
+
+bool TZulFiscalPrinter::SetHeader(const QString &lHeader)
+{
+    return guarded(Check::Connected, QStringLiteral("SetHeader"),
+                   [&](TZulFiscaPrinterBase &p) { return p.SetHeader(lHeader); });
+}
+
+bool TZulFiscalPrinter::GetFooter(QString &lFooter)
+{
+    return guarded(Check::Connected, QStringLiteral("GetFooter"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetFooter(lFooter); });
+}
+
+bool TZulFiscalPrinter::SetFooter(const QString &lFooter)
+{
+    return guarded(Check::Connected, QStringLiteral("SetFooter"),
+                   [&](TZulFiscaPrinterBase &p) { return p.SetFooter(lFooter); });
+}
+
+bool TZulFiscalPrinter::ChangeProtocolTo(const QString &lProtocol)
+{
+    return guarded(Check::Connected, QStringLiteral("ChangeProtocolTo"),
+                   [&](TZulFiscaPrinterBase &p) { return p.ChangeProtocolTo(lProtocol); });
+}
+
+bool TZulFiscalPrinter::CheckOptions(const QString &lOpt)
+{
+    return guarded(Check::None, QStringLiteral("CheckOptions"),
+                   [&](TZulFiscaPrinterBase &p) { return p.CheckOptions(lOpt); });
+}
+
+bool TZulFiscalPrinter::SetContext(const QString &lS)
+{
+    return guarded(Check::None, QStringLiteral("SetContext"),
+                   [&](TZulFiscaPrinterBase &p) { return p.SetContext(lS); });
+}
+
+bool TZulFiscalPrinter::GetPLUMaxLen(int32_t &Len)
+{
+    return guarded(Check::None, QStringLiteral("GetPLUMaxLen"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetPLUMaxLen(Len); });
+}
+
+bool TZulFiscalPrinter::GetPLU(const QString &lNumber, QStringList &lList)
+{
+    return guarded(Check::None, QStringLiteral("GetPLU"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetPLU(lNumber, lList); });
+}
+
+bool TZulFiscalPrinter::SetPLU(const QString &lNumber, const QStringList &lList)
+{
+    return guarded(Check::None, QStringLiteral("SetPLU"),
+                   [&](TZulFiscaPrinterBase &p) { return p.SetPLU(lNumber, lList); });
+}
+
+bool TZulFiscalPrinter::DelPLU(const QString &lNumber)
+{
+    return guarded(Check::None, QStringLiteral("DelPLU"), [&](TZulFiscaPrinterBase &p) { return p.DelPLU(lNumber); });
+}
+
+bool TZulFiscalPrinter::GetUSER(const QString &lNumber, QStringList &lList)
+{
+    return guarded(Check::None, QStringLiteral("GetUSER"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetUSER(lNumber, lList); });
+}
+
+bool TZulFiscalPrinter::SetUSER(const QString &lNumber, const QStringList &lList)
+{
+    return guarded(Check::None, QStringLiteral("SetUSER"),
+                   [&](TZulFiscaPrinterBase &p) { return p.SetUSER(lNumber, lList); });
+}
+
+bool TZulFiscalPrinter::DelUSER(const QString &lNumber)
+{
+    return guarded(Check::None, QStringLiteral("DelUSER"), [&](TZulFiscaPrinterBase &p) { return p.DelUSER(lNumber); });
+}
+
+bool TZulFiscalPrinter::GetGROUP(const QString &lNumber, QStringList &lList)
+{
+    return guarded(Check::None, QStringLiteral("GetGROUP"),
+                   [&](TZulFiscaPrinterBase &p) { return p.GetGROUP(lNumber, lList); });
+}
+
+bool TZulFiscalPrinter::SetGROUP(const QString &lNumber, const QStringList &lList)
+{
+    return guarded(Check::None, QStringLiteral("SetGROUP"),
+                   [&](TZulFiscaPrinterBase &p) { return p.SetGROUP(lNumber, lList); });
+}
+
+bool TZulFiscalPrinter::DelGROUP(const QString &lNumber)
+{
+    return guarded(Check::None, QStringLiteral("DelGROUP"),
+                   [&](TZulFiscaPrinterBase &p) { return p.DelGROUP(lNumber); });
+}
+
+bool TZulFiscalPrinter::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
+{
+    return guarded(Check::Connected, QStringLiteral("sendCMD"),
+                   [&](TZulFiscaPrinterBase &p) { return p.sendCMD(S, lCRC, lResult); });
+}
+
+bool TZulFiscalPrinter::TransactionStart(const QString &lBarCode, const QString &lVATID)
+{
+    return guarded(Check::Connected, QStringLiteral("TransactionStart"),
+                   [&](TZulFiscaPrinterBase &p) { return p.TransactionStart(lBarCode, lVATID); });
+}
+
+bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, const QString &lVATID,
+                                                const QString &lBuyerAddress, const QString &lPaymentTerm,
+                                                const QString &lPaymentForm, const QString &lBuyer,
+                                                const QString &lSeller, int32_t lInvoiceType)
+{
+    return guarded(Check::Connected, QStringLiteral("TransactionStartInvoice"), [&](TZulFiscaPrinterBase &p) {
+        return p.TransactionStartInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lPaymentTerm, lPaymentForm, lBuyer,
+                                         lSeller, lInvoiceType);
+    });
+}
+
+bool TZulFiscalPrinter::TransactionCancel()
+{
+    return guarded(Check::Connected, QStringLiteral("TransactionCancel"), [this](TZulFiscaPrinterBase &p) {
+        const bool result = p.TransactionCancel();
+        fLockTransaction = false;
+        return result;
+    });
+}
+
+bool TZulFiscalPrinter::TransactionLine(const QString &lName, double lQuantity, double lPrice, double lTotal,
+                                        const QString &lVAT, int32_t LP, const QString &lUnit, const QString &lPKWiU,
+                                        int32_t lDiscount, const QString &lDiscountName, double lDiscountValueProc,
+                                        double lDiscountValue, const QString &lDesc)
+{
+    return guarded(Check::FastConnected, QStringLiteral("TransactionLine"), [&](TZulFiscaPrinterBase &) {
+        int32_t code = 0;
+        static_cast<void>(DeviceStatusCode(code, true));
+        return requirePrinter().TransactionLine(lName, lQuantity, lPrice, lTotal, lVAT, LP, lUnit, lPKWiU, lDiscount,
+                                                lDiscountName, lDiscountValueProc, lDiscountValue, lDesc);
+    });
+}
+
+bool TZulFiscalPrinter::InTransaction()
+{
+    return guarded(Check::Connected, QString(), [](TZulFiscaPrinterBase &p) { return p.InTransaction(); });
+}
+
+bool TZulFiscalPrinter::InvoiceComments(const QString &lComments)
+{
+    return guarded(Check::Connected, QStringLiteral("InvoiceComments"),
+                   [&](TZulFiscaPrinterBase &p) { return p.InvoiceComments(lComments); });
+}
+
+bool TZulFiscalPrinter::buyerLinesDue() const
+{
+    return fPrinter && !fPrinter->VATID().isEmpty() && fPrinter->PrintVATID() && fPrinter->PrintVATIDLine();
+}
+
+void TZulFiscalPrinter::printBuyerLines()
+{
+    const QString vatID = fPrinter ? fPrinter->VATID() : QString();
+    const bool emar =
+        fPrinterChoice.Driver == TZulFiscalDriver::Thermal && fPrinterChoice.Protocol == QLatin1String("Emar");
+    try {
+        if (emar) {
+            LineAfterTransaction(33, QStringLiteral("NIP Nabywcy:"));
+            LineAfterTransaction(25, vatID);
+        } else {
+            LineAfterTransaction(25, QStringLiteral("NIP Nabywcy: ") + vatID);
+        }
+    } catch (const ZulError &) {
+        // Raised under RaiseError; the line's own log line tells why.
+    }
+}
+
+bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
+                                       const QString &lPayOName, bool lEndTransaction, const QString &lDiscountName,
+                                       int32_t lDiscountType, double lDiscountValue)
+{
+    const CallScope scope(*this);
+    fLastErrorStr.clear();
+    bool result = false;
+    bool buyerLinesNow = false;
+    try {
+        requireConnection(Check::Connected);
+        TZulFiscaPrinterBase &printer = requirePrinter();
+        fAutoNIPNabywcyEndLines = false;
+        bool endTransaction = lEndTransaction;
+        if (buyerLinesDue()) {
+            if (lEndTransaction) {
+                buyerLinesNow = true;
+                endTransaction = false;
+            } else {
+                fAutoNIPNabywcyEndLines = true;
+            }
+        }
+        const bool percent = lDiscountType == 0;
+        result = printer.TransactionEnd(lTotal, lPayG, lPayC, lPayO, lPayOName, endTransaction, lDiscountName,
+                                        percent ? lDiscountValue : 0, percent ? 0 : lDiscountValue);
+    } catch (const std::exception &e) {
+        fLastErrorStr = errorText(e);
+        result = false;
+    }
+    if (buyerLinesNow) {
+        // The receipt was left open for the buyer line: it is finished only once closed.
+        const QString endError = fLastErrorStr;
+        printBuyerLines();
+        bool closed = false;
+        try {
+            closed = EndLinesAfterTransaction();
+        } catch (const ZulError &) {
+            // Raised under RaiseError; its text is in fLastErrorStr.
+        }
+        if (!result)
+            fLastErrorStr = endError;
+        else if (closed)
+            fLastErrorStr.clear();
+        result = result && closed;
+    }
+    Logs(QStringLiteral("TransactionEnd"), result);
+    raiseIfError();
+    return result;
+}
+
+bool TZulFiscalPrinter::LineAfterTransaction(int32_t lID, const QString &lLine)
+{
+    return guarded(Check::Connected, QStringLiteral("LineAfterTransaction"),
+                   [&](TZulFiscaPrinterBase &p) { return p.LineAfterTransaction(lID, lLine); });
+}
+
+bool TZulFiscalPrinter::EndLinesAfterTransaction()
+{
+    return guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscaPrinterBase &) {
+        if (fAutoNIPNabywcyEndLines) {
+            printBuyerLines();
+            // A failed buyer line has its own log line; the close answers for itself.
+            fLastErrorStr.clear();
+        }
+        return requirePrinter().EndLinesAfterTransaction();
+    });
+}
+
+bool TZulFiscalPrinter::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
+{
+    return guarded(Check::Connected, QStringLiteral("CheckTransactionItem"),
+                   [&](TZulFiscaPrinterBase &p) { return p.CheckTransactionItem(lName, lVAT, lIsLocked); });
+}
+
+bool TZulFiscalPrinter::ReceiptCopy(bool lB)
+{
+    return guarded(Check::Connected, QStringLiteral("ReceiptCopy"),
+                   [&](TZulFiscaPrinterBase &p) { return p.ReceiptCopy(lB); });
+}
+
+bool TZulFiscalPrinter::LastDocNumber(int32_t &lNumber, bool lForDay)
+{
+    return guarded(Check::Connected, QStringLiteral("LastDocNumber"),
+                   [&](TZulFiscaPrinterBase &p) { return p.LastDocNumber(lNumber, lForDay); });
+}
+
+bool TZulFiscalPrinter::LastDocIdn(QString &lNumber)
+{
+    return guarded(Check::Connected, QStringLiteral("LastDocIdn"),
+                   [&](TZulFiscaPrinterBase &p) { return p.LastDocIdn(lNumber); });
+}
+
+bool TZulFiscalPrinter::Login(const QString &lUserName, const QString &lName)
+{
+    return guarded(Check::Connected, QStringLiteral("Login"), [&](TZulFiscaPrinterBase &p) {
+        fLastUserName = lUserName;
+        fLastName = lName;
+        return p.Login(lUserName, lName);
+    });
+}
+
+bool TZulFiscalPrinter::LogoutExt(const QString &lUserName, const QString &lName)
+{
+    return guarded(Check::Connected, QStringLiteral("LogoutExt"), [&](TZulFiscaPrinterBase &p) {
+        if (!lUserName.isEmpty())
+            fLastUserName = lUserName;
+        if (!lName.isEmpty())
+            fLastName = lName;
+        return p.LogoutExt(fLastUserName, fLastName);
+    });
+}
+
+bool TZulFiscalPrinter::Logout()
+{
+    return LogoutExt(QString(), QString());
+}
+
+bool TZulFiscalPrinter::CashIn(double lPrice)
+{
+    return guarded(Check::Connected, QStringLiteral("CashIn"),
+                   [&](TZulFiscaPrinterBase &p) { return p.CashIn(lPrice); });
+}
+
+bool TZulFiscalPrinter::CashOut(double lPrice)
+{
+    return guarded(Check::Connected, QStringLiteral("CashOut"),
+                   [&](TZulFiscaPrinterBase &p) { return p.CashOut(lPrice); });
+}
+
+bool TZulFiscalPrinter::CashBack(double lPrice)
+{
+    return guarded(Check::Connected, QStringLiteral("CashBack"),
+                   [&](TZulFiscaPrinterBase &p) { return p.CashBack(lPrice); });
+}
+
+bool TZulFiscalPrinter::Cash(double &lPrice)
+{
+    return guarded(Check::Connected, QStringLiteral("Cash"), [&](TZulFiscaPrinterBase &p) { return p.Cash(lPrice); });
+}
+
+bool TZulFiscalPrinter::ReportCash()
+{
+    return guarded(Check::Connected, QStringLiteral("ReportCash"),
+                   [](TZulFiscaPrinterBase &p) { return p.ReportCash(); });
+}
+
+bool TZulFiscalPrinter::ReportDay(TDateTime forDay)
+{
+    return guarded(Check::Connected, QStringLiteral("ReportDay"),
+                   [&](TZulFiscaPrinterBase &p) { return p.ReportDay(forDay); });
+}
+
+bool TZulFiscalPrinter::ReportMonthly(TDateTime forMonth)
+{
+    return guarded(Check::Connected, QStringLiteral("ReportMonthly"),
+                   [&](TZulFiscaPrinterBase &p) { return p.ReportMonthly(forMonth); });
+}
+
+bool TZulFiscalPrinter::ReportDayNoFiscal()
+{
+    return guarded(Check::Connected, QStringLiteral("ReportDayNoFiscal"),
+                   [](TZulFiscaPrinterBase &p) { return p.ReportDayNoFiscal(); });
+}
+
+bool TZulFiscalPrinter::ReportByDate(bool lShort, TDateTime fromDate, TDateTime ToDate)
+{
+    return guarded(Check::Connected, QStringLiteral("ReportByDate"),
+                   [&](TZulFiscaPrinterBase &p) { return p.ReportByDate(lShort, fromDate, ToDate); });
+}
+
+bool TZulFiscalPrinter::ReportComm()
+{
+    return guarded(Check::Connected, QStringLiteral("ReportComm"),
+                   [](TZulFiscaPrinterBase &p) { return p.ReportComm(); });
+}
+
+bool TZulFiscalPrinter::FormPrint(const QString &S, int32_t)
+{
+    return guarded(Check::Connected, QStringLiteral("FormPrint"),
+                   [&](TZulFiscaPrinterBase &p) { return p.FormPrint(formText(S)); });
+}
+
+bool TZulFiscalPrinter::FormStart(int32_t fn, int32_t fh)
+{
+    return guarded(Check::Connected, QStringLiteral("FormStart"),
+                   [&](TZulFiscaPrinterBase &p) { return p.FormStart(fn, fh); });
+}
+
+bool TZulFiscalPrinter::FormLine(const QString &s1, int32_t fn, int32_t fl)
+{
+    return guarded(Check::Connected, QStringLiteral("FormLine"),
+                   [&](TZulFiscaPrinterBase &p) { return p.FormLine(s1, fn, fl); });
+}
+
+bool TZulFiscalPrinter::FormEnd(int32_t fn)
+{
+    return guarded(Check::Connected, QStringLiteral("FormEnd"), [&](TZulFiscaPrinterBase &p) { return p.FormEnd(fn); });
+}
+
+bool TZulFiscalPrinter::CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType,
+                                             const TCardTransactionTexts &lTexts)
+{
+    return guarded(Check::Connected, QStringLiteral("CardTransactionPrint"), [&](TZulFiscaPrinterBase &p) {
+        return p.CardTransactionPrint(lTransactionType, lPrintType, lTexts);
+    });
+}
+
+// ---- Properties over the driver ----------------------------------------------------------------
+
+QString TZulFiscalPrinter::COM() const
+{
+    return fPrinter ? fPrinter->COM() : TTL(QStringLiteral("Nieznany"));
+}
+
+QString TZulFiscalPrinter::Protocol() const
+{
+    return fPrinter ? fPrinter->Protocol() : TTL(QStringLiteral("Nieznany"));
+}
+
+QString TZulFiscalPrinter::IP() const
+{
+    return fPrinter ? fPrinter->IP() : TTL(QStringLiteral("Nieznany"));
+}
+
+uint16_t TZulFiscalPrinter::Port() const
+{
+    return fPrinter ? fPrinter->Port() : 0;
+}
+
+int32_t TZulFiscalPrinter::Delay() const
+{
+    return fPrinter ? fPrinter->COMSettings().fDelay : fCOMSettings.fDelay;
+}
+
+void TZulFiscalPrinter::setDelay(int32_t value)
+{
+    fCOMSettings.fDelay = value;
+    if (fPrinter)
+        fPrinter->COMSettings().fDelay = value;
+}
+
+int32_t TZulFiscalPrinter::PingInterval() const
+{
+    return fPrinter ? fPrinter->PingInterval() : 0;
+}
+
+void TZulFiscalPrinter::setPingInterval(int32_t value)
+{
+    if (fPrinter)
+        fPrinter->SetPingInterval(value);
+}
+
+int32_t TZulFiscalPrinter::MaxLenProductName() const
+{
+    return fPrinter ? fPrinter->MaxLenProductName() : 0;
+}
+
+void TZulFiscalPrinter::setMaxLenProductName(int32_t value)
+{
+    if (fPrinter)
+        fPrinter->SetMaxLenProductName(value);
+}
+
+QString TZulFiscalPrinter::CharSet() const
+{
+    return fPrinter ? fPrinter->CharSet() : QStringLiteral("UTF8");
+}
+
+void TZulFiscalPrinter::setCharSet(const QString &value)
+{
+    if (fPrinter)
+        fPrinter->SetCharSet(value);
+}
+
+int32_t TZulFiscalPrinter::DiscountMode() const
+{
+    return fPrinter ? fPrinter->DiscountMode() : 0;
+}
+
+void TZulFiscalPrinter::setDiscountMode(int32_t value)
+{
+    if (fPrinter)
+        fPrinter->SetDiscountMode(value);
+}
+
+QString TZulFiscalPrinter::TerminalCode() const
+{
+    return fPrinter ? fPrinter->TerminalCode() : fTerminalCode;
+}
+
+void TZulFiscalPrinter::setTerminalCode(const QString &value)
+{
+    fTerminalCode = value;
+    if (fPrinter)
+        fPrinter->SetTerminalCode(value);
+}

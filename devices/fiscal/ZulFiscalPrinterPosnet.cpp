@@ -1,0 +1,877 @@
+// The Posnet driver: the busy flag, the exchange over the link, the connection with its
+// set-up queries, and the device queries, settings, reports and cash operations.
+#include "ZulFiscalPrinterPosnet.h"
+
+#include "ZulError.h"
+#include "ZulFiscalPrinterUtils.h"
+#include "ZulFormatSettings.h"
+
+#include <QDate>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Utils = TZulFiscalPrinterUtils;
+
+// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
+// when the whole wait is over, so a test clock ends a long wait after a few short reads.
+constexpr int ReadChunk = 4096;
+constexpr int64_t PollSliceMs = 50;
+
+// The waits for an answer: a first wait, then one per read try.
+constexpr int64_t TcpTryMs = 215;
+constexpr int64_t BluetoothFirstMs = 250;
+constexpr int64_t BluetoothTryMs = 250;
+constexpr int64_t SerialFirstMs = 1000;
+constexpr int64_t SerialTryMs = 150;
+
+// The device's code for a full input queue: what is pending is drained at once.
+constexpr int32_t InputQueueFull = 14;
+
+// Waits between the attempts of a connection.
+constexpr int32_t ReconnectPauseMs = 500;
+
+// The line lengths the commands take.
+constexpr qsizetype HeaderLength = 500;
+constexpr qsizetype UserNameLength = 32;
+constexpr qsizetype CashierNameLength = 8;
+constexpr int MaxFeedLines = 20;
+constexpr int VATSlots = 7;
+
+const char NoConnectionText[] = "Brak połączenia z drukarką fiskalną!";
+const char BusyText[] = "Drukarka fiskalna jest zajęta";
+const char BadGreetingText[] = "Urządzenie nie odpowiedziało prawidłowo!";
+
+QString text(const char *lUtf8)
+{
+    return QString::fromUtf8(lUtf8);
+}
+
+TZulPosnetOutcome failure(int32_t lCode, const QString &lText)
+{
+    TZulPosnetOutcome outcome;
+    outcome.code = lCode;
+    outcome.text = lText;
+    return outcome;
+}
+
+// Drops what can no longer become an answer: complete frames and the bytes around them. What
+// stays is the frame begun by the last STX, when no ETX has closed it yet.
+void keepUnfinished(QByteArray &lPending)
+{
+    const qsizetype lastStx = lPending.lastIndexOf(TZulPosnetFrame::STX);
+    const qsizetype lastEtx = lPending.lastIndexOf(TZulPosnetFrame::ETX);
+    if (lastStx > lastEtx)
+        lPending.remove(0, lastStx);
+    else
+        lPending.clear();
+}
+
+// A text the device flags as true: "1", "t" or "T".
+bool flag(const TZulPosnetReply &lReply, QStringView lTag)
+{
+    return Utils::StrToBoolD(lReply.resultParam(lTag));
+}
+
+int32_t integer(const TZulPosnetReply &lReply, QStringView lTag)
+{
+    return Utils::StrToIntD(lReply.resultParam(lTag), 0);
+}
+
+// Lines of the device end with CR alone; the program's with CR LF.
+QString linesFromDevice(const QString &lText)
+{
+    QString lines = lText;
+    return lines.replace(QStringLiteral("\r"), QStringLiteral("\r\n"));
+}
+
+// The printer's clock field: "2020-10-08,14:05" gives 2020-10-08 14:05:00.
+bool readDeviceDate(const QString &lField, TDateTime &lDate)
+{
+    return TryStrToDateTime(lField.left(10) + QLatin1Char(' ') + lField.mid(11, 5) + QStringLiteral(":00"), lDate);
+}
+
+// A VAT rate given as text: a number with the process's decimal separator, blanks around it
+// allowed. False for anything else, an empty text included.
+bool readRate(const QString &lText, double &lRate)
+{
+    QString number = lText.trimmed();
+    const QChar separator = ZulFormatSettings().DecimalSeparator;
+    if (separator != QLatin1Char('.')) {
+        if (number.contains(QLatin1Char('.')))
+            return false;
+        number.replace(separator, QLatin1Char('.'));
+    }
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    lRate = c.toDouble(number, &ok);
+    return ok && std::isfinite(lRate);
+}
+
+} // namespace
+
+// ---- TZulPosnetBusy ----------------------------------------------------------------------
+
+TZulPosnetBusy::Hold::Hold(TZulPosnetBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner)
+    : fBusy(lBusy), fTaken(Taken::Yes)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    if (lBusy.fHolder.load() == me) {
+        fTaken = Taken::Reentered;
+        return;
+    }
+    if (lMode == Mode::IfFree) {
+        if (!lBusy.fMutex.try_lock()) {
+            fTaken = Taken::Busy;
+            return;
+        }
+    } else {
+        while (!lBusy.fMutex.try_lock_for(std::chrono::milliseconds(PumpEveryMs)))
+            if (lOwner)
+                lOwner->ProcessMessages();
+    }
+    lBusy.fHolder.store(me);
+}
+
+TZulPosnetBusy::Hold::~Hold()
+{
+    if (fTaken != Taken::Yes)
+        return;
+    fBusy.fHolder.store(std::thread::id());
+    fBusy.fMutex.unlock();
+}
+
+// ---- TZulPosnetTransport -----------------------------------------------------------------
+
+QByteArray TZulPosnetTransport::MnemonicOf(QByteArrayView lFrame)
+{
+    if (lFrame.isEmpty() || lFrame.front() != TZulPosnetFrame::STX)
+        return {};
+    qsizetype end = 1;
+    while (end < lFrame.size() && lFrame[end] != TZulPosnetFrame::TAB && lFrame[end] != '#' &&
+           lFrame[end] != TZulPosnetFrame::ETX)
+        ++end;
+    return lFrame.sliced(1, end - 1).toByteArray();
+}
+
+TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lLimit, int lTries)
+{
+    ILink *link = fDriver.Link();
+    if (!link || !link->isOpen())
+        return failure(TransportErrorCode, text(NoConnectionText));
+
+    // A late answer to an earlier command must not pass for the answer to this one.
+    link->flushInput();
+    log(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lFrame));
+    fDriver.SetPingStep(fDriver.PingInterval());
+    pump();
+
+    const LinkKind kind = kindOf(link);
+    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
+    if (!link->write(lFrame, writeTimeout))
+        return failure(TransportErrorCode, link->lastError());
+
+    TZulPosnetOutcome outcome = collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), replyWaitMs(kind, lTries));
+    if (!outcome.received.isEmpty())
+        log(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
+    return outcome;
+}
+
+TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs)
+{
+    const ZulDriverClock &clock = fDriver.Clock();
+    const int64_t deadline = clock.nowMs() + lWaitMs;
+    TZulPosnetOutcome outcome;
+    QByteArray pending;
+    for (;;) {
+        const int64_t left = deadline - clock.nowMs();
+        if (left <= 0)
+            break;
+        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
+        outcome.received += read.bytes;
+        pending += read.bytes;
+        for (const QByteArrayView frame : TZulPosnetFrame::SplitFrames(pending)) {
+            const QByteArray echoed = MnemonicOf(frame);
+            if (!lMnemonic.isEmpty() && echoed != lMnemonic && echoed != "ERR")
+                continue; // the answer to another command
+            judge(frame, outcome);
+            return outcome;
+        }
+        keepUnfinished(pending);
+        if (pending.size() > lLimit)
+            break; // longer than any answer to this command: cut off or noise
+        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
+            outcome.code = TransportErrorCode;
+            outcome.text = lLink.lastError();
+            return outcome;
+        }
+        pump();
+    }
+    outcome.code = TZulPosnetReply::NoReplyCode;
+    outcome.text = TZulPosnetErrors::errorText(outcome.code, fTable);
+    return outcome;
+}
+
+void TZulPosnetTransport::judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const
+{
+    lOutcome.answer = lFrame.toByteArray();
+    lOutcome.reply = TZulPosnetReply::Parse(lOutcome.answer);
+    if (lOutcome.reply.status() == TZulPosnetReplyStatus::Refused)
+        lOutcome.code = lOutcome.reply.errorCode();
+    else if (!lOutcome.reply.ok())
+        lOutcome.code = TZulPosnetReply::NoReplyCode; // cut, corrupted or without checksum
+    if (!lOutcome.ok())
+        lOutcome.text = TZulPosnetErrors::errorText(lOutcome.code, fTable);
+}
+
+void TZulPosnetTransport::flushInput()
+{
+    ILink *link = fDriver.Link();
+    if (link && link->isOpen())
+        link->flushInput();
+}
+
+TZulPosnetTransport::LinkKind TZulPosnetTransport::kindOf(const ILink *lLink) const
+{
+    if (lLink == fDriver.TCPClient())
+        return LinkKind::Tcp;
+    if (lLink == fDriver.Serial())
+        return LinkKind::Serial;
+    return LinkKind::Bluetooth;
+}
+
+int64_t TZulPosnetTransport::replyWaitMs(LinkKind lKind, int lTries) const
+{
+    const int64_t tries = std::max(lTries, 1);
+    switch (lKind) {
+    case LinkKind::Tcp:
+        return tries * TcpTryMs;
+    case LinkKind::Bluetooth:
+        return BluetoothFirstMs + tries * BluetoothTryMs;
+    case LinkKind::Serial:
+        break;
+    }
+    return SerialFirstMs + tries * SerialTryMs;
+}
+
+void TZulPosnetTransport::log(const QString &lLine) const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->LowLogs(nullptr, lLine);
+}
+
+void TZulPosnetTransport::pump() const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->ProcessMessages();
+}
+
+// ---- TZulFiscalPrinterPosnet: life and connection ------------------------------------------
+
+TZulFiscalPrinterPosnet::TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                                                 ZulLinkSerial *AOwnerSerial)
+    : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial), fTransport(*this)
+{
+}
+
+TZulFiscalPrinterPosnet::~TZulFiscalPrinterPosnet()
+{
+    (void)TZulFiscalPrinterPosnet::Disconnect();
+}
+
+bool TZulFiscalPrinterPosnet::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
+{
+    if (!lAutoDisconnect && Connected())
+        return true;
+    (void)Disconnect();
+    fCOM = lCom;
+    fIP = lIP;
+    fPort = lPort;
+    ClearLastError();
+    if (!openLink())
+        return false;
+    if (!querySid() && !greetAgain())
+        return false;
+    readSetUp();
+    TZulPosnetCommand status(u"sprn");
+    (void)command(status, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::Connected()
+{
+    if (!FastConnected())
+        return false;
+    TZulPosnetCommand clock(u"rtcget");
+    if (tryCommand(clock, QueryLimit).ok())
+        return true;
+    (void)Disconnect();
+    return false;
+}
+
+bool TZulFiscalPrinterPosnet::FastConnected()
+{
+    const ILink *link = Link();
+    return link && link->isOpen();
+}
+
+bool TZulFiscalPrinterPosnet::Disconnect()
+{
+    fInTransaction = 0;
+    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
+    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+        CloseLink();
+    } else if (ILink *link = Link()) {
+        // Called from a message pumped inside this thread's own exchange: closing the link
+        // ends that exchange at its next read.
+        link->close();
+    }
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::usesBluetooth() const
+{
+    return fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket();
+}
+
+bool TZulFiscalPrinterPosnet::openLink()
+{
+    if (usesBluetooth()) {
+        if (reopenLink())
+            return true;
+        log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+        return false;
+    }
+    if (!fIP.isEmpty()) {
+        log(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
+        if (reopenLink())
+            return true;
+        log(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
+        return false;
+    }
+    return openSerial();
+}
+
+bool TZulFiscalPrinterPosnet::openSerial()
+{
+    constexpr int Attempts = 3;
+    if (fCOMSettings.f_BaudRate >= 1)
+        log(QStringLiteral("RSConf:Import settings"));
+    for (int attempt = 1;; ++attempt) {
+        logSerialSettings(attempt);
+        if (reopenLink()) {
+            log(QStringLiteral("Connected."));
+            return true;
+        }
+        if (attempt == Attempts) {
+            log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+            return false;
+        }
+        ownerWait(ReconnectPauseMs);
+        useSerialFallback(attempt == 2);
+    }
+}
+
+bool TZulFiscalPrinterPosnet::reopenLink()
+{
+    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
+    if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
+        SetLastError(LinkErrorCode, text(BusyText));
+        return false;
+    }
+    return ConnectLink(fCOM, fIP, fPort);
+}
+
+void TZulFiscalPrinterPosnet::logSerialSettings(int lAttempt)
+{
+    static const char *const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
+    static const char *const StopBitsNames[] = {"One", "Two", "OneAndHalf"};
+    static const char *const FlowNames[] = {"None", "XonXoff", "Hardware"};
+    const ZulSerialSettings settings = fCOMSettings.toSerialSettings();
+    log(QStringLiteral("RSConf(%1):BaudRate=%2,Parity=%3,StopBits=%4,ByteSize=%5,RSMode=%6,Stream=%7")
+            .arg(lAttempt)
+            .arg(settings.baudRate)
+            .arg(QLatin1String(ParityNames[static_cast<int>(settings.parity)]))
+            .arg(QLatin1String(StopBitsNames[static_cast<int>(settings.stopBits)]))
+            .arg(settings.byteSize)
+            .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
+            .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)])));
+    log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
+}
+
+void TZulFiscalPrinterPosnet::useSerialFallback(bool lHardwareFlow)
+{
+    // The settings in force (the fixed set when no baud rate is configured) written back as
+    // codes, so that the fall-back changes only RS-485 and the flow control.
+    ZulSerialSettings settings = fCOMSettings.toSerialSettings();
+    settings.rs485 = true;
+    if (lHardwareFlow)
+        settings.flowControl = ZulSerialSettings::FlowControl::Hardware;
+    fCOMSettings.f_BaudRate = settings.baudRate;
+    fCOMSettings.f_Parity = static_cast<int32_t>(settings.parity);
+    fCOMSettings.f_StopBits = static_cast<int32_t>(settings.stopBits) + 1;
+    fCOMSettings.f_ByteSize = settings.byteSize;
+    fCOMSettings.f_RSMode = 1;
+    fCOMSettings.f_Stream = static_cast<int32_t>(settings.flowControl);
+}
+
+bool TZulFiscalPrinterPosnet::greetAgain()
+{
+    if (!fIP.isEmpty() && !usesBluetooth()) {
+        // A TCP device that answers wrongly gets no second chance; its link is not kept.
+        (void)Disconnect();
+        SetLastError(LinkErrorCode, text(BadGreetingText));
+        return false;
+    }
+    const bool serial = Link() == Serial();
+    log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
+    ownerWait(ReconnectPauseMs);
+    (void)Disconnect();
+    ownerWait(ReconnectPauseMs);
+    if (serial) {
+        useSerialFallback(true);
+        logSerialSettings(4);
+    }
+    if (!reopenLink()) {
+        log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+        return false;
+    }
+    ownerWait(ReconnectPauseMs);
+    if (querySid())
+        return true;
+    log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
+    const QString error = fLastErrorStr;
+    const int32_t code = fLastErrorCode;
+    (void)Disconnect();
+    if (code > 0)
+        throw ZulError(error);
+    return false;
+}
+
+void TZulFiscalPrinterPosnet::readSetUp()
+{
+    TDateTime date = 0;
+    bool headerProgrammed = false;
+    if (!queryVAT() || !queryClock(date) || !queryState(headerProgrammed))
+        return;
+    log(QStringLiteral("  Name:") + fVersion);
+    log(QStringLiteral("  Date:") + DateTimeToStr(date));
+    logHeader(headerProgrammed);
+    if (fVersion.indexOf(QStringLiteral("online"), 1, Qt::CaseInsensitive) >= 1)
+        log(text("  OSTRZEŻENIE: Czy to nie jest drukarka ONLINE??"));
+    fMaxLenProductName = 40;
+    SetCharSet(QStringLiteral("UTF8"));
+    try {
+        (void)TransactionCancel();
+    } catch (const ZulError &) {
+        // A printer with no document open may refuse the cancel; nothing was left open then.
+    }
+}
+
+void TZulFiscalPrinterPosnet::logHeader(bool lProgrammed)
+{
+    if (!lProgrammed) {
+        log(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
+        return;
+    }
+    TZulPosnetCommand header(u"hdrget");
+    const TZulPosnetOutcome outcome = tryCommand(header, QueryLimit);
+    if (outcome.ok())
+        log(text("  Nagłówek:") + linesFromDevice(outcome.reply.resultParam(u"tx")));
+}
+
+// ---- Set-up queries ------------------------------------------------------------------------
+
+bool TZulFiscalPrinterPosnet::querySid()
+{
+    TZulPosnetCommand sid(u"sid");
+    const TZulPosnetOutcome outcome = tryCommand(sid, QueryLimit);
+    if (!outcome.ok())
+        return false;
+    fVersion = outcome.reply.resultParam(u"nm") + QStringLiteral(" v") + outcome.reply.resultParam(u"vr");
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::queryVAT()
+{
+    TZulPosnetCommand vat(u"vatget");
+    const TZulPosnetOutcome outcome = tryCommand(vat, QueryLimit);
+    if (!outcome.ok())
+        return false;
+    int32_t *const slots[VATSlots] = {&fVATRates.PTU_A, &fVATRates.PTU_B, &fVATRates.PTU_C, &fVATRates.PTU_D,
+                                      &fVATRates.PTU_E, &fVATRates.PTU_F, &fVATRates.PTU_G};
+    for (int i = 0; i < VATSlots; ++i)
+        *slots[i] = integer(outcome.reply, QString(QStringLiteral("v")) + QChar(u'a' + i)) * 100;
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::queryClock(TDateTime &lDate)
+{
+    TZulPosnetCommand clock(u"rtcget");
+    const TZulPosnetOutcome outcome = tryCommand(clock, QueryLimit);
+    if (!outcome.ok())
+        return false;
+    const QString field = outcome.reply.resultParam(u"da");
+    return field.isEmpty() || readDeviceDate(field, lDate);
+}
+
+bool TZulFiscalPrinterPosnet::queryState(bool &lHeaderProgrammed)
+{
+    TZulPosnetCommand state(u"scomm");
+    const TZulPosnetOutcome outcome = tryCommand(state, QueryLimit);
+    if (!outcome.ok())
+        return false;
+    fFiscalizationMode = flag(outcome.reply, u"fs");
+    lHeaderProgrammed = flag(outcome.reply, u"hr");
+    return true;
+}
+
+// ---- Exchanges -------------------------------------------------------------------------------
+
+TZulPosnetOutcome TZulFiscalPrinterPosnet::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
+                                                      TZulPosnetBusy::Mode lMode)
+{
+    return exchangeFrame(lCommand.frame(), lLimit, lTries, lMode);
+}
+
+TZulPosnetOutcome TZulFiscalPrinterPosnet::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
+                                                         TZulPosnetBusy::Mode lMode)
+{
+    const TZulPosnetBusy::Hold hold(fBusy, lMode, fOwner);
+    if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
+        const TZulPosnetOutcome busy = failure(TZulPosnetTransport::TransportErrorCode, text(BusyText));
+        if (lMode == TZulPosnetBusy::Mode::Wait)
+            record(busy);
+        return busy;
+    }
+    TZulPosnetOutcome outcome = fTransport.exchange(lFrame, lLimit, lTries);
+    record(outcome);
+    if (outcome.code == InputQueueFull)
+        fTransport.flushInput();
+    return outcome;
+}
+
+TZulPosnetReply TZulFiscalPrinterPosnet::command(TZulPosnetCommand &lCommand, int lLimit, int lTries)
+{
+    TZulPosnetOutcome outcome = tryCommand(lCommand, lLimit, lTries);
+    if (!outcome.ok())
+        raise(outcome);
+    return outcome.reply;
+}
+
+void TZulFiscalPrinterPosnet::simple(QStringView lMnemonic, int lLimit)
+{
+    TZulPosnetCommand bare(lMnemonic);
+    (void)command(bare, lLimit);
+}
+
+void TZulFiscalPrinterPosnet::cancelAndRaise(const TZulPosnetOutcome &lFailure)
+{
+    TZulPosnetCommand cancel(u"trcancel");
+    (void)tryCommand(cancel, CancelLimit);
+    fInTransaction = 0;
+    record(lFailure);
+    raise(lFailure);
+}
+
+void TZulFiscalPrinterPosnet::record(const TZulPosnetOutcome &lOutcome)
+{
+    SetLastError(lOutcome.code, lOutcome.text);
+}
+
+void TZulFiscalPrinterPosnet::raise(const TZulPosnetOutcome &lOutcome)
+{
+    throw ZulError(lOutcome.text);
+}
+
+void TZulFiscalPrinterPosnet::log(const QString &lLine) const
+{
+    if (fOwner)
+        fOwner->LowLogs(nullptr, lLine);
+}
+
+void TZulFiscalPrinterPosnet::ownerWait(int32_t lMs)
+{
+    if (fOwner)
+        fOwner->Wait(lMs);
+    else
+        Sleep(lMs);
+}
+
+// ---- Queries and settings --------------------------------------------------------------------
+
+bool TZulFiscalPrinterPosnet::DeviceStatusCode(int32_t &lCode)
+{
+    lCode = -1;
+    TZulPosnetCommand status(u"sprn");
+    lCode = integer(command(status, QueryLimit), u"pr");
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::InFiscalization()
+{
+    return fFiscalizationMode;
+}
+
+bool TZulFiscalPrinterPosnet::Feed(int32_t lLine)
+{
+    const int lines = std::min<int>(static_cast<uint8_t>(lLine), MaxFeedLines);
+    TZulPosnetCommand feed(u"papfeed");
+    feed.add("ln", QString::number(lines));
+    (void)command(feed, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::OpenDrawer()
+{
+    simple(u"opendrwr", QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::PaperFeed()
+{
+    return Feed(1);
+}
+
+bool TZulFiscalPrinterPosnet::Beep()
+{
+    if (fLastErrorCode > 0)
+        throw ZulError(fLastErrorStr);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::GetDateTime(TDateTime &lDate)
+{
+    TZulPosnetCommand clock(u"rtcget");
+    const QString field = command(clock, QueryLimit).resultParam(u"da");
+    if (field.isEmpty())
+        return true;
+    if (!readDeviceDate(field, lDate))
+        throw ZulError(QStringLiteral("'%1' is not a valid date and time").arg(field));
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::SetDateTime(TDateTime newDate)
+{
+    TZulPosnetCommand clock(u"rtcset");
+    clock.add("da", DateToStr(newDate) + QLatin1Char(';') + TimeToStr(newDate).left(5));
+    (void)command(clock, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::GetVersionName(QString &lName)
+{
+    lName = fVersion;
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::GetVAT(QStringList &L)
+{
+    if (!queryVAT())
+        raise(failure(fLastErrorCode, fLastErrorStr));
+    for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
+                               fVATRates.PTU_F, fVATRates.PTU_G})
+        L.append(QString::number(rate / 100.0, 'f', 2));
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::SetVAT(const QStringList &L)
+{
+    if (L.isEmpty())
+        return false;
+    TZulPosnetCommand vat(u"vatset");
+    for (int i = 0; i < VATSlots && i < L.size(); ++i) {
+        double rate = 0;
+        if (!readRate(L[i], rate))
+            throw ZulError(text("Nieprawidłowa stawka VAT: ") + L[i]);
+        if (rate < 0)
+            continue;
+        const char tag[] = {'v', static_cast<char>('a' + i), '\0'};
+        vat.add(tag, Utils::CorrectD2S(rate, 2));
+    }
+    vat.add("da", DateToStr(Date()));
+    (void)command(vat, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::GetHeader(QString &lHeader)
+{
+    TZulPosnetCommand header(u"hdrget");
+    lHeader = linesFromDevice(command(header, QueryLimit).resultParam(u"tx"));
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::SetHeader(const QString &lHeader)
+{
+    QString lines = lHeader.left(HeaderLength);
+    lines.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    TZulPosnetCommand header(u"hdrset");
+    header.add("tx", lines);
+    (void)command(header, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::GetFooter(QString &lFooter)
+{
+    TZulPosnetCommand footer(u"ftrinfoget");
+    lFooter = linesFromDevice(command(footer, QueryLimit).resultParam(u"tx"));
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::SetFooter(const QString &lFooter)
+{
+    TZulPosnetCommand footer(u"ftrinfoset");
+    footer.add("tx", lFooter).add("lb", u"1");
+    (void)command(footer, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::ChangeProtocolTo(const QString &lProtocol)
+{
+    constexpr int SwitchLimit = 200;
+    if (lProtocol.trimmed().toLower() != QLatin1String("thermal"))
+        throw ZulError(text("Nieobsługiwany protokół komunikacyjny. Dostępne protokoły: Thermal"));
+    simple(u"protoswitch", SwitchLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::CheckOptions(const QString &lOpt)
+{
+    static const QStringList Options = {
+        "receipt",    "invoice",     "printerdevice", "copyparagon",     "linesafter",       "intransaction",
+        "connected",  "item",        "roolback",      "commit",          "reportcash",       "cashin",
+        "cashout",    "cashback",    "drawer",        "reportday",       "reportmonth",      "getlastdocid",
+        "getdatetime", "programming", "multiplepayments", "receiptcopy",
+    };
+    return Options.contains(lOpt.toLower());
+}
+
+bool TZulFiscalPrinterPosnet::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
+{
+    lResult.clear();
+    const QByteArray frame = lCRC ? TZulPosnetFrame::Frame(S) : S;
+    if (frame.isEmpty())
+        return true;
+    const TZulPosnetOutcome outcome =
+        exchangeFrame(frame, QueryLimit, TZulPosnetTransport::DefaultTries, TZulPosnetBusy::Mode::Wait);
+    if (outcome.answer.isEmpty()) {
+        lResult = QStringLiteral("###ERROR:") + outcome.text;
+        return false;
+    }
+    lResult = TZulPosnetFrame::FromDevice(outcome.answer);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::TransactionCancel()
+{
+    TZulPosnetCommand cancel(u"trcancel");
+    const TZulPosnetOutcome outcome = tryCommand(cancel, CancelLimit);
+    // The document is gone whatever the answer; bytes that come late are drained by the
+    // next exchange before it sends.
+    fInTransaction = 0;
+    if (!outcome.ok())
+        raise(outcome);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::ReceiptCopy(bool lB)
+{
+    TZulPosnetCommand copy(u"nfbill");
+    copy.add("bn", Utils::BoolToStrD(lB));
+    (void)command(copy, ReportLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::Login(const QString &lUserName, const QString &lName)
+{
+    TZulPosnetCommand login(u"login");
+    login.add("na", lUserName.left(UserNameLength));
+    if (!lName.isEmpty())
+        login.add("nk", lName.left(CashierNameLength));
+    (void)command(login, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::LogoutExt(const QString &lUserName, const QString &lName)
+{
+    TZulPosnetCommand logout(u"logout");
+    logout.add("na", lUserName.left(UserNameLength));
+    if (!lName.isEmpty())
+        logout.add("nk", lName.left(CashierNameLength));
+    (void)command(logout, QueryLimit);
+    return true;
+}
+
+void TZulFiscalPrinterPosnet::Ping()
+{
+    TZulPosnetCommand status(u"sprn");
+    (void)tryCommand(status, QueryLimit, TZulPosnetTransport::DefaultTries, TZulPosnetBusy::Mode::IfFree);
+}
+
+// ---- Cash and reports ------------------------------------------------------------------------
+
+bool TZulFiscalPrinterPosnet::CashIn(double lPrice)
+{
+    TZulPosnetCommand cash(u"cash");
+    cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"1");
+    (void)command(cash, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::CashOut(double lPrice)
+{
+    TZulPosnetCommand cash(u"cash");
+    cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"0");
+    (void)command(cash, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::CashBack(double lPrice)
+{
+    TZulPosnetCommand cash(u"stocash");
+    cash.add("kw", Utils::CurrToStrD(lPrice));
+    (void)command(cash, QueryLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::Cash(double &)
+{
+    return false;
+}
+
+bool TZulFiscalPrinterPosnet::ReportCash()
+{
+    simple(u"cashstaterep", ReportLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::ReportDay(TDateTime forDay)
+{
+    TZulPosnetCommand report(u"dailyrep");
+    if (forDay > 0)
+        report.add("da", DateToStr(forDay));
+    (void)command(report, ReportLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::ReportMonthly(TDateTime forMonth)
+{
+    if (forMonth <= 0)
+        forMonth = QDateTimeToDateTime(QDateTime(QDate::currentDate().addMonths(-1), QTime(0, 0)));
+    TZulPosnetCommand report(u"monthlyrep");
+    report.add("da", DateToStr(forMonth));
+    (void)command(report, ReportLimit);
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::ReportByDate(bool, TDateTime fromDate, TDateTime ToDate)
+{
+    TZulPosnetCommand report(u"periodicrepbydates");
+    report.add("fd", DateToStr(fromDate)).add("td", DateToStr(ToDate));
+    (void)command(report, ReportLimit);
+    return true;
+}

@@ -1,0 +1,327 @@
+// The Posnet driver's documents through the front, against the test printer over loopback
+// TCP: receipts and invoices frame by frame, payments and change, refusals and the cancel
+// that follows them, the document counters, the free-text form and the card printout.
+#include "ZulFiscalPrinterPosnet.h"
+
+#include "PosnetPeer.h"
+#include "ZulFiscalPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+using A = PosnetPeer::Answer;
+using Frames = QList<QByteArray>;
+
+const QByteArray TrInit("\x02trinit\t#911D\x03");
+const QByteArray TrCancel("\x02trcancel\t#C231\x03");
+
+PosnetPeer::Rule refuse(int32_t lCode)
+{
+    PosnetPeer::Rule rule;
+    rule.answer = A::Error;
+    rule.errorCode = lCode;
+    return rule;
+}
+
+class ZulFiscalPrinterPosnetReceipts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fPeer.startTcp());
+        ASSERT_TRUE(fFront.Connect("posnet", QString(), "127.0.0.1", fPeer.port(), QString(), false, false, false))
+            << fFront.LastErrorStr().toStdString();
+        fPeer.clearJournal();
+    }
+
+    // The frames the driver sent, without the clock and status queries the front makes
+    // before its operations.
+    Frames sent() const
+    {
+        Frames frames;
+        for (const QByteArray &frame : fPeer.rawJournal())
+            if (!frame.startsWith("\x02rtcget\t") && !frame.startsWith("\x02sprn\t"))
+                frames.append(frame);
+        return frames;
+    }
+
+    std::string error() const { return fFront.LastErrorStr().toStdString(); }
+
+    bool line(const QString &lName, double lQuantity, double lPrice, const QString &lVAT)
+    {
+        return fFront.TransactionLine(lName, lQuantity, lPrice, lQuantity * lPrice, lVAT, 1, QString(), QString(), 0,
+                                      QString(), 0, 0, QString());
+    }
+
+    PosnetPeer fPeer;
+    TZulFiscalPrinter fFront;
+};
+
+// ---- Receipts ------------------------------------------------------------------------------
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, PrintsAOneLineReceiptPaidExactlyInCash)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    ASSERT_TRUE(line("Chleb", 1, 4.5, "A")) << error();
+    ASSERT_TRUE(fFront.TransactionEnd(4.5, 4.5, 0, 0, QString(), true, QString(), 0, 0)) << error();
+
+    EXPECT_EQ(sent(), (Frames{
+                          TrInit,
+                          "\x02trline\tnaChleb\tvt0\tpr450\til1\tjmszt.\top\t#2E0F\x03",
+                          "\x02trpayment\tty0\twa450\tre0\t#03F5\x03",
+                          "\x02trend\tto450\tfp450\tre0\tfe1\t#0FCA\x03",
+                      }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, GivesChangeAndSendsPolishLettersInWindows1250)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    ASSERT_TRUE(line(QString::fromUtf8("Żurek łódzki"), 2, 12.30, "8")) << error();
+    ASSERT_TRUE(fFront.TransactionEnd(24.60, 30, 0, 0, QString(), true, QString(), 0, 0)) << error();
+
+    EXPECT_EQ(sent(), (Frames{
+                          TrInit,
+                          "\x02trline\tna\xaf" "urek \xb3\xf3" "dzki\tvt1\tpr1230\til2\tjmszt.\top\t#3A47\x03",
+                          "\x02trpayment\tty0\twa3000\tre0\t#7BF1\x03",
+                          "\x02trpayment\tty0\twa540\tre1\t#CF76\x03",
+                          "\x02trend\tto2460\tfp3000\tre540\tfe1\t#7903\x03",
+                      }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, EndsWithPaymentsAndDiscountsAsGiven)
+{
+    struct Case
+    {
+        const char *what;
+        double total, cash, card, other;
+        const char *otherName;
+        int32_t discountType; // 0 a percentage, 1 an amount
+        double discount;
+        Frames payments; // the frames after "trinit" and the line
+    };
+    const Case cases[] = {
+        {"a card payment stays a card payment whatever its name", 24.60, 0, 24.60, 0, "Bon", 0, 0,
+         {"\x02trpayment\tty2\twa2460\tnaBon\tre0\t#9D7B\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"no payment given is cash for the whole total", 24.60, 0, 0, 0, "", 0, 0,
+         {"\x02trpayment\tty0\twa2460\tre0\t#3E9A\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"a 10 % discount on 100.00 closes at 90.00", 100, 0, 0, 0, "", 0, 10,
+         {"\x02trdiscntbill\tnaRabat\trd1\trp1000\t#88CF\x03", "\x02trpayment\tty0\twa9000\tre0\t#9469\x03",
+          "\x02trend\tto9000\tfp9000\tre0\tfe1\t#1814\x03"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fPeer.clearJournal();
+        ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+        ASSERT_TRUE(line("Chleb", 1, c.total, "A")) << error();
+        ASSERT_TRUE(fFront.TransactionEnd(c.total, c.cash, c.card, c.other, c.otherName, true, "Rabat",
+                                          c.discountType, c.discount))
+            << error();
+        EXPECT_EQ(sent().mid(2), c.payments);
+    }
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesPaymentsShortOfTheTotalBeforeSendingAny)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    ASSERT_TRUE(line("Chleb", 2, 12.30, "A")) << error();
+    fPeer.clearJournal();
+
+    EXPECT_FALSE(fFront.TransactionEnd(24.60, 20, 0, 0, QString(), true, QString(), 0, 0));
+    EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8("Płatności nie pokrywają kwoty do zapłaty!"));
+    EXPECT_EQ(sent(), Frames{});
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, CancelsARefusedEndAndReportsTheDeviceText)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    ASSERT_TRUE(line("Chleb", 1, 4.5, "A")) << error();
+    fPeer.setRule("trend", refuse(2));
+
+    EXPECT_FALSE(fFront.TransactionEnd(4.5, 4.5, 0, 0, QString(), true, QString(), 0, 0));
+    EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8("Brak obowiązkowego pola Kod:2"));
+    EXPECT_EQ(sent().mid(2), (Frames{
+                                 "\x02trpayment\tty0\twa450\tre0\t#03F5\x03",
+                                 "\x02trend\tto450\tfp450\tre0\tfe1\t#0FCA\x03",
+                                 TrCancel,
+                             }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAVATRateThePrinterLacksWithoutSending)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    fPeer.clearJournal();
+    EXPECT_FALSE(line("Chleb", 1, 4.5, "x"));
+    EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8("Drukarka nie obsługuje tej stawki VAT: x"));
+    EXPECT_EQ(sent(), Frames{});
+}
+
+// ---- Invoices ------------------------------------------------------------------------------
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, PrintsAnInvoiceWithItsBuyer)
+{
+    ASSERT_TRUE(fFront.TransactionStartInvoice("FV/7/2026", "5260001246",
+                                               QString::fromUtf8("Firma Żak|ul. Polna 1|00-001 Warszawa"), "14 dni",
+                                               "przelew", "Jan Nowak", "Anna Kowalska", 0))
+        << error();
+    ASSERT_TRUE(fFront.TransactionLine(QString::fromUtf8("Ser żółty"), 0.125, 40, 5, "23", 1, "kg", "10.71.11.0", 0,
+                                       QString(), 0, 0, QString()))
+        << error();
+    ASSERT_TRUE(fFront.InvoiceComments(QString::fromUtf8("Zapłacono\r\nprzelewem"))) << error();
+    ASSERT_TRUE(fFront.TransactionEnd(5, 0, 0, 0, QString(), true, QString(), 0, 0)) << error();
+    int32_t number = 0;
+    ASSERT_TRUE(fFront.LastDocNumber(number, false)) << error();
+
+    EXPECT_EQ(number, 8);
+    EXPECT_EQ(sent(), (Frames{
+                          "\x02trfvinit\tnbFV/7/2026\tni5260001246\tnaFirma \xaf"
+                          "ak\nul. Polna 1\n00-001 Warszawa\tpd14 dni\tptprzelew\tscJan Nowak\tssAnna Kowalska\t"
+                          "#55C3\x03",
+                          "\x02trline\tnaSer \xbf\xf3\xb3ty\tvt0\tpr4000\til0.125\tjmkg\top\tnp10.71.11.0\t#676C\x03",
+                          "\x02trfvcomment\tncZap\xb3" "acono\nprzelewem\t#6613\x03",
+                          "\x02trend\tto500\t#C7C4\x03",
+                          "\x02scnt\t#E484\x03",
+                      }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAnInvoiceWithoutBuyerBeforeOpeningIt)
+{
+    for (const char *buyer : {"", " | "}) {
+        SCOPED_TRACE(buyer);
+        EXPECT_FALSE(fFront.TransactionStartInvoice("FV/8/2026", "5260001246", buyer, "14 dni", "przelew", QString(),
+                                                    QString(), 0));
+        EXPECT_EQ(fFront.LastErrorStr(), "Brak danych nabywcy faktury!");
+        EXPECT_EQ(sent(), Frames{});
+    }
+}
+
+// ---- Document counters ---------------------------------------------------------------------
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, ReadsTheReceiptCountersAfterAReceipt)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    int32_t running = 0;
+    int32_t ofDay = 0;
+    ASSERT_TRUE(fFront.LastDocNumber(running, false)) << error();
+    ASSERT_TRUE(fFront.LastDocNumber(ofDay, true)) << error();
+    EXPECT_EQ(running, 345);
+    EXPECT_EQ(ofDay, 67);
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, ReportsUnreadCountersAsAnErrorNotAsNumberMinusOne)
+{
+    // A clock on which every look comes ten seconds later: the unanswered sends end at once.
+    auto now = std::make_shared<std::atomic<int64_t>>(0);
+    ZulDriverClock clock;
+    clock.nowMs = [now] { return now->fetch_add(10000); };
+    clock.sleepMs = [now](int32_t ms) { now->fetch_add(ms); };
+    fFront.Printer()->SetClock(clock);
+
+    struct Case
+    {
+        const char *what;
+        PosnetPeer::Rule rule;
+        const char *message;
+    };
+    PosnetPeer::Rule silent;
+    silent.answer = A::Silent;
+    const Case cases[] = {
+        {"refused", refuse(2), "Brak obowiązkowego pola Kod:2"},
+        {"unanswered", silent, "Brak odpowiedzi z drukarki Kod:9988"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fPeer.setRule("scnt", c.rule);
+        int32_t number = 77;
+        EXPECT_FALSE(fFront.LastDocNumber(number, false));
+        EXPECT_EQ(number, 77);
+        EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8(c.message));
+    }
+}
+
+// ---- Forms and the card printout -----------------------------------------------------------
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, PrintsFreeTextOnForm200WithEmptyLinesTheDeviceTakes)
+{
+    ASSERT_TRUE(fFront.FormPrint("Ala||ma kota", 0)) << error();
+    ASSERT_TRUE(fFront.FormLine("Razem [<bl1#T##T#sh2#T#>]", 200, 5)) << error();
+
+    EXPECT_EQ(sent(), (Frames{
+                          "\x02" "formstart\tfn200\tfh11\t#E2C6\x03",
+                          "\x02" "formline\ts1Ala\tfn200\tfl144\t#415C\x03",
+                          "\x02" "formline\tfn200\tfl144\t#291E\x03",
+                          "\x02" "formline\ts1ma kota\tfn200\tfl144\t#9446\x03",
+                          "\x02" "formend\tfn200\t#73B1\x03",
+                          "\x02" "formline\ts1Razem\tfn200\tfl5\tbl1\tsh2\t#CDD7\x03",
+                      }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, PrintsAnEmptyFormTextAsNothing)
+{
+    EXPECT_FALSE(fFront.FormPrint("", 0));
+    EXPECT_EQ(sent(), Frames{});
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, PrintsTheCardPaymentOnForm22)
+{
+    struct Case
+    {
+        const char *what;
+        int32_t type, printType;
+        TCardTransactionTexts texts;
+        Frames frames;
+    };
+    TCardTransactionTexts refused;
+    refused.TransactionCash = "001";
+    refused.TransactionCashier = "Anna";
+    refused.TransactionNoDocSale = "123";
+    refused.TransactionTID = "T1";
+    refused.TransactionUID = "U1";
+    refused.TransactionNumber = "42";
+    refused.TransactionPrice = "12,30";
+    refused.TransactionRefusal = "1";
+    refused.TransactionDate = "2026-12-12";
+    refused.TransactionTime = "10:00:00";
+    TCardTransactionTexts refund;
+    refund.TransactionNoDocSale = "123";
+    refund.TransactionPrice = "12,30";
+    refund.TransactionSignatureNotRequired = "0";
+    refund.TransactionPIN = "0";
+    const Case cases[] = {
+        {"a refused sale", 0, 0, refused,
+         {"\x02" "formstart\tfn22\tfh7\t#EF02\x03", "\x02" "formline\tfn22\tfl29\t#9773\x03",
+          "\x02" "formline\ts1001\nAnna\tfn22\tfl0\t#2EB5\x03", "\x02" "formline\ts1123\tfn22\tfl1\t#B795\x03",
+          "\x02" "formline\ts1T1\nU1\tfn22\tfl3\t#3C22\x03", "\x02" "formline\ts142\tfn22\tfl2\t#FE4A\x03",
+          "\x02" "formline\ts112,30\tfn22\tfl16\t#53DC\x03", "\x02" "formline\ts1ODMOWA\tfn22\tfl14\t#578A\x03",
+          "\x02" "formline\ts1DATA: 2026-12-12\n\tfn22\tfl130\t#8D8B\x03",
+          "\x02" "formline\ts1GODZINA: 10:00:00\n\tfn22\tfl130\t#E103\x03", "\x02" "formend\tfn22\t#5069\x03"}},
+        {"a refund, without the sale document number", 6, 1, refund,
+         {"\x02" "formstart\tfn22\tfh2\t#10F7\x03", "\x02" "formline\tfn22\tfl30\t#1ADB\x03",
+          "\x02" "formline\ts1PLN\n12,30\tfn22\tfl58\t#A974\x03", "\x02" "formline\tfn22\tfl25\t#D21E\x03",
+          "\x02" "formline\tfn22\tfl26\t#874D\x03",
+          "\x02" "formline\ts1Nieprawid\xb3owy kod PIN\tfn22\tfl14\t#7953\x03",
+          "\x02" "formend\tfn22\t#5069\x03"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fPeer.clearJournal();
+        ASSERT_TRUE(fFront.CardTransactionPrint(c.type, c.printType, c.texts)) << error();
+        EXPECT_EQ(sent(), c.frames);
+    }
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, StopsTheCardPrintoutAtARefusedLineWithoutFormEnd)
+{
+    TCardTransactionTexts texts;
+    texts.TransactionNumber = "42";
+    fPeer.setRule("formline", refuse(2));
+    EXPECT_FALSE(fFront.CardTransactionPrint(0, 3, texts));
+    EXPECT_EQ(sent(), (Frames{"\x02" "formstart\tfn22\tfh0\t#7695\x03", "\x02" "formline\ts142\tfn22\tfl2\t#FE4A\x03"}));
+}
+
+} // namespace
