@@ -4,6 +4,7 @@
 
 #include "ZulError.h"
 #include "ZulFiscalPrinterPosnet.h" // Posnet driver
+#include "ZulFiscalPrinterPosnetOnline.h" // Posnet Online driver
 #include "ZulFiscalPrinterSimulate.h"
 #include "ZulFormatSettings.h"
 #include "ZulIniFiles.h"
@@ -498,6 +499,9 @@ std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFi
     case TZulFiscalDriver::Posnet: // Posnet driver: it reads its own replies, so no receive thread
         fBlocking = true;
         return std::make_unique<TZulFiscalPrinterPosnet>(this, lChoice.Protocol);
+    case TZulFiscalDriver::PosnetOnline:
+        fBlocking = true;
+        return std::make_unique<TZulFiscalPrinterPosnetOnline>(this, lChoice.Protocol);
     default:
         // The drivers this program does not carry answer as an unknown protocol does.
         return nullptr;

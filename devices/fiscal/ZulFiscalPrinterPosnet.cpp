@@ -27,6 +27,9 @@ constexpr int64_t BluetoothFirstMs = 250;
 constexpr int64_t BluetoothTryMs = 250;
 constexpr int64_t SerialFirstMs = 1000;
 constexpr int64_t SerialTryMs = 150;
+// The pauses of a paced TCP exchange: before the first read, and after each read with bytes.
+constexpr int32_t PacedFirstReadMs = 15;
+constexpr int32_t PacedReadMs = 5;
 
 // The device's code for a full input queue: what is pending is drained at once.
 constexpr int32_t InputQueueFull = 14;
@@ -175,13 +178,18 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
     if (!link->write(lFrame, writeTimeout))
         return failure(TransportErrorCode, link->lastError());
 
-    TZulPosnetOutcome outcome = collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), replyWaitMs(kind, lTries));
+    const bool paced = fPaced && kind == LinkKind::Tcp;
+    if (paced)
+        fDriver.Clock().sleepMs(PacedFirstReadMs);
+    TZulPosnetOutcome outcome =
+        collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), replyWaitMs(kind, lTries), paced);
     if (!outcome.received.isEmpty())
         log(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
     return outcome;
 }
 
-TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs)
+TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs,
+                                               bool lPaced)
 {
     const ZulDriverClock &clock = fDriver.Clock();
     const int64_t deadline = clock.nowMs() + lWaitMs;
@@ -194,6 +202,8 @@ TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &l
         const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
         outcome.received += read.bytes;
         pending += read.bytes;
+        if (lPaced && !read.bytes.isEmpty())
+            clock.sleepMs(PacedReadMs);
         for (const QByteArrayView frame : TZulPosnetFrame::SplitFrames(pending)) {
             const QByteArray echoed = MnemonicOf(frame);
             if (!lMnemonic.isEmpty() && echoed != lMnemonic && echoed != "ERR")
@@ -270,20 +280,24 @@ void TZulPosnetTransport::pump() const
         fDriver.Owner()->ProcessMessages();
 }
 
-// ---- TZulFiscalPrinterPosnet: life and connection ------------------------------------------
+// ---- TZulPosnetDriver: life and connection ---------------------------------------------------
 
-TZulFiscalPrinterPosnet::TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
-                                                 ZulLinkSerial *AOwnerSerial)
-    : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial), fTransport(*this)
+TZulPosnetDriver::TZulPosnetDriver(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol, ZulLinkSerial *AOwnerSerial,
+                                   TZulPosnetModel lModel)
+    : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial),
+      fTransport(*this, lModel == TZulPosnetModel::Online ? TZulPosnetErrorTable::PosnetOnline
+                                                          : TZulPosnetErrorTable::Posnet,
+                 lModel == TZulPosnetModel::Online),
+      fModel(lModel)
 {
 }
 
-TZulFiscalPrinterPosnet::~TZulFiscalPrinterPosnet()
+TZulPosnetDriver::~TZulPosnetDriver()
 {
-    (void)TZulFiscalPrinterPosnet::Disconnect();
+    (void)TZulPosnetDriver::Disconnect();
 }
 
-bool TZulFiscalPrinterPosnet::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
+bool TZulPosnetDriver::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
 {
     if (!lAutoDisconnect && Connected())
         return true;
@@ -302,7 +316,7 @@ bool TZulFiscalPrinterPosnet::Connect(const QString &lCom, const QString &lIP, u
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::Connected()
+bool TZulPosnetDriver::Connected()
 {
     if (!FastConnected())
         return false;
@@ -313,13 +327,13 @@ bool TZulFiscalPrinterPosnet::Connected()
     return false;
 }
 
-bool TZulFiscalPrinterPosnet::FastConnected()
+bool TZulPosnetDriver::FastConnected()
 {
     const ILink *link = Link();
     return link && link->isOpen();
 }
 
-bool TZulFiscalPrinterPosnet::Disconnect()
+bool TZulPosnetDriver::Disconnect()
 {
     fInTransaction = 0;
     const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
@@ -333,12 +347,12 @@ bool TZulFiscalPrinterPosnet::Disconnect()
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::usesBluetooth() const
+bool TZulPosnetDriver::usesBluetooth() const
 {
     return fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket();
 }
 
-bool TZulFiscalPrinterPosnet::openLink()
+bool TZulPosnetDriver::openLink()
 {
     if (usesBluetooth()) {
         if (reopenLink())
@@ -356,7 +370,7 @@ bool TZulFiscalPrinterPosnet::openLink()
     return openSerial();
 }
 
-bool TZulFiscalPrinterPosnet::openSerial()
+bool TZulPosnetDriver::openSerial()
 {
     constexpr int Attempts = 3;
     if (fCOMSettings.f_BaudRate >= 1)
@@ -364,7 +378,7 @@ bool TZulFiscalPrinterPosnet::openSerial()
     for (int attempt = 1;; ++attempt) {
         logSerialSettings(attempt);
         if (reopenLink()) {
-            log(QStringLiteral("Connected."));
+            log(online() ? QStringLiteral("Connect:") + fCOM : QStringLiteral("Connected."));
             return true;
         }
         if (attempt == Attempts) {
@@ -376,7 +390,7 @@ bool TZulFiscalPrinterPosnet::openSerial()
     }
 }
 
-bool TZulFiscalPrinterPosnet::reopenLink()
+bool TZulPosnetDriver::reopenLink()
 {
     const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
     if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
@@ -386,7 +400,7 @@ bool TZulFiscalPrinterPosnet::reopenLink()
     return ConnectLink(fCOM, fIP, fPort);
 }
 
-void TZulFiscalPrinterPosnet::logSerialSettings(int lAttempt)
+void TZulPosnetDriver::logSerialSettings(int lAttempt)
 {
     static const char *const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
     static const char *const StopBitsNames[] = {"One", "Two", "OneAndHalf"};
@@ -400,10 +414,11 @@ void TZulFiscalPrinterPosnet::logSerialSettings(int lAttempt)
             .arg(settings.byteSize)
             .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
             .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)])));
-    log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
+    if (!online())
+        log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
 }
 
-void TZulFiscalPrinterPosnet::useSerialFallback(bool lHardwareFlow)
+void TZulPosnetDriver::useSerialFallback(bool lHardwareFlow)
 {
     // The settings in force (the fixed set when no baud rate is configured) written back as
     // codes, so that the fall-back changes only RS-485 and the flow control.
@@ -419,7 +434,7 @@ void TZulFiscalPrinterPosnet::useSerialFallback(bool lHardwareFlow)
     fCOMSettings.f_Stream = static_cast<int32_t>(settings.flowControl);
 }
 
-bool TZulFiscalPrinterPosnet::greetAgain()
+bool TZulPosnetDriver::greetAgain()
 {
     if (!fIP.isEmpty() && !usesBluetooth()) {
         // A TCP device that answers wrongly gets no second chance; its link is not kept.
@@ -428,7 +443,7 @@ bool TZulFiscalPrinterPosnet::greetAgain()
         return false;
     }
     const bool serial = Link() == Serial();
-    log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
+    logFailedAnswer();
     ownerWait(ReconnectPauseMs);
     (void)Disconnect();
     ownerWait(ReconnectPauseMs);
@@ -443,7 +458,7 @@ bool TZulFiscalPrinterPosnet::greetAgain()
     ownerWait(ReconnectPauseMs);
     if (querySid())
         return true;
-    log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
+    logFailedAnswer();
     const QString error = fLastErrorStr;
     const int32_t code = fLastErrorCode;
     (void)Disconnect();
@@ -452,7 +467,7 @@ bool TZulFiscalPrinterPosnet::greetAgain()
     return false;
 }
 
-void TZulFiscalPrinterPosnet::readSetUp()
+void TZulPosnetDriver::readSetUp()
 {
     TDateTime date = 0;
     bool headerProgrammed = false;
@@ -461,7 +476,10 @@ void TZulFiscalPrinterPosnet::readSetUp()
     log(QStringLiteral("  Name:") + fVersion);
     log(QStringLiteral("  Date:") + DateTimeToStr(date));
     logHeader(headerProgrammed);
-    if (fVersion.indexOf(QStringLiteral("online"), 1, Qt::CaseInsensitive) >= 1)
+    // A printer of the other generation is served, but the log says so.
+    if (online() && !fVersion.contains(QStringLiteral("online"), Qt::CaseInsensitive))
+        log(text("  OSTRZEŻENIE: Czy to na pewno drukarka ONLINE??"));
+    else if (!online() && fVersion.indexOf(QStringLiteral("online"), 1, Qt::CaseInsensitive) >= 1)
         log(text("  OSTRZEŻENIE: Czy to nie jest drukarka ONLINE??"));
     fMaxLenProductName = 40;
     SetCharSet(QStringLiteral("UTF8"));
@@ -472,7 +490,7 @@ void TZulFiscalPrinterPosnet::readSetUp()
     }
 }
 
-void TZulFiscalPrinterPosnet::logHeader(bool lProgrammed)
+void TZulPosnetDriver::logHeader(bool lProgrammed)
 {
     if (!lProgrammed) {
         log(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
@@ -486,7 +504,7 @@ void TZulFiscalPrinterPosnet::logHeader(bool lProgrammed)
 
 // ---- Set-up queries ------------------------------------------------------------------------
 
-bool TZulFiscalPrinterPosnet::querySid()
+bool TZulPosnetDriver::querySid()
 {
     TZulPosnetCommand sid(u"sid");
     const TZulPosnetOutcome outcome = tryCommand(sid, QueryLimit);
@@ -496,7 +514,7 @@ bool TZulFiscalPrinterPosnet::querySid()
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::queryVAT()
+bool TZulPosnetDriver::queryVAT()
 {
     TZulPosnetCommand vat(u"vatget");
     const TZulPosnetOutcome outcome = tryCommand(vat, QueryLimit);
@@ -509,7 +527,7 @@ bool TZulFiscalPrinterPosnet::queryVAT()
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::queryClock(TDateTime &lDate)
+bool TZulPosnetDriver::queryClock(TDateTime &lDate)
 {
     TZulPosnetCommand clock(u"rtcget");
     const TZulPosnetOutcome outcome = tryCommand(clock, QueryLimit);
@@ -519,7 +537,7 @@ bool TZulFiscalPrinterPosnet::queryClock(TDateTime &lDate)
     return field.isEmpty() || readDeviceDate(field, lDate);
 }
 
-bool TZulFiscalPrinterPosnet::queryState(bool &lHeaderProgrammed)
+bool TZulPosnetDriver::queryState(bool &lHeaderProgrammed)
 {
     TZulPosnetCommand state(u"scomm");
     const TZulPosnetOutcome outcome = tryCommand(state, QueryLimit);
@@ -532,13 +550,13 @@ bool TZulFiscalPrinterPosnet::queryState(bool &lHeaderProgrammed)
 
 // ---- Exchanges -------------------------------------------------------------------------------
 
-TZulPosnetOutcome TZulFiscalPrinterPosnet::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
+TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
                                                       TZulPosnetBusy::Mode lMode)
 {
     return exchangeFrame(lCommand.frame(), lLimit, lTries, lMode);
 }
 
-TZulPosnetOutcome TZulFiscalPrinterPosnet::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
+TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
                                                          TZulPosnetBusy::Mode lMode)
 {
     const TZulPosnetBusy::Hold hold(fBusy, lMode, fOwner);
@@ -555,7 +573,7 @@ TZulPosnetOutcome TZulFiscalPrinterPosnet::exchangeFrame(const QByteArray &lFram
     return outcome;
 }
 
-TZulPosnetReply TZulFiscalPrinterPosnet::command(TZulPosnetCommand &lCommand, int lLimit, int lTries)
+TZulPosnetReply TZulPosnetDriver::command(TZulPosnetCommand &lCommand, int lLimit, int lTries)
 {
     TZulPosnetOutcome outcome = tryCommand(lCommand, lLimit, lTries);
     if (!outcome.ok())
@@ -563,13 +581,13 @@ TZulPosnetReply TZulFiscalPrinterPosnet::command(TZulPosnetCommand &lCommand, in
     return outcome.reply;
 }
 
-void TZulFiscalPrinterPosnet::simple(QStringView lMnemonic, int lLimit)
+void TZulPosnetDriver::simple(QStringView lMnemonic, int lLimit)
 {
     TZulPosnetCommand bare(lMnemonic);
     (void)command(bare, lLimit);
 }
 
-void TZulFiscalPrinterPosnet::cancelAndRaise(const TZulPosnetOutcome &lFailure)
+void TZulPosnetDriver::cancelAndRaise(const TZulPosnetOutcome &lFailure)
 {
     TZulPosnetCommand cancel(u"trcancel");
     (void)tryCommand(cancel, CancelLimit);
@@ -578,23 +596,29 @@ void TZulFiscalPrinterPosnet::cancelAndRaise(const TZulPosnetOutcome &lFailure)
     raise(lFailure);
 }
 
-void TZulFiscalPrinterPosnet::record(const TZulPosnetOutcome &lOutcome)
+void TZulPosnetDriver::record(const TZulPosnetOutcome &lOutcome)
 {
     SetLastError(lOutcome.code, lOutcome.text);
 }
 
-void TZulFiscalPrinterPosnet::raise(const TZulPosnetOutcome &lOutcome)
+void TZulPosnetDriver::raise(const TZulPosnetOutcome &lOutcome)
 {
     throw ZulError(lOutcome.text);
 }
 
-void TZulFiscalPrinterPosnet::log(const QString &lLine) const
+void TZulPosnetDriver::logFailedAnswer()
+{
+    if (!online())
+        log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
+}
+
+void TZulPosnetDriver::log(const QString &lLine) const
 {
     if (fOwner)
         fOwner->LowLogs(nullptr, lLine);
 }
 
-void TZulFiscalPrinterPosnet::ownerWait(int32_t lMs)
+void TZulPosnetDriver::ownerWait(int32_t lMs)
 {
     if (fOwner)
         fOwner->Wait(lMs);
@@ -604,7 +628,7 @@ void TZulFiscalPrinterPosnet::ownerWait(int32_t lMs)
 
 // ---- Queries and settings --------------------------------------------------------------------
 
-bool TZulFiscalPrinterPosnet::DeviceStatusCode(int32_t &lCode)
+bool TZulPosnetDriver::DeviceStatusCode(int32_t &lCode)
 {
     lCode = -1;
     TZulPosnetCommand status(u"sprn");
@@ -612,12 +636,12 @@ bool TZulFiscalPrinterPosnet::DeviceStatusCode(int32_t &lCode)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::InFiscalization()
+bool TZulPosnetDriver::InFiscalization()
 {
     return fFiscalizationMode;
 }
 
-bool TZulFiscalPrinterPosnet::Feed(int32_t lLine)
+bool TZulPosnetDriver::Feed(int32_t lLine)
 {
     const int lines = std::min<int>(static_cast<uint8_t>(lLine), MaxFeedLines);
     TZulPosnetCommand feed(u"papfeed");
@@ -626,25 +650,25 @@ bool TZulFiscalPrinterPosnet::Feed(int32_t lLine)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::OpenDrawer()
+bool TZulPosnetDriver::OpenDrawer()
 {
     simple(u"opendrwr", QueryLimit);
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::PaperFeed()
+bool TZulPosnetDriver::PaperFeed()
 {
     return Feed(1);
 }
 
-bool TZulFiscalPrinterPosnet::Beep()
+bool TZulPosnetDriver::Beep()
 {
     if (fLastErrorCode > 0)
         throw ZulError(fLastErrorStr);
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::GetDateTime(TDateTime &lDate)
+bool TZulPosnetDriver::GetDateTime(TDateTime &lDate)
 {
     TZulPosnetCommand clock(u"rtcget");
     const QString field = command(clock, QueryLimit).resultParam(u"da");
@@ -655,21 +679,22 @@ bool TZulFiscalPrinterPosnet::GetDateTime(TDateTime &lDate)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::SetDateTime(TDateTime newDate)
+bool TZulPosnetDriver::SetDateTime(TDateTime newDate)
 {
     TZulPosnetCommand clock(u"rtcset");
-    clock.add("da", DateToStr(newDate) + QLatin1Char(';') + TimeToStr(newDate).left(5));
+    // The online printers take the seconds too.
+    clock.add("da", DateToStr(newDate) + QLatin1Char(';') + TimeToStr(newDate).left(online() ? 8 : 5));
     (void)command(clock, QueryLimit);
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::GetVersionName(QString &lName)
+bool TZulPosnetDriver::GetVersionName(QString &lName)
 {
     lName = fVersion;
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::GetVAT(QStringList &L)
+bool TZulPosnetDriver::GetVAT(QStringList &L)
 {
     if (!queryVAT())
         raise(failure(fLastErrorCode, fLastErrorStr));
@@ -679,7 +704,7 @@ bool TZulFiscalPrinterPosnet::GetVAT(QStringList &L)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::SetVAT(const QStringList &L)
+bool TZulPosnetDriver::SetVAT(const QStringList &L)
 {
     if (L.isEmpty())
         return false;
@@ -698,14 +723,14 @@ bool TZulFiscalPrinterPosnet::SetVAT(const QStringList &L)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::GetHeader(QString &lHeader)
+bool TZulPosnetDriver::GetHeader(QString &lHeader)
 {
     TZulPosnetCommand header(u"hdrget");
     lHeader = linesFromDevice(command(header, QueryLimit).resultParam(u"tx"));
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::SetHeader(const QString &lHeader)
+bool TZulPosnetDriver::SetHeader(const QString &lHeader)
 {
     QString lines = lHeader.left(HeaderLength);
     lines.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r'));
@@ -715,14 +740,14 @@ bool TZulFiscalPrinterPosnet::SetHeader(const QString &lHeader)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::GetFooter(QString &lFooter)
+bool TZulPosnetDriver::GetFooter(QString &lFooter)
 {
     TZulPosnetCommand footer(u"ftrinfoget");
     lFooter = linesFromDevice(command(footer, QueryLimit).resultParam(u"tx"));
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::SetFooter(const QString &lFooter)
+bool TZulPosnetDriver::SetFooter(const QString &lFooter)
 {
     TZulPosnetCommand footer(u"ftrinfoset");
     footer.add("tx", lFooter).add("lb", u"1");
@@ -730,7 +755,7 @@ bool TZulFiscalPrinterPosnet::SetFooter(const QString &lFooter)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::ChangeProtocolTo(const QString &lProtocol)
+bool TZulPosnetDriver::ChangeProtocolTo(const QString &lProtocol)
 {
     constexpr int SwitchLimit = 200;
     if (lProtocol.trimmed().toLower() != QLatin1String("thermal"))
@@ -739,7 +764,7 @@ bool TZulFiscalPrinterPosnet::ChangeProtocolTo(const QString &lProtocol)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::CheckOptions(const QString &lOpt)
+bool TZulPosnetDriver::CheckOptions(const QString &lOpt)
 {
     static const QStringList Options = {
         "receipt",    "invoice",     "printerdevice", "copyparagon",     "linesafter",       "intransaction",
@@ -750,7 +775,7 @@ bool TZulFiscalPrinterPosnet::CheckOptions(const QString &lOpt)
     return Options.contains(lOpt.toLower());
 }
 
-bool TZulFiscalPrinterPosnet::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
+bool TZulPosnetDriver::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
 {
     lResult.clear();
     const QByteArray frame = lCRC ? TZulPosnetFrame::Frame(S) : S;
@@ -766,7 +791,7 @@ bool TZulFiscalPrinterPosnet::sendCMD(const QByteArray &S, bool lCRC, QString &l
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::TransactionCancel()
+bool TZulPosnetDriver::TransactionCancel()
 {
     TZulPosnetCommand cancel(u"trcancel");
     const TZulPosnetOutcome outcome = tryCommand(cancel, CancelLimit);
@@ -778,7 +803,7 @@ bool TZulFiscalPrinterPosnet::TransactionCancel()
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::ReceiptCopy(bool lB)
+bool TZulPosnetDriver::ReceiptCopy(bool lB)
 {
     TZulPosnetCommand copy(u"nfbill");
     copy.add("bn", Utils::BoolToStrD(lB));
@@ -786,7 +811,7 @@ bool TZulFiscalPrinterPosnet::ReceiptCopy(bool lB)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::Login(const QString &lUserName, const QString &lName)
+bool TZulPosnetDriver::Login(const QString &lUserName, const QString &lName)
 {
     TZulPosnetCommand login(u"login");
     login.add("na", lUserName.left(UserNameLength));
@@ -796,7 +821,7 @@ bool TZulFiscalPrinterPosnet::Login(const QString &lUserName, const QString &lNa
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::LogoutExt(const QString &lUserName, const QString &lName)
+bool TZulPosnetDriver::LogoutExt(const QString &lUserName, const QString &lName)
 {
     TZulPosnetCommand logout(u"logout");
     logout.add("na", lUserName.left(UserNameLength));
@@ -806,7 +831,7 @@ bool TZulFiscalPrinterPosnet::LogoutExt(const QString &lUserName, const QString 
     return true;
 }
 
-void TZulFiscalPrinterPosnet::Ping()
+void TZulPosnetDriver::Ping()
 {
     TZulPosnetCommand status(u"sprn");
     (void)tryCommand(status, QueryLimit, TZulPosnetTransport::DefaultTries, TZulPosnetBusy::Mode::IfFree);
@@ -814,7 +839,7 @@ void TZulFiscalPrinterPosnet::Ping()
 
 // ---- Cash and reports ------------------------------------------------------------------------
 
-bool TZulFiscalPrinterPosnet::CashIn(double lPrice)
+bool TZulPosnetDriver::CashIn(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
     cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"1");
@@ -822,7 +847,7 @@ bool TZulFiscalPrinterPosnet::CashIn(double lPrice)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::CashOut(double lPrice)
+bool TZulPosnetDriver::CashOut(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
     cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"0");
@@ -830,7 +855,7 @@ bool TZulFiscalPrinterPosnet::CashOut(double lPrice)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::CashBack(double lPrice)
+bool TZulPosnetDriver::CashBack(double lPrice)
 {
     TZulPosnetCommand cash(u"stocash");
     cash.add("kw", Utils::CurrToStrD(lPrice));
@@ -838,18 +863,18 @@ bool TZulFiscalPrinterPosnet::CashBack(double lPrice)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::Cash(double &)
+bool TZulPosnetDriver::Cash(double &)
 {
     return false;
 }
 
-bool TZulFiscalPrinterPosnet::ReportCash()
+bool TZulPosnetDriver::ReportCash()
 {
     simple(u"cashstaterep", ReportLimit);
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::ReportDay(TDateTime forDay)
+bool TZulPosnetDriver::ReportDay(TDateTime forDay)
 {
     TZulPosnetCommand report(u"dailyrep");
     if (forDay > 0)
@@ -858,7 +883,7 @@ bool TZulFiscalPrinterPosnet::ReportDay(TDateTime forDay)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::ReportMonthly(TDateTime forMonth)
+bool TZulPosnetDriver::ReportMonthly(TDateTime forMonth)
 {
     if (forMonth <= 0)
         forMonth = QDateTimeToDateTime(QDateTime(QDate::currentDate().addMonths(-1), QTime(0, 0)));
@@ -868,7 +893,7 @@ bool TZulFiscalPrinterPosnet::ReportMonthly(TDateTime forMonth)
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::ReportByDate(bool, TDateTime fromDate, TDateTime ToDate)
+bool TZulPosnetDriver::ReportByDate(bool, TDateTime fromDate, TDateTime ToDate)
 {
     TZulPosnetCommand report(u"periodicrepbydates");
     report.add("fd", DateToStr(fromDate)).add("td", DateToStr(ToDate));

@@ -1,6 +1,6 @@
-// TZulFiscalPrinterPosnet: the driver of the Posnet fiscal printers. It opens the link, greets
-// the device and reads its set-up, and runs the device queries, settings, reports and cash
-// operations, one Posnet exchange each, over the transport below it.
+// TZulFiscalPrinterPosnet: the driver of the Posnet fiscal printers, and TZulPosnetDriver, the
+// work it shares with the Posnet Online driver: the link, the greeting and set-up, the device
+// queries, settings, reports, cash, documents and forms, one Posnet exchange each.
 #pragma once
 
 #include "ZulFiscalPrinterBase.h"
@@ -92,9 +92,11 @@ public:
     static constexpr int DefaultTries = 100;
 
     // The transport of lDriver's link; refusals get their messages from lTable.
+    // lPaced: on TCP, 15 ms pass between the send and the first read and 5 ms after each
+    // read that brought bytes, as the online printers need.
     explicit TZulPosnetTransport(TZulFiscaPrinterBase &lDriver,
-                                 TZulPosnetErrorTable lTable = TZulPosnetErrorTable::Posnet)
-        : fDriver(lDriver), fTable(lTable)
+                                 TZulPosnetErrorTable lTable = TZulPosnetErrorTable::Posnet, bool lPaced = false)
+        : fDriver(lDriver), fTable(lTable), fPaced(lPaced)
     {
     }
 
@@ -116,7 +118,7 @@ private:
 
     LinkKind kindOf(const ILink *lLink) const;
     int64_t replyWaitMs(LinkKind lKind, int lTries) const;
-    TZulPosnetOutcome collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs);
+    TZulPosnetOutcome collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs, bool lPaced);
     // Parses the answer frame into lOutcome: code 0, the refusal's code, or NoReplyCode for
     // an answer that is cut, corrupted or has no checksum.
     void judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const;
@@ -125,17 +127,21 @@ private:
 
     TZulFiscaPrinterBase &fDriver;
     TZulPosnetErrorTable fTable;
+    bool fPaced;
 };
 
-class TZulFiscalPrinterPosnet : public TZulFiscaPrinterBase
+// The two generations of Posnet printers the shared driver serves.
+enum class TZulPosnetModel
+{
+    Classic,
+    Online,
+};
+
+class TZulPosnetDriver : public TZulFiscaPrinterBase
 {
 public:
-    // A driver for AOwner (see TZulFiscaPrinterBase). It reads its replies itself, so its
-    // owner must be Blocking: no receive thread may read the link beside it.
-    TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
-                            ZulLinkSerial *AOwnerSerial = nullptr);
     // Disconnects.
-    ~TZulFiscalPrinterPosnet() override;
+    ~TZulPosnetDriver() override;
 
     // ---- Connection ----------------------------------------------------------------------
 
@@ -175,6 +181,7 @@ public:
     // The printer's clock to the minute; an empty date leaves lDate as it was. A date that
     // is not one raises.
     bool GetDateTime(TDateTime &lDate) override;
+    // To the minute; online printers to the second.
     bool SetDateTime(TDateTime newDate) override;
     // The name and version read at connection; nothing is sent.
     bool GetVersionName(QString &lName) override;
@@ -234,15 +241,19 @@ public:
     // "trinit" (the VAT rates read first when not known yet), the footer barcode when given,
     // and the buyer's VAT identifier when it is to be printed (its refusal is not reported).
     bool TransactionStart(const QString &lBarCode, const QString &lVATID) override;
-    // "trfvinit" with the buyer's name and address ("|" starts a new line). An address
-    // without text raises "Brak danych nabywcy faktury!" before anything is sent.
-    // lInvoiceType changes nothing.
+    // "trfvinit" with the buyer's name and address ("|" starts a new line); lInvoiceType
+    // changes nothing. Online: "trfvinit" alone, then the buyer (the first "|" part names
+    // him, the rest is his address; no VAT identifier goes as a blank), the number and the
+    // command of lInvoiceType 1 to 7; a refusal of these cancels the invoice first. An
+    // address without text (online: without a name) raises "Brak danych nabywcy faktury!"
+    // before anything is sent.
     bool TransactionStartInvoice(const QString &lInvoiceNumber, const QString &lVATID, const QString &lBuyerAddress,
                                  const QString &lPaymentTerm, const QString &lPaymentForm, const QString &lBuyer,
                                  const QString &lSeller, int32_t lInvoiceType) override;
     // "trline": lVAT is a letter ("A", "ptub"), a rate ("23", "zw") of one of the seven
     // slots; any other raises "Drukarka nie obsługuje tej stawki VAT: " and lVAT, nothing
-    // sent. lDiscount 1 is a discount, 2 a mark-up. lTotal and LP change nothing.
+    // sent. lDiscount 1 is a discount, 2 a mark-up. lTotal and LP change nothing. Online, a
+    // refused line cancels the document first.
     bool TransactionLine(const QString &lName, double lQuantity, double lPrice, double lTotal, const QString &lVAT,
                          int32_t LP, const QString &lUnit, const QString &lPKWiU, int32_t lDiscount,
                          const QString &lDiscountName, double lDiscountValueProc, double lDiscountValue,
@@ -254,7 +265,9 @@ public:
     // The document discount, the payments of a receipt (card, cash, other, then the change)
     // and "trend". No payment given means cash for the whole total. Payments of a receipt
     // short of the total raise "Płatności nie pokrywają kwoty do zapłaty!" before anything
-    // is sent. A refused payment or "trend" cancels the document before raising.
+    // is sent. A refused payment or "trend" cancels the document before raising. An other
+    // payment named "czek", "bon", "kredyt" or "voucher" (online also "przelew") goes as
+    // that kind of payment.
     bool TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO, const QString &lPayOName,
                         bool lEndTransaction, const QString &lDiscountName, double lDiscountProc,
                         double lDiscountValue) override;
@@ -282,7 +295,8 @@ public:
     // fn -1: form 200 with header variant 11.
     bool FormStart(int32_t fn, int32_t fh) override;
     // "[<bl1#T#sh2>]" in the text passes ready fields (bl1, sh2) after the line's own; empty
-    // ones are left out. fn -1 prints on form 200, line 206.
+    // ones are left out. fn -1 prints on form 200, line 206. The text is cut to 36
+    // characters for fn 0 or below, and always online.
     bool FormLine(const QString &s1, int32_t fn, int32_t fl) override;
     bool FormEnd(int32_t fn) override;
     // The printout of a card payment on form 22; stops at the first refused line without
@@ -291,6 +305,13 @@ public:
                               const TCardTransactionTexts &lTexts) override;
 
 protected:
+    // A driver of lModel for AOwner (see TZulFiscaPrinterBase). It reads its replies itself,
+    // so its owner must be Blocking: no receive thread may read the link beside it.
+    TZulPosnetDriver(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol, ZulLinkSerial *AOwnerSerial,
+                     TZulPosnetModel lModel);
+
+    bool online() const { return fModel == TZulPosnetModel::Online; }
+
     // The reply limits of the commands.
     static constexpr int QueryLimit = 999;
     static constexpr int ReportLimit = 100;
@@ -309,6 +330,8 @@ protected:
 
     // 0 no document open, 1 a receipt, 2 an invoice.
     int32_t fInTransaction = 0;
+    // 0 the last document started was a receipt, 1 an invoice.
+    int32_t fLastDocumentType = 0;
     bool fFiscalizationMode = false;
 
 private:
@@ -335,6 +358,7 @@ private:
     void record(const TZulPosnetOutcome &lOutcome);
     [[noreturn]] void raise(const TZulPosnetOutcome &lOutcome);
     void log(const QString &lLine) const;
+    void logFailedAnswer();
     void ownerWait(int32_t lMs);
 
     TZulPosnetBusy fBusy;
@@ -349,6 +373,8 @@ private:
         int32_t fn = 0; // invoices
     };
     void ensureVATRates();
+    bool startOnlineInvoice(const QString &lInvoiceNumber, const QString &lVATID, const QString &lBuyerAddress,
+                            int32_t lInvoiceType);
     // The slot 0..6 of lVAT; lNoNumberRate stands for a rate text that is no number.
     int32_t vatSlot(const QString &lVAT, int32_t lNoNumberRate) const;
     void payment(int32_t lType, int64_t lHundredths, const QString &lName, bool lChange);
@@ -356,6 +382,16 @@ private:
     bool form(TZulPosnetCommand &lCommand);
     bool formLine(int32_t fn, int32_t fl, const QString &lText, const QStringList &lExtra = {});
 
-    // 0 the last document started was a receipt, 1 an invoice.
-    int32_t fLastDocumentType = 0;
+    TZulPosnetModel fModel;
+};
+
+// The driver of the classic Posnet printers.
+class TZulFiscalPrinterPosnet : public TZulPosnetDriver
+{
+public:
+    TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                            ZulLinkSerial *AOwnerSerial = nullptr)
+        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Classic)
+    {
+    }
 };

@@ -60,17 +60,48 @@ QString amount(int64_t lHundredths)
 }
 
 // A payment named after one of the device's own kinds goes as that kind, without a name.
-int32_t namedPaymentType(const QString &lName)
+// The online printers also know a transfer.
+int32_t namedPaymentType(const QString &lName, bool lOnline)
 {
     static const struct
     {
         const char *name;
         int32_t type;
-    } Kinds[] = {{"czek", 3}, {"bon", 4}, {"kredyt", 5}, {"voucher", 7}};
+        bool onlineOnly;
+    } Kinds[] = {{"czek", 3, false}, {"bon", 4, false}, {"kredyt", 5, false}, {"voucher", 7, false},
+                 {"przelew", 8, true}};
     for (const auto &kind : Kinds)
-        if (lName.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0)
+        if ((lOnline || !kind.onlineOnly) && lName.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0)
             return kind.type;
     return -1;
+}
+
+// The command that marks an online invoice of lType, with its fields; empty for a plain one.
+struct InvoiceKind
+{
+    const char16_t *mnemonic;
+    const char *tag;
+    const char *procedure; // the margin procedure, or null
+};
+
+InvoiceKind invoiceKind(int32_t lType)
+{
+    switch (lType) {
+    case 1: return {u"trfvcashmet", "cm", nullptr};
+    case 2: return {u"trfvselfbill", "sb", nullptr};
+    case 3: return {u"trfvreverse", "re", nullptr};
+    case 4: return {u"trfvtoursrv", "ts", nullptr};
+    case 5: return {u"trfvothergoods", "og", "Procedura marży - towary używane"};
+    case 6: return {u"trfvothergoods", "og", "Procedura marży - dzieła sztuki"};
+    case 7: return {u"trfvothergoods", "og", "Procedura marży - przedmioty kolekcjonerskie i antyki"};
+    default: return {nullptr, nullptr, nullptr};
+    }
+}
+
+// A buyer text for the online invoice commands: "|" starts a new line.
+QString buyerLines(QString lText)
+{
+    return lText.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r')).left(255);
 }
 
 // A line after the document on one printed line: line breaks and doubled blanks become one
@@ -104,13 +135,13 @@ QStringList cutExtraFields(QString &lText)
 
 // ---- Receipts and invoices ---------------------------------------------------------------
 
-void TZulFiscalPrinterPosnet::ensureVATRates()
+void TZulPosnetDriver::ensureVATRates()
 {
     if (fVATRates.PTU_A == 0 && !queryVAT())
         throw ZulError(fLastErrorStr);
 }
 
-int32_t TZulFiscalPrinterPosnet::vatSlot(const QString &lVAT, int32_t lNoNumberRate) const
+int32_t TZulPosnetDriver::vatSlot(const QString &lVAT, int32_t lNoNumberRate) const
 {
     static const char *const Letters[] = {"a", "b", "c", "d", "e", "f", "g"};
     const QString vat = lVAT.toLower();
@@ -128,7 +159,7 @@ int32_t TZulFiscalPrinterPosnet::vatSlot(const QString &lVAT, int32_t lNoNumberR
     throw ZulError(text("Drukarka nie obsługuje tej stawki VAT: ") + lVAT);
 }
 
-bool TZulFiscalPrinterPosnet::TransactionStart(const QString &lBarCode, const QString &lVATID)
+bool TZulPosnetDriver::TransactionStart(const QString &lBarCode, const QString &lVATID)
 {
     fLastDocumentType = 0;
     ensureVATRates();
@@ -149,16 +180,19 @@ bool TZulFiscalPrinterPosnet::TransactionStart(const QString &lBarCode, const QS
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::TransactionStartInvoice(const QString &lInvoiceNumber, const QString &lVATID,
+bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, const QString &lVATID,
                                                       const QString &lBuyerAddress, const QString &lPaymentTerm,
                                                       const QString &lPaymentForm, const QString &lBuyer,
-                                                      const QString &lSeller, int32_t)
+                                                      const QString &lSeller, int32_t lInvoiceType)
 {
     // An invoice without its buyer could only be printed wrongly; nothing is opened for it.
-    if (QString(lBuyerAddress).remove(QLatin1Char('|')).trimmed().isEmpty())
+    if (QString(lBuyerAddress).remove(QLatin1Char('|')).trimmed().isEmpty() ||
+        (online() && lBuyerAddress.section(QLatin1Char('|'), 0, 0).trimmed().isEmpty()))
         throw ZulError(text("Brak danych nabywcy faktury!"));
     fLastDocumentType = 1;
     ensureVATRates();
+    if (online())
+        return startOnlineInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lInvoiceType);
 
     QString buyer = ConvertCharSet(lBuyerAddress);
     buyer.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r'));
@@ -179,7 +213,43 @@ bool TZulFiscalPrinterPosnet::TransactionStartInvoice(const QString &lInvoiceNum
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::TransactionLine(const QString &lName, double lQuantity, double lPrice, double,
+bool TZulPosnetDriver::startOnlineInvoice(const QString &lInvoiceNumber, const QString &lVATID,
+                                          const QString &lBuyerAddress, int32_t lInvoiceType)
+{
+    TZulPosnetCommand start(u"trfvinit");
+    (void)command(start, InvoiceStartLimit);
+    fInTransaction = 2;
+
+    // The first part names the buyer, the rest is the address.
+    const QString name = lBuyerAddress.section(QLatin1Char('|'), 0, 0);
+    const QString address = lBuyerAddress.section(QLatin1Char('|'), 1);
+    TZulPosnetCommand buyer(u"trfvbuyer");
+    buyer.add("na", buyerLines(ConvertCharSet(name)))
+        .add("ni", lVATID.isEmpty() ? QStringLiteral(" ") : lVATID)
+        .add("sc", u"0");
+    if (!address.isEmpty())
+        buyer.add("ad", buyerLines(ConvertCharSet(address)));
+    TZulPosnetCommand number(u"trfvnumber");
+    number.add("nb", lInvoiceNumber.left(40)).add("sc", u"0");
+    for (TZulPosnetCommand *step : {&buyer, &number}) {
+        const TZulPosnetOutcome outcome = tryCommand(*step, InvoiceStartLimit);
+        if (!outcome.ok())
+            cancelAndRaise(outcome);
+    }
+    const InvoiceKind kind = invoiceKind(lInvoiceType);
+    if (kind.mnemonic) {
+        TZulPosnetCommand mark(kind.mnemonic);
+        mark.add(kind.tag, u"1").add("sc", u"0");
+        if (kind.procedure)
+            mark.add("gd", text(kind.procedure));
+        const TZulPosnetOutcome outcome = tryCommand(mark, InvoiceStartLimit);
+        if (!outcome.ok())
+            cancelAndRaise(outcome);
+    }
+    return true;
+}
+
+bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, double lPrice, double,
                                               const QString &lVAT, int32_t, const QString &lUnit,
                                               const QString &lPKWiU, int32_t lDiscount, const QString &lDiscountName,
                                               double lDiscountValueProc, double lDiscountValue, const QString &lDesc)
@@ -207,11 +277,16 @@ bool TZulFiscalPrinterPosnet::TransactionLine(const QString &lName, double lQuan
         if (lDiscountValue > 0)
             line.add("rw", amount(hundredths(lDiscountValue)));
     }
-    (void)command(line, LineLimit);
+    const TZulPosnetOutcome outcome = tryCommand(line, LineLimit);
+    if (!outcome.ok()) {
+        if (online())
+            cancelAndRaise(outcome); // an online printer keeps no half-built document
+        raise(outcome);
+    }
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::InTransaction()
+bool TZulPosnetDriver::InTransaction()
 {
     TZulPosnetCommand state(u"scomm");
     const TZulPosnetOutcome outcome = tryCommand(state, QueryLimit);
@@ -219,7 +294,7 @@ bool TZulFiscalPrinterPosnet::InTransaction()
            Utils::StrToIntD(outcome.reply.resultParam(u"ts"), 0) > 0;
 }
 
-bool TZulFiscalPrinterPosnet::InvoiceComments(const QString &lComments)
+bool TZulPosnetDriver::InvoiceComments(const QString &lComments)
 {
     if (fInTransaction != 2)
         return false;
@@ -229,7 +304,7 @@ bool TZulFiscalPrinterPosnet::InvoiceComments(const QString &lComments)
     return true;
 }
 
-void TZulFiscalPrinterPosnet::payment(int32_t lType, int64_t lHundredths, const QString &lName, bool lChange)
+void TZulPosnetDriver::payment(int32_t lType, int64_t lHundredths, const QString &lName, bool lChange)
 {
     TZulPosnetCommand pay(u"trpayment");
     pay.add("ty", QString::number(lType)).add("wa", amount(lHundredths));
@@ -241,7 +316,7 @@ void TZulFiscalPrinterPosnet::payment(int32_t lType, int64_t lHundredths, const 
         cancelAndRaise(outcome);
 }
 
-bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
+bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
                                              const QString &lPayOName, bool lEndTransaction,
                                              const QString &lDiscountName, double lDiscountProc,
                                              double lDiscountValue)
@@ -283,7 +358,7 @@ bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double
         if (cash > 0)
             payment(PaymentCash, cash, NoValue, false);
         if (other > 0 && lPayOName != NoValue) {
-            const int32_t named = namedPaymentType(lPayOName);
+            const int32_t named = namedPaymentType(lPayOName, online());
             if (named >= 0)
                 payment(named, other, QString(), false);
             else
@@ -310,7 +385,7 @@ bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::LineAfterTransaction(int32_t lID, const QString &lLine)
+bool TZulPosnetDriver::LineAfterTransaction(int32_t lID, const QString &lLine)
 {
     static const QString DoubleHeight = QStringLiteral("[DBLHEIGHT]");
     QString line = ConvertCharSet(lLine);
@@ -334,7 +409,7 @@ bool TZulFiscalPrinterPosnet::LineAfterTransaction(int32_t lID, const QString &l
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::EndLinesAfterTransaction()
+bool TZulPosnetDriver::EndLinesAfterTransaction()
 {
     TZulPosnetCommand end(u"trftrend");
     const TZulPosnetOutcome outcome = tryCommand(end, AfterLimit);
@@ -344,7 +419,7 @@ bool TZulFiscalPrinterPosnet::EndLinesAfterTransaction()
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
+bool TZulPosnetDriver::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
 {
     lIsLocked = true;
     TZulPosnetCommand check(u"dbchkplu");
@@ -354,7 +429,7 @@ bool TZulFiscalPrinterPosnet::CheckTransactionItem(const QString &lName, const Q
     return true;
 }
 
-TZulFiscalPrinterPosnet::Counters TZulFiscalPrinterPosnet::readCounters()
+TZulPosnetDriver::Counters TZulPosnetDriver::readCounters()
 {
     TZulPosnetOutcome outcome;
     for (int send = 1;; ++send) {
@@ -378,14 +453,14 @@ TZulFiscalPrinterPosnet::Counters TZulFiscalPrinterPosnet::readCounters()
     return {field(u"rd"), field(u"hn"), field(u"bn"), field(u"fn")};
 }
 
-bool TZulFiscalPrinterPosnet::LastDocNumber(int32_t &lNumber, bool lForDay)
+bool TZulPosnetDriver::LastDocNumber(int32_t &lNumber, bool lForDay)
 {
     const Counters counters = readCounters();
     lNumber = fLastDocumentType == 1 ? counters.fn : (lForDay ? counters.bn : counters.hn);
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::LastDocIdn(QString &lNumber)
+bool TZulPosnetDriver::LastDocIdn(QString &lNumber)
 {
     const Counters counters = readCounters();
     lNumber = QString::number(fLastDocumentType == 1 ? counters.fn : counters.bn) + QLatin1Char('/') +
@@ -395,12 +470,12 @@ bool TZulFiscalPrinterPosnet::LastDocIdn(QString &lNumber)
 
 // ---- Non-fiscal forms ----------------------------------------------------------------------
 
-bool TZulFiscalPrinterPosnet::form(TZulPosnetCommand &lCommand)
+bool TZulPosnetDriver::form(TZulPosnetCommand &lCommand)
 {
     return tryCommand(lCommand, FormLimit).ok();
 }
 
-bool TZulFiscalPrinterPosnet::formLine(int32_t fn, int32_t fl, const QString &lText, const QStringList &lExtra)
+bool TZulPosnetDriver::formLine(int32_t fn, int32_t fl, const QString &lText, const QStringList &lExtra)
 {
     TZulPosnetCommand line(u"formline");
     // A line without text goes without its text field: the device refuses an empty one.
@@ -412,7 +487,7 @@ bool TZulFiscalPrinterPosnet::formLine(int32_t fn, int32_t fl, const QString &lT
     return form(line);
 }
 
-bool TZulFiscalPrinterPosnet::FormPrint(const QString &S)
+bool TZulPosnetDriver::FormPrint(const QString &S)
 {
     QStringList parts;
     TZulUtils::ExplodeStr(parts, S, QStringLiteral("|"), true);
@@ -426,7 +501,7 @@ bool TZulFiscalPrinterPosnet::FormPrint(const QString &S)
     return FormEnd(FreeForm);
 }
 
-bool TZulFiscalPrinterPosnet::FormStart(int32_t fn, int32_t fh)
+bool TZulPosnetDriver::FormStart(int32_t fn, int32_t fh)
 {
     TZulPosnetCommand start(u"formstart");
     start.add("fn", QString::number(fn == -1 ? FreeForm : fn))
@@ -434,17 +509,17 @@ bool TZulFiscalPrinterPosnet::FormStart(int32_t fn, int32_t fh)
     return form(start);
 }
 
-bool TZulFiscalPrinterPosnet::FormLine(const QString &s1, int32_t fn, int32_t fl)
+bool TZulPosnetDriver::FormLine(const QString &s1, int32_t fn, int32_t fl)
 {
     QString line = s1;
     const QStringList extra = cutExtraFields(line);
-    line = fn <= 0 ? line.left(36) : line.left(999);
+    line = fn <= 0 || online() ? line.left(36) : line.left(999);
     if (fn == -1)
         return formLine(FreeForm, FormLineOfDefault, line, extra);
     return formLine(fn, fl, line, extra);
 }
 
-bool TZulFiscalPrinterPosnet::FormEnd(int32_t fn)
+bool TZulPosnetDriver::FormEnd(int32_t fn)
 {
     TZulPosnetCommand end(u"formend");
     end.add("fn", QString::number(fn == -1 ? FreeForm : fn));
@@ -453,7 +528,7 @@ bool TZulFiscalPrinterPosnet::FormEnd(int32_t fn)
 
 // ---- The card payment printout -------------------------------------------------------------
 
-bool TZulFiscalPrinterPosnet::CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType,
+bool TZulPosnetDriver::CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType,
                                                    const TCardTransactionTexts &T)
 {
     const bool refund = lTransactionType == 6;

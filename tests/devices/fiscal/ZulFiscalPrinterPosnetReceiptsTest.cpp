@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QList>
 
 #include <atomic>
@@ -161,6 +162,70 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAVATRateThePrinterLacksWithoutSend
     EXPECT_EQ(sent(), Frames{});
 }
 
+TEST_F(ZulFiscalPrinterPosnetReceipts, SendsSaleLinesWithSlotsExactAmountsAndLineDiscounts)
+{
+    struct Case
+    {
+        const char *what;
+        double quantity, price;
+        const char *vat, *unit, *pkwiu, *desc;
+        int32_t discount;
+        const char *discountName;
+        double percent, value;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"exempt rate, no product code on a receipt", 1, 3.99, "zw", "", "10.51", "", 0, "", 0, 0,
+         "\x02trline\tnaMleko\tvt4\tpr399\til1\tjmszt.\top\t#4398\x03"},
+        {"slot by name, a half hundredth rounded up", 1.5, 2.345, "ptub", "l", "", "@", 0, "", 0, 0,
+         "\x02trline\tnaMleko\tvt1\tpr235\til1.5\tjml\t#7163\x03"},
+        {"rate 23 with a percentage discount", 1, 10, "23", "@", "", "Opis", 1, "Promocja", 12.5, 0,
+         "\x02trline\tnaMleko\tvt0\tpr1000\til1\topOpis\trd1\trnPromocja\trp1250\t#6011\x03"},
+        {"a mark-up by amount", 1, 10, "A", "", "", "", 2, "@", 0, 1.005,
+         "\x02trline\tnaMleko\tvt0\tpr1000\til1\tjmszt.\top\trd0\trw101\t#0986\x03"},
+    };
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fPeer.clearJournal();
+        ASSERT_TRUE(fFront.TransactionLine("Mleko", c.quantity, c.price, 0, c.vat, 1, c.unit, c.pkwiu, c.discount,
+                                           c.discountName, c.percent, c.value, c.desc))
+            << error();
+        EXPECT_EQ(sent(), Frames{c.frame});
+    }
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, PrintsABarcodeAndLinesAfterTheReceipt)
+{
+    ASSERT_TRUE(fFront.TransactionStart("1234567890123456789012345678901234", QString())) << error();
+    ASSERT_TRUE(fFront.LineAfterTransaction(25, QString::fromUtf8("Dziękujemy"))) << error();
+    ASSERT_TRUE(fFront.LineAfterTransaction(1, "12345")) << error();
+    ASSERT_TRUE(fFront.LineAfterTransaction(0, QString::fromUtf8("[dblheight]  Numer   zamówienia\r\n77"))) << error();
+    ASSERT_TRUE(fFront.EndLinesAfterTransaction()) << error();
+
+    EXPECT_EQ(sent(), (Frames{
+                          TrInit,
+                          "\x02" "ftrcfg\tbc123456789012345678901234567890\t#6F34\x03",
+                          "\x02trftrln\tid33\tnaDzi\xea" "kujemy\t#54BC\x03",
+                          "\x02trftrln\tid1\tna12345\t#AD5E\x03",
+                          "\x02trftrln\tid33\tnaNumer  zam\xf3wienia 77\tshT\t#CD21\x03",
+                          "\x02trftrend\t#33A3\x03",
+                      }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, AsksTheDeviceAboutItemsAndOpenDocuments)
+{
+    fPeer.setReply("dbchkplu", {"vv0", "bl1"});
+    bool locked = false;
+    ASSERT_TRUE(fFront.CheckTransactionItem("Cukier", "8", locked)) << error();
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(sent(), Frames{"\x02" "dbchkplu\tvt1\tnaCukier\t#E47C\x03"});
+
+    EXPECT_FALSE(fFront.InTransaction());
+    fPeer.setReply("scomm", {"fs1", "tz0", "ts1", "hr1", "nu0"});
+    EXPECT_TRUE(fFront.InTransaction());
+}
+
 // ---- Invoices ------------------------------------------------------------------------------
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, PrintsAnInvoiceWithItsBuyer)
@@ -211,6 +276,14 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, ReadsTheReceiptCountersAfterAReceipt)
     ASSERT_TRUE(fFront.LastDocNumber(ofDay, true)) << error();
     EXPECT_EQ(running, 345);
     EXPECT_EQ(ofDay, 67);
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, NamesTheDocumentByCounterDateAndRunningNumber)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    QString identifier;
+    ASSERT_TRUE(fFront.LastDocIdn(identifier)) << error();
+    EXPECT_EQ(identifier, "67/" + QDate::currentDate().toString("yyyy-MM-dd") + "/345");
 }
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, ReportsUnreadCountersAsAnErrorNotAsNumberMinusOne)

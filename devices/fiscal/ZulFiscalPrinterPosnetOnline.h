@@ -1,0 +1,17 @@
+// TZulFiscalPrinterPosnetOnline: the driver of the online generation of Posnet printers. It
+// shares the Posnet driver's work (TZulPosnetDriver) and differs in the invoice commands, the
+// transfer payment, the cancel after a refused line, the clock's seconds, the online error
+// table and the paced TCP reads.
+#pragma once
+
+#include "ZulFiscalPrinterPosnet.h"
+
+class TZulFiscalPrinterPosnetOnline : public TZulPosnetDriver
+{
+public:
+    TZulFiscalPrinterPosnetOnline(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                                  ZulLinkSerial *AOwnerSerial = nullptr)
+        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Online)
+    {
+    }
+};
