@@ -10,10 +10,16 @@
 #include "ZulDbLocks.h"
 #include "ZulDbResult.h"
 #include "ZulDbWorker.h"
+#include "ZulInsertUpdateRow.h"
+#include "ZulQamEncrypt.h"
+#include "ZulQamTable.h"
+#include "ZulQueryCache.h"
 #include "ZulSqlDialect.h"
+#include "ZulTableMetadata.h"
 
 #include <QList>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -21,10 +27,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcZulDatabase)
 
 class QElapsedTimer;
+class QIODevice;
 class QThread;
 class TQamDatabase;
 class TQamDbBackend;
@@ -329,4 +337,223 @@ private:
     std::atomic<bool> fReconnectIfFail{false};
     QString fFieldPass;
     QString fDBUniQ;
+
+    // ---- Tables, metadata, encryption and row builder (ZulDatabasesTables.cpp) ----------------
+public:
+    // Creates the table lTableName ("t", "t#key", "t#" without key, "t#a,b" composite) from a
+    // table description (columns "name;type;size;default;index;foreign table" joined by "@"),
+    // then its generator or sequence and its indexes (whose failure is ignored), and clears the
+    // buffers. True; raises ZulError with the server's message when the CREATE fails.
+    bool CreateTable(const QString &lTableName, const QString &fTableBody, bool Temporary);
+    // Creates the table when it does not exist, else adds the described columns it lacks (as
+    // the catalogue lists them now); existing columns and rows are never touched. True; raises
+    // as CreateTable, and when the table's columns cannot be read.
+    bool AlterTable(const QString &lTableName, const QString &fTableBody);
+    // The description re-creating the table's columns other than "id": "name;type;250;;0;@" each.
+    QString GetCreateStructure(const QString &fTableName);
+    // A delete trigger on SQLite and MySQL (":oldid:" standing for OLD.id); false elsewhere.
+    // Raises what ExecSQL raises.
+    bool CreateTrigger(const QString &Table, const QString &Name, const QString &Query);
+    // Whether the table exists (without regard to case). Raises the lost-connection test's error.
+    bool TableExists(const QString &TableName);
+    // The table names, each followed by ";".
+    QString Tables();
+    QString TablesAsString() { return Tables(); }
+    // L replaced by the table names, one per entry.
+    void Tables(QStringList &L);
+    void TablesAsArray(QStringList &L) { Tables(L); }
+    // Forgets the table names, the column metadata and the query cache. True.
+    bool ClearBuffers();
+    // The column names and types of a table from the metadata cache (empty lists when it
+    // cannot be read).
+    void TableInfo(const QString &T, QStringList &L1, QStringList &L2);
+    void Fields(QStringList &L, const QString &fTableName);
+    // The table's single-column primary key; "id" when the catalogue names none.
+    QString PrimaryKeyForTable(const QString &TableName);
+    // Whether the table exists and has the column (a "table." prefix is dropped).
+    bool FieldExists(const QString &FieldName, const QString &TableName);
+    bool FieldForegin(const QString &FieldName, const QString &TableName);
+    // The normalised type ("varchar(40)"); empty for a missing column.
+    QString FieldType(const QString &FieldName, const QString &TableName);
+    // The type in lower case without its size, Len the size (-1 for none).
+    QString FieldTypeExt(const QString &FieldName, const QString &TableName, int32_t &Len);
+    bool FieldEncrypted(const QString &FieldName, const QString &TableName);
+    // Registers an encrypted column, with rozeslij also on the connection this one was cloned
+    // from. False (the result says nothing).
+    bool AddEncryptedField(const QString &lTableName, const QString &lFieldName, bool rozeslij);
+    // "," + lPrefix + name for every column named like "zab_1xx" ("z", "_" fourth, a digit fifth).
+    QString AddFieldsWithPrefix(const QString &lTable, const QString &lPrefix);
+    // False when OldName does not exist or NewName does; else runs ALTER TABLE ... RENAME TO
+    // through ExecSQL, clears the buffers and answers whether the statement ran. Raises what
+    // ExecSQL raises.
+    bool RenameTable(const QString &OldName, const QString &NewName);
+    // True for a table that does not exist; with Empty deletes every row; then whether it is empty.
+    bool EmptyTable(const QString &TableName, bool Empty);
+    // Sets the table's row counter to Value (below 0: max(id) + 1); answers Value.
+    int32_t SetCounterTable(const QString &fTableName, int32_t Value);
+    void ForeginKeysDisabled();
+    void ForeginKeysRestore();
+    // The registry of encrypted columns and the column metadata cache of this connection.
+    TQamEncrypt &Crypt() { return fCrypt; }
+    TQamTablesInfoCache &TablesCache() { return fTablesCache; }
+    // A new row builder for the table ("t" or "t#key"); the caller owns it.
+    std::unique_ptr<TQamInsertUpdateRow> InsertUpdateRow(const QString &fTableName);
+
+private:
+    // An ALTER TABLE statement in this server's words: the statement to run, or an empty text
+    // when it was carried out here (or is one the server cannot run and is dropped).
+    QString TranslateAlterTable(const QString &SQL);
+    // SQLite changes a column only by rebuilding its table: drops lColumn (lNewName empty) or
+    // gives it the name lNewName and the definition lDefinition, every row, index, key and
+    // trigger carried over, inside a transaction. Raises ZulError, with nothing changed, for a
+    // missing table or column, a key column to drop, or a row the new table refuses.
+    void SQLiteRebuildTable(const QString &lTable, const QString &lColumn, const QString &lNewName,
+                            const QString &lDefinition);
+    void RefreshTableList();
+    QStringList TableList();
+    // Whether the generator a new table's key needs is there already (Firebird only).
+    bool KeyCounterExists(const QString &lTable);
+
+    TQamEncrypt fCrypt{this};
+    TQamTablesInfoCache fTablesCache{this};
+    std::mutex fTableListMutex;   // guards the two fields below
+    QStringList fTableList;
+    bool fTableListRead = false;
+    // ---- end of tables, metadata, encryption and row builder -------------------------------
+
+    // ---- Queries, values and row operations (ZulDatabasesQueries.cpp) ----------------------
+public:
+    // The query runner. Rewrites SQL for the server with the row limits (LimitA rows skipped,
+    // LimitB rows answered; LimitA alone, with LimitB 0 or less, is a row count), fills in
+    // %subquery1% .. %subquery4%, and with lCache (or a leading "[cache]") answers an
+    // identical earlier query from the query cache while its tables are unchanged. A
+    // statement that changes data ("insert", "update", "delete", "alter", "drop", "grant")
+    // goes to ExecSQL and answers nothing. A connection a loss closed is opened again first.
+    // Nothing on the placeholder connection; an empty result set when the connection cannot
+    // be opened, a lost connection ends the attempts, or the query still meets "database is
+    // locked" after 201 attempts. Raises ZulError with the server's message for an ordinary
+    // SQL error (after logging it). Inside a transaction the cache is neither read nor filled.
+    std::unique_ptr<TQamTable> GetUniTable(const QString &SQL, int32_t LimitA, int32_t LimitB, bool lCache);
+    // Every row; from the cache only for a query marked "[cache]".
+    std::unique_ptr<TQamTable> GetAll(const QString &SQL) { return GetUniTable(SQL, 0, 0, false); }
+    std::unique_ptr<TQamTable> GetRows(const QString &SQL) { return GetUniTable(SQL, 0, 0, false); }
+    // Rows with limits (0 and 0: all rows); from the cache only for a query marked "[cache]".
+    std::unique_ptr<TQamTable> GetTable(const QString &SQL, int32_t LimitA, int32_t LimitB)
+    {
+        return GetUniTable(SQL, LimitA, LimitB, false);
+    }
+    // The query limited to one row; the result only when it holds exactly one row.
+    std::unique_ptr<TQamTable> GetRow(const QString &SQL);
+    // The layer's own queries, run as written (a leading "@" keeps them out of the log): no
+    // rewriting, limits, cache or retry. "insert", "update", "delete", "alter", "drop" and
+    // "create" go to ExecSQLInline and answer nothing; so does an empty text. An empty result
+    // set when the connection is not open. Raises the server's error.
+    std::unique_ptr<TQamTable> GetTableInline(const QString &SQL);
+    // GetTableInline kept only with exactly one row.
+    std::unique_ptr<TQamTable> GetRowInline(const QString &SQL);
+
+    // One value of the first row of GetTable(SQL, 1, 0): the text of field NrField (from 0)
+    // as TQamTable::GetFields gives it, Def when there is no row or no such field. These
+    // raise what the runner raises.
+    QString GetValue(const QString &SQL, const QString &Def, int32_t NrField);
+    // The same as bytes (TQamTable::GetAnsiFields).
+    QByteArray GetAnsiValue(const QString &SQL, const QByteArray &Def, int32_t NrField);
+    QString GetValueS(const QString &SQL, const QString &Def) { return GetValue(SQL, Def, 0); }
+    // Field 0 as an integer (S2I with Def); Def for an empty text or none.
+    int32_t GetValueI(const QString &SQL, int32_t Def);
+    int32_t GetValueL(const QString &SQL, int32_t Def) { return GetValueI(SQL, Def); }
+    // Field 0 as a number in the process format; Def when empty or no number.
+    double GetValueD(const QString &SQL, double Def);
+    // GetValueD rounded to four decimals (a currency amount).
+    double GetValueC(const QString &SQL, double Def);
+    // Field 0: "true", "yes", "1", "tak", "ok" (any case) true, any other text false, empty Def.
+    bool GetValueB(const QString &SQL, bool Def);
+    // Column name to field text of the first row; nothing when there is no row.
+    std::optional<QMap<QString, QString>> GetValuesDict(const QString &SQL);
+    int32_t CountSQL(const QString &SQL) { return GetValueI(SQL, 0); }
+    double SumSQL(const QString &SQL) { return GetValueD(SQL, 0); }
+
+    // Whether Table (a "#key" suffix is allowed and ignored) holds a row matching the
+    // condition Where ("where ..." or a bare condition; empty: any row). False when the
+    // connection is not open. Raises the server's error (no such table, a bad condition).
+    bool RowExists(const QString &Table, const QString &Where);
+    // Deletes by id (a non-negative integer) or by condition ("where ..." or a bare
+    // condition); with DeleteByRow each matching row is deleted by its id inside one
+    // transaction, so that the trigger hook sees every id. Always true; raises what ExecSQL raises.
+    bool DeleteRow(const QString &fTableName, const QString &IDorWHERE);
+    // Every row of GetRows(SQL) as an XML element "row" (TQamTable::ConvertToXML with attachments).
+    QString RowToXML(const QString &SQL);
+    // Sets the column N1 to W1 in the row of Tab whose N2 is W2, inserting that row (with both
+    // values) when there is none. Answers the row's id; -1 when the insert failed. Raises what
+    // ExecSQL raises.
+    int32_t SetValue(const QString &Tab, const QString &N1, const QString &W1, const QString &N2, const QString &W2);
+    // Inserts a copy of the row ID through the row builder: every column of the table but its
+    // key and "zuluniq", with the table's types, encrypted values encrypted again. The new
+    // row's id; 0 when the table or the row does not exist, -1 when the insert failed.
+    int32_t DuplicateRow(const QString &fTableName, int32_t ID);
+    // Copies the row ID of fTableName into fDescTable with CopyRowData (without the id); 0 when
+    // a table or the row does not exist.
+    int32_t CopyRow(const QString &fTableName, int32_t ID, const QString &fDescTable, const QString &fCols,
+                    bool fPomin);
+    // Inserts the current row of T into fDescTable: the columns the destination has (by their
+    // source name, with the destination's types), the first column only with fWithID, never
+    // "zuluniq". fCols lists columns to leave out ("a;b"), or, starting with "*", columns to
+    // rename ("*old=new;..."). fPomin: columns the destination lacks are dropped by the row
+    // builder. The new row's id; 0 when the destination does not exist or T is off its rows.
+    int32_t CopyRowData(const TQamTable &T, const QString &fDescTable, const QString &fCols, bool fPomin,
+                        bool fWithID);
+
+    // Writes bytes into the column Pole of the rows of Tabela matching Where: the content of
+    // FileName when given, else Bufor ("%base64%" followed by Base64 text: the decoded bytes).
+    // fType, fmType and fUproszczone have no effect. Nothing without a connection. Raises
+    // ZulError when the file cannot be read (the column is then left unchanged) and with the
+    // server's message when the update fails. Cached queries of the table are dropped.
+    void UpdateBlobSQL(const QString &Tabela, const QString &Pole, const QString &Where, const QString &FileName,
+                       const QByteArray &Bufor, const QString &fType, const QString &fmType, bool fUproszczone);
+    // The same with the bytes of MS from its start; when Where is key=id (a positive integer)
+    // the trigger hook is told of an update of that row afterwards. Raises as UpdateBlobSQL.
+    void UpdateBlobSQLStream(const QString &Tabela, const QString &Pole, const QString &Where, QIODevice *MS);
+
+    // The query cache this connection uses, shared by every connection of the process to the
+    // same database.
+    TQamQueriesCache &QueriesCache();
+    // A negative ID empties the query cache; otherwise drops the cached query with that ID.
+    void ClearCachedQuery(int32_t ID);
+    // Runs a SELECT for a result set, with the attempts the runner describes. With lCache
+    // the rows come from the query cache when it holds the query (lFromCache set) and are
+    // filed there otherwise; lCacheID names the cached copy, -1 none. Nothing when the
+    // result stays unopened. Raises ZulError for an ordinary SQL error.
+    std::shared_ptr<const TQamResultData> OpenResult(const QString &lQuery, bool lCache, bool &lFromCache,
+                                                     int32_t &lCacheID);
+
+    const QString &SubQuery1() const { return fSubQuery[0]; }
+    const QString &SubQuery2() const { return fSubQuery[1]; }
+    const QString &SubQuery3() const { return fSubQuery[2]; }
+    const QString &SubQuery4() const { return fSubQuery[3]; }
+    void SetSubQuery1(const QString &V) { fSubQuery[0] = V; }
+    void SetSubQuery2(const QString &V) { fSubQuery[1] = V; }
+    void SetSubQuery3(const QString &V) { fSubQuery[2] = V; }
+    void SetSubQuery4(const QString &V) { fSubQuery[3] = V; }
+    int32_t CountSQLSelect() const { return fCountSQLSelect; }
+    int32_t CountSQLSelectCache() const { return fCountSQLSelectCache; }
+
+private:
+    // Drops the cached queries a statement that ran may have made stale; inside a
+    // transaction the tables are remembered and dropped again when it ends.
+    void NoteStatementRan(const QString &SQL);
+    void NoteTransactionEnded();
+    bool CacheUsable();
+    // Opens a connection a loss closed; false when it stays closed.
+    bool TryReopen();
+    TQamResultData FetchWithAttempts(const QString &lQuery, bool &lOpened);
+    void ExecBlobUpdate(const QString &Tabela, const QString &Pole, const QString &Where, const QByteArray &lData);
+
+    QString fSubQuery[4];
+    std::atomic<int32_t> fCountSQLSelect{0};
+    std::atomic<int32_t> fCountSQLSelectCache{0};
+    std::mutex fCacheMutex;                           // guards the three fields below
+    std::shared_ptr<TQamQueriesCache> fQueriesCache;  // made on first use
+    QStringList fTablesWrittenInTransaction;
+    bool fAllWrittenInTransaction = false;
+    // ---- end of queries, values and row operations -------------------------------------
 };

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 Q_LOGGING_CATEGORY(lcZulDatabase, "zul.database", QtWarningMsg)
 
@@ -168,6 +169,7 @@ TQamResultData TQamDatabase::ExecUnderLock(const QString &SQL, const QString &lR
 {
     TQamConnectionLockGuard guard(fLock, lReason, DatabaseTimings().FileLockWaitMs);
     EnsureOpen();
+    const auto ran = qScopeGuard([this, &SQL] { NoteStatementRan(SQL); });
     TQamResultData data;
     OnOwnThread([this, &SQL, &data] { data = fBackend->Exec(SQL); });
     return data;
@@ -209,12 +211,17 @@ bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, int32_t &lRes
     try {
         TQamConnectionLockGuard guard(fLock, SQL, DatabaseTimings().FileLockWaitMs);
         EnsureOpen();
+        const auto ran = qScopeGuard([this, &SQL] { NoteStatementRan(SQL); });
         TQamResultData data;
         OnOwnThread([this, &SQL, &data] { data = fBackend->Exec(SQL); });
         lResult = 0;
         if (lType == stInsert) {
             // Read while the lock is held, so that no other statement's row can answer.
-            lResult = data.LastInsertId > 0 ? int32_t(data.LastInsertId) : ReadLastInsertId();
+            // An INSERT ... RETURNING answers its key itself: the one this statement made.
+            if (!data.Rows.isEmpty())
+                lResult = data.Rows.first().value(0).toInt();
+            else
+                lResult = data.LastInsertId > 0 ? int32_t(data.LastInsertId) : ReadLastInsertId();
             fLastInsertID = lResult;
         }
         const int32_t ms = Elapsed(timer);
@@ -245,6 +252,12 @@ int32_t TQamDatabase::ExecSQL(const QString &SQL)
         return -1;
     if (fDialect.Kind() == TQamServerKind::MySQL && info.Table.startsWith(QLatin1Char('`')) && info.Table.size() > 1)
         info.Table = info.Table.mid(1).chopped(1);
+    // ALTER TABLE in the server's words; what the server cannot run is carried out here.
+    if (info.Type == stAlterTable) {
+        sql = TranslateAlterTable(sql);
+        if (sql.isEmpty())
+            return 0;
+    }
     SetLastStatement(sql, info.Table);
     if (FireTrigger(info.Type, sql, info.Table, 0, kKeyColumn, true) == QLatin1String("false"))
         return -1;

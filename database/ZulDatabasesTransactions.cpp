@@ -180,6 +180,7 @@ void TQamDatabase::EndCommit(const QElapsedTimer &lTimer, bool lCommitted)
     NoteStatementTime(ms);
     Log(QStringLiteral("COMMIT"), ms);
     fTransactionCount = 0;
+    NoteTransactionEnded();
     if (!lCommitted) {
         // A refused commit must not stay open for a later commit to carry through.
         RollbackLeftover();
@@ -195,6 +196,7 @@ bool TQamDatabase::Commit()
         fTransactionCount = 0;
         fTransactionBreak = false;
         EndSQLiteSide();
+        NoteTransactionEnded();
         return false;
     }
     if (--fTransactionCount < 0)
@@ -222,6 +224,7 @@ bool TQamDatabase::Rollback()
 {
     if (!fBackend)
         return false;
+    NoteTransactionEnded();
     if (fTransactionBreak || !ConnectionActive()) {
         fTransactionCount = 0;
         fTransactionBreak = false;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "ZulDbResult.h"
+#include "ZulError.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class TQamDbBackend
 {
@@ -28,6 +30,14 @@ public:
     // answers every row. Raises ZulError with the server's message; a backend that is not
     // open raises too.
     virtual TQamResultData Exec(const QString &SQL) = 0;
+    // Runs one statement with named parameters: ":name" in the text, the map's key without
+    // the colon; bytes bind as a blob, text as text, a null value as NULL. Raises ZulError
+    // with the server's message, and where the backend takes no parameters.
+    virtual TQamResultData ExecBound(const QString &SQL, const QVariantMap &lValues)
+    {
+        Q_UNUSED(lValues);
+        throw ZulError(QStringLiteral("This database takes no statement parameters: ") + SQL);
+    }
 
     // Server transaction. Each raises ZulError with the server's message on failure.
     virtual void BeginTransaction() = 0;

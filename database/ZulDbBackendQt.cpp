@@ -194,6 +194,16 @@ bool TQamQtSqlBackend::IsOpen() const
 
 TQamResultData TQamQtSqlBackend::Exec(const QString &SQL)
 {
+    return Run(SQL, nullptr);
+}
+
+TQamResultData TQamQtSqlBackend::ExecBound(const QString &SQL, const QVariantMap &lValues)
+{
+    return Run(SQL, &lValues);
+}
+
+TQamResultData TQamQtSqlBackend::Run(const QString &SQL, const QVariantMap *lValues)
+{
     if (fName.isEmpty())
         throw ZulError(QStringLiteral("Lost connection: the database connection is not open"));
     // QIBASE commits a statement outside a transaction by itself and drops that commit's
@@ -202,7 +212,7 @@ TQamResultData TQamQtSqlBackend::Exec(const QString &SQL)
     if (fSettings.Driver == QLatin1String("QIBASE") && !fInTransaction) {
         BeginTransaction();
         try {
-            TQamResultData result = ExecQuery(SQL);
+            TQamResultData result = ExecQuery(SQL, lValues);
             Commit();
             return result;
         } catch (const ZulError &) {
@@ -214,14 +224,25 @@ TQamResultData TQamQtSqlBackend::Exec(const QString &SQL)
             throw;
         }
     }
-    return ExecQuery(SQL);
+    return ExecQuery(SQL, lValues);
 }
 
-TQamResultData TQamQtSqlBackend::ExecQuery(const QString &SQL)
+TQamResultData TQamQtSqlBackend::ExecQuery(const QString &SQL, const QVariantMap *lValues)
 {
     QSqlQuery query(QSqlDatabase::database(fName, false));
-    query.setForwardOnly(true);
-    if (!query.exec(SQL))
+    // QIBASE answers a statement with a single result row (INSERT ... RETURNING, EXECUTE
+    // PROCEDURE) as its first row over and over when the query is forward-only.
+    query.setForwardOnly(fSettings.Driver != QLatin1String("QIBASE"));
+    bool ran = false;
+    if (lValues != nullptr) {
+        ran = query.prepare(SQL);
+        for (auto it = lValues->begin(); ran && it != lValues->end(); ++it)
+            query.bindValue(QLatin1Char(':') + it.key(), it.value());
+        ran = ran && query.exec();
+    } else {
+        ran = query.exec(SQL);
+    }
+    if (!ran)
         throw ZulError(ErrorText(query.lastError()));
     TQamResultData result;
     if (query.isSelect()) {

@@ -44,6 +44,7 @@ public:
     void Close() override;
     bool IsOpen() const override;
     TQamResultData Exec(const QString &SQL) override;
+    TQamResultData ExecBound(const QString &SQL, const QVariantMap &lValues) override;
     void BeginTransaction() override;
     // A commit the server refuses ends the transaction (it is rolled back) and raises.
     void Commit() override;
@@ -54,7 +55,9 @@ public:
     const TQamQtSqlSettings &Settings() const { return fSettings; }
 
 private:
-    TQamResultData ExecQuery(const QString &SQL);
+    // lValues: the named parameters of the statement, none when null.
+    TQamResultData Run(const QString &SQL, const QVariantMap *lValues);
+    TQamResultData ExecQuery(const QString &SQL, const QVariantMap *lValues);
 
     TQamQtSqlSettings fSettings;
     QString fName;   // the QtSql connection name while open

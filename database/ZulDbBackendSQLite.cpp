@@ -24,8 +24,11 @@ QMetaType TypeOfDeclaration(const char *lDeclared)
     if (lDeclared == nullptr)
         return QMetaType();
     const QByteArray type = QByteArray(lDeclared).toUpper();
-    if (type.contains("INT"))
+    // The integer kinds the other servers tell apart: INT is a plain integer there.
+    if (type.contains("BIGINT") || type.contains("INT8"))
         return QMetaType(QMetaType::LongLong);
+    if (type.contains("INT"))
+        return QMetaType(QMetaType::Int);
     if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB"))
         return QMetaType(QMetaType::Double);
     if (type.contains("BLOB"))
@@ -47,6 +50,29 @@ QVariant ValueOf(sqlite3_stmt *s, int i)
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
     default:
         return QVariant();
+    }
+}
+
+int Bind(sqlite3_stmt *s, int lIndex, const QVariant &lValue)
+{
+    if (lValue.isNull())
+        return sqlite3_bind_null(s, lIndex);
+    switch (lValue.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = lValue.toByteArray();
+        return sqlite3_bind_blob64(s, lIndex, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(s, lIndex, lValue.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(s, lIndex, lValue.toDouble());
+    default: {
+        const QByteArray text = lValue.toString().toUtf8();
+        return sqlite3_bind_text64(s, lIndex, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
     }
 }
 
@@ -139,27 +165,54 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
         if (raw == nullptr)
             continue; // blanks or a comment
         Statement statement(raw);
-        const int columns = sqlite3_column_count(raw);
-        if (columns > 0) {
-            result = TQamResultData();
-            for (int i = 0; i < columns; ++i) {
-                result.ColumnNames.append(QString::fromUtf8(sqlite3_column_name(raw, i)));
-                result.ColumnTypes.append(TypeOfDeclaration(sqlite3_column_decltype(raw, i)));
-            }
-        }
-        int rc;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int i = 0; i < columns; ++i)
-                row.append(ValueOf(raw, i));
-            result.Rows.append(std::move(row));
-        }
-        if (rc != SQLITE_DONE)
-            Fail(QString());
-        if (columns == 0)
-            result.RowsAffected = sqlite3_changes(fDb);
+        Collect(raw, result);
     }
+    result.LastInsertId = sqlite3_last_insert_rowid(fDb);
+    return result;
+}
+
+void TQamSQLiteBackend::Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const
+{
+    const int columns = sqlite3_column_count(lStatement);
+    if (columns > 0) {
+        lResult = TQamResultData();
+        for (int i = 0; i < columns; ++i) {
+            lResult.ColumnNames.append(QString::fromUtf8(sqlite3_column_name(lStatement, i)));
+            lResult.ColumnTypes.append(TypeOfDeclaration(sqlite3_column_decltype(lStatement, i)));
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(lStatement)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(ValueOf(lStatement, i));
+        lResult.Rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        Fail(QString());
+    if (columns == 0)
+        lResult.RowsAffected = sqlite3_changes(fDb);
+}
+
+TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMap &lValues)
+{
+    if (fDb == nullptr)
+        throw ZulError(QStringLiteral("The SQLite database is not open"));
+    const QByteArray text = SQL.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(fDb, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+        Fail(QString());
+    TQamResultData result;
+    if (raw == nullptr)
+        return result;
+    Statement statement(raw);
+    for (auto it = lValues.begin(); it != lValues.end(); ++it) {
+        const int index = sqlite3_bind_parameter_index(raw, (QLatin1Char(':') + it.key()).toUtf8().constData());
+        if (index > 0 && Bind(raw, index, it.value()) != SQLITE_OK)
+            Fail(QString());
+    }
+    Collect(raw, result);
     result.LastInsertId = sqlite3_last_insert_rowid(fDb);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 struct TQamSQLiteSettings
 {
@@ -34,6 +35,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return fOpen; }
     TQamResultData Exec(const QString &SQL) override;
+    TQamResultData ExecBound(const QString &SQL, const QVariantMap &lValues) override;
     void BeginTransaction() override;
     void Commit() override;
     void Rollback() override;
@@ -50,6 +52,8 @@ public:
 private:
     [[noreturn]] void Fail(const QString &lWhat) const;
     void ExecPlain(const char *SQL);
+    // Steps a prepared statement to its end, its rows (when it has columns) into lResult.
+    void Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const;
 
     TQamSQLiteSettings fSettings;
     sqlite3 *fDb = nullptr;

@@ -1,0 +1,68 @@
+// Column value encryption.
+#include "ZulQamEncrypt.h"
+
+#include "ZulCodePages.h"
+#include "ZulCrypt.h"
+#include "ZulDatabases.h"
+#include "ZulError.h"
+
+namespace {
+
+// What the text cipher answers for a value its password does not open.
+const QString kNotOpened = QStringLiteral("@@");
+
+QString Key(const QString &lTableName, const QString &lFieldName)
+{
+    return lTableName.toLower() + QLatin1Char(':') + lFieldName.toLower();
+}
+
+} // namespace
+
+const QString TQamEncrypt::Marker = QStringLiteral("@#$ZUL$#@");
+
+void TQamEncrypt::Add(const QString &lTableName, const QString &lFieldName)
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    fLista.append(Key(lTableName, lFieldName));
+}
+
+bool TQamEncrypt::FieldEncrypted(const QString &lTableName, const QString &lFieldName) const
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fLista.contains(Key(lTableName, lFieldName));
+}
+
+QString TQamEncrypt::Encrypt(const QString &S) const
+{
+    if (S.isEmpty())
+        return S;
+    // The cipher leaves a text unchanged under an empty password, and such a value would
+    // read back empty: no password, no encrypted value.
+    const QString password = fQamDB->FieldPass();
+    if (password.isEmpty())
+        throw ZulError(QStringLiteral("The value cannot be encrypted: the connection has no field password"));
+    const QString sealed = TZulCrypt::TextCrypt(S, password);
+    if (sealed.isEmpty())
+        throw ZulError(QStringLiteral("The value could not be encrypted"));
+    return Marker + sealed;
+}
+
+QString TQamEncrypt::Decrypt(const QString &S) const
+{
+    if (!S.startsWith(Marker))
+        return S;
+    const QString clear = TZulCrypt::TextDecrypt(S.mid(Marker.size()), fQamDB->FieldPass());
+    return clear == kNotOpened ? Marker : clear;
+}
+
+QByteArray TQamEncrypt::EncryptAnsi(const QByteArray &S) const
+{
+    return TZulCodePages::Encode(Encrypt(TZulCodePages::Decode(S, TZulCodePage::Windows1250)),
+                                 TZulCodePage::Windows1250);
+}
+
+QByteArray TQamEncrypt::DecryptAnsi(const QByteArray &S) const
+{
+    return TZulCodePages::Encode(Decrypt(TZulCodePages::Decode(S, TZulCodePage::Windows1250)),
+                                 TZulCodePage::Windows1250);
+}
