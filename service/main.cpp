@@ -2,6 +2,7 @@
 // window and runs the message loop until the home window closes or the process is told to
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "ZulApp.h"
+#include "uZulPrinter.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -22,8 +23,9 @@ void onTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the message loop like a closed home window, so the program goes
-// down in order. The handler only writes a byte; the loop reads it on the main thread.
+// SIGTERM and SIGINT take the orderly close (the window size stored) and end the message
+// loop, so the program goes down in order. The handler only writes a byte; the loop reads
+// it on the main thread.
 void quitOnTerminationSignals(QCoreApplication &lApp)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
@@ -31,6 +33,8 @@ void quitOnTerminationSignals(QCoreApplication &lApp)
     auto *notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, &lApp);
     QObject::connect(notifier, &QSocketNotifier::activated, &lApp, [notifier] {
         notifier->setEnabled(false);
+        if (APP)
+            APP->CloseRun();
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -63,7 +67,7 @@ int main(int argc, char *argv[])
     // The home window outlives the application base object, which may still reach it
     // while it goes down.
     std::unique_ptr<TfHome> home;
-    auto app = std::make_unique<TZulApp>(TZulAppClass{});
+    auto app = std::make_unique<TZulApp>(ZulAppClassOf<TQamFiscalPrinter>());
     if (!app->Initialized())
         return app->ExitCode();
 

@@ -1,0 +1,106 @@
+// The service's four logs (main, device, payment terminal, emulator): each shown in a memo
+// of the home window, at most 1000 lines, and written to a daily file in the data folder
+// when its file switch or developer mode is on. Any thread may log; memos are only touched
+// on the main thread, to which other threads hand their lines without waiting.
+#pragma once
+
+#include "ZulClasses.h"
+#include "ZulDateTime.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+enum class TZulLog
+{
+    Main,      // LogPrinter: operations; memo mLogs, file "logsA-"
+    Device,    // LowLogPrinter: protocol traffic; memo mLowLogs, file "logsB-"
+    Terminal,  // LowLogTerminal: payment terminal; memo mLowLogs, file "logsTerm-"
+    Emulator,  // LogEmulator: memo mEmulator, file "logsEmu-"
+};
+
+// The daily log files of one data folder. Any thread.
+class TZulLogFiles
+{
+public:
+    // lDataFolder ends with the path separator.
+    explicit TZulLogFiles(const QString &lDataFolder);
+
+    // The file name of a log for the day of lAt: the prefix, the date in the process format
+    // and ".txt" ("logsA-2024-05-17.txt").
+    static QString FileName(TZulLog lLog, TDateTime lAt);
+    // The date and time of lAt in the process format, ": " and lText.
+    static QString Line(TDateTime lAt, const QString &lText);
+    // Appends Line(lAt, lText) and CR LF in UTF-8 to the day's file of lLog, creating it when missing,
+    // and closes it again. Lines of concurrent callers never interleave. A failure to open
+    // or write loses the line for the file and is not reported.
+    void Append(TZulLog lLog, TDateTime lAt, const QString &lText);
+
+private:
+    QString fFolder;
+    std::mutex fMutex;
+};
+
+// A memo of the home window as a log view.
+class TZulLogMemo
+{
+public:
+    static constexpr int32_t kMaxLines = 1000;
+
+    TZulLogMemo() = delete;
+    // Appends lLine (a fresh memo takes it as its only line), drops the oldest lines beyond
+    // kMaxLines and scrolls to the last line, with repainting suspended meanwhile. Main
+    // thread only.
+    static void Append(QPlainTextEdit &lMemo, const QString &lLine);
+};
+
+// The four loggers. Make, bind and free it on the main thread; worker threads that log must
+// have ended before it is freed.
+class TZulPrinterLogs
+{
+public:
+    // Whether the file of a log is written; asked on the logging thread for every line.
+    using TFileSwitch = std::function<bool(TZulLog lLog)>;
+    using TClock = std::function<TDateTime()>;
+
+    TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock = &Now);
+    ~TZulPrinterLogs();
+    TZulPrinterLogs(const TZulPrinterLogs &) = delete;
+    TZulPrinterLogs &operator=(const TZulPrinterLogs &) = delete;
+
+    // The service's rule for the file switch: the main log follows lLogFile, the other three
+    // lLowLogFile; developer mode writes all four.
+    static bool FileSwitchOf(TZulLog lLog, bool lLogFile, bool lLowLogFile, bool lDeveloper);
+
+    // The memos of the home window (null: that log shows in no memo); the terminal log shares
+    // the device log's memo. Main thread. A memo that is destroyed is dropped.
+    void BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator);
+
+    // The loggers, with the signature of a device front's log event; Sender is not used. The
+    // main log's memo line is the date and time, ": " and S; the others show S alone. Any
+    // thread: the file line is written before the call returns; from a thread other than the
+    // main thread the memo line is queued for the main thread, keeping each thread's order.
+    void LogPrinter(TObject *Sender, const QString &S);
+    void LowLogPrinter(TObject *Sender, const QString &S);
+    void LowLogTerminal(TObject *Sender, const QString &S);
+    void LogEmulator(TObject *Sender, const QString &S);
+
+private:
+    void Log(TZulLog lLog, const QString &S);
+    void ShowInMemo(TZulLog lLog, const QString &lLine);
+    QPlainTextEdit *MemoOf(TZulLog lLog) const;
+
+    TZulLogFiles fFiles;
+    TFileSwitch fFileSwitch;
+    TClock fClock;
+    // Receives the queued memo lines on the main thread; freeing it drops the ones pending.
+    std::unique_ptr<QObject> fMainThreadContext;
+    QPointer<QPlainTextEdit> fMemoLog;
+    QPointer<QPlainTextEdit> fMemoLowLog;
+    QPointer<QPlainTextEdit> fMemoEmulator;
+};

@@ -1,0 +1,150 @@
+// The service's settings: the record TCONFIG with its defaults, its reading from the
+// sections "Developer" and "Settings" of the settings file (with the run counter and the
+// automatic start at logon), the overrides of one run (command-line switches, the "file"
+// switch, the program definition) and the home window's size in section "Window".
+#pragma once
+
+#include "ZulClasses.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class IXMLNode;
+class TZulPromptLine;
+
+// The settings record. Public fields only; each field's comment names the key that fills it.
+class TCONFIG : public TObject
+{
+public:
+    // The defaults; the folder channel watches lDataFolder (ending with the separator) and
+    // the service database is lDataFolder + "database.dat".
+    explicit TCONFIG(const QString &lDataFolder = QString());
+
+    bool fTCPServer = false;                                  // TCPServer
+    uint16_t fTCPPort = 7361;                                 // TCPServerPort
+    QString fTCPPassword = QStringLiteral("QormaTelix");      // TCPServerPass
+    bool fHTTPServer = false;                                 // HTTPServer
+    uint16_t fHTTPPort = 8001;                                // HTTPServerPort
+    QString fHTTPPassword = QStringLiteral("QormaTelix");     // HTTPServerPass
+    uint16_t fHTTPSSLPort = 443;                              // HTTPServerSSLPort
+    bool fFolderMonitor = false;                              // FolderMonitor
+    QString fFolderFolder;                                    // FolderMonitorFolder
+    bool fFTPMonitor = false;                                 // FTPMonitor
+    QString fFTPFolder;                                       // FTPMonitorFolder
+    QString fFTPUsername;                                     // FTPMonitorLogin
+    QString fFTPPassword;                                     // FTPMonitorPass
+    uint16_t fFTPPort = 0;                                    // FTPMonitorPort
+    QString fFTPHost;                                         // FTPMonitorHost
+    bool fFTPPassive = false;                                 // FTPMonitorMode
+    bool fXMLMonitor = false;                                 // XMLMonitor
+    QString fXMLURL1, fXMLURL1Login, fXMLURL1Pass;            // XMLMonitorURL1, ...Login, ...Pass
+    QString fXMLURL2, fXMLURL2Login, fXMLURL2Pass;            // XMLMonitorURL2, ...
+    QString fXMLURL3, fXMLURL3Login, fXMLURL3Pass;            // XMLMonitorURL3, ...
+    bool fKVGateMonitor = false;                              // KVGateMonitor
+    QString fKVGateMonitorKey;                                // KVGateMonitorKey
+    int32_t fKVGateMonitorFreq = 10;                          // KVGateMonitorFreq, seconds
+    bool fAtomStoreMonitor = false;                           // AtomStoreMonitor
+    QString fAtomStoreUsername;                               // AtomStoreMonitorLogin
+    QString fAtomStorePassword;                               // AtomStoreMonitorPass
+    QString fAtomStoreHost;                                   // AtomStoreMonitorHost
+    int64_t fAtomStoreID = 0;                                 // AtomStoreMonitorID
+    int32_t fFrequency = 15;                                  // Frequency, seconds (FastMode: 1800)
+    bool fShowLog = false;                                    // Developer Log
+    bool fShowLowLog = false;                                 // Developer LowLog
+    bool fLogFile = false;                                    // Developer LogFile
+    bool fLowLogFile = false;                                 // Developer LowLogFile
+    bool fAutoDisconnect = false;                             // AutoDisconnect
+    bool fMinimizeOnClose = true;                             // MinimizeOnClose
+    bool fAutoPing = false;                                   // AutoPing
+    bool fNoProbeOnError = false;                             // NoProbeOnError
+    bool fShowWarningDuplicateID = false;                     // ShowWarningDuplicateID
+    bool fEmulator = false;                                   // Emulator
+    int32_t fEmulatorPort = 7371;                             // EmulatorPort
+    QString fEmulatorProtocol = QStringLiteral("Posnet");     // EmulatorProtocol
+    QString fDBURL;                                           // DatabaseURL
+};
+
+// Reading the settings file into the record, and the home window's size.
+class TZulSettingsFile
+{
+public:
+    // Asked to register (lOn true) or remove the automatic start at logon with lArguments.
+    using TAutoStartRequest = std::function<void(bool lOn, const QString &lArguments)>;
+
+    // The defaults of the poll intervals, taken for a value below 1 (which would make a
+    // channel poll without pause); values above kMaxInterval are taken as kMaxInterval.
+    static constexpr int32_t kDefaultFrequency = 15;
+    static constexpr int32_t kDefaultKVGateFrequency = 10;
+    static constexpr int32_t kFastModeFrequency = 1800;
+    static constexpr int32_t kMaxInterval = 86400;
+
+    TZulSettingsFile() = delete;
+
+    // Fills lConfig from lConfigFile: every key present replaces its field, a missing key (or
+    // a number key that holds no number, or a port outside 0 to 65535) leaves the field as it
+    // is. FastMode sets fFrequency to 1800. Increments the counter "Run" and writes the file
+    // back; when the counter read 0 and the new value was stored, asks lAutoStart (when set)
+    // for the automatic start with "/min". Never raises: a missing file reads as empty and is
+    // made with "Run" 1; a file that cannot be read or written (an unreadable or foreign
+    // encrypted file, a read-only folder) leaves the fields it could not read as they are and
+    // asks for nothing, so the automatic start is never asked for at every start.
+    static void Read(TCONFIG &lConfig, const QString &lConfigFile, const TAutoStartRequest &lAutoStart);
+
+    // The keys "Width" and "Height" of section "Window", each lWidth or lHeight when missing.
+    static void ReadWindowSize(const QString &lConfigFile, int32_t &lWidth, int32_t &lHeight);
+    // Stores both keys; a file that cannot be written is left as it is.
+    static void WriteWindowSize(const QString &lConfigFile, int32_t lWidth, int32_t lHeight);
+};
+
+// What changes the record for one run: the command-line switches, the "file" switch and
+// the program definition's channel elements.
+class TZulConfigOverrides
+{
+public:
+    TZulConfigOverrides() = delete;
+
+    // Registers the service's switches, in order: log, lowlog, logfile, lowlogfile,
+    // httpserver, tcpserver, xmlmonitor, kvgatemonitor, ftpmonitor, foldermonitor (one
+    // value each), file (one value), min (none).
+    static void RegisterSwitches(TZulPromptLine &lLine);
+    // Each given switch sets its field: true for "1", "on", "yes", "tak" (any case), false
+    // for any other value. A switch given without a value reads "yes", except lowlog,
+    // logfile and lowlogfile, which read "no". A switch not given leaves its field.
+    static void ApplySwitches(TCONFIG &lConfig, const TZulPromptLine &lLine);
+    // Under the "file" switch: the TCP, HTTP, folder, FTP, URL and gate channels and the
+    // emulator are off for this run; the shop channel keeps its setting.
+    static void ApplyFileSwitch(TCONFIG &lConfig);
+    // lRoot is the program definition's root element (null: nothing happens). For each
+    // element under its "program" element among foldermonitor, ftpmonitor, httpmonitor,
+    // tcpmonitor, emulator, xmlmonitor, kvgatemonitor and atommonitor whose text, trimmed and
+    // in lower case, is none of "1", "yes", "true", "tak", the matching channel is switched
+    // off. An element never switches a channel on.
+    static void ApplyProgramDefinition(TCONFIG &lConfig, const IXMLNode *lRoot);
+};
+
+// The automatic start at logon as an XDG autostart entry: a desktop file in the user's
+// autostart folder that starts the program with its arguments.
+class TZulAutoStart
+{
+public:
+    // lFolder: the autostart folder (usually ~/.config/autostart); lProgram: the program
+    // file; lName: the entry's name.
+    TZulAutoStart(const QString &lFolder, const QString &lProgram, const QString &lName);
+    // The user's autostart folder ($XDG_CONFIG_HOME/autostart or ~/.config/autostart).
+    static QString UserFolder();
+
+    // lOn: writes "zulprinter.desktop" (creating the folder), starting the program with
+    // lArguments (separated by blanks, each quoted in the entry); lOff: removes it. False
+    // when the file cannot be written or removed, or an argument or the program path holds
+    // a control character.
+    [[nodiscard]] bool Set(bool lOn, const QString &lArguments) const;
+    // The full name of the entry.
+    QString EntryFile() const;
+
+private:
+    QString fFolder;
+    QString fProgram;
+    QString fName;
+};

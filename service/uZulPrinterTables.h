@@ -1,0 +1,113 @@
+// The service's job tables (zul_data, zul_receipts, zul_history, zul_trans) and the codes
+// their columns carry: created or extended at every start, and the jobs and documents that
+// the previous run left half done marked so that none is lost and none prints twice.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class TQamDatabase;
+
+// zul_data.pstatus: the state of an accepted job file.
+namespace ZulJobStatus {
+constexpr int32_t Accepted = 0;     // waiting for the file pool
+constexpr int32_t Taken = 1;        // taken by the file pool
+constexpr int32_t Done = 2;         // split into documents, or run as a command script
+constexpr int32_t Failed = 3;       // with perrorcode and perrorstr
+constexpr int32_t Interrupted = 5;  // found taken at the next start
+} // namespace ZulJobStatus
+
+// zul_receipts.pstatus: the state of a single document (or scan).
+namespace ZulDocumentStatus {
+constexpr int32_t Waiting = 0;        // waiting for the document pool
+constexpr int32_t Taken = 1;          // taken by the document pool
+constexpr int32_t Done = 2;           // printed or done
+constexpr int32_t Scanning = 3;       // scan in progress
+constexpr int32_t Scanned = 4;        // scanned
+constexpr int32_t Retry = 5;          // the device was missing or unreachable: tried again
+constexpr int32_t Failed = 6;         // failed for good, with perrorcode and perrorstr
+constexpr int32_t ScanCancelled = 7;  // scan cancelled
+} // namespace ZulDocumentStatus
+
+// zul_receipts.ptype.
+namespace ZulDocumentType {
+constexpr int32_t Other = 0;     // a "type" that is none of the below
+constexpr int32_t Receipt = 1;   // "type" empty or "receipt"
+constexpr int32_t Invoice = 2;   // "invoice"
+constexpr int32_t Document = 3;  // "document": a page document
+constexpr int32_t Scan = 4;
+} // namespace ZulDocumentType
+
+// psource of both tables: the channel a job came through.
+namespace ZulJobSource {
+constexpr int32_t CommandLanguage = 0;  // the command language without a source of its own
+constexpr int32_t FileSwitch = 2;       // the switch "file"; a stored command script run again
+constexpr int32_t XmlUrl = 3;           // polled job address (pxmlsource: the address, 1 to 3)
+constexpr int32_t Folder = 4;           // watched folder
+constexpr int32_t Ftp = 5;              // FTP or SFTP folder
+constexpr int32_t Http = 6;             // HTTP server
+constexpr int32_t AtomStore = 7;        // shop platform
+constexpr int32_t XmlData = 8;          // the command XMLDATA
+constexpr int32_t KVGate = 9;           // gate service (pxmlsource: the gate item's id)
+} // namespace ZulJobSource
+
+// zul_receipts.psend: whether the result was reported back to the sender.
+namespace ZulReportFlag {
+constexpr int32_t NotReported = 0;
+constexpr int32_t Reported = 1;
+} // namespace ZulReportFlag
+
+// zul_data.perrorcode and the texts that go with the codes.
+namespace ZulJobError {
+constexpr int32_t Interrupted = -498;     // "Nie ukończono wydruku!"
+constexpr int32_t BadXml = -500;          // "Błąd przy przetwarzaniu pliku XML (Msg:" + message + ")"
+constexpr int32_t NoRootElement = -501;   // "Nieprawidłowa struktura pliku!", translated
+constexpr int32_t UnknownFormat = -502;   // "Nierozpoznany format pliku XML!", translated
+constexpr int32_t Processing = -505;      // a duplicate document, or any other processing error
+inline const QString InterruptedText = QStringLiteral("Nie ukończono wydruku!");
+inline const QString BadXmlText = QStringLiteral("Błąd przy przetwarzaniu pliku XML (Msg:");
+inline const QString NoRootElementText = QStringLiteral("Nieprawidłowa struktura pliku!");
+inline const QString UnknownFormatText = QStringLiteral("Nierozpoznany format pliku XML!");
+inline const QString DuplicateText = QStringLiteral("Dokument o tym numerze ID już istnieje!");
+inline const QString ProcessingText = QStringLiteral("Błąd przy przetwarzaniu pliku: ");
+} // namespace ZulJobError
+
+// zul_receipts.perrorcode and the texts that go with the codes; a failed fiscal-printer
+// operation stores the device's own code and text.
+namespace ZulDocumentError {
+constexpr int32_t PrinterNotFound = -400;       // PrinterNotFoundText followed by the device name
+constexpr int32_t NotConnected = -401;
+constexpr int32_t UnknownType = -404;
+constexpr int32_t PagePrinterOrTerminal = -450; // the page printer's error, or NoTerminalText
+constexpr int32_t TerminalNotConnected = -451;
+constexpr int32_t TerminalDialogBase = -460;    // the card-payment dialog's status s gives -(460 + s)
+constexpr int32_t Interrupted = -499;           // found taken at the next start
+constexpr int32_t ScanTimeout = 999;
+inline const QString PrinterNotFoundText = QStringLiteral("Nie odnaleziono drukarki:");
+inline const QString NotConnectedText = QStringLiteral("Nie udało się połączyć z drukarką!");
+inline const QString UnknownTypeText = QStringLiteral("Nierozpoznany typ dokumentu");
+inline const QString NoTerminalText = QStringLiteral("Brak zainicjowanego terminala płatniczego!");
+inline const QString TerminalNotConnectedText = QStringLiteral("Brak połączenia z terminalem płatniczym!");
+inline const QString InterruptedText = QStringLiteral("Przerwano drukowanie dokumentu - sprawdź drukarkę!");
+inline const QString ScanTimeoutText = QStringLiteral("Timout!");
+} // namespace ZulDocumentError
+
+class TZulPrinterTables
+{
+public:
+    TZulPrinterTables() = delete;
+
+    // Creates the four tables on lDb, or adds the columns an existing table lacks; rows that
+    // are there stay. Raises ZulError when a table cannot be created or extended, and when a
+    // described column is still missing afterwards (a connection that ran nothing).
+    static void CreateOrExtend(TQamDatabase &lDb);
+
+    // What the previous run left taken. Jobs in zul_data: status Interrupted with -498 and
+    // "Nie ukończono wydruku!". Documents in zul_receipts: status Failed with -499 and
+    // "Przerwano drukowanie dokumentu - sprawdź drukarkę!", not yet reported; the printer
+    // may or may not have printed such a document, so it is neither lost nor printed again
+    // without a person deciding. Rows in other states are left alone. Raises ZulError when
+    // an update fails or finds no connection.
+    static void MarkInterrupted(TQamDatabase &lDb);
+};

@@ -1,0 +1,310 @@
+#include "uZulPrinterLogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+inline void PrintTo(const QString &lText, std::ostream *lOut)
+{
+    *lOut << '"' << lText.toStdString() << '"';
+}
+
+namespace {
+
+// Memos are widgets: one QApplication (offscreen unless the environment chose a platform)
+// serves the whole program.
+class ServiceApplication : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance() != nullptr)
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        fApp = std::make_unique<QApplication>(fArgc, fArgv);
+    }
+    void TearDown() override { fApp.reset(); }
+
+private:
+    int fArgc = 1;
+    char fName[16] = "service_tests";
+    char *fArgv[2] = {fName, nullptr};
+    std::unique_ptr<QApplication> fApp;
+};
+
+[[maybe_unused]] ::testing::Environment *const gApplication =
+    ::testing::AddGlobalTestEnvironment(new ServiceApplication);
+
+const TDateTime kMorning = EncodeDateTime(2024, 5, 17, 9, 5, 3, 0);
+
+QStringList MemoLines(const QPlainTextEdit &lMemo)
+{
+    QStringList lines;
+    for (QTextBlock block = lMemo.document()->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    return lines;
+}
+
+class PrinterLogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString Folder() const { return dir.path() + QLatin1Char('/'); }
+
+    QByteArray FileText(const char *lName) const
+    {
+        QFile file(Folder() + QLatin1String(lName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    bool FileExists(const char *lName) const { return QFile::exists(Folder() + QLatin1String(lName)); }
+
+    std::unique_ptr<TZulPrinterLogs> MakeLogs(bool lLogFile, bool lLowLogFile, bool lDeveloper)
+    {
+        return std::make_unique<TZulPrinterLogs>(
+            Folder(),
+            [=](TZulLog lLog) { return TZulPrinterLogs::FileSwitchOf(lLog, lLogFile, lLowLogFile, lDeveloper); },
+            [this] { return now.load(); });
+    }
+
+    QTemporaryDir dir;
+    std::atomic<TDateTime> now{kMorning};
+};
+
+// ---- Files ------------------------------------------------------------------------------------
+
+TEST(LogFilesTest, FileNamesCarryThePrefixAndTheDay)
+{
+    struct Case
+    {
+        TZulLog log;
+        TDateTime at;
+        const char *name;
+    };
+    const Case cases[] = {
+        {TZulLog::Main, kMorning, "logsA-2024-05-17.txt"},
+        {TZulLog::Device, kMorning, "logsB-2024-05-17.txt"},
+        {TZulLog::Terminal, kMorning, "logsTerm-2024-05-17.txt"},
+        {TZulLog::Emulator, EncodeDateTime(2025, 1, 2, 23, 59, 59, 999), "logsEmu-2025-01-02.txt"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TZulLogFiles::FileName(c.log, c.at), QLatin1String(c.name));
+}
+
+TEST(LogFilesTest, ALineIsDateTimeColonAndText)
+{
+    struct Case
+    {
+        TDateTime at;
+        const char *text;
+        const char *line;
+    };
+    const Case cases[] = {
+        {kMorning, "Fiskal: Init - SUCCESS", "2024-05-17 09:05:03: Fiskal: Init - SUCCESS"},
+        {EncodeDateTime(2024, 5, 18, 0, 0, 0, 0), "północ", "2024-05-18 00:00:00: północ"},
+        {kMorning, "", "2024-05-17 09:05:03: "},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TZulLogFiles::Line(c.at, QString::fromUtf8(c.text)), QString::fromUtf8(c.line));
+}
+
+TEST_F(PrinterLogsTest, EachLogWritesItsOwnFileWhenItsSwitchOrDeveloperModeIsOn)
+{
+    struct Case
+    {
+        bool logFile, lowLogFile, developer;
+        bool main, device, terminal, emulator;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, false, false},
+        {true, false, false, true, false, false, false},
+        {false, true, false, false, true, true, true},
+        {false, false, true, true, true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.logFile << c.lowLogFile << c.developer);
+        for (const QString &name : QDir(Folder()).entryList(QDir::Files))
+            QFile::remove(Folder() + name);
+        const auto logs = MakeLogs(c.logFile, c.lowLogFile, c.developer);
+        logs->LogPrinter(nullptr, QStringLiteral("główny"));
+        logs->LowLogPrinter(nullptr, QStringLiteral("ramka"));
+        logs->LowLogTerminal(nullptr, QStringLiteral("terminal"));
+        logs->LogEmulator(nullptr, QStringLiteral("emulator"));
+        EXPECT_EQ(FileText("logsA-2024-05-17.txt"), c.main ? QByteArray("2024-05-17 09:05:03: g\xc5\x82\xc3\xb3wny\r\n")
+                                                           : QByteArray());
+        EXPECT_EQ(FileText("logsB-2024-05-17.txt"), c.device ? QByteArray("2024-05-17 09:05:03: ramka\r\n")
+                                                             : QByteArray());
+        EXPECT_EQ(FileText("logsTerm-2024-05-17.txt"), c.terminal ? QByteArray("2024-05-17 09:05:03: terminal\r\n")
+                                                                  : QByteArray());
+        EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"), c.emulator ? QByteArray("2024-05-17 09:05:03: emulator\r\n")
+                                                                 : QByteArray());
+        EXPECT_EQ(FileExists("logsA-2024-05-17.txt"), c.main);
+    }
+}
+
+TEST_F(PrinterLogsTest, LinesBeforeAndAfterMidnightGoToTwoFiles)
+{
+    const auto logs = MakeLogs(true, false, false);
+    now = EncodeDateTime(2024, 12, 31, 23, 59, 59, 900);
+    logs->LogPrinter(nullptr, QStringLiteral("stary rok"));
+    now = EncodeDateTime(2025, 1, 1, 0, 0, 0, 100);
+    logs->LogPrinter(nullptr, QStringLiteral("nowy rok"));
+    EXPECT_EQ(FileText("logsA-2024-12-31.txt"), QByteArray("2024-12-31 23:59:59: stary rok\r\n"));
+    EXPECT_EQ(FileText("logsA-2025-01-01.txt"), QByteArray("2025-01-01 00:00:00: nowy rok\r\n"));
+}
+
+TEST_F(PrinterLogsTest, LinesAreAppendedToTheDaysFile)
+{
+    QFile earlier(Folder() + QStringLiteral("logsA-2024-05-17.txt"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("2024-05-17 08:00:00: rano\r\n");
+    earlier.close();
+    const auto logs = MakeLogs(true, false, false);
+    logs->LogPrinter(nullptr, QStringLiteral("później"));
+    EXPECT_EQ(FileText("logsA-2024-05-17.txt"),
+              QByteArray("2024-05-17 08:00:00: rano\r\n2024-05-17 09:05:03: p\xc3\xb3\xc5\xbaniej\r\n"));
+}
+
+TEST_F(PrinterLogsTest, AFolderThatCannotBeWrittenLosesTheLineQuietly)
+{
+    TZulPrinterLogs logs(Folder() + QStringLiteral("missing/"), [](TZulLog) { return true; },
+                         [] { return kMorning; });
+    logs.LogPrinter(nullptr, QStringLiteral("nikt nie zapisze"));
+    EXPECT_FALSE(QFile::exists(Folder() + QStringLiteral("missing")));
+}
+
+// ---- Memos --------------------------------------------------------------------------------------
+
+TEST_F(PrinterLogsTest, EachLogShowsInItsMemo)
+{
+    QPlainTextEdit main;
+    QPlainTextEdit low;
+    QPlainTextEdit emulator;
+    const auto logs = MakeLogs(false, false, false);
+    logs->BindMemos(&main, &low, &emulator);
+    logs->LogPrinter(nullptr, QStringLiteral("Fiskal: Init - SUCCESS"));
+    logs->LowLogPrinter(nullptr, QStringLiteral("-> ramka"));
+    logs->LowLogTerminal(nullptr, QStringLiteral("<- terminal"));
+    logs->LogEmulator(nullptr, QStringLiteral("Posnet: rozkaz"));
+    logs->LogPrinter(nullptr, QString());
+    EXPECT_EQ(MemoLines(main), QStringList({QStringLiteral("2024-05-17 09:05:03: Fiskal: Init - SUCCESS"),
+                                            QStringLiteral("2024-05-17 09:05:03: ")}));
+    EXPECT_EQ(MemoLines(low), QStringList({QStringLiteral("-> ramka"), QStringLiteral("<- terminal")}));
+    EXPECT_EQ(MemoLines(emulator), QStringList({QStringLiteral("Posnet: rozkaz")}));
+}
+
+TEST_F(PrinterLogsTest, AMemoKeepsTheLast1000Lines)
+{
+    QPlainTextEdit memo;
+    const auto logs = MakeLogs(false, false, false);
+    logs->BindMemos(nullptr, &memo, nullptr);
+    for (int i = 1; i <= 1001; ++i)
+        logs->LowLogPrinter(nullptr, QString::number(i));
+    const QStringList lines = MemoLines(memo);
+    ASSERT_EQ(lines.size(), 1000);
+    EXPECT_EQ(lines.first(), QStringLiteral("2"));
+    EXPECT_EQ(lines.last(), QStringLiteral("1001"));
+
+    // A text of several lines counts as several.
+    logs->LowLogPrinter(nullptr, QStringLiteral("a\nb\nc"));
+    const QStringList after = MemoLines(memo);
+    ASSERT_EQ(after.size(), 1000);
+    EXPECT_EQ(after.first(), QStringLiteral("5"));
+    EXPECT_EQ(after.last(), QStringLiteral("c"));
+}
+
+TEST_F(PrinterLogsTest, AMemoShowsItsLastLine)
+{
+    QPlainTextEdit memo;
+    memo.resize(300, 100);
+    memo.show();
+    const auto logs = MakeLogs(false, false, false);
+    logs->BindMemos(nullptr, nullptr, &memo);
+    for (int i = 0; i < 200; ++i)
+        logs->LogEmulator(nullptr, QString::number(i));
+    QScrollBar *bar = memo.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(PrinterLogsTest, AMemoThatIsGoneIsSkipped)
+{
+    auto memo = std::make_unique<QPlainTextEdit>();
+    const auto logs = MakeLogs(true, false, false);
+    logs->BindMemos(memo.get(), nullptr, nullptr);
+    memo.reset();
+    logs->LogPrinter(nullptr, QStringLiteral("po zamknięciu okna"));
+    EXPECT_EQ(FileText("logsA-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: po zamkni\xc4\x99"
+                                                           "ciu okna\r\n"));
+}
+
+// ---- Worker threads -------------------------------------------------------------------------------
+
+// The main thread waits for the workers to end while they log: a logger that waited for the
+// main thread would never return. Lines reach the file at once and the memo once the main
+// thread runs its events, each thread's lines in their order.
+TEST_F(PrinterLogsTest, WorkerLinesArriveInOrderWhileTheMainThreadWaits)
+{
+    constexpr int kThreads = 4;
+    constexpr int kLines = 200;
+    QPlainTextEdit memo;
+    const auto logs = MakeLogs(false, true, false);
+    logs->BindMemos(nullptr, &memo, nullptr);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&logs, t] {
+            for (int i = 0; i < kLines; ++i)
+                logs->LowLogPrinter(nullptr, QStringLiteral("w%1 %2").arg(t).arg(i));
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+
+    const QList<QByteArray> fileLines = FileText("logsB-2024-05-17.txt").split('\n');
+    ASSERT_EQ(fileLines.size(), kThreads * kLines + 1);   // and the empty rest after the last CR LF
+
+    QCoreApplication::processEvents();
+    const QStringList memoLines = MemoLines(memo);
+    ASSERT_EQ(memoLines.size(), kThreads * kLines);
+    std::vector<int> next(kThreads, 0);
+    for (const QString &line : memoLines) {
+        const int thread = line.mid(1, line.indexOf(QLatin1Char(' ')) - 1).toInt();
+        ASSERT_EQ(line, QStringLiteral("w%1 %2").arg(thread).arg(next[thread]));
+        ++next[thread];
+    }
+    std::vector<int> nextInFile(kThreads, 0);
+    for (qsizetype i = 0; i + 1 < fileLines.size(); ++i) {
+        const QString line = QString::fromUtf8(fileLines.at(i));
+        ASSERT_TRUE(line.startsWith(QLatin1String("2024-05-17 09:05:03: w"))) << line.toStdString();
+        const QString text = line.mid(21).chopped(1);
+        const int thread = text.mid(1, text.indexOf(QLatin1Char(' ')) - 1).toInt();
+        ASSERT_EQ(text, QStringLiteral("w%1 %2").arg(thread).arg(nextInFile[thread]));
+        ++nextInFile[thread];
+    }
+}
+
+TEST_F(PrinterLogsTest, LinesStillQueuedWhenTheLogsAreFreedAreDropped)
+{
+    QPlainTextEdit memo;
+    auto logs = MakeLogs(false, false, false);
+    logs->BindMemos(&memo, nullptr, nullptr);
+    std::thread worker([&logs] { logs->LogPrinter(nullptr, QStringLiteral("za późno")); });
+    worker.join();
+    logs.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo.document()->toPlainText(), QString());
+}
+
+} // namespace

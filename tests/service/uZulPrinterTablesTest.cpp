@@ -1,0 +1,199 @@
+#include "uZulPrinterTables.h"
+
+#include "ZulDatabases.h"
+#include "ZulDbTestServers.h"
+#include "ZulError.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+const QStringList kJobTables = {QStringLiteral("zul_data"), QStringLiteral("zul_receipts"),
+                                QStringLiteral("zul_history"), QStringLiteral("zul_trans")};
+
+// The job tables have fixed names, so every test on a shared server holds the schema lock
+// for its whole run and starts and ends without them. SQLite is a file of the test's own.
+class PrinterTablesTest : public ::testing::TestWithParam<TTestServer>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QString skip;
+        const std::optional<TQamDatabasesConnection> cdb = TestServerConnection(GetParam(), dir.path(), skip);
+        if (!cdb)
+            GTEST_SKIP() << skip.toStdString();
+        if (GetParam() != TTestServer::SQLite)
+            schemaLock = std::make_unique<TSchemaChangeLock>();
+        db = std::make_unique<TQamDatabase>(*cdb, false);
+        DropJobTables();
+    }
+
+    void TearDown() override
+    {
+        if (!db)
+            return;
+        DropJobTables();
+        db.reset();
+        schemaLock.reset();
+    }
+
+    void DropJobTables()
+    {
+        for (const QString &table : kJobTables) {
+            QStringList statements = {QStringLiteral("DROP TABLE ") + table};
+            if (GetParam() == TTestServer::Firebird)
+                statements.append(QStringLiteral("DROP GENERATOR %1_id_seq").arg(table));
+            for (const QString &statement : statements) {
+                try {
+                    db->ExecSQLInline(statement);
+                } catch (const ZulError &) {
+                }
+            }
+        }
+        db->ClearBuffers();
+    }
+
+    void Exec(const QString &SQL) { ASSERT_GE(db->ExecSQL(SQL), 0) << SQL.toStdString(); }
+
+    // The rows of a query as texts, one row per entry, the values joined by "|".
+    QStringList Rows(const QString &SQL)
+    {
+        QStringList rows;
+        for (const QVariantList &row : db->RunQuery(SQL).Rows) {
+            QStringList values;
+            for (const QVariant &value : row)
+                values.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
+            rows.append(values.join(QLatin1Char('|')));
+        }
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TSchemaChangeLock> schemaLock;
+    std::unique_ptr<TQamDatabase> db;
+};
+
+TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllFourTablesWithTheirColumns)
+{
+    struct Case
+    {
+        const char *table;
+        QStringList columns;
+    };
+    const Case cases[] = {
+        {"zul_data",
+         {"id", "psource", "pdate", "pstatus", "pdata", "ptitle", "pmd5", "perrorcode", "perrorstr", "pfilename",
+          "pxmlsource", "pprintername"}},
+        {"zul_receipts",
+         {"id", "iddoc", "psource", "ptype", "pdate", "pstatus", "perrorcode", "perrorstr", "prnodoc", "pridn",
+          "pridng", "premoteid", "premotestep", "pdata", "psend", "pprintdate", "pxmlsource", "pcmdres", "pprinter",
+          "idtrans"}},
+        {"zul_history",
+         {"id", "psource", "pdate", "pstatus", "pdata", "ptitle", "pmd5", "perrorcode", "perrorstr", "pfilename",
+          "pxmlsource"}},
+        {"zul_trans",
+         {"id", "termstatus", "tdate", "brandcard", "maskednbr", "nodocsale", "trnumber", "trcode", "traid", "trmid",
+          "trtc", "trsale", "trsalecurrency", "traac", "trpin", "trdate", "trtime", "trtype", "trheader"}},
+    };
+    TZulPrinterTables::CreateOrExtend(*db);
+    // A second start finds everything in place and changes nothing.
+    TZulPrinterTables::CreateOrExtend(*db);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        QStringList names;
+        QStringList types;
+        db->TableInfo(QString::fromLatin1(c.table), names, types);
+        for (QString &name : names)
+            name = name.toLower();
+        EXPECT_EQ(names, c.columns);
+    }
+    EXPECT_FALSE(db->FieldExists(QStringLiteral("pprintername"), QStringLiteral("zul_history")));
+}
+
+TEST_P(PrinterTablesTest, AMissingColumnIsAddedToAnExistingTableWithoutLosingRows)
+{
+    // zul_receipts as an older version made it: without pcmdres and idtrans.
+    db->AlterTable(QStringLiteral("zul_receipts"),
+                   QStringLiteral("id;INT@iddoc;INT@psource;int@ptype;int@pdate;datetime@pstatus;INT@perrorcode;INT@"
+                                  "perrorstr;VARCHAR;245@prnodoc;VARCHAR@pridn;VARCHAR@pridng;VARCHAR@premoteid;"
+                                  "VARCHAR@premotestep;VARCHAR@pdata;BLOB@psend;INT@pprintdate;DATETIME@pxmlsource;"
+                                  "INT@pprinter;VARCHAR"));
+    ASSERT_FALSE(db->FieldExists(QStringLiteral("idtrans"), QStringLiteral("zul_receipts")));
+    Exec(QStringLiteral("INSERT INTO zul_receipts (id, iddoc, pstatus, premoteid, perrorstr) "
+                        "VALUES (1, 10, 2, 'A-1', 'Zażółć gęślą jaźń')"));
+    Exec(QStringLiteral("INSERT INTO zul_receipts (id, iddoc, pstatus, premoteid) VALUES (2, 11, 0, 'A-2')"));
+
+    TZulPrinterTables::CreateOrExtend(*db);
+
+    EXPECT_TRUE(db->FieldExists(QStringLiteral("idtrans"), QStringLiteral("zul_receipts")));
+    EXPECT_TRUE(db->FieldExists(QStringLiteral("pcmdres"), QStringLiteral("zul_receipts")));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, iddoc, pstatus, premoteid, perrorstr, idtrans FROM zul_receipts "
+                                  "ORDER BY id")),
+              QStringList({QStringLiteral("1|10|2|A-1|Zażółć gęślą jaźń|NULL"),
+                           QStringLiteral("2|11|0|A-2|NULL|NULL")}));
+    Exec(QStringLiteral("UPDATE zul_receipts SET idtrans=7, pcmdres='+OK' WHERE id=2"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT idtrans, pcmdres FROM zul_receipts WHERE id=2")),
+              QStringList({QStringLiteral("7|+OK")}));
+}
+
+TEST_P(PrinterTablesTest, InterruptedJobsAndDocumentsAreMarkedAndNothingElse)
+{
+    TZulPrinterTables::CreateOrExtend(*db);
+    // Row ids are 10 + the status: MariaDB takes an id of 0 as "number it for me".
+    for (int status : {0, 1, 2, 3, 5})
+        Exec(QStringLiteral("INSERT INTO zul_data (id, pstatus, perrorcode, perrorstr) VALUES (%1, %2, 0, 'bez zmian')")
+                 .arg(10 + status)
+                 .arg(status));
+    for (int status : {0, 1, 2, 3, 4, 5, 6, 7})
+        Exec(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, perrorcode, perrorstr, psend) "
+                            "VALUES (%1, %2, 0, 'bez zmian', 1)")
+                 .arg(10 + status)
+                 .arg(status));
+
+    TZulPrinterTables::MarkInterrupted(*db);
+
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, pstatus, perrorcode, perrorstr FROM zul_data ORDER BY id")),
+              QStringList({
+                  QStringLiteral("10|0|0|bez zmian"),
+                  QStringLiteral("11|5|-498|Nie ukończono wydruku!"),
+                  QStringLiteral("12|2|0|bez zmian"),
+                  QStringLiteral("13|3|0|bez zmian"),
+                  QStringLiteral("15|5|0|bez zmian"),
+              }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, pstatus, perrorcode, perrorstr, psend FROM zul_receipts ORDER BY id")),
+              QStringList({
+                  QStringLiteral("10|0|0|bez zmian|1"),
+                  QStringLiteral("11|6|-499|Przerwano drukowanie dokumentu - sprawdź drukarkę!|0"),
+                  QStringLiteral("12|2|0|bez zmian|1"),
+                  QStringLiteral("13|3|0|bez zmian|1"),
+                  QStringLiteral("14|4|0|bez zmian|1"),
+                  QStringLiteral("15|5|0|bez zmian|1"),
+                  QStringLiteral("16|6|0|bez zmian|1"),
+                  QStringLiteral("17|7|0|bez zmian|1"),
+              }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PrinterTablesTest,
+                         ::testing::Values(TTestServer::SQLite, TTestServer::PostgreSQL, TTestServer::MariaDB,
+                                           TTestServer::Firebird),
+                         [](const ::testing::TestParamInfo<TTestServer> &info) {
+                             return std::string(TestServerName(info.param));
+                         });
+
+// A connection that runs nothing raises nothing either: the tables' step must still fail,
+// so that the service does not work on with a database that has no job tables.
+TEST(PrinterTablesWithoutConnection, CreatingAndMarkingFailWhenNothingRuns)
+{
+    EXPECT_THROW(TZulPrinterTables::CreateOrExtend(*TQamDatabase::EmptyDB()), ZulError);
+    EXPECT_THROW(TZulPrinterTables::MarkInterrupted(*TQamDatabase::EmptyDB()), ZulError);
+}
+
+} // namespace

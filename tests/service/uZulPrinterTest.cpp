@@ -1,0 +1,458 @@
+#include "uZulPrinter.h"
+
+#include "ZulApp.h"
+#include "ZulDatabases.h"
+#include "ZulFiscalPrinter.h"
+#include "ZulError.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+// A program folder with a program definition whose home window starts the timer, and the
+// user's folders, all in a temporary tree.
+class ServiceTree
+{
+public:
+    ServiceTree()
+    {
+        for (const char *folder : {"bin", "home", "xdg/data", "xdg/config", "xdg/cache"})
+            QDir().mkpath(path(QString::fromLatin1(folder)));
+        QDir().mkpath(path(QStringLiteral("run")));
+        QFile::setPermissions(path(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(QStringLiteral("bin/program.xml"),
+              "<root><program><title>zulPrinter</title><dir>zulPrinter</dir><version>1.2</version></program>"
+              "<forms><form name=\"@Main\"/></forms></root>");
+    }
+    QString path(const QString &lRelative) const { return fDir.path() + QLatin1Char('/') + lRelative; }
+    QString programFolder() const { return path(QStringLiteral("bin/")); }
+    QString dataFolder() const { return path(QStringLiteral("bin/zulPrinter/data/")); }
+    QString configFile() const { return dataFolder() + QStringLiteral("config.ini"); }
+    void write(const QString &lRelative, const QByteArray &lText) const
+    {
+        const QString file = path(lRelative);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << qPrintable(file);
+        out.write(lText);
+    }
+    void writeConfig(const QByteArray &lText) const { write(QStringLiteral("bin/zulPrinter/data/config.ini"), lText); }
+    QString read(const QString &lFile) const
+    {
+        QFile in(lFile);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    }
+    // Today's file of a log ("logsA-", "logsB-").
+    QString logFile(const char *lPrefix) const
+    {
+        return dataFolder() + QString::fromLatin1(lPrefix) + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+               QStringLiteral(".txt");
+    }
+
+private:
+    QTemporaryDir fDir;
+};
+
+// The service started in this process with the tree's folders; the user's folders point
+// into the tree for the test's length.
+class ServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
+            fSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fTree.path(QStringLiteral("xdg/data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fTree.path(QStringLiteral("xdg/config"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fTree.path(QStringLiteral("run"))));
+    }
+    void TearDown() override
+    {
+        fApp.reset();
+        for (const Saved &saved : fSaved) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+    TQamFiscalPrinter &start(const QStringList &lArguments = {QStringLiteral("/logfile"), QStringLiteral("1"),
+                                                              QStringLiteral("/lowlogfile"), QStringLiteral("1")})
+    {
+        fApp = std::make_unique<TZulApp>(ZulAppClassOf<TQamFiscalPrinter>(),
+                                         fTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
+        EXPECT_TRUE(fApp->Initialized());
+        return *dynamic_cast<TQamFiscalPrinter *>(fApp->MainApp());
+    }
+    static void tick(TQamFiscalPrinter &lService, int32_t lFrom, int32_t lTo)
+    {
+        for (int32_t t = lFrom; t <= lTo; ++t)
+            lService.RunTimer(t);
+    }
+
+    ServiceTree fTree;
+    std::unique_ptr<TZulApp> fApp;
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<Saved> fSaved;
+};
+
+const QByteArray kThreePrinters = "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\n"
+                                  "[FiscalPrinter2]\r\nProtocol=simulation\r\n"
+                                  "[FiscalPrinter3]\r\nName=Kasa3\r\nProtocol=simulation\r\n"
+                                  "[FiscalPrinter100]\r\nName=Sto\r\nProtocol=simulation\r\nDefault=1\r\n";
+
+// ---- Start-up -----------------------------------------------------------------------------
+
+TEST_F(ServiceTest, AFreshInstallGetsASimulatedPrinterAndTheFourJobTables)
+{
+    TQamFiscalPrinter &service = start();
+    const QString config = fTree.read(fTree.configFile());
+    EXPECT_TRUE(config.contains(QStringLiteral("[FiscalPrinter1]")));
+    EXPECT_TRUE(config.contains(QStringLiteral("Protocol=simulation")));
+    ASSERT_NE(service.DB(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(fTree.dataFolder() + QStringLiteral("database.dat")));
+    EXPECT_EQ(service.DB()->GetValueS(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                                     "name IN ('zul_data', 'zul_receipts', 'zul_history', 'zul_trans')"),
+                                      QString()),
+              QStringLiteral("4"));
+    EXPECT_EQ(fApp->PATH.REGISTRYKEY, QStringLiteral("Software\\Kivomar\\zulPrinter"));
+}
+
+TEST_F(ServiceTest, AJobLeftTakenByACrashIsMarkedInterruptedAtTheNextStart)
+{
+    start().DB()->ExecSQL(QStringLiteral("INSERT INTO zul_data (pstatus) VALUES (1)"));
+    fApp.reset();
+    TQamFiscalPrinter &service = start();
+    EXPECT_EQ(service.DB()->GetValue(QStringLiteral("SELECT pstatus, perrorcode, perrorstr FROM zul_data"), QString(), 0),
+              QStringLiteral("5"));
+    EXPECT_EQ(service.DB()->GetValue(QStringLiteral("SELECT pstatus, perrorcode, perrorstr FROM zul_data"), QString(), 1),
+              QStringLiteral("-498"));
+    EXPECT_EQ(service.DB()->GetValue(QStringLiteral("SELECT pstatus, perrorcode, perrorstr FROM zul_data"), QString(), 2),
+              QStringLiteral("Nie ukończono wydruku!"));
+}
+
+TEST_F(ServiceTest, ADatabaseThatCannotHoldTheTablesLeavesTheServiceRunningWithout)
+{
+    // A view where a job table belongs: the table can be neither made nor extended.
+    TQamDatabase *db = start().DB();
+    ASSERT_NE(db, nullptr);
+    db->ExecSQLInline(QStringLiteral("DROP TABLE zul_history"));
+    db->ExecSQLInline(QStringLiteral("CREATE VIEW zul_history AS SELECT 1 AS pid"));
+    fApp.reset();
+    EXPECT_EQ(start().DB(), nullptr);
+}
+
+TEST_F(ServiceTest, ADatabaseFileThatCannotBeOpenedRefusesTheStart)
+{
+    fTree.write(QStringLiteral("bin/zulPrinter/data/database.dat"), QByteArray(4096, 'x'));
+    fApp = std::make_unique<TZulApp>(ZulAppClassOf<TQamFiscalPrinter>(),
+                                     fTree.programFolder() + QStringLiteral("zulprinter"), QStringList());
+    EXPECT_FALSE(fApp->Initialized());
+}
+
+TEST_F(ServiceTest, TheStartBannerGoesToTheMainAndTheDeviceLog)
+{
+    TQamFiscalPrinter &service = start();
+    TfHome home;
+    fApp->RunGUI(&home);
+    static_cast<void>(service);
+    const QString mainLog = fTree.read(fTree.logFile("logsA-"));
+    const QString deviceLog = fTree.read(fTree.logFile("logsB-"));
+    EXPECT_TRUE(mainLog.contains(QStringLiteral(":    Program: zulPrinter v1.2\r\n"))) << qPrintable(mainLog);
+    EXPECT_TRUE(mainLog.contains(QStringLiteral(": ") + QString(61, QLatin1Char('-')) + QStringLiteral("\r\n")));
+    EXPECT_TRUE(deviceLog.contains(QStringLiteral(":    Program: zulPrinter v1.2\r\n"))) << qPrintable(deviceLog);
+    EXPECT_TRUE(deviceLog.contains(QStringLiteral(": ") + QString(76, QLatin1Char('-')) + QStringLiteral("\r\n")));
+}
+
+TEST_F(ServiceTest, TheWindowSizeSavedAtCloseIsRestoredAtTheNextStart)
+{
+    start();
+    {
+        TfHome home;
+        fApp->RunGUI(&home);
+        home.resize(700, 500);
+        fApp->CloseRun();
+    }
+    fApp.reset();
+    start();
+    TfHome home;
+    fApp->RunGUI(&home);
+    EXPECT_EQ(home.width(), 700);
+    EXPECT_EQ(home.height(), 500);
+}
+
+// ---- Devices ------------------------------------------------------------------------------
+
+TEST_F(ServiceTest, DevicesComeUpAtTheFourthTickFromTheNumberedSections)
+{
+    fTree.writeConfig(kThreePrinters);
+    TQamFiscalPrinter &service = start();
+    tick(service, 1, 3);
+    EXPECT_EQ(service.Printers().Count(), 0);
+    tick(service, 4, 4);
+    ASSERT_EQ(service.Printers().Count(), 2);
+    EXPECT_EQ(service.Printers().Name(0), QStringLiteral("kasa1"));
+    EXPECT_EQ(service.Printers().Name(1), QStringLiteral("Kasa3"));
+    EXPECT_EQ(service.getActualPrinterName(), QStringLiteral("kasa1"));
+    EXPECT_TRUE(service.Printer()->Connected());
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("Fiskal: Nawiązywanie połączenia...")));
+}
+
+TEST_F(ServiceTest, TheFirstDefaultSectionChoosesTheCurrentPrinter)
+{
+    fTree.writeConfig("[FiscalPrinter1]\r\nName=a\r\nProtocol=simulation\r\n"
+                      "[FiscalPrinter2]\r\nName=b\r\nProtocol=simulation\r\nDefault=1\r\n"
+                      "[FiscalPrinter3]\r\nName=c\r\nProtocol=simulation\r\nDefault=1\r\n");
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitPrinters());
+    EXPECT_EQ(service.getActualPrinterName(), QStringLiteral("b"));
+}
+
+TEST_F(ServiceTest, ThePrinterLookupTrimsIgnoresCaseAndFallsBackOnlyWithTheAtSign)
+{
+    fTree.writeConfig(kThreePrinters);
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitPrinters());
+    const struct Case
+    {
+        const char *name;
+        int32_t expected;  // list index; -1 none
+    } cases[] = {
+        {" KASA3 ", 1}, {"kasa1", 0}, {"@kasa3", 1}, {"@", 0}, {"@nobody", 0}, {"nobody", -1}, {"Sto", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(service.FindPrinter(QString::fromUtf8(c.name)), service.Printers().Item(c.expected));
+    }
+}
+
+TEST_F(ServiceTest, AFrontHeldElsewhereOutlivesARebuildAndStaysUsable)
+{
+    fTree.writeConfig(kThreePrinters);
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitPrinters());
+    const std::shared_ptr<TZulFiscalPrinter> held = service.FindPrinter(QStringLiteral("kasa1"));
+    ASSERT_TRUE(service.InitPrinters());
+    EXPECT_NE(service.FindPrinter(QStringLiteral("kasa1")), held);
+    EXPECT_TRUE(held->Connected());
+    EXPECT_TRUE(held->Beep());
+}
+
+// Runs lWork on a worker thread while the main thread pumps its events; true when it ended.
+template <class Work>
+bool runOnWorker(Work &&lWork)
+{
+    auto worker = std::async(std::launch::async, std::forward<Work>(lWork));
+    QElapsedTimer clock;
+    clock.start();
+    while (worker.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && clock.elapsed() < kWaitMs)
+        QCoreApplication::processEvents();
+    return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+TEST(ZulRunOnMainThread, RunsTheWorkOfAWorkerOnTheMainThreadAndCarriesItsErrorBack)
+{
+    QThread *ranOn = nullptr;
+    bool raised = false;
+    ASSERT_TRUE(runOnWorker([&] {
+        ZulRunOnMainThread([&] { ranOn = QThread::currentThread(); });
+        try {
+            ZulRunOnMainThread([] { throw ZulError(QStringLiteral("zła sekcja")); });
+        } catch (const ZulError &e) {
+            raised = e.message() == QStringLiteral("zła sekcja");
+        }
+    }));
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(raised);
+}
+
+TEST_F(ServiceTest, ARebuildAskedForOnAWorkerThreadReplacesTheList)
+{
+    fTree.writeConfig(kThreePrinters);
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitPrinters());
+    std::shared_ptr<TZulFiscalPrinter> held = service.Printer();
+    bool rebuilt = false;
+    ASSERT_TRUE(runOnWorker([&] {
+        // The worker drops the last hold of an old front: it is freed on the main thread.
+        held.reset();
+        rebuilt = service.InitPrinters();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rebuilt);
+    EXPECT_EQ(service.Printers().Count(), 2);
+}
+
+TEST_F(ServiceTest, UnsupportedFamiliesAreReportedNotFaked)
+{
+    fTree.writeConfig("[PaymentTerminal1]\r\nName=pinpad\r\n[GPrinter2]\r\nName=laser\r\n");
+    TQamFiscalPrinter &service = start();
+    EXPECT_TRUE(service.InitScanners());
+    EXPECT_FALSE(service.InitTerminals());
+    EXPECT_FALSE(service.InitGPrinters());
+    const QString mainLog = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_TRUE(mainLog.contains(QStringLiteral("PaymentTerminal1: pinpad"))) << qPrintable(mainLog);
+    EXPECT_TRUE(mainLog.contains(QStringLiteral("GPrinter2: laser")));
+}
+
+TEST_F(ServiceTest, ASectionPrintingTheBuyerLinesWarnsInTheMainLogAtEveryRebuild)
+{
+    fTree.writeConfig("[FiscalPrinter1]\r\nName=a\r\nProtocol=simulation\r\nPrintVATIDLine=1\r\n");
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitPrinters());
+    ASSERT_TRUE(service.InitPrinters());
+    const QString mainLog = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_EQ(mainLog.count(QStringLiteral(": ******************** UWAGA ********************\r\n")), 2);
+    EXPECT_EQ(mainLog.count(QStringLiteral(": jest zgodny z obowiązującymi przepisami!\r\n")), 2);
+}
+
+// ---- Settings -----------------------------------------------------------------------------
+
+TEST_F(ServiceTest, ReloadingTheSettingsReadsTheFileAndRebuildsTheDevicesOnlyWhenAsked)
+{
+    fTree.writeConfig(kThreePrinters);
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitPrinters());
+    fTree.writeConfig("[Settings]\r\nFrequency=5\r\nAutoPing=1\r\n[FiscalPrinter7]\r\nName=nowa\r\nProtocol=simulation\r\n");
+    EXPECT_TRUE(service.ReloadSettings(false));
+    EXPECT_EQ(service.CONFIG().fFrequency, 5);
+    EXPECT_EQ(service.Printers().Count(), 2);
+    EXPECT_EQ(service.Printer()->PingInterval(), 30);
+    EXPECT_TRUE(service.ReloadSettings(true));
+    ASSERT_EQ(service.Printers().Count(), 1);
+    EXPECT_EQ(service.getActualPrinterName(), QStringLiteral("nowa"));
+}
+
+// ---- The tick -----------------------------------------------------------------------------
+
+TEST_F(ServiceTest, TheTickDrivesThePoolsAndTheFormTimersOnTheirSchedule)
+{
+    TQamFiscalPrinter &service = start();
+    std::vector<int32_t> pool, filePool, formTimers;
+    int32_t now = 0;
+    service.setTickWork({[&] { pool.push_back(now); }, [&] { filePool.push_back(now); },
+                         [&] { formTimers.push_back(now); }});
+    for (now = 1; now <= 130; ++now)
+        service.RunTimer(now);
+    EXPECT_EQ(pool.size(), 32u);
+    EXPECT_EQ(pool.front(), 4);
+    EXPECT_EQ(filePool.size(), 13u);
+    EXPECT_EQ(filePool.front(), 10);
+    EXPECT_EQ(formTimers, (std::vector<int32_t>{60, 120}));  // Frequency 15 seconds
+}
+
+TEST_F(ServiceTest, APausedPoolResumesAtTheNextMultipleOf250WithALogLine)
+{
+    TQamFiscalPrinter &service = start();
+    tick(service, 1, 99);
+    service.setDisablePool(true);
+    tick(service, 100, 249);
+    EXPECT_TRUE(service.DisablePool());
+    tick(service, 250, 250);
+    EXPECT_FALSE(service.DisablePool());
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral(": Info: Wznawiam przetwarzanie kolejki...\r\n")));
+}
+
+TEST_F(ServiceTest, UnderAutoDisconnectDevicesWaitAndIdlePrintersAreDisconnectedOnce)
+{
+    fTree.writeConfig("[Settings]\r\nAutoDisconnect=1\r\n" + kThreePrinters +
+                      "[FiscalPrinter4]\r\nName=kasa4\r\nProtocol=simulation\r\n");
+    TQamFiscalPrinter &service = start();
+    tick(service, 1, 4);
+    EXPECT_EQ(service.Printers().Count(), 0);
+    ASSERT_TRUE(service.InitPrinters());
+    ASSERT_EQ(service.Printers().Count(), 3);
+    tick(service, 5, 63);
+    EXPECT_TRUE(service.Printers().Item(2)->Connected());
+    tick(service, 64, 200);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(service.Printers().Item(i)->Connected()) << i;
+    EXPECT_EQ(fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("Info: Automatyczne rozłączenie drukarek...")), 1);
+}
+
+// ---- The program --------------------------------------------------------------------------
+
+// A copy of the built program with the shipped definition, headless, in a temporary tree.
+std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QStringList &lArguments)
+{
+    const QFileInfo built(QStringLiteral(ZUL_PROGRAM));
+    QFile::copy(built.filePath(), lTree.programFolder() + QStringLiteral("zulprinter"));
+    QFile::remove(lTree.programFolder() + QStringLiteral("program.xml"));
+    QFile::copy(built.path() + QStringLiteral("/program.xml"), lTree.programFolder() + QStringLiteral("program.xml"));
+    QDir().mkpath(lTree.path(QStringLiteral("lib")));
+    const QDir libraries(built.path() + QStringLiteral("/../lib"));
+    for (const QString &name : libraries.entryList(QDir::Files))
+        QFile::copy(libraries.filePath(name), lTree.path(QStringLiteral("lib/")) + name);
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), lTree.path(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), lTree.path(QStringLiteral("xdg/data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.path(QStringLiteral("xdg/config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.path(QStringLiteral("xdg/cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.path(QStringLiteral("run")));
+    process->setProcessEnvironment(environment);
+    process->start(lTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
+    return process;
+}
+
+bool waitForText(const ServiceTree &lTree, const QString &lFile, const QString &lText)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWaitMs) {
+        if (lTree.read(lFile).contains(lText))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+TEST(ServiceProgram, StartsOnTheSimulatedPrinterAndStopsInOrderOnSigterm)
+{
+    const ServiceTree tree;
+    const auto program = startProgram(tree, {QStringLiteral("/logfile"), QStringLiteral("1"),
+                                             QStringLiteral("/lowlogfile"), QStringLiteral("1")});
+    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    EXPECT_TRUE(waitForText(tree, tree.logFile("logsA-"), QStringLiteral("Fiskal: Nawiązano połączenie")))
+        << qPrintable(tree.read(tree.logFile("logsA-"))) << program->readAllStandardError().constData();
+    EXPECT_TRUE(tree.read(tree.logFile("logsA-")).contains(QStringLiteral("Program: zulPrinter v")));
+    EXPECT_TRUE(QFileInfo::exists(tree.dataFolder() + QStringLiteral("database.dat")));
+
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(kWaitMs));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
+    const QString config = tree.read(tree.configFile());
+    EXPECT_TRUE(config.contains(QStringLiteral("[Window]"))) << qPrintable(config);
+    EXPECT_TRUE(config.contains(QStringLiteral("Width=")));
+}
+
+} // namespace
