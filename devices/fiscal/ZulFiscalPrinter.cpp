@@ -3,6 +3,7 @@
 #include "ZulFiscalPrinter.h"
 
 #include "ZulError.h"
+#include "ZulFiscalPrinterFarex.h" // Farex driver
 #include "ZulFiscalPrinterPosnet.h" // Posnet driver
 #include "ZulFiscalPrinterPosnetOnline.h" // Posnet Online driver
 #include "ZulFiscalPrinterSimulate.h"
@@ -354,6 +355,7 @@ bool TZulFiscalPrinter::LoadSettings(const TIniFile *lINI, const QString &lSecti
     LowLogs(this, TTL(QStringLiteral("Fiskal:")) + QStringLiteral(" Load settings from file [") + lINI->FileName()
                       + QLatin1Char(']'));
     fCOMSettings.Read(*lINI, lSection);
+    fFarexLibrary = lINI->ReadString(lSection, QStringLiteral("FarexLibrary"), fFarexLibrary); // Farex driver
     return true;
 }
 
@@ -502,6 +504,8 @@ std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFi
     case TZulFiscalDriver::PosnetOnline:
         fBlocking = true;
         return std::make_unique<TZulFiscalPrinterPosnetOnline>(this, lChoice.Protocol);
+    case TZulFiscalDriver::Farex: // Farex driver: the maker's library, or the one the settings name
+        return std::make_unique<TZulFiscalPrinterFarex>(this, lChoice.Protocol, fFarexLibrary);
     default:
         // The drivers this program does not carry answer as an unknown protocol does.
         return nullptr;

@@ -110,7 +110,8 @@ public:
     // The protocol names of getProtocolsArray, each followed by CR LF.
     QString getSupportedProtocols() const;
     // Reads the serial keys of lSection into COMSettings (an absent key keeps its value) and
-    // notes that in the device log. False when lINI is null or lSection empty.
+    // "FarexLibrary", the library the Farex driver loads in place of the maker's own (an
+    // absent key keeps it), and notes that in the device log. False when lINI is null or lSection empty.
     bool LoadSettings(const TIniFile *lINI, const QString &lSection);
     // The same for section "Settings" of the file lFileName; false when the name is empty
     // or the file does not exist.
@@ -378,6 +379,7 @@ private:
     bool fRaiseError = false;
     bool fBuffering = true;
     TCOMSettings fCOMSettings;
+    QString fFarexLibrary;  // Farex driver: the library the settings name; empty for the maker's own
     QString fLastErrorStr;
     TLogEvent fLog;
     TLogEvent fLowLog;

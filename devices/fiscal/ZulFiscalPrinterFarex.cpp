@@ -1,0 +1,665 @@
+// TZulFiscalPrinterFarex: Farex printers through the maker's library, one call per action.
+#include "ZulFiscalPrinterFarex.h"
+
+#include "ZulError.h"
+#include "ZulFiscalPrinterUtils.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kBufferSize = 1024;
+
+// The maker's library keeps one port for the whole process. The driver that opened it last
+// holds it; a driver replaced by a newer one must not close the port under its successor.
+std::atomic<const void *> gPortHolder{nullptr};
+
+// The printer's texts for error class -4 (entries 1 to 89), -5/-6 (90 to 97), -2/-1 (98) and
+// -3 (99).
+constexpr std::array<const char *, 99> kDeviceErrors = {
+    "operation code is wrong",
+    "message length is not as expected",
+    "there are some wrong characters in the message",
+    "message checksum is wrong",
+    "operation sequence is wrong",
+    "there is not any logo programmed",
+    "fiscal memory is full, sale and Z report printing is prohibited",
+    "printer buffer is full",
+    "this operation cannot be performed unless print buffer is blank",
+    "in logo programming message, line no. is not between 1-5",
+    "in tax rate programming message, tax type is not between 1-12",
+    "in time programming message, there are some non-numeric characters",
+    "in time programming message, hour is not between 0-23",
+    "in time programming message, minute is not between 0-59",
+    "in time programming message, second is not between 0-59",
+    "in sale amount data(qq.qqq), there some non-numeric characters",
+    "in sale amount data(qq.qqq), dot is not in expected place",
+    "in sale price data, there are some non-numeric characters",
+    "sale tax type is not between 1-12",
+    "tax rate which is expected to sale is not programmed",
+    "daily endorsement is above 12 digits",
+    "drawer total is above 12 digits",
+    "total which is asked to be returned is above sale",
+    "in discount rate, there are some non-numeric characters",
+    "discount parameter is not between 0-1",
+    "payment parameter is not between 0-1",
+    "in payment total, there are some non-numeric characters",
+    "there is no money in the drawer, payment is not permitted anymore",
+    "in total entered to drawer, there are some non-numeric characters",
+    "in total paid out from drawer, there are some non-numeric characters",
+    "total which is expected to be paid out from drawer is more than total in drawer",
+    "there are some non-numeric characters in fiscal memory report data",
+    "nnnn > mmmm in fiscal memory report data",
+    "nnnn is not found for fiscal memory report",
+    "mmmm is not found for fiscal memory report",
+    "there are some non-numeric characters in fiscal/monthly report data",
+    "fiscal/monthly report date 1 cannot be found",
+    "fiscal/monthly report date 2 cannot be found",
+    "monthly report dates are not within the same month or d1 > d2",
+    "this operation can be done only after RAM reset pin is short circuit",
+    "in date programming message, there are some non-numeric characters",
+    "in date programming message, month is greater than 12",
+    "in date programming message, day is greater than 31",
+    "fiscal memory dump address is not legal",
+    "invoice parameter isn't between 0-1",
+    "invoice receipt no. or total or total VAT data error",
+    "over 3 save(postponed) records",
+    "48",
+    "49",
+    "over 100 different PLU sale records in one receipt",
+    "fiscal code & number are illegal",
+    "fiscal code & number are not blank in fiscal memory",
+    "ECR is already in fiscal mode",
+    "ECR is already in user mode",
+    "cannot be written to the fiscal memory",
+    "Fiscal error(RESET PIN was shorted)",
+    "57",
+    "58",
+    "59",
+    "factory/user FLAG VALUE(0xFF/0x5A) ERROR",
+    "Non-Fiscal/Fiscal Flag Value(0xFF/0x5A) Error",
+    "check Eprom ID code ('PECR') error",
+    "Device check error",
+    "set clerk error",
+    "cashier login error",
+    "cashier NO. error",
+    "service Password error",
+    "ram checksum error",
+    "tax id & format are illegal",
+    "set tax rate count exceeded",
+    "in tax rate message, ther are some non-numeric characters",
+    "force to print Z report in 24 hours",
+    "in time programming message,time changed exceed + / - 1 hour",
+    "in date programming message,date changed earlier than last date in the fiscal memory",
+    "Ecr in super mode, operation error",
+    "in package price data, there are some non-numeric characters",
+    "over 100 different PLU with package",
+    "enter package price different with price in package record",
+    "Recovery operation count exceeded",
+    "Recovery(count + datetime) cannot be written to the fiscal memory",
+    "sram dump address is not legal",
+    "This operation only can be in service mode",
+    "83",
+    "tax id & format are not blank in fiscal memory",
+    "85",
+    "the change of tax rate doesnot fit the vate law",
+    "the count of change tax rate over 5",
+    "nand flash error",
+    "plu in nand flash full",
+    "Printer error, printer is busy.",
+    "cannot be reached to the fiscal memory",
+    "fiscal memory serial no. is damaged",
+    "cannot be written to the fiscal memory",
+    "SRAM cannot be deleted(chip problem)",
+    "SRAM data loss(battery voltage loss)",
+    "SRAM writing and reading error(chip problem)",
+    "microprocessor ROM checksum error (software is damaged)",
+    "Comm Port not Opened ",
+    "Time Out",
+};
+
+using TOpenFPrn = int32_t (*)(const char *, int32_t);
+using TCloseFPrn = int32_t (*)();
+using TNoArgs = void (*)(TReturnValues *, char *, int32_t *);
+using TAmount = void (*)(TReturnValues *, double, char *, int32_t *);
+using TText = void (*)(TReturnValues *, const char *, char *, int32_t *);
+using TSaleItem = void (*)(TReturnValues *, double, const char *, double, const char *, const char *, int32_t,
+                           int32_t, int32_t, char *, int32_t *);
+using TPayment = void (*)(TReturnValues *, int32_t, const char *, double, char *, int32_t *);
+using TMonthly = void (*)(TReturnValues *, int32_t, int32_t, int32_t, char *, int32_t *);
+using TByDate = void (*)(TReturnValues *, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, char *,
+                         int32_t *);
+
+// Bytes from..to (1-based, inclusive) of a reply as Latin-1 text.
+QString bytes(const QByteArray &reply, int from, int to)
+{
+    return QString::fromLatin1(reply.mid(from - 1, to - from + 1));
+}
+
+// A decimal number of the reply; 0 when it is none.
+int64_t number(const QByteArray &reply, int from, int to)
+{
+    bool ok = false;
+    const int64_t value = bytes(reply, from, to).trimmed().toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+// A clock field of the software status: all digits, or a conversion error.
+int digits(const QByteArray &reply, int from, int to)
+{
+    const QString field = bytes(reply, from, to);
+    bool ok = false;
+    const int value = field.toInt(&ok);
+    for (const QChar c : field)
+        ok = ok && c.isDigit();
+    if (!ok)
+        throw ZulError(QStringLiteral("'%1' is not a valid integer value").arg(field));
+    return value;
+}
+
+bool validReply(const QByteArray &reply, int minLength)
+{
+    return reply.size() >= minLength && reply.startsWith("O0");
+}
+
+}  // namespace
+
+TZulFiscalPrinterFarex::TZulFiscalPrinterFarex(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                                               const QString &lLibrary)
+    : TZulFiscaPrinterBase(AOwner, AProtocol)
+    , fLibrary(lLibrary.trimmed().isEmpty() ? QString::fromLatin1(DefaultLibrary) : lLibrary.trimmed())
+{
+}
+
+TZulFiscalPrinterFarex::~TZulFiscalPrinterFarex()
+{
+    try {
+        static_cast<void>(Disconnect());
+    } catch (const std::exception &) {
+        // Nothing to report to while going away.
+    }
+}
+
+// ---- Library calls -------------------------------------------------------------------------------
+
+void TZulFiscalPrinterFarex::loadLibrary()
+{
+    if (fLibrary.isLoaded() || fLibrary.load())
+        return;
+    raise(ErrLibrary, TTL(QStringLiteral("Nie można załadować biblioteki ")) + fLibrary.fileName());
+}
+
+template <typename Fn>
+Fn TZulFiscalPrinterFarex::resolve(const char *lName)
+{
+    loadLibrary();
+    const auto fn = reinterpret_cast<Fn>(fLibrary.resolve(lName));
+    if (!fn)
+        raise(ErrLibrary, TTL(QStringLiteral("Nie można załadować biblioteki ")) + fLibrary.fileName() + QLatin1Char(':')
+                              + QLatin1String(lName));
+    return fn;
+}
+
+template <typename Fn, typename... Args>
+void TZulFiscalPrinterFarex::call(const char *lName, bool lInReceipt, Args... args)
+{
+    const Fn fn = resolve<Fn>(lName);
+    fPingStep = fPingInterval;
+    fBuffer = QByteArray(kBufferSize, '\0');
+    fBufLen = kBufferSize;
+    fLastCommand = QLatin1String(lName);
+    TReturnValues result;
+    fn(&result, args..., fBuffer.data(), &fBufLen);
+    fResult = result;
+    if (fResult.P0 < 0)
+        raiseDeviceError(lInReceipt);
+}
+
+QByteArray TZulFiscalPrinterFarex::reply() const
+{
+    // The library reports the length it wrote; never read past the buffer.
+    return fBuffer.left(qBound(0, fBufLen, static_cast<int32_t>(fBuffer.size())));
+}
+
+void TZulFiscalPrinterFarex::raise(int32_t lCode, const QString &lText)
+{
+    SetLastError(lCode, lText);
+    throw ZulError(lText);
+}
+
+QString TZulFiscalPrinterFarex::DeviceErrorText(int32_t P0, int32_t P1)
+{
+    int entry = 0;
+    if (P0 == -4 && P1 >= 1 && P1 <= 89)
+        entry = P1;
+    else if (P0 == -5 && P1 == 1)
+        entry = 90;
+    else if (P0 == -6 && P1 >= 1 && P1 <= 7)
+        entry = 90 + P1;
+    else if (P0 == -3)
+        entry = 99;
+    else if (P0 == -2 || P0 == -1)
+        entry = 98;
+    return entry > 0 ? QString::fromLatin1(kDeviceErrors[static_cast<size_t>(entry - 1)]) : QString();
+}
+
+void TZulFiscalPrinterFarex::raiseDeviceError(bool lInReceipt)
+{
+    const QString text = TTL(QStringLiteral("Błąd drukari fiskalnej: Kod - ")) + QString::number(fResult.P1)
+                         + QStringLiteral(", Treść: ") + DeviceErrorText(fResult.P0, fResult.P1);
+    if (lInReceipt) {
+        try {
+            static_cast<void>(TransactionCancel());
+        } catch (const std::exception &) {
+            // The device error is what the caller needs to see.
+        }
+    }
+    raise(1, text);
+}
+
+// ---- Status and rates ----------------------------------------------------------------------------
+
+void TZulFiscalPrinterFarex::readSoftwareStatus()
+{
+    if (fLastCommand == QLatin1String("cmSoftwareStatus"))
+        readHardwareStatus();
+    call<TNoArgs>("cmSoftwareStatus", false);
+    if (reply().size() < 10) {
+        readHardwareStatus();
+        call<TNoArgs>("cmSoftwareStatus", false);
+        fLastCommand = QStringLiteral("cmHardwareStatus");
+    }
+    const QByteArray r = reply();
+    if (!validReply(r, 48))
+        raise(ErrBadReply, TTL(QStringLiteral("Błąd drukarki: Drukarka zwróciła nieprawidłowe dane. Spróbuj ponownie")));
+    flastPrinterName = QStringLiteral("Farex v") + bytes(r, 44, 47);
+    const QDate day(digits(r, 7, 10), digits(r, 5, 6), digits(r, 3, 4));
+    const QTime time(digits(r, 11, 12), digits(r, 13, 14), digits(r, 15, 16));
+    if (!day.isValid() || !time.isValid())
+        throw ZulError(QStringLiteral("'%1' is not a valid date and time").arg(bytes(r, 3, 16)));
+    flastPrinterDateTime = QDateTimeToDateTime(QDateTime(day, time));
+    flastPrinterParagonID = number(r, 17, 22);
+    flastPrinterOpenParagon = r.at(34) == '1';
+}
+
+void TZulFiscalPrinterFarex::readHardwareStatus()
+{
+    if (fLastCommand == QLatin1String("cmHardwareStatus"))
+        readSoftwareStatus();
+    call<TNoArgs>("cmHardwareStatus", false);
+    const QByteArray r = reply();
+    if (!validReply(r, 62))
+        raise(ErrBadReply, TTL(QStringLiteral("Błąd drukarki: Drukarka zwróciła nieprawidłowe dane. Spróbuj ponownie")));
+    flastPrinterTrybFiskalny = r.at(25) == '0';
+}
+
+void TZulFiscalPrinterFarex::readRates()
+{
+    call<TNoArgs>("cmUploadTaxRate", false);
+    const QByteArray r = reply();
+    // The seventh group ends at byte 30; a shorter reply leaves the last rates 0.
+    if (!validReply(r, 27))
+        raise(ErrBadReply, TTL(QStringLiteral("Błąd drukarki: Drukarka zwróciła nieprawidłowe dane. Spróbuj ponownie")));
+    int32_t *slots[] = {&fVATRates.PTU_A, &fVATRates.PTU_B, &fVATRates.PTU_C, &fVATRates.PTU_D,
+                        &fVATRates.PTU_E, &fVATRates.PTU_F, &fVATRates.PTU_G};
+    for (int i = 0; i < 7; ++i)
+        *slots[i] = static_cast<int32_t>(number(r, 3 + 4 * i, 6 + 4 * i));
+}
+
+void TZulFiscalPrinterFarex::refuseWhileReceiptOpen()
+{
+    if (InTransaction())
+        raise(ErrReceiptOpen, TTL(QStringLiteral("Paragon niezamknięty")));
+}
+
+// ---- Connection ----------------------------------------------------------------------------------
+
+bool TZulFiscalPrinterFarex::Connect(const QString &lCom, const QString &, uint16_t, bool lAutoDisconnect)
+{
+    if (fConnected && !lAutoDisconnect)
+        return true;
+    // Take over a port another driver left open, so that this one closes and reopens it.
+    loadLibrary();
+    gPortHolder.store(this);
+    try {
+        static_cast<void>(Disconnect());
+    } catch (const std::exception &) {
+        // A port that will not close is opened again below.
+    }
+    fCOM = lCom.toUpper();
+    fVersion = QStringLiteral("0");
+    ClearLastError();
+    fConnected = false;
+
+    const auto open = resolve<TOpenFPrn>("OpenFPrn");
+    const QByteArray port = S2A(fCOM.trimmed());
+    fConnected = open(port.constData(), 9600) == 0 || open(port.constData(), 9600) == 0;
+    if (!fConnected)
+        return false;
+    gPortHolder.store(this);
+
+    readSoftwareStatus();
+    fVersion = flastPrinterName;
+    if (fOwner) {
+        fOwner->LowLogs(nullptr, QStringLiteral("  Name:") + flastPrinterName);
+        fOwner->LowLogs(nullptr, QStringLiteral("  Date:") + DateTimeToStr(flastPrinterDateTime));
+    }
+    static_cast<void>(TransactionCancel());
+    readRates();
+    return fConnected;
+}
+
+bool TZulFiscalPrinterFarex::Connected()
+{
+    return fConnected;
+}
+
+bool TZulFiscalPrinterFarex::FastConnected()
+{
+    return fConnected;
+}
+
+bool TZulFiscalPrinterFarex::Disconnect()
+{
+    const void *holder = gPortHolder.load();
+    if (!fLibrary.isLoaded() || (holder != nullptr && holder != this)) {
+        fConnected = false;  // the port, if open, is another driver's
+        return true;
+    }
+    const bool closed = resolve<TCloseFPrn>("CloseFPrn")() == 0;
+    fConnected = !closed;
+    if (closed)
+        gPortHolder.compare_exchange_strong(holder, nullptr);
+    return closed;
+}
+
+// ---- Device state --------------------------------------------------------------------------------
+
+bool TZulFiscalPrinterFarex::DeviceStatusCode(int32_t &lCode)
+{
+    lCode = 0;
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::InFiscalization()
+{
+    readHardwareStatus();
+    return flastPrinterTrybFiskalny;
+}
+
+bool TZulFiscalPrinterFarex::OpenDrawer()
+{
+    readSoftwareStatus();
+    call<TNoArgs>("cmOpenDrawer", false);
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::Beep()
+{
+    return false;
+}
+
+bool TZulFiscalPrinterFarex::GetDateTime(TDateTime &lDate)
+{
+    readSoftwareStatus();
+    lDate = flastPrinterDateTime;
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::GetVersionName(QString &lName)
+{
+    lName = fVersion;
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::GetVAT(QStringList &L)
+{
+    for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
+                               fVATRates.PTU_F, fVATRates.PTU_G})
+        L.append(QString::asprintf("%.2f", rate / 100.0));
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::CheckOptions(const QString &lOpt)
+{
+    static const QStringList supported = {
+        QStringLiteral("receipt"),     QStringLiteral("printerdevice"), QStringLiteral("intransaction"),
+        QStringLiteral("connected"),   QStringLiteral("item"),          QStringLiteral("roolback"),
+        QStringLiteral("commit"),      QStringLiteral("drawer"),        QStringLiteral("reportday"),
+        QStringLiteral("reportmonth"), QStringLiteral("getlastdocid"),  QStringLiteral("getdatetime"),
+    };
+    return supported.contains(lOpt.toLower());
+}
+
+bool TZulFiscalPrinterFarex::InTransaction()
+{
+    readSoftwareStatus();
+    return flastPrinterOpenParagon;
+}
+
+bool TZulFiscalPrinterFarex::LastDocNumber(int32_t &lNumber, bool)
+{
+    readSoftwareStatus();
+    lNumber = static_cast<int32_t>(flastPrinterParagonID);
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::LastDocIdn(QString &lNumber)
+{
+    readSoftwareStatus();
+    lNumber = QString::number(flastPrinterParagonID) + QLatin1Char('/') + DateToStr(flastPrinterDateTime);
+    return true;
+}
+
+void TZulFiscalPrinterFarex::Ping()
+{
+    readSoftwareStatus();
+}
+
+// ---- Receipt -------------------------------------------------------------------------------------
+
+bool TZulFiscalPrinterFarex::TransactionStart(const QString &lBarCode, const QString &lVATID)
+{
+    if (InTransaction())
+        raise(ErrAlreadyOpen, TTL(QStringLiteral("Paragon jest już otwarty")));
+    fBarCode = lBarCode;
+    fVATID = lVATID;
+    fSuma = 0;
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::TransactionCancel()
+{
+    if (!InTransaction())
+        return true;
+    const QByteArray empty;
+    call<TText>("cmReceiptCancel", false, empty.constData());
+    return true;
+}
+
+// 1 to 7 for the rate slot lVAT names, by letter or by value; 0 when the printer has no such
+// rate or lVAT names none (a text that is no number must not match an empty 0 % slot).
+int32_t TZulFiscalPrinterFarex::rateIndex(const QString &lVAT) const
+{
+    const QString vat = lVAT.trimmed().toLower();
+    static const QString letters = QStringLiteral("abcdefg");
+    for (int i = 0; i < letters.size(); ++i) {
+        if (vat == letters.at(i) || vat == QStringLiteral("ptu") + letters.at(i))
+            return i + 1;
+    }
+    int64_t rate = 0;
+    if (vat.startsWith(QStringLiteral("zw"))) {
+        rate = 10000;
+    } else {
+        constexpr int32_t notANumber = -1;
+        const int32_t value = TZulFiscalPrinterUtils::StrToIntD(vat, notANumber);
+        if (value == notANumber || value < 0)
+            return 0;
+        rate = int64_t(value) * 100;
+    }
+    const int32_t slots[] = {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D,
+                             fVATRates.PTU_E, fVATRates.PTU_F, fVATRates.PTU_G};
+    for (int i = 0; i < 7; ++i) {
+        if (slots[i] >= 0 && slots[i] == rate)
+            return i + 1;
+    }
+    return 0;
+}
+
+bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuantity, double lPrice, double lTotal,
+                                             const QString &lVAT, int32_t, const QString &lUnit, const QString &,
+                                             int32_t lDiscount, const QString &, double lDiscountValueProc,
+                                             double lDiscountValue, const QString &)
+{
+    const QString unit = lUnit.isEmpty() ? QStringLiteral("szt.") : lUnit;
+    const int32_t index = rateIndex(lVAT);
+    if (index == 0)
+        throw ZulError(TTL(QStringLiteral("Drukarka nie obsługuje tej stawki VAT: ")) + lVAT);
+    // A unit price is the total over the quantity: a quantity of 0 sells nothing.
+    if (!(lQuantity > 0))
+        throw ZulError(TTL(QStringLiteral("Nieprawidłowa ilość: ")) + QString::number(lQuantity));
+    const QByteArray rate = QByteArray::number(index).rightJustified(2, '0');
+
+    readSoftwareStatus();
+    const QString name = ConvertCharSet(lName.left(32).trimmed());
+    if (name.isEmpty())
+        raise(ErrEmptyName, TTL(QStringLiteral("Nazwa towaru nie może być pusta")));
+
+    if (lDiscount == 1 && (lDiscountValue > 0 || lDiscountValueProc > 0)) {
+        lTotal = lDiscountValue > 0 ? lTotal - lDiscountValue : lTotal - lDiscountValueProc / 100 * lTotal;
+        lTotal = TZulFiscalPrinterUtils::CorrectD2D(lTotal);
+        lPrice = TZulFiscalPrinterUtils::CorrectD2D(lTotal / lQuantity);
+    }
+
+    const QByteArray unitA = S2A(unit.trimmed());
+    const QByteArray nameA = S2A(name.trimmed());
+    call<TSaleItem>("cmSaleItem", true, lQuantity, unitA.constData(), lPrice, rate.constData(), nameA.constData(),
+                    int32_t(0), int32_t(0), int32_t(0));
+    fSuma += std::llround(lPrice * lQuantity * 10000.0);
+    return true;
+}
+
+void TZulFiscalPrinterFarex::pay(int32_t lKind, const QString &lName, double lAmount)
+{
+    const QByteArray nameA = S2A(lName.trimmed());
+    call<TPayment>("cmPayment", true, lKind, nameA.constData(), lAmount);
+}
+
+bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
+                                            const QString &lPayOName, bool, const QString &, double lDiscountProc,
+                                            double lDiscountValue)
+{
+    double cash = lPayG > 0 ? lPayG : 0;
+    const double card = lPayC > 0 ? lPayC : 0;
+    const double other = lPayO > 0 ? lPayO : 0;
+    if (cash <= 0 && card <= 0 && other <= 0)
+        cash = lTotal;
+
+    if (lDiscountProc > 0 || lDiscountValue > 0) {
+        static_cast<void>(TransactionCancel());
+        raise(ErrNoReceiptDiscount, TTL(QStringLiteral("Błąd drukarki: Funkcja rabatów na paragon nie jest dostępna!")));
+    }
+    readSoftwareStatus();
+
+    if (!fBarCode.isEmpty()) {
+        const QByteArray number = S2A(ConvertCharSet(fBarCode.left(16).trimmed()).leftJustified(16, QLatin1Char(' ')));
+        call<TText>("cmSetSysNum", true, number.constData());
+    }
+    const int64_t total = std::llround(lTotal * 10000.0);
+    const int64_t paid = std::llround((cash + card + other) * 10000.0);
+    if (lTotal > 0 && (fSuma > total || paid < total)) {
+        SetLastError(ErrPaymentTooLow, TTL(QStringLiteral("Wpłata nie może być mniejsza niż wartość paragonu")));
+        const QString text = fLastErrorStr;
+        static_cast<void>(TransactionCancel());
+        raise(ErrPaymentTooLow, text);
+    }
+    // Cash last, so that the printer gives change from it.
+    if (card > 0)
+        pay(1, QStringLiteral("VISA"), card);
+    if (other > 0)
+        pay(1, lPayOName, other);
+    if (cash > 0)
+        pay(0, QString(), cash);
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::LineAfterTransaction(int32_t, const QString &)
+{
+    return false;
+}
+
+bool TZulFiscalPrinterFarex::EndLinesAfterTransaction()
+{
+    return false;
+}
+
+bool TZulFiscalPrinterFarex::CheckTransactionItem(const QString &, const QString &, bool &)
+{
+    return true;
+}
+
+// ---- Cash and reports ----------------------------------------------------------------------------
+
+bool TZulFiscalPrinterFarex::CashIn(double lPrice)
+{
+    refuseWhileReceiptOpen();
+    call<TAmount>("cmReceiveCash", false, lPrice);
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::CashOut(double lPrice)
+{
+    refuseWhileReceiptOpen();
+    call<TAmount>("cmPaidOut", false, lPrice);
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::CashBack(double lPrice)
+{
+    return CashOut(lPrice);
+}
+
+bool TZulFiscalPrinterFarex::Cash(double &)
+{
+    return false;
+}
+
+bool TZulFiscalPrinterFarex::ReportCash()
+{
+    refuseWhileReceiptOpen();
+    call<TNoArgs>("cmCashInDrawer", false);
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::ReportDay(TDateTime)
+{
+    refuseWhileReceiptOpen();
+    call<TNoArgs>("cmZReport", false);
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::ReportMonthly(TDateTime forMonth)
+{
+    refuseWhileReceiptOpen();
+    int year = 0, month = 0, day = 0;
+    DecodeDate(forMonth, year, month, day);
+    call<TMonthly>("cmMemReportMonthly", false, int32_t(1), int32_t(month), int32_t(year));
+    return true;
+}
+
+bool TZulFiscalPrinterFarex::ReportByDate(bool lShort, TDateTime fromDate, TDateTime ToDate)
+{
+    refuseWhileReceiptOpen();
+    int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
+    DecodeDate(fromDate, y1, m1, d1);
+    DecodeDate(ToDate, y2, m2, d2);
+    call<TByDate>("cmMemReportByDate", false, int32_t(lShort ? 0 : 1), int32_t(d1), int32_t(m1), int32_t(y1),
+                  int32_t(d2), int32_t(m2), int32_t(y2));
+    return true;
+}
