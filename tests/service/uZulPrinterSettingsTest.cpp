@@ -225,8 +225,8 @@ TEST_F(SettingsFileTest, IntervalsAndPortsOutOfRangeAreNotTaken)
     }
 }
 
-// A frequency that was good stays the spec default when a later reading finds 0, not the
-// earlier good value: the file says "no pause", and that is never right.
+// A frequency of 0 found by a later reading falls back to the default, not to the earlier
+// good value: the file says "no pause", and that is never right.
 TEST_F(SettingsFileTest, AZeroFrequencyOnReloadFallsBackToTheDefaultNotTheEarlierValue)
 {
     Write("[Settings]\r\nFrequency=40\r\n");
