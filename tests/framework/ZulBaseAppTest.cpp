@@ -1,4 +1,5 @@
 #include "ZulBaseApp.h"
+#include "ZulTestApplication.h"
 
 #include <QApplication>
 
@@ -8,34 +9,10 @@
 #include <utility>
 #include <vector>
 
-// The framework's tests need an application object: the workers deliver their end
-// notices through its event loop and windows need widgets. One QApplication (offscreen
-// unless the environment chose a platform) serves the whole program; a test that made
-// its own first keeps it.
 namespace {
 
-class ZulFrameworkApplication : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() != nullptr)
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        fApp = std::make_unique<QApplication>(fArgc, fArgv);
-    }
-    void TearDown() override { fApp.reset(); }
-
-private:
-    int fArgc = 1;
-    char fName[16] = "framework_tests";
-    char *fArgv[2] = {fName, nullptr};
-    std::unique_ptr<QApplication> fApp;
-};
-
 [[maybe_unused]] ::testing::Environment *const gApplication =
-    ::testing::AddGlobalTestEnvironment(new ZulFrameworkApplication);
+    ::testing::AddGlobalTestEnvironment(new ZulTestApplication);
 
 // Opaque connections: the base only stores and compares them.
 alignas(8) char gConnectionA, gConnectionB;

@@ -1,4 +1,5 @@
 #include "uZulPrinterLogs.h"
+#include "ZulTestApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,30 +23,9 @@ inline void PrintTo(const QString &lText, std::ostream *lOut)
 
 namespace {
 
-// Memos are widgets: one QApplication (offscreen unless the environment chose a platform)
-// serves the whole program.
-class ServiceApplication : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() != nullptr)
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        fApp = std::make_unique<QApplication>(fArgc, fArgv);
-    }
-    void TearDown() override { fApp.reset(); }
-
-private:
-    int fArgc = 1;
-    char fName[16] = "service_tests";
-    char *fArgv[2] = {fName, nullptr};
-    std::unique_ptr<QApplication> fApp;
-};
-
+// Memos are widgets: the program needs its one QApplication.
 [[maybe_unused]] ::testing::Environment *const gApplication =
-    ::testing::AddGlobalTestEnvironment(new ServiceApplication);
+    ::testing::AddGlobalTestEnvironment(new ZulTestApplication);
 
 const TDateTime kMorning = EncodeDateTime(2024, 5, 17, 9, 5, 3, 0);
 

@@ -1,0 +1,30 @@
+// One QApplication for a whole test program (offscreen unless the environment chose a
+// platform): workers deliver their end notices through its event loop and windows need
+// widgets. A test that made its own application first keeps it.
+#pragma once
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ZulTestApplication : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (QCoreApplication::instance() != nullptr)
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        fApp = std::make_unique<QApplication>(fArgc, fArgv);
+    }
+    void TearDown() override { fApp.reset(); }
+
+private:
+    int fArgc = 1;
+    char fName[16] = "zul_tests";
+    char *fArgv[2] = {fName, nullptr};
+    std::unique_ptr<QApplication> fApp;
+};
