@@ -1,0 +1,213 @@
+#include "uFolderMonitor.h"
+
+#include "ZulError.h"
+#include "ZulUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kFolderSource = 4;
+
+// The text of a raised error, Polish letters intact when it is a ZulError.
+QString errorText(const std::exception &e)
+{
+    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
+        return zul->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The same path with the extension ".pr": the mark that the file was taken.
+QString takenName(const QString &lName)
+{
+    const QFileInfo info(lName);
+    const QString base = lName.left(lName.size() - info.fileName().size());
+    const QString fileName = info.fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return base + (dot < 0 ? fileName : fileName.left(dot)) + QStringLiteral(".pr");
+}
+
+// Orders names without regard to case; names that differ in case only keep a fixed order.
+bool nameBefore(const QString &a, const QString &b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.compare(b, Qt::CaseSensitive) < 0;
+}
+
+// Sorts lName into lNames; a name already there is ignored. Names are compared exactly:
+// on a case-sensitive file system "a.xml" and "A.xml" are two files, and dropping one of
+// them would leave it untaken for ever.
+void addName(QStringList &lNames, const QString &lName)
+{
+    const auto at = std::lower_bound(lNames.begin(), lNames.end(), lName, nameBefore);
+    if (at == lNames.end() || *at != lName)
+        lNames.insert(at, lName);
+}
+
+// Sorts in the folder's files matching lMask that have no ".pr" twin.
+void addUntakenFiles(const QString &lFolder, const QString &lMask, QStringList &lNames)
+{
+    QStringList found;
+    TZulUtils::DirectoryList(lFolder, lMask, found);
+    for (const QString &name : found) {
+        if (!TZulUtils::FileExists(takenName(name)))
+            addName(lNames, name);
+    }
+}
+
+// Whether the content of a found file makes it a job.
+bool isJob(const QString &lName)
+{
+    const QString text = TZulUtils::LoadTextFromFile(lName);
+    const QString ext = QFileInfo(lName).suffix().toLower();
+    if (ext == u"in")
+        return text.toUpper().contains(QStringLiteral("EXECUTE"));
+    if (ext == u"xml")
+        return text.contains(QLatin1Char('<')) && text.contains(QLatin1Char('>'));
+    return text.trimmed().size() > 5;
+}
+
+}  // namespace
+
+TFolderMonitor::TFolderMonitor(TObject *lOwner, TFolderMonitorHooks lHooks, bool lCreateSuspended)
+    : TZulThread(lOwner, QStringLiteral("FolderMonitor"), lCreateSuspended), fHooks(std::move(lHooks))
+{
+    setOnRunLoop([this] { FolderPoll(); });
+}
+
+QString TFolderMonitor::Folder() const
+{
+    std::lock_guard lock(fFolderMutex);
+    return fFolder;
+}
+
+void TFolderMonitor::setFolder(const QString &lFolder)
+{
+    std::lock_guard lock(fFolderMutex);
+    fFolder = lFolder;
+}
+
+void TFolderMonitor::setEnabled(bool lEnabled)
+{
+    if (lEnabled == Enabled())
+        return;
+    if (lEnabled)
+        log(QStringLiteral(" *** MonitorFolder: Enabled"));
+    else if (isRunning())
+        log(QStringLiteral(" *** MonitorFolder: Disabled"));
+    TZulThread::setEnabled(lEnabled);
+}
+
+void TFolderMonitor::FolderPoll()
+{
+    try {
+        for (const TFolderEntry &entry : folderEntries()) {
+            if (Terminated() || !pollEntry(entry))
+                return;
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral(" *** MonitorFolder (Error 0x01): ") + errorText(e));
+    }
+}
+
+// The watched folder, then each printer's subfolder that exists. Entries are kept as
+// pairs, so a "#" in the folder's path is part of the path.
+QList<TFolderMonitor::TFolderEntry> TFolderMonitor::folderEntries() const
+{
+    const QString folder = Folder();
+    QList<TFolderEntry> entries{{QString(), folder}};
+    if (folder.isEmpty() || !fHooks.PrinterNames)
+        return entries;
+    for (const QString &printer : fHooks.PrinterNames()) {
+        const QString sub = QDir(folder).filePath(printer);
+        if (!printer.isEmpty() && TZulUtils::DirectoryExists(sub))
+            entries.append({printer, sub});
+    }
+    return entries;
+}
+
+// One folder; false when the whole poll is to stop.
+bool TFolderMonitor::pollEntry(const TFolderEntry &lEntry)
+{
+    if (lEntry.Folder.isEmpty() || !TZulUtils::DirectoryExists(lEntry.Folder))
+        return true;
+    QStringList names;
+    if (!collectFiles(lEntry.Folder, names))
+        return false;
+    addFilterNames(lEntry.Folder, names);
+    if (Terminated())
+        return false;
+    for (const QString &name : names) {
+        if (Terminated())
+            return false;
+        if (isJob(name))
+            takeFile(name, lEntry.Printer);
+    }
+    if (!names.isEmpty())
+        runFiscalPool();
+    return true;
+}
+
+// The "*.xml", then the "*.in" files without a ".pr" twin; false when the worker is being
+// terminated between the two.
+bool TFolderMonitor::collectFiles(const QString &lFolder, QStringList &lNames)
+{
+    try {
+        addUntakenFiles(lFolder, QStringLiteral("*.xml"), lNames);
+        if (Terminated())
+            return false;
+        addUntakenFiles(lFolder, QStringLiteral("*.in"), lNames);
+    } catch (const std::exception &e) {
+        log(QStringLiteral(" *** MonitorFolder (Error 0x02): ") + errorText(e));
+    }
+    return true;
+}
+
+// The names the "folder" filter scripts add. Blank lines are no names: they are left
+// out rather than ending the poll.
+void TFolderMonitor::addFilterNames(const QString &lFolder, QStringList &lNames)
+{
+    QString answer;
+    if (!fHooks.FilterFiles || !fHooks.FilterFiles(lFolder, answer) || answer.isEmpty())
+        return;
+    for (const QString &line : answer.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        if (!line.trimmed().isEmpty())
+            addName(lNames, line);
+    }
+}
+
+// Marks the file as taken and hands it on; a file that cannot be renamed is not handed on,
+// so it is never queued twice.
+void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter)
+{
+    const QString taken = takenName(lName);
+    if (!TZulUtils::FileRename(lName, taken) || !fHooks.ParseFile)
+        return;
+    try {
+        fHooks.ParseFile(taken, lName, lPrinter, kFolderSource);
+    } catch (const std::exception &e) {
+        log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + errorText(e));
+    }
+}
+
+void TFolderMonitor::runFiscalPool()
+{
+    if (!fHooks.RunFiscalPool)
+        return;
+    try {
+        fHooks.RunFiscalPool();
+    } catch (const std::exception &e) {
+        log(QStringLiteral(" *** MonitorFolder (Error 0x03): ") + errorText(e));
+    }
+}
+
+void TFolderMonitor::log(const QString &lLine) const
+{
+    if (fHooks.Log)
+        fHooks.Log(lLine);
+}

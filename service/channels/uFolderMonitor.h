@@ -1,0 +1,78 @@
+// TFolderMonitor, the folder channel: a worker that takes the receipt documents (".xml")
+// and command scripts (".in") other programs drop into a watched folder, or into its
+// subfolders named after fiscal printers, marks each as taken by renaming it to ".pr" and
+// hands it to the job intake, then runs the file pool.
+#pragma once
+
+#include "ZulThread.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+
+// What the channel asks of the application object. Every hook runs on the channel's own
+// thread; an empty hook is skipped (an empty FilterFiles adds nothing, an empty
+// PrinterNames watches no subfolder).
+struct TFolderMonitorHooks
+{
+    // The job intake: the file to read (the ".pr" name), the name under which it was found,
+    // the printer name and the source (4). Its result is not used; what it raises is logged.
+    std::function<int(const QString &fileName, const QString &foundAs, const QString &printer, int source)>
+        ParseFile;
+    // The file pool run after each folder that had files.
+    std::function<void()> RunFiscalPool;
+    // The names of the configured fiscal printers, in list order.
+    std::function<QStringList()> PrinterNames;
+    // The "folder" filter scripts, given the folder: true with lAnswer's lines as further
+    // file names to look at.
+    std::function<bool(const QString &lFolder, QString &lAnswer)> FilterFiles;
+    // The main log.
+    std::function<void(const QString &lLine)> Log;
+};
+
+class TFolderMonitor : public TZulThread
+{
+public:
+    // The worker "FolderMonitor" (made unique by the registry), disabled, with FolderPoll as
+    // its loop handler. Unless lCreateSuspended it starts with the main thread's event loop.
+    TFolderMonitor(TObject *lOwner, TFolderMonitorHooks lHooks, bool lCreateSuspended = false);
+
+    // The watched folder; the next poll uses a new value. Any thread.
+    QString Folder() const;
+    void setFolder(const QString &lFolder);
+    // Nothing when the value does not change; otherwise logs " *** MonitorFolder: Enabled",
+    // or " *** MonitorFolder: Disabled" when a running channel is switched off, then
+    // switches the worker. Main thread (or as TZulThread::setEnabled).
+    void setEnabled(bool lEnabled);
+
+    // One poll: the watched folder (no printer name), then each printer's existing
+    // subfolder. Per folder the "*.xml" and "*.in" files without a ".pr" twin and the
+    // filters' names, sorted without regard to case, each name once, are looked at in that
+    // order; a ".in" file is taken when it contains "EXECUTE" in any letter case, a ".xml"
+    // file when it contains "<" and ">", any other when its trimmed text is longer than 5
+    // characters. A taken file is renamed to ".pr" and handed to ParseFile; one that cannot
+    // be renamed stays for the next poll and is not handed on. The file pool runs after
+    // each folder that had files. Stops when the worker is being terminated. Never raises:
+    // errors go to the main log.
+    void FolderPoll();
+
+private:
+    struct TFolderEntry
+    {
+        QString Printer;
+        QString Folder;
+    };
+    QList<TFolderEntry> folderEntries() const;
+    bool pollEntry(const TFolderEntry &lEntry);
+    bool collectFiles(const QString &lFolder, QStringList &lNames);
+    void addFilterNames(const QString &lFolder, QStringList &lNames);
+    void takeFile(const QString &lName, const QString &lPrinter);
+    void runFiscalPool();
+    void log(const QString &lLine) const;
+
+    TFolderMonitorHooks fHooks;
+    mutable std::mutex fFolderMutex;
+    QString fFolder;
+};

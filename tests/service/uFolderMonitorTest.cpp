@@ -1,0 +1,326 @@
+#include "uFolderMonitor.h"
+
+#include "ZulError.h"
+#include "ZulTestApplication.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Workers hand their end notices to the main thread's event loop.
+[[maybe_unused]] ::testing::Environment *const gApplication =
+    ::testing::AddGlobalTestEnvironment(new ZulTestApplication);
+
+// One ParseFile call, names relative to the watched folder.
+struct Call
+{
+    std::string fileName;
+    std::string foundAs;
+    std::string printer;
+    int source = 0;
+    bool operator==(const Call &) const = default;
+};
+
+void PrintTo(const Call &c, std::ostream *os)
+{
+    *os << "{" << c.fileName << ", " << c.foundAs << ", " << c.printer << ", " << c.source << "}";
+}
+
+class FolderMonitor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        ASSERT_EQ(TZulThread::ThreadCount(), 0);
+    }
+    void TearDown() override { EXPECT_TRUE(TZulThread::TerminateAllThread(5000)); }
+
+    // A suspended channel on fDir (or lFolder) whose hooks record into this fixture.
+    TFolderMonitor *monitor(const QString &lFolder = {})
+    {
+        TFolderMonitorHooks hooks;
+        hooks.ParseFile = [this](const QString &f, const QString &o, const QString &p, int s) {
+            std::lock_guard lock(fMutex);
+            fCalls.push_back({rel(f), rel(o), p.toStdString(), s});
+            fParseThreads.push_back(QThread::currentThread());
+            if (fParseError)
+                throw ZulError(QStringLiteral("zły plik"));
+            return 1;
+        };
+        hooks.RunFiscalPool = [this] {
+            std::lock_guard lock(fMutex);
+            ++fPoolRuns;
+            if (fPoolError)
+                throw ZulError(QStringLiteral("pula zajęta"));
+        };
+        hooks.PrinterNames = [this] { return fPrinters; };
+        hooks.FilterFiles = fFilter;
+        hooks.Log = [this](const QString &l) {
+            std::lock_guard lock(fMutex);
+            fLog.append(l);
+        };
+        auto *m = new TFolderMonitor(nullptr, std::move(hooks), true);
+        m->setFolder(lFolder.isEmpty() ? fDir.path() : lFolder);
+        return m;
+    }
+
+    void write(const QString &lName, const QByteArray &lContent)
+    {
+        const QString path = fDir.filePath(lName);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lContent);
+    }
+    bool exists(const QString &lName) const { return QFileInfo::exists(fDir.filePath(lName)); }
+    std::string rel(const QString &lPath) const { return QDir(fDir.path()).relativeFilePath(lPath).toStdString(); }
+    std::vector<Call> calls()
+    {
+        std::lock_guard lock(fMutex);
+        return fCalls;
+    }
+
+    QTemporaryDir fDir;
+    QStringList fPrinters;
+    std::function<bool(const QString &, QString &)> fFilter;
+    bool fParseError = false;
+    bool fPoolError = false;
+    std::mutex fMutex;
+    std::vector<Call> fCalls;
+    std::vector<QThread *> fParseThreads;
+    int fPoolRuns = 0;
+    QStringList fLog;
+};
+
+const QByteArray kReceipt = "<root><receipts><receipt/></receipts></root>";
+const QByteArray kScript = "PRINTER_INFO\r\nEXECUTE\r\n";
+
+TEST_F(FolderMonitor, TakesJobFilesInNameOrderWithoutRegardToCaseAndRenamesThemToPr)
+{
+    write("B.xml", kReceipt);
+    write("a.in", kScript);
+    write("A.XML", kReceipt);
+    monitor()->FolderPoll();
+
+    const std::vector<Call> expected{
+        {"a.pr", "a.in", "", 4}, {"A.pr", "A.XML", "", 4}, {"B.pr", "B.xml", "", 4}};
+    EXPECT_EQ(calls(), expected);
+    for (const char *gone : {"a.in", "A.XML", "B.xml"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    for (const char *taken : {"a.pr", "A.pr", "B.pr"})
+        EXPECT_TRUE(exists(taken)) << taken;
+    EXPECT_EQ(fPoolRuns, 1);
+}
+
+TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        const char *twin;  // a file made beside it first, or null
+        bool taken;
+    };
+    const Case cases[] = {
+        {"s1.in", "print\nexecute\n", nullptr, true},        // any letter case
+        {"s2.in", "PRINTER_INFO\nEXEC UTE\n", nullptr, false},
+        {"s3.in", "", nullptr, false},
+        {"x1.xml", "<a/>", nullptr, true},
+        {"x2.xml", "<a", nullptr, false},
+        {"x3.xml", "a>", nullptr, false},
+        {"x4.xml", kReceipt, "x4.pr", false},                // already taken once
+        {"x5.XmL", kReceipt, nullptr, true},                 // mask in any case
+        {"t1.txt", "EXECUTE <a/>", nullptr, false},          // no job extension
+        {"t2.xml.bak", kReceipt, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        if (c.twin != nullptr) {
+            QFile t(dir.filePath(c.twin));
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        }
+        const size_t before = calls().size();
+        monitor(dir.path())->FolderPoll();
+        EXPECT_EQ(calls().size() - before, c.taken ? 1u : 0u);
+        EXPECT_EQ(QFileInfo::exists(path), !c.taken);
+    }
+}
+
+TEST_F(FolderMonitor, FileThatCannotBeRenamedIsNotHandedOnAndIsTakenOnceItsTwinIsGone)
+{
+    write("x.xml", kReceipt);
+    write("x.in", kScript);
+    TFolderMonitor *m = monitor();
+    m->FolderPoll();
+    m->FolderPoll();
+    EXPECT_EQ(calls(), (std::vector<Call>{{"x.pr", "x.in", "", 4}}));
+    EXPECT_TRUE(exists("x.xml"));
+
+    // The job intake has done with x.pr: the waiting file goes next.
+    ASSERT_TRUE(QFile::remove(fDir.filePath("x.pr")));
+    m->FolderPoll();
+    EXPECT_EQ(calls(), (std::vector<Call>{{"x.pr", "x.in", "", 4}, {"x.pr", "x.xml", "", 4}}));
+}
+
+TEST_F(FolderMonitor, FileBlockedByAFolderNamedLikeItsTwinIsNotHandedOn)
+{
+    write("y.xml", kReceipt);
+    ASSERT_TRUE(QDir(fDir.path()).mkdir("y.pr"));
+    monitor()->FolderPoll();
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(exists("y.xml"));
+    EXPECT_EQ(fPoolRuns, 1);
+}
+
+TEST_F(FolderMonitor, SenderReusingANameIsServedAgainOnlyAfterThePrFileIsGone)
+{
+    TFolderMonitor *m = monitor();
+    write("job.xml", kReceipt);
+    m->FolderPoll();
+    write("job.xml", "<second/>");
+    m->FolderPoll();
+    EXPECT_EQ(calls().size(), 1u);
+    EXPECT_TRUE(exists("job.xml"));
+
+    ASSERT_TRUE(QFile::remove(fDir.filePath("job.pr")));
+    m->FolderPoll();
+    EXPECT_EQ(calls().size(), 2u);
+    QFile taken(fDir.filePath("job.pr"));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), QByteArray("<second/>"));
+}
+
+TEST_F(FolderMonitor, NamesDifferingOnlyInCaseAreBothTaken)
+{
+    write("c.xml", kReceipt);
+    write("C.xml", kReceipt);
+    TFolderMonitor *m = monitor();
+    m->FolderPoll();  // c.pr and C.pr are two names here
+    EXPECT_EQ(calls(), (std::vector<Call>{{"C.pr", "C.xml", "", 4}, {"c.pr", "c.xml", "", 4}}));
+}
+
+TEST_F(FolderMonitor, SubfoldersNamedAfterPrintersRouteTheirFilesToThatPrinter)
+{
+    fPrinters = {"FP1", "FP2", "FP3"};
+    write("FP3/b.xml", kReceipt);
+    write("FP1/a.in", kScript);
+    write("Other/c.xml", kReceipt);  // named after no printer
+    write("r.xml", kReceipt);
+    monitor()->FolderPoll();
+
+    const std::vector<Call> expected{
+        {"r.pr", "r.xml", "", 4}, {"FP1/a.pr", "FP1/a.in", "FP1", 4}, {"FP3/b.pr", "FP3/b.xml", "FP3", 4}};
+    EXPECT_EQ(calls(), expected);
+    EXPECT_TRUE(exists("Other/c.xml"));
+    EXPECT_EQ(fPoolRuns, 3);
+}
+
+TEST_F(FolderMonitor, RunsThePoolForEveryFolderThatHadFilesEvenWhenNoneWasTaken)
+{
+    fPrinters = {"FP1"};
+    write("skip.in", "nothing to run");
+    QDir(fDir.path()).mkdir("FP1");
+    monitor()->FolderPoll();
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(fPoolRuns, 1);
+
+    fPoolRuns = 0;
+    monitor(fDir.filePath("missing"))->FolderPoll();
+    EXPECT_EQ(fPoolRuns, 0);
+}
+
+TEST_F(FolderMonitor, WatchedFolderWithAHashInItsPathIsReadAsAFolder)
+{
+    write("jobs#1/h.xml", kReceipt);
+    monitor(fDir.filePath("jobs#1"))->FolderPoll();
+    EXPECT_EQ(calls(), (std::vector<Call>{{"jobs#1/h.pr", "jobs#1/h.xml", "", 4}}));
+}
+
+TEST_F(FolderMonitor, LogsErrorsOfTheIntakeAndThePoolAndGoesOn)
+{
+    fParseError = true;
+    fPoolError = true;
+    write("a.xml", kReceipt);
+    write("b.xml", kReceipt);
+    monitor()->FolderPoll();
+    EXPECT_EQ(calls().size(), 2u);
+    EXPECT_TRUE(exists("a.pr"));
+    EXPECT_EQ(fLog, (QStringList{" *** MonitorFolder (Error 0x04): zły plik",
+                                 " *** MonitorFolder (Error 0x04): zły plik",
+                                 " *** MonitorFolder (Error 0x03): pula zajęta"}));
+}
+
+TEST_F(FolderMonitor, FilterNamesAreSortedInAndTakenByTheirTextLength)
+{
+    write("b.xml", kReceipt);
+    write("a.txt", "123456");
+    write("c.txt", " 12345 ");
+    const QString folder = fDir.path();
+    fFilter = [folder](const QString &lFolder, QString &lAnswer) {
+        EXPECT_EQ(lFolder, folder);
+        lAnswer = "\r\n" + folder + "/c.txt\r\n" + folder + "/a.txt\r\n" + folder + "/b.xml";
+        return true;
+    };
+    monitor()->FolderPoll();
+    // A blank answer line does not end the poll; b.xml comes once.
+    EXPECT_EQ(calls(), (std::vector<Call>{{"a.pr", "a.txt", "", 4}, {"b.pr", "b.xml", "", 4}}));
+    EXPECT_TRUE(exists("c.txt"));
+}
+
+TEST_F(FolderMonitor, LogsSwitchingOnAndOffOnlyWhenTheValueChanges)
+{
+    TFolderMonitor *m = monitor();
+    m->setEnabled(false);
+    m->setEnabled(true);
+    m->setEnabled(true);
+    EXPECT_TRUE(m->Enabled());
+    EXPECT_EQ(fLog, QStringList{" *** MonitorFolder: Enabled"});
+    m->setEnabled(false);  // not running: nothing to report
+    EXPECT_FALSE(m->Enabled());
+    EXPECT_EQ(fLog, QStringList{" *** MonitorFolder: Enabled"});
+}
+
+TEST_F(FolderMonitor, RunningChannelPollsOnItsOwnThreadAndReportsBeingSwitchedOff)
+{
+    write("t.xml", kReceipt);
+    TFolderMonitor *m = monitor();
+    EXPECT_EQ(m->Name(), QStringLiteral("FolderMonitor"));
+    m->setTickPeriod(1);
+    m->setInterval(1);
+    m->setEnabled(true);
+    m->start();
+    QElapsedTimer timer;
+    timer.start();
+    while (calls().empty() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_EQ(calls(), (std::vector<Call>{{"t.pr", "t.xml", "", 4}}));
+    {
+        std::lock_guard lock(fMutex);
+        EXPECT_NE(fParseThreads.front(), QThread::currentThread());
+    }
+    m->setEnabled(false);
+    std::lock_guard lock(fMutex);
+    EXPECT_EQ(fLog, (QStringList{" *** MonitorFolder: Enabled", " *** MonitorFolder: Disabled"}));
+}
+
+}  // namespace
