@@ -1,6 +1,7 @@
 #include "ZulLinkSerial.h"
 
 #include "ZulLinkTestPrinters.h"
+#include "ZulTestDeviceEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -17,62 +18,8 @@ using Parity = ZulSerialSettings::Parity;
 using StopBits = ZulSerialSettings::StopBits;
 using FlowControl = ZulSerialSettings::FlowControl;
 using Clock = std::chrono::steady_clock;
+using zultest::PseudoTerminal;
 
-// A pseudo-terminal: the link opens its terminal side by path, the test plays the device
-// on the controlling side.
-class PseudoTerminal
-{
-public:
-    PseudoTerminal()
-    {
-        fMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fMaster >= 0 && ::grantpt(fMaster) == 0 && ::unlockpt(fMaster) == 0)
-            fPath = QString::fromLocal8Bit(::ptsname(fMaster));
-    }
-    ~PseudoTerminal() { closeDevice(); }
-
-    QString path() const { return fPath; }
-
-    // The terminal settings of the link's side.
-    termios settings() const
-    {
-        termios tio{};
-        EXPECT_EQ(::tcgetattr(fMaster, &tio), 0);
-        return tio;
-    }
-    void send(const QByteArray &bytes) const
-    {
-        ASSERT_EQ(::write(fMaster, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
-    }
-    // Collects count bytes, waiting up to 5 s in all.
-    QByteArray receive(qsizetype count) const
-    {
-        QByteArray bytes;
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (bytes.size() < count && Clock::now() < end) {
-            pollfd entry{fMaster, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0)
-                continue;
-            char chunk[256];
-            const ssize_t n = ::read(fMaster, chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            bytes.append(chunk, n);
-        }
-        return bytes;
-    }
-    // The device goes away.
-    void closeDevice()
-    {
-        if (fMaster >= 0)
-            ::close(fMaster);
-        fMaster = -1;
-    }
-
-private:
-    int fMaster = -1;
-    QString fPath;
-};
 
 class ZulLinkSerialOnPty : public ::testing::Test
 {

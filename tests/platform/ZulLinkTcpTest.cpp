@@ -1,6 +1,7 @@
 #include "ZulLinkTcp.h"
 
 #include "ZulLinkTestPrinters.h"
+#include "ZulTestDeviceEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -15,94 +16,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zultest::Listener;
+using zultest::Socket;
 
-// A socket the test closes when it is done with it.
-class Socket
-{
-public:
-    explicit Socket(int fd = -1) : fFd(fd) {}
-    ~Socket() { reset(); }
-    Socket(Socket &&other) noexcept : fFd(other.fFd) { other.fFd = -1; }
-    Socket &operator=(Socket &&other) noexcept
-    {
-        reset();
-        fFd = other.fFd;
-        other.fFd = -1;
-        return *this;
-    }
-
-    int fd() const { return fFd; }
-    void reset()
-    {
-        if (fFd >= 0)
-            ::close(fFd);
-        fFd = -1;
-    }
-
-private:
-    int fFd;
-};
-
-sockaddr_in loopback(uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// The device's end: a listening socket on a free loopback port.
-class Listener
-{
-public:
-    explicit Listener(int backlog = 4) : fSocket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address = loopback(0);
-        socklen_t size = sizeof address;
-        if (::bind(fSocket.fd(), reinterpret_cast<sockaddr *>(&address), size) == 0
-            && ::listen(fSocket.fd(), backlog) == 0
-            && ::getsockname(fSocket.fd(), reinterpret_cast<sockaddr *>(&address), &size) == 0)
-            fPort = ntohs(address.sin_port);
-    }
-
-    uint16_t port() const { return fPort; }
-    // The next connection, waiting up to 5 s.
-    Socket accept() const
-    {
-        pollfd entry{fSocket.fd(), POLLIN, 0};
-        if (::poll(&entry, 1, 5000) != 1)
-            return Socket();
-        return Socket(::accept4(fSocket.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    }
-
-private:
-    Socket fSocket;
-    uint16_t fPort = 0;
-};
-
-void sendAll(const Socket &peer, const QByteArray &bytes)
-{
-    ASSERT_EQ(::send(peer.fd(), bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL), bytes.size());
-}
-
-// Collects count bytes, waiting up to 5 s in all.
-QByteArray receive(const Socket &peer, qsizetype count)
-{
-    QByteArray bytes;
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (bytes.size() < count && Clock::now() < end) {
-        pollfd entry{peer.fd(), POLLIN, 0};
-        if (::poll(&entry, 1, 100) <= 0)
-            continue;
-        char chunk[256];
-        const ssize_t n = ::recv(peer.fd(), chunk, sizeof chunk, 0);
-        if (n <= 0)
-            break;
-        bytes.append(chunk, n);
-    }
-    return bytes;
-}
 
 // Whether the connection ends (the other side closed it) within 5 s, no bytes coming first.
 bool seesTheEnd(const Socket &peer)
@@ -135,11 +51,11 @@ TEST_F(ZulLinkTcpToPeer, RequestAndReplyPassByteForByteAndAReplyInPiecesIsJoined
     const QByteArray reply("\x02trline\tnaZa\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87\t#0F0F\x03");
 
     ASSERT_TRUE(link.write(request, 1000)) << link.lastError().toStdString();
-    EXPECT_EQ(receive(peer, request.size()), request);
+    EXPECT_EQ(peer.receive(request.size()), request);
 
-    sendAll(peer, reply.left(9));
+    peer.send(reply.left(9));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a separate segment
-    sendAll(peer, reply.mid(9));
+    peer.send(reply.mid(9));
     const ZulLinkRead read = link.readUntil('\x03', 2000, 999);
 
     EXPECT_EQ(read.status, ZulLinkStatus::Ok);
@@ -163,8 +79,8 @@ TEST_F(ZulLinkTcpToPeer, APeerThatNeverAnswersEndsTheReadAtItsTimeOut)
 
 TEST_F(ZulLinkTcpToPeer, APeerThatClosesMidReplyEndsTheReadAsClosedWithWhatCame)
 {
-    sendAll(peer, "\x02sid\tnmPosnet");
-    peer.reset();
+    peer.send("\x02sid\tnmPosnet");
+    peer.close();
 
     const ZulLinkRead read = link.readUntil('\x03', 2000, 999);
 
@@ -175,11 +91,11 @@ TEST_F(ZulLinkTcpToPeer, APeerThatClosesMidReplyEndsTheReadAsClosedWithWhatCame)
 
 TEST_F(ZulLinkTcpToPeer, FlushInputDiscardsAStaleReply)
 {
-    sendAll(peer, "stale");
+    peer.send("stale");
     ASSERT_EQ(link.readSome(1, 2000).bytes, QByteArray("s"));  // the rest waits in the system
 
     link.flushInput();
-    sendAll(peer, "\x02" "fresh\x03");
+    peer.send("\x02" "fresh\x03");
 
     EXPECT_EQ(link.readUntil('\x03', 2000, 999).bytes, QByteArray("\x02" "fresh\x03"));
 }
@@ -257,7 +173,7 @@ TEST(ZulLinkTcp, AnOpenLinkIsClosedBeforeOpeningAnother)
 
     EXPECT_TRUE(seesTheEnd(firstPeer)) << "the first connection ended";
     ASSERT_TRUE(link.write("\x02" "x\x03", 1000));
-    EXPECT_EQ(receive(secondPeer, 3), QByteArray("\x02" "x\x03"));
+    EXPECT_EQ(secondPeer.receive(3), QByteArray("\x02" "x\x03"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ZulError.h"
 #include "ZulIniFiles.h"
 #include "ZulLinkBluetooth.h"
+#include "ZulTestDeviceEnds.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using zultest::Listener;
+using zultest::PseudoTerminal;
+using zultest::Socket;
 
 // The front as far as a driver sees it.
 class TestOwner : public ZulFiscalPrinterOwner
@@ -51,80 +55,7 @@ public:
 
 // ---- Loopback peer -------------------------------------------------------------------------
 
-class Socket
-{
-public:
-    explicit Socket(int fd = -1) : fFd(fd) {}
-    ~Socket() { close(); }
-    Socket(Socket &&other) noexcept : fFd(std::exchange(other.fFd, -1)) {}
-    Socket &operator=(Socket &&other) noexcept
-    {
-        close();
-        fFd = std::exchange(other.fFd, -1);
-        return *this;
-    }
-    int fd() const { return fFd; }
-    void close()
-    {
-        if (fFd >= 0)
-            ::close(fFd);
-        fFd = -1;
-    }
-    void send(const QByteArray &bytes) const
-    {
-        ASSERT_EQ(::send(fFd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL), bytes.size());
-    }
-    // Collects count bytes, waiting up to 5 s in all.
-    QByteArray receive(qsizetype count) const
-    {
-        QByteArray bytes;
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (bytes.size() < count && Clock::now() < end) {
-            pollfd entry{fFd, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0)
-                continue;
-            char chunk[256];
-            const ssize_t n = ::recv(fFd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                break;
-            bytes.append(chunk, n);
-        }
-        return bytes;
-    }
 
-private:
-    int fFd;
-};
-
-// The device's end: a listening socket on a free loopback port.
-class Listener
-{
-public:
-    explicit Listener(int backlog = 4) : fSocket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(fSocket.fd(), reinterpret_cast<sockaddr *>(&address), size) == 0
-            && ::listen(fSocket.fd(), backlog) == 0
-            && ::getsockname(fSocket.fd(), reinterpret_cast<sockaddr *>(&address), &size) == 0)
-            fPort = ntohs(address.sin_port);
-    }
-    uint16_t port() const { return fPort; }
-    // The next connection, waiting up to 5 s.
-    Socket accept() const
-    {
-        pollfd entry{fSocket.fd(), POLLIN, 0};
-        if (::poll(&entry, 1, 5000) != 1)
-            return Socket();
-        return Socket(::accept4(fSocket.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    }
-
-private:
-    Socket fSocket;
-    uint16_t fPort = 0;
-};
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
@@ -401,49 +332,6 @@ TEST(TCOMSettings, ImportCopiesAllSevenIntegers)
 
 // ---- Serial link ---------------------------------------------------------------------------
 
-// A pseudo-terminal: the driver opens its terminal side by path, the test is the device.
-class PseudoTerminal
-{
-public:
-    PseudoTerminal()
-    {
-        fMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fMaster >= 0 && ::grantpt(fMaster) == 0 && ::unlockpt(fMaster) == 0)
-            fPath = QString::fromLocal8Bit(::ptsname(fMaster));
-    }
-    ~PseudoTerminal()
-    {
-        if (fMaster >= 0)
-            ::close(fMaster);
-    }
-    QString path() const { return fPath; }
-    termios settings() const
-    {
-        termios tio{};
-        EXPECT_EQ(::tcgetattr(fMaster, &tio), 0);
-        return tio;
-    }
-    QByteArray receive(qsizetype count) const
-    {
-        QByteArray bytes;
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (bytes.size() < count && Clock::now() < end) {
-            pollfd entry{fMaster, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0)
-                continue;
-            char chunk[256];
-            const ssize_t n = ::read(fMaster, chunk, sizeof chunk);
-            if (n <= 0)
-                break;
-            bytes.append(chunk, n);
-        }
-        return bytes;
-    }
-
-private:
-    int fMaster = -1;
-    QString fPath;
-};
 
 // A pseudo-terminal keeps speed, stop bits, the parity kind and flow control as set (it
 // always reports 8 data bits and no parity enabled, so those are not checked here).
