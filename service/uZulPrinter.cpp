@@ -3,17 +3,22 @@
 
 #include "ZulApp.h"
 #include "ZulDatabases.h"
+#include "ZulError.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulIniFiles.h"
 #include "ZulPromptLine.h"
 #include "ZulThread.h"
 #include "ZulXMLReader.h"
+#include "uFolderMonitor.h"
+#include "uZulDocumentPool.h"
+#include "uZulJobIntake.h"
 #include "uZulPrinterLogs.h"
 #include "uZulPrinterTables.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QWidget>
@@ -46,6 +51,26 @@ bool dataFolderExists()
     return APP && QFileInfo(APP->PATH.DATA).isDir();
 }
 
+QString errorText(const std::exception &e)
+{
+    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
+        return zul->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The interpreter's answer to a command it does not know; comment lines get none.
+bool answerUnknownCommand(QStringList &lAnswers, const QString &lLine)
+{
+    QString line = lLine.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('/')))
+        return false;
+    if (line.startsWith(QLatin1Char('#')))
+        line.remove(0, 1);
+    const QString name = line.section(QLatin1Char('#'), 0, 0).trimmed().toUpper();
+    lAnswers.append(QStringLiteral("+ERR#1#") + TTL(QStringLiteral("Nierozponana komenda: ")) + name);
+    return false;
+}
+
 } // namespace
 
 // ---- Creation and destruction -------------------------------------------------------------
@@ -59,6 +84,10 @@ TQamFiscalPrinter::TQamFiscalPrinter()
                TZulPrinterLogs::FileSwitchOf(lLog, fCONFIG.fLogFile, fCONFIG.fLowLogFile, APP->isDEVELOPER());
     });
     TZulFiscalPrinter::SetBluetoothLog([this](TObject *, const QString &S) { LogPrinter(S); });
+    fJobIntake = std::make_unique<TZulJobIntake>(*this);
+    fDocumentPool = std::make_unique<TZulDocumentPool>(*this);
+    fTickWork.RunPool = [this] { RunPool(0, false); };
+    fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
     if (APP) {
         APP->PATH.REGISTRYKEY = kRegistryKey;
         fConfigFile = APP->PATH.CONFIGFILE;
@@ -70,6 +99,12 @@ TQamFiscalPrinter::TQamFiscalPrinter()
 TQamFiscalPrinter::~TQamFiscalPrinter()
 {
     TZulFiscalPrinter::SetBluetoothLog({});
+    // The channel calls into this object: it must have ended before this object goes.
+    if (fFolderMonitor) {
+        fFolderMonitor->setOnFinish({});
+        fFolderMonitor->Terminate();
+        fFolderMonitor->wait();
+    }
     setDB(nullptr);
     fDatabase.reset();
     // A front still held elsewhere must not log into the freed logs.
@@ -175,6 +210,21 @@ void TQamFiscalPrinter::RunGUI(QWidget *lForm)
     int32_t height = lForm->height();
     TZulSettingsFile::ReadWindowSize(fConfigFile, width, height);
     lForm->resize(width, height);
+    takeFileSwitch();
+}
+
+// The switch "file" hands its job file to the intake and runs the file pool at once.
+void TQamFiscalPrinter::takeFileSwitch()
+{
+    if (!APP || !APP->CMDLines() || !APP->CMDLines()->isParam(QStringLiteral("file")))
+        return;
+    const QString file = APP->CMDLines()->Param(QStringLiteral("file"), 0, QString());
+    QString error;
+    try {
+        ParseFile(file, file, true, ZulJobSource::FileSwitch, error, 0, QString());
+    } catch (const std::exception &e) {
+        LogPrinter(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + errorText(e) + QLatin1Char(')'));
+    }
 }
 
 void TQamFiscalPrinter::AfterRunGUI()
@@ -222,17 +272,29 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
         return;
     if (lTimer == kDevicesTick)
         bringDevicesUp();
-    if (lTimer % 4 == 0 && fTickWork.RunPool)
-        fTickWork.RunPool();
-    if (lTimer % 10 == 0 && fTickWork.RunFiscalPool)
-        fTickWork.RunFiscalPool();
+    if (lTimer % 4 == 0)
+        runTickWork(fTickWork.RunPool);
+    if (lTimer % 10 == 0)
+        runTickWork(fTickWork.RunFiscalPool);
     if (fDisablePool && lTimer % kResumeTicks == 0) {
         LogPrinter(TTL(QStringLiteral("Info: Wznawiam przetwarzanie kolejki...")));
         fDisablePool = false;
     }
     countDownIdleDisconnect();
-    if (lTimer > 0 && fCONFIG.fFrequency > 0 && lTimer % (fCONFIG.fFrequency * 4) == 0 && fTickWork.RunFormTimers)
-        fTickWork.RunFormTimers();
+    if (lTimer > 0 && fCONFIG.fFrequency > 0 && lTimer % (fCONFIG.fFrequency * 4) == 0)
+        runTickWork(fTickWork.RunFormTimers);
+}
+
+// An error of one piece of work (a lost database) is logged; the tick goes on.
+void TQamFiscalPrinter::runTickWork(const std::function<void()> &lWork)
+{
+    if (!lWork)
+        return;
+    try {
+        lWork();
+    } catch (const std::exception &e) {
+        LogPrinter(QStringLiteral("Error: ") + errorText(e));
+    }
 }
 
 // Under AutoDisconnect the devices come up only when a job or a command needs them.
@@ -394,14 +456,19 @@ void TQamFiscalPrinter::applyPingInterval()
 
 bool TQamFiscalPrinter::InitTasks()
 {
+    ZulRunOnMainThread([this] { startFolderMonitor(); });
     if (APP && APP->XMLHomeFile())
         TZulConfigOverrides::ApplyProgramDefinition(fCONFIG, APP->XMLHomeFile()->DocumentElement());
+    ZulRunOnMainThread([this] {
+        fFolderMonitor->setEnabled(false);
+        fFolderMonitor->setEnabled(fCONFIG.fFolderMonitor);
+    });
     const struct
     {
         bool on;
         const char *name;
     } channels[] = {
-        {fCONFIG.fFolderMonitor, "FolderMonitor"}, {fCONFIG.fFTPMonitor, "FTPMonitor"},
+        {fCONFIG.fFTPMonitor, "FTPMonitor"},
         {fCONFIG.fHTTPServer, "HTTPServer"},       {fCONFIG.fTCPServer, "TCPServer"},
         {fCONFIG.fXMLMonitor, "XMLMonitor"},       {fCONFIG.fKVGateMonitor, "KVGateMonitor"},
         {fCONFIG.fAtomStoreMonitor, "AtomStoreMonitor"},
@@ -411,6 +478,101 @@ bool TQamFiscalPrinter::InitTasks()
             LogPrinter(QStringLiteral("Uwaga: kanał ") + QLatin1String(channel.name) +
                        QStringLiteral(" nie jest obsługiwany w tej wersji."));
     return true;
+}
+
+// The folder channel reaches the job intake through its hooks, on its own thread.
+void TQamFiscalPrinter::startFolderMonitor()
+{
+    if (!fFolderMonitor) {
+        TFolderMonitorHooks hooks;
+        hooks.ParseFile = [this](const QString &lFile, const QString &lFoundAs, const QString &lPrinter, int lSource) {
+            QString error;
+            return ParseFile(lFile, lFoundAs, false, lSource, error, 0, lPrinter);
+        };
+        hooks.RunFiscalPool = [this] { RunFiscalPool(0); };
+        hooks.PrinterNames = [this] {
+            QStringList names;
+            ZulRunOnMainThread([&] {
+                for (int32_t i = 0; i < fPrinters.Count(); ++i)
+                    names.append(fPrinters.Name(i));
+            });
+            return names;
+        };
+        hooks.FilterFiles = [this](const QString &lFolder, QString &lAnswer) {
+            return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+        };
+        hooks.IsStored = [this](const QString &lFile, const QString &lFoundAs) {
+            return fJobIntake->IsStored(lFile, lFoundAs);
+        };
+        hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+        fFolderMonitor = new TFolderMonitor(this, std::move(hooks));
+        fFolderMonitor->setOnFinish([this](TZulThread *lSender) { MonitorFinished(lSender); });
+    }
+    fFolderMonitor->setFolder(fCONFIG.fFolderFolder);
+    fFolderMonitor->setInterval(fCONFIG.fFrequency);
+}
+
+void TQamFiscalPrinter::MonitorFinished(TZulThread *lSender)
+{
+    if (lSender && lSender == fFolderMonitor)
+        fFolderMonitor = nullptr;
+}
+
+// The channel pointer lives on the main thread: other threads queue the request there.
+void TQamFiscalPrinter::RunLoop()
+{
+    fDisablePool = false;
+    const auto poll = [this] {
+        if (fFolderMonitor)
+            fFolderMonitor->RunLoopNow();
+    };
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        poll();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), poll, Qt::QueuedConnection);
+}
+
+// ---- The job queue --------------------------------------------------------------------------
+
+int32_t TQamFiscalPrinter::ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool,
+                                     int32_t source, QString &Err, int32_t XMLURLSource, const QString &lPrinterName)
+{
+    return fJobIntake->ParseFile(lFileName, lOrgFileName, autoRunPool, source, Err, XMLURLSource, lPrinterName);
+}
+
+bool TQamFiscalPrinter::FilterFiles(const QString &lFileName, const QString &lOrgFileName, QString &lCode,
+                                    const QString &lType, const QString &lPrinterName)
+{
+    return fJobIntake->FilterFiles(lFileName, lOrgFileName, lCode, lType, lPrinterName);
+}
+
+bool TQamFiscalPrinter::RunFiscalPool(int32_t lID)
+{
+    return fJobIntake->RunFiscalPool(lID);
+}
+
+void TQamFiscalPrinter::RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource,
+                                         int32_t lSenderRef, const QString &lPrinterName, int32_t lRecordId)
+{
+    fJobIntake->RunCommandScript(lScript, lFileName, lSource, lSenderRef, lPrinterName, lRecordId);
+}
+
+bool TQamFiscalPrinter::RunPool(int32_t lID, bool lMust)
+{
+    return fDocumentPool->RunPool(lID, lMust);
+}
+
+int32_t TQamFiscalPrinter::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
+{
+    return fDocumentPool->ProcessRecipents(lRoot, lID, lPrinterName);
+}
+
+bool TQamFiscalPrinter::RunCmd(QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t lRecordId)
+{
+    if (fCommandRunner)
+        return fCommandRunner(lAnswers, lLine, lSource, lRecordId);
+    return answerUnknownCommand(lAnswers, lLine);
 }
 
 void TQamFiscalPrinter::ProcessMessages()

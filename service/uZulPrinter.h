@@ -10,13 +10,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-class TZulFiscalPrinter;
-class TZulPrinterLogs;
+class IXMLNode;
+class TFolderMonitor;
 class TQamDatabase;
+class TZulDocumentPool;
+class TZulFiscalPrinter;
+class TZulJobIntake;
+class TZulPrinterLogs;
+class TZulThread;
 
 class TQamFiscalPrinter : public TZulBaseApp
 {
@@ -30,6 +36,10 @@ public:
         std::function<void()> RunFiscalPool;  // the file pool, every 10th tick
         std::function<void()> RunFormTimers;  // the forms' timer hooks, every Frequency x 4 ticks
     };
+    // The command interpreter's entry: runs one command line and appends its answers to
+    // lAnswers; true when the command asks to break off the script it belongs to.
+    using TCommandRunner =
+        std::function<bool(QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t lRecordId)>;
 
     // Registers the main log as the Bluetooth log, fills the settings with their defaults
     // for APP's data folder, sets the registry key and registers the command-line switches.
@@ -89,9 +99,33 @@ public:
     std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &lName) const;
     // The list name of the current fiscal printer; empty when there is none.
     QString getActualPrinterName() const;
-    // Reconfigures the channels from the settings; the channels themselves are not part of
-    // this build, so each one switched on is reported in the main log. Always true.
+    // Makes the folder channel when missing, configures it (folder, interval) and switches
+    // it with the setting FolderMonitor; the other channels are not part of this build, so
+    // each one switched on is reported in the main log. Always true.
     bool InitTasks();
+    // The end notice of a channel: forgets it, so the next InitTasks makes a new one.
+    void MonitorFinished(TZulThread *lSender);
+    // Resumes the document pool and asks the channels for a poll at their next tick. Any
+    // thread.
+    void RunLoop();
+
+    // ---- The job queue -----------------------------------------------------------------
+    // Job intake and the file pool (TZulJobIntake).
+    int32_t ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool, int32_t source,
+                      QString &Err, int32_t XMLURLSource, const QString &lPrinterName);
+    bool FilterFiles(const QString &lFileName, const QString &lOrgFileName, QString &lCode, const QString &lType,
+                     const QString &lPrinterName);
+    bool RunFiscalPool(int32_t lID);
+    void RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
+                          const QString &lPrinterName, int32_t lRecordId);
+    // The document pool (TZulDocumentPool).
+    bool RunPool(int32_t lID, bool lMust);
+    int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
+    // Runs one command line through the command interpreter. Until one is set (the command
+    // language), every command is answered as unknown.
+    bool RunCmd(QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t lRecordId);
+    void setCommandRunner(TCommandRunner lRunner) { fCommandRunner = std::move(lRunner); }
+    TZulJobIntake &JobIntake() const { return *fJobIntake; }
 
     // Pumps the application's events on the main thread; does nothing on other threads.
     void ProcessMessages();
@@ -100,6 +134,13 @@ public:
     TCONFIG &CONFIG() { return fCONFIG; }
     const TPrinterList &Printers() const { return fPrinters; }
     std::shared_ptr<TZulFiscalPrinter> Printer() const { return fPrinters.Current(); }
+    // Makes lPrinter the current fiscal printer (null: none).
+    void setCurrentPrinter(std::shared_ptr<TZulFiscalPrinter> lPrinter) { fPrinters.setCurrent(std::move(lPrinter)); }
+    // The service database; null when the service runs without one.
+    TQamDatabase *Database() const { return fDatabase.get(); }
+    TFolderMonitor *FolderMonitor() const { return fFolderMonitor; }
+    // The document type the command language's last transaction named; 0 for none.
+    int32_t LastDataTCPType() const { return flastDataTCPType; }
     TZulPrinterLogs &Logs() const { return *fLogs; }
     bool DisablePool() const { return fDisablePool; }
     void setDisablePool(bool lValue) { fDisablePool = lValue; }
@@ -126,13 +167,21 @@ private:
     void bringDevicesUp();
     void countDownIdleDisconnect();
     void writeBanner();
+    void startFolderMonitor();
+    void runTickWork(const std::function<void()> &lWork);
+    void takeFileSwitch();
 
     TCONFIG fCONFIG;
     std::unique_ptr<TZulPrinterLogs> fLogs;
     std::unique_ptr<TQamDatabase> fDatabase;
     TPrinterList fPrinters;
     TTickWork fTickWork;
+    TCommandRunner fCommandRunner;
+    std::unique_ptr<TZulJobIntake> fJobIntake;
+    std::unique_ptr<TZulDocumentPool> fDocumentPool;
+    TFolderMonitor *fFolderMonitor = nullptr;  // main thread; freed by itself when it ends
     QString fConfigFile;
-    int32_t fAutoDisconnectTimer = 0;
-    bool fDisablePool = false;
+    std::atomic<int32_t> fAutoDisconnectTimer{0};
+    std::atomic<bool> fDisablePool{false};
+    int32_t flastDataTCPType = 0;
 };

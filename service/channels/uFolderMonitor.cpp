@@ -60,6 +60,20 @@ void addUntakenFiles(const QString &lFolder, const QString &lMask, QStringList &
     }
 }
 
+// The name a leftover ".pr" file was most likely found under: a receipt document starts
+// with "<", a command script does not. A name in use again gets a number added.
+QString foundNameOf(const QString &lTaken)
+{
+    const QString base = lTaken.left(lTaken.size() - 3);
+    const QString ext = TZulUtils::LoadTextFromFile(lTaken).trimmed().startsWith(QLatin1Char('<'))
+                            ? QStringLiteral(".xml")
+                            : QStringLiteral(".in");
+    QString name = base + ext;
+    for (int n = 1; TZulUtils::FileExists(name); ++n)
+        name = base + QLatin1Char('-') + QString::number(n) + ext;
+    return name;
+}
+
 // Whether the content of a found file makes it a job.
 bool isJob(const QString &lName)
 {
@@ -136,6 +150,10 @@ bool TFolderMonitor::pollEntry(const TFolderEntry &lEntry)
 {
     if (lEntry.Folder.isEmpty() || !TZulUtils::DirectoryExists(lEntry.Folder))
         return true;
+    if (!fSettledFolders.contains(lEntry.Folder)) {
+        recoverTaken(lEntry.Folder);
+        fSettledFolders.append(lEntry.Folder);
+    }
     QStringList names;
     if (!collectFiles(lEntry.Folder, names))
         return false;
@@ -186,12 +204,42 @@ void TFolderMonitor::addFilterNames(const QString &lFolder, QStringList &lNames)
 void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter)
 {
     const QString taken = takenName(lName);
-    if (!TZulUtils::FileRename(lName, taken) || !fHooks.ParseFile)
+    if (!fHooks.ParseFile || !TZulUtils::FileRename(lName, taken))
         return;
     try {
-        fHooks.ParseFile(taken, lName, lPrinter, kFolderSource);
+        finishTaken(taken, lName, fHooks.ParseFile(taken, lName, lPrinter, kFolderSource));
     } catch (const std::exception &e) {
         log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + errorText(e));
+        if (!TZulUtils::FileRename(taken, lName))
+            log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + taken);
+    }
+}
+
+// A stored job's file is gone, so the name is free for the sender's next job; a refused
+// one stays as ".err" beside the sender's files.
+void TFolderMonitor::finishTaken(const QString &lTaken, const QString &lName, int lAnswer)
+{
+    if (lAnswer >= 0) {
+        if (!TZulUtils::FileDelete(lTaken))
+            log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + lTaken);
+        return;
+    }
+    const QString refused = TZulUtils::URLChangeFileExt(lName, QStringLiteral(".err"));
+    if (!TZulUtils::FileDelete(refused) || !TZulUtils::FileRename(lTaken, refused))
+        log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + lTaken);
+}
+
+void TFolderMonitor::recoverTaken(const QString &lFolder)
+{
+    QStringList leftovers;
+    TZulUtils::DirectoryList(lFolder, QStringLiteral("*.pr"), leftovers);
+    for (const QString &taken : leftovers) {
+        const QString base = taken.left(taken.size() - 3);
+        const bool stored = fHooks.IsStored && (fHooks.IsStored(taken, base + QStringLiteral(".xml")) ||
+                                                fHooks.IsStored(taken, base + QStringLiteral(".in")));
+        const bool settled = stored ? TZulUtils::FileDelete(taken) : TZulUtils::FileRename(taken, foundNameOf(taken));
+        if (!settled)
+            log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + taken);
     }
 }
 

@@ -18,9 +18,12 @@
 struct TFolderMonitorHooks
 {
     // The job intake: the file to read (the ".pr" name), the name under which it was found,
-    // the printer name and the source (4). Its result is not used; what it raises is logged.
+    // the printer name and the source (4). Its answer: the stored row's id, 0 when there was
+    // nothing to store, below 0 when the job was refused.
     std::function<int(const QString &fileName, const QString &foundAs, const QString &printer, int source)>
         ParseFile;
+    // Whether the job found as foundAs with the content of fileName is stored already.
+    std::function<bool(const QString &fileName, const QString &foundAs)> IsStored;
     // The file pool run after each folder that had files.
     std::function<void()> RunFiscalPool;
     // The names of the configured fiscal printers, in list order.
@@ -53,9 +56,17 @@ public:
     // order; a ".in" file is taken when it contains "EXECUTE" in any letter case, a ".xml"
     // file when it contains "<" and ">", any other when its trimmed text is longer than 5
     // characters. A taken file is renamed to ".pr" and handed to ParseFile; one that cannot
-    // be renamed stays for the next poll and is not handed on. The file pool runs after
-    // each folder that had files. Stops when the worker is being terminated. Never raises:
-    // errors go to the main log.
+    // be renamed stays for the next poll and is not handed on. Once the intake answered,
+    // the ".pr" file is deleted (the job is stored, so the sender may reuse the name), or,
+    // when the job was refused, renamed to ".err" for the sender to see; when the intake
+    // raised, it gets its found name back and is tried again at the next poll. The file
+    // pool runs after each folder that had files. Stops when the worker is being
+    // terminated. Never raises: errors go to the main log.
+    //
+    // The first poll of each folder first settles the ".pr" files a killed run left behind:
+    // one whose job is stored is deleted, any other gets a found name back (".xml" when its
+    // text starts with "<", else ".in"; a number is added when that name is in use again)
+    // and is taken again.
     void FolderPoll();
 
 private:
@@ -69,10 +80,13 @@ private:
     bool collectFiles(const QString &lFolder, QStringList &lNames);
     void addFilterNames(const QString &lFolder, QStringList &lNames);
     void takeFile(const QString &lName, const QString &lPrinter);
+    void finishTaken(const QString &lTaken, const QString &lName, int lAnswer);
+    void recoverTaken(const QString &lFolder);
     void runFiscalPool();
     void log(const QString &lLine) const;
 
     TFolderMonitorHooks fHooks;
     mutable std::mutex fFolderMutex;
     QString fFolder;
+    QStringList fSettledFolders;  // folders whose leftover ".pr" files were settled; own thread
 };

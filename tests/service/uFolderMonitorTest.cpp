@@ -54,9 +54,14 @@ protected:
             std::lock_guard lock(fMutex);
             fCalls.push_back({rel(f), rel(o), p.toStdString(), s});
             fParseThreads.push_back(QThread::currentThread());
+            QFile taken(f);
+            fContents.push_back(taken.open(QIODevice::ReadOnly) ? taken.readAll() : QByteArray("(missing)"));
             if (fParseError)
                 throw ZulError(QStringLiteral("zły plik"));
-            return 1;
+            return fAnswer;
+        };
+        hooks.IsStored = [this](const QString &f, const QString &o) {
+            return fStored.contains(QString::fromStdString(rel(o))) && QFileInfo::exists(f);
         };
         hooks.RunFiscalPool = [this] {
             std::lock_guard lock(fMutex);
@@ -95,6 +100,9 @@ protected:
     QStringList fPrinters;
     std::function<bool(const QString &, QString &)> fFilter;
     bool fParseError = false;
+    int fAnswer = 1;        // the intake's answer: a stored row
+    QStringList fStored;    // found names the intake reports as stored
+    std::vector<QByteArray> fContents;  // what each handed-on file held
     bool fPoolError = false;
     std::mutex fMutex;
     std::vector<Call> fCalls;
@@ -106,7 +114,7 @@ protected:
 const QByteArray kReceipt = "<root><receipts><receipt/></receipts></root>";
 const QByteArray kScript = "PRINTER_INFO\r\nEXECUTE\r\n";
 
-TEST_F(FolderMonitor, TakesJobFilesInNameOrderWithoutRegardToCaseAndRenamesThemToPr)
+TEST_F(FolderMonitor, TakesJobFilesInNameOrderAsPrFilesAndDeletesThemOnceStored)
 {
     write("B.xml", kReceipt);
     write("a.in", kScript);
@@ -116,11 +124,29 @@ TEST_F(FolderMonitor, TakesJobFilesInNameOrderWithoutRegardToCaseAndRenamesThemT
     const std::vector<Call> expected{
         {"a.pr", "a.in", "", 4}, {"A.pr", "A.XML", "", 4}, {"B.pr", "B.xml", "", 4}};
     EXPECT_EQ(calls(), expected);
-    for (const char *gone : {"a.in", "A.XML", "B.xml"})
+    EXPECT_EQ(fContents, (std::vector<QByteArray>{kScript, kReceipt, kReceipt}));
+    for (const char *gone : {"a.in", "A.XML", "B.xml", "a.pr", "A.pr", "B.pr"})
         EXPECT_FALSE(exists(gone)) << gone;
-    for (const char *taken : {"a.pr", "A.pr", "B.pr"})
-        EXPECT_TRUE(exists(taken)) << taken;
     EXPECT_EQ(fPoolRuns, 1);
+}
+
+TEST_F(FolderMonitor, RefusedJobIsLeftAsErrFileAndNothingIsDeletedWhenTheIntakeHadNothingToStore)
+{
+    write("bad.xml", "<other/>");
+    write("bad.err", "an older refusal");
+    fAnswer = -4;
+    TFolderMonitor *m = monitor();
+    m->FolderPoll();
+    EXPECT_FALSE(exists("bad.pr"));
+    QFile refused(fDir.filePath("bad.err"));
+    ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+    EXPECT_EQ(refused.readAll(), QByteArray("<other/>"));
+
+    fAnswer = 0;  // nothing to print in it: the job is done with
+    write("empty.xml", kReceipt);
+    m->FolderPoll();
+    EXPECT_FALSE(exists("empty.pr"));
+    EXPECT_FALSE(exists("empty.err"));
 }
 
 TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
@@ -129,20 +155,18 @@ TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
     {
         const char *name;
         QByteArray content;
-        const char *twin;  // a file made beside it first, or null
         bool taken;
     };
     const Case cases[] = {
-        {"s1.in", "print\nexecute\n", nullptr, true},        // any letter case
-        {"s2.in", "PRINTER_INFO\nEXEC UTE\n", nullptr, false},
-        {"s3.in", "", nullptr, false},
-        {"x1.xml", "<a/>", nullptr, true},
-        {"x2.xml", "<a", nullptr, false},
-        {"x3.xml", "a>", nullptr, false},
-        {"x4.xml", kReceipt, "x4.pr", false},                // already taken once
-        {"x5.XmL", kReceipt, nullptr, true},                 // mask in any case
-        {"t1.txt", "EXECUTE <a/>", nullptr, false},          // no job extension
-        {"t2.xml.bak", kReceipt, nullptr, false},
+        {"s1.in", "print\nexecute\n", true},        // any letter case
+        {"s2.in", "PRINTER_INFO\nEXEC UTE\n", false},
+        {"s3.in", "", false},
+        {"x1.xml", "<a/>", true},
+        {"x2.xml", "<a", false},
+        {"x3.xml", "a>", false},
+        {"x5.XmL", kReceipt, true},                 // mask in any case
+        {"t1.txt", "EXECUTE <a/>", false},          // no job extension
+        {"t2.xml.bak", kReceipt, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,10 +177,6 @@ TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.content);
         f.close();
-        if (c.twin != nullptr) {
-            QFile t(dir.filePath(c.twin));
-            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-        }
         const size_t before = calls().size();
         monitor(dir.path())->FolderPoll();
         EXPECT_EQ(calls().size() - before, c.taken ? 1u : 0u);
@@ -164,20 +184,13 @@ TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
     }
 }
 
-TEST_F(FolderMonitor, FileThatCannotBeRenamedIsNotHandedOnAndIsTakenOnceItsTwinIsGone)
+TEST_F(FolderMonitor, TwinsSharingTheirPrNameAreTakenOneAfterTheOther)
 {
     write("x.xml", kReceipt);
     write("x.in", kScript);
-    TFolderMonitor *m = monitor();
-    m->FolderPoll();
-    m->FolderPoll();
-    EXPECT_EQ(calls(), (std::vector<Call>{{"x.pr", "x.in", "", 4}}));
-    EXPECT_TRUE(exists("x.xml"));
-
-    // The job intake has done with x.pr: the waiting file goes next.
-    ASSERT_TRUE(QFile::remove(fDir.filePath("x.pr")));
-    m->FolderPoll();
+    monitor()->FolderPoll();
     EXPECT_EQ(calls(), (std::vector<Call>{{"x.pr", "x.in", "", 4}, {"x.pr", "x.xml", "", 4}}));
+    EXPECT_EQ(fContents, (std::vector<QByteArray>{kScript, kReceipt}));
 }
 
 TEST_F(FolderMonitor, FileBlockedByAFolderNamedLikeItsTwinIsNotHandedOn)
@@ -190,22 +203,40 @@ TEST_F(FolderMonitor, FileBlockedByAFolderNamedLikeItsTwinIsNotHandedOn)
     EXPECT_EQ(fPoolRuns, 1);
 }
 
-TEST_F(FolderMonitor, SenderReusingANameIsServedAgainOnlyAfterThePrFileIsGone)
+TEST_F(FolderMonitor, SenderReusingANameIsServedAgain)
 {
     TFolderMonitor *m = monitor();
     write("job.xml", kReceipt);
     m->FolderPoll();
     write("job.xml", "<second/>");
     m->FolderPoll();
-    EXPECT_EQ(calls().size(), 1u);
-    EXPECT_TRUE(exists("job.xml"));
+    EXPECT_EQ(fContents, (std::vector<QByteArray>{kReceipt, "<second/>"}));
+    EXPECT_FALSE(exists("job.xml"));
+}
 
-    ASSERT_TRUE(QFile::remove(fDir.filePath("job.pr")));
+TEST_F(FolderMonitor, FirstPollSettlesPrFilesAKilledRunLeftBehind)
+{
+    write("s.pr", kReceipt);               // stored before the kill
+    write("u.pr", "<root/>");              // taken, not stored
+    write("v.pr", kScript);
+    write("w.pr", kReceipt);               // and the sender has used the name again
+    write("w.xml", "<again/>");
+    fStored = {"s.xml"};
+    TFolderMonitor *m = monitor();
     m->FolderPoll();
-    EXPECT_EQ(calls().size(), 2u);
-    QFile taken(fDir.filePath("job.pr"));
-    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
-    EXPECT_EQ(taken.readAll(), QByteArray("<second/>"));
+    const std::vector<Call> expected{{"u.pr", "u.xml", "", 4},
+                                     {"v.pr", "v.in", "", 4},
+                                     {"w-1.pr", "w-1.xml", "", 4},
+                                     {"w.pr", "w.xml", "", 4}};
+    EXPECT_EQ(calls(), expected);
+    EXPECT_EQ(fContents, (std::vector<QByteArray>{"<root/>", kScript, kReceipt, "<again/>"}));
+    EXPECT_FALSE(exists("s.pr"));
+
+    // Later polls leave a ".pr" file alone: it belongs to an intake in progress.
+    write("later.pr", kReceipt);
+    m->FolderPoll();
+    EXPECT_EQ(calls().size(), 4u);
+    EXPECT_TRUE(exists("later.pr"));
 }
 
 TEST_F(FolderMonitor, NamesDifferingOnlyInCaseAreBothTaken)
@@ -262,7 +293,9 @@ TEST_F(FolderMonitor, LogsErrorsOfTheIntakeAndThePoolAndGoesOn)
     write("b.xml", kReceipt);
     monitor()->FolderPoll();
     EXPECT_EQ(calls().size(), 2u);
-    EXPECT_TRUE(exists("a.pr"));
+    // Not stored: back under its own name for the next poll.
+    EXPECT_TRUE(exists("a.xml"));
+    EXPECT_FALSE(exists("a.pr"));
     EXPECT_EQ(fLog, (QStringList{" *** MonitorFolder (Error 0x04): zły plik",
                                  " *** MonitorFolder (Error 0x04): zły plik",
                                  " *** MonitorFolder (Error 0x03): pula zajęta"}));

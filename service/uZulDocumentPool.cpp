@@ -1,0 +1,349 @@
+#include "uZulDocumentPool.h"
+
+#include "ZulApp.h"
+#include "ZulDatabases.h"
+#include "ZulError.h"
+#include "ZulFiscalPrinter.h"
+#include "ZulXMLReader.h"
+#include "uZulPrinter.h"
+#include "uZulPrinterTables.h"
+#include "uZulReceiptDocument.h"
+
+#include <QDateTime>
+
+#include <exception>
+
+namespace {
+
+constexpr int32_t kErrorTextSize = 245;
+constexpr int32_t kDeviceUseTicks = 60;
+constexpr int32_t kSymbolLine = 25;
+constexpr int32_t kCommandSource = -1;
+constexpr int32_t kStoredScriptSource = 2;
+
+QString TTL(const QString &S)
+{
+    return APP ? APP->TTL(S) : S;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
+        return zul->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void exec(TQamDatabase &lDb, const QString &SQL)
+{
+    if (lDb.ExecSQL(SQL) < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(SQL));
+}
+
+// The stored document's text; its column holds UTF-8 bytes.
+QString documentText(const TQamTable &lRow)
+{
+    return QString::fromUtf8(lRow.GetAnsiFieldByName(QStringLiteral("pdata")));
+}
+
+} // namespace
+
+// How a document ended when it did not print.
+struct TZulDocumentPool::TOutcome
+{
+    TOutcome(int32_t lStatus, int32_t lCode, QString lText, bool lPausePool = false, QString lLogLine = {})
+        : Status(lStatus), Code(lCode), Text(std::move(lText)), PausePool(lPausePool), LogLine(std::move(lLogLine))
+    {
+    }
+    int32_t Status;
+    int32_t Code;
+    QString Text;
+    bool PausePool;
+    QString LogLine;  // the main log's line; none when empty
+};
+
+// One document on its fiscal printer: the printer made current for the document's time and
+// the previous one current again afterwards, the transaction lock released in every case.
+class TZulDocumentPool::TDocumentRun
+{
+public:
+    TDocumentRun(TQamFiscalPrinter &lApp, std::shared_ptr<TZulFiscalPrinter> lPrinter)
+        : fApp(lApp), fPrinter(std::move(lPrinter)), fPrevious(lApp.Printer())
+    {
+        fApp.setAutoDisconnectTimer(kDeviceUseTicks);
+        fApp.setCurrentPrinter(fPrinter);
+    }
+    ~TDocumentRun()
+    {
+        if (fLocked)
+            static_cast<void>(fPrinter->UnlockTransaction());
+        fApp.setCurrentPrinter(fPrevious);
+        fApp.setAutoDisconnectTimer(kDeviceUseTicks);
+    }
+    TDocumentRun(const TDocumentRun &) = delete;
+    TDocumentRun &operator=(const TDocumentRun &) = delete;
+
+    bool Lock() { return fLocked = fPrinter->LockTransaction(); }
+
+private:
+    TQamFiscalPrinter &fApp;
+    std::shared_ptr<TZulFiscalPrinter> fPrinter;
+    std::shared_ptr<TZulFiscalPrinter> fPrevious;
+    bool fLocked = false;
+};
+
+TZulDocumentPool::TZulDocumentPool(TQamFiscalPrinter &lApp) : fApp(lApp) {}
+
+// ---- The pool -------------------------------------------------------------------------------
+
+bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
+{
+    if (lMust)
+        fApp.setDisablePool(false);
+    TQamDatabase *db = fApp.Database();
+    if (fApp.DisablePool() || !db || fLockRunPool.exchange(true))
+        return false;
+    int32_t printed = 0;
+    try {
+        QString sql = QStringLiteral("SELECT id, pdata, pprinter FROM zul_receipts WHERE ");
+        sql += lID > 0 ? QStringLiteral("id=%1").arg(lID)
+                       : QStringLiteral("pstatus IN (%1,%2) ORDER BY id")
+                             .arg(ZulDocumentStatus::Waiting)
+                             .arg(ZulDocumentStatus::Retry);
+        const auto rows = db->GetAll(sql);
+        for (; rows && !rows->GetEOF(); rows->Next())
+            printed += runRow(rows->GetFieldValueL(QStringLiteral("id")), documentText(*rows),
+                              rows->GetFieldValueS(QStringLiteral("pprinter")));
+    } catch (...) {
+        fLockRunPool = false;
+        throw;
+    }
+    fLockRunPool = false;
+    if (printed > 0)
+        fApp.RunLoop();
+    return true;
+}
+
+// Taken is stored before the device is driven.
+int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QString &lPrinter)
+{
+    TQamDatabase &db = *fApp.Database();
+    exec(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1 WHERE id=%2").arg(ZulDocumentStatus::Taken).arg(lID));
+    if (lData.isEmpty()) {
+        failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
+        return 0;
+    }
+    if (!lData.contains(QLatin1String("<root")) && !lData.contains(QLatin1String("<receipt"))) {
+        fApp.RunCommandScript(lData, QString(), kStoredScriptSource, 0, lPrinter, lID);
+        failTakenRow(lID, QStringLiteral("transakcja nie została zakończona"));
+        return 0;
+    }
+    try {
+        TXMLDocument xml;
+        xml.LoadFromCode(lData);
+        xml.setActive(true);
+        return ProcessRecipents(xml.DocumentElement(), lID, lPrinter);
+    } catch (const std::exception &e) {
+        fApp.LogPrinter(QStringLiteral("ERROR:Incorrect XML data in pool data! - ") + errorText(e));
+        failTakenRow(lID, errorText(e));
+    }
+    return 0;
+}
+
+// A row still Taken after its processing has no outcome: it is stored as Failed, which the
+// pool never takes again (the device may have printed part of it).
+void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
+{
+    TQamDatabase &db = *fApp.Database();
+    exec(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4 "
+                            "WHERE id=%5 AND pstatus=%6")
+                 .arg(ZulDocumentStatus::Failed)
+                 .arg(ZulJobError::Processing)
+                 .arg(db.AddSlashes((ZulJobError::ProcessingText + lReason).left(kErrorTextSize)))
+                 .arg(ZulReportFlag::NotReported)
+                 .arg(lID)
+                 .arg(ZulDocumentStatus::Taken));
+}
+
+int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
+{
+    if (!fApp.Database() || !lRoot)
+        return 0;
+    TZulApp::resetRegionalSettings();
+    int32_t printed = 0;
+    int32_t number = 0;
+    for (int32_t r = 0; r < lRoot->FieldCount(); ++r) {
+        const IXMLNode *receipts = lRoot->FindFieldByIndex(r);
+        if (receipts->NodeName() != u"receipts")
+            continue;
+        for (int32_t i = 0; i < receipts->FieldCount(); ++i) {
+            const IXMLNode *receipt = receipts->FindFieldByIndex(i);
+            if (receipt->NodeName() != u"receipt")
+                continue;
+            if (!processReceipt(*receipt, ++number, lID, lPrinterName))
+                return printed;
+            ++printed;
+        }
+    }
+    return printed;
+}
+
+// ---- One document ---------------------------------------------------------------------------
+
+bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, int32_t lID,
+                                      const QString &lPrinterName)
+{
+    const int32_t retryStatus = fApp.CONFIG().fNoProbeOnError ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
+    const auto fail = [&](const TOutcome &lOutcome) {
+        writeOutcome(lID, lOutcome);
+        return false;
+    };
+    TZulReceipt doc;
+    QString readError;
+    if (!TZulReceiptReader::ReadReceipt(lNode, lNumber, lPrinterName, doc, readError))
+        return fail(TOutcome{ZulDocumentStatus::Failed, ZulJobError::BadXml, readError});
+
+    const bool page = doc.Kind() == TZulReceiptKind::Page;
+    const bool items = doc.Kind() == TZulReceiptKind::Fiscal;
+    std::shared_ptr<TZulFiscalPrinter> printer;
+    if (page) {
+        fApp.InitGPrinters();
+    } else {
+        if (!fApp.Printer())
+            fApp.InitPrinters();
+        printer = doc.Printer.isEmpty() ? fApp.Printer() : fApp.FindPrinter(doc.Printer);
+    }
+    if (!printer)
+        return fail(TOutcome{retryStatus, ZulDocumentError::PrinterNotFound, ZulDocumentError::PrinterNotFoundText + doc.Printer,
+                     true});
+
+    QString noDoc = QStringLiteral("---");
+    int32_t idnDay = 0;
+    int32_t idnAll = 0;
+    {
+        TDocumentRun run(fApp, printer);
+        if (!printer->AutoConnect() || !printer->Connected())
+            return fail(TOutcome{retryStatus, ZulDocumentError::NotConnected, ZulDocumentError::NotConnectedText, true,
+                         TTL(QStringLiteral("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"))});
+        if (items && !run.Lock())
+            return fail(TOutcome{retryStatus, printer->LastErrorCode(), printer->LastErrorStr(), true,
+                         TTL(QStringLiteral("Błąd:")) + QLatin1Char(' ') + printer->LastErrorStr() +
+                             QStringLiteral(" / ") + TTL(QStringLiteral("Wstrzymuję przetwarzanie kolejki!"))});
+        if (items) {
+            const auto printerFailed = [&]() {
+                return TOutcome{ZulDocumentStatus::Failed, printer->LastErrorCode(), printer->LastErrorStr()};
+            };
+            // This build drives no payment terminal, so a card payment asked of one cannot be taken.
+            if (doc.Card > 0 && doc.Terminal) {
+                static_cast<void>(fApp.InitTerminals());
+                return fail(TOutcome{retryStatus, ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText,
+                             true,
+                             TTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
+                                                "przetwarzanie kolejki!"))});
+            }
+            bool started = false;
+            if (doc.Type == TZulReceiptType::Receipt)
+                started = printer->TransactionStart(doc.Barcode, doc.VatId);
+            else if (doc.Type == TZulReceiptType::Invoice)
+                started = printer->TransactionStartInvoice(doc.NoDoc, doc.VatId, doc.Buyer, doc.PaymentDate,
+                                                           doc.PaymentForm, doc.Person1, doc.Person2, doc.InvoiceType);
+            else
+                return fail(TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::UnknownType,
+                             ZulDocumentError::UnknownTypeText});
+            if (!started)
+                return fail(printerFailed());
+            for (const TZulReceiptItem &item : doc.Items) {
+                if (!printer->TransactionLine(item.Name, item.Quantity, item.Price, item.Total, item.VatRate, -1,
+                                              item.Unit, item.Pkwiu, item.Discount, item.DiscountName,
+                                              item.DiscountValueProc, item.DiscountValue, item.Desc)) {
+                    const TOutcome outcome = printerFailed();
+                    static_cast<void>(printer->TransactionCancel());
+                    return fail(outcome);
+                }
+            }
+            const bool closeByEnd = doc.Lines.empty() && doc.Symbol.isEmpty();
+            const TZulReceiptPayments pay = doc.Payments();
+            if (!printer->TransactionEnd(doc.DocumentTotal(), pay.Cash, pay.Card, pay.Other, doc.OtherName, closeByEnd,
+                                         doc.DiscountName, doc.DiscountType, doc.DiscountValue)) {
+                const TOutcome outcome = printerFailed();
+                static_cast<void>(printer->TransactionCancel());
+                return fail(outcome);
+            }
+            if (!closeByEnd) {
+                bool linesOk = doc.Symbol.isEmpty() || printer->LineAfterTransaction(kSymbolLine, doc.Symbol);
+                for (const TZulReceiptLine &line : doc.Lines)
+                    if (linesOk && !line.Caption.isEmpty())
+                        linesOk = printer->LineAfterTransaction(line.Code, line.PrintedText());
+                if (!linesOk) {
+                    const TOutcome outcome = printerFailed();
+                    static_cast<void>(printer->TransactionCancel());
+                    return fail(outcome);
+                }
+                static_cast<void>(printer->EndLinesAfterTransaction());
+            }
+            static_cast<void>(printer->LastDocNumber(idnDay, true));
+            static_cast<void>(printer->LastDocNumber(idnAll, false));
+            static_cast<void>(printer->LastDocIdn(noDoc));
+        }
+    }
+    writePrinted(lID, doc, noDoc, idnDay, idnAll, runCommands(doc));
+    return true;
+}
+
+// The document's commands; their answers as one trimmed text.
+QString TZulDocumentPool::runCommands(const TZulReceipt &lReceipt)
+{
+    QStringList answers;
+    for (const TZulReceiptCommand &command : lReceipt.Commands) {
+        if (command.Action == TZulReceiptCommandAction::ClearResults) {
+            answers.clear();
+        } else if (command.Action == TZulReceiptCommandAction::Run &&
+                   fApp.RunCmd(answers, command.Name, kCommandSource, 0)) {
+            break;
+        }
+    }
+    return answers.join(QStringLiteral("\r\n")).trimmed();
+}
+
+// ---- Outcomes -------------------------------------------------------------------------------
+
+void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
+{
+    TQamDatabase &db = *fApp.Database();
+    QString sql = QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4")
+                      .arg(lOutcome.Status)
+                      .arg(lOutcome.Code)
+                      .arg(db.AddSlashes(lOutcome.Text.left(kErrorTextSize)))
+                      .arg(ZulReportFlag::NotReported);
+    exec(db, sql + QStringLiteral(" WHERE id=%1").arg(lID));
+    if (!lOutcome.LogLine.isEmpty())
+        fApp.LogPrinter(lOutcome.LogLine);
+    if (lOutcome.PausePool)
+        fApp.setDisablePool(true);
+}
+
+void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const QString &lNoDoc,
+                                    int32_t lIdnDay, int32_t lIdnAll, const QString &lCmdRes)
+{
+    TQamDatabase &db = *fApp.Database();
+    const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
+    if (fApp.LastDataTCPType() > 0)
+        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), fApp.LastDataTCPType());
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
+    row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), nowText());
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Done);
+    row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), lNoDoc);
+    row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(lIdnDay));
+    row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(lIdnAll));
+    row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
+    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), 0);
+    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), QString());
+    row->AddS(QStringLiteral("pcmdres"), QStringLiteral("text"), lCmdRes);
+    row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), lReceipt.Printer);
+    if (row->Execute(lID) != lID)
+        throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(lID));
+}

@@ -1,0 +1,49 @@
+// TZulDocumentPool, the second stage of the job queue: takes the stored documents that wait
+// for printing one by one, prints each on its fiscal printer and writes the outcome back to
+// its zul_receipts row. A missing or unreachable device pauses the pool.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class IXMLNode;
+class TQamFiscalPrinter;
+class TZulFiscalPrinter;
+struct TZulReceipt;
+
+class TZulDocumentPool
+{
+public:
+    explicit TZulDocumentPool(TQamFiscalPrinter &lApp);
+
+    // Prints every row in status Waiting or Retry (lID <= 0, by ascending id) or the row lID
+    // whatever its status. Each row is stored as Taken before its device is driven and gets
+    // its outcome right after; a row whose processing ends without an outcome (no document,
+    // an unreadable one, an error raised on the way) is stored as Failed with the reason, so
+    // it neither waits for ever nor prints again. lMust resumes a paused pool first. False
+    // when the pool is paused, there is no database, or another run is in progress (it does
+    // not wait). A run that printed something asks the channels for a poll (RunLoop).
+    bool RunPool(int32_t lID, bool lMust);
+
+    // Carries out every `receipt` of the stored document lRoot for row lID, stopping at the
+    // first that does not print; answers the number printed.
+    int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
+
+private:
+    struct TOutcome;
+    class TDocumentRun;
+    int32_t runRow(int32_t lID, const QString &lData, const QString &lPrinter);
+    bool processReceipt(const IXMLNode &lNode, int32_t lNumber, int32_t lID, const QString &lPrinterName);
+    void writeOutcome(int32_t lID, const TOutcome &lOutcome);
+    void writePrinted(int32_t lID, const TZulReceipt &lReceipt, const QString &lNoDoc, int32_t lIdnDay,
+                      int32_t lIdnAll, const QString &lCmdRes);
+    void failTakenRow(int32_t lID, const QString &lReason);
+    QString runCommands(const TZulReceipt &lReceipt);
+
+    TQamFiscalPrinter &fApp;
+    std::atomic<bool> fLockRunPool{false};
+};

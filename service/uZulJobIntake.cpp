@@ -1,0 +1,467 @@
+#include "uZulJobIntake.h"
+
+#include "ZulApp.h"
+#include "ZulCrypt.h"
+#include "ZulDatabases.h"
+#include "ZulError.h"
+#include "ZulFiles.h"
+#include "ZulUtils.h"
+#include "ZulXMLReader.h"
+#include "uZulPrinter.h"
+#include "uZulPrinterTables.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <exception>
+
+namespace {
+
+const QString kXmlParserError = QStringLiteral("XML Parser Error: ");
+constexpr int32_t kErrorTextSize = 245;
+constexpr int32_t kRetryWriteMs = 100;
+
+QString TTL(const QString &S)
+{
+    return APP ? APP->TTL(S) : S;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
+        return zul->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool extensionIs(const QString &lFileName, const char *lExt)
+{
+    return TZulUtils::URLExtractFileExt(lFileName).toLower() == QLatin1String(lExt);
+}
+
+// The element's text between its start and end tags, as written.
+QString innerContent(const IXMLNode &lNode)
+{
+    return lNode.getPlainText();
+}
+
+bool hasContent(const IXMLNode &lNode)
+{
+    return lNode.FieldCount() > 0 || !innerContent(lNode).trimmed().isEmpty();
+}
+
+// The first `receipt` of the first `receipts`, when it has content.
+bool hasFirstReceipt(const IXMLNode &lRoot)
+{
+    const IXMLNode *receipts = lRoot.FindNode(QStringLiteral("receipts"));
+    const IXMLNode *receipt = receipts ? receipts->FindNode(QStringLiteral("receipt")) : nullptr;
+    return receipt && hasContent(*receipt);
+}
+
+int32_t documentType(const QString &lType)
+{
+    if (lType.isEmpty() || lType == u"receipt")
+        return ZulDocumentType::Receipt;
+    if (lType == u"invoice")
+        return ZulDocumentType::Invoice;
+    if (lType == u"document")
+        return ZulDocumentType::Document;
+    return ZulDocumentType::Other;
+}
+
+// The command script's lines that clear the answers, and those that are skipped.
+bool isClearLine(const QString &lLine)
+{
+    const QString upper = lLine.toUpper();
+    return upper == u"CLEARRESULTS" || upper == u"#CLEARRESULTS" || upper == u"CLEARRESULT" ||
+           upper == u"#CLEARRESULT";
+}
+
+bool isExecuteLine(const QString &lLine)
+{
+    const QString upper = lLine.toUpper();
+    return upper == u"EXECUTE" || upper == u"#EXECUTE";
+}
+
+// Parses lCode as data: include directives and scripts stay text. False with lError and
+// lCode set to the intake's code when the text is refused.
+bool parseJob(TXMLDocument &lXml, const QString &lCode, int32_t &lErrorCode, QString &lError)
+{
+    lXml.LoadFromCode(lCode);
+    try {
+        lXml.setActive(true);
+    } catch (const ZulError &e) {
+        lErrorCode = ZulIntakeError::BadXml;
+        lError = kXmlParserError + e.message();
+        return false;
+    }
+    if (!lXml.DocumentElement()) {
+        lErrorCode = ZulIntakeError::NoRootElement;
+        lError = kXmlParserError + TTL(ZulJobError::NoRootElementText);
+        return false;
+    }
+    if (lXml.DocumentElement()->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
+        lErrorCode = ZulIntakeError::UnknownFormat;
+        lError = kXmlParserError + TTL(ZulJobError::UnknownFormatText);
+        return false;
+    }
+    return true;
+}
+
+void updateJobStatus(TQamDatabase &lDb, int32_t lID, int32_t lStatus, int32_t lErrorCode, const QString &lError)
+{
+    QString sql = QStringLiteral("UPDATE zul_data SET pstatus=%1").arg(lStatus);
+    if (lStatus == ZulJobStatus::Failed)
+        sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
+                   .arg(lErrorCode)
+                   .arg(lDb.AddSlashes(lError.left(kErrorTextSize)));
+    if (lDb.ExecSQL(sql + QStringLiteral(" WHERE id=%1").arg(lID)) < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
+}
+
+} // namespace
+
+struct TZulJobIntake::TStoredJob
+{
+    QString FileName;
+    QString Data;
+    QString MD5;
+    int32_t Source = 0;
+    int32_t XmlSource = 0;
+    QString PrinterName;
+    int32_t Status = ZulJobStatus::Accepted;
+    int32_t ErrorCode = 0;
+    QString ErrorText;
+};
+
+TZulJobIntake::TZulJobIntake(TQamFiscalPrinter &lApp) : fApp(lApp) {}
+
+// ---- Intake ---------------------------------------------------------------------------------
+
+int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool,
+                                 int32_t source, QString &Err, int32_t XMLURLSource, const QString &lPrinterName)
+{
+    Err.clear();
+    if (!fApp.Database())
+        return 0;
+    TStoredJob job;
+    job.FileName = lOrgFileName;
+    job.Source = source;
+    job.XmlSource = XMLURLSource;
+    job.PrinterName = lPrinterName;
+    if (!TZulUtils::FileExists(lFileName))
+        return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFileName), job, Err);
+    job.MD5 = TZulCrypt::MD5File(lFileName);
+    const bool xml = extensionIs(lOrgFileName, ".xml");
+    QString answer;
+    try {
+        if (xml ? FilterFiles(lFileName, lOrgFileName, answer, QStringLiteral("xml"), QString())
+                : FilterFiles(lFileName, lOrgFileName, answer, QStringLiteral("file"), lPrinterName)) {
+            if (answer.isEmpty()) {
+                log(QStringLiteral(" *** Filtr pominął plik: ") + lOrgFileName);
+                return 0;
+            }
+            job.Data = answer;
+        } else {
+            job.Data = TZulUtils::LoadTextFromFile(lFileName);
+        }
+    } catch (const ZulError &e) {
+        job.Data = TZulUtils::LoadTextFromFile(lFileName);
+        return refuse(ZulIntakeError::FilterRefused, e.message(), job, Err);
+    }
+    if (xml) {
+        TXMLDocument doc;
+        int32_t code = 0;
+        QString error;
+        if (!parseJob(doc, job.Data, code, error))
+            return refuse(code, error, job, Err);
+        if (!hasFirstReceipt(*doc.DocumentElement())) {
+            log(QStringLiteral(" *** Plik bez dokumentów do wydruku pominięty: ") + lOrgFileName);
+            return 0;
+        }
+    }
+    const int32_t id = storeJob(job);
+    if (id > 0 && autoRunPool)
+        RunFiscalPool(id);
+    return id;
+}
+
+// A refused job is stored as failed and logged: the sender's file never vanishes unseen.
+int32_t TZulJobIntake::refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err)
+{
+    Err = lError;
+    lJob.Status = ZulJobStatus::Failed;
+    lJob.ErrorCode = lCode;
+    lJob.ErrorText = lError;
+    log(QStringLiteral(" *** Odrzucono plik: ") + lJob.FileName + QStringLiteral(" (Msg:") + lError + QLatin1Char(')'));
+    storeJob(lJob);
+    return lCode;
+}
+
+int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
+{
+    TQamDatabase *db = fApp.Database();
+    const auto row = db->InsertUpdateRow(QStringLiteral("zul_data"));
+    row->AddS(QStringLiteral("pfilename"), QStringLiteral("varchar"), lJob.FileName);
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lJob.Status);
+    row->AddS(QStringLiteral("pdata"), QStringLiteral("text"), lJob.Data);
+    row->AddS(QStringLiteral("pmd5"), QStringLiteral("varchar"), lJob.MD5);
+    row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lJob.Source);
+    row->AddL(QStringLiteral("pxmlsource"), QStringLiteral("int"), lJob.XmlSource);
+    row->AddS(QStringLiteral("pprintername"), QStringLiteral("varchar"), lJob.PrinterName);
+    if (lJob.Status == ZulJobStatus::Failed) {
+        row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lJob.ErrorCode);
+        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lJob.ErrorText.left(kErrorTextSize));
+    }
+    const int32_t id = row->Execute(0);
+    if (id <= 0)
+        throw ZulError(QStringLiteral("Nie zapisano zadania: %1").arg(lJob.FileName));
+    return id;
+}
+
+bool TZulJobIntake::IsStored(const QString &lFileName, const QString &lOrgFileName)
+{
+    TQamDatabase *db = fApp.Database();
+    if (!db || !TZulUtils::FileExists(lFileName))
+        return false;
+    return db->RowExists(QStringLiteral("zul_data"),
+                         QStringLiteral("pfilename='%1' AND pmd5='%2'")
+                             .arg(db->AddSlashes(lOrgFileName), db->AddSlashes(TZulCrypt::MD5File(lFileName))));
+}
+
+bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &, QString &lCode, const QString &lType,
+                                const QString &)
+{
+    lCode.clear();
+    if (!APP || !APP->Preloader())
+        return false;
+    if (lType != u"xml" && (lFileName.isEmpty() || !QFileInfo::exists(lFileName)))
+        return false;
+    TZulList<TZulFilterInfo> &filters = APP->Preloader()->Filters();
+    for (int32_t i = 0; i < filters.Count(); ++i) {
+        const TZulFilterInfo *filter = filters[i];
+        if (!filter || !filter->E || filter->E->getAttrS(QStringLiteral("type")) != lType)
+            continue;
+        const QString src = filter->E->getAttrS(QStringLiteral("src"));
+        if (!src.isEmpty())
+            throw ZulError(QStringLiteral("Filtr %1 (%2) nie może zostać uruchomiony: brak interpretera skryptów.")
+                               .arg(filter->Name, src));
+    }
+    return false;
+}
+
+// ---- The file pool --------------------------------------------------------------------------
+
+bool TZulJobIntake::RunFiscalPool(int32_t lID)
+{
+    TQamDatabase *db = fApp.Database();
+    if (!db || fLockRunFiscalPool.exchange(true))
+        return false;
+    try {
+        QString sql = QStringLiteral("SELECT id, pdata, pfilename, psource, pxmlsource, pprintername FROM zul_data "
+                                     "WHERE pstatus=%1")
+                          .arg(ZulJobStatus::Accepted);
+        sql += lID > 0 ? QStringLiteral(" AND id=%1").arg(lID) : QStringLiteral(" ORDER BY id");
+        const auto rows = db->GetAll(sql);
+        for (; rows && !rows->GetEOF(); rows->Next())
+            runJobRow(rows->GetFieldValueL(QStringLiteral("id")), rows->GetFieldValueS(QStringLiteral("pdata")),
+                      rows->GetFieldValueS(QStringLiteral("pfilename")), rows->GetFieldValueL(QStringLiteral("psource")),
+                      rows->GetFieldValueL(QStringLiteral("pxmlsource")),
+                      rows->GetFieldValueS(QStringLiteral("pprintername")));
+    } catch (...) {
+        fLockRunFiscalPool = false;
+        throw;
+    }
+    fLockRunFiscalPool = false;
+    return true;
+}
+
+// Taken is stored before the job runs; its outcome is stored even when running it raised.
+void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource,
+                              int32_t lSenderRef, const QString &lPrinterName)
+{
+    TQamDatabase &db = *fApp.Database();
+    updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
+    int32_t code = 0;
+    QString error;
+    try {
+        ProcessDataRecord(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
+    } catch (const std::exception &e) {
+        code = ZulJobError::Processing;
+        error = ZulJobError::ProcessingText + errorText(e);
+    }
+    updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
+}
+
+void TZulJobIntake::ProcessDataRecord(int32_t lID, const QString &lData, const QString &lFileName,
+                                      int32_t &lErrorCode, QString &lErrorText, int32_t lSource, int32_t lSenderRef,
+                                      const QString &lPrinterName)
+{
+    lErrorCode = 0;
+    lErrorText.clear();
+    try {
+        if (!lFileName.isEmpty() && extensionIs(lFileName, ".in"))
+            RunCommandScript(lData, lFileName, lSource, lSenderRef, lPrinterName, 0);
+        else
+            splitXml(lID, lData, lFileName, lErrorCode, lErrorText, lSource, lSenderRef, lPrinterName);
+    } catch (const std::exception &e) {
+        lErrorCode = ZulJobError::Processing;
+        lErrorText = ZulJobError::ProcessingText + errorText(e);
+        log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + errorText(e) + QLatin1Char(')'));
+    }
+}
+
+// A text the parser refuses is a failed job (nothing of it is split).
+void TZulJobIntake::splitXml(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
+                             QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName)
+{
+    TXMLDocument xml;
+    xml.LoadFromCode(lData);
+    try {
+        xml.setActive(true);
+    } catch (const ZulError &e) {
+        lErrorCode = ZulJobError::BadXml;
+        lErrorText = ZulJobError::BadXmlText + e.message() + QLatin1Char(')');
+        return;
+    }
+    const IXMLNode *root = xml.DocumentElement();
+    if (!root) {
+        lErrorCode = ZulJobError::NoRootElement;
+        lErrorText = TTL(ZulJobError::NoRootElementText);
+    } else if (root->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
+        lErrorCode = ZulJobError::UnknownFormat;
+        lErrorText = TTL(ZulJobError::UnknownFormatText);
+    } else {
+        SplitReceipts(lID, root, lFileName, lSource, lSenderRef, lErrorCode, lErrorText, lPrinterName);
+    }
+}
+
+// ---- Command scripts ------------------------------------------------------------------------
+
+void TZulJobIntake::RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource,
+                                     int32_t, const QString &lPrinterName, int32_t lRecordId)
+{
+    const QString answerFile = lFileName.isEmpty() ? QString() : TZulUtils::URLChangeFileExt(lFileName, ".out");
+    QStringList lines = lScript.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    QString previousPrinter;
+    if (!lPrinterName.isEmpty()) {
+        previousPrinter = fApp.getActualPrinterName();
+        lines.prepend(QStringLiteral("SETPRINTER#") + lPrinterName);
+    }
+    QStringList answers;
+    for (const QString &rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || isExecuteLine(line))
+            continue;
+        if (isClearLine(line)) {
+            answers.clear();
+            continue;
+        }
+        if (fApp.RunCmd(answers, line, lSource, lRecordId)) {
+            fApp.RunCmd(answers, QStringLiteral("ROLLBACK"), lSource, lRecordId);
+            break;
+        }
+    }
+    if (!answerFile.isEmpty())
+        writeAnswers(answerFile, answers);
+    if (!previousPrinter.isEmpty()) {
+        QStringList ignored;
+        fApp.RunCmd(ignored, QStringLiteral("SETPRINTER#") + previousPrinter, lSource, lRecordId);
+    }
+}
+
+void TZulJobIntake::writeAnswers(const QString &lFileName, const QStringList &lAnswers)
+{
+    QByteArray bytes;
+    for (const QString &answer : lAnswers)
+        bytes += answer.toUtf8() + "\r\n";
+    if (TZulUtils::SaveBinaryToFile(bytes, lFileName))
+        return;
+    QThread::msleep(kRetryWriteMs);
+    if (!TZulUtils::SaveBinaryToFile(bytes, lFileName))
+        log(QStringLiteral(" *** Problem z zapisem pliku: ") + lFileName +
+            QStringLiteral(" (Msg:Nie można zapisać pliku)"));
+}
+
+// ---- Splitting ------------------------------------------------------------------------------
+
+bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QString &, int32_t lSource,
+                                  int32_t lSenderRef, int32_t &lErrorCode, QString &lErrorText,
+                                  const QString &lPrinterName)
+{
+    TQamDatabase *db = fApp.Database();
+    if (!db || !lRoot)
+        return false;
+    // A kill between two rows must not leave half a job split: the rows go in together.
+    db->BeginTransaction();
+    try {
+        for (int32_t r = 0; r < lRoot->FieldCount(); ++r) {
+            const IXMLNode *receipts = lRoot->FindFieldByIndex(r);
+            if (receipts->NodeName() != u"receipts")
+                continue;
+            for (int32_t i = 0; i < receipts->FieldCount(); ++i) {
+                const IXMLNode *receipt = receipts->FindFieldByIndex(i);
+                if (receipt->NodeName() != u"receipt" || !hasContent(*receipt))
+                    continue;
+                const QString id = receipt->getAttrS(QStringLiteral("id"));
+                const QString step = receipt->getAttr(QStringLiteral("step"), QStringLiteral("1"));
+                QString printer = receipt->getAttrS(QStringLiteral("printer"));
+                if (printer.isEmpty())
+                    printer = lPrinterName;
+                const bool duplicate =
+                    !id.isEmpty() && db->RowExists(QStringLiteral("zul_receipts"),
+                                                   QStringLiteral("premoteid='%1' AND premotestep='%2'")
+                                                       .arg(db->AddSlashes(id), db->AddSlashes(step)));
+                const auto row = db->InsertUpdateRow(QStringLiteral("zul_receipts"));
+                row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
+                row->AddS(QStringLiteral("premoteid"), QStringLiteral("varchar"), id);
+                row->AddS(QStringLiteral("premotestep"), QStringLiteral("varchar"), step);
+                row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lSource);
+                row->AddL(QStringLiteral("pxmlsource"), QStringLiteral("int"), lSenderRef);
+                row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
+                const QString document = QStringLiteral("<root><receipts>") + receipt->FullTag() +
+                                         innerContent(*receipt) + QStringLiteral("</receipt></receipts></root>");
+                row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false, document.toUtf8());
+                row->AddL(QStringLiteral("iddoc"), QStringLiteral("int"), lID);
+                row->AddL(QStringLiteral("ptype"), QStringLiteral("int"),
+                          documentType(receipt->getAttrS(QStringLiteral("type")).toLower()));
+                row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printer);
+                if (duplicate) {
+                    lErrorCode = ZulJobError::Processing;
+                    lErrorText = ZulJobError::DuplicateText;
+                    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Failed);
+                    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), ZulJobError::Processing);
+                    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), ZulJobError::DuplicateText);
+                } else {
+                    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Waiting);
+                }
+                if (row->Execute(0) <= 0)
+                    throw ZulError(QStringLiteral("Nie zapisano dokumentu zadania %1").arg(lID));
+                if (duplicate) {
+                    const QString message =
+                        QStringLiteral("Dokument o tym numerze ID (%1) już istnieje! Wydruk pominięty.").arg(id);
+                    log(QStringLiteral(" *** XML ::: ") + message);
+                    if (fApp.CONFIG().fShowWarningDuplicateID && APP)
+                        APP->ShowMessageInfoThread(message);
+                }
+            }
+        }
+        db->Commit();
+    } catch (...) {
+        db->Rollback();
+        throw;
+    }
+    return true;
+}
+
+void TZulJobIntake::log(const QString &lLine) const
+{
+    fApp.LogPrinter(lLine);
+}

@@ -1,0 +1,89 @@
+// TZulJobIntake, the first stage of the job queue: a received job file is checked and
+// stored as one zul_data row (ParseFile); the file pool then runs each new row as a command
+// script, answers written beside the file, or splits its receipt document into one
+// zul_receipts row per `receipt`, the document pool's input.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+
+class IXMLNode;
+class TQamFiscalPrinter;
+
+// ParseFile's answers below 0.
+namespace ZulIntakeError {
+constexpr int32_t FileNotFound = -1;   // "File [" + name + "] not found!"
+constexpr int32_t BadXml = -2;         // "XML Parser Error: " + the parser's message
+constexpr int32_t NoRootElement = -3;  // "XML Parser Error: " + "Nieprawidłowa struktura pliku!"
+constexpr int32_t UnknownFormat = -4;  // "XML Parser Error: " + "Nierozpoznany format pliku XML!"
+constexpr int32_t FilterRefused = -5;  // a script filter is configured but cannot run
+} // namespace ZulIntakeError
+
+class TZulJobIntake
+{
+public:
+    explicit TZulJobIntake(TQamFiscalPrinter &lApp);
+
+    // Checks and stores the job file lFileName, received as lOrgFileName. Answers the new
+    // zul_data row id; 0 when there was nothing to store (a filter answered "@false", a
+    // receipt document without a first `receipt` with content), logged in the main log; a
+    // ZulIntakeError code with Err set when the job is refused. A refused job is stored as
+    // well, in status Failed with its code and Err, and logged, so that it never vanishes.
+    // With autoRunPool the file pool runs for the new row before the answer. Without a
+    // service database: 0. Raises what the database raises while storing.
+    int32_t ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool, int32_t source,
+                      QString &Err, int32_t XMLURLSource, const QString &lPrinterName);
+
+    // The script filters of type lType ("xml", "file", "folder") declared by the module
+    // definitions. This build has no script interpreter: when a filter of that type with a
+    // script is declared, it raises ZulError saying which filter cannot run, so a job is
+    // never taken past a filter unconverted. False with lCode empty when none is declared.
+    bool FilterFiles(const QString &lFileName, const QString &lOrgFileName, QString &lCode, const QString &lType,
+                     const QString &lPrinterName);
+
+    // Runs every zul_data row in status Accepted (lID <= 0, by ascending id) or the row lID
+    // when it is Accepted: Taken, then Done, or Failed with the row's error. False without a
+    // database or while another run is in progress (it does not wait).
+    bool RunFiscalPool(int32_t lID);
+
+    // One job: a ".in" file name runs the text as a command script, anything else is split
+    // as a receipt document. lErrorCode and lErrorText say why the job failed (0 and empty
+    // when it did not).
+    void ProcessDataRecord(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
+                           QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName);
+
+    // Runs the lines of lScript through the command interpreter (on lPrinterName when given,
+    // switching back afterwards) and writes the answers to lFileName with ".out" when a
+    // file name is given.
+    void RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
+                          const QString &lPrinterName, int32_t lRecordId);
+
+    // Stores one zul_receipts row per `receipt` with content under lRoot. A `receipt` whose
+    // id and step are stored already is kept as a Failed row with -505 and the duplicate
+    // text (so a corrected job resent under a used id is seen, not swallowed), logged, and
+    // makes the job fail with -505. The rows of one job are stored together or not at all.
+    // False without a database or a root.
+    bool SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QString &lFileName, int32_t lSource,
+                       int32_t lSenderRef, int32_t &lErrorCode, QString &lErrorText, const QString &lPrinterName);
+
+    // Whether a zul_data row holds the job received as lOrgFileName with the content of the
+    // file lFileName (the same MD5 digest).
+    bool IsStored(const QString &lFileName, const QString &lOrgFileName);
+
+private:
+    struct TStoredJob;
+    int32_t storeJob(const TStoredJob &lJob);
+    int32_t refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err);
+    void runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
+                   const QString &lPrinterName);
+    void splitXml(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
+                  QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName);
+    void writeAnswers(const QString &lFileName, const QStringList &lAnswers);
+    void log(const QString &lLine) const;
+
+    TQamFiscalPrinter &fApp;
+    std::atomic<bool> fLockRunFiscalPool{false};
+};
