@@ -1,0 +1,160 @@
+// The service's test tree: a program folder with a program definition, the user's folders
+// and the data folder in a temporary tree; the service started in the test's process on it,
+// or a copy of the built program started on it.
+#pragma once
+
+#include "ZulApp.h"
+#include "uZulPrinter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace zultest {
+
+inline constexpr int kWaitMs = 15000;
+
+// A program folder with a program definition whose home window starts the timer, and the
+// user's folders, all in a temporary tree.
+class ServiceTree
+{
+public:
+    ServiceTree()
+    {
+        for (const char *folder : {"bin", "home", "xdg/data", "xdg/config", "xdg/cache"})
+            QDir().mkpath(path(QString::fromLatin1(folder)));
+        QDir().mkpath(path(QStringLiteral("run")));
+        QFile::setPermissions(path(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(QStringLiteral("bin/program.xml"),
+              "<root><program><title>zulPrinter</title><dir>zulPrinter</dir><version>1.2</version></program>"
+              "<forms><form name=\"@Main\"/></forms></root>");
+    }
+    QString path(const QString &lRelative) const { return fDir.path() + QLatin1Char('/') + lRelative; }
+    QString programFolder() const { return path(QStringLiteral("bin/")); }
+    QString dataFolder() const { return path(QStringLiteral("bin/zulPrinter/data/")); }
+    QString configFile() const { return dataFolder() + QStringLiteral("config.ini"); }
+    void write(const QString &lRelative, const QByteArray &lText) const
+    {
+        const QString file = path(lRelative);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << qPrintable(file);
+        out.write(lText);
+    }
+    void writeConfig(const QByteArray &lText) const { write(QStringLiteral("bin/zulPrinter/data/config.ini"), lText); }
+    QString read(const QString &lFile) const
+    {
+        QFile in(lFile);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    }
+    // Today's file of a log ("logsA-", "logsB-").
+    QString logFile(const char *lPrefix) const
+    {
+        return dataFolder() + QString::fromLatin1(lPrefix) + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+               QStringLiteral(".txt");
+    }
+
+private:
+    QTemporaryDir fDir;
+};
+
+// The service started in this process with the tree's folders; the user's folders point
+// into the tree for the test's length.
+class ServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
+            fSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fTree.path(QStringLiteral("xdg/data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(fTree.path(QStringLiteral("xdg/config"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fTree.path(QStringLiteral("run"))));
+    }
+    void TearDown() override
+    {
+        fApp.reset();
+        for (const Saved &saved : fSaved) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+    TQamFiscalPrinter &start(const QStringList &lArguments = {QStringLiteral("/logfile"), QStringLiteral("1"),
+                                                              QStringLiteral("/lowlogfile"), QStringLiteral("1")})
+    {
+        fApp = std::make_unique<TZulApp>(ZulAppClassOf<TQamFiscalPrinter>(),
+                                         fTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
+        EXPECT_TRUE(fApp->Initialized());
+        return *dynamic_cast<TQamFiscalPrinter *>(fApp->MainApp());
+    }
+    static void tick(TQamFiscalPrinter &lService, int32_t lFrom, int32_t lTo)
+    {
+        for (int32_t t = lFrom; t <= lTo; ++t)
+            lService.RunTimer(t);
+    }
+
+    ServiceTree fTree;
+    std::unique_ptr<TZulApp> fApp;
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<Saved> fSaved;
+};
+
+// A copy of the built program with the shipped definition, headless, in a temporary tree.
+inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QStringList &lArguments)
+{
+    const QFileInfo built(QStringLiteral(ZUL_PROGRAM));
+    QFile::copy(built.filePath(), lTree.programFolder() + QStringLiteral("zulprinter"));
+    QFile::remove(lTree.programFolder() + QStringLiteral("program.xml"));
+    QFile::copy(built.path() + QStringLiteral("/program.xml"), lTree.programFolder() + QStringLiteral("program.xml"));
+    QDir().mkpath(lTree.path(QStringLiteral("lib")));
+    const QDir libraries(built.path() + QStringLiteral("/../lib"));
+    for (const QString &name : libraries.entryList(QDir::Files))
+        QFile::copy(libraries.filePath(name), lTree.path(QStringLiteral("lib/")) + name);
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), lTree.path(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), lTree.path(QStringLiteral("xdg/data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.path(QStringLiteral("xdg/config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.path(QStringLiteral("xdg/cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.path(QStringLiteral("run")));
+    process->setProcessEnvironment(environment);
+    process->start(lTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
+    return process;
+}
+
+inline bool waitForText(const ServiceTree &lTree, const QString &lFile, const QString &lText)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kWaitMs) {
+        if (lTree.read(lFile).contains(lText))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+
+} // namespace zultest
