@@ -125,6 +125,51 @@ void updateJobStatus(TQamDatabase &lDb, int32_t lID, int32_t lStatus, int32_t lE
         throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
 }
 
+bool isCommandScript(const QString &lFileName)
+{
+    return !lFileName.isEmpty() && extensionIs(lFileName, ".in");
+}
+
+// One thread's transaction on the shared connection. The connection is held for the
+// transaction's length, so no statement of another thread lands in it or is undone by its
+// rollback. Rolled back unless committed.
+class TExclusiveTransaction
+{
+public:
+    explicit TExclusiveTransaction(TQamDatabase &lDb) : fDb(lDb)
+    {
+        fDb.SetBlock(true);
+        if (!fDb.BeginTransaction()) {
+            fDb.SetBlock(false);
+            throw ZulError(QStringLiteral("Nie rozpoczęto transakcji"));
+        }
+    }
+    ~TExclusiveTransaction()
+    {
+        if (!fCommitted) {
+            try {
+                fDb.Rollback();
+            } catch (const std::exception &) {
+                // The connection drops an unfinished transaction by itself.
+            }
+        }
+        fDb.SetBlock(false);
+    }
+    TExclusiveTransaction(const TExclusiveTransaction &) = delete;
+    TExclusiveTransaction &operator=(const TExclusiveTransaction &) = delete;
+
+    void Commit()
+    {
+        fCommitted = fDb.Commit();
+        if (!fCommitted)
+            throw ZulError(QStringLiteral("Nie zatwierdzono transakcji"));
+    }
+
+private:
+    TQamDatabase &fDb;
+    bool fCommitted = false;
+};
+
 } // namespace
 
 struct TZulJobIntake::TStoredJob
@@ -283,19 +328,31 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
     return true;
 }
 
-// Taken is stored before the job runs; its outcome is stored even when running it raised.
+// A command script is stored as taken before its commands run. A receipt document is
+// split in one transaction with its status, so a kill leaves it waiting, whole, and an error
+// leaves none of its documents behind. The outcome is stored even when running it raised.
 void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource,
                               int32_t lSenderRef, const QString &lPrinterName)
 {
     TQamDatabase &db = *fApp.Database();
-    updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
     int32_t code = 0;
     QString error;
-    try {
+    if (isCommandScript(lFileName)) {
+        updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
         ProcessDataRecord(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
-    } catch (const std::exception &e) {
-        code = ZulJobError::Processing;
-        error = ZulJobError::ProcessingText + errorText(e);
+    } else {
+        try {
+            TExclusiveTransaction transaction(db);
+            updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
+            splitXml(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
+            updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
+            transaction.Commit();
+            return;
+        } catch (const std::exception &e) {
+            code = ZulJobError::Processing;
+            error = ZulJobError::ProcessingText + errorText(e);
+            log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + errorText(e) + QLatin1Char(')'));
+        }
     }
     updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
 }
@@ -307,7 +364,7 @@ void TZulJobIntake::ProcessDataRecord(int32_t lID, const QString &lData, const Q
     lErrorCode = 0;
     lErrorText.clear();
     try {
-        if (!lFileName.isEmpty() && extensionIs(lFileName, ".in"))
+        if (isCommandScript(lFileName))
             RunCommandScript(lData, lFileName, lSource, lSenderRef, lPrinterName, 0);
         else
             splitXml(lID, lData, lFileName, lErrorCode, lErrorText, lSource, lSenderRef, lPrinterName);
@@ -396,69 +453,70 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
                                   int32_t lSenderRef, int32_t &lErrorCode, QString &lErrorText,
                                   const QString &lPrinterName)
 {
-    TQamDatabase *db = fApp.Database();
-    if (!db || !lRoot)
+    if (!fApp.Database() || !lRoot)
         return false;
-    // A kill between two rows must not leave half a job split: the rows go in together.
-    db->BeginTransaction();
-    try {
-        for (int32_t r = 0; r < lRoot->FieldCount(); ++r) {
-            const IXMLNode *receipts = lRoot->FindFieldByIndex(r);
-            if (receipts->NodeName() != u"receipts")
-                continue;
-            for (int32_t i = 0; i < receipts->FieldCount(); ++i) {
-                const IXMLNode *receipt = receipts->FindFieldByIndex(i);
-                if (receipt->NodeName() != u"receipt" || !hasContent(*receipt))
-                    continue;
-                const QString id = receipt->getAttrS(QStringLiteral("id"));
-                const QString step = receipt->getAttr(QStringLiteral("step"), QStringLiteral("1"));
-                QString printer = receipt->getAttrS(QStringLiteral("printer"));
-                if (printer.isEmpty())
-                    printer = lPrinterName;
-                const bool duplicate =
-                    !id.isEmpty() && db->RowExists(QStringLiteral("zul_receipts"),
-                                                   QStringLiteral("premoteid='%1' AND premotestep='%2'")
-                                                       .arg(db->AddSlashes(id), db->AddSlashes(step)));
-                const auto row = db->InsertUpdateRow(QStringLiteral("zul_receipts"));
-                row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
-                row->AddS(QStringLiteral("premoteid"), QStringLiteral("varchar"), id);
-                row->AddS(QStringLiteral("premotestep"), QStringLiteral("varchar"), step);
-                row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lSource);
-                row->AddL(QStringLiteral("pxmlsource"), QStringLiteral("int"), lSenderRef);
-                row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
-                const QString document = QStringLiteral("<root><receipts>") + receipt->FullTag() +
-                                         innerContent(*receipt) + QStringLiteral("</receipt></receipts></root>");
-                row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false, document.toUtf8());
-                row->AddL(QStringLiteral("iddoc"), QStringLiteral("int"), lID);
-                row->AddL(QStringLiteral("ptype"), QStringLiteral("int"),
-                          documentType(receipt->getAttrS(QStringLiteral("type")).toLower()));
-                row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printer);
-                if (duplicate) {
-                    lErrorCode = ZulJobError::Processing;
-                    lErrorText = ZulJobError::DuplicateText;
-                    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Failed);
-                    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), ZulJobError::Processing);
-                    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), ZulJobError::DuplicateText);
-                } else {
-                    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Waiting);
-                }
-                if (row->Execute(0) <= 0)
-                    throw ZulError(QStringLiteral("Nie zapisano dokumentu zadania %1").arg(lID));
-                if (duplicate) {
-                    const QString message =
-                        QStringLiteral("Dokument o tym numerze ID (%1) już istnieje! Wydruk pominięty.").arg(id);
-                    log(QStringLiteral(" *** XML ::: ") + message);
-                    if (fApp.CONFIG().fShowWarningDuplicateID && APP)
-                        APP->ShowMessageInfoThread(message);
-                }
-            }
+    QStringList duplicates;
+    for (int32_t r = 0; r < lRoot->FieldCount(); ++r) {
+        const IXMLNode *receipts = lRoot->FindFieldByIndex(r);
+        if (receipts->NodeName() != u"receipts")
+            continue;
+        for (int32_t i = 0; i < receipts->FieldCount(); ++i) {
+            const IXMLNode *receipt = receipts->FindFieldByIndex(i);
+            if (receipt->NodeName() == u"receipt" && hasContent(*receipt) &&
+                !storeDocument(*receipt, lID, lSource, lSenderRef, lPrinterName))
+                duplicates.append(receipt->getAttrS(QStringLiteral("id")));
         }
-        db->Commit();
-    } catch (...) {
-        db->Rollback();
-        throw;
+    }
+    if (!duplicates.isEmpty()) {
+        lErrorCode = ZulJobError::Processing;
+        lErrorText = ZulJobError::DuplicateText;
+    }
+    for (const QString &id : duplicates) {
+        const QString message = QStringLiteral("Dokument o tym numerze ID (%1) już istnieje! Wydruk pominięty.").arg(id);
+        log(QStringLiteral(" *** XML ::: ") + message);
+        if (fApp.CONFIG().fShowWarningDuplicateID && APP)
+            APP->ShowMessageInfoThread(message);
     }
     return true;
+}
+
+// One zul_receipts row for lReceipt; false when its id and step are stored already (the row
+// is then stored as failed).
+bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,
+                                  const QString &lPrinterName)
+{
+    TQamDatabase &db = *fApp.Database();
+    const QString id = lReceipt.getAttrS(QStringLiteral("id"));
+    const QString step = lReceipt.getAttr(QStringLiteral("step"), QStringLiteral("1"));
+    QString printer = lReceipt.getAttrS(QStringLiteral("printer"));
+    if (printer.isEmpty())
+        printer = lPrinterName;
+    const bool duplicate = !id.isEmpty() && db.RowExists(QStringLiteral("zul_receipts"),
+                                                         QStringLiteral("premoteid='%1' AND premotestep='%2'")
+                                                             .arg(db.AddSlashes(id), db.AddSlashes(step)));
+    const QString document = QStringLiteral("<root><receipts>") + lReceipt.FullTag() + innerContent(lReceipt) +
+                             QStringLiteral("</receipt></receipts></root>");
+    const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
+    row->AddS(QStringLiteral("premoteid"), QStringLiteral("varchar"), id);
+    row->AddS(QStringLiteral("premotestep"), QStringLiteral("varchar"), step);
+    row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lSource);
+    row->AddL(QStringLiteral("pxmlsource"), QStringLiteral("int"), lSenderRef);
+    row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
+    row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false, document.toUtf8());
+    row->AddL(QStringLiteral("iddoc"), QStringLiteral("int"), lID);
+    row->AddL(QStringLiteral("ptype"), QStringLiteral("int"),
+              documentType(lReceipt.getAttrS(QStringLiteral("type")).toLower()));
+    row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printer);
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"),
+              duplicate ? ZulDocumentStatus::Failed : ZulDocumentStatus::Waiting);
+    if (duplicate) {
+        row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), ZulJobError::Processing);
+        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), ZulJobError::DuplicateText);
+    }
+    if (row->Execute(0) <= 0)
+        throw ZulError(QStringLiteral("Nie zapisano dokumentu zadania %1").arg(lID));
+    return !duplicate;
 }
 
 void TZulJobIntake::log(const QString &lLine) const

@@ -45,8 +45,10 @@ public:
                      const QString &lPrinterName);
 
     // Runs every zul_data row in status Accepted (lID <= 0, by ascending id) or the row lID
-    // when it is Accepted: Taken, then Done, or Failed with the row's error. False without a
-    // database or while another run is in progress (it does not wait).
+    // when it is Accepted: Taken, then Done, or Failed with the row's error. A command script
+    // is stored as Taken before its commands run; a receipt document is split in one
+    // transaction with its status, so an interrupted split leaves the job waiting, whole.
+    // False without a database or while another run is in progress (it does not wait).
     bool RunFiscalPool(int32_t lID);
 
     // One job: a ".in" file name runs the text as a command script, anything else is split
@@ -64,8 +66,9 @@ public:
     // Stores one zul_receipts row per `receipt` with content under lRoot. A `receipt` whose
     // id and step are stored already is kept as a Failed row with -505 and the duplicate
     // text (so a corrected job resent under a used id is seen, not swallowed), logged, and
-    // makes the job fail with -505. The rows of one job are stored together or not at all.
-    // False without a database or a root.
+    // makes the job fail with -505. The file pool calls it inside the job's transaction, so
+    // the rows of one job are stored together or not at all. False without a database or a
+    // root.
     bool SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QString &lFileName, int32_t lSource,
                        int32_t lSenderRef, int32_t &lErrorCode, QString &lErrorText, const QString &lPrinterName);
 
@@ -81,6 +84,8 @@ private:
                    const QString &lPrinterName);
     void splitXml(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
                   QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName);
+    bool storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,
+                       const QString &lPrinterName);
     void writeAnswers(const QString &lFileName, const QStringList &lAnswers);
     void log(const QString &lLine) const;
 

@@ -145,10 +145,20 @@ void TQamFiscalPrinter::writeDefaultSettingsFile() const
     ini.WriteString(section, QStringLiteral("Default"), QStringLiteral("1"));
 }
 
+// A SQLite database keeps its journal ahead of the file: every commit still reaches the
+// disk before it returns, with one flush instead of several, so the job queue's many small
+// commits stay fast.
 void TQamFiscalPrinter::openDatabase()
 {
     setDB(nullptr);
     fDatabase = TQamDatabase::CreateByLinkText(fCONFIG.fDBURL);
+    if (fDatabase->Dialect().Kind() == TQamServerKind::SQLite) {
+        try {
+            fDatabase->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
+        } catch (const std::exception &e) {
+            qCWarning(lcZulService, "The database keeps its rollback journal: %s", e.what());
+        }
+    }
     setDB(fDatabase.get());
 }
 
@@ -204,12 +214,12 @@ void TQamFiscalPrinter::readSettings(bool lReinitPrinters)
 
 void TQamFiscalPrinter::RunGUI(QWidget *lForm)
 {
-    if (!lForm)
-        return;
-    int32_t width = lForm->width();
-    int32_t height = lForm->height();
-    TZulSettingsFile::ReadWindowSize(fConfigFile, width, height);
-    lForm->resize(width, height);
+    if (lForm) {
+        int32_t width = lForm->width();
+        int32_t height = lForm->height();
+        TZulSettingsFile::ReadWindowSize(fConfigFile, width, height);
+        lForm->resize(width, height);
+    }
     takeFileSwitch();
 }
 

@@ -57,7 +57,8 @@ public:
     // ZulError when the database connection itself cannot be made.
     void Init() override;
     void RunConsole() override {}
-    // Restores the home window's size from section "Window".
+    // Restores the home window's size from section "Window"; then hands the job file of the
+    // switch "file" to the intake (source 2) and runs the file pool for it.
     void RunGUI(QWidget *lForm) override;
     // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator") and writes the
     // start banner.

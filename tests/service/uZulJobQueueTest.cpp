@@ -158,6 +158,20 @@ TEST_F(JobQueue, ADeclaredScriptFilterRefusesTheJobWithItsName)
     EXPECT_GT(parse(service, "f.in", "PRINTER_INFO\r\nEXECUTE\r\n"), 0);
 }
 
+TEST_F(JobQueue, TheFileSwitchHandsItsJobToTheIntakeAndSplitsItAtOnce)
+{
+    const QString file = job("switch.xml", kOneReceipt);
+    fTree.writeConfig(kSimulated);
+    TQamFiscalPrinter &service = start({QStringLiteral("/file"), file});
+    EXPECT_FALSE(service.CONFIG().fFolderMonitor);
+    service.RunGUI(nullptr);
+    const Row stored = row(service, "zul_data", 1);
+    EXPECT_EQ(stored["pfilename"], file);
+    EXPECT_EQ(stored["psource"], QString::number(ZulJobSource::FileSwitch));
+    EXPECT_EQ(stored["pstatus"], QString::number(ZulJobStatus::Done));
+    EXPECT_EQ(documents(service).size(), 1u);
+}
+
 // ---- The file pool --------------------------------------------------------------------------
 
 TEST_F(JobQueue, FilePoolSplitsAJobIntoOneWaitingDocumentPerReceiptWithContent)

@@ -1,0 +1,108 @@
+// 1 000 one-line receipt jobs through the job queue of the service on its SQLite database
+// and the simulated printer: the intake of each job file (ParseFile, one zul_data row each),
+// the file pool splitting them into zul_receipts rows, and the document pool printing them.
+// Reports jobs per second for the whole road and the milliseconds of each stage.
+#include "ZulApp.h"
+#include "ZulDatabases.h"
+#include "uZulPrinter.h"
+#include "uZulPrinterTables.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int kJobs = 1000;
+
+void write(const QString &lFile, const QByteArray &lText)
+{
+    QDir().mkpath(QFileInfo(lFile).path());
+    QFile out(lFile);
+    if (!out.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(lFile));
+    out.write(lText);
+}
+
+// A program folder with a bare home window and the user's folders, all in one temporary tree.
+class ServiceTree
+{
+public:
+    ServiceTree()
+    {
+        write(path("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
+                                       "<forms><form name=\"@Main\"/></forms></root>");
+        write(path("bin/zulPrinter/data/config.ini"),
+              "[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, QFile::encodeName(path(QString::fromLatin1(name))));
+    }
+    QString path(const QString &lRelative) const { return fDir.filePath(lRelative); }
+
+private:
+    QTemporaryDir fDir;
+};
+
+void BM_JobQueueOneLineReceipts(benchmark::State &state)
+{
+    double intakeMs = 0;
+    double splitMs = 0;
+    double printMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ServiceTree tree;
+        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.path("bin/zulprinter"), {});
+        auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
+        service.InitPrinters();
+        QStringList files;
+        for (int i = 0; i < kJobs; ++i) {
+            files.append(tree.path(QStringLiteral("jobs/j%1.xml").arg(i)));
+            write(files.last(), QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
+                                               "price=\"1.99\" vat=\"A\"/></receipt></receipts></root>")
+                                    .arg(i)
+                                    .toUtf8());
+        }
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        for (const QString &file : files)
+            service.ParseFile(file, file, false, ZulJobSource::Folder, error, 0, QString());
+        intakeMs += clock.restart();
+        service.RunFiscalPool(0);
+        splitMs += clock.restart();
+        service.RunPool(0, false);
+        printMs += clock.elapsed();
+
+        state.PauseTiming();
+        const int printed = service.Database()->CountSQL(QStringLiteral("SELECT count(*) FROM zul_receipts WHERE pstatus=2"));
+        if (printed != kJobs)
+            state.SkipWithError("not every job printed");
+        state.ResumeTiming();
+    }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["jobs/s"] = benchmark::Counter(kJobs * rounds, benchmark::Counter::kIsRate);
+    state.counters["intake_ms"] = intakeMs / rounds;
+    state.counters["store_split_ms"] = splitMs / rounds;
+    state.counters["print_ms"] = printMs / rounds;
+}
+BENCHMARK(BM_JobQueueOneLineReceipts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
