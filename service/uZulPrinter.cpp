@@ -453,9 +453,12 @@ std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::FindPrinter(const QString 
     return fPrinters.Find(lName);
 }
 
+// The list is rebuilt on the main thread: other threads read it there.
 QString TQamFiscalPrinter::getActualPrinterName() const
 {
-    return fPrinters.CurrentName();
+    QString name;
+    ZulRunOnMainThread([&] { name = fPrinters.CurrentName(); });
+    return name;
 }
 
 void TQamFiscalPrinter::applyPingInterval()

@@ -98,7 +98,7 @@ public:
     void DisconnectAll();
     // The lookup of TZulDeviceList::Find.
     std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &lName) const;
-    // The list name of the current fiscal printer; empty when there is none.
+    // The list name of the current fiscal printer; empty when there is none. Any thread.
     QString getActualPrinterName() const;
     // Makes the folder channel when missing, configures it (folder, interval) and switches
     // it with the setting FolderMonitor; the other channels are not part of this build, so

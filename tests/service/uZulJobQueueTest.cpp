@@ -5,6 +5,8 @@
 
 #include "PosnetPeer.h"
 #include "ZulDatabases.h"
+#include "ZulDbTestServers.h"
+#include "ZulError.h"
 #include "ZulServiceTestTree.h"
 #include "uZulJobIntake.h"
 #include "uZulPrinterTables.h"
@@ -49,11 +51,16 @@ protected:
         fLastError = error;
         return id;
     }
+    // Column names in small letters, as every server but Firebird gives them.
     static Row row(TQamFiscalPrinter &lService, const QString &lTable, int32_t lID)
     {
-        return lService.Database()
-            ->GetValuesDict(QStringLiteral("SELECT * FROM %1 WHERE id=%2").arg(lTable).arg(lID))
-            .value_or(Row());
+        Row lower;
+        const Row found = lService.Database()
+                              ->GetValuesDict(QStringLiteral("SELECT * FROM %1 WHERE id=%2").arg(lTable).arg(lID))
+                              .value_or(Row());
+        for (auto it = found.begin(); it != found.end(); ++it)
+            lower[it.key().toLower()] = it.value();
+        return lower;
     }
     static std::vector<Row> documents(TQamFiscalPrinter &lService)
     {
@@ -62,7 +69,7 @@ protected:
         for (; !table->GetEOF(); table->Next()) {
             Row r;
             for (int32_t i = 0; i < table->GetColCount(); ++i)
-                r[table->GetColumnName(i)] = table->GetFields(i);
+                r[table->GetColumnName(i).toLower()] = table->GetFields(i);
             r[QStringLiteral("pdata")] = QString::fromUtf8(table->GetAnsiFieldByName(QStringLiteral("pdata")));
             rows.push_back(r);
         }
@@ -376,13 +383,21 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
     }
 }
 
-TEST_F(JobQueue, APausedPoolIsResumedOnDemandAndAnAtNameFallsBackToTheCurrentPrinter)
+TEST_F(JobQueue, APausedPoolIsResumedOnDemandOrByARunThatPrintedAndAnAtNameFallsBackToTheCurrentPrinter)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
     const int32_t missing = queue(service, "<receipt printer=\"brak\"><item name=\"x\"/></receipt>");
     ASSERT_TRUE(service.RunPool(0, false));
     EXPECT_TRUE(service.DisablePool());
     EXPECT_FALSE(service.RunPool(0, false));
+
+    // A pause set during a run leaves the rest of that run going; a print resumes the pool.
+    service.setDisablePool(false);
+    queue(service, "<receipt printer=\"brak2\"><item name=\"x\"/></receipt>");
+    const int32_t good = queue(service, "<receipt><item name=\"y\"/></receipt>");
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(row(service, "zul_receipts", good)["pstatus"], "2");
+    EXPECT_FALSE(service.DisablePool());
 
     service.Database()->ExecSQL(QStringLiteral("UPDATE zul_receipts SET pdata=replace(pdata, 'brak', '@brak') "
                                                "WHERE id=%1").arg(missing));
@@ -406,6 +421,80 @@ TEST_F(JobQueue, ARowWithoutADocumentIsFailedNotLeftTaken)
         EXPECT_TRUE(r["perrorstr"].startsWith("Błąd przy przetwarzaniu pliku: "));
     }
 }
+
+// ---- The job queue on database servers ------------------------------------------------------
+
+// The job tables have fixed names: each case holds the schema lock of the database tests for
+// its whole run and starts and ends without them.
+class JobQueueOnServer : public JobQueue, public ::testing::WithParamInterface<TTestServer>
+{
+protected:
+    void SetUp() override
+    {
+        JobQueue::SetUp();
+        QString skip;
+        const auto cdb = TestServerConnection(GetParam(), fTree.path("db"), skip);
+        if (!cdb)
+            GTEST_SKIP() << skip.toStdString();
+        fLock = std::make_unique<TSchemaChangeLock>();
+        fLink = cdb->Link();
+        fDb = std::make_unique<TQamDatabase>(*cdb, false);
+        dropJobTables();
+    }
+    void TearDown() override
+    {
+        fApp.reset();
+        if (fDb)
+            dropJobTables();
+        fDb.reset();
+        fLock.reset();
+        JobQueue::TearDown();
+    }
+    void dropJobTables()
+    {
+        for (const char *table : {"zul_data", "zul_receipts", "zul_history", "zul_trans"}) {
+            QStringList statements{QStringLiteral("DROP TABLE %1").arg(table)};
+            if (GetParam() == TTestServer::Firebird)
+                statements.append(QStringLiteral("DROP GENERATOR %1_id_seq").arg(table));
+            for (const QString &statement : statements) {
+                try {
+                    fDb->ExecSQLInline(statement);
+                } catch (const ZulError &) {
+                }
+            }
+        }
+        fDb->ClearBuffers();
+    }
+
+    std::unique_ptr<TSchemaChangeLock> fLock;
+    std::unique_ptr<TQamDatabase> fDb;
+    QString fLink;
+};
+
+TEST_P(JobQueueOnServer, SplitsPrintsAndRefusesADuplicateOnTheServer)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated + "[Settings]\r\nDatabaseURL=" + fLink.toUtf8() + "\r\n");
+    ASSERT_EQ(service.Database()->Protocol(), fDb->Protocol());
+    const QByteArray job = "<root><receipts><receipt id=\"S1\"><item name=\"Żółta ćma\" price=\"3.10\"/></receipt>"
+                           "<receipt id=\"S1\"><item name=\"Druga\"/></receipt></receipts></root>";
+    const int32_t id = parse(service, "server.xml", job);
+    ASSERT_GT(id, 0) << qPrintable(fLastError);
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(row(service, "zul_data", id)["perrorcode"], "-505");
+    ASSERT_TRUE(service.RunPool(0, false));
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]["pstatus"], "2");
+    EXPECT_EQ(docs[0]["pdata"], "<root><receipts><receipt id=\"S1\"><item name=\"Żółta ćma\" price=\"3.10\"/>"
+                                "</receipt></receipts></root>");
+    EXPECT_EQ(docs[1]["pstatus"], "6");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, JobQueueOnServer,
+                         ::testing::Values(TTestServer::PostgreSQL, TTestServer::MariaDB, TTestServer::Firebird),
+                         [](const ::testing::TestParamInfo<TTestServer> &lInfo) {
+                             return std::string(TestServerName(lInfo.param));
+                         });
 
 // ---- The document pool on a Posnet printer --------------------------------------------------
 
