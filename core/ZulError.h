@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 class ZulError : public std::runtime_error
@@ -17,3 +18,12 @@ public:
 private:
     QString fMessage;
 };
+
+// The text of a caught error: a ZulError's own text, Polish letters intact; any other
+// exception's what() read as UTF-8.
+inline QString ZulErrorText(const std::exception &e)
+{
+    if (const auto *error = dynamic_cast<const ZulError *>(&e))
+        return error->message();
+    return QString::fromUtf8(e.what());
+}

@@ -7,6 +7,7 @@
 #include "ZulXMLReader.h"
 #include "uZulPrinter.h"
 #include "uZulPrinterTables.h"
+#include "uZulServiceText.h"
 #include "uZulReceiptDocument.h"
 
 #include <QDateTime>
@@ -21,22 +22,8 @@ constexpr int32_t kSymbolLine = 25;
 constexpr int32_t kCommandSource = -1;
 constexpr int32_t kStoredScriptSource = 2;
 
-QString TTL(const QString &S)
-{
-    return APP ? APP->TTL(S) : S;
-}
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
-        return zul->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
-QString nowText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 void exec(TQamDatabase &lDb, const QString &SQL)
 {
@@ -148,8 +135,8 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
         xml.setActive(true);
         return ProcessRecipents(xml.DocumentElement(), lID, lPrinter);
     } catch (const std::exception &e) {
-        fApp.LogPrinter(QStringLiteral("ERROR:Incorrect XML data in pool data! - ") + errorText(e));
-        failTakenRow(lID, errorText(e));
+        fApp.LogPrinter(QStringLiteral("ERROR:Incorrect XML data in pool data! - ") + ZulErrorText(e));
+        failTakenRow(lID, ZulErrorText(e));
     }
     return 0;
 }
@@ -228,11 +215,11 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
         TDocumentRun run(fApp, printer);
         if (!printer->AutoConnect() || !printer->Connected())
             return fail(TOutcome{retryStatus, ZulDocumentError::NotConnected, ZulDocumentError::NotConnectedText, true,
-                         TTL(QStringLiteral("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"))});
+                         ZulTTL(QStringLiteral("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"))});
         if (items && !run.Lock())
             return fail(TOutcome{retryStatus, printer->LastErrorCode(), printer->LastErrorStr(), true,
-                         TTL(QStringLiteral("Błąd:")) + QLatin1Char(' ') + printer->LastErrorStr() +
-                             QStringLiteral(" / ") + TTL(QStringLiteral("Wstrzymuję przetwarzanie kolejki!"))});
+                         ZulTTL(QStringLiteral("Błąd:")) + QLatin1Char(' ') + printer->LastErrorStr() +
+                             QStringLiteral(" / ") + ZulTTL(QStringLiteral("Wstrzymuję przetwarzanie kolejki!"))});
         if (items) {
             const auto printerFailed = [&]() {
                 return TOutcome{ZulDocumentStatus::Failed, printer->LastErrorCode(), printer->LastErrorStr()};
@@ -242,7 +229,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
                 static_cast<void>(fApp.InitTerminals());
                 return fail(TOutcome{retryStatus, ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText,
                              true,
-                             TTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
+                             ZulTTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
                                                 "przetwarzanie kolejki!"))});
             }
             bool started = false;
@@ -333,8 +320,8 @@ void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, co
     const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
     if (fApp.LastDataTCPType() > 0)
         row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), fApp.LastDataTCPType());
-    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
-    row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), nowText());
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
+    row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Done);
     row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), lNoDoc);
     row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(lIdnDay));

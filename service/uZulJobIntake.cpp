@@ -9,6 +9,7 @@
 #include "ZulXMLReader.h"
 #include "uZulPrinter.h"
 #include "uZulPrinterTables.h"
+#include "uZulServiceText.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -23,22 +24,8 @@ const QString kXmlParserError = QStringLiteral("XML Parser Error: ");
 constexpr int32_t kErrorTextSize = 245;
 constexpr int32_t kRetryWriteMs = 100;
 
-QString TTL(const QString &S)
-{
-    return APP ? APP->TTL(S) : S;
-}
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
-        return zul->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
-QString nowText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 bool extensionIs(const QString &lFileName, const char *lExt)
 {
@@ -103,12 +90,12 @@ bool parseJob(TXMLDocument &lXml, const QString &lCode, int32_t &lErrorCode, QSt
     }
     if (!lXml.DocumentElement()) {
         lErrorCode = ZulIntakeError::NoRootElement;
-        lError = kXmlParserError + TTL(ZulJobError::NoRootElementText);
+        lError = kXmlParserError + ZulTTL(ZulJobError::NoRootElementText);
         return false;
     }
     if (lXml.DocumentElement()->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
         lErrorCode = ZulIntakeError::UnknownFormat;
-        lError = kXmlParserError + TTL(ZulJobError::UnknownFormatText);
+        lError = kXmlParserError + ZulTTL(ZulJobError::UnknownFormatText);
         return false;
     }
     return true;
@@ -254,7 +241,7 @@ int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
     TQamDatabase *db = fApp.Database();
     const auto row = db->InsertUpdateRow(QStringLiteral("zul_data"));
     row->AddS(QStringLiteral("pfilename"), QStringLiteral("varchar"), lJob.FileName);
-    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lJob.Status);
     row->AddS(QStringLiteral("pdata"), QStringLiteral("text"), lJob.Data);
     row->AddS(QStringLiteral("pmd5"), QStringLiteral("varchar"), lJob.MD5);
@@ -350,8 +337,8 @@ void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &
             return;
         } catch (const std::exception &e) {
             code = ZulJobError::Processing;
-            error = ZulJobError::ProcessingText + errorText(e);
-            log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + errorText(e) + QLatin1Char(')'));
+            error = ZulJobError::ProcessingText + ZulErrorText(e);
+            log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
         }
     }
     updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
@@ -370,8 +357,8 @@ void TZulJobIntake::ProcessDataRecord(int32_t lID, const QString &lData, const Q
             splitXml(lID, lData, lFileName, lErrorCode, lErrorText, lSource, lSenderRef, lPrinterName);
     } catch (const std::exception &e) {
         lErrorCode = ZulJobError::Processing;
-        lErrorText = ZulJobError::ProcessingText + errorText(e);
-        log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + errorText(e) + QLatin1Char(')'));
+        lErrorText = ZulJobError::ProcessingText + ZulErrorText(e);
+        log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
     }
 }
 
@@ -391,10 +378,10 @@ void TZulJobIntake::splitXml(int32_t lID, const QString &lData, const QString &l
     const IXMLNode *root = xml.DocumentElement();
     if (!root) {
         lErrorCode = ZulJobError::NoRootElement;
-        lErrorText = TTL(ZulJobError::NoRootElementText);
+        lErrorText = ZulTTL(ZulJobError::NoRootElementText);
     } else if (root->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
         lErrorCode = ZulJobError::UnknownFormat;
-        lErrorText = TTL(ZulJobError::UnknownFormatText);
+        lErrorText = ZulTTL(ZulJobError::UnknownFormatText);
     } else {
         SplitReceipts(lID, root, lFileName, lSource, lSenderRef, lErrorCode, lErrorText, lPrinterName);
     }
@@ -497,7 +484,7 @@ bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t
     const QString document = QStringLiteral("<root><receipts>") + lReceipt.FullTag() + innerContent(lReceipt) +
                              QStringLiteral("</receipt></receipts></root>");
     const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
-    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), nowText());
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddS(QStringLiteral("premoteid"), QStringLiteral("varchar"), id);
     row->AddS(QStringLiteral("premotestep"), QStringLiteral("varchar"), step);
     row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lSource);

@@ -14,6 +14,7 @@
 #include "uZulJobIntake.h"
 #include "uZulPrinterLogs.h"
 #include "uZulPrinterTables.h"
+#include "uZulServiceText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,10 +37,6 @@ constexpr int32_t kResumeTicks = 250;
 constexpr int32_t kEndThreadsMs = 600;
 constexpr int32_t kBluetoothDiscoveryMs = 5000;
 
-QString TTL(const QString &S)
-{
-    return APP ? APP->TTL(S) : S;
-}
 
 bool readsOne(const TIniFile &lINI, const QString &lSection, const QString &lKey, const QString &lDefault)
 {
@@ -51,12 +48,6 @@ bool dataFolderExists()
     return APP && QFileInfo(APP->PATH.DATA).isDir();
 }
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
-        return zul->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 // The interpreter's answer to a command it does not know; comment lines get none.
 bool answerUnknownCommand(QStringList &lAnswers, const QString &lLine)
@@ -67,7 +58,7 @@ bool answerUnknownCommand(QStringList &lAnswers, const QString &lLine)
     if (line.startsWith(QLatin1Char('#')))
         line.remove(0, 1);
     const QString name = line.section(QLatin1Char('#'), 0, 0).trimmed().toUpper();
-    lAnswers.append(QStringLiteral("+ERR#1#") + TTL(QStringLiteral("Nierozponana komenda: ")) + name);
+    lAnswers.append(QStringLiteral("+ERR#1#") + ZulTTL(QStringLiteral("Nierozponana komenda: ")) + name);
     return false;
 }
 
@@ -233,7 +224,7 @@ void TQamFiscalPrinter::takeFileSwitch()
     try {
         ParseFile(file, file, true, ZulJobSource::FileSwitch, error, 0, QString());
     } catch (const std::exception &e) {
-        LogPrinter(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + errorText(e) + QLatin1Char(')'));
+        LogPrinter(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
     }
 }
 
@@ -251,7 +242,7 @@ void TQamFiscalPrinter::writeBanner()
     if (!APP)
         return;
     const QString nameAndVersion = APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION;
-    QString banner = QLatin1Char(' ') + TTL(QStringLiteral("Program:")).rightJustified(10, QLatin1Char(' ')) +
+    QString banner = QLatin1Char(' ') + ZulTTL(QStringLiteral("Program:")).rightJustified(10, QLatin1Char(' ')) +
                      QLatin1Char(' ') + nameAndVersion;
     const QWidget *home = APP->HomeForm();
     if (home && home->windowTitle() != nameAndVersion)
@@ -287,7 +278,7 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
     if (lTimer % 10 == 0)
         runTickWork(fTickWork.RunFiscalPool);
     if (fDisablePool && lTimer % kResumeTicks == 0) {
-        LogPrinter(TTL(QStringLiteral("Info: Wznawiam przetwarzanie kolejki...")));
+        LogPrinter(ZulTTL(QStringLiteral("Info: Wznawiam przetwarzanie kolejki...")));
         fDisablePool = false;
     }
     countDownIdleDisconnect();
@@ -303,7 +294,7 @@ void TQamFiscalPrinter::runTickWork(const std::function<void()> &lWork)
     try {
         lWork();
     } catch (const std::exception &e) {
-        LogPrinter(QStringLiteral("Error: ") + errorText(e));
+        LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
     }
 }
 
@@ -327,7 +318,7 @@ void TQamFiscalPrinter::countDownIdleDisconnect()
         return;
     if (--fAutoDisconnectTimer > 0)
         return;
-    LogPrinter(TTL(QStringLiteral("Info: Automatyczne rozłączenie drukarek...")));
+    LogPrinter(ZulTTL(QStringLiteral("Info: Automatyczne rozłączenie drukarek...")));
     for (int32_t i = 0; i < fPrinters.Count(); ++i) {
         try {
             static_cast<void>(fPrinters.Item(i)->Disconnect());
@@ -350,7 +341,7 @@ bool TQamFiscalPrinter::rebuildPrinters()
 {
     TZulApp::resetRegionalSettings();
     if (fCONFIG.fEmulator)
-        LogPrinter(TTL(QStringLiteral("Uwaga: emulator drukarki fiskalnej nie jest obsługiwany w tej wersji.")));
+        LogPrinter(ZulTTL(QStringLiteral("Uwaga: emulator drukarki fiskalnej nie jest obsługiwany w tej wersji.")));
     fPrinters.Clear();
     bool result = false;
     try {
@@ -407,7 +398,7 @@ void TQamFiscalPrinter::logVATIDLineWarning()
         "",
     };
     for (const char *line : kLines)
-        LogPrinter(TTL(QString::fromUtf8(line)));
+        LogPrinter(ZulTTL(QString::fromUtf8(line)));
 }
 
 bool TQamFiscalPrinter::reportUnsupported(const QString &lPrefix, const QString &lFamily)

@@ -43,12 +43,6 @@ QString noProtocolText()
     return TZulFiscalPrinter::TTL(QStringLiteral("Protokół nie jest obsługiwany!"));
 }
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const ZulError *>(&e))
-        return error->message();
-    return QString::fromUtf8(e.what());
-}
 
 bool onMainThread()
 {
@@ -409,7 +403,7 @@ bool TZulFiscalPrinter::guarded(Check lCheck, const QString &lName, Call &&call)
         requireConnection(lCheck);
         result = call(requirePrinter());
     } catch (const std::exception &e) {
-        fLastErrorStr = errorText(e);
+        fLastErrorStr = ZulErrorText(e);
         result = false;
     }
     if (!lName.isEmpty())
@@ -551,7 +545,7 @@ bool TZulFiscalPrinter::Connect(const QString &lProtocol, const QString &lCom, c
     } catch (const std::exception &e) {
         if (fLog)
             fLog(this, linkDescription(false, lIP));
-        return failConnect(errorText(e));
+        return failConnect(ZulErrorText(e));
     }
     if (!made)
         return failConnect(TTL(QStringLiteral("Wybrany protokół nie jest obsługiwany!")));
@@ -736,7 +730,7 @@ void TZulFiscalPrinter::openBluetoothService(ZulBluetoothPairing &lPairing)
         fBluetoothChannel = service.channel;
     } catch (const std::exception &e) {
         if (fLog)
-            fLog(this, QStringLiteral("Bluetooth: Error! ") + errorText(e));
+            fLog(this, QStringLiteral("Bluetooth: Error! ") + ZulErrorText(e));
     }
 }
 
@@ -771,7 +765,7 @@ void TZulFiscalPrinter::KeepAliveTick()
     try {
         printer->Ping();
     } catch (const std::exception &e) {
-        logError(errorText(e));
+        logError(ZulErrorText(e));
     }
     printer->SetPingStep(printer->PingInterval());
 }
@@ -791,7 +785,7 @@ bool TZulFiscalPrinter::LockTransaction()
                             + (fLockTransaction ? QStringLiteral("A") : QString())
                             + (documentOpen ? QStringLiteral("B") : QString()) + QLatin1Char(')');
     } catch (const std::exception &e) {
-        fLastErrorStr = errorText(e);
+        fLastErrorStr = ZulErrorText(e);
     }
     if (fLastErrorStr.isEmpty()) {
         int32_t code = 0;
@@ -1117,7 +1111,7 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
         result = printer.TransactionEnd(lTotal, lPayG, lPayC, lPayO, lPayOName, endTransaction, lDiscountName,
                                         percent ? lDiscountValue : 0, percent ? 0 : lDiscountValue);
     } catch (const std::exception &e) {
-        fLastErrorStr = errorText(e);
+        fLastErrorStr = ZulErrorText(e);
         result = false;
     }
     if (buyerLinesNow) {

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kFolderSource = 4;
 
-// The text of a raised error, Polish letters intact when it is a ZulError.
-QString errorText(const std::exception &e)
-{
-    if (const auto *zul = dynamic_cast<const ZulError *>(&e))
-        return zul->message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 // The same path with the extension ".pr": the mark that the file was taken.
 QString takenName(const QString &lName)
@@ -125,7 +118,7 @@ void TFolderMonitor::FolderPoll()
                 return;
         }
     } catch (const std::exception &e) {
-        log(QStringLiteral(" *** MonitorFolder (Error 0x01): ") + errorText(e));
+        log(QStringLiteral(" *** MonitorFolder (Error 0x01): ") + ZulErrorText(e));
     }
 }
 
@@ -181,7 +174,7 @@ bool TFolderMonitor::collectFiles(const QString &lFolder, QStringList &lNames)
             return false;
         addUntakenFiles(lFolder, QStringLiteral("*.in"), lNames);
     } catch (const std::exception &e) {
-        log(QStringLiteral(" *** MonitorFolder (Error 0x02): ") + errorText(e));
+        log(QStringLiteral(" *** MonitorFolder (Error 0x02): ") + ZulErrorText(e));
     }
     return true;
 }
@@ -209,7 +202,7 @@ void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter)
     try {
         finishTaken(taken, lName, fHooks.ParseFile(taken, lName, lPrinter, kFolderSource));
     } catch (const std::exception &e) {
-        log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + errorText(e));
+        log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
         if (!TZulUtils::FileRename(taken, lName))
             log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + taken);
     }
@@ -250,7 +243,7 @@ void TFolderMonitor::runFiscalPool()
     try {
         fHooks.RunFiscalPool();
     } catch (const std::exception &e) {
-        log(QStringLiteral(" *** MonitorFolder (Error 0x03): ") + errorText(e));
+        log(QStringLiteral(" *** MonitorFolder (Error 0x03): ") + ZulErrorText(e));
     }
 }
 
