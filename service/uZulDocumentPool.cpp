@@ -163,19 +163,12 @@ int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, c
     TZulApp::resetRegionalSettings();
     int32_t printed = 0;
     int32_t number = 0;
-    for (int32_t r = 0; r < lRoot->FieldCount(); ++r) {
-        const IXMLNode *receipts = lRoot->FindFieldByIndex(r);
-        if (receipts->NodeName() != u"receipts")
-            continue;
-        for (int32_t i = 0; i < receipts->FieldCount(); ++i) {
-            const IXMLNode *receipt = receipts->FindFieldByIndex(i);
-            if (receipt->NodeName() != u"receipt")
-                continue;
-            if (!processReceipt(*receipt, ++number, lID, lPrinterName))
-                return printed;
-            ++printed;
-        }
-    }
+    ZulForEachReceipt(*lRoot, [&](const IXMLNode &lReceipt) {
+        if (!processReceipt(lReceipt, ++number, lID, lPrinterName))
+            return false;
+        ++printed;
+        return true;
+    });
     return printed;
 }
 

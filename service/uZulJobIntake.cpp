@@ -9,6 +9,7 @@
 #include "ZulXMLReader.h"
 #include "uZulPrinter.h"
 #include "uZulPrinterTables.h"
+#include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
 
 #include <QDateTime>
@@ -443,17 +444,11 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
     if (!fApp.Database() || !lRoot)
         return false;
     QStringList duplicates;
-    for (int32_t r = 0; r < lRoot->FieldCount(); ++r) {
-        const IXMLNode *receipts = lRoot->FindFieldByIndex(r);
-        if (receipts->NodeName() != u"receipts")
-            continue;
-        for (int32_t i = 0; i < receipts->FieldCount(); ++i) {
-            const IXMLNode *receipt = receipts->FindFieldByIndex(i);
-            if (receipt->NodeName() == u"receipt" && hasContent(*receipt) &&
-                !storeDocument(*receipt, lID, lSource, lSenderRef, lPrinterName))
-                duplicates.append(receipt->getAttrS(QStringLiteral("id")));
-        }
-    }
+    ZulForEachReceipt(*lRoot, [&](const IXMLNode &lReceipt) {
+        if (hasContent(lReceipt) && !storeDocument(lReceipt, lID, lSource, lSenderRef, lPrinterName))
+            duplicates.append(lReceipt.getAttrS(QStringLiteral("id")));
+        return true;
+    });
     if (!duplicates.isEmpty()) {
         lErrorCode = ZulJobError::Processing;
         lErrorText = ZulJobError::DuplicateText;

@@ -257,6 +257,18 @@ bool TZulReceiptReader::ReadReceipt(const IXMLNode &lNode, int32_t lNumber, cons
     return true;
 }
 
+bool ZulForEachReceipt(const IXMLNode &lRoot, const std::function<bool(const IXMLNode &lReceipt)> &lVisit)
+{
+    bool going = true;
+    forEachChild(lRoot, QStringLiteral("receipts"), [&](const IXMLNode &receipts) {
+        forEachChild(receipts, QStringLiteral("receipt"), [&](const IXMLNode &receipt) {
+            if (going)
+                going = lVisit(receipt);
+        });
+    });
+    return going;
+}
+
 bool TZulReceiptReader::Read(const QString &lCode, const QString &lPrinterName, TZulReceiptDocument &lDocument,
                              QString &lError)
 {
@@ -284,13 +296,12 @@ bool TZulReceiptReader::Read(const QString &lCode, const QString &lPrinterName, 
     }
     TZulReceiptDocument document;
     bool ok = true;
-    forEachChild(*root, QStringLiteral("receipts"), [&](const IXMLNode &receipts) {
-        forEachChild(receipts, QStringLiteral("receipt"), [&](const IXMLNode &n) {
-            TZulReceipt receipt;
-            if (ok && (ok = ReadReceipt(n, static_cast<int32_t>(document.Receipts.size()) + 1, lPrinterName,
-                                        receipt, lError)))
-                document.Receipts.push_back(std::move(receipt));
-        });
+    ZulForEachReceipt(*root, [&](const IXMLNode &n) {
+        TZulReceipt receipt;
+        ok = ReadReceipt(n, static_cast<int32_t>(document.Receipts.size()) + 1, lPrinterName, receipt, lError);
+        if (ok)
+            document.Receipts.push_back(std::move(receipt));
+        return ok;
     });
     if (!ok)
         return false;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class IXMLNode;
@@ -138,6 +139,10 @@ struct TZulReceiptDocument
 {
     std::vector<TZulReceipt> Receipts;  // every `receipt` of every `receipts`, in document order
 };
+
+// Calls lVisit with every `receipt` element of every `receipts` element under lRoot, in
+// document order, until it answers false. False when lVisit stopped it.
+bool ZulForEachReceipt(const IXMLNode &lRoot, const std::function<bool(const IXMLNode &lReceipt)> &lVisit);
 
 class TZulReceiptReader
 {
