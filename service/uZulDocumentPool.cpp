@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -177,7 +178,6 @@ int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, c
 bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, int32_t lID,
                                       const QString &lPrinterName)
 {
-    const int32_t retryStatus = fApp.CONFIG().fNoProbeOnError ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
     const auto fail = [&](const TOutcome &lOutcome) {
         writeOutcome(lID, lOutcome);
         return false;
@@ -186,92 +186,110 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
     QString readError;
     if (!TZulReceiptReader::ReadReceipt(lNode, lNumber, lPrinterName, doc, readError))
         return fail(TOutcome{ZulDocumentStatus::Failed, ZulJobError::BadXml, readError});
-
-    const bool page = doc.Kind() == TZulReceiptKind::Page;
-    const bool items = doc.Kind() == TZulReceiptKind::Fiscal;
-    std::shared_ptr<TZulFiscalPrinter> printer;
-    if (page) {
-        fApp.InitGPrinters();
-    } else {
-        if (!fApp.Printer())
-            fApp.InitPrinters();
-        printer = doc.Printer.isEmpty() ? fApp.Printer() : fApp.FindPrinter(doc.Printer);
-    }
+    const std::shared_ptr<TZulFiscalPrinter> printer = chooseDevice(doc);
     if (!printer)
-        return fail(TOutcome{retryStatus, ZulDocumentError::PrinterNotFound, ZulDocumentError::PrinterNotFoundText + doc.Printer,
-                     true});
-
-    QString noDoc = QStringLiteral("---");
-    int32_t idnDay = 0;
-    int32_t idnAll = 0;
+        return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound,
+                             ZulDocumentError::PrinterNotFoundText + doc.Printer, true});
+    TDocumentNumbers numbers;
     {
         TDocumentRun run(fApp, printer);
-        if (!printer->AutoConnect() || !printer->Connected())
-            return fail(TOutcome{retryStatus, ZulDocumentError::NotConnected, ZulDocumentError::NotConnectedText, true,
-                         ZulTTL(QStringLiteral("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"))});
-        if (items && !run.Lock())
-            return fail(TOutcome{retryStatus, printer->LastErrorCode(), printer->LastErrorStr(), true,
-                         ZulTTL(QStringLiteral("Błąd:")) + QLatin1Char(' ') + printer->LastErrorStr() +
-                             QStringLiteral(" / ") + ZulTTL(QStringLiteral("Wstrzymuję przetwarzanie kolejki!"))});
-        if (items) {
-            const auto printerFailed = [&]() {
-                return TOutcome{ZulDocumentStatus::Failed, printer->LastErrorCode(), printer->LastErrorStr()};
-            };
-            // This build drives no payment terminal, so a card payment asked of one cannot be taken.
-            if (doc.Card > 0 && doc.Terminal) {
-                static_cast<void>(fApp.InitTerminals());
-                return fail(TOutcome{retryStatus, ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText,
-                             true,
-                             ZulTTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
-                                                "przetwarzanie kolejki!"))});
-            }
-            bool started = false;
-            if (doc.Type == TZulReceiptType::Receipt)
-                started = printer->TransactionStart(doc.Barcode, doc.VatId);
-            else if (doc.Type == TZulReceiptType::Invoice)
-                started = printer->TransactionStartInvoice(doc.NoDoc, doc.VatId, doc.Buyer, doc.PaymentDate,
-                                                           doc.PaymentForm, doc.Person1, doc.Person2, doc.InvoiceType);
-            else
-                return fail(TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::UnknownType,
-                             ZulDocumentError::UnknownTypeText});
-            if (!started)
-                return fail(printerFailed());
-            for (const TZulReceiptItem &item : doc.Items) {
-                if (!printer->TransactionLine(item.Name, item.Quantity, item.Price, item.Total, item.VatRate, -1,
-                                              item.Unit, item.Pkwiu, item.Discount, item.DiscountName,
-                                              item.DiscountValueProc, item.DiscountValue, item.Desc)) {
-                    const TOutcome outcome = printerFailed();
-                    static_cast<void>(printer->TransactionCancel());
-                    return fail(outcome);
-                }
-            }
-            const bool closeByEnd = doc.Lines.empty() && doc.Symbol.isEmpty();
-            const TZulReceiptPayments pay = doc.Payments();
-            if (!printer->TransactionEnd(doc.DocumentTotal(), pay.Cash, pay.Card, pay.Other, doc.OtherName, closeByEnd,
-                                         doc.DiscountName, doc.DiscountType, doc.DiscountValue)) {
-                const TOutcome outcome = printerFailed();
-                static_cast<void>(printer->TransactionCancel());
-                return fail(outcome);
-            }
-            if (!closeByEnd) {
-                bool linesOk = doc.Symbol.isEmpty() || printer->LineAfterTransaction(kSymbolLine, doc.Symbol);
-                for (const TZulReceiptLine &line : doc.Lines)
-                    if (linesOk && !line.Caption.isEmpty())
-                        linesOk = printer->LineAfterTransaction(line.Code, line.PrintedText());
-                if (!linesOk) {
-                    const TOutcome outcome = printerFailed();
-                    static_cast<void>(printer->TransactionCancel());
-                    return fail(outcome);
-                }
-                static_cast<void>(printer->EndLinesAfterTransaction());
-            }
-            static_cast<void>(printer->LastDocNumber(idnDay, true));
-            static_cast<void>(printer->LastDocNumber(idnAll, false));
-            static_cast<void>(printer->LastDocIdn(noDoc));
+        if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
+            return fail(*stopped);
+        if (doc.Kind() == TZulReceiptKind::Fiscal) {
+            if (const std::optional<TOutcome> stopped = printFiscal(doc, *printer, numbers))
+                return fail(*stopped);
         }
     }
-    writePrinted(lID, doc, noDoc, idnDay, idnAll, runCommands(doc));
+    writePrinted(lID, doc, numbers, runCommands(doc));
     return true;
+}
+
+// A page document goes to a page printer, which this build does not drive; any other to the
+// fiscal printer it names, or the current one.
+std::shared_ptr<TZulFiscalPrinter> TZulDocumentPool::chooseDevice(const TZulReceipt &lDoc)
+{
+    if (lDoc.Kind() == TZulReceiptKind::Page) {
+        static_cast<void>(fApp.InitGPrinters());
+        return nullptr;
+    }
+    if (!fApp.Printer())
+        fApp.InitPrinters();
+    return lDoc.Printer.isEmpty() ? fApp.Printer() : fApp.FindPrinter(lDoc.Printer);
+}
+
+// The printer connected and, for a document with items, its transaction lock taken.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::connect(const TZulReceipt &lDoc,
+                                                                     TZulFiscalPrinter &lPrinter, TDocumentRun &lRun)
+{
+    if (!lPrinter.AutoConnect() || !lPrinter.Connected())
+        return TOutcome{retryStatus(), ZulDocumentError::NotConnected, ZulDocumentError::NotConnectedText, true,
+                        ZulTTL(QStringLiteral("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"))};
+    if (lDoc.Kind() == TZulReceiptKind::Fiscal && !lRun.Lock())
+        return TOutcome{retryStatus(), lPrinter.LastErrorCode(), lPrinter.LastErrorStr(), true,
+                        ZulTTL(QStringLiteral("Błąd:")) + QLatin1Char(' ') + lPrinter.LastErrorStr() +
+                            QStringLiteral(" / ") + ZulTTL(QStringLiteral("Wstrzymuję przetwarzanie kolejki!"))};
+    return std::nullopt;
+}
+
+// The receipt or invoice: start, lines, end, the lines after it, then its numbers. A failure
+// after the start cancels the transaction.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZulReceipt &lDoc,
+                                                                         TZulFiscalPrinter &lPrinter,
+                                                                         TDocumentNumbers &lNumbers)
+{
+    const auto printerFailed = [&](bool lCancel) {
+        const TOutcome outcome{ZulDocumentStatus::Failed, lPrinter.LastErrorCode(), lPrinter.LastErrorStr()};
+        if (lCancel)
+            static_cast<void>(lPrinter.TransactionCancel());
+        return outcome;
+    };
+    // This build drives no payment terminal, so a card payment asked of one cannot be taken.
+    if (lDoc.Card > 0 && lDoc.Terminal) {
+        static_cast<void>(fApp.InitTerminals());
+        return TOutcome{retryStatus(), ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText, true,
+                        ZulTTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
+                                              "przetwarzanie kolejki!"))};
+    }
+    bool started = false;
+    if (lDoc.Type == TZulReceiptType::Receipt)
+        started = lPrinter.TransactionStart(lDoc.Barcode, lDoc.VatId);
+    else if (lDoc.Type == TZulReceiptType::Invoice)
+        started = lPrinter.TransactionStartInvoice(lDoc.NoDoc, lDoc.VatId, lDoc.Buyer, lDoc.PaymentDate,
+                                                   lDoc.PaymentForm, lDoc.Person1, lDoc.Person2, lDoc.InvoiceType);
+    else
+        return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::UnknownType, ZulDocumentError::UnknownTypeText};
+    if (!started)
+        return printerFailed(false);
+    for (const TZulReceiptItem &item : lDoc.Items) {
+        if (!lPrinter.TransactionLine(item.Name, item.Quantity, item.Price, item.Total, item.VatRate, -1, item.Unit,
+                                      item.Pkwiu, item.Discount, item.DiscountName, item.DiscountValueProc,
+                                      item.DiscountValue, item.Desc))
+            return printerFailed(true);
+    }
+    const bool closeByEnd = lDoc.Lines.empty() && lDoc.Symbol.isEmpty();
+    const TZulReceiptPayments pay = lDoc.Payments();
+    if (!lPrinter.TransactionEnd(lDoc.DocumentTotal(), pay.Cash, pay.Card, pay.Other, lDoc.OtherName, closeByEnd,
+                                 lDoc.DiscountName, lDoc.DiscountType, lDoc.DiscountValue))
+        return printerFailed(true);
+    if (!closeByEnd) {
+        bool linesOk = lDoc.Symbol.isEmpty() || lPrinter.LineAfterTransaction(kSymbolLine, lDoc.Symbol);
+        for (const TZulReceiptLine &line : lDoc.Lines)
+            if (linesOk && !line.Caption.isEmpty())
+                linesOk = lPrinter.LineAfterTransaction(line.Code, line.PrintedText());
+        if (!linesOk)
+            return printerFailed(true);
+        static_cast<void>(lPrinter.EndLinesAfterTransaction());
+    }
+    static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnDay, true));
+    static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnAll, false));
+    static_cast<void>(lPrinter.LastDocIdn(lNumbers.NoDoc));
+    return std::nullopt;
+}
+
+// Under NoProbeOnError a document whose device was missing fails for good.
+int32_t TZulDocumentPool::retryStatus() const
+{
+    return fApp.CONFIG().fNoProbeOnError ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
 }
 
 // The document's commands; their answers as one trimmed text.
@@ -306,8 +324,8 @@ void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
         fApp.setDisablePool(true);
 }
 
-void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const QString &lNoDoc,
-                                    int32_t lIdnDay, int32_t lIdnAll, const QString &lCmdRes)
+void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
+                                    const QString &lCmdRes)
 {
     TQamDatabase &db = *fApp.Database();
     const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
@@ -316,9 +334,9 @@ void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, co
     row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Done);
-    row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), lNoDoc);
-    row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(lIdnDay));
-    row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(lIdnAll));
+    row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), lNumbers.NoDoc);
+    row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(lNumbers.IdnDay));
+    row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(lNumbers.IdnAll));
     row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
     row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), 0);
     row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), QString());

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class IXMLNode;
 class TQamFiscalPrinter;
@@ -36,11 +37,23 @@ public:
 private:
     struct TOutcome;
     class TDocumentRun;
+    // The numbers the printer gives a printed document; these values without items.
+    struct TDocumentNumbers
+    {
+        QString NoDoc = QStringLiteral("---");
+        int32_t IdnDay = 0;
+        int32_t IdnAll = 0;
+    };
     int32_t runRow(int32_t lID, const QString &lData, const QString &lPrinter);
     bool processReceipt(const IXMLNode &lNode, int32_t lNumber, int32_t lID, const QString &lPrinterName);
+    std::shared_ptr<TZulFiscalPrinter> chooseDevice(const TZulReceipt &lDoc);
+    std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);
+    std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter,
+                                        TDocumentNumbers &lNumbers);
+    int32_t retryStatus() const;
     void writeOutcome(int32_t lID, const TOutcome &lOutcome);
-    void writePrinted(int32_t lID, const TZulReceipt &lReceipt, const QString &lNoDoc, int32_t lIdnDay,
-                      int32_t lIdnAll, const QString &lCmdRes);
+    void writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
+                      const QString &lCmdRes);
     void failTakenRow(int32_t lID, const QString &lReason);
     QString runCommands(const TZulReceipt &lReceipt);
 

@@ -190,6 +190,11 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
     job.PrinterName = lPrinterName;
     if (!TZulUtils::FileExists(lFileName))
         return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFileName), job, Err);
+    const int64_t size = TZulUtils::FileSize(lFileName);
+    if (size > ZulMaxJobBytes)
+        return refuse(ZulIntakeError::TooLarge,
+                      QStringLiteral("Plik [%1] jest za duży (%2 B, najwięcej %3 B)!").arg(lFileName).arg(size).arg(ZulMaxJobBytes),
+                      job, Err);
     job.MD5 = TZulCrypt::MD5File(lFileName);
     const bool xml = extensionIs(lOrgFileName, ".xml");
     QString answer;
@@ -264,9 +269,11 @@ bool TZulJobIntake::IsStored(const QString &lFileName, const QString &lOrgFileNa
     TQamDatabase *db = fApp.Database();
     if (!db || !TZulUtils::FileExists(lFileName))
         return false;
-    return db->RowExists(QStringLiteral("zul_data"),
-                         QStringLiteral("pfilename='%1' AND pmd5='%2'")
-                             .arg(db->AddSlashes(lOrgFileName), db->AddSlashes(TZulCrypt::MD5File(lFileName))));
+    // Without a digest nothing can be told apart: the job counts as not stored.
+    const QString md5 = TZulCrypt::MD5File(lFileName);
+    return !md5.isEmpty() && db->RowExists(QStringLiteral("zul_data"),
+                                           QStringLiteral("pfilename='%1' AND pmd5='%2'")
+                                               .arg(db->AddSlashes(lOrgFileName), db->AddSlashes(md5)));
 }
 
 bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &, QString &lCode, const QString &lType,

@@ -20,7 +20,11 @@ constexpr int32_t BadXml = -2;         // "XML Parser Error: " + the parser's me
 constexpr int32_t NoRootElement = -3;  // "XML Parser Error: " + "Nieprawidłowa struktura pliku!"
 constexpr int32_t UnknownFormat = -4;  // "XML Parser Error: " + "Nierozpoznany format pliku XML!"
 constexpr int32_t FilterRefused = -5;  // a script filter is configured but cannot run
+constexpr int32_t TooLarge = -6;       // the file is larger than MaxJobBytes
 } // namespace ZulIntakeError
+
+// The largest job file taken: a job is read whole, so a larger one is refused unread.
+constexpr int64_t ZulMaxJobBytes = int64_t(32) << 20;
 
 class TZulJobIntake
 {

@@ -2,6 +2,7 @@
 
 #include "ZulError.h"
 #include "ZulUtils.h"
+#include "uZulJobIntake.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,9 +68,12 @@ QString foundNameOf(const QString &lTaken)
     return name;
 }
 
-// Whether the content of a found file makes it a job.
+// Whether the content of a found file makes it a job. A file too large to read is taken
+// unread: the job intake refuses it where the sender sees it.
 bool isJob(const QString &lName)
 {
+    if (TZulUtils::FileSize(lName) > ZulMaxJobBytes)
+        return true;
     const QString text = TZulUtils::LoadTextFromFile(lName);
     const QString ext = QFileInfo(lName).suffix().toLower();
     if (ext == u"in")

@@ -2,6 +2,7 @@
 
 #include "ZulError.h"
 #include "ZulTestApplication.h"
+#include "uZulJobIntake.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,6 +168,7 @@ TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
         {"x5.XmL", kReceipt, true},                 // mask in any case
         {"t1.txt", "EXECUTE <a/>", false},          // no job extension
         {"t2.xml.bak", kReceipt, false},
+        {"big.in", QByteArray(ZulMaxJobBytes + 1, ' '), true},  // unread: the intake refuses it
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

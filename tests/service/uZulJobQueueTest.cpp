@@ -140,6 +140,9 @@ TEST_F(JobQueue, RefusedJobsAnswerTheirCodeAndAreStoredAsFailedAndLogged)
     QString error;
     EXPECT_EQ(service.ParseFile("/nonexistent/x.xml", "x.xml", false, 4, error, 0, {}), ZulIntakeError::FileNotFound);
     EXPECT_EQ(error, "File [/nonexistent/x.xml] not found!");
+    const QByteArray huge = "<root><receipts><receipt>" + QByteArray(ZulMaxJobBytes, ' ') + "x</receipt></receipts></root>";
+    EXPECT_EQ(parse(service, "huge.xml", huge), ZulIntakeError::TooLarge);
+    EXPECT_TRUE(fLastError.contains("jest za duży")) << qPrintable(fLastError);
 }
 
 TEST_F(JobQueue, RootInCapitalsIsAcceptedAndAJobWithoutAFirstDocumentStoresNothing)
