@@ -10,7 +10,6 @@
 #include "uZulServiceText.h"
 #include "uZulReceiptDocument.h"
 
-#include <QDateTime>
 
 #include <exception>
 #include <optional>
@@ -22,9 +21,6 @@ constexpr int32_t kDeviceUseTicks = 60;
 constexpr int32_t kSymbolLine = 25;
 constexpr int32_t kCommandSource = -1;
 constexpr int32_t kStoredScriptSource = 2;
-
-
-
 
 void exec(TQamDatabase &lDb, const QString &SQL)
 {

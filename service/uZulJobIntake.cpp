@@ -12,7 +12,6 @@
 #include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -24,9 +23,6 @@ namespace {
 const QString kXmlParserError = QStringLiteral("XML Parser Error: ");
 constexpr int32_t kErrorTextSize = 245;
 constexpr int32_t kRetryWriteMs = 100;
-
-
-
 
 bool extensionIs(const QString &lFileName, const char *lExt)
 {

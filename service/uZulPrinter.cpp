@@ -37,7 +37,6 @@ constexpr int32_t kResumeTicks = 250;
 constexpr int32_t kEndThreadsMs = 600;
 constexpr int32_t kBluetoothDiscoveryMs = 5000;
 
-
 bool readsOne(const TIniFile &lINI, const QString &lSection, const QString &lKey, const QString &lDefault)
 {
     return lINI.ReadString(lSection, lKey, lDefault) == QLatin1String("1");
@@ -47,7 +46,6 @@ bool dataFolderExists()
 {
     return APP && QFileInfo(APP->PATH.DATA).isDir();
 }
-
 
 // The interpreter's answer to a command it does not know; comment lines get none.
 bool answerUnknownCommand(QStringList &lAnswers, const QString &lLine)

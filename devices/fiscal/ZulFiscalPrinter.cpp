@@ -43,7 +43,6 @@ QString noProtocolText()
     return TZulFiscalPrinter::TTL(QStringLiteral("Protokół nie jest obsługiwany!"));
 }
 
-
 bool onMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kFolderSource = 4;
 
-
 // The same path with the extension ".pr": the mark that the file was taken.
 QString takenName(const QString &lName)
 {
