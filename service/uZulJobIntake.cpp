@@ -193,17 +193,10 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
                       job, Err);
     job.MD5 = TZulCrypt::MD5File(lFileName);
     const bool xml = extensionIs(lOrgFileName, ".xml");
-    QString answer;
     try {
-        if (xml ? FilterFiles(lFileName, lOrgFileName, answer, QStringLiteral("xml"), QString())
-                : FilterFiles(lFileName, lOrgFileName, answer, QStringLiteral("file"), lPrinterName)) {
-            if (answer.isEmpty()) {
-                log(QStringLiteral(" *** Filtr pominął plik: ") + lOrgFileName);
-                return 0;
-            }
-            job.Data = answer;
-        } else {
-            job.Data = TZulUtils::LoadTextFromFile(lFileName);
+        if (!jobText(lFileName, lOrgFileName, xml, lPrinterName, job.Data)) {
+            log(QStringLiteral(" *** Filtr pominął plik: ") + lOrgFileName);
+            return 0;
         }
     } catch (const ZulError &e) {
         job.Data = TZulUtils::LoadTextFromFile(lFileName);
@@ -224,6 +217,18 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
     if (id > 0 && autoRunPool)
         RunFiscalPool(id);
     return id;
+}
+
+// The job's text: a filter's answer, else the file's text; false when a filter answered that
+// nothing is to be taken. Raises what FilterFiles raises.
+bool TZulJobIntake::jobText(const QString &lFileName, const QString &lOrgFileName, bool lXml,
+                            const QString &lPrinterName, QString &lText)
+{
+    const bool filtered = lXml ? FilterFiles(lFileName, lOrgFileName, lText, QStringLiteral("xml"), QString())
+                               : FilterFiles(lFileName, lOrgFileName, lText, QStringLiteral("file"), lPrinterName);
+    if (!filtered)
+        lText = TZulUtils::LoadTextFromFile(lFileName);
+    return !lText.isEmpty() || !filtered;
 }
 
 // A refused job is stored as failed and logged: the sender's file never vanishes unseen.

@@ -82,6 +82,8 @@ public:
 
 private:
     struct TStoredJob;
+    bool jobText(const QString &lFileName, const QString &lOrgFileName, bool lXml, const QString &lPrinterName,
+                 QString &lText);
     int32_t storeJob(const TStoredJob &lJob);
     int32_t refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err);
     void runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
