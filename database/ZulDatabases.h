@@ -181,6 +181,11 @@ public:
     bool InTransaction() const;
     // Whether a SQLite transaction is open anywhere in the process.
     static bool InSQLiteTransaction();
+    // Puts every transaction committed so far on the disk, so that it outlives a power cut
+    // as well as a crash. Only needed where commits do not flush by themselves (a SQLite
+    // file under "PRAGMA synchronous=NORMAL"); elsewhere it does nothing. Raises ZulError
+    // when the disk refuses.
+    void SyncToDisk();
 
     // ---- Properties -----------------------------------------------------------------------
 

@@ -70,6 +70,14 @@ bool TQamDatabase::InTransaction() const
            && fCDB.Protocol().toLower() != QLatin1String("firebirdembedded");
 }
 
+void TQamDatabase::SyncToDisk()
+{
+    if (!fBackend || !fBackend->IsOpen())
+        return;
+    TQamConnectionLockGuard guard(fLock, QStringLiteral("SyncToDisk"), DatabaseTimings().FileLockWaitMs);
+    OnOwnThread([this] { fBackend->SyncToDisk(); });
+}
+
 bool TQamDatabase::StartOnServer()
 {
     for (int repeats = 0;; ++repeats) {

@@ -46,6 +46,10 @@ public:
     // Whether a server transaction is open on this connection.
     virtual bool InTransaction() const = 0;
 
+    // Puts every committed transaction on the disk. A server's commit is there when it
+    // returns, so by default this does nothing. Raises ZulError when the disk refuses.
+    virtual void SyncToDisk() {}
+
     // The names of the database's tables. Raises ZulError on failure.
     virtual QStringList TableNames() = 0;
 };

@@ -237,6 +237,18 @@ bool TQamSQLiteBackend::InTransaction() const
     return fDb != nullptr && sqlite3_get_autocommit(fDb) == 0;
 }
 
+void TQamSQLiteBackend::SyncToDisk()
+{
+    if (fDb == nullptr)
+        return;
+    sqlite3_file *log = nullptr;
+    if (sqlite3_file_control(fDb, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || log == nullptr
+        || log->pMethods == nullptr)
+        return;
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+        Fail(QStringLiteral("Cannot flush the SQLite write-ahead log of \"%1\"").arg(fSettings.Path));
+}
+
 QStringList TQamSQLiteBackend::TableNames()
 {
     const TQamResultData data =

@@ -41,6 +41,10 @@ public:
     void Rollback() override;
     bool InTransaction() const override;
     QStringList TableNames() override;
+    // Flushes the write-ahead log, which under "PRAGMA synchronous=NORMAL" commits write
+    // without flushing. Without an open log (a rollback journal, a closed file) every commit
+    // flushed itself and nothing is done.
+    void SyncToDisk() override;
 
     // Rewrites the open file encrypted with lKey (empty: plain) and goes on with it.
     // Raises ZulError when the copy cannot be made; the file and the connection are then
