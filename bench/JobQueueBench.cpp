@@ -1,6 +1,7 @@
 // 1 000 one-line receipt jobs through the job queue of the service on its SQLite database
-// and the simulated printer: the intake of each job file (ParseFile, one zul_data row each),
-// the file pool splitting them into zul_receipts rows, and the document pool printing them.
+// and the simulated printer: the intake of each job file (ParseFile, one zul_data row each,
+// on the disk once for all of them as after a poll of the folder channel), the file pool
+// splitting them into zul_receipts rows, and the document pool printing them.
 // Reports jobs per second for the whole road and the milliseconds of each stage.
 #include "ZulApp.h"
 #include "ZulDatabases.h"
@@ -75,6 +76,8 @@ void BM_JobQueueOneLineReceipts(benchmark::State &state)
         QString error;
         for (const QString &file : files)
             service.ParseFile(file, file, false, ZulJobSource::Folder, error, 0, QString());
+        // The folder channel puts a poll's jobs on the disk before it lets their files go.
+        service.Database()->SyncToDisk();
         intakeMs += clock.restart();
         service.RunFiscalPool(0);
         splitMs += clock.restart();

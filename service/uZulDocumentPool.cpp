@@ -99,9 +99,12 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
                              .arg(ZulDocumentStatus::Waiting)
                              .arg(ZulDocumentStatus::Retry);
         const auto rows = db->GetAll(sql);
-        for (; rows && !rows->GetEOF(); rows->Next())
-            printed += runRow(rows->GetFieldValueL(QStringLiteral("id")), documentText(*rows),
-                              rows->GetFieldValueS(QStringLiteral("pprinter")));
+        if (rows && !rows->GetEOF()) {
+            for (; !rows->GetEOF(); rows->Next())
+                printed += runRow(rows->GetFieldValueL(QStringLiteral("id")), documentText(*rows),
+                                  rows->GetFieldValueS(QStringLiteral("pprinter")));
+            db->SyncToDisk();
+        }
     } catch (...) {
         fLockRunPool = false;
         throw;
@@ -112,11 +115,13 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
     return true;
 }
 
-// Taken is stored before the device is driven.
+// Taken is on the disk before the device is driven: not even a power cut can leave the
+// document waiting to print again.
 int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QString &lPrinter)
 {
     TQamDatabase &db = *fApp.Database();
     exec(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1 WHERE id=%2").arg(ZulDocumentStatus::Taken).arg(lID));
+    db.SyncToDisk();
     if (lData.isEmpty()) {
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
         return 0;

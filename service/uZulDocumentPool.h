@@ -22,8 +22,9 @@ public:
     explicit TZulDocumentPool(TQamFiscalPrinter &lApp);
 
     // Prints every row in status Waiting or Retry (lID <= 0, by ascending id) or the row lID
-    // whatever its status. Each row is stored as Taken before its device is driven and gets
-    // its outcome right after; a row whose processing ends without an outcome (no document,
+    // whatever its status. Each row is stored as Taken and put on the disk before its device
+    // is driven, and gets its outcome right after (on the disk at the next row's flush and at
+    // the end of the run); a row whose processing ends without an outcome (no document,
     // an unreadable one, an error raised on the way) is stored as Failed with the reason, so
     // it neither waits for ever nor prints again. lMust resumes a paused pool first. False
     // when the pool is paused, there is no database, or another run is in progress (it does

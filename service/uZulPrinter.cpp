@@ -134,16 +134,22 @@ void TQamFiscalPrinter::writeDefaultSettingsFile() const
     ini.WriteString(section, QStringLiteral("Default"), QStringLiteral("1"));
 }
 
-// A SQLite database keeps its journal ahead of the file: every commit still reaches the
-// disk before it returns, with one flush instead of several, so the job queue's many small
-// commits stay fast.
+// A SQLite database keeps its journal ahead of the file, and its commits write without
+// flushing: a commit outlives a crash of the program at once, and a power cut once the job
+// queue puts it on the disk (SyncToDisk) before it acts on the outside world: before a
+// taken job file is deleted, before a device prints a document. One flush then covers many
+// small commits.
 void TQamFiscalPrinter::openDatabase()
 {
     setDB(nullptr);
     fDatabase = TQamDatabase::CreateByLinkText(fCONFIG.fDBURL);
     if (fDatabase->Dialect().Kind() == TQamServerKind::SQLite) {
         try {
-            fDatabase->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
+            const TQamResultData mode = fDatabase->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
+            if (mode.Rows.value(0).value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+                fDatabase->RunQuery(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            else
+                qCWarning(lcZulService, "The database keeps its rollback journal");
         } catch (const std::exception &e) {
             qCWarning(lcZulService, "The database keeps its rollback journal: %s", e.what());
         }
@@ -490,6 +496,10 @@ void TQamFiscalPrinter::startFolderMonitor()
         hooks.ParseFile = [this](const QString &lFile, const QString &lFoundAs, const QString &lPrinter, int lSource) {
             QString error;
             return ParseFile(lFile, lFoundAs, false, lSource, error, 0, lPrinter);
+        };
+        hooks.SyncToDisk = [this] {
+            if (TQamDatabase *db = Database())
+                db->SyncToDisk();
         };
         hooks.RunFiscalPool = [this] { RunFiscalPool(0); };
         hooks.PrinterNames = [this] {

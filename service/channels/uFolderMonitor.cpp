@@ -147,8 +147,8 @@ bool TFolderMonitor::pollEntry(const TFolderEntry &lEntry)
     if (lEntry.Folder.isEmpty() || !TZulUtils::DirectoryExists(lEntry.Folder))
         return true;
     if (!fSettledFolders.contains(lEntry.Folder)) {
-        recoverTaken(lEntry.Folder);
         fSettledFolders.append(lEntry.Folder);
+        recoverTaken(lEntry.Folder);
     }
     QStringList names;
     if (!collectFiles(lEntry.Folder, names))
@@ -156,12 +156,16 @@ bool TFolderMonitor::pollEntry(const TFolderEntry &lEntry)
     addFilterNames(lEntry.Folder, names);
     if (Terminated())
         return false;
+    QList<TTakenFile> taken;
     for (const QString &name : names) {
         if (Terminated())
-            return false;
+            break;
         if (isJob(name))
-            takeFile(name, lEntry.Printer);
+            takeFile(name, lEntry.Printer, taken);
     }
+    letGo(taken, lEntry.Folder);
+    if (Terminated())
+        return false;
     if (!names.isEmpty())
         runFiscalPool();
     return true;
@@ -196,14 +200,14 @@ void TFolderMonitor::addFilterNames(const QString &lFolder, QStringList &lNames)
 }
 
 // Marks the file as taken and hands it on; a file that cannot be renamed is not handed on,
-// so it is never queued twice.
-void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter)
+// so it is never queued twice. A file the intake answered is added to lTaken.
+void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken)
 {
     const QString taken = takenName(lName);
     if (!fHooks.ParseFile || !TZulUtils::FileRename(lName, taken))
         return;
     try {
-        finishTaken(taken, lName, fHooks.ParseFile(taken, lName, lPrinter, kFolderSource));
+        lTaken.append({taken, lName, fHooks.ParseFile(taken, lName, lPrinter, kFolderSource)});
     } catch (const std::exception &e) {
         log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
         if (!TZulUtils::FileRename(taken, lName))
@@ -211,32 +215,50 @@ void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter)
     }
 }
 
-// A stored job's file is gone, so the name is free for the sender's next job; a refused
-// one stays as ".err" beside the sender's files.
-void TFolderMonitor::finishTaken(const QString &lTaken, const QString &lName, int lAnswer)
+// Once the stored jobs are on the disk, a stored job's file is deleted, so the name is free
+// for the sender's next job, and a refused one stays as ".err" beside the sender's files.
+// When the disk refuses, the files stay ".pr" and the folder is settled again at the next
+// poll.
+void TFolderMonitor::letGo(const QList<TTakenFile> &lTaken, const QString &lFolder)
 {
-    if (lAnswer >= 0) {
-        if (!TZulUtils::FileDelete(lTaken))
-            log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + lTaken);
+    if (lTaken.isEmpty())
+        return;
+    try {
+        if (fHooks.SyncToDisk)
+            fHooks.SyncToDisk();
+    } catch (const std::exception &e) {
+        log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
+        fSettledFolders.removeAll(lFolder);
         return;
     }
-    const QString refused = TZulUtils::URLChangeFileExt(lName, QStringLiteral(".err"));
-    if (!TZulUtils::FileDelete(refused) || !TZulUtils::FileRename(lTaken, refused))
-        log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + lTaken);
+    for (const TTakenFile &file : lTaken) {
+        bool done = true;
+        if (file.Answer >= 0) {
+            done = TZulUtils::FileDelete(file.Taken);
+        } else {
+            const QString refused = TZulUtils::URLChangeFileExt(file.FoundAs, QStringLiteral(".err"));
+            done = TZulUtils::FileDelete(refused) && TZulUtils::FileRename(file.Taken, refused);
+        }
+        if (!done)
+            log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + file.Taken);
+    }
 }
 
+// A leftover whose job is stored is let go as a stored file; any other is taken again.
 void TFolderMonitor::recoverTaken(const QString &lFolder)
 {
     QStringList leftovers;
     TZulUtils::DirectoryList(lFolder, QStringLiteral("*.pr"), leftovers);
+    QList<TTakenFile> stored;
     for (const QString &taken : leftovers) {
         const QString base = taken.left(taken.size() - 3);
-        const bool stored = fHooks.IsStored && (fHooks.IsStored(taken, base + QStringLiteral(".xml")) ||
-                                                fHooks.IsStored(taken, base + QStringLiteral(".in")));
-        const bool settled = stored ? TZulUtils::FileDelete(taken) : TZulUtils::FileRename(taken, foundNameOf(taken));
-        if (!settled)
+        if (fHooks.IsStored && (fHooks.IsStored(taken, base + QStringLiteral(".xml")) ||
+                                fHooks.IsStored(taken, base + QStringLiteral(".in"))))
+            stored.append({taken, taken, 0});
+        else if (!TZulUtils::FileRename(taken, foundNameOf(taken)))
             log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + taken);
     }
+    letGo(stored, lFolder);
 }
 
 void TFolderMonitor::runFiscalPool()

@@ -24,6 +24,9 @@ struct TFolderMonitorHooks
         ParseFile;
     // Whether the job found as foundAs with the content of fileName is stored already.
     std::function<bool(const QString &fileName, const QString &foundAs)> IsStored;
+    // Puts the jobs stored so far on the disk; called before taken files are deleted.
+    // Raises when the disk refuses.
+    std::function<void()> SyncToDisk;
     // The file pool run after each folder that had files.
     std::function<void()> RunFiscalPool;
     // The names of the configured fiscal printers, in list order.
@@ -56,12 +59,13 @@ public:
     // order; a ".in" file is taken when it contains "EXECUTE" in any letter case, a ".xml"
     // file when it contains "<" and ">", any other when its trimmed text is longer than 5
     // characters. A taken file is renamed to ".pr" and handed to ParseFile; one that cannot
-    // be renamed stays for the next poll and is not handed on. Once the intake answered,
-    // the ".pr" file is deleted (the job is stored, so the sender may reuse the name), or,
-    // when the job was refused, renamed to ".err" for the sender to see; when the intake
-    // raised, it gets its found name back and is tried again at the next poll. The file
-    // pool runs after each folder that had files. Stops when the worker is being
-    // terminated. Never raises: errors go to the main log.
+    // be renamed stays for the next poll and is not handed on. When the intake raised, the
+    // file gets its found name back and is tried again at the next poll. Once the folder's
+    // files are handed on and the stored jobs are on the disk (SyncToDisk), each ".pr" file
+    // whose job was stored is deleted (so the sender may reuse the name) and each refused
+    // one is renamed to ".err" for the sender to see. The file pool runs after each folder
+    // that had files. Stops when the worker is being terminated. Never raises: errors go to
+    // the main log.
     //
     // The first poll of each folder first settles the ".pr" files a killed run left behind:
     // one whose job is stored is deleted, any other gets a found name back (".xml" when its
@@ -75,12 +79,19 @@ private:
         QString Printer;
         QString Folder;
     };
+    // A file handed to the intake: its ".pr" name, the name it was found under, the answer.
+    struct TTakenFile
+    {
+        QString Taken;
+        QString FoundAs;
+        int Answer;
+    };
     QList<TFolderEntry> folderEntries() const;
     bool pollEntry(const TFolderEntry &lEntry);
     bool collectFiles(const QString &lFolder, QStringList &lNames);
     void addFilterNames(const QString &lFolder, QStringList &lNames);
-    void takeFile(const QString &lName, const QString &lPrinter);
-    void finishTaken(const QString &lTaken, const QString &lName, int lAnswer);
+    void takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken);
+    void letGo(const QList<TTakenFile> &lTaken, const QString &lFolder);
     void recoverTaken(const QString &lFolder);
     void runFiscalPool();
     void log(const QString &lLine) const;

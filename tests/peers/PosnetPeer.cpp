@@ -295,6 +295,12 @@ void PosnetPeer::readClient()
     }
 }
 
+void PosnetPeer::setOnFrame(std::function<void(const QString &lMnemonic)> lOnFrame)
+{
+    std::lock_guard lock(fMutex);
+    fOnFrame = std::move(lOnFrame);
+}
+
 void PosnetPeer::handleFrame(const QByteArray &lFrame)
 {
     // STX, body, "#", four digits, ETX: the body ends six bytes before the end.
@@ -302,12 +308,16 @@ void PosnetPeer::handleFrame(const QByteArray &lFrame)
     const QByteArray body = hasChecksum ? lFrame.mid(1, lFrame.size() - 7) : lFrame.mid(1, lFrame.size() - 2);
     const QString text = decode(body);
     const QString mnemonic = text.section(TAB, 0, 0);
+    std::function<void(const QString &)> onFrame;
     {
         std::lock_guard lock(fMutex);
         fJournal.append(text);
         fRawJournal.append(lFrame);
+        onFrame = fOnFrame;
     }
     fJournalGrew.notify_all();
+    if (onFrame)
+        onFrame(mnemonic);
 
     constexpr int FrameBuildError = 15;
     constexpr int BadChecksum = 5;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -72,6 +73,9 @@ public:
     QStringList journal() const;
     QList<QByteArray> rawJournal() const;
     void clearJournal();
+    // Called on the peer's thread with each frame's mnemonic before the frame is answered,
+    // while the driver waits for the answer.
+    void setOnFrame(std::function<void(const QString &lMnemonic)> lOnFrame);
     // Waits until the journal holds at least lCount frames; false when the time runs out.
     [[nodiscard]] bool waitForFrames(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
 
@@ -92,6 +96,7 @@ private:
     QHash<QString, QStringList> fReplies;
     QHash<QString, Rule> fRules;
     QStringList fJournal;
+    std::function<void(const QString &)> fOnFrame;
     QList<QByteArray> fRawJournal;
 
     // Owned by the peer's thread while it runs.

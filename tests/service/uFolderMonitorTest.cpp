@@ -64,6 +64,12 @@ protected:
         hooks.IsStored = [this](const QString &f, const QString &o) {
             return fStored.contains(QString::fromStdString(rel(o))) && QFileInfo::exists(f);
         };
+        hooks.SyncToDisk = [this] {
+            std::lock_guard lock(fMutex);
+            fSyncs.push_back(QDir(fDir.path()).entryList({"*.pr"}, QDir::Files, QDir::Name));
+            if (fSyncError)
+                throw ZulError(QStringLiteral("dysk pełny"));
+        };
         hooks.RunFiscalPool = [this] {
             std::lock_guard lock(fMutex);
             ++fPoolRuns;
@@ -105,6 +111,8 @@ protected:
     QStringList fStored;    // found names the intake reports as stored
     std::vector<QByteArray> fContents;  // what each handed-on file held
     bool fPoolError = false;
+    bool fSyncError = false;
+    std::vector<QStringList> fSyncs;  // the ".pr" files present at each flush
     std::mutex fMutex;
     std::vector<Call> fCalls;
     std::vector<QThread *> fParseThreads;
@@ -129,6 +137,27 @@ TEST_F(FolderMonitor, TakesJobFilesInNameOrderAsPrFilesAndDeletesThemOnceStored)
     for (const char *gone : {"a.in", "A.XML", "B.xml", "a.pr", "A.pr", "B.pr"})
         EXPECT_FALSE(exists(gone)) << gone;
     EXPECT_EQ(fPoolRuns, 1);
+}
+
+// A power cut after the delete must not lose a job the database had not yet written out.
+TEST_F(FolderMonitor, TakenFilesAreLetGoOnlyAfterTheirJobsAreOnTheDisk)
+{
+    write("a.xml", kReceipt);
+    write("b.xml", kReceipt);
+    fSyncError = true;
+    TFolderMonitor *m = monitor();
+    m->FolderPoll();
+    EXPECT_EQ(fSyncs, (std::vector<QStringList>{{"a.pr", "b.pr"}}));
+    EXPECT_TRUE(exists("a.pr") && exists("b.pr"));
+    EXPECT_EQ(fLog, (QStringList{" *** MonitorFolder (Error 0x04): dysk pełny"}));
+
+    // The next poll settles them again: both were stored.
+    fSyncError = false;
+    fStored = {"a.xml", "b.xml"};
+    m->FolderPoll();
+    EXPECT_EQ(calls().size(), 2u);
+    EXPECT_EQ(fSyncs.size(), 2u);
+    EXPECT_FALSE(exists("a.pr") || exists("b.pr"));
 }
 
 TEST_F(FolderMonitor, RefusedJobIsLeftAsErrFileAndNothingIsDeletedWhenTheIntakeHadNothingToStore)
@@ -186,11 +215,16 @@ TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
     }
 }
 
-TEST_F(FolderMonitor, TwinsSharingTheirPrNameAreTakenOneAfterTheOther)
+// The first twin's ".pr" file is let go only after the poll, so the second waits for the next.
+TEST_F(FolderMonitor, TwinsSharingTheirPrNameAreTakenAtTwoPolls)
 {
     write("x.xml", kReceipt);
     write("x.in", kScript);
-    monitor()->FolderPoll();
+    TFolderMonitor *m = monitor();
+    m->FolderPoll();
+    EXPECT_EQ(calls(), (std::vector<Call>{{"x.pr", "x.in", "", 4}}));
+    EXPECT_TRUE(exists("x.xml"));
+    m->FolderPoll();
     EXPECT_EQ(calls(), (std::vector<Call>{{"x.pr", "x.in", "", 4}, {"x.pr", "x.xml", "", 4}}));
     EXPECT_EQ(fContents, (std::vector<QByteArray>{kScript, kReceipt}));
 }

@@ -7,6 +7,7 @@
 #include "ZulDatabases.h"
 #include "ZulDbTestServers.h"
 #include "ZulError.h"
+#include "ZulPowerCutFiles.h"
 #include "ZulServiceTestTree.h"
 #include "uZulJobIntake.h"
 #include "uZulPrinterTables.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -578,6 +580,36 @@ TEST_F(PosnetJobQueue, APrinterThatDoesNotConnectLeavesTheDocumentForLaterAndPau
     EXPECT_EQ(retry["perrorstr"], "Nie udało się połączyć z drukarką!");
     EXPECT_TRUE(service.DisablePool());
     EXPECT_TRUE(mainLog().contains("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"));
+}
+
+// The status of row lID in a copy of the service's database.
+int32_t documentStatusIn(const QString &lCopy, int32_t lID)
+{
+    const auto db = TQamDatabase::CreateByLinkText(lCopy);
+    return db->GetValueI(QStringLiteral("SELECT pstatus FROM zul_receipts WHERE id=%1").arg(lID), -1);
+}
+
+// A power cut while the printer prints leaves the document taken, never waiting to print
+// again; once the run is over its outcome is on the disk as well.
+TEST_F(PosnetJobQueue, ADocumentIsOnTheDiskAsTakenBeforeThePrinterStartsIt)
+{
+    zultest::PowerCutFiles::Install();
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    const QString database = fTree.dataFolder() + QStringLiteral("database.dat");
+    const QString cutAtPrinting = fTree.path(QStringLiteral("cut-at-printing.dat"));
+    std::atomic<bool> copied{false};
+    fPeer.setOnFrame([&](const QString &lMnemonic) {
+        if (lMnemonic == u"trinit")
+            copied = zultest::PowerCutFiles::CopyAfterPowerCut(database, cutAtPrinting);
+    });
+    ASSERT_TRUE(service.RunPool(0, false));
+    fPeer.setOnFrame({});
+    const QString cutAfterRun = fTree.path(QStringLiteral("cut-after-run.dat"));
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(zultest::PowerCutFiles::CopyAfterPowerCut(database, cutAfterRun));
+    EXPECT_EQ(documentStatusIn(cutAtPrinting, id), ZulDocumentStatus::Taken);
+    EXPECT_EQ(documentStatusIn(cutAfterRun, id), ZulDocumentStatus::Done);
 }
 
 TEST_F(PosnetJobQueue, ASymbolWithoutLinesLeavesTheTransactionOpenForTheSymbolLine)
