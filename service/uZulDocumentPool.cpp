@@ -281,10 +281,21 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
             return printerFailed(true);
         static_cast<void>(lPrinter.EndLinesAfterTransaction());
     }
-    static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnDay, true));
-    static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnAll, false));
-    static_cast<void>(lPrinter.LastDocIdn(lNumbers.NoDoc));
+    readNumbers(lPrinter, lNumbers);
     return std::nullopt;
+}
+
+// The document printed: a number the printer does not give keeps its starting value, even
+// when the front raises, so a printed document is never stored as failed.
+void TZulDocumentPool::readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers &lNumbers)
+{
+    try {
+        static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnDay, true));
+        static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnAll, false));
+        static_cast<void>(lPrinter.LastDocIdn(lNumbers.NoDoc));
+    } catch (const std::exception &e) {
+        fApp.LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
+    }
 }
 
 // Under NoProbeOnError a document whose device was missing fails for good.

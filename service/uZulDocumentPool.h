@@ -51,6 +51,7 @@ private:
     std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);
     std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers);
+    void readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers &lNumbers);
     int32_t retryStatus() const;
     void writeOutcome(int32_t lID, const TOutcome &lOutcome);
     void writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,

@@ -7,6 +7,7 @@
 #include "ZulDatabases.h"
 #include "ZulDbTestServers.h"
 #include "ZulError.h"
+#include "ZulFiscalPrinter.h"
 #include "ZulPowerCutFiles.h"
 #include "ZulServiceTestTree.h"
 #include "uZulJobIntake.h"
@@ -580,6 +581,18 @@ TEST_F(PosnetJobQueue, APrinterThatDoesNotConnectLeavesTheDocumentForLaterAndPau
     EXPECT_EQ(retry["perrorstr"], "Nie udało się połączyć z drukarką!");
     EXPECT_TRUE(service.DisablePool());
     EXPECT_TRUE(mainLog().contains("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"));
+}
+
+TEST_F(PosnetJobQueue, APrintedDocumentStaysPrintedWhenTheCounterQueryRaises)
+{
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    service.Printer()->setRaiseError(true);
+    fPeer.setRule("scnt", answering(PosnetPeer::Answer::Error, 1));
+    ASSERT_TRUE(service.RunPool(0, false));
+    const Row printed = row(service, "zul_receipts", id);
+    EXPECT_EQ(printed["pstatus"], "2");
+    EXPECT_EQ(printed["pridn"], "0");
 }
 
 // The status of row lID in a copy of the service's database.
