@@ -324,9 +324,10 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
     return true;
 }
 
-// A command script is stored as taken before its commands run. A receipt document is
-// split in one transaction with its status, so a kill leaves it waiting, whole, and an error
-// leaves none of its documents behind. The outcome is stored even when running it raised.
+// A command script is on the disk as taken before its commands drive any device. A receipt
+// document is split in one transaction with its status, so a kill leaves it waiting, whole,
+// and an error leaves none of its documents behind. The outcome is stored even when running
+// it raised.
 void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource,
                               int32_t lSenderRef, const QString &lPrinterName)
 {
@@ -335,6 +336,7 @@ void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &
     QString error;
     if (isCommandScript(lFileName)) {
         updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
+        db.SyncToDisk();
         ProcessDataRecord(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
     } else {
         try {

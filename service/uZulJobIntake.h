@@ -37,7 +37,9 @@ public:
     // ZulIntakeError code with Err set when the job is refused. A refused job is stored as
     // well, in status Failed with its code and Err, and logged, so that it never vanishes.
     // With autoRunPool the file pool runs for the new row before the answer. Without a
-    // service database: 0. Raises what the database raises while storing.
+    // service database: 0. Raises what the database raises while storing. The row is
+    // committed; a caller that lets go of the job's source puts it on the disk first
+    // (TQamDatabase::SyncToDisk), so that it outlives a power cut too.
     int32_t ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool, int32_t source,
                       QString &Err, int32_t XMLURLSource, const QString &lPrinterName);
 
@@ -50,7 +52,8 @@ public:
 
     // Runs every zul_data row in status Accepted (lID <= 0, by ascending id) or the row lID
     // when it is Accepted: Taken, then Done, or Failed with the row's error. A command script
-    // is stored as Taken before its commands run; a receipt document is split in one
+    // is stored as Taken and put on the disk before its commands run; a receipt document is
+    // split in one
     // transaction with its status, so an interrupted split leaves the job waiting, whole.
     // False without a database or while another run is in progress (it does not wait).
     bool RunFiscalPool(int32_t lID);
