@@ -53,8 +53,8 @@ public:
     // Runs every zul_data row in status Accepted (lID <= 0, by ascending id) or the row lID
     // when it is Accepted: Taken, then Done, or Failed with the row's error. A command script
     // is stored as Taken and put on the disk before its commands run; a receipt document is
-    // split in one
-    // transaction with its status, so an interrupted split leaves the job waiting, whole.
+    // split in one transaction with its status, so an interrupted split leaves the job
+    // waiting, whole.
     // False without a database or while another run is in progress (it does not wait).
     bool RunFiscalPool(int32_t lID);
 
