@@ -16,17 +16,10 @@
 
 namespace {
 
-constexpr int32_t kErrorTextSize = 245;
 constexpr int32_t kDeviceUseTicks = 60;
 constexpr int32_t kSymbolLine = 25;
 constexpr int32_t kCommandSource = -1;
 constexpr int32_t kStoredScriptSource = 2;
-
-void exec(TQamDatabase &lDb, const QString &SQL)
-{
-    if (lDb.ExecSQL(SQL) < 0)
-        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(SQL));
-}
 
 // The stored document's text; its column holds UTF-8 bytes.
 QString documentText(const TQamTable &lRow)
@@ -120,7 +113,8 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QString &lPrinter)
 {
     TQamDatabase &db = *fApp.Database();
-    exec(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1 WHERE id=%2").arg(ZulDocumentStatus::Taken).arg(lID));
+    TZulPrinterTables::Update(
+        db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1 WHERE id=%2").arg(ZulDocumentStatus::Taken).arg(lID));
     db.SyncToDisk();
     if (lData.isEmpty()) {
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
@@ -148,14 +142,15 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
 void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
 {
     TQamDatabase &db = *fApp.Database();
-    exec(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4 "
-                            "WHERE id=%5 AND pstatus=%6")
-                 .arg(ZulDocumentStatus::Failed)
-                 .arg(ZulJobError::Processing)
-                 .arg(db.AddSlashes((ZulJobError::ProcessingText + lReason).left(kErrorTextSize)))
-                 .arg(ZulReportFlag::NotReported)
-                 .arg(lID)
-                 .arg(ZulDocumentStatus::Taken));
+    const QString error = (ZulJobError::ProcessingText + lReason).left(TZulPrinterTables::ErrorTextSize);
+    TZulPrinterTables::Update(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', "
+                                                 "psend=%4 WHERE id=%5 AND pstatus=%6")
+                                      .arg(ZulDocumentStatus::Failed)
+                                      .arg(ZulJobError::Processing)
+                                      .arg(db.AddSlashes(error))
+                                      .arg(ZulReportFlag::NotReported)
+                                      .arg(lID)
+                                      .arg(ZulDocumentStatus::Taken));
 }
 
 int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
@@ -327,9 +322,9 @@ void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
     QString sql = QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4")
                       .arg(lOutcome.Status)
                       .arg(lOutcome.Code)
-                      .arg(db.AddSlashes(lOutcome.Text.left(kErrorTextSize)))
+                      .arg(db.AddSlashes(lOutcome.Text.left(TZulPrinterTables::ErrorTextSize)))
                       .arg(ZulReportFlag::NotReported);
-    exec(db, sql + QStringLiteral(" WHERE id=%1").arg(lID));
+    TZulPrinterTables::Update(db, sql + QStringLiteral(" WHERE id=%1").arg(lID));
     if (!lOutcome.LogLine.isEmpty())
         fApp.LogPrinter(lOutcome.LogLine);
     if (lOutcome.PausePool)

@@ -21,7 +21,6 @@
 namespace {
 
 const QString kXmlParserError = QStringLiteral("XML Parser Error: ");
-constexpr int32_t kErrorTextSize = 245;
 constexpr int32_t kRetryWriteMs = 100;
 
 bool extensionIs(const QString &lFileName, const char *lExt)
@@ -104,9 +103,8 @@ void updateJobStatus(TQamDatabase &lDb, int32_t lID, int32_t lStatus, int32_t lE
     if (lStatus == ZulJobStatus::Failed)
         sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
                    .arg(lErrorCode)
-                   .arg(lDb.AddSlashes(lError.left(kErrorTextSize)));
-    if (lDb.ExecSQL(sql + QStringLiteral(" WHERE id=%1").arg(lID)) < 0)
-        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
+                   .arg(lDb.AddSlashes(lError.left(TZulPrinterTables::ErrorTextSize)));
+    TZulPrinterTables::Update(lDb, sql + QStringLiteral(" WHERE id=%1").arg(lID));
 }
 
 bool isCommandScript(const QString &lFileName)
@@ -257,7 +255,8 @@ int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
     row->AddS(QStringLiteral("pprintername"), QStringLiteral("varchar"), lJob.PrinterName);
     if (lJob.Status == ZulJobStatus::Failed) {
         row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lJob.ErrorCode);
-        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lJob.ErrorText.left(kErrorTextSize));
+        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"),
+                  lJob.ErrorText.left(TZulPrinterTables::ErrorTextSize));
     }
     const int32_t id = row->Execute(0);
     if (id <= 0)

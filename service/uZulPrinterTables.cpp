@@ -39,13 +39,13 @@ void CheckColumns(TQamDatabase &lDb, const QString &lTable, const QString &lDesc
             throw ZulError(QStringLiteral("Brak kolumny %1 w tabeli %2").arg(column.Name, lTable));
 }
 
-void Update(TQamDatabase &lDb, const QString &SQL)
+} // namespace
+
+void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)
 {
     if (lDb.ExecSQL(SQL) < 0)
         throw ZulError(QStringLiteral("Nie wykonano: %1").arg(SQL));
 }
-
-} // namespace
 
 void TZulPrinterTables::CreateOrExtend(TQamDatabase &lDb)
 {

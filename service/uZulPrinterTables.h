@@ -110,4 +110,11 @@ public:
     // without a person deciding. Rows in other states are left alone. Raises ZulError when
     // an update fails or finds no connection.
     static void MarkInterrupted(TQamDatabase &lDb);
+
+    // The longest error text the tables keep in perrorstr.
+    static constexpr int32_t ErrorTextSize = 245;
+
+    // Runs a statement that changes the job tables. Raises ZulError naming it when it fails
+    // or finds no connection.
+    static void Update(TQamDatabase &lDb, const QString &SQL);
 };
