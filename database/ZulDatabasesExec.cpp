@@ -57,6 +57,9 @@ void TQamDatabase::SetBlock(bool lStan)
 
 void TQamDatabase::Log(const QString &S, int32_t lMs)
 {
+    // Nothing to compare or build when no one takes the line.
+    if (!fOnLog && !lcZulDatabase().isDebugEnabled() && !lcZulDatabase().isInfoEnabled())
+        return;
     static const QString kQuiet[] = {QStringLiteral("SHOW VARIABLES LIKE 'max_allowed%'"),
                                      QStringLiteral("SET GLOBAL binlog_format = 'MIXED'"),
                                      QStringLiteral("SET SESSION binlog_format = 'MIXED'")};

@@ -49,7 +49,7 @@ QString TQamEncrypt::Encrypt(const QString &S) const
 
 QString TQamEncrypt::Decrypt(const QString &S) const
 {
-    if (!S.startsWith(Marker))
+    if (!Sealed(S))
         return S;
     const QString clear = TZulCrypt::TextDecrypt(S.mid(Marker.size()), fQamDB->FieldPass());
     return clear == kNotOpened ? Marker : clear;

@@ -28,6 +28,8 @@ public:
     // when FieldPass is empty or the cipher fails, so that no value is ever stored in a form
     // that does not read back.
     QString Encrypt(const QString &S) const;
+    // Whether S starts with the marker; quick for the plain values most fields hold.
+    static bool Sealed(const QString &S) { return !S.isEmpty() && S.front() == Marker.front() && S.startsWith(Marker); }
     // S unchanged without the marker; the clear text with it; the bare marker when the
     // password does not open the value (wrong FieldPass or damaged text).
     QString Decrypt(const QString &S) const;

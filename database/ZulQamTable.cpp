@@ -272,29 +272,35 @@ int32_t TQamTable::IndexOrRaise(const QString &FieldName) const
     return int32_t(column);
 }
 
-QString TQamTable::TextForm(int32_t I) const
+QString TQamTable::TextForm(const QVariant *lValue) const
 {
-    const QVariant *value = Value(I);
-    if (value == nullptr || value->isNull())
+    if (lValue == nullptr || lValue->isNull())
         return QString();
-    switch (value->typeId()) {
+    // Texts and integers, what most fields hold, are read without QVariant's conversions.
+    switch (lValue->typeId()) {
+    case QMetaType::QString:
+        return lValue->value<QString>();
+    case QMetaType::LongLong:
+        return QString::number(lValue->value<qlonglong>());
+    case QMetaType::Int:
+        return QString::number(lValue->value<int>());
     case QMetaType::QByteArray:
         if (fDB != nullptr && fDB->Dialect().Kind() == TQamServerKind::SqlServer)
-            return TZulCodePages::Decode(value->toByteArray(), TZulCodePage::Windows1250);
-        return QString::fromUtf8(value->toByteArray());
+            return TZulCodePages::Decode(lValue->toByteArray(), TZulCodePage::Windows1250);
+        return QString::fromUtf8(lValue->toByteArray());
     case QMetaType::QDateTime:
-        return DateTimeToStr(QDateTimeToDateTime(value->toDateTime()));
+        return DateTimeToStr(QDateTimeToDateTime(lValue->toDateTime()));
     case QMetaType::QDate:
-        return DateToStr(QDateTimeToDateTime(value->toDate().startOfDay()));
+        return DateToStr(QDateTimeToDateTime(lValue->toDate().startOfDay()));
     case QMetaType::QTime:
-        return TimeToStr(QDateTimeToDateTime(QDateTime(QDate(1899, 12, 30), value->toTime())));
+        return TimeToStr(QDateTimeToDateTime(QDateTime(QDate(1899, 12, 30), lValue->toTime())));
     case QMetaType::Double:
     case QMetaType::Float:
-        return FloatText(value->toDouble());
+        return FloatText(lValue->toDouble());
     case QMetaType::Bool:
-        return value->toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return lValue->toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default:
-        return value->toString();
+        return lValue->toString();
     }
 }
 
@@ -303,7 +309,7 @@ QByteArray TQamTable::Bytes(int32_t I) const
     const QVariant *value = Value(I);
     if (value != nullptr && value->typeId() == QMetaType::QByteArray)
         return value->toByteArray();
-    return Ansi(TextForm(I));
+    return Ansi(TextForm(value));
 }
 
 QString TQamTable::GetFields(int32_t I) const
@@ -311,7 +317,7 @@ QString TQamTable::GetFields(int32_t I) const
     const QVariant *value = Value(I);
     if (value != nullptr && value->isNull())
         return NullReadsZero(Type(I)) ? QStringLiteral("0") : QString();
-    return Decrypt(TextForm(I));
+    return Decrypt(TextForm(value));
 }
 
 QByteArray TQamTable::GetAnsiFields(int32_t I) const
@@ -377,12 +383,12 @@ double TQamTable::GetFloatFieldByName(const QString &FieldName) const
 
 QString TQamTable::FieldAsString(int32_t I) const
 {
-    return Decrypt(TextForm(I));
+    return Decrypt(TextForm(Value(I)));
 }
 
 QByteArray TQamTable::FieldAsAnsiString(int32_t I) const
 {
-    return DecryptAnsi(Ansi(TextForm(I)));
+    return DecryptAnsi(Ansi(TextForm(Value(I))));
 }
 
 int32_t TQamTable::FieldAsInteger(int32_t I) const
@@ -416,7 +422,7 @@ QString TQamTable::FieldAsBinaryString(int32_t I) const
 {
     if (IsBlob(I))
         return kBase64Mark + TZulUtils::Base64EncodeB(Bytes(I));
-    return TextForm(I);
+    return TextForm(Value(I));
 }
 
 // ---- Blobs ----------------------------------------------------------------------------------------
@@ -435,7 +441,7 @@ QString TQamTable::FieldAsBlobBase64(int32_t I) const
 {
     if (IsBlob(I))
         return Decrypt(kBase64Mark + Base64Lines(Bytes(I)));
-    return Decrypt(QString::fromLatin1(Ansi(TextForm(I))));
+    return Decrypt(QString::fromLatin1(Ansi(TextForm(Value(I)))));
 }
 
 QString TQamTable::FieldToFile(const QString &FieldName, const QString &FileName) const
@@ -523,9 +529,11 @@ QString TQamTable::ConvertToXML(const QString &Add, bool Attachments, const QStr
 
 // ---- Decryption -------------------------------------------------------------------------------------
 
-QString TQamTable::Decrypt(const QString &S) const
+QString TQamTable::Decrypt(QString S) const
 {
-    return fDB != nullptr ? fDB->Crypt().Decrypt(S) : S;
+    if (fDB == nullptr || !TQamEncrypt::Sealed(S))
+        return S;
+    return fDB->Crypt().Decrypt(S);
 }
 
 QByteArray TQamTable::DecryptAnsi(const QByteArray &S) const

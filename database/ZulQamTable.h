@@ -147,9 +147,10 @@ private:
     bool IsBlob(int32_t I) const;
     // The named column's index; raises ZulError when there is none.
     int32_t IndexOrRaise(const QString &FieldName) const;
-    QString TextForm(int32_t I) const;
+    // The server's value as text; empty for a NULL or no value.
+    QString TextForm(const QVariant *lValue) const;
     QByteArray Bytes(int32_t I) const;
-    QString Decrypt(const QString &S) const;
+    QString Decrypt(QString S) const;
     QByteArray DecryptAnsi(const QByteArray &S) const;
 
     TQamDatabase *fDB;
