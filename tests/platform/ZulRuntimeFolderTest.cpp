@@ -1,5 +1,6 @@
 #include "ZulNamedMutex.h"
 #include "ZulRuntimeFolder.h"
+#include "ZulTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fTemp.isValid());
-        for (const char *name : {"XDG_RUNTIME_DIR", "TMPDIR"})
-            fSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
         qunsetenv("XDG_RUNTIME_DIR");
         gMessages.clear();
@@ -39,12 +38,6 @@ protected:
     void TearDown() override
     {
         qInstallMessageHandler(fPreviousHandler);
-        for (const Saved &saved : fSaved) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
     }
 
     QString path(const QString &lName) const { return fTemp.path() + QLatin1Char('/') + lName; }
@@ -67,14 +60,8 @@ protected:
     }
 
 private:
-    struct Saved
-    {
-        const char *name;
-        QByteArray value;
-        bool set;
-    };
+    ZulSavedEnvironment fEnvironment{"XDG_RUNTIME_DIR", "TMPDIR"};
     QTemporaryDir fTemp;
-    std::vector<Saved> fSaved;
     QtMessageHandler fPreviousHandler = nullptr;
 };
 
