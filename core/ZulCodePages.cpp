@@ -107,39 +107,32 @@ constexpr ReverseTable reverseOf(const UpperHalf &upper)
     return table;
 }
 
-constexpr ReverseTable Windows1250Reverse = reverseOf(Windows1250Upper);
-constexpr ReverseTable MazoviaReverse = reverseOf(MazoviaUpper);
-constexpr ReverseTable Cp852Reverse = reverseOf(Cp852Upper);
-constexpr ReverseTable Iso8859_2Reverse = reverseOf(Iso8859_2Upper);
+// A page's two tables: its bytes 80-FF as characters, and those characters sorted, each
+// with its byte.
+struct PageTables
+{
+    const UpperHalf &upper;
+    ReverseTable reverse;
+};
 
-const UpperHalf &upperHalf(TZulCodePage page)
+constexpr PageTables Windows1250Tables{Windows1250Upper, reverseOf(Windows1250Upper)};
+constexpr PageTables MazoviaTables{MazoviaUpper, reverseOf(MazoviaUpper)};
+constexpr PageTables Cp852Tables{Cp852Upper, reverseOf(Cp852Upper)};
+constexpr PageTables Iso8859_2Tables{Iso8859_2Upper, reverseOf(Iso8859_2Upper)};
+
+const PageTables &tablesOf(TZulCodePage page)
 {
     switch (page) {
     case TZulCodePage::Mazovia:
-        return MazoviaUpper;
+        return MazoviaTables;
     case TZulCodePage::Cp852:
-        return Cp852Upper;
+        return Cp852Tables;
     case TZulCodePage::Iso8859_2:
-        return Iso8859_2Upper;
+        return Iso8859_2Tables;
     case TZulCodePage::Windows1250:
         break;
     }
-    return Windows1250Upper;
-}
-
-const ReverseTable &reverseTable(TZulCodePage page)
-{
-    switch (page) {
-    case TZulCodePage::Mazovia:
-        return MazoviaReverse;
-    case TZulCodePage::Cp852:
-        return Cp852Reverse;
-    case TZulCodePage::Iso8859_2:
-        return Iso8859_2Reverse;
-    case TZulCodePage::Windows1250:
-        break;
-    }
-    return Windows1250Reverse;
+    return Windows1250Tables;
 }
 
 char encodeOne(char16_t c, const ReverseTable &table)
@@ -157,7 +150,7 @@ char encodeOne(char16_t c, const ReverseTable &table)
 
 QString TZulCodePages::Decode(const QByteArray &lBytes, TZulCodePage lPage)
 {
-    const UpperHalf &upper = upperHalf(lPage);
+    const UpperHalf &upper = tablesOf(lPage).upper;
     QString text(lBytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const char b : lBytes) {
@@ -169,7 +162,7 @@ QString TZulCodePages::Decode(const QByteArray &lBytes, TZulCodePage lPage)
 
 QByteArray TZulCodePages::Encode(QStringView lText, TZulCodePage lPage)
 {
-    const ReverseTable &table = reverseTable(lPage);
+    const ReverseTable &table = tablesOf(lPage).reverse;
     QByteArray bytes;
     bytes.reserve(lText.size());
     for (qsizetype i = 0; i < lText.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "ZulFormatSettings.h"
 
+#include <cmath>
+
 namespace {
 TZulFormatSettings &settingsInstance()
 {
@@ -16,4 +18,20 @@ const TZulFormatSettings &ZulFormatSettings()
 void SetZulFormatSettings(const TZulFormatSettings &settings)
 {
     settingsInstance() = settings;
+}
+
+std::optional<double> ReadProcessDecimal(const QString &lText)
+{
+    QString text = lText.trimmed();
+    const QChar separator = ZulFormatSettings().DecimalSeparator;
+    if (separator != QLatin1Char('.')) {
+        if (text.contains(QLatin1Char('.')))
+            return std::nullopt;
+        text.replace(separator, QLatin1Char('.'));
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }

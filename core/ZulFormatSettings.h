@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 struct TZulFormatSettings
 {
     QChar DecimalSeparator = QLatin1Char('.');
@@ -24,3 +26,8 @@ const TZulFormatSettings &ZulFormatSettings();
 
 // Replaces the settings; call only at start or while no other thread reads them.
 void SetZulFormatSettings(const TZulFormatSettings &settings);
+
+// A number written with the process decimal separator, blanks around it allowed; with a
+// separator other than "." a text holding "." is no number. Nothing for any other text,
+// an infinite or not-a-number value included.
+std::optional<double> ReadProcessDecimal(const QString &lText);

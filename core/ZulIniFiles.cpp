@@ -17,7 +17,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -137,23 +136,6 @@ qsizetype keySeparator(QStringView trimmed)
         return -1;
     const qsizetype at = trimmed.indexOf(QLatin1Char('='));
     return at >= 1 ? at : -1;
-}
-
-// A number written with the process-wide decimal separator; nothing for any other text.
-std::optional<double> numberFrom(const QString &text)
-{
-    QString s = text.trimmed();
-    const QChar separator = ZulFormatSettings().DecimalSeparator;
-    if (separator != QLatin1Char('.')) {
-        if (s.contains(QLatin1Char('.')))
-            return std::nullopt;
-        s.replace(separator, QLatin1Char('.'));
-    }
-    bool ok = false;
-    const double value = s.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 // Sets a flag for the life of the guard and puts the old value back, raised or not.
@@ -320,7 +302,7 @@ int32_t TIniFile::ReadInteger(const QString &Section, const QString &Name, int32
 
 double TIniFile::ReadFloat(const QString &Section, const QString &Name, double Default) const
 {
-    return numberFrom(ReadString(Section, Name, QString())).value_or(Default);
+    return ReadProcessDecimal(ReadString(Section, Name, QString())).value_or(Default);
 }
 
 bool TIniFile::ReadBool(const QString &Section, const QString &Name, bool Default) const
@@ -330,7 +312,7 @@ bool TIniFile::ReadBool(const QString &Section, const QString &Name, bool Defaul
         return false;
     if (value == QLatin1String("true") || value == QLatin1String("yes") || value == QLatin1String("-1"))
         return true;
-    const std::optional<double> number = numberFrom(value);
+    const std::optional<double> number = ReadProcessDecimal(value);
     return number && *number != 0;
 }
 
@@ -436,33 +418,37 @@ qsizetype TIniFile::firstHeader(const QString &Section) const
     return -1;
 }
 
-void TIniFile::ReadSection(const QString &Section, QStringList &L) const
+// The trimmed lines of the first section of that name, up to the next header; none
+// without that section.
+QList<QStringView> TIniFile::sectionLines(const QString &Section) const
 {
-    L.clear();
+    QList<QStringView> lines;
     const qsizetype first = firstHeader(Section);
     if (first < 0)
-        return;
+        return lines;
     for (qsizetype i = first + 1; i < fText.size(); ++i) {
         const QStringView trimmed = QStringView(std::as_const(fText)[i]).trimmed();
         if (isHeader(trimmed))
             break;
-        L.append(trimmed.toString());
+        lines.append(trimmed);
     }
+    return lines;
+}
+
+void TIniFile::ReadSection(const QString &Section, QStringList &L) const
+{
+    L.clear();
+    for (const QStringView line : sectionLines(Section))
+        L.append(line.toString());
 }
 
 void TIniFile::ReadFields(const QString &Section, QStringList &L) const
 {
     L.clear();
-    const qsizetype first = firstHeader(Section);
-    if (first < 0)
-        return;
-    for (qsizetype i = first + 1; i < fText.size(); ++i) {
-        const QStringView trimmed = QStringView(std::as_const(fText)[i]).trimmed();
-        if (isHeader(trimmed))
-            break;
-        const qsizetype at = keySeparator(trimmed);
+    for (const QStringView line : sectionLines(Section)) {
+        const qsizetype at = keySeparator(line);
         if (at >= 0)
-            L.append(trimmed.left(at).trimmed().toString());
+            L.append(line.left(at).trimmed().toString());
     }
 }
 

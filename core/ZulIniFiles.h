@@ -127,6 +127,7 @@ private:
     QString fileText() const;
     std::optional<QString> walkValue(const QString &Section, const QString &Name) const;
     qsizetype firstHeader(const QString &Section) const;
+    QList<QStringView> sectionLines(const QString &Section) const;
     void fillSections();
 
     QString fFileName;

@@ -395,6 +395,10 @@ public:
     static QString ColorToRGBColor(uint32_t C);
 };
 
+// The mark before a Base64 text that stands for bytes (a stored blob, an XML value, a
+// database field's text form): "%base64%" followed by the Base64 text.
+inline const QString kBase64Mark = QStringLiteral("%base64%");
+
 QString I2S(int64_t S);
 int32_t S2I(const QString &S);
 bool S2B(const QString &S);

@@ -1,6 +1,7 @@
 // Colours: colour texts of window definitions and scripts read into 32-bit values,
 // the two layouts split and built, and colours lightened or darkened.
 #include "ZulError.h"
+#include "ZulTextParse.h"
 #include "ZulUtils.h"
 
 #include <algorithm>
@@ -83,20 +84,17 @@ constexpr NamedColour kNamedColours[] = {
 // The byte written as two hex digits at position at of text; raises for anything else.
 uint8_t hexByte(const QString &text, qsizetype at, const QString &original)
 {
-    const QByteArray digits = text.mid(at, 2).toLatin1();
-    uint8_t value = 0;
-    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value, 16);
-    if (digits.size() != 2 || error != std::errc() || end != digits.constData() + 2)
+    const int high = at + 1 < text.size() ? HexDigitValue(text[at]) : -1;
+    const int low = at + 1 < text.size() ? HexDigitValue(text[at + 1]) : -1;
+    if (high < 0 || low < 0)
         throwNotAColour(original);
-    return value;
+    return static_cast<uint8_t>(high * 16 + low);
 }
 
-// True when every character of a lower-cased text is a hex digit.
-bool isHexDigits(const QString &lower)
+// True when every character of the text is a hex digit.
+bool isHexDigits(const QString &text)
 {
-    return std::all_of(lower.begin(), lower.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-    });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return HexDigitValue(c) >= 0; });
 }
 
 // The low 32 bits of a 64-bit integer written in decimal, or in hex after "$" or

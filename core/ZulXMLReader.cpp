@@ -11,7 +11,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <limits>
 
@@ -19,7 +18,6 @@ namespace {
 
 const QString kCDataOpen = QStringLiteral("<![CDATA[");
 const QString kCDataClose = QStringLiteral("]]>");
-const QString kBase64Mark = QStringLiteral("%base64%");
 const QString kNotFound = QStringLiteral("@NOTFOUND@");
 
 // White space of the reader: every character below code 33.
@@ -56,21 +54,6 @@ int32_t readInteger(QStringView s, int32_t def)
 {
     int32_t value = 0;
     return tryReadInteger(s, value) ? value : def;
-}
-
-// A number with the process decimal separator; 0 when the text is no finite number.
-double readNumber(const QString &s)
-{
-    QString text = s;
-    const QChar separator = ZulFormatSettings().DecimalSeparator;
-    if (separator != QLatin1Char('.')) {
-        if (text.contains(QLatin1Char('.')))
-            return 0;
-        text.replace(separator, QLatin1Char('.'));
-    }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
 }
 
 bool isTrueWord(const QString &s)
@@ -861,7 +844,7 @@ bool IXMLNode::getAttr(const QString &Index, bool Def) const
 double IXMLNode::getAttr(const QString &Index, double Def) const
 {
     const IXMLNode *attribute = findAttr(Index);
-    return attribute ? readNumber(attribute->getText()) : Def;
+    return attribute ? ReadProcessDecimal(attribute->getText()).value_or(0) : Def;
 }
 
 QString IXMLNode::AttrOf(const IXMLNode *lNode, const QString &Index, const QString &Def)

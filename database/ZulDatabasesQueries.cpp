@@ -22,7 +22,6 @@ namespace {
 
 const QString kDatabaseLocked = QStringLiteral("database is locked");
 const QString kCacheMark = QStringLiteral("[cache]");
-const QString kBase64Mark = QStringLiteral("%base64%");
 const QString kBlobReason = QStringLiteral("UPDATE BLOB");
 
 // Attempts of a query that meets "database is locked": 201 in all.

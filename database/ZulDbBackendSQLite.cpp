@@ -5,7 +5,6 @@
 #include "ZulError.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <sqlite3.h>
 
 #include <cstdio>

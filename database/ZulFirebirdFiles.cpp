@@ -3,7 +3,6 @@
 
 #include "ZulError.h"
 
-#include <QFile>
 #include <QLibrary>
 
 #include <cstdint>

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString kBase64Mark = QStringLiteral("%base64%");
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kTextColumnWidth = 25;
 constexpr int kXmlAttachmentLength = 300;

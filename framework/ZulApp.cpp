@@ -265,10 +265,10 @@ void TZulApp::setDataFolder()
     PATH.DATA += PATH.S;
 }
 
-bool TZulApp::createApplicationObject()
+bool TZulApp::startStep(const std::function<void()> &lStep)
 {
     try {
-        fMainApp = CreateAppObject(fMainAppClass);
+        lStep();
         return true;
     } catch (const ZulError &e) {
         fail(e.message());
@@ -276,6 +276,11 @@ bool TZulApp::createApplicationObject()
         fail(QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+bool TZulApp::createApplicationObject()
+{
+    return startStep([this] { fMainApp = CreateAppObject(fMainAppClass); });
 }
 
 bool TZulApp::holdSingleInstance()
@@ -306,15 +311,7 @@ void TZulApp::setConfigFile()
 
 bool TZulApp::initApplicationObject()
 {
-    try {
-        fMainApp->Init();
-        return true;
-    } catch (const ZulError &e) {
-        fail(e.message());
-    } catch (const std::exception &e) {
-        fail(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    return startStep([this] { fMainApp->Init(); });
 }
 
 void TZulApp::scanDefinitions()

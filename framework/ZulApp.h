@@ -251,6 +251,8 @@ private:
     [[nodiscard]] bool initApplicationObject();
     void scanDefinitions();
     void fail(const QString &lText);
+    // Runs one step of the start; a step that throws fails the start with its text.
+    [[nodiscard]] bool startStep(const std::function<void()> &lStep);
     // ---- Translation
     void createTranslation();
     std::unique_ptr<TZulLang> fLang;

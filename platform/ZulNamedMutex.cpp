@@ -1,7 +1,8 @@
 // The named mutex on flock(2).
 #include "ZulNamedMutex.h"
 
-#include <QStandardPaths>
+#include "ZulRuntimeFolder.h"
+
 #include <QUrl>
 
 #include <cerrno>
@@ -15,7 +16,7 @@ namespace {
 // Empty when the user has no runtime folder.
 QString lockFileName(const QString &lName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString folder = ZulUseRuntimeFolder();
     if (folder.isEmpty())
         return QString();
     // Percent-encoding keeps distinct names distinct and leaves no "/" in the file name.

@@ -3,6 +3,8 @@
 // widgets. A test that made its own application first keeps it.
 #pragma once
 
+#include "ZulRuntimeFolder.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@ public:
             return;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt looks the runtime folder up while it starts: choose it first, quietly.
+        ZulUseRuntimeFolder();
         fApp = std::make_unique<QApplication>(fArgc, fArgv);
     }
     void TearDown() override { fApp.reset(); }

@@ -1,10 +1,9 @@
 #include "ZulCompanionAes.h"
 
+#include "ZulCompanionFiles.h"
 #include "ZulCompanionResult.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QSaveFile>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -16,6 +15,7 @@
 
 namespace {
 
+using ZulCompanion::BetweenFiles;
 using ZulCompanion::Result;
 
 constexpr char Magic[] = "ZULAES";
@@ -214,26 +214,6 @@ Result cbc(QIODevice &in, QIODevice &out, const QString &keyText, const QString 
     return finish(ctx.get(), out, encrypt ? Result::CryptoFailed : Result::NotOpened);
 }
 
-// Runs one file-to-file operation; the output replaces its file only when it succeeded.
-template <class Operation>
-Result betweenFiles(const QString &fileIn, const QString &fileOut, Operation operation)
-{
-    if (fileIn.isEmpty() || fileOut.isEmpty())
-        return Result::BadArgument;
-    QFile in(fileIn);
-    if (!in.open(QIODevice::ReadOnly))
-        return Result::ReadFailed;
-    QSaveFile out(fileOut);
-    if (!out.open(QIODevice::WriteOnly))
-        return Result::WriteFailed;
-    const Result r = operation(in, out);
-    if (r != Result::Ok) {
-        out.cancelWriting();
-        return r;
-    }
-    return out.commit() ? Result::Ok : Result::WriteFailed;
-}
-
 } // namespace
 
 int32_t ZulCompanionAes::SealBytes(const QByteArray &lPlain, const QString &lPassword, QByteArray &lSealed)
@@ -262,25 +242,25 @@ int32_t ZulCompanionAes::OpenBytes(const QByteArray &lSealed, const QString &lPa
 
 int32_t ZulCompanionAes::SealFile(const QString &lFileIn, const QString &lFileOut, const QString &lPassword)
 {
-    return betweenFiles(lFileIn, lFileOut, [&](QFile &in, QIODevice &out) { return seal(in, out, lPassword); });
+    return BetweenFiles(lFileIn, lFileOut, [&](QFile &in, QIODevice &out) { return seal(in, out, lPassword); });
 }
 
 int32_t ZulCompanionAes::OpenFile(const QString &lFileIn, const QString &lFileOut, const QString &lPassword)
 {
-    return betweenFiles(lFileIn, lFileOut,
+    return BetweenFiles(lFileIn, lFileOut,
                         [&](QFile &in, QIODevice &out) { return open(in, in.size(), out, lPassword); });
 }
 
 int32_t ZulCompanionAes::EncryptFileWithKey(const QString &lFileIn, const QString &lFileOut,
                                             const QString &fAESKey, const QString &fAESIV)
 {
-    return betweenFiles(lFileIn, lFileOut,
+    return BetweenFiles(lFileIn, lFileOut,
                         [&](QFile &in, QIODevice &out) { return cbc(in, out, fAESKey, fAESIV, true); });
 }
 
 int32_t ZulCompanionAes::DecryptFileWithKey(const QString &lFileIn, const QString &lFileOut,
                                             const QString &fAESKey, const QString &fAESIV)
 {
-    return betweenFiles(lFileIn, lFileOut,
+    return BetweenFiles(lFileIn, lFileOut,
                         [&](QFile &in, QIODevice &out) { return cbc(in, out, fAESKey, fAESIV, false); });
 }

@@ -1,12 +1,11 @@
 #include "ZulCompanionPgp.h"
 
+#include "ZulCompanionFiles.h"
 #include "ZulCompanionResult.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <gpgme.h>
 
@@ -213,27 +212,15 @@ Result decrypt(const QString &keyPrivate, const QString &passphrase, Data &ciphe
     return error ? failure(error, "decryption") : Result::Ok;
 }
 
-// Streams one file through an operation into another; the output replaces its file only
-// when the operation succeeded.
+// Streams one file through an operation on GnuPG data into another; see BetweenFiles.
 template <class Operation>
-Result betweenFiles(const QString &fileIn, const QString &fileOut, Operation operation)
+Result betweenDataFiles(const QString &fileIn, const QString &fileOut, Operation operation)
 {
-    if (fileIn.isEmpty() || fileOut.isEmpty())
-        return Result::BadArgument;
-    QFile in(fileIn);
-    if (!in.open(QIODevice::ReadOnly))
-        return Result::ReadFailed;
-    QSaveFile out(fileOut);
-    if (!out.open(QIODevice::WriteOnly))
-        return Result::WriteFailed;
-    Data source(in.handle());
-    Data target(out.handle());
-    const Result r = operation(source, target);
-    if (r != Result::Ok) {
-        out.cancelWriting();
-        return r;
-    }
-    return out.commit() ? Result::Ok : Result::WriteFailed;
+    return ZulCompanion::BetweenFiles(fileIn, fileOut, [&](QFile &in, QSaveFile &out) {
+        Data source(in.handle());
+        Data target(out.handle());
+        return operation(source, target);
+    });
 }
 
 // The two algorithms of a key pair: primary (signing) and subkey (encryption).
@@ -357,14 +344,14 @@ int32_t ZulCompanionPgp::GenerateKeys(const QString &lUserName, const QString &l
 
 int32_t ZulCompanionPgp::EncryptFile(const QString &lFileIn, const QString &lFileOut, const QString &lKeyPublic)
 {
-    return betweenFiles(lFileIn, lFileOut,
-                        [&](Data &plain, Data &cipher) { return encrypt(lKeyPublic, plain, false, cipher); });
+    return betweenDataFiles(lFileIn, lFileOut,
+                            [&](Data &plain, Data &cipher) { return encrypt(lKeyPublic, plain, false, cipher); });
 }
 
 int32_t ZulCompanionPgp::DecryptFile(const QString &lFileIn, const QString &lFileOut, const QString &lKeyPrivate,
                                      const QString &lKeyPrivPass)
 {
-    return betweenFiles(lFileIn, lFileOut, [&](Data &cipher, Data &plain) {
+    return betweenDataFiles(lFileIn, lFileOut, [&](Data &cipher, Data &plain) {
         return decrypt(lKeyPrivate, lKeyPrivPass, cipher, plain);
     });
 }

@@ -96,7 +96,48 @@ TEST(ZulCoreLibImport, FindsTheLibraryAgainWhenTheSearchIsRestored)
         EXPECT_FALSE(TZulCoreLib::Available());
     }
     EXPECT_TRUE(TZulCoreLib::Available());
-    EXPECT_EQ(TZulCoreLib::XORTextDecrypt(TZulCoreLib::XORTextCrypt("Zażółć", "k"), "k"), "Zażółć");
+    // The system's cipher text of "Ala ma kota" under "tajne" (see ZulCryptTest).
+    const QString sealed = TZulCoreLib::XORTextCrypt("Ala ma kota", "tajne");
+    EXPECT_EQ(sealed, "RnEFBwQFDAkHBgYBBAIBdnIFAQh6ewoABXVyc3IJCwMFcXIEAAB2dEEqVhJYUBRTXkJR");
+    EXPECT_EQ(TZulCoreLib::XORTextDecrypt(sealed, "tajne"), "Ala ma kota");
+}
+
+TEST(ZulCoreLibImport, LibraryCiphersHideTheTextAndOpenItOnlyWithTheirPassword)
+{
+    const QString plain = QStringLiteral("Zażółć gęślą jaźń");
+    const QByteArray plainBytes = plain.toUtf8();
+
+    const QString xor_ = TZulCoreLib::XORTextCrypt(plain, "hasło");
+    const QString aes = TZulCoreLib::AESTextCrypt(plain, "hasło");
+    for (const QString &sealed : {xor_, aes}) {
+        EXPECT_FALSE(sealed.isEmpty());
+        EXPECT_NE(sealed, plain);
+        EXPECT_FALSE(QByteArray::fromBase64(sealed.toLatin1()).contains(plainBytes));
+    }
+    EXPECT_EQ(TZulCoreLib::XORTextDecrypt(xor_, "hasło"), plain);
+    EXPECT_EQ(TZulCoreLib::XORTextDecrypt(xor_, "haslo"), "@@");
+    EXPECT_EQ(TZulCoreLib::AESTextDecrypt(aes, "hasło"), plain);
+    EXPECT_EQ(TZulCoreLib::AESTextDecrypt(aes, "haslo"), "");
+
+    QTemporaryDir dir;
+    const QString in = dir.filePath("plain.txt");
+    const QString out = dir.filePath("sealed.bin");
+    const QString back = dir.filePath("back.txt");
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(plainBytes.repeated(100));
+    file.close();
+    ASSERT_EQ(TZulCoreLib::AESEncryptFile(in, out, "hasło"), 0);
+    QFile sealedFile(out);
+    ASSERT_TRUE(sealedFile.open(QIODevice::ReadOnly));
+    const QByteArray sealedBytes = sealedFile.readAll();
+    EXPECT_GT(sealedBytes.size(), plainBytes.size() * 100);
+    EXPECT_FALSE(sealedBytes.contains(plainBytes));
+    EXPECT_NE(TZulCoreLib::AESDecryptFile(out, back, "haslo"), 0);
+    ASSERT_EQ(TZulCoreLib::AESDecryptFile(out, back, "hasło"), 0);
+    QFile opened(back);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), plainBytes.repeated(100));
 }
 
 TEST(ZulCoreLibImport, VarTextsTakeTheLibrarysAnswerWhateverTheResult)
@@ -132,7 +173,8 @@ TEST(ZulCoreLibImport, CallsFromSeveralThreadsEachGetTheirOwnAnswer)
             for (int i = 0; i < 100; ++i) {
                 const QString text = QStringLiteral("wątek %1 wywołanie %2").arg(t).arg(i);
                 const QString password = QStringLiteral("hasło %1").arg(t);
-                if (TZulCoreLib::XORTextDecrypt(TZulCoreLib::XORTextCrypt(text, password), password) != text)
+                const QString sealed = TZulCoreLib::XORTextCrypt(text, password);
+                if (sealed.isEmpty() || sealed == text || TZulCoreLib::XORTextDecrypt(sealed, password) != text)
                     ++wrong;
                 if (TZulCoreLib::SHA256(text).size() != 64)
                     ++wrong;

@@ -330,6 +330,7 @@ TEST(ZulCrypt, AesTextOpensWithItsPasswordOnly)
 {
     const QString sealed = TZulCrypt::AESTextCrypt(Polish, "hasło");
     ASSERT_FALSE(sealed.isEmpty());
+    EXPECT_FALSE(QByteArray::fromBase64(sealed.toLatin1()).contains(Polish.toUtf8())) << "the text is hidden";
     EXPECT_NE(sealed, TZulCrypt::AESTextCrypt(Polish, "hasło")) << "a fresh salt and nonce every time";
     EXPECT_EQ(TZulCrypt::AESTextDecrypt(sealed, "hasło"), Polish);
     EXPECT_EQ(TZulCrypt::AESTextDecrypt(sealed, "haslo"), "");
@@ -354,6 +355,7 @@ TEST(ZulCrypt, AesFilesOpenWithTheirPasswordOnly)
 
     ASSERT_EQ(TZulCrypt::AESEncryptFile(plain, sealed, "hasło"), 0);
     EXPECT_EQ(readFile(sealed).left(6), "ZULAES");
+    EXPECT_FALSE(readFile(sealed).contains(content.left(64))) << "the content is hidden";
     EXPECT_NE(TZulCrypt::AESDecryptFile(sealed, opened, "haslo"), 0);
     EXPECT_FALSE(QFile::exists(opened)) << "nothing written for a wrong password";
     ASSERT_EQ(TZulCrypt::AESDecryptFile(sealed, opened, "hasło"), 0);
@@ -361,6 +363,7 @@ TEST(ZulCrypt, AesFilesOpenWithTheirPasswordOnly)
 
     const QString text = dir.filePath("text.aes");
     ASSERT_EQ(TZulCrypt::AESEncryptTextToFile(Polish, text, "hasło"), 0);
+    EXPECT_FALSE(readFile(text).contains(Polish.toUtf8()));
     EXPECT_EQ(TZulCrypt::AESDecryptTextFromFile(text, "hasło"), Polish);
     EXPECT_NE(TZulCrypt::AESEncryptFile(dir.filePath("missing"), sealed, "hasło"), 0);
 }
@@ -494,6 +497,7 @@ TEST_F(ZulCryptPgp, TextsAndFilesOpenWithTheSecretKeyAndItsPassphrase)
     QString armored;
     ASSERT_EQ(TZulCrypt::PGPEncryptCode(Polish, armored, QString::fromLatin1(readFile(sPublic))), 0);
     EXPECT_TRUE(armored.startsWith("-----BEGIN PGP MESSAGE-----"));
+    EXPECT_FALSE(armored.contains(Polish));
     QString opened;
     ASSERT_EQ(TZulCrypt::PGPDecryptCode(armored, opened, sPrivate, "hasło"), 0);
     EXPECT_EQ(opened, Polish);
@@ -504,7 +508,7 @@ TEST_F(ZulCryptPgp, TextsAndFilesOpenWithTheSecretKeyAndItsPassphrase)
     const QString back = dir.filePath("back.txt");
     writeFile(plain, Polish.toUtf8());
     ASSERT_EQ(TZulCrypt::PGPEncryptFile(plain, sealed, sPublic), 0);
-    EXPECT_NE(readFile(sealed), Polish.toUtf8());
+    EXPECT_FALSE(readFile(sealed).contains(Polish.toUtf8())) << "the content is hidden";
     ASSERT_EQ(TZulCrypt::PGPDecryptFile(sealed, back, sPrivate, "hasło"), 0);
     EXPECT_EQ(readFile(back), Polish.toUtf8());
 }

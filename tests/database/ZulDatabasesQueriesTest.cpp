@@ -33,35 +33,6 @@ QString QaTableName()
     return QStringLiteral("qa_") + UniqueTableName().mid(3);
 }
 
-// id that the server numbers, name, qty, price, stamp, data (a blob).
-QStringList CreateQaTable(TTestServer lServer, const QString &lTable)
-{
-    switch (lServer) {
-    case TTestServer::SQLite:
-        return {QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(200), qty INT, "
-                               "price DOUBLE, stamp DATETIME, data BLOB)")
-                    .arg(lTable)};
-    case TTestServer::PostgreSQL:
-        return {QStringLiteral("CREATE TABLE %1 (id SERIAL PRIMARY KEY, name VARCHAR(200), qty INT, "
-                               "price DOUBLE PRECISION, stamp TIMESTAMP, data BYTEA)")
-                    .arg(lTable)};
-    case TTestServer::MariaDB:
-        return {QStringLiteral("CREATE TABLE %1 (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(200), "
-                               "qty INT, price DOUBLE, stamp DATETIME, data LONGBLOB) ENGINE=InnoDB "
-                               "DEFAULT CHARSET=utf8mb4")
-                    .arg(lTable)};
-    case TTestServer::Firebird:
-        return {QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(200), qty INTEGER, "
-                               "price DOUBLE PRECISION, stamp TIMESTAMP, data BLOB SUB_TYPE 0)")
-                    .arg(lTable),
-                QStringLiteral("CREATE GENERATOR %1_id_seq").arg(lTable),
-                QStringLiteral("CREATE TRIGGER %1_bi FOR %1 ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
-                               "IF (NEW.id IS NULL) THEN NEW.id = GEN_ID(%1_id_seq, 1); END")
-                    .arg(lTable)};
-    }
-    return {};
-}
-
 struct Trigger
 {
     int32_t type;
@@ -76,7 +47,7 @@ void PrintTo(const Trigger &t, std::ostream *os)
     *os << "{" << t.type << ", " << t.table.toStdString() << ", " << t.id << ", " << t.key.toStdString() << "}";
 }
 
-class ZulDatabasesQueriesTest : public ::testing::TestWithParam<TTestServer>
+class ZulDatabasesQueriesTest : public TServerDatabaseTest
 {
 protected:
     void SetUp() override
@@ -85,46 +56,14 @@ protected:
         // be this one, not a connection's worker: the data Qt keeps for any other thread that
         // makes objects is reported as leaked when the program ends.
         QThread::currentThread();
-        ResetDatabaseTimings();
-        ASSERT_TRUE(dir.isValid());
-        QString skip;
-        const std::optional<TQamDatabasesConnection> cdb = TestServerConnection(GetParam(), dir.path(), skip);
-        if (!cdb)
-            GTEST_SKIP() << skip.toStdString();
-        description = *cdb;
-        db = std::make_unique<TQamDatabase>(description, true);
-        db->SetOnLogEvent([this](TQamDatabase *, const QString &S, int32_t) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            log.append(S);
-        });
+        if (!OpenServer())
+            return;
         table = QaTableName();
         other = QaTableName();
-        const TSchemaChangeLock schemaChange;
-        for (const QString &name : {table, other})
-            for (const QString &statement : CreateQaTable(GetParam(), name))
-                db->ExecSQLInline(statement);
+        CreateTestTables({table, other}, true);
     }
 
-    void TearDown() override
-    {
-        if (!db)
-            return;
-        db->SetOnTriggerEvent(nullptr);
-        const TSchemaChangeLock schemaChange;
-        for (const QString &name : {table, other}) {
-            QStringList statements = {QStringLiteral("DROP TABLE %1").arg(name)};
-            if (GetParam() == TTestServer::Firebird)
-                statements.append(QStringLiteral("DROP GENERATOR %1_id_seq").arg(name));
-            for (const QString &statement : statements) {
-                try {
-                    db->ExecSQLInline(statement);
-                } catch (const ZulError &) {
-                }
-            }
-        }
-        db.reset();
-        ResetDatabaseTimings();
-    }
+    void TearDown() override { DropTablesAndClose({table, other}); }
 
     int32_t Insert(const QString &lName, int lQty = 1, const QString &lTable = QString())
     {
@@ -143,25 +82,8 @@ protected:
         return values;
     }
 
-    QStringList LogLines()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return log;
-    }
-
-    void ClearLog()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        log.clear();
-    }
-
-    QTemporaryDir dir;
-    TQamDatabasesConnection description;
-    std::unique_ptr<TQamDatabase> db;
     QString table;
     QString other;
-    std::mutex logMutex;
-    QStringList log;
 };
 
 // ---- Reading rows -------------------------------------------------------------------------------
@@ -609,29 +531,11 @@ TEST_P(ZulDatabasesQueriesTest, RowsAreDuplicatedAndCopiedWithTheirValues)
     EXPECT_EQ(db->CopyRow(table, id, QStringLiteral("qa_no_such_table"), QString(), true), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ZulDatabasesQueriesTest,
-                         ::testing::Values(TTestServer::SQLite, TTestServer::PostgreSQL, TTestServer::MariaDB,
-                                           TTestServer::Firebird),
-                         [](const ::testing::TestParamInfo<TTestServer> &info) {
-                             return std::string(TestServerName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, ZulDatabasesQueriesTest, EveryTestServer(), TestServerParamName);
 
 // ---- SQLite: a locked file, the two sides' transactions ------------------------------------------
 
-class ZulDatabasesQueriesSQLiteTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetDatabaseTimings();
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override { ResetDatabaseTimings(); }
-
-    QString path(const char *lName) const { return dir.filePath(QString::fromLatin1(lName)); }
-
-    QTemporaryDir dir;
-};
+using ZulDatabasesQueriesSQLiteTest = TSQLiteFolderTest;
 
 TEST_F(ZulDatabasesQueriesSQLiteTest, QueryOfALockedFileIsTried201TimesThenReadsEmpty)
 {

@@ -30,25 +30,15 @@ int32_t CountRows(TQamDatabase &lDb, const char *lTable)
     return lDb.RunQuery(sql).Rows.value(0).value(0).toInt();
 }
 
-class ZulDatabasesSQLiteTest : public ::testing::Test
+class ZulDatabasesSQLiteTest : public TSQLiteFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetDatabaseTimings();
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override { ResetDatabaseTimings(); }
-
-    QString path(const char *lName) const { return dir.filePath(QString::fromLatin1(lName)); }
-
     // Records the pauses instead of waiting them out.
     void RecordPauses()
     {
         DatabaseTimings().Pause = [this](int32_t lMs) { pauses.push_back(lMs); };
     }
 
-    QTemporaryDir dir;
     std::vector<int32_t> pauses;
 };
 

@@ -185,41 +185,11 @@ TEST(ZulTableMetadata, CatalogueTypesAreNormalised)
 
 // ---- Every server ----------------------------------------------------------------------------
 
-class ZulDatabasesTablesTest : public ::testing::TestWithParam<TTestServer>
+class ZulDatabasesTablesTest : public TServerDatabaseTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetDatabaseTimings();
-        ASSERT_TRUE(dir.isValid());
-        QString skip;
-        const std::optional<TQamDatabasesConnection> cdb = TestServerConnection(GetParam(), dir.path(), skip);
-        if (!cdb)
-            GTEST_SKIP() << skip.toStdString();
-        db = std::make_unique<TQamDatabase>(*cdb, true);
-        db->SetOnLogEvent([this](TQamDatabase *, const QString &S, int32_t) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            log.append(S);
-        });
-    }
-
-    void TearDown() override
-    {
-        if (!db)
-            return;
-        const TSchemaChangeLock schemaChange;
-        for (const QString &table : tables) {
-            for (const QString &statement : {QStringLiteral("DROP TABLE ") + table,
-                                             QStringLiteral("DROP GENERATOR ") + table + QStringLiteral("_id_seq")}) {
-                try {
-                    db->ExecSQLInline(statement);
-                } catch (const ZulError &) {
-                }
-            }
-        }
-        db.reset();
-        ResetDatabaseTimings();
-    }
+    void SetUp() override { (void)OpenServer(); }
+    void TearDown() override { DropTablesAndClose(tables); }
 
     // A table name of this suite ("tb_" + the process id + a counter), dropped after the test.
     QString NewTable()
@@ -228,11 +198,7 @@ protected:
         return tables.first();
     }
 
-    QStringList LoggedAlters()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return log.filter(QStringLiteral("ALTER TABLE"));
-    }
+    QStringList LoggedAlters() { return LogLines().filter(QStringLiteral("ALTER TABLE")); }
 
     // The rows of a query as texts, one "a|b|c" per row.
     QStringList Rows(const QString &SQL)
@@ -249,11 +215,7 @@ protected:
 
     bool is(TTestServer lServer) const { return GetParam() == lServer; }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TQamDatabase> db;
     QStringList tables;
-    std::mutex logMutex;
-    QStringList log;
 };
 
 TEST_P(ZulDatabasesTablesTest, AlterTableCreatesTheTableThenAddsOnlyMissingColumnsAndKeepsEveryRow)
@@ -431,12 +393,7 @@ TEST_P(ZulDatabasesTablesTest, ModifiedColumnKeepsItsValues)
     EXPECT_EQ(Rows(QStringLiteral("SELECT id, code, qty FROM %1").arg(table)), QStringList{"1|ab|3"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ZulDatabasesTablesTest,
-                         ::testing::Values(TTestServer::SQLite, TTestServer::PostgreSQL, TTestServer::MariaDB,
-                                           TTestServer::Firebird),
-                         [](const ::testing::TestParamInfo<TTestServer> &info) {
-                             return std::string(TestServerName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, ZulDatabasesTablesTest, EveryTestServer(), TestServerParamName);
 
 // ---- SQLite: changing a column rebuilds the table ------------------------------------------
 

@@ -51,44 +51,18 @@ void PrintTo(const Trigger &t, std::ostream *os)
         << (t.before ? "before" : "after") << "}";
 }
 
-class ZulDatabasesServerTest : public ::testing::TestWithParam<TTestServer>
+class ZulDatabasesServerTest : public TServerDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        ResetDatabaseTimings();
-        ASSERT_TRUE(dir.isValid());
-        QString skip;
-        const std::optional<TQamDatabasesConnection> cdb = TestServerConnection(GetParam(), dir.path(), skip);
-        if (!cdb)
-            GTEST_SKIP() << skip.toStdString();
-        description = *cdb;
-        db = std::make_unique<TQamDatabase>(description, true);
-        db->SetOnLogEvent([this](TQamDatabase *, const QString &S, int32_t) {
-            std::lock_guard<std::mutex> lock(logMutex);
-            log.append(S);
-        });
+        if (!OpenServer())
+            return;
         table = UniqueTableName();
-        const TSchemaChangeLock schemaChange;
-        for (const QString &statement : CreateTableStatements(GetParam(), table))
-            db->ExecSQLInline(statement);
+        CreateTestTables({table});
     }
 
-    void TearDown() override
-    {
-        if (!db)
-            return;
-        db->SetOnTriggerEvent(nullptr);
-        const TSchemaChangeLock schemaChange;
-        for (const QString &statement : DropTableStatements(GetParam(), table)) {
-            try {
-                db->ExecSQLInline(statement);
-            } catch (const ZulError &) {
-            }
-        }
-        db.reset();
-        ResetDatabaseTimings();
-    }
+    void TearDown() override { DropTablesAndClose({table}); }
 
     bool isSQLite() const { return GetParam() == TTestServer::SQLite; }
 
@@ -109,18 +83,7 @@ protected:
                                .arg(table, db->QuoteValue(lName, QStringLiteral("varchar"))));
     }
 
-    QStringList LogLines()
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        return log;
-    }
-
-    QTemporaryDir dir;
-    TQamDatabasesConnection description;
-    std::unique_ptr<TQamDatabase> db;
     QString table;
-    std::mutex logMutex;
-    QStringList log;
 };
 
 // ---- Opening and statements -----------------------------------------------------------------
@@ -372,12 +335,7 @@ TEST_P(ZulDatabasesServerTest, ServerThatIsDownAnswersGarbageOrNothingFailsWithA
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ZulDatabasesServerTest,
-                         ::testing::Values(TTestServer::SQLite, TTestServer::PostgreSQL, TTestServer::MariaDB,
-                                           TTestServer::Firebird),
-                         [](const ::testing::TestParamInfo<TTestServer> &info) {
-                             return std::string(TestServerName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, ZulDatabasesServerTest, EveryTestServer(), TestServerParamName);
 
 // ---- Opening errors that need no server ------------------------------------------------------
 

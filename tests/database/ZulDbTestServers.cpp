@@ -1,6 +1,9 @@
 // Shared pieces of the database tests.
 #include "ZulDbTestServers.h"
 
+#include "ZulDbTimings.h"
+#include "ZulError.h"
+
 #include <QDir>
 
 #include <arpa/inet.h>
@@ -88,36 +91,134 @@ std::optional<TQamDatabasesConnection> TestServerConnection(TTestServer lServer,
                                    QString(), QString(), QString(), QString(), QString());
 }
 
+std::optional<TQamDatabasesConnection> TestServerOrSkip(TTestServer lServer, const QString &lFolder)
+{
+    QString skip;
+    std::optional<TQamDatabasesConnection> cdb = TestServerConnection(lServer, lFolder, skip);
+    if (!cdb)
+        [&skip] { GTEST_SKIP() << skip.toStdString(); }();
+    return cdb;
+}
+
+std::string TestServerParamName(const ::testing::TestParamInfo<TTestServer> &lInfo)
+{
+    return TestServerName(lInfo.param);
+}
+
+bool TServerDatabaseTest::OpenServer()
+{
+    ResetDatabaseTimings();
+    if (!dir.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return false;
+    }
+    const std::optional<TQamDatabasesConnection> cdb = TestServerOrSkip(GetParam(), dir.path());
+    if (!cdb)
+        return false;
+    description = *cdb;
+    db = std::make_unique<TQamDatabase>(description, true);
+    db->SetOnLogEvent([this](TQamDatabase *, const QString &S, int32_t) {
+        std::lock_guard<std::mutex> lock(fLogMutex);
+        fLog.append(S);
+    });
+    return true;
+}
+
+void TServerDatabaseTest::CreateTestTables(const QStringList &lTables, bool lPriceAndData)
+{
+    const TSchemaChangeLock schemaChange;
+    for (const QString &table : lTables)
+        for (const QString &statement : CreateTableStatements(GetParam(), table, lPriceAndData))
+            db->ExecSQLInline(statement);
+}
+
+void TServerDatabaseTest::DropTablesAndClose(const QStringList &lTables)
+{
+    if (!db)
+        return;
+    db->SetOnTriggerEvent(nullptr);
+    {
+        const TSchemaChangeLock schemaChange;
+        for (const QString &table : lTables) {
+            for (const QString &statement : DropTableStatements(GetParam(), table)) {
+                try {
+                    db->ExecSQLInline(statement);
+                } catch (const ZulError &) {
+                }
+            }
+        }
+    }
+    db.reset();
+    ResetDatabaseTimings();
+}
+
+QStringList TServerDatabaseTest::LogLines()
+{
+    std::lock_guard<std::mutex> lock(fLogMutex);
+    return fLog;
+}
+
+void TServerDatabaseTest::ClearLog()
+{
+    std::lock_guard<std::mutex> lock(fLogMutex);
+    fLog.clear();
+}
+
+void TSQLiteFolderTest::SetUp()
+{
+    ResetDatabaseTimings();
+    ASSERT_TRUE(dir.isValid());
+}
+
+void TSQLiteFolderTest::TearDown()
+{
+    ResetDatabaseTimings();
+}
+
 QString UniqueTableName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("zt_%1_%2").arg(::getpid()).arg(++counter);
 }
 
-QStringList CreateTableStatements(TTestServer lServer, const QString &lTable)
+QStringList CreateTableStatements(TTestServer lServer, const QString &lTable, bool lPriceAndData)
 {
+    // Each server's words for the numbered id, an integer, a double, a date-time and a blob,
+    // and what follows the column list.
+    struct Words
+    {
+        const char *id, *integer, *real, *stamp, *blob, *tail;
+    };
+    Words words{};
     switch (lServer) {
     case TTestServer::SQLite:
-        return {QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(200), qty INT, "
-                               "stamp DATETIME)")
-                    .arg(lTable)};
+        words = {"INTEGER PRIMARY KEY AUTOINCREMENT", "INT", "DOUBLE", "DATETIME", "BLOB", ""};
+        break;
     case TTestServer::PostgreSQL:
-        return {QStringLiteral("CREATE TABLE %1 (id SERIAL PRIMARY KEY, name VARCHAR(200), qty INT, stamp TIMESTAMP)")
-                    .arg(lTable)};
+        words = {"SERIAL PRIMARY KEY", "INT", "DOUBLE PRECISION", "TIMESTAMP", "BYTEA", ""};
+        break;
     case TTestServer::MariaDB:
-        return {QStringLiteral("CREATE TABLE %1 (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(200), "
-                               "qty INT, stamp DATETIME) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4")
-                    .arg(lTable)};
+        words = {"INT NOT NULL AUTO_INCREMENT PRIMARY KEY", "INT", "DOUBLE", "DATETIME", "LONGBLOB",
+                 " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"};
+        break;
     case TTestServer::Firebird:
-        return {QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(200), qty INTEGER, "
-                               "stamp TIMESTAMP)")
-                    .arg(lTable),
-                QStringLiteral("CREATE GENERATOR %1_id_seq").arg(lTable),
-                QStringLiteral("CREATE TRIGGER %1_bi FOR %1 ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
-                               "IF (NEW.id IS NULL) THEN NEW.id = GEN_ID(%1_id_seq, 1); END")
-                    .arg(lTable)};
+        words = {"INTEGER NOT NULL PRIMARY KEY", "INTEGER", "DOUBLE PRECISION", "TIMESTAMP", "BLOB SUB_TYPE 0", ""};
+        break;
     }
-    return {};
+    const auto word = [](const char *lWord) { return QString::fromLatin1(lWord); };
+    QString columns = QStringLiteral("id %1, name VARCHAR(200), qty %2").arg(word(words.id), word(words.integer));
+    if (lPriceAndData)
+        columns += QStringLiteral(", price ") + word(words.real);
+    columns += QStringLiteral(", stamp ") + word(words.stamp);
+    if (lPriceAndData)
+        columns += QStringLiteral(", data ") + word(words.blob);
+    QStringList statements = {QStringLiteral("CREATE TABLE %1 (%2)%3").arg(lTable, columns, word(words.tail))};
+    if (lServer == TTestServer::Firebird)
+        statements << QStringLiteral("CREATE GENERATOR %1_id_seq").arg(lTable)
+                   << QStringLiteral("CREATE TRIGGER %1_bi FOR %1 ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+                                     "IF (NEW.id IS NULL) THEN NEW.id = GEN_ID(%1_id_seq, 1); END")
+                          .arg(lTable);
+    return statements;
 }
 
 QStringList DropTableStatements(TTestServer lServer, const QString &lTable)

@@ -43,43 +43,21 @@ QString Text(const QVariant &lValue)
     }
 }
 
-class ZulInsertUpdateRowTest : public ::testing::TestWithParam<TTestServer>
+class ZulInsertUpdateRowTest : public TServerDatabaseTest
 {
 protected:
     void SetUp() override
     {
-        ResetDatabaseTimings();
-        ASSERT_TRUE(dir.isValid());
-        QString skip;
-        const std::optional<TQamDatabasesConnection> cdb = TestServerConnection(GetParam(), dir.path(), skip);
-        if (!cdb)
-            GTEST_SKIP() << skip.toStdString();
         // Encrypted columns load the companion library. Loaded after a QtSql driver, Qt does
         // not free its handle of it at exit and LeakSanitizer reports that: load it first.
         TZulCrypt::TextCrypt(QStringLiteral("x"), QStringLiteral("y"));
-        db = std::make_unique<TQamDatabase>(*cdb, true);
+        if (!OpenServer())
+            return;
         table = NewTable(QString(), QStringLiteral("name;varchar;200@note;text@qty;int;;0@price;double@dzien;date@"
                                                    "stamp;datetime@data;blob@secret;varchar;600"));
     }
 
-    void TearDown() override
-    {
-        if (!db)
-            return;
-        db->SetOnTriggerEvent(nullptr);
-        const TSchemaChangeLock schemaChange;
-        for (const QString &name : tables) {
-            for (const QString &statement : {QStringLiteral("DROP TABLE ") + name,
-                                             QStringLiteral("DROP GENERATOR ") + name + QStringLiteral("_id_seq")}) {
-                try {
-                    db->ExecSQLInline(statement);
-                } catch (const ZulError &) {
-                }
-            }
-        }
-        db.reset();
-        ResetDatabaseTimings();
-    }
+    void TearDown() override { DropTablesAndClose(tables); }
 
     // Creates a table of this suite ("tb_" + the process id + a counter, lKey after "#").
     QString NewTable(const QString &lKey, const QString &lDescription)
@@ -102,8 +80,6 @@ protected:
 
     bool is(TTestServer lServer) const { return GetParam() == lServer; }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TQamDatabase> db;
     QString table;
     QStringList tables;
 };
@@ -290,12 +266,7 @@ TEST_P(ZulInsertUpdateRowTest, StatementThatDoesNotRunIsNeverReportedAsWritten)
     EXPECT_EQ(db->InsertUpdateRow(table)->Execute(0), -1);   // nothing to write
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ZulInsertUpdateRowTest,
-                         ::testing::Values(TTestServer::SQLite, TTestServer::PostgreSQL, TTestServer::MariaDB,
-                                           TTestServer::Firebird),
-                         [](const ::testing::TestParamInfo<TTestServer> &info) {
-                             return std::string(TestServerName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Servers, ZulInsertUpdateRowTest, EveryTestServer(), TestServerParamName);
 
 // ---- How values are normalised and rendered (a SQLite file) -----------------------------------
 

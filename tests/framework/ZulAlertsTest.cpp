@@ -3,10 +3,16 @@
 #include "ZulShell.h"
 #include "ZulTestApp.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,6 +55,73 @@ public:
 private:
     bool fAvailable;
     QStringList &fShown;
+};
+
+// The freedesktop notification service of the test's own: answers every Notify call and
+// writes down its application name, id to replace, summary, body and display time.
+class RecordingNotificationService : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &lMessage, const QDBusConnection &lConnection) override
+    {
+        if (lMessage.member() != QLatin1String("Notify"))
+            return false;
+        const QVariantList a = lMessage.arguments();
+        {
+            std::lock_guard lock(fMutex);
+            fCalls.append(QStringLiteral("%1|%2|%3|%4|%5")
+                              .arg(a.value(0).toString(), a.value(1).toString(), a.value(3).toString(),
+                                   a.value(4).toString(), a.value(7).toString()));
+        }
+        lConnection.send(lMessage.createReply(QVariant::fromValue(quint32(1))));
+        return true;
+    }
+    QStringList calls()
+    {
+        std::lock_guard lock(fMutex);
+        return fCalls;
+    }
+
+private:
+    std::mutex fMutex;
+    QStringList fCalls;
+};
+
+// A bus of the test's own (a dbus-daemon it starts) with the recording service on it.
+class NotificationBus
+{
+public:
+    NotificationBus()
+    {
+        fDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        if (!fDaemon.waitForStarted(5000) || !fDaemon.waitForReadyRead(5000))
+            return;
+        fAddress = QString::fromUtf8(fDaemon.readLine()).trimmed();
+        QDBusConnection service = QDBusConnection::connectToBus(fAddress, kConnection);
+        fReady = service.isConnected() && service.registerService(QStringLiteral("org.freedesktop.Notifications"))
+                 && service.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fService);
+    }
+    ~NotificationBus()
+    {
+        QDBusConnection::disconnectFromBus(kConnection);
+        fDaemon.terminate();
+        fDaemon.waitForFinished(5000);
+    }
+    NotificationBus(const NotificationBus &) = delete;
+    NotificationBus &operator=(const NotificationBus &) = delete;
+
+    bool ready() const { return fReady; }
+    const QString &address() const { return fAddress; }
+    QStringList calls() { return fService.calls(); }
+
+private:
+    static inline const QString kConnection = QStringLiteral("zul-test-notification-service");
+    QProcess fDaemon;
+    QString fAddress;
+    RecordingNotificationService fService;
+    bool fReady = false;
 };
 
 TAlertSystem alertOf(int32_t lType, const QString &lMsg1)
@@ -143,6 +216,24 @@ TEST(TZulDesktopNotifications, IsUnavailableWithoutABus)
     TZulDesktopNotifications centre(QStringLiteral("unix:path=/nonexistent/zul-test-bus"));
     EXPECT_FALSE(centre.Available());
     centre.Show(QStringLiteral("Tytuł"), QStringLiteral("Treść"));
+}
+
+TEST(TZulDesktopNotifications, ShowsThroughTheNotificationServiceOnItsBus)
+{
+    NotificationBus bus;
+    if (!bus.ready())
+        GTEST_SKIP() << "dbus-daemon is needed to run a bus of the test's own";
+    const QString savedName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zul Test"));
+    {
+        TZulDesktopNotifications centre(bus.address());
+        EXPECT_TRUE(centre.Available());
+        centre.Show(QStringLiteral("Tytuł"), QStringLiteral("Treść powiadomienia"));
+        EXPECT_TRUE(WaitUntil([&bus] { return !bus.calls().isEmpty(); }));
+    }
+    QGuiApplication::setApplicationDisplayName(savedName);
+    // The application's name, no notification replaced, the service's own display time.
+    EXPECT_EQ(bus.calls(), QStringList{QStringLiteral("Zul Test|0|Tytuł|Treść powiadomienia|-1")});
 }
 
 // ---- The application tick ----------------------------------------------------------------------

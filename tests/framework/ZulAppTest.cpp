@@ -3,6 +3,7 @@
 #include "ZulFiles.h"
 #include "ZulFormatSettings.h"
 #include "ZulPromptLine.h"
+#include "ZulTestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,19 +134,8 @@ class ZulAppStartUp : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char *name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            fSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv("XDG_DATA_HOME", QFile::encodeName(fTree.path(QStringLiteral("xdg/data"))));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fTree.path(QStringLiteral("run"))));
-    }
-    void TearDown() override
-    {
-        for (const Saved &saved : fSaved) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
     }
 
     std::unique_ptr<TZulApp> start(const TZulAppClass &lClass = {}, const QStringList &lArguments = {}) const
@@ -156,13 +146,7 @@ protected:
     TestTree fTree;
 
 private:
-    struct Saved
-    {
-        const char *name;
-        QByteArray value;
-        bool set;
-    };
-    std::vector<Saved> fSaved;
+    ZulSavedEnvironment fEnvironment{"XDG_DATA_HOME", "XDG_RUNTIME_DIR"};
 };
 
 TEST(VersionToInt, TakesTwoDigitsFromEachOfTheFirstThreeParts)

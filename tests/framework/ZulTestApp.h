@@ -5,6 +5,7 @@
 
 #include "ZulApp.h"
 #include "ZulFormVCLMessage.h"
+#include "ZulTestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,6 +147,9 @@ inline QStringList VisibleButtons(const TfZulMessage *lBox)
 // in a temporary tree for the object's life.
 class StartedApp
 {
+    // Made first and ended last: the folders are the test tree's for the object's whole life.
+    ZulSavedEnvironment fEnvironment{"XDG_DATA_HOME", "XDG_RUNTIME_DIR"};
+
 public:
     struct Options
     {
@@ -156,8 +160,6 @@ public:
     StartedApp() : StartedApp(Options{}) {}
     explicit StartedApp(const Options &lOptions)
     {
-        for (const char *name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            fSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         QDir().mkpath(path("bin"));
         QDir().mkpath(path("xdg"));
         QDir().mkpath(path("run"));
@@ -185,12 +187,6 @@ public:
         CloseBoxes();
         app.reset();
         home.reset();
-        for (const Saved &saved : fSaved) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
     }
     StartedApp(const StartedApp &) = delete;
     StartedApp &operator=(const StartedApp &) = delete;
@@ -208,14 +204,7 @@ private:
         out.write(lText);
     }
 
-    struct Saved
-    {
-        const char *name;
-        QByteArray value;
-        bool set;
-    };
     QTemporaryDir fDir;
-    std::vector<Saved> fSaved;
 };
 
 } // namespace ZulTest

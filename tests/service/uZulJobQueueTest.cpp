@@ -438,10 +438,9 @@ protected:
     void SetUp() override
     {
         JobQueue::SetUp();
-        QString skip;
-        const auto cdb = TestServerConnection(GetParam(), fTree.path("db"), skip);
+        const auto cdb = TestServerOrSkip(GetParam(), fTree.path("db"));
         if (!cdb)
-            GTEST_SKIP() << skip.toStdString();
+            return;
         fLock = std::make_unique<TSchemaChangeLock>();
         fLink = cdb->Link();
         fDb = std::make_unique<TQamDatabase>(*cdb, false);

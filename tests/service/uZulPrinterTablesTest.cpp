@@ -26,10 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QString skip;
-        const std::optional<TQamDatabasesConnection> cdb = TestServerConnection(GetParam(), dir.path(), skip);
+        const std::optional<TQamDatabasesConnection> cdb = TestServerOrSkip(GetParam(), dir.path());
         if (!cdb)
-            GTEST_SKIP() << skip.toStdString();
+            return;
         if (GetParam() != TTestServer::SQLite)
             schemaLock = std::make_unique<TSchemaChangeLock>();
         db = std::make_unique<TQamDatabase>(*cdb, false);
