@@ -1,0 +1,38 @@
+// IZulJobSink, what every channel hands its jobs to: the job queue's intake. A channel puts
+// each job it receives into a file first (so a job outlives the channel's connection) and
+// hands the file on; the sink checks and stores it.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The largest job file taken: a job is read whole, so a larger one is refused unread.
+constexpr int64_t ZulMaxJobBytes = int64_t(32) << 20;
+
+// One received job.
+struct TZulJobFile
+{
+    QString FileName;     // the file to read
+    QString FoundAs;      // the name under which the channel received it
+    QString PrinterName;  // the fiscal printer the channel meant it for; empty: the current one
+    int32_t Source = 0;   // the source code of the channel
+};
+
+class IZulJobSink
+{
+public:
+    virtual ~IZulJobSink() = default;
+
+    // Checks and stores lJob. Answers the stored row's id, 0 when there was nothing to store,
+    // below 0 when the job was refused (lError says why; the refused job is stored too).
+    // Raises what the database raises while storing.
+    virtual int32_t TakeJob(const TZulJobFile &lJob, QString &lError) = 0;
+    // Whether the job received as lFoundAs with the content of lFileName is stored already.
+    virtual bool IsStored(const QString &lFileName, const QString &lFoundAs) = 0;
+    // Puts the jobs stored so far on the disk; a channel calls it before it lets go of their
+    // sources. Raises when the disk refuses.
+    virtual void SyncToDisk() = 0;
+    // Runs the stored jobs that wait (the file pool).
+    virtual void RunStoredJobs() = 0;
+};

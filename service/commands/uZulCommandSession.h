@@ -1,0 +1,63 @@
+// TZulCommandSession, the frame one command runs in: the devices it addresses (the current
+// fiscal printer, payment terminal and page printer), the channel it came from and where its
+// answers go. The document pool, each command script and each connection have their own
+// session, so choosing a printer in one never changes it for another.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class TZulFiscalPrinter;
+
+class TZulCommandSession
+{
+public:
+    // Receives the answers of finished commands (an answer file, a connection); may be empty.
+    using TAnswerSink = std::function<void(const QStringList &lAnswers)>;
+
+    // A session of channel lSource whose commands address lPrinter until one chooses another.
+    TZulCommandSession(int32_t lSource, std::shared_ptr<TZulFiscalPrinter> lPrinter, TAnswerSink lSink = {})
+        : fSource(lSource), fPrinter(std::move(lPrinter)), fSink(std::move(lSink))
+    {
+    }
+
+    // The source code of the channel the commands came from.
+    int32_t Source() const { return fSource; }
+    // The job row the commands belong to; 0 for none.
+    int32_t RecordId() const { return fRecordId; }
+    void setRecordId(int32_t lValue) { fRecordId = lValue; }
+
+    // The fiscal printer the session's commands address; null for none.
+    const std::shared_ptr<TZulFiscalPrinter> &Printer() const { return fPrinter; }
+    void setPrinter(std::shared_ptr<TZulFiscalPrinter> lPrinter) { fPrinter = std::move(lPrinter); }
+    // The configured names of the payment terminal and the page printer the commands address.
+    const QString &TerminalName() const { return fTerminalName; }
+    void setTerminalName(const QString &lName) { fTerminalName = lName; }
+    const QString &GPrinterName() const { return fGPrinterName; }
+    void setGPrinterName(const QString &lName) { fGPrinterName = lName; }
+
+    // Hands lAnswers to the session's sink; nothing without one.
+    void Deliver(const QStringList &lAnswers) const
+    {
+        if (fSink)
+            fSink(lAnswers);
+    }
+
+private:
+    int32_t fSource;
+    int32_t fRecordId = 0;
+    std::shared_ptr<TZulFiscalPrinter> fPrinter;
+    QString fTerminalName;
+    QString fGPrinterName;
+    TAnswerSink fSink;
+};
+
+// The command interpreter's entry: runs one command line in lSession and appends its answers
+// to lAnswers; true when the command asks to break off the script it belongs to.
+using TZulCommandRunner =
+    std::function<bool(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine)>;
