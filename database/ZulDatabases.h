@@ -132,6 +132,10 @@ public:
     // because a lost connection broke the transaction. Raises ZulError for an ordinary SQL
     // error (after logging it) and for a lost connection when ReconnectIfFail is off.
     int32_t ExecSQL(const QString &SQL);
+    // Runs an UPDATE or DELETE as ExecSQL does and answers the number of rows it changed, so
+    // that a conditional statement shows whether it won; -1 when ExecSQL answers -1 or the
+    // server does not tell.
+    int64_t ExecSQLRows(const QString &SQL);
     // Runs the statement as written (a leading "@" keeps it out of the log); 0. Raises the
     // server's error.
     int32_t ExecSQLInline(const QString &SQL);
@@ -278,7 +282,9 @@ private:
     void CountStatement(int32_t lType);
     // One attempt of ExecSQL: true when the statement ran (lResult: the row id of an INSERT,
     // else 0), false with the server's message in lFailure; timed and logged either way.
-    bool TryStatement(const QString &SQL, int32_t lType, int32_t &lResult, QString &lFailure);
+    int32_t ExecStatement(const QString &SQL, int64_t &lRowsChanged);
+    bool TryStatement(const QString &SQL, int32_t lType, int32_t &lResult, int64_t &lRowsChanged,
+                      QString &lFailure);
     bool InServerTransaction();
     void Log(const QString &S, int32_t lMs);
     void NoteStatementTime(int32_t lMs);

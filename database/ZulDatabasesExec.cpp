@@ -207,7 +207,8 @@ void TQamDatabase::CountStatement(int32_t lType)
         ++fCountSQLInsert;
 }
 
-bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, int32_t &lResult, QString &lFailure)
+bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, int32_t &lResult, int64_t &lRowsChanged,
+                                QString &lFailure)
 {
     QElapsedTimer timer;
     timer.start();
@@ -218,6 +219,7 @@ bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, int32_t &lRes
         TQamResultData data;
         OnOwnThread([this, &SQL, &data] { data = fBackend->Exec(SQL); });
         lResult = 0;
+        lRowsChanged = data.RowsAffected;
         if (lType == stInsert) {
             // Read while the lock is held, so that no other statement's row can answer.
             // An INSERT ... RETURNING answers its key itself: the one this statement made.
@@ -241,6 +243,18 @@ bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, int32_t &lRes
 }
 
 int32_t TQamDatabase::ExecSQL(const QString &SQL)
+{
+    int64_t rowsChanged = -1;
+    return ExecStatement(SQL, rowsChanged);
+}
+
+int64_t TQamDatabase::ExecSQLRows(const QString &SQL)
+{
+    int64_t rowsChanged = -1;
+    return ExecStatement(SQL, rowsChanged) < 0 ? -1 : rowsChanged;
+}
+
+int32_t TQamDatabase::ExecStatement(const QString &SQL, int64_t &lRowsChanged)
 {
     QString sql = SQL.trimmed();
     int32_t offset = 0;
@@ -270,7 +284,7 @@ int32_t TQamDatabase::ExecSQL(const QString &SQL)
     for (int attempt = 1; !fTransactionBreak; ++attempt) {
         int32_t result = 0;
         QString failure;
-        if (TryStatement(sql, info.Type, result, failure)) {
+        if (TryStatement(sql, info.Type, result, lRowsChanged, failure)) {
             FireTrigger(info.Type, sql, info.Table, result, kKeyColumn, false);
             return result;
         }

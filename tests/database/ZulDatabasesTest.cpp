@@ -121,6 +121,20 @@ TEST_P(ZulDatabasesServerTest, InsertAnswersTheNewRowIdAndTellsTheTriggerHookBef
     EXPECT_EQ(db->GetLastInsertRowID(), 2);
 }
 
+TEST_P(ZulDatabasesServerTest, AConditionalUpdateTellsEachOfTwoConnectionsWhetherItChangedTheRow)
+{
+    ASSERT_EQ(Insert(QStringLiteral("a")), 1);
+    ASSERT_EQ(Insert(QStringLiteral("b")), 2);
+    const std::unique_ptr<TQamDatabase> other = db->CloneDB(nullptr, QStringLiteral("other"), true);
+    ASSERT_NE(other, nullptr);
+    const QString take = QStringLiteral("UPDATE %1 SET qty=2 WHERE id=1 AND qty=1").arg(table);
+
+    EXPECT_EQ(db->ExecSQLRows(take), 1);
+    EXPECT_EQ(other->ExecSQLRows(take), 0);
+    EXPECT_EQ(other->ExecSQLRows(QStringLiteral("UPDATE %1 SET qty=3 WHERE qty<3").arg(table)), 2);
+    EXPECT_EQ(db->ExecSQLRows(QStringLiteral("DELETE FROM %1 WHERE id=7").arg(table)), 0);
+}
+
 TEST_P(ZulDatabasesServerTest, TextWithQuotesAndBackslashesRoundTripsUnchanged)
 {
     const QStringList texts = {q("O'Brien \\ 'x'"), q("C:\\dane\\nowy\\"), q("\\'"), q("Zażółć gęślą jaźń"),
