@@ -14,6 +14,8 @@
 #include "uZulJobIntake.h"
 #include "uZulPrinterLogs.h"
 #include "uZulPrinterTables.h"
+#include "uZulInstances.h"
+#include "ZulProcessTag.h"
 #include "uZulServiceText.h"
 
 #include <QCoreApplication>
@@ -162,7 +164,7 @@ void TQamFiscalPrinter::prepareJobTables()
 {
     try {
         TZulPrinterTables::CreateOrExtend(*fDatabase);
-        TZulPrinterTables::MarkInterrupted(*fDatabase);
+        TZulInstances(*fDatabase, ZulOwnProcessTag()).SweepInterrupted();
     } catch (const std::exception &e) {
         qCWarning(lcZulService, "The job tables cannot be prepared, running without a database: %s", e.what());
         setDB(nullptr);

@@ -17,17 +17,19 @@ struct TableRow
 
 const TableRow kTables[] = {
     {"zul_data", "id;INT@psource;int@pdate;datetime@pstatus;INT@pdata;TEXT@ptitle;VARCHAR@pmd5;VARCHAR@"
-                 "perrorcode;INT@perrorstr;VARCHAR;245@pfilename;VARCHAR@pxmlsource;INT@pprintername;VARCHAR"},
+                 "perrorcode;INT@perrorstr;VARCHAR;245@pfilename;VARCHAR@pxmlsource;INT@pprintername;VARCHAR@"
+                 "powner;VARCHAR"},
     {"zul_receipts", "id;INT@iddoc;INT@psource;int@ptype;int@pdate;datetime@pstatus;INT@perrorcode;INT@"
                      "perrorstr;VARCHAR;245@prnodoc;VARCHAR@pridn;VARCHAR@pridng;VARCHAR@premoteid;VARCHAR@"
                      "premotestep;VARCHAR@pdata;BLOB@psend;INT@pprintdate;DATETIME@pxmlsource;INT@pcmdres;TEXT@"
-                     "pprinter;VARCHAR@idtrans;INT"},
+                     "pprinter;VARCHAR@idtrans;INT@powner;VARCHAR"},
     {"zul_history", "id;INT@psource;int@pdate;datetime@pstatus;INT@pdata;TEXT@ptitle;VARCHAR@pmd5;VARCHAR@"
                     "perrorcode;INT@perrorstr;VARCHAR@pfilename;VARCHAR@pxmlsource;INT"},
     {"zul_trans", "id;INT@termstatus;INT@tdate;DATETIME@brandcard;VARCHAR@maskednbr;VARCHAR@nodocsale;VARCHAR@"
                   "trnumber;VARCHAR@trcode;VARCHAR@traid;VARCHAR@trmid;VARCHAR@trtc;VARCHAR@trsale;VARCHAR@"
                   "trsalecurrency;VARCHAR@traac;VARCHAR@trpin;VARCHAR@trdate;VARCHAR@trtime;VARCHAR@trtype;INT@"
                   "trheader;INT"},
+    {"zul_instances", "id;INT@pinstance;VARCHAR@pbeat;INT"},
 };
 
 // A connection that is gone runs nothing and raises nothing: every described column must
@@ -57,18 +59,20 @@ void TZulPrinterTables::CreateOrExtend(TQamDatabase &lDb)
     }
 }
 
-void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb)
+void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition)
 {
-    Update(lDb, QStringLiteral("UPDATE zul_data SET pstatus=%1, perrorcode=%2, perrorstr='%3' WHERE pstatus=%4")
+    Update(lDb, QStringLiteral("UPDATE zul_data SET pstatus=%1, perrorcode=%2, perrorstr='%3' WHERE pstatus=%4 AND %5")
                     .arg(ZulJobStatus::Interrupted)
                     .arg(ZulJobError::Interrupted)
                     .arg(lDb.AddSlashes(ZulJobError::InterruptedText))
-                    .arg(ZulJobStatus::Taken));
+                    .arg(ZulJobStatus::Taken)
+                    .arg(lOwnerCondition));
     Update(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4 "
-                               "WHERE pstatus=%5")
+                               "WHERE pstatus=%5 AND %6")
                     .arg(ZulDocumentStatus::Failed)
                     .arg(ZulDocumentError::Interrupted)
                     .arg(lDb.AddSlashes(ZulDocumentError::InterruptedText))
                     .arg(ZulReportFlag::NotReported)
-                    .arg(ZulDocumentStatus::Taken));
+                    .arg(ZulDocumentStatus::Taken)
+                    .arg(lOwnerCondition));
 }

@@ -1,4 +1,4 @@
-// The service's job tables (zul_data, zul_receipts, zul_history, zul_trans) and the codes
+// The service's job tables (zul_data, zul_receipts, zul_history, zul_trans, zul_instances) and the codes
 // their columns carry: created or extended at every start, and the jobs and documents that
 // the previous run left half done marked so that none is lost and none prints twice.
 #pragma once
@@ -103,13 +103,14 @@ public:
     // described column is still missing afterwards (a connection that ran nothing).
     static void CreateOrExtend(TQamDatabase &lDb);
 
-    // What the previous run left taken. Jobs in zul_data: status Interrupted with -498 and
-    // "Nie ukończono wydruku!". Documents in zul_receipts: status Failed with -499 and
-    // "Przerwano drukowanie dokumentu - sprawdź drukarkę!", not yet reported; the printer
-    // may or may not have printed such a document, so it is neither lost nor printed again
-    // without a person deciding. Rows in other states are left alone. Raises ZulError when
-    // an update fails or finds no connection.
-    static void MarkInterrupted(TQamDatabase &lDb);
+    // What runs that are over left taken, the rows whose owner meets lOwnerCondition (an SQL
+    // condition on powner; TZulInstances decides which runs are over). Jobs in zul_data:
+    // status Interrupted with -498 and "Nie ukończono wydruku!". Documents in zul_receipts:
+    // status Failed with -499 and "Przerwano drukowanie dokumentu - sprawdź drukarkę!", not
+    // yet reported; the printer may or may not have printed such a document, so it is
+    // neither lost nor printed again without a person deciding. Rows in other states are
+    // left alone. Raises ZulError when an update fails or finds no connection.
+    static void MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition);
 
     // The longest error text the tables keep in perrorstr.
     static constexpr int32_t ErrorTextSize = 245;

@@ -1,9 +1,12 @@
 #include "uZulPrinterTables.h"
 
 #include "ZulDatabases.h"
+#include "ZulProcessTag.h"
+#include "uZulInstances.h"
 #include "ZulDbTestServers.h"
 #include "ZulError.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,7 +19,8 @@
 namespace {
 
 const QStringList kJobTables = {QStringLiteral("zul_data"), QStringLiteral("zul_receipts"),
-                                QStringLiteral("zul_history"), QStringLiteral("zul_trans")};
+                                QStringLiteral("zul_history"), QStringLiteral("zul_trans"),
+                                QStringLiteral("zul_instances")};
 
 // The job tables have fixed names, so every test on a shared server holds the schema lock
 // for its whole run and starts and ends without them. SQLite is a file of the test's own.
@@ -80,7 +84,7 @@ protected:
     std::unique_ptr<TQamDatabase> db;
 };
 
-TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllFourTablesWithTheirColumns)
+TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllTheTablesWithTheirColumns)
 {
     struct Case
     {
@@ -90,17 +94,18 @@ TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllFourTablesWithTheirColumns)
     const Case cases[] = {
         {"zul_data",
          {"id", "psource", "pdate", "pstatus", "pdata", "ptitle", "pmd5", "perrorcode", "perrorstr", "pfilename",
-          "pxmlsource", "pprintername"}},
+          "pxmlsource", "pprintername", "powner"}},
         {"zul_receipts",
          {"id", "iddoc", "psource", "ptype", "pdate", "pstatus", "perrorcode", "perrorstr", "prnodoc", "pridn",
           "pridng", "premoteid", "premotestep", "pdata", "psend", "pprintdate", "pxmlsource", "pcmdres", "pprinter",
-          "idtrans"}},
+          "idtrans", "powner"}},
         {"zul_history",
          {"id", "psource", "pdate", "pstatus", "pdata", "ptitle", "pmd5", "perrorcode", "perrorstr", "pfilename",
           "pxmlsource"}},
         {"zul_trans",
          {"id", "termstatus", "tdate", "brandcard", "maskednbr", "nodocsale", "trnumber", "trcode", "traid", "trmid",
           "trtc", "trsale", "trsalecurrency", "traac", "trpin", "trdate", "trtime", "trtype", "trheader"}},
+        {"zul_instances", {"id", "pinstance", "pbeat"}},
     };
     TZulPrinterTables::CreateOrExtend(*db);
     // A second start finds everything in place and changes nothing.
@@ -157,7 +162,8 @@ TEST_P(PrinterTablesTest, InterruptedJobsAndDocumentsAreMarkedAndNothingElse)
                  .arg(10 + status)
                  .arg(status));
 
-    TZulPrinterTables::MarkInterrupted(*db);
+    // Rows without an owner were taken by a run from before owners were kept.
+    TZulInstances(*db, ZulOwnProcessTag()).SweepInterrupted();
 
     EXPECT_EQ(Rows(QStringLiteral("SELECT id, pstatus, perrorcode, perrorstr FROM zul_data ORDER BY id")),
               QStringList({
@@ -180,6 +186,68 @@ TEST_P(PrinterTablesTest, InterruptedJobsAndDocumentsAreMarkedAndNothingElse)
               }));
 }
 
+TEST_P(PrinterTablesTest, OnlyWhatRunsThatAreOverLeftTakenIsMarked)
+{
+    TZulPrinterTables::CreateOrExtend(*db);
+    QProcess running;
+    QProcess killed;
+    for (QProcess *process : {&running, &killed}) {
+        process->start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        ASSERT_TRUE(process->waitForStarted(10000));
+    }
+    const QString runningTag = ZulProcessTag(running.processId());
+    const QString killedTag = ZulProcessTag(killed.processId());
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    const QString otherTill = QStringLiteral("till-2/boot/77/1234");
+
+    int64_t now = 0;
+    TZulInstances own(*db, ZulOwnProcessTag(), [&now] { return now; });
+    TZulInstances runningRun(*db, runningTag);
+    TZulInstances killedRun(*db, killedTag);
+    TZulInstances otherTillRun(*db, otherTill);
+    for (TZulInstances *run : {&own, &runningRun, &killedRun, &otherTillRun})
+        run->Join();
+    const QStringList owners = {own.Own(), runningTag, killedTag, otherTill};
+    for (int i = 0; i < owners.size(); ++i) {
+        Exec(QStringLiteral("INSERT INTO zul_data (id, pstatus, powner) VALUES (%1, 1, '%2')").arg(i + 1).arg(owners[i]));
+        Exec(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, powner) VALUES (%1, 1, '%2')")
+                 .arg(i + 1)
+                 .arg(owners[i]));
+    }
+    const auto statuses = [this](const char *lTable) {
+        return Rows(QStringLiteral("SELECT pstatus FROM %1 ORDER BY id").arg(QLatin1String(lTable))).join(' ');
+    };
+    const auto listed = [this] { return Rows(QStringLiteral("SELECT pinstance FROM zul_instances ORDER BY id")); };
+
+    // The killed run is over at once; the other till is watched from now on.
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses("zul_data"), QStringLiteral("1 1 5 1"));
+    EXPECT_EQ(statuses("zul_receipts"), QStringLiteral("1 1 6 1"));
+    EXPECT_EQ(listed(), QStringList({own.Own(), runningTag, otherTill}));
+
+    // A till that beats goes on; one silent for a minute is over.
+    now += TZulInstances::StaleMs;
+    otherTillRun.Beat();
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses("zul_data"), QStringLiteral("1 1 5 1"));
+    now += TZulInstances::StaleMs - 1;
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses("zul_data"), QStringLiteral("1 1 5 1"));
+    now += 1;
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses("zul_data"), QStringLiteral("1 1 5 5"));
+    EXPECT_EQ(statuses("zul_receipts"), QStringLiteral("1 1 6 6"));
+    EXPECT_EQ(listed(), QStringList({own.Own(), runningTag}));
+
+    // A till taken for over that beats again is listed again; a run that leaves is not.
+    otherTillRun.Beat();
+    runningRun.Leave();
+    EXPECT_EQ(listed(), QStringList({own.Own(), otherTill}));
+    running.kill();
+    running.waitForFinished(10000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PrinterTablesTest,
                          ::testing::Values(TTestServer::SQLite, TTestServer::PostgreSQL, TTestServer::MariaDB,
                                            TTestServer::Firebird),
@@ -192,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, PrinterTablesTest,
 TEST(PrinterTablesWithoutConnection, CreatingAndMarkingFailWhenNothingRuns)
 {
     EXPECT_THROW(TZulPrinterTables::CreateOrExtend(*TQamDatabase::EmptyDB()), ZulError);
-    EXPECT_THROW(TZulPrinterTables::MarkInterrupted(*TQamDatabase::EmptyDB()), ZulError);
+    EXPECT_THROW(TZulInstances(*TQamDatabase::EmptyDB(), ZulOwnProcessTag()).SweepInterrupted(), ZulError);
 }
 
 } // namespace

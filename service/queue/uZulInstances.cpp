@@ -1,0 +1,97 @@
+// The list of running instances and the sweep of the work that runs which are over left taken.
+#include "uZulInstances.h"
+
+#include "ZulDatabases.h"
+#include "ZulError.h"
+#include "ZulInsertUpdateRow.h"
+#include "ZulProcessTag.h"
+#include "uZulPrinterTables.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+
+namespace {
+
+int64_t steadyMs()
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+} // namespace
+
+TZulInstances::TZulInstances(TQamDatabase &lDb, QString lOwnTag, TClock lClock)
+    : fDb(lDb), fOwn(std::move(lOwnTag)), fClock(lClock ? std::move(lClock) : TClock(steadyMs))
+{
+}
+
+void TZulInstances::Join()
+{
+    // Through the row builder: it numbers the row the server's way (a generator on Firebird).
+    const auto row = fDb.InsertUpdateRow(QStringLiteral("zul_instances"));
+    row->AddS(QStringLiteral("pinstance"), QStringLiteral("varchar"), fOwn);
+    row->AddL(QStringLiteral("pbeat"), QStringLiteral("int"), 0);
+    if (row->Execute(0) <= 0)
+        throw ZulError(QStringLiteral("Nie wykonano: INSERT INTO zul_instances"));
+}
+
+void TZulInstances::Beat()
+{
+    const int64_t changed = fDb.ExecSQLRows(
+        QStringLiteral("UPDATE zul_instances SET pbeat=pbeat+1 WHERE pinstance='%1'").arg(fDb.AddSlashes(fOwn)));
+    if (changed == 0)
+        Join();
+    else if (changed < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: UPDATE zul_instances"));
+}
+
+void TZulInstances::Leave()
+{
+    TZulPrinterTables::Update(fDb,
+                              QStringLiteral("DELETE FROM zul_instances WHERE pinstance='%1'").arg(fDb.AddSlashes(fOwn)));
+}
+
+bool TZulInstances::isOver(const QString &lTag, int64_t lBeat)
+{
+    if (lTag == fOwn)
+        return false;
+    switch (ZulProcessTagState(lTag)) {
+    case ZulRunState::Running:
+        return false;
+    case ZulRunState::Ended:
+        return true;
+    case ZulRunState::OtherMachine:
+        break;
+    }
+    const int64_t now = fClock();
+    auto seen = fSeen.find(lTag);
+    if (seen == fSeen.end() || seen->Beat != lBeat) {
+        fSeen.insert(lTag, TSeen{lBeat, now});
+        return false;
+    }
+    return now - seen->ChangedAt >= StaleMs;
+}
+
+void TZulInstances::SweepInterrupted()
+{
+    QStringList over;
+    for (const QVariantList &row : fDb.RunQuery(QStringLiteral("SELECT pinstance, pbeat FROM zul_instances")).Rows) {
+        const QString tag = row.value(0).toString();
+        if (isOver(tag, row.value(1).toLongLong())) {
+            over.append(QLatin1Char('\'') + fDb.AddSlashes(tag) + QLatin1Char('\''));
+            fSeen.remove(tag);
+        }
+    }
+    // Runs that are over leave the list first: a row is then marked only when its owner is
+    // not listed, and a run that joins meanwhile is listed before it takes anything.
+    if (!over.isEmpty())
+        TZulPrinterTables::Update(
+            fDb, QStringLiteral("DELETE FROM zul_instances WHERE pinstance IN (%1)").arg(over.join(QLatin1Char(','))));
+    TZulPrinterTables::MarkInterrupted(
+        fDb, QStringLiteral("(powner IS NULL OR powner='' OR powner NOT IN (SELECT pinstance FROM zul_instances))"));
+}
