@@ -514,3 +514,21 @@ void TZulJobIntake::log(const QString &lLine) const
 {
     fApp.LogPrinter(lLine);
 }
+
+// ---- The job sink ---------------------------------------------------------------------------
+
+int32_t TZulJobIntake::TakeJob(const TZulJobFile &lJob, QString &lError)
+{
+    return ParseFile(lJob.FileName, lJob.FoundAs, false, lJob.Source, lError, 0, lJob.PrinterName);
+}
+
+void TZulJobIntake::SyncToDisk()
+{
+    if (TQamDatabase *db = fApp.Database())
+        db->SyncToDisk();
+}
+
+void TZulJobIntake::RunStoredJobs()
+{
+    RunFiscalPool(0);
+}

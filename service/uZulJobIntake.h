@@ -4,6 +4,8 @@
 // zul_receipts row per `receipt`, the document pool's input.
 #pragma once
 
+#include "uZulJobSink.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,10 +25,7 @@ constexpr int32_t FilterRefused = -5;  // a script filter is configured but cann
 constexpr int32_t TooLarge = -6;       // the file is larger than MaxJobBytes
 } // namespace ZulIntakeError
 
-// The largest job file taken: a job is read whole, so a larger one is refused unread.
-constexpr int64_t ZulMaxJobBytes = int64_t(32) << 20;
-
-class TZulJobIntake
+class TZulJobIntake : public IZulJobSink
 {
 public:
     explicit TZulJobIntake(TQamFiscalPrinter &lApp);
@@ -81,7 +80,15 @@ public:
 
     // Whether a zul_data row holds the job received as lOrgFileName with the content of the
     // file lFileName (the same MD5 digest).
-    bool IsStored(const QString &lFileName, const QString &lOrgFileName);
+    bool IsStored(const QString &lFileName, const QString &lOrgFileName) override;
+
+    // ---- The job sink (IZulJobSink) ---------------------------------------------------
+    // ParseFile without running the pool, for the job's printer and source.
+    int32_t TakeJob(const TZulJobFile &lJob, QString &lError) override;
+    // The service database's SyncToDisk; nothing without a database.
+    void SyncToDisk() override;
+    // RunFiscalPool for every waiting row.
+    void RunStoredJobs() override;
 
 private:
     struct TStoredJob;

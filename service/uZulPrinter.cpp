@@ -488,20 +488,11 @@ bool TQamFiscalPrinter::InitTasks()
     return true;
 }
 
-// The folder channel reaches the job intake through its hooks, on its own thread.
+// The folder channel hands its jobs to the job intake, on its own thread.
 void TQamFiscalPrinter::startFolderMonitor()
 {
     if (!fFolderMonitor) {
         TFolderMonitorHooks hooks;
-        hooks.ParseFile = [this](const QString &lFile, const QString &lFoundAs, const QString &lPrinter, int lSource) {
-            QString error;
-            return ParseFile(lFile, lFoundAs, false, lSource, error, 0, lPrinter);
-        };
-        hooks.SyncToDisk = [this] {
-            if (TQamDatabase *db = Database())
-                db->SyncToDisk();
-        };
-        hooks.RunFiscalPool = [this] { RunFiscalPool(0); };
         hooks.PrinterNames = [this] {
             QStringList names;
             ZulRunOnMainThread([&] {
@@ -513,11 +504,8 @@ void TQamFiscalPrinter::startFolderMonitor()
         hooks.FilterFiles = [this](const QString &lFolder, QString &lAnswer) {
             return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
         };
-        hooks.IsStored = [this](const QString &lFile, const QString &lFoundAs) {
-            return fJobIntake->IsStored(lFile, lFoundAs);
-        };
         hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
-        fFolderMonitor = new TFolderMonitor(this, std::move(hooks));
+        fFolderMonitor = new TFolderMonitor(this, *fJobIntake, std::move(hooks));
         fFolderMonitor->setOnFinish([this](TZulThread *lSender) { MonitorFinished(lSender); });
     }
     fFolderMonitor->setFolder(fCONFIG.fFolderFolder);
