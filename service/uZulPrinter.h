@@ -5,8 +5,10 @@
 
 #include "ZulBaseApp.h"
 #include "uZulPrinterDevices.h"
+#include "uZulChannel.h"
 #include "uZulPrinterSettings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@
 #include <memory>
 
 class IXMLNode;
-class TFolderMonitor;
+class IZulChannel;
 class TQamDatabase;
 class TZulDocumentPool;
 class TZulFiscalPrinter;
@@ -100,9 +102,10 @@ public:
     std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &lName) const;
     // The list name of the current fiscal printer; empty when there is none. Any thread.
     QString getActualPrinterName() const;
-    // Makes the folder channel when missing, configures it (folder, interval) and switches
-    // it with the setting FolderMonitor; the other channels are not part of this build, so
-    // each one switched on is reported in the main log. Always true.
+    // The channels of the registry, in its order: makes each one of this build when missing
+    // and configures it from the settings, applies the program definition's switches,
+    // switches every channel off and then each on by its settings switch. A channel not part
+    // of this build is reported in the main log when its switch is on. Always true.
     bool InitTasks();
     // The end notice of a channel: forgets it, so the next InitTasks makes a new one.
     void MonitorFinished(TZulThread *lSender);
@@ -139,7 +142,8 @@ public:
     void setCurrentPrinter(std::shared_ptr<TZulFiscalPrinter> lPrinter) { fPrinters.setCurrent(std::move(lPrinter)); }
     // The service database; null when the service runs without one.
     TQamDatabase *Database() const { return fDatabase.get(); }
-    TFolderMonitor *FolderMonitor() const { return fFolderMonitor; }
+    // The channel of that registry name while it exists; null otherwise. Main thread.
+    IZulChannel *Channel(const QString &lName) const;
     // The document type the command language's last transaction named; 0 for none.
     int32_t LastDataTCPType() const { return flastDataTCPType; }
     TZulPrinterLogs &Logs() const { return *fLogs; }
@@ -156,7 +160,6 @@ public:
 
 private:
     void readSettings(bool lReinitPrinters);
-    void writeDefaultSettingsFile() const;
     void openDatabase();
     void prepareJobTables();
     void startBluetoothDiscovery();
@@ -168,7 +171,9 @@ private:
     void bringDevicesUp();
     void countDownIdleDisconnect();
     void writeBanner();
-    void startFolderMonitor();
+    void makeChannels();
+    void switchChannels();
+    TZulChannelHooks channelHooks();
     void runTickWork(const std::function<void()> &lWork);
     void takeFileSwitch();
 
@@ -180,7 +185,8 @@ private:
     TCommandRunner fCommandRunner;
     std::unique_ptr<TZulJobIntake> fJobIntake;
     std::unique_ptr<TZulDocumentPool> fDocumentPool;
-    TFolderMonitor *fFolderMonitor = nullptr;  // main thread; freed by itself when it ends
+    // One per registry entry, null while missing; main thread; each frees itself when it ends.
+    QList<IZulChannel *> fChannels;
     QString fConfigFile;
     std::atomic<int32_t> fAutoDisconnectTimer{0};
     std::atomic<bool> fDisablePool{false};

@@ -2,6 +2,7 @@
 
 #include "ZulError.h"
 #include "ZulUtils.h"
+#include "uZulPrinterSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,7 +84,7 @@ bool isJob(const QString &lName)
 
 }  // namespace
 
-TFolderMonitor::TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TFolderMonitorHooks lHooks,
+TFolderMonitor::TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
                                bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("FolderMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks))
 {
@@ -111,6 +112,12 @@ void TFolderMonitor::setEnabled(bool lEnabled)
     else if (isRunning())
         log(QStringLiteral(" *** MonitorFolder: Disabled"));
     TZulThread::setEnabled(lEnabled);
+}
+
+void TFolderMonitor::Configure(const TCONFIG &lConfig)
+{
+    setFolder(lConfig.fFolderFolder);
+    setInterval(lConfig.fFrequency);
 }
 
 void TFolderMonitor::FolderPoll()

@@ -5,35 +5,22 @@
 #pragma once
 
 #include "ZulThread.h"
-#include "uZulJobSink.h"
+#include "uZulChannel.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <mutex>
 
-// What the channel asks of the application object besides the job sink. Every hook runs on
-// the channel's own thread; an empty hook is skipped (an empty FilterFiles adds nothing, an
-// empty PrinterNames watches no subfolder).
-struct TFolderMonitorHooks
-{
-    // The names of the configured fiscal printers, in list order.
-    std::function<QStringList()> PrinterNames;
-    // The "folder" filter scripts, given the folder: true with lAnswer's lines as further
-    // file names to look at.
-    std::function<bool(const QString &lFolder, QString &lAnswer)> FilterFiles;
-    // The main log.
-    std::function<void(const QString &lLine)> Log;
-};
-
-class TFolderMonitor : public TZulThread
+class TFolderMonitor : public TZulThread, public IZulChannel
 {
 public:
     // The worker "FolderMonitor" (made unique by the registry), disabled, with FolderPoll as
-    // its loop handler, handing its jobs (source 4) to lSink, which must outlive it. Unless
-    // lCreateSuspended it starts with the main thread's event loop.
-    TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TFolderMonitorHooks lHooks, bool lCreateSuspended = false);
+    // its loop handler, handing its jobs (source 4) to lSink, which must outlive it. Of the
+    // hooks it uses PrinterNames (no subfolder is watched without it), FilterFiles (adds
+    // nothing without it) and Log. Unless lCreateSuspended it starts with the main thread's
+    // event loop.
+    TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
 
     // The watched folder; the next poll uses a new value. Any thread.
     QString Folder() const;
@@ -42,6 +29,12 @@ public:
     // or " *** MonitorFolder: Disabled" when a running channel is switched off, then
     // switches the worker. Main thread (or as TZulThread::setEnabled).
     void setEnabled(bool lEnabled);
+
+    // ---- The channel (IZulChannel) ----------------------------------------------------
+    TZulThread &Worker() override { return *this; }
+    // Folder from FolderMonitorFolder, Interval from Frequency.
+    void Configure(const TCONFIG &lConfig) override;
+    void Switch(bool lOn) override { setEnabled(lOn); }
 
     // One poll: the watched folder (no printer name), then each printer's existing
     // subfolder. Per folder the "*.xml" and "*.in" files without a ".pr" twin and the
@@ -87,7 +80,7 @@ private:
     void log(const QString &lLine) const;
 
     IZulJobSink &fSink;
-    TFolderMonitorHooks fHooks;
+    TZulChannelHooks fHooks;
     mutable std::mutex fFolderMutex;
     QString fFolder;
     QStringList fSettledFolders;  // folders whose leftover ".pr" files were settled; own thread

@@ -82,7 +82,7 @@ protected:
     // whose hooks record into it.
     TFolderMonitor *monitor(const QString &lFolder = {})
     {
-        TFolderMonitorHooks hooks;
+        TZulChannelHooks hooks;
         hooks.PrinterNames = [this] { return fPrinters; };
         hooks.FilterFiles = fFilter;
         hooks.Log = [this](const QString &l) {

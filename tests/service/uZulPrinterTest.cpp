@@ -6,6 +6,7 @@
 #include "ZulDatabases.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulError.h"
+#include "uFolderMonitor.h"
 
 #include <QApplication>
 #include <QDate>
@@ -258,6 +259,78 @@ TEST_F(ServiceTest, ReloadingTheSettingsReadsTheFileAndRebuildsTheDevicesOnlyWhe
     EXPECT_TRUE(service.ReloadSettings(true));
     ASSERT_EQ(service.Printers().Count(), 1);
     EXPECT_EQ(service.getActualPrinterName(), QStringLiteral("nowa"));
+}
+
+// ---- Channels -----------------------------------------------------------------------------
+
+// A channel's settings switch is written to a fresh install's file, read from it, overridden
+// by its command-line switch and starts the channel, all from its one registry entry.
+TEST_F(ServiceTest, TheFolderChannelIsWrittenReadAndStartedByItsSwitch)
+{
+    start();
+    const QString fresh = fTree.read(fTree.configFile());
+    for (const char *key : {"FolderMonitor", "FTPMonitor", "HTTPServer", "TCPServer", "XMLMonitor", "KVGateMonitor",
+                            "AtomStoreMonitor"})
+        EXPECT_TRUE(fresh.contains(QStringLiteral("\r\n%1=0\r\n").arg(QLatin1String(key)))) << key << qPrintable(fresh);
+    fApp.reset();
+
+    struct Case
+    {
+        QByteArray setting;
+        QStringList arguments;
+        bool on;
+    };
+    const Case cases[] = {
+        {"FolderMonitor=1", {}, true},
+        {"FolderMonitor=0", {}, false},
+        {"FolderMonitor=0", {QStringLiteral("/foldermonitor"), QStringLiteral("1")}, true},
+        {"FolderMonitor=1", {QStringLiteral("/foldermonitor"), QStringLiteral("0")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting.toStdString() + " " + c.arguments.join(QLatin1Char(' ')).toStdString());
+        fTree.writeConfig("[Settings]\r\n" + c.setting + "\r\nFolderMonitorFolder=" + fTree.path("jobs").toUtf8() +
+                          "\r\nFrequency=7\r\n");
+        TQamFiscalPrinter &service = start(c.arguments);
+        EXPECT_EQ(service.Channel(QStringLiteral("FolderMonitor")), nullptr);
+        tick(service, 1, 4);
+        IZulChannel *channel = service.Channel(QStringLiteral("FolderMonitor"));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->Worker().Enabled(), c.on);
+        EXPECT_EQ(channel->Worker().Interval(), 7);
+        EXPECT_EQ(dynamic_cast<TFolderMonitor &>(*channel).Folder(), fTree.path("jobs"));
+        fApp.reset();
+    }
+}
+
+TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
+{
+    fTree.writeConfig("[Settings]\r\nFTPMonitor=1\r\nHTTPServer=1\r\nTCPServer=1\r\nXMLMonitor=1\r\n"
+                      "KVGateMonitor=1\r\nAtomStoreMonitor=1\r\n");
+    TQamFiscalPrinter &service = start();
+    tick(service, 1, 4);
+    QStringList reported;
+    for (const QString &line : fTree.read(fTree.logFile("logsA-")).split(QStringLiteral("\r\n"))) {
+        if (const qsizetype at = line.indexOf(QStringLiteral("Uwaga: kanał")); at >= 0)
+            reported.append(line.mid(at));
+    }
+    EXPECT_EQ(reported, (QStringList{"Uwaga: kanał FTPMonitor nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał HTTPServer nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał TCPServer nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał XMLMonitor nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał KVGateMonitor nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."}));
+    EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
+
+    // Switched off by the command line: nothing more to report.
+    fApp.reset();
+    const qsizetype before = fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("Uwaga: kanał"));
+    tick(start({QStringLiteral("/tcpserver"), QStringLiteral("0"), QStringLiteral("/httpserver"), QStringLiteral("0"),
+                QStringLiteral("/ftpmonitor"), QStringLiteral("0"), QStringLiteral("/xmlmonitor"), QStringLiteral("0"),
+                QStringLiteral("/kvgatemonitor"), QStringLiteral("0"), QStringLiteral("/logfile"), QStringLiteral("1")}),
+         1, 4);
+    const QString log = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_EQ(log.count(QStringLiteral("Uwaga: kanał")), before + 1) << qPrintable(log);
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji.\r\n")));
 }
 
 // ---- The tick -----------------------------------------------------------------------------
