@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcZulService, "zul.service")
 
 namespace {
@@ -40,6 +42,17 @@ constexpr int32_t kBluetoothDiscoveryMs = 5000;
 bool readsOne(const TIniFile &lINI, const QString &lSection, const QString &lKey, const QString &lDefault)
 {
     return lINI.ReadString(lSection, lKey, lDefault) == QLatin1String("1");
+}
+
+// Whether a fiscal printer section names a Bluetooth device as its port ("@" and the
+// device), the port form the front connects over Bluetooth.
+bool configuresBluetoothPrinter(const QString &lConfigFile)
+{
+    const TIniFile ini(lConfigFile, QString(), true);
+    const QStringList sections = ZulDeviceSections(ini, QStringLiteral("FiscalPrinter"));
+    return std::any_of(sections.begin(), sections.end(), [&ini](const QString &lSection) {
+        return ini.ReadString(lSection, QStringLiteral("Port"), QString()).startsWith(QLatin1Char('@'));
+    });
 }
 
 bool dataFolderExists()
@@ -160,8 +173,12 @@ void TQamFiscalPrinter::prepareJobTables()
     }
 }
 
+// A discovery wakes the Bluetooth stack, which complains where there is none: only a
+// configured fiscal printer reached over Bluetooth needs one.
 void TQamFiscalPrinter::startBluetoothDiscovery()
 {
+    if (!configuresBluetoothPrinter(fConfigFile))
+        return;
     // The list of a discovery that has not waited is of no use; the discovery itself is.
     [[maybe_unused]] const QStringList ports =
         TZulFiscalPrinter::getComBluetoothListArray(kBluetoothDiscoveryMs, false);

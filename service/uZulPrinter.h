@@ -52,11 +52,12 @@ public:
     ~TQamFiscalPrinter() override;
 
     // ---- Life cycle (TZulBaseApp) ------------------------------------------------------
-    // Writes the default settings file when there is none (one simulated fiscal printer),
-    // reads the settings, applies the switches, opens the database and prepares the job
-    // tables (a database whose tables cannot be made is closed, and the service runs
-    // without one), applies the "file" switch and starts a Bluetooth discovery. Raises
-    // ZulError when the database connection itself cannot be made.
+    // Writes the default settings file when there is none (the channels' switches, one
+    // simulated fiscal printer), reads the settings, applies the switches, opens the
+    // database and prepares the job tables (a database whose tables cannot be made is
+    // closed, and the service runs without one), applies the "file" switch and, when a
+    // configured fiscal printer's port names a Bluetooth device ("@..."), starts a Bluetooth
+    // discovery. Raises ZulError when the database connection itself cannot be made.
     void Init() override;
     void RunConsole() override {}
     // Restores the home window's size from section "Window"; then hands the job file of the

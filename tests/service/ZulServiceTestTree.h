@@ -120,8 +120,10 @@ private:
     std::vector<Saved> fSaved;
 };
 
-// A copy of the built program with the shipped definition, headless, in a temporary tree.
-inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QStringList &lArguments)
+// A copy of the built program with the shipped definition, headless, in a temporary tree;
+// the environment variables named in lUnset are left out.
+inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QStringList &lArguments,
+                                              const QStringList &lUnset = {})
 {
     const QFileInfo built(QStringLiteral(ZUL_PROGRAM));
     QFile::copy(built.filePath(), lTree.programFolder() + QStringLiteral("zulprinter"));
@@ -139,6 +141,8 @@ inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QS
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.path(QStringLiteral("xdg/config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.path(QStringLiteral("xdg/cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.path(QStringLiteral("run")));
+    for (const QString &name : lUnset)
+        environment.remove(name);
     process->setProcessEnvironment(environment);
     process->start(lTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
     return process;

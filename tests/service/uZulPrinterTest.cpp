@@ -5,6 +5,7 @@
 #include "ZulApp.h"
 #include "ZulDatabases.h"
 #include "ZulFiscalPrinter.h"
+#include "ZulFiscalPrinterUtils.h"
 #include "ZulError.h"
 #include "uFolderMonitor.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -117,6 +119,55 @@ TEST_F(ServiceTest, TheWindowSizeSavedAtCloseIsRestoredAtTheNextStart)
     fApp->RunGUI(&home);
     EXPECT_EQ(home.width(), 700);
     EXPECT_EQ(home.height(), 500);
+}
+
+// A Bluetooth service that records the discoveries asked of it; none can start.
+class RecordingBluetooth : public ZulBluetoothService
+{
+public:
+    bool startDiscovery(int timeoutMs) override
+    {
+        discoveries.push_back(timeoutMs);
+        return false;
+    }
+    QString errorString() const override { return QStringLiteral("brak adaptera"); }
+    QList<ZulBluetoothDeviceInfo> discoveredDevices() const override { return {}; }
+    void setFinishedHandler(std::function<void()>) override {}
+
+    std::vector<int> discoveries;
+};
+
+TEST_F(ServiceTest, TheStartLooksForBluetoothDevicesOnlyForAPrinterReachedOverBluetooth)
+{
+    const auto bluetooth = std::make_shared<RecordingBluetooth>();
+    TZulFiscalPrinterUtils::SetBluetoothService(bluetooth);
+    const auto noBluetooth = qScopeGuard([] { TZulFiscalPrinterUtils::SetBluetoothService(nullptr); });
+    struct Case
+    {
+        const char *what;
+        QByteArray printers;  // empty: a fresh install's simulated printer
+        std::vector<int> discoveries;
+    };
+    const Case cases[] = {
+        {"fresh install", {}, {}},
+        {"serial and TCP",
+         "[FiscalPrinter1]\r\nName=a\r\nProtocol=posnet\r\nPort=/dev/ttyS0\r\n"
+         "[FiscalPrinter2]\r\nName=b\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=6666\r\n",
+         {}},
+        {"Bluetooth",
+         "[FiscalPrinter1]\r\nName=a\r\nProtocol=simulation\r\n"
+         "[FiscalPrinter2]\r\nName=bt\r\nProtocol=posnet\r\nPort=@00-11-22-33-44-55/Kasa\r\n",
+         {5000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.printers.isEmpty())
+            fTree.writeConfig(c.printers);
+        bluetooth->discoveries.clear();
+        start();
+        EXPECT_EQ(bluetooth->discoveries, c.discoveries);
+        fApp.reset();
+    }
 }
 
 // ---- Devices ------------------------------------------------------------------------------
@@ -400,6 +451,26 @@ TEST(ServiceProgram, StartsOnTheSimulatedPrinterAndStopsInOrderOnSigterm)
     const QString config = tree.read(tree.configFile());
     EXPECT_TRUE(config.contains(QStringLiteral("[Window]"))) << qPrintable(config);
     EXPECT_TRUE(config.contains(QStringLiteral("Width=")));
+}
+
+// The program says nothing on its error output about features nobody configured: no
+// Bluetooth discovery without a Bluetooth printer, and a runtime folder of its own where
+// the user has none.
+TEST(ServiceProgram, AFreshInstallStartsQuietly)
+{
+    const ServiceTree tree;
+    const auto program = startProgram(tree, {QStringLiteral("/logfile"), QStringLiteral("1")},
+                                      {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("DISPLAY"),
+                                       QStringLiteral("WAYLAND_DISPLAY")});
+    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    EXPECT_TRUE(waitForText(tree, tree.logFile("logsA-"), QStringLiteral("Fiskal: Nawiązano połączenie")))
+        << qPrintable(tree.read(tree.logFile("logsA-")));
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(kWaitMs));
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
+    for (const char *noise : {"Bluetooth", "Bluez", "XDG_RUNTIME_DIR", "QStandardPaths"})
+        EXPECT_FALSE(errors.contains(QLatin1String(noise), Qt::CaseInsensitive)) << noise << ": " << qPrintable(errors);
 }
 
 } // namespace
