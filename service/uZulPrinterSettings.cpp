@@ -1,5 +1,5 @@
-// The settings record, its reading from the settings file, the overrides of one run and
-// the automatic start entry.
+// The settings record, its reading from the settings file, the settings file of a fresh
+// install, the overrides of one run and the automatic start entry.
 #include "uZulPrinterSettings.h"
 
 #include "ZulError.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -23,19 +24,66 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kDeveloper = QStringLiteral("Developer");
 const QString kWindow = QStringLiteral("Window");
 
+// The keys read as they are, each into its field; a missing key leaves the field as it is.
+const std::pair<const char *, bool TCONFIG::*> kDeveloperFlags[] = {
+    {"Log", &TCONFIG::fShowLog},
+    {"LowLog", &TCONFIG::fShowLowLog},
+    {"LogFile", &TCONFIG::fLogFile},
+    {"LowLogFile", &TCONFIG::fLowLogFile},
+};
+const std::pair<const char *, bool TCONFIG::*> kFlags[] = {
+    {"Emulator", &TCONFIG::fEmulator},
+    {"FTPMonitorMode", &TCONFIG::fFTPPassive},
+    {"AutoDisconnect", &TCONFIG::fAutoDisconnect},
+    {"MinimizeOnClose", &TCONFIG::fMinimizeOnClose},
+    {"AutoPing", &TCONFIG::fAutoPing},
+    {"NoProbeOnError", &TCONFIG::fNoProbeOnError},
+    {"ShowWarningDuplicateID", &TCONFIG::fShowWarningDuplicateID},
+};
+const std::pair<const char *, QString TCONFIG::*> kTexts[] = {
+    {"TCPServerPass", &TCONFIG::fTCPPassword},
+    {"EmulatorProtocol", &TCONFIG::fEmulatorProtocol},
+    {"FTPMonitorHost", &TCONFIG::fFTPHost},
+    {"FTPMonitorLogin", &TCONFIG::fFTPUsername},
+    {"FTPMonitorPass", &TCONFIG::fFTPPassword},
+    {"FTPMonitorFolder", &TCONFIG::fFTPFolder},
+    {"KVGateMonitorKey", &TCONFIG::fKVGateMonitorKey},
+    {"XMLMonitorURL1", &TCONFIG::fXMLURL1},
+    {"XMLMonitorURL1Login", &TCONFIG::fXMLURL1Login},
+    {"XMLMonitorURL1Pass", &TCONFIG::fXMLURL1Pass},
+    {"XMLMonitorURL2", &TCONFIG::fXMLURL2},
+    {"XMLMonitorURL2Login", &TCONFIG::fXMLURL2Login},
+    {"XMLMonitorURL2Pass", &TCONFIG::fXMLURL2Pass},
+    {"XMLMonitorURL3", &TCONFIG::fXMLURL3},
+    {"XMLMonitorURL3Login", &TCONFIG::fXMLURL3Login},
+    {"XMLMonitorURL3Pass", &TCONFIG::fXMLURL3Pass},
+    {"HTTPServerPass", &TCONFIG::fHTTPPassword},
+    {"FolderMonitorFolder", &TCONFIG::fFolderFolder},
+    {"AtomStoreMonitorHost", &TCONFIG::fAtomStoreHost},
+    {"AtomStoreMonitorLogin", &TCONFIG::fAtomStoreUsername},
+    {"AtomStoreMonitorPass", &TCONFIG::fAtomStorePassword},
+    {"DatabaseURL", &TCONFIG::fDBURL},
+};
+const std::pair<const char *, uint16_t TCONFIG::*> kPorts[] = {
+    {"TCPServerPort", &TCONFIG::fTCPPort},
+    {"FTPMonitorPort", &TCONFIG::fFTPPort},
+    {"HTTPServerPort", &TCONFIG::fHTTPPort},
+    {"HTTPServerSSLPort", &TCONFIG::fHTTPSSLPort},
+};
+
 // A port: a value outside 0 to 65535 would wrap to another port; it counts as no number.
-int32_t ReadPort(const TIniFile &lIni, const QString &lKey, int32_t lCurrent)
+int32_t ReadPort(const TIniFile &lIni, const char *lKey, int32_t lCurrent)
 {
-    const int32_t value = lIni.ReadInteger(kSettings, lKey, lCurrent);
+    const int32_t value = lIni.ReadInteger(kSettings, QLatin1String(lKey), lCurrent);
     return value < 0 || value > std::numeric_limits<uint16_t>::max() ? lCurrent : value;
 }
 
 // A poll interval in seconds: below 1 a channel would poll without pause and the timer hook
 // would divide by zero, so that is read as the default; the top keeps tick and millisecond
 // arithmetic in range.
-int32_t ReadInterval(const TIniFile &lIni, const QString &lKey, int32_t lCurrent, int32_t lDefault)
+int32_t ReadInterval(const TIniFile &lIni, const char *lKey, int32_t lCurrent, int32_t lDefault)
 {
-    const int32_t value = lIni.ReadInteger(kSettings, lKey, lCurrent);
+    const int32_t value = lIni.ReadInteger(kSettings, QLatin1String(lKey), lCurrent);
     if (value < 1)
         return lDefault;
     return std::min(value, TZulSettingsFile::kMaxInterval);
@@ -52,77 +100,23 @@ int64_t ReadOrderId(const TIniFile &lIni, int64_t lCurrent)
     return ok ? value : 0;
 }
 
-void ReadDeveloper(const TIniFile &lIni, TCONFIG &c)
+void ReadKeys(const TIniFile &lIni, TCONFIG &c)
 {
-    c.fShowLog = lIni.ReadBool(kDeveloper, QStringLiteral("Log"), c.fShowLog);
-    c.fShowLowLog = lIni.ReadBool(kDeveloper, QStringLiteral("LowLog"), c.fShowLowLog);
-    c.fLogFile = lIni.ReadBool(kDeveloper, QStringLiteral("LogFile"), c.fLogFile);
-    c.fLowLogFile = lIni.ReadBool(kDeveloper, QStringLiteral("LowLogFile"), c.fLowLogFile);
-}
-
-void ReadChannelSwitches(const TIniFile &lIni, TCONFIG &c)
-{
+    for (const auto &[key, field] : kDeveloperFlags)
+        c.*field = lIni.ReadBool(kDeveloper, QLatin1String(key), c.*field);
     for (const TZulChannelEntry &channel : ZulChannels())
         c.*channel.Switch = lIni.ReadBool(kSettings, channel.SettingsKey, c.*channel.Switch);
-}
-
-void ReadTcpEmulatorFtp(const TIniFile &lIni, TCONFIG &c)
-{
-    const auto text = [&lIni](const char *lKey, const QString &lCurrent) {
-        return lIni.ReadString(kSettings, QLatin1String(lKey), lCurrent);
-    };
-    c.fTCPPort = uint16_t(ReadPort(lIni, QStringLiteral("TCPServerPort"), c.fTCPPort));
-    c.fTCPPassword = text("TCPServerPass", c.fTCPPassword);
-    c.fEmulator = lIni.ReadBool(kSettings, QStringLiteral("Emulator"), c.fEmulator);
-    c.fEmulatorPort = ReadPort(lIni, QStringLiteral("EmulatorPort"), c.fEmulatorPort);
-    c.fEmulatorProtocol = text("EmulatorProtocol", c.fEmulatorProtocol);
-    c.fFTPHost = text("FTPMonitorHost", c.fFTPHost);
-    c.fFTPPort = uint16_t(ReadPort(lIni, QStringLiteral("FTPMonitorPort"), c.fFTPPort));
-    c.fFTPUsername = text("FTPMonitorLogin", c.fFTPUsername);
-    c.fFTPPassword = text("FTPMonitorPass", c.fFTPPassword);
-    c.fFTPFolder = text("FTPMonitorFolder", c.fFTPFolder);
-    c.fFTPPassive = lIni.ReadBool(kSettings, QStringLiteral("FTPMonitorMode"), c.fFTPPassive);
-}
-
-void ReadGateAndAddresses(const TIniFile &lIni, TCONFIG &c)
-{
-    c.fKVGateMonitorKey = lIni.ReadString(kSettings, QStringLiteral("KVGateMonitorKey"), c.fKVGateMonitorKey);
-    c.fKVGateMonitorFreq = ReadInterval(lIni, QStringLiteral("KVGateMonitorFreq"), c.fKVGateMonitorFreq,
+    for (const auto &[key, field] : kFlags)
+        c.*field = lIni.ReadBool(kSettings, QLatin1String(key), c.*field);
+    for (const auto &[key, field] : kTexts)
+        c.*field = lIni.ReadString(kSettings, QLatin1String(key), c.*field);
+    for (const auto &[key, field] : kPorts)
+        c.*field = uint16_t(ReadPort(lIni, key, c.*field));
+    c.fEmulatorPort = ReadPort(lIni, "EmulatorPort", c.fEmulatorPort);
+    c.fKVGateMonitorFreq = ReadInterval(lIni, "KVGateMonitorFreq", c.fKVGateMonitorFreq,
                                         TZulSettingsFile::kDefaultKVGateFrequency);
-    QString *const addresses[3][3] = {{&c.fXMLURL1, &c.fXMLURL1Login, &c.fXMLURL1Pass},
-                                      {&c.fXMLURL2, &c.fXMLURL2Login, &c.fXMLURL2Pass},
-                                      {&c.fXMLURL3, &c.fXMLURL3Login, &c.fXMLURL3Pass}};
-    for (int i = 0; i < 3; ++i) {
-        const QString key = QStringLiteral("XMLMonitorURL%1").arg(i + 1);
-        *addresses[i][0] = lIni.ReadString(kSettings, key, *addresses[i][0]);
-        *addresses[i][1] = lIni.ReadString(kSettings, key + QStringLiteral("Login"), *addresses[i][1]);
-        *addresses[i][2] = lIni.ReadString(kSettings, key + QStringLiteral("Pass"), *addresses[i][2]);
-    }
-}
-
-void ReadHttpFolderShop(const TIniFile &lIni, TCONFIG &c)
-{
-    c.fHTTPPort = uint16_t(ReadPort(lIni, QStringLiteral("HTTPServerPort"), c.fHTTPPort));
-    c.fHTTPSSLPort = uint16_t(ReadPort(lIni, QStringLiteral("HTTPServerSSLPort"), c.fHTTPSSLPort));
-    c.fHTTPPassword = lIni.ReadString(kSettings, QStringLiteral("HTTPServerPass"), c.fHTTPPassword);
-    c.fFolderFolder = lIni.ReadString(kSettings, QStringLiteral("FolderMonitorFolder"), c.fFolderFolder);
-    c.fAtomStoreHost = lIni.ReadString(kSettings, QStringLiteral("AtomStoreMonitorHost"), c.fAtomStoreHost);
-    c.fAtomStoreUsername = lIni.ReadString(kSettings, QStringLiteral("AtomStoreMonitorLogin"), c.fAtomStoreUsername);
-    c.fAtomStorePassword = lIni.ReadString(kSettings, QStringLiteral("AtomStoreMonitorPass"), c.fAtomStorePassword);
     c.fAtomStoreID = ReadOrderId(lIni, c.fAtomStoreID);
-}
-
-void ReadServiceBehaviour(const TIniFile &lIni, TCONFIG &c)
-{
-    c.fFrequency =
-        ReadInterval(lIni, QStringLiteral("Frequency"), c.fFrequency, TZulSettingsFile::kDefaultFrequency);
-    c.fDBURL = lIni.ReadString(kSettings, QStringLiteral("DatabaseURL"), c.fDBURL);
-    c.fAutoDisconnect = lIni.ReadBool(kSettings, QStringLiteral("AutoDisconnect"), c.fAutoDisconnect);
-    c.fMinimizeOnClose = lIni.ReadBool(kSettings, QStringLiteral("MinimizeOnClose"), c.fMinimizeOnClose);
-    c.fAutoPing = lIni.ReadBool(kSettings, QStringLiteral("AutoPing"), c.fAutoPing);
-    c.fNoProbeOnError = lIni.ReadBool(kSettings, QStringLiteral("NoProbeOnError"), c.fNoProbeOnError);
-    c.fShowWarningDuplicateID =
-        lIni.ReadBool(kSettings, QStringLiteral("ShowWarningDuplicateID"), c.fShowWarningDuplicateID);
+    c.fFrequency = ReadInterval(lIni, "Frequency", c.fFrequency, TZulSettingsFile::kDefaultFrequency);
     if (lIni.ReadBool(kSettings, QStringLiteral("FastMode"), false))
         c.fFrequency = TZulSettingsFile::kFastModeFrequency;
 }
@@ -183,12 +177,7 @@ void TZulSettingsFile::Read(TCONFIG &lConfig, const QString &lConfigFile, const 
     bool firstRun = false;
     {
         TIniFile ini(lConfigFile, QString(), true);
-        ReadDeveloper(ini, lConfig);
-        ReadChannelSwitches(ini, lConfig);
-        ReadTcpEmulatorFtp(ini, lConfig);
-        ReadGateAndAddresses(ini, lConfig);
-        ReadHttpFolderShop(ini, lConfig);
-        ReadServiceBehaviour(ini, lConfig);
+        ReadKeys(ini, lConfig);
         firstRun = CountRun(ini);
     }
     if (firstRun && lAutoStart)
