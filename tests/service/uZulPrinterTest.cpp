@@ -372,13 +372,13 @@ TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
                                      "Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."}));
     EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
 
-    // Switched off by the command line: nothing more to report.
+    // Switched off on the command line they are not reported; the shop channel has no switch.
     fApp.reset();
     const qsizetype before = fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("Uwaga: kanał"));
-    tick(start({QStringLiteral("/tcpserver"), QStringLiteral("0"), QStringLiteral("/httpserver"), QStringLiteral("0"),
-                QStringLiteral("/ftpmonitor"), QStringLiteral("0"), QStringLiteral("/xmlmonitor"), QStringLiteral("0"),
-                QStringLiteral("/kvgatemonitor"), QStringLiteral("0"), QStringLiteral("/logfile"), QStringLiteral("1")}),
-         1, 4);
+    QStringList arguments{QStringLiteral("/logfile"), QStringLiteral("1")};
+    for (const char *name : {"/tcpserver", "/httpserver", "/ftpmonitor", "/xmlmonitor", "/kvgatemonitor"})
+        arguments << QString::fromLatin1(name) << QStringLiteral("0");
+    tick(start(arguments), 1, 4);
     const QString log = fTree.read(fTree.logFile("logsA-"));
     EXPECT_EQ(log.count(QStringLiteral("Uwaga: kanał")), before + 1) << qPrintable(log);
     EXPECT_TRUE(log.endsWith(QStringLiteral("Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji.\r\n")));
