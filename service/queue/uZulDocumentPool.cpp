@@ -5,11 +5,11 @@
 #include "ZulError.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulXMLReader.h"
-#include "uZulPrinter.h"
 #include "uZulPrinterTables.h"
-#include "uZulServiceText.h"
+#include "uZulCommandScript.h"
+#include "uZulQueueContext.h"
 #include "uZulReceiptDocument.h"
-
+#include "uZulServiceText.h"
 
 #include <exception>
 #include <optional>
@@ -43,23 +43,21 @@ struct TZulDocumentPool::TOutcome
     QString LogLine;  // the main log's line; none when empty
 };
 
-// One document on its fiscal printer: the printer made current for the document's time and
-// the previous one current again afterwards, the transaction lock released in every case.
+// One document on its fiscal printer: the device marked as used while the document runs, the
+// transaction lock released in every case.
 class TZulDocumentPool::TDocumentRun
 {
 public:
-    TDocumentRun(TQamFiscalPrinter &lApp, std::shared_ptr<TZulFiscalPrinter> lPrinter)
-        : fApp(lApp), fPrinter(std::move(lPrinter)), fPrevious(lApp.Printer())
+    TDocumentRun(IZulQueueContext &lContext, std::shared_ptr<TZulFiscalPrinter> lPrinter)
+        : fContext(lContext), fPrinter(std::move(lPrinter))
     {
-        fApp.setAutoDisconnectTimer(kDeviceUseTicks);
-        fApp.setCurrentPrinter(fPrinter);
+        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
     }
     ~TDocumentRun()
     {
         if (fLocked)
             static_cast<void>(fPrinter->UnlockTransaction());
-        fApp.setCurrentPrinter(fPrevious);
-        fApp.setAutoDisconnectTimer(kDeviceUseTicks);
+        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
     }
     TDocumentRun(const TDocumentRun &) = delete;
     TDocumentRun &operator=(const TDocumentRun &) = delete;
@@ -67,22 +65,21 @@ public:
     bool Lock() { return fLocked = fPrinter->LockTransaction(); }
 
 private:
-    TQamFiscalPrinter &fApp;
+    IZulQueueContext &fContext;
     std::shared_ptr<TZulFiscalPrinter> fPrinter;
-    std::shared_ptr<TZulFiscalPrinter> fPrevious;
     bool fLocked = false;
 };
 
-TZulDocumentPool::TZulDocumentPool(TQamFiscalPrinter &lApp) : fApp(lApp) {}
+TZulDocumentPool::TZulDocumentPool(IZulQueueContext &lContext) : fContext(lContext) {}
 
 // ---- The pool -------------------------------------------------------------------------------
 
 bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 {
     if (lMust)
-        fApp.setDisablePool(false);
-    TQamDatabase *db = fApp.Database();
-    if (fApp.DisablePool() || !db || fLockRunPool.exchange(true))
+        fContext.setDisablePool(false);
+    TQamDatabase *db = fContext.Database();
+    if (fContext.DisablePool() || !db || fLockRunPool.exchange(true))
         return false;
     int32_t printed = 0;
     try {
@@ -104,7 +101,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
     }
     fLockRunPool = false;
     if (printed > 0)
-        fApp.RunLoop();
+        fContext.RunLoop();
     return true;
 }
 
@@ -112,7 +109,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 // document waiting to print again.
 int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QString &lPrinter)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     TZulPrinterTables::Update(
         db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1 WHERE id=%2").arg(ZulDocumentStatus::Taken).arg(lID));
     db.SyncToDisk();
@@ -121,7 +118,9 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
         return 0;
     }
     if (!lData.contains(QLatin1String("<root")) && !lData.contains(QLatin1String("<receipt"))) {
-        fApp.RunCommandScript(lData, QString(), kStoredScriptSource, 0, lPrinter, lID);
+        TZulCommandSession session(kStoredScriptSource, ZulQueuePrinter(fContext, lPrinter));
+        session.setRecordId(lID);
+        ZulRunCommandScript(fContext, session, lData);
         failTakenRow(lID, QStringLiteral("transakcja nie została zakończona"));
         return 0;
     }
@@ -131,7 +130,7 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
         xml.setActive(true);
         return ProcessRecipents(xml.DocumentElement(), lID, lPrinter);
     } catch (const std::exception &e) {
-        fApp.LogPrinter(QStringLiteral("ERROR:Incorrect XML data in pool data! - ") + ZulErrorText(e));
+        fContext.LogPrinter(QStringLiteral("ERROR:Incorrect XML data in pool data! - ") + ZulErrorText(e));
         failTakenRow(lID, ZulErrorText(e));
     }
     return 0;
@@ -141,7 +140,7 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
 // pool never takes again (the device may have printed part of it).
 void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     const QString error = (ZulJobError::ProcessingText + lReason).left(TZulPrinterTables::ErrorTextSize);
     TZulPrinterTables::Update(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', "
                                                  "psend=%4 WHERE id=%5 AND pstatus=%6")
@@ -155,7 +154,7 @@ void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
 
 int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
 {
-    if (!fApp.Database() || !lRoot)
+    if (!fContext.Database() || !lRoot)
         return 0;
     TZulApp::resetRegionalSettings();
     int32_t printed = 0;
@@ -188,7 +187,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
                              ZulDocumentError::PrinterNotFoundText + doc.Printer, true});
     TDocumentNumbers numbers;
     {
-        TDocumentRun run(fApp, printer);
+        TDocumentRun run(fContext, printer);
         if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
             return fail(*stopped);
         if (doc.Kind() == TZulReceiptKind::Fiscal) {
@@ -196,7 +195,8 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
                 return fail(*stopped);
         }
     }
-    writePrinted(lID, doc, numbers, runCommands(doc));
+    TZulCommandSession session(kCommandSource, printer);
+    writePrinted(lID, doc, numbers, runCommands(session, doc));
     return true;
 }
 
@@ -205,12 +205,10 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
 std::shared_ptr<TZulFiscalPrinter> TZulDocumentPool::chooseDevice(const TZulReceipt &lDoc)
 {
     if (lDoc.Kind() == TZulReceiptKind::Page) {
-        static_cast<void>(fApp.InitGPrinters());
+        static_cast<void>(fContext.InitGPrinters());
         return nullptr;
     }
-    if (!fApp.Printer())
-        fApp.InitPrinters();
-    return lDoc.Printer.isEmpty() ? fApp.Printer() : fApp.FindPrinter(lDoc.Printer);
+    return ZulQueuePrinter(fContext, lDoc.Printer);
 }
 
 // The printer connected and, for a document with items, its transaction lock taken.
@@ -241,7 +239,7 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
     };
     // This build drives no payment terminal, so a card payment asked of one cannot be taken.
     if (lDoc.Card > 0 && lDoc.Terminal) {
-        static_cast<void>(fApp.InitTerminals());
+        static_cast<void>(fContext.InitTerminals());
         return TOutcome{retryStatus(), ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText, true,
                         ZulTTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
                                               "przetwarzanie kolejki!"))};
@@ -289,25 +287,25 @@ void TZulDocumentPool::readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers
         static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnAll, false));
         static_cast<void>(lPrinter.LastDocIdn(lNumbers.NoDoc));
     } catch (const std::exception &e) {
-        fApp.LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
+        fContext.LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
     }
 }
 
 // Under NoProbeOnError a document whose device was missing fails for good.
 int32_t TZulDocumentPool::retryStatus() const
 {
-    return fApp.CONFIG().fNoProbeOnError ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
+    return fContext.NoProbeOnError() ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
 }
 
-// The document's commands; their answers as one trimmed text.
-QString TZulDocumentPool::runCommands(const TZulReceipt &lReceipt)
+// The document's commands, in the document's session; their answers as one trimmed text.
+QString TZulDocumentPool::runCommands(TZulCommandSession &lSession, const TZulReceipt &lReceipt)
 {
     QStringList answers;
     for (const TZulReceiptCommand &command : lReceipt.Commands) {
         if (command.Action == TZulReceiptCommandAction::ClearResults) {
             answers.clear();
         } else if (command.Action == TZulReceiptCommandAction::Run &&
-                   fApp.RunCmd(answers, command.Name, kCommandSource, 0)) {
+                   fContext.RunCmd(lSession, answers, command.Name)) {
             break;
         }
     }
@@ -318,7 +316,7 @@ QString TZulDocumentPool::runCommands(const TZulReceipt &lReceipt)
 
 void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     QString sql = QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4")
                       .arg(lOutcome.Status)
                       .arg(lOutcome.Code)
@@ -326,18 +324,18 @@ void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
                       .arg(ZulReportFlag::NotReported);
     TZulPrinterTables::Update(db, sql + QStringLiteral(" WHERE id=%1").arg(lID));
     if (!lOutcome.LogLine.isEmpty())
-        fApp.LogPrinter(lOutcome.LogLine);
+        fContext.LogPrinter(lOutcome.LogLine);
     if (lOutcome.PausePool)
-        fApp.setDisablePool(true);
+        fContext.setDisablePool(true);
 }
 
 void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
                                     const QString &lCmdRes)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
-    if (fApp.LastDataTCPType() > 0)
-        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), fApp.LastDataTCPType());
+    if (fContext.LastDataTCPType() > 0)
+        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), fContext.LastDataTCPType());
     row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Done);

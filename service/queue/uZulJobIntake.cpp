@@ -7,13 +7,13 @@
 #include "ZulFiles.h"
 #include "ZulUtils.h"
 #include "ZulXMLReader.h"
-#include "uZulPrinter.h"
+#include "uZulCommandScript.h"
 #include "uZulPrinterTables.h"
+#include "uZulQueueContext.h"
 #include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <exception>
@@ -56,20 +56,6 @@ int32_t documentType(const QString &lType)
     if (lType == u"document")
         return ZulDocumentType::Document;
     return ZulDocumentType::Other;
-}
-
-// The command script's lines that clear the answers, and those that are skipped.
-bool isClearLine(const QString &lLine)
-{
-    const QString upper = lLine.toUpper();
-    return upper == u"CLEARRESULTS" || upper == u"#CLEARRESULTS" || upper == u"CLEARRESULT" ||
-           upper == u"#CLEARRESULT";
-}
-
-bool isExecuteLine(const QString &lLine)
-{
-    const QString upper = lLine.toUpper();
-    return upper == u"EXECUTE" || upper == u"#EXECUTE";
 }
 
 // Parses lCode as data: include directives and scripts stay text. False with lError and
@@ -167,7 +153,7 @@ struct TZulJobIntake::TStoredJob
     QString ErrorText;
 };
 
-TZulJobIntake::TZulJobIntake(TQamFiscalPrinter &lApp) : fApp(lApp) {}
+TZulJobIntake::TZulJobIntake(IZulQueueContext &lContext) : fContext(lContext) {}
 
 // ---- Intake ---------------------------------------------------------------------------------
 
@@ -175,7 +161,7 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
                                  int32_t source, QString &Err, int32_t XMLURLSource, const QString &lPrinterName)
 {
     Err.clear();
-    if (!fApp.Database())
+    if (!fContext.Database())
         return 0;
     TStoredJob job;
     job.FileName = lOrgFileName;
@@ -243,7 +229,7 @@ int32_t TZulJobIntake::refuse(int32_t lCode, const QString &lError, TStoredJob l
 
 int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
 {
-    TQamDatabase *db = fApp.Database();
+    TQamDatabase *db = fContext.Database();
     const auto row = db->InsertUpdateRow(QStringLiteral("zul_data"));
     row->AddS(QStringLiteral("pfilename"), QStringLiteral("varchar"), lJob.FileName);
     row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
@@ -266,7 +252,7 @@ int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
 
 bool TZulJobIntake::IsStored(const QString &lFileName, const QString &lOrgFileName)
 {
-    TQamDatabase *db = fApp.Database();
+    TQamDatabase *db = fContext.Database();
     if (!db || !TZulUtils::FileExists(lFileName))
         return false;
     // Without a digest nothing can be told apart: the job counts as not stored.
@@ -301,7 +287,7 @@ bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &, QStri
 
 bool TZulJobIntake::RunFiscalPool(int32_t lID)
 {
-    TQamDatabase *db = fApp.Database();
+    TQamDatabase *db = fContext.Database();
     if (!db || fLockRunFiscalPool.exchange(true))
         return false;
     try {
@@ -330,7 +316,7 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
 void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource,
                               int32_t lSenderRef, const QString &lPrinterName)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     int32_t code = 0;
     QString error;
     if (isCommandScript(lFileName)) {
@@ -402,33 +388,11 @@ void TZulJobIntake::splitXml(int32_t lID, const QString &lData, const QString &l
 void TZulJobIntake::RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource,
                                      int32_t, const QString &lPrinterName, int32_t lRecordId)
 {
-    const QString answerFile = lFileName.isEmpty() ? QString() : TZulUtils::URLChangeFileExt(lFileName, ".out");
-    QStringList lines = lScript.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    QString previousPrinter;
-    if (!lPrinterName.isEmpty()) {
-        previousPrinter = fApp.getActualPrinterName();
-        lines.prepend(QStringLiteral("SETPRINTER#") + lPrinterName);
-    }
-    QStringList answers;
-    for (const QString &rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || isExecuteLine(line))
-            continue;
-        if (isClearLine(line)) {
-            answers.clear();
-            continue;
-        }
-        if (fApp.RunCmd(answers, line, lSource, lRecordId)) {
-            fApp.RunCmd(answers, QStringLiteral("ROLLBACK"), lSource, lRecordId);
-            break;
-        }
-    }
-    if (!answerFile.isEmpty())
-        writeAnswers(answerFile, answers);
-    if (!previousPrinter.isEmpty()) {
-        QStringList ignored;
-        fApp.RunCmd(ignored, QStringLiteral("SETPRINTER#") + previousPrinter, lSource, lRecordId);
-    }
+    TZulCommandSession session(lSource, ZulQueuePrinter(fContext, lPrinterName));
+    session.setRecordId(lRecordId);
+    const QStringList answers = ZulRunCommandScript(fContext, session, lScript);
+    if (!lFileName.isEmpty())
+        writeAnswers(TZulUtils::URLChangeFileExt(lFileName, ".out"), answers);
 }
 
 void TZulJobIntake::writeAnswers(const QString &lFileName, const QStringList &lAnswers)
@@ -450,7 +414,7 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
                                   int32_t lSenderRef, int32_t &lErrorCode, QString &lErrorText,
                                   const QString &lPrinterName)
 {
-    if (!fApp.Database() || !lRoot)
+    if (!fContext.Database() || !lRoot)
         return false;
     QStringList duplicates;
     ZulForEachReceipt(*lRoot, [&](const IXMLNode &lReceipt) {
@@ -465,7 +429,7 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
     for (const QString &id : duplicates) {
         const QString message = QStringLiteral("Dokument o tym numerze ID (%1) już istnieje! Wydruk pominięty.").arg(id);
         log(QStringLiteral(" *** XML ::: ") + message);
-        if (fApp.CONFIG().fShowWarningDuplicateID && APP)
+        if (fContext.ShowWarningDuplicateID() && APP)
             APP->ShowMessageInfoThread(message);
     }
     return true;
@@ -476,7 +440,7 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
 bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,
                                   const QString &lPrinterName)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     const QString id = lReceipt.getAttrS(QStringLiteral("id"));
     const QString step = lReceipt.getAttr(QStringLiteral("step"), QStringLiteral("1"));
     QString printer = lReceipt.getAttrS(QStringLiteral("printer"));
@@ -512,5 +476,5 @@ bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t
 
 void TZulJobIntake::log(const QString &lLine) const
 {
-    fApp.LogPrinter(lLine);
+    fContext.LogPrinter(lLine);
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class IXMLNode;
-class TQamFiscalPrinter;
+class IZulQueueContext;
 
 // ParseFile's answers below 0.
 namespace ZulIntakeError {
@@ -29,7 +29,7 @@ constexpr int64_t ZulMaxJobBytes = int64_t(32) << 20;
 class TZulJobIntake
 {
 public:
-    explicit TZulJobIntake(TQamFiscalPrinter &lApp);
+    explicit TZulJobIntake(IZulQueueContext &lContext);
 
     // Checks and stores the job file lFileName, received as lOrgFileName. Answers the new
     // zul_data row id; 0 when there was nothing to store (a filter answered "@false", a
@@ -64,9 +64,9 @@ public:
     void ProcessDataRecord(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
                            QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName);
 
-    // Runs the lines of lScript through the command interpreter (on lPrinterName when given,
-    // switching back afterwards) and writes the answers to lFileName with ".out" when a
-    // file name is given.
+    // Runs lScript (ZulRunCommandScript) in a session of its own whose printer is the one
+    // lPrinterName names (the current one when empty), and writes the answers to lFileName
+    // with ".out" when a file name is given.
     void RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
                           const QString &lPrinterName, int32_t lRecordId);
 
@@ -98,6 +98,6 @@ private:
     void writeAnswers(const QString &lFileName, const QStringList &lAnswers);
     void log(const QString &lLine) const;
 
-    TQamFiscalPrinter &fApp;
+    IZulQueueContext &fContext;
     std::atomic<bool> fLockRunFiscalPool{false};
 };

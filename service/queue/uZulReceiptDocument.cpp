@@ -121,17 +121,6 @@ TZulReceiptLine readLine(const IXMLNode &lNode)
     return line;
 }
 
-TZulReceiptCommandAction actionOf(const QString &lName)
-{
-    const QString line = lName.trimmed().toUpper();
-    if (line == QLatin1String("CLEARRESULTS") || line == QLatin1String("#CLEARRESULTS") ||
-        line == QLatin1String("CLEARRESULT") || line == QLatin1String("#CLEARRESULT"))
-        return TZulReceiptCommandAction::ClearResults;
-    if (line == QLatin1String("EXECUTE") || line == QLatin1String("#EXECUTE"))
-        return TZulReceiptCommandAction::Ignore;
-    return TZulReceiptCommandAction::Run;
-}
-
 TZulReceiptFile readFile(const IXMLNode &lNode)
 {
     TZulReceiptFile file;
@@ -178,13 +167,24 @@ void readChildren(const IXMLNode &lNode, const QString &lWhere, TZulReceipt &r)
     forEachChild(lNode, QStringLiteral("command"), [&](const IXMLNode &n) {
         if (n.isAttr(QStringLiteral("name"))) {
             const QString name = n.getAttr(QStringLiteral("name"), QString());
-            r.Commands.push_back({name, actionOf(name)});
+            r.Commands.push_back({name, ZulCommandActionOf(name)});
         }
     });
     forEachChild(lNode, QStringLiteral("file"), [&](const IXMLNode &n) { r.Files.push_back(readFile(n)); });
 }
 
 } // namespace
+
+TZulReceiptCommandAction ZulCommandActionOf(const QString &lLine)
+{
+    const QString line = lLine.trimmed().toUpper();
+    if (line == QLatin1String("CLEARRESULTS") || line == QLatin1String("#CLEARRESULTS") ||
+        line == QLatin1String("CLEARRESULT") || line == QLatin1String("#CLEARRESULT"))
+        return TZulReceiptCommandAction::ClearResults;
+    if (line == QLatin1String("EXECUTE") || line == QLatin1String("#EXECUTE"))
+        return TZulReceiptCommandAction::Ignore;
+    return TZulReceiptCommandAction::Run;
+}
 
 QString TZulReceiptLine::PrintedText() const
 {

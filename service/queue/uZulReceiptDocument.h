@@ -47,6 +47,11 @@ enum class TZulReceiptCommandAction
     Ignore,        // "EXECUTE" and "#EXECUTE"
 };
 
+// What a command line asks of the one running it: "CLEARRESULTS", "CLEARRESULT" (with or
+// without "#") clear, "EXECUTE" and "#EXECUTE" are ignored, any other line runs. Letter case
+// and surrounding blanks do not count.
+TZulReceiptCommandAction ZulCommandActionOf(const QString &lLine);
+
 // One line of the command language.
 struct TZulReceiptCommand
 {

@@ -13,6 +13,7 @@
 #include "uZulJobIntake.h"
 #include "uZulPrinterTables.h"
 
+#include <QEventLoop>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -259,17 +260,21 @@ TEST_F(JobQueue, ATextJobIsStoredUncheckedAndFailsInThePool)
 TEST_F(JobQueue, CommandScriptRunsOnItsPrinterAndWritesTheAnswersAfterTheLastClear)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
     QStringList ran;
-    service.setCommandRunner([&](QStringList &lAnswers, const QString &lLine, int32_t, int32_t) {
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
         ran.append(lLine);
+        EXPECT_EQ(lSession.Printer(), kasa2) << qPrintable(lLine);
+        EXPECT_EQ(service.Printer(), kasa1) << qPrintable(lLine);
+        EXPECT_EQ(lSession.Source(), ZulJobSource::Folder);
         lAnswers.append("+OK#" + lLine);
         return lLine == "BREAK";
     });
     const int32_t id = parse(service, "s.in",
                              "  PRINTER_INFO \r\n#CLEARRESULTS\r\nGETDATE\r\n\r\nEXECUTE\r\nBREAK\r\nNEVER\r\n", "kasa2");
     ASSERT_TRUE(service.RunFiscalPool(id));
-    EXPECT_EQ(ran, (QStringList{"SETPRINTER#kasa2", "PRINTER_INFO", "GETDATE", "BREAK", "ROLLBACK",
-                                "SETPRINTER#kasa1"}));
+    EXPECT_EQ(ran, (QStringList{"PRINTER_INFO", "GETDATE", "BREAK", "ROLLBACK"}));
     EXPECT_EQ(fTree.read(fTree.path("in/s.out")), "+OK#GETDATE\r\n+OK#BREAK\r\n+OK#ROLLBACK\r\n");
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
 }
@@ -285,17 +290,18 @@ TEST_F(JobQueue, WithoutTheCommandLanguageEveryCommandIsAnsweredAsUnknown)
 TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
-    std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    service.setCommandRunner([&](QStringList &, const QString &, int32_t, int32_t) {
-        entered.set_value();
+    // The run's thread looks its printer up on this thread: the wait keeps its events going.
+    QEventLoop waiting;
+    service.setCommandRunner([&](TZulCommandSession &, QStringList &, const QString &) {
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
         released.wait();
         return false;
     });
     const int32_t id = parse(service, "slow.in", "WAIT\r\nEXECUTE\r\n");
     std::future<bool> first = std::async(std::launch::async, [&] { return service.RunFiscalPool(0); });
-    entered.get_future().wait();
+    waiting.exec();
     EXPECT_FALSE(service.RunFiscalPool(0));
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "1");
     release.set_value();
@@ -308,8 +314,13 @@ TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
 TEST_F(JobQueue, PrintsADocumentStoresItsNumbersAndTheAnswersOfItsCommands)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
-    service.setCommandRunner([](QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t) {
-        lAnswers.append(QStringLiteral("+OK#%1#%2").arg(lLine).arg(lSource));
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
+        lAnswers.append(QStringLiteral("+OK#%1#%2").arg(lLine).arg(lSession.Source()));
+        // The document's commands address its printer; the application's stays as it was.
+        EXPECT_EQ(lSession.Printer(), kasa2);
+        EXPECT_EQ(service.Printer(), kasa1);
         return false;
     });
     const int32_t id = queue(service, "<receipt id=\"P1\" printer=\"kasa2\"><item name=\"Chleb\" price=\"4.50\"/>"
@@ -426,6 +437,27 @@ TEST_F(JobQueue, ARowWithoutADocumentIsFailedNotLeftTaken)
         EXPECT_EQ(r["perrorcode"], "-505");
         EXPECT_TRUE(r["perrorstr"].startsWith("Błąd przy przetwarzaniu pliku: "));
     }
+}
+
+TEST_F(JobQueue, AStoredScriptRowRunsInASessionOfItsOwnOnTheRowsPrinter)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
+    service.Database()->ExecSQL("INSERT INTO zul_receipts (pstatus, pdata, pprinter) VALUES (0, 'GETDATE', 'kasa2')");
+    const int32_t id = service.Database()->GetValueI("SELECT max(id) FROM zul_receipts", 0);
+    QStringList ran;
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &, const QString &lLine) {
+        ran.append(lLine);
+        EXPECT_EQ(lSession.Printer(), kasa2);
+        EXPECT_EQ(lSession.Source(), ZulJobSource::FileSwitch);
+        EXPECT_EQ(lSession.RecordId(), id);
+        EXPECT_EQ(service.Printer(), kasa1);
+        return false;
+    });
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(ran, QStringList{"GETDATE"});
+    EXPECT_EQ(service.getActualPrinterName(), "kasa1");
 }
 
 // ---- The job queue on database servers ------------------------------------------------------
