@@ -10,6 +10,7 @@
 #include "uZulQueueContext.h"
 #include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
+#include "uZulSingleRun.h"
 
 #include <exception>
 #include <optional>
@@ -79,10 +80,13 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
     if (lMust)
         fContext.setDisablePool(false);
     TQamDatabase *db = fContext.Database();
-    if (fContext.DisablePool() || !db || fLockRunPool.exchange(true))
+    if (fContext.DisablePool() || !db)
         return false;
     int32_t printed = 0;
-    try {
+    {
+        const TZulSingleRun run(fLockRunPool);
+        if (!run.Held())
+            return false;
         QString sql = QStringLiteral("SELECT id, pdata, pprinter FROM zul_receipts WHERE ");
         sql += lID > 0 ? QStringLiteral("id=%1").arg(lID)
                        : QStringLiteral("pstatus IN (%1,%2) ORDER BY id")
@@ -95,11 +99,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
                                   rows->GetFieldValueS(QStringLiteral("pprinter")));
             db->SyncToDisk();
         }
-    } catch (...) {
-        fLockRunPool = false;
-        throw;
     }
-    fLockRunPool = false;
     if (printed > 0)
         fContext.RunLoop();
     return true;

@@ -12,6 +12,7 @@
 #include "uZulQueueContext.h"
 #include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
+#include "uZulSingleRun.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -58,29 +59,72 @@ int32_t documentType(const QString &lType)
     return ZulDocumentType::Other;
 }
 
-// Parses lCode as data: include directives and scripts stay text. False with lError and
-// lCode set to the intake's code when the text is refused.
-bool parseJob(TXMLDocument &lXml, const QString &lCode, int32_t &lErrorCode, QString &lError)
+// Why a job text is no receipt document.
+enum class TJobTextFault
+{
+    None,
+    BadXml,         // the XML reader refused it (lMessage says why)
+    NoRootElement,
+    UnknownFormat,  // its root is not `root`
+};
+
+// Parses lCode as data: include directives and scripts stay text.
+TJobTextFault parseJobText(TXMLDocument &lXml, const QString &lCode, QString &lMessage)
 {
     lXml.LoadFromCode(lCode);
     try {
         lXml.setActive(true);
     } catch (const ZulError &e) {
-        lErrorCode = ZulIntakeError::BadXml;
-        lError = kXmlParserError + e.message();
-        return false;
+        lMessage = e.message();
+        return TJobTextFault::BadXml;
     }
-    if (!lXml.DocumentElement()) {
-        lErrorCode = ZulIntakeError::NoRootElement;
+    if (!lXml.DocumentElement())
+        return TJobTextFault::NoRootElement;
+    if (lXml.DocumentElement()->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0)
+        return TJobTextFault::UnknownFormat;
+    return TJobTextFault::None;
+}
+
+// The intake's answer and text for a refused job text.
+void intakeFault(TJobTextFault lFault, const QString &lMessage, int32_t &lCode, QString &lError)
+{
+    switch (lFault) {
+    case TJobTextFault::BadXml:
+        lCode = ZulIntakeError::BadXml;
+        lError = kXmlParserError + lMessage;
+        break;
+    case TJobTextFault::NoRootElement:
+        lCode = ZulIntakeError::NoRootElement;
         lError = kXmlParserError + ZulTTL(ZulJobError::NoRootElementText);
-        return false;
-    }
-    if (lXml.DocumentElement()->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
-        lErrorCode = ZulIntakeError::UnknownFormat;
+        break;
+    case TJobTextFault::UnknownFormat:
+        lCode = ZulIntakeError::UnknownFormat;
         lError = kXmlParserError + ZulTTL(ZulJobError::UnknownFormatText);
-        return false;
+        break;
+    case TJobTextFault::None:
+        break;
     }
-    return true;
+}
+
+// The file pool's error code and text for a job text that is no receipt document.
+void splitFault(TJobTextFault lFault, const QString &lMessage, int32_t &lCode, QString &lError)
+{
+    switch (lFault) {
+    case TJobTextFault::BadXml:
+        lCode = ZulJobError::BadXml;
+        lError = ZulJobError::BadXmlText + lMessage + QLatin1Char(')');
+        break;
+    case TJobTextFault::NoRootElement:
+        lCode = ZulJobError::NoRootElement;
+        lError = ZulTTL(ZulJobError::NoRootElementText);
+        break;
+    case TJobTextFault::UnknownFormat:
+        lCode = ZulJobError::UnknownFormat;
+        lError = ZulTTL(ZulJobError::UnknownFormatText);
+        break;
+    case TJobTextFault::None:
+        break;
+    }
 }
 
 void updateJobStatus(TQamDatabase &lDb, int32_t lID, int32_t lStatus, int32_t lErrorCode, const QString &lError)
@@ -93,9 +137,10 @@ void updateJobStatus(TQamDatabase &lDb, int32_t lID, int32_t lStatus, int32_t lE
     TZulPrinterTables::Update(lDb, sql + QStringLiteral(" WHERE id=%1").arg(lID));
 }
 
-bool isCommandScript(const QString &lFileName)
+// The kind of a job, decided once, as it is taken: a ".in" file is a command script.
+int32_t jobKind(const QString &lFileName)
 {
-    return !lFileName.isEmpty() && extensionIs(lFileName, ".in");
+    return extensionIs(lFileName, ".in") ? ZulJobKind::Script : ZulJobKind::Document;
 }
 
 // One thread's transaction on the shared connection. The connection is held for the
@@ -148,6 +193,7 @@ struct TZulJobIntake::TStoredJob
     int32_t Source = 0;
     int32_t XmlSource = 0;
     QString PrinterName;
+    int32_t Kind = ZulJobKind::Document;
     int32_t Status = ZulJobStatus::Accepted;
     int32_t ErrorCode = 0;
     QString ErrorText;
@@ -168,6 +214,7 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
     job.Source = source;
     job.XmlSource = XMLURLSource;
     job.PrinterName = lPrinterName;
+    job.Kind = jobKind(lOrgFileName);
     if (!TZulUtils::FileExists(lFileName))
         return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFileName), job, Err);
     const int64_t size = TZulUtils::FileSize(lFileName);
@@ -186,20 +233,28 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
         job.Data = TZulUtils::LoadTextFromFile(lFileName);
         return refuse(ZulIntakeError::FilterRefused, e.message(), job, Err);
     }
+    // The tree parsed here is the one a run at once splits.
+    TXMLDocument doc;
     if (xml) {
-        TXMLDocument doc;
-        int32_t code = 0;
-        QString error;
-        if (!parseJob(doc, job.Data, code, error))
+        QString message;
+        const TJobTextFault fault = parseJobText(doc, job.Data, message);
+        if (fault != TJobTextFault::None) {
+            int32_t code = 0;
+            QString error;
+            intakeFault(fault, message, code, error);
             return refuse(code, error, job, Err);
+        }
         if (!hasFirstReceipt(*doc.DocumentElement())) {
             log(QStringLiteral(" *** Plik bez dokumentów do wydruku pominięty: ") + lOrgFileName);
             return 0;
         }
     }
     const int32_t id = storeJob(job);
-    if (id > 0 && autoRunPool)
-        RunFiscalPool(id);
+    if (id > 0 && autoRunPool) {
+        const TZulSingleRun run(fLockRunFiscalPool);
+        if (run.Held())
+            runJobRow(id, job, xml ? doc.DocumentElement() : nullptr);
+    }
     return id;
 }
 
@@ -239,6 +294,7 @@ int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
     row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lJob.Source);
     row->AddL(QStringLiteral("pxmlsource"), QStringLiteral("int"), lJob.XmlSource);
     row->AddS(QStringLiteral("pprintername"), QStringLiteral("varchar"), lJob.PrinterName);
+    row->AddL(QStringLiteral("pkind"), QStringLiteral("int"), lJob.Kind);
     if (lJob.Status == ZulJobStatus::Failed) {
         row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lJob.ErrorCode);
         row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"),
@@ -288,24 +344,26 @@ bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &, QStri
 bool TZulJobIntake::RunFiscalPool(int32_t lID)
 {
     TQamDatabase *db = fContext.Database();
-    if (!db || fLockRunFiscalPool.exchange(true))
+    if (!db)
         return false;
-    try {
-        QString sql = QStringLiteral("SELECT id, pdata, pfilename, psource, pxmlsource, pprintername FROM zul_data "
-                                     "WHERE pstatus=%1")
-                          .arg(ZulJobStatus::Accepted);
-        sql += lID > 0 ? QStringLiteral(" AND id=%1").arg(lID) : QStringLiteral(" ORDER BY id");
-        const auto rows = db->GetAll(sql);
-        for (; rows && !rows->GetEOF(); rows->Next())
-            runJobRow(rows->GetFieldValueL(QStringLiteral("id")), rows->GetFieldValueS(QStringLiteral("pdata")),
-                      rows->GetFieldValueS(QStringLiteral("pfilename")), rows->GetFieldValueL(QStringLiteral("psource")),
-                      rows->GetFieldValueL(QStringLiteral("pxmlsource")),
-                      rows->GetFieldValueS(QStringLiteral("pprintername")));
-    } catch (...) {
-        fLockRunFiscalPool = false;
-        throw;
+    const TZulSingleRun run(fLockRunFiscalPool);
+    if (!run.Held())
+        return false;
+    QString sql = QStringLiteral("SELECT id, pdata, pfilename, psource, pxmlsource, pprintername, pkind FROM zul_data "
+                                 "WHERE pstatus=%1")
+                      .arg(ZulJobStatus::Accepted);
+    sql += lID > 0 ? QStringLiteral(" AND id=%1").arg(lID) : QStringLiteral(" ORDER BY id");
+    const auto rows = db->GetAll(sql);
+    for (; rows && !rows->GetEOF(); rows->Next()) {
+        TStoredJob job;
+        job.Data = rows->GetFieldValueS(QStringLiteral("pdata"));
+        job.FileName = rows->GetFieldValueS(QStringLiteral("pfilename"));
+        job.Source = rows->GetFieldValueL(QStringLiteral("psource"));
+        job.XmlSource = rows->GetFieldValueL(QStringLiteral("pxmlsource"));
+        job.PrinterName = rows->GetFieldValueS(QStringLiteral("pprintername"));
+        job.Kind = rows->GetFieldValueL(QStringLiteral("pkind"));
+        runJobRow(rows->GetFieldValueL(QStringLiteral("id")), job, nullptr);
     }
-    fLockRunFiscalPool = false;
     return true;
 }
 
@@ -313,74 +371,49 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
 // document is split in one transaction with its status, so a kill leaves it waiting, whole,
 // and an error leaves none of its documents behind. The outcome is stored even when running
 // it raised.
-void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource,
-                              int32_t lSenderRef, const QString &lPrinterName)
+void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot)
 {
     TQamDatabase &db = *fContext.Database();
     int32_t code = 0;
     QString error;
-    if (isCommandScript(lFileName)) {
-        updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
-        db.SyncToDisk();
-        ProcessDataRecord(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
-    } else {
-        try {
+    try {
+        if (lJob.Kind == ZulJobKind::Script) {
+            updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
+            db.SyncToDisk();
+            RunCommandScript(lJob.Data, lJob.FileName, lJob.Source, lJob.XmlSource, lJob.PrinterName, 0);
+        } else {
             TExclusiveTransaction transaction(db);
             updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
-            splitXml(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
+            splitJob(lID, lJob, lParsedRoot, code, error);
             updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
             transaction.Commit();
             return;
-        } catch (const std::exception &e) {
-            code = ZulJobError::Processing;
-            error = ZulJobError::ProcessingText + ZulErrorText(e);
-            log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
         }
+    } catch (const std::exception &e) {
+        code = ZulJobError::Processing;
+        error = ZulJobError::ProcessingText + ZulErrorText(e);
+        log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
     }
     updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
 }
 
-void TZulJobIntake::ProcessDataRecord(int32_t lID, const QString &lData, const QString &lFileName,
-                                      int32_t &lErrorCode, QString &lErrorText, int32_t lSource, int32_t lSenderRef,
-                                      const QString &lPrinterName)
-{
-    lErrorCode = 0;
-    lErrorText.clear();
-    try {
-        if (isCommandScript(lFileName))
-            RunCommandScript(lData, lFileName, lSource, lSenderRef, lPrinterName, 0);
-        else
-            splitXml(lID, lData, lFileName, lErrorCode, lErrorText, lSource, lSenderRef, lPrinterName);
-    } catch (const std::exception &e) {
-        lErrorCode = ZulJobError::Processing;
-        lErrorText = ZulJobError::ProcessingText + ZulErrorText(e);
-        log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
-    }
-}
-
-// A text the parser refuses is a failed job (nothing of it is split).
-void TZulJobIntake::splitXml(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
-                             QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName)
+// The job's text is parsed here unless the intake hands its tree on. A text the parser
+// refuses is a failed job (nothing of it is split).
+void TZulJobIntake::splitJob(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot, int32_t &lErrorCode,
+                             QString &lErrorText)
 {
     TXMLDocument xml;
-    xml.LoadFromCode(lData);
-    try {
-        xml.setActive(true);
-    } catch (const ZulError &e) {
-        lErrorCode = ZulJobError::BadXml;
-        lErrorText = ZulJobError::BadXmlText + e.message() + QLatin1Char(')');
-        return;
+    if (!lParsedRoot) {
+        QString message;
+        const TJobTextFault fault = parseJobText(xml, lJob.Data, message);
+        if (fault != TJobTextFault::None) {
+            splitFault(fault, message, lErrorCode, lErrorText);
+            return;
+        }
+        lParsedRoot = xml.DocumentElement();
     }
-    const IXMLNode *root = xml.DocumentElement();
-    if (!root) {
-        lErrorCode = ZulJobError::NoRootElement;
-        lErrorText = ZulTTL(ZulJobError::NoRootElementText);
-    } else if (root->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
-        lErrorCode = ZulJobError::UnknownFormat;
-        lErrorText = ZulTTL(ZulJobError::UnknownFormatText);
-    } else {
-        SplitReceipts(lID, root, lFileName, lSource, lSenderRef, lErrorCode, lErrorText, lPrinterName);
-    }
+    SplitReceipts(lID, lParsedRoot, lJob.FileName, lJob.Source, lJob.XmlSource, lErrorCode, lErrorText,
+                  lJob.PrinterName);
 }
 
 // ---- Command scripts ------------------------------------------------------------------------

@@ -17,7 +17,7 @@ struct TableRow
 
 const TableRow kTables[] = {
     {"zul_data", "id;INT@psource;int@pdate;datetime@pstatus;INT@pdata;TEXT@ptitle;VARCHAR@pmd5;VARCHAR@"
-                 "perrorcode;INT@perrorstr;VARCHAR;245@pfilename;VARCHAR@pxmlsource;INT@pprintername;VARCHAR"},
+                 "perrorcode;INT@perrorstr;VARCHAR;245@pfilename;VARCHAR@pxmlsource;INT@pprintername;VARCHAR@pkind;INT"},
     {"zul_receipts", "id;INT@iddoc;INT@psource;int@ptype;int@pdate;datetime@pstatus;INT@perrorcode;INT@"
                      "perrorstr;VARCHAR;245@prnodoc;VARCHAR@pridn;VARCHAR@pridng;VARCHAR@premoteid;VARCHAR@"
                      "premotestep;VARCHAR@pdata;BLOB@psend;INT@pprintdate;DATETIME@pxmlsource;INT@pcmdres;TEXT@"
@@ -39,6 +39,16 @@ void CheckColumns(TQamDatabase &lDb, const QString &lTable, const QString &lDesc
             throw ZulError(QStringLiteral("Brak kolumny %1 w tabeli %2").arg(column.Name, lTable));
 }
 
+// Rows stored before the column pkind was added: a ".in" file was a command script.
+void fillMissingJobKinds(TQamDatabase &lDb)
+{
+    TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE zul_data SET pkind=%1 WHERE pkind IS NULL AND "
+                                                  "lower(pfilename) LIKE '%.in'")
+                                       .arg(ZulJobKind::Script));
+    TZulPrinterTables::Update(
+        lDb, QStringLiteral("UPDATE zul_data SET pkind=%1 WHERE pkind IS NULL").arg(ZulJobKind::Document));
+}
+
 } // namespace
 
 void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)
@@ -55,6 +65,7 @@ void TZulPrinterTables::CreateOrExtend(TQamDatabase &lDb)
         lDb.AlterTable(name, description);
         CheckColumns(lDb, name, description);
     }
+    fillMissingJobKinds(lDb);
 }
 
 void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb)

@@ -18,6 +18,12 @@ constexpr int32_t Failed = 3;       // with perrorcode and perrorstr
 constexpr int32_t Interrupted = 5;  // found taken at the next start
 } // namespace ZulJobStatus
 
+// zul_data.pkind: how the file pool runs a job, decided once, when the job is taken.
+namespace ZulJobKind {
+constexpr int32_t Document = 0;  // a receipt document, split into zul_receipts rows
+constexpr int32_t Script = 1;    // a command script (a ".in" file), run line by line
+} // namespace ZulJobKind
+
 // zul_receipts.pstatus: the state of a single document (or scan).
 namespace ZulDocumentStatus {
 constexpr int32_t Waiting = 0;        // waiting for the document pool
@@ -99,8 +105,10 @@ public:
     TZulPrinterTables() = delete;
 
     // Creates the four tables on lDb, or adds the columns an existing table lacks; rows that
-    // are there stay. Raises ZulError when a table cannot be created or extended, and when a
-    // described column is still missing afterwards (a connection that ran nothing).
+    // are there stay. Jobs stored before zul_data had pkind get their kind from their file
+    // name, as it was decided then. Raises ZulError when a table cannot be created or
+    // extended, and when a described column is still missing afterwards (a connection that
+    // ran nothing).
     static void CreateOrExtend(TQamDatabase &lDb);
 
     // What the previous run left taken. Jobs in zul_data: status Interrupted with -498 and

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -111,6 +112,7 @@ TEST_F(JobQueue, AcceptedJobIsStoredAsOneWaitingRowWithItsDigest)
     EXPECT_EQ(stored["psource"], "4");
     EXPECT_EQ(stored["pprintername"], "kasa2");
     EXPECT_EQ(stored["pmd5"], "F747CF94AA1911F0375A21B66C38202B");
+    EXPECT_EQ(stored["pkind"], QString::number(ZulJobKind::Document));
     EXPECT_TRUE(stored["pdata"].startsWith(kOneReceipt));
 }
 
@@ -277,6 +279,32 @@ TEST_F(JobQueue, CommandScriptRunsOnItsPrinterAndWritesTheAnswersAfterTheLastCle
     EXPECT_EQ(ran, (QStringList{"PRINTER_INFO", "GETDATE", "BREAK", "ROLLBACK"}));
     EXPECT_EQ(fTree.read(fTree.path("in/s.out")), "+OK#GETDATE\r\n+OK#BREAK\r\n+OK#ROLLBACK\r\n");
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
+    EXPECT_EQ(row(service, "zul_data", id)["pkind"], QString::number(ZulJobKind::Script));
+}
+
+// The file pool runs a stored job as the kind stored with it, whatever its name or text
+// suggests.
+TEST_F(JobQueue, TheFilePoolRunsAStoredJobAsItsStoredKind)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    QStringList ran;
+    service.setCommandRunner([&](TZulCommandSession &, QStringList &, const QString &lLine) {
+        ran.append(lLine);
+        return false;
+    });
+    const QString document = "<root><receipts><receipt><item name=\"x\"/></receipt></receipts></root>";
+    TQamDatabase &db = *service.Database();
+    for (const auto &[kind, name] : {std::pair{ZulJobKind::Script, "in/a.xml"}, {ZulJobKind::Document, "in/b.in"}})
+        db.ExecSQL(QStringLiteral("INSERT INTO zul_data (pstatus, pkind, pfilename, pdata) VALUES (0, %1, '%2', '%3')")
+                       .arg(kind)
+                       .arg(fTree.path(name), document));
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(ran, QStringList{document});
+    EXPECT_EQ(row(service, "zul_data", 1)["pstatus"], QString::number(ZulJobStatus::Done));
+    EXPECT_EQ(row(service, "zul_data", 2)["pstatus"], QString::number(ZulJobStatus::Done));
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0]["iddoc"], "2");
 }
 
 TEST_F(JobQueue, WithoutTheCommandLanguageEveryCommandIsAnsweredAsUnknown)
