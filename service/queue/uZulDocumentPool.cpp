@@ -110,8 +110,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QString &lPrinter)
 {
     TQamDatabase &db = *fContext.Database();
-    TZulPrinterTables::Update(
-        db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1 WHERE id=%2").arg(ZulDocumentStatus::Taken).arg(lID));
+    TZulPrinterTables::WriteOutcome(db, TZulJobTable::Documents, lID, {ZulDocumentStatus::Taken});
     db.SyncToDisk();
     if (lData.isEmpty()) {
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
@@ -140,16 +139,10 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
 // pool never takes again (the device may have printed part of it).
 void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
 {
-    TQamDatabase &db = *fContext.Database();
-    const QString error = (ZulJobError::ProcessingText + lReason).left(TZulPrinterTables::ErrorTextSize);
-    TZulPrinterTables::Update(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', "
-                                                 "psend=%4 WHERE id=%5 AND pstatus=%6")
-                                      .arg(ZulDocumentStatus::Failed)
-                                      .arg(ZulJobError::Processing)
-                                      .arg(db.AddSlashes(error))
-                                      .arg(ZulReportFlag::NotReported)
-                                      .arg(lID)
-                                      .arg(ZulDocumentStatus::Taken));
+    TZulPrinterTables::WriteOutcome(*fContext.Database(), TZulJobTable::Documents, lID,
+                                    {ZulDocumentStatus::Failed, ZulJobError::Processing,
+                                     ZulJobError::ProcessingText + lReason},
+                                    ZulDocumentStatus::Taken);
 }
 
 int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
@@ -316,13 +309,8 @@ QString TZulDocumentPool::runCommands(TZulCommandSession &lSession, const TZulRe
 
 void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
 {
-    TQamDatabase &db = *fContext.Database();
-    QString sql = QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4")
-                      .arg(lOutcome.Status)
-                      .arg(lOutcome.Code)
-                      .arg(db.AddSlashes(lOutcome.Text.left(TZulPrinterTables::ErrorTextSize)))
-                      .arg(ZulReportFlag::NotReported);
-    TZulPrinterTables::Update(db, sql + QStringLiteral(" WHERE id=%1").arg(lID));
+    TZulPrinterTables::WriteOutcome(*fContext.Database(), TZulJobTable::Documents, lID,
+                                    {lOutcome.Status, lOutcome.Code, lOutcome.Text});
     if (!lOutcome.LogLine.isEmpty())
         fContext.LogPrinter(lOutcome.LogLine);
     if (lOutcome.PausePool)

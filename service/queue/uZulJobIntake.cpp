@@ -127,14 +127,16 @@ void splitFault(TJobTextFault lFault, const QString &lMessage, int32_t &lCode, Q
     }
 }
 
-void updateJobStatus(TQamDatabase &lDb, int32_t lID, int32_t lStatus, int32_t lErrorCode, const QString &lError)
+void markTaken(TQamDatabase &lDb, int32_t lID)
 {
-    QString sql = QStringLiteral("UPDATE zul_data SET pstatus=%1").arg(lStatus);
-    if (lStatus == ZulJobStatus::Failed)
-        sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
-                   .arg(lErrorCode)
-                   .arg(lDb.AddSlashes(lError.left(TZulPrinterTables::ErrorTextSize)));
-    TZulPrinterTables::Update(lDb, sql + QStringLiteral(" WHERE id=%1").arg(lID));
+    TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Jobs, lID, {ZulJobStatus::Taken});
+}
+
+// A run job: Done, or Failed with lCode and lError when lCode is not 0.
+void markRun(TQamDatabase &lDb, int32_t lID, int32_t lCode, const QString &lError)
+{
+    TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Jobs, lID,
+                                    {lCode != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, lCode, lError});
 }
 
 // The kind of a job, decided once, as it is taken: a ".in" file is a command script.
@@ -378,14 +380,14 @@ void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNod
     QString error;
     try {
         if (lJob.Kind == ZulJobKind::Script) {
-            updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
+            markTaken(db, lID);
             db.SyncToDisk();
             RunCommandScript(lJob.Data, lJob.FileName, lJob.Source, lJob.XmlSource, lJob.PrinterName, 0);
         } else {
             TExclusiveTransaction transaction(db);
-            updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
+            markTaken(db, lID);
             splitJob(lID, lJob, lParsedRoot, code, error);
-            updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
+            markRun(db, lID, code, error);
             transaction.Commit();
             return;
         }
@@ -394,7 +396,7 @@ void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNod
         error = ZulJobError::ProcessingText + ZulErrorText(e);
         log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
     }
-    updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
+    markRun(db, lID, code, error);
 }
 
 // The job's text is parsed here unless the intake hands its tree on. A text the parser

@@ -49,7 +49,40 @@ void fillMissingJobKinds(TQamDatabase &lDb)
         lDb, QStringLiteral("UPDATE zul_data SET pkind=%1 WHERE pkind IS NULL").arg(ZulJobKind::Document));
 }
 
+bool isFailure(TZulJobTable lTable, int32_t lStatus)
+{
+    if (lTable == TZulJobTable::Jobs)
+        return lStatus == ZulJobStatus::Failed || lStatus == ZulJobStatus::Interrupted;
+    return lStatus == ZulDocumentStatus::Failed || lStatus == ZulDocumentStatus::Retry;
+}
+
+// The statement that stores lOutcome, to be followed by the rows' condition.
+QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutcome &lOutcome)
+{
+    const bool documents = lTable == TZulJobTable::Documents;
+    QString sql = QStringLiteral("UPDATE %1 SET pstatus=%2")
+                      .arg(documents ? QStringLiteral("zul_receipts") : QStringLiteral("zul_data"))
+                      .arg(lOutcome.Status);
+    if (!isFailure(lTable, lOutcome.Status))
+        return sql;
+    sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
+               .arg(lOutcome.ErrorCode)
+               .arg(lDb.AddSlashes(lOutcome.ErrorText.left(TZulPrinterTables::ErrorTextSize)));
+    if (documents)
+        sql += QStringLiteral(", psend=%1").arg(ZulReportFlag::NotReported);
+    return sql;
+}
+
 } // namespace
+
+void TZulPrinterTables::WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID,
+                                     const TZulRowOutcome &lOutcome, int32_t lOnlyFromStatus)
+{
+    QString sql = outcomeUpdate(lDb, lTable, lOutcome) + QStringLiteral(" WHERE id=%1").arg(lID);
+    if (lOnlyFromStatus >= 0)
+        sql += QStringLiteral(" AND pstatus=%1").arg(lOnlyFromStatus);
+    Update(lDb, sql);
+}
 
 void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)
 {
@@ -70,16 +103,12 @@ void TZulPrinterTables::CreateOrExtend(TQamDatabase &lDb)
 
 void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb)
 {
-    Update(lDb, QStringLiteral("UPDATE zul_data SET pstatus=%1, perrorcode=%2, perrorstr='%3' WHERE pstatus=%4")
-                    .arg(ZulJobStatus::Interrupted)
-                    .arg(ZulJobError::Interrupted)
-                    .arg(lDb.AddSlashes(ZulJobError::InterruptedText))
-                    .arg(ZulJobStatus::Taken));
-    Update(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4 "
-                               "WHERE pstatus=%5")
-                    .arg(ZulDocumentStatus::Failed)
-                    .arg(ZulDocumentError::Interrupted)
-                    .arg(lDb.AddSlashes(ZulDocumentError::InterruptedText))
-                    .arg(ZulReportFlag::NotReported)
-                    .arg(ZulDocumentStatus::Taken));
+    const QString whereTaken = QStringLiteral(" WHERE pstatus=%1");
+    Update(lDb, outcomeUpdate(lDb, TZulJobTable::Jobs,
+                              {ZulJobStatus::Interrupted, ZulJobError::Interrupted, ZulJobError::InterruptedText}) +
+                    whereTaken.arg(ZulJobStatus::Taken));
+    Update(lDb, outcomeUpdate(lDb, TZulJobTable::Documents,
+                              {ZulDocumentStatus::Failed, ZulDocumentError::Interrupted,
+                               ZulDocumentError::InterruptedText}) +
+                    whereTaken.arg(ZulDocumentStatus::Taken));
 }

@@ -99,6 +99,22 @@ inline const QString InterruptedText = QStringLiteral("Przerwano drukowanie doku
 inline const QString ScanTimeoutText = QStringLiteral("Timout!");
 } // namespace ZulDocumentError
 
+// The two tables a job's outcome is written to.
+enum class TZulJobTable
+{
+    Jobs,       // zul_data
+    Documents,  // zul_receipts
+};
+
+// The outcome of one job or document: its status and, for a failure (a job Failed or
+// Interrupted, a document Failed or Retry), the error code and text.
+struct TZulRowOutcome
+{
+    int32_t Status = 0;
+    int32_t ErrorCode = 0;
+    QString ErrorText;
+};
+
 class TZulPrinterTables
 {
 public:
@@ -121,6 +137,12 @@ public:
 
     // The longest error text the tables keep in perrorstr.
     static constexpr int32_t ErrorTextSize = 245;
+
+    // Stores lOutcome in row lID of lTable: the status, and for a failure the code, the text
+    // cut to ErrorTextSize and, for a document, its result as not yet reported back. With
+    // lOnlyFromStatus >= 0 only a row still in that status changes. Raises as Update.
+    static void WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, const TZulRowOutcome &lOutcome,
+                             int32_t lOnlyFromStatus = -1);
 
     // Runs a statement that changes the job tables. Raises ZulError naming it when it fails
     // or finds no connection.
