@@ -428,6 +428,41 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
     }
 }
 
+// Amounts a fiscal printer's conversion cannot hold fail the document before anything is
+// sent to the printer.
+TEST_F(JobQueue, AmountsOutOfRangeFailTheDocumentAndNothingPrints)
+{
+    struct Case
+    {
+        const char *receipt;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<receipt><item name=\"Chleb\" price=\"1e15\"/></receipt>",
+         "Kwota \"1e15\" w atrybucie price (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+        {"<receipt discountvalue=\"1e15\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
+         "Kwota \"1e15\" w atrybucie discountvalue (receipt 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+        {"<receipt><item name=\"Chleb\" price=\"4.50\" discountvalueproc=\"1e17\"/></receipt>",
+         "Procent \"1e17\" w atrybucie discountvalueproc (receipt 1, item 1) jest poza zakresem od 0 do 100"},
+        {"<receipt><item name=\"Chleb\" price=\"99999999.99\" quantity=\"99999999\"/></receipt>",
+         "Wartość pozycji 9999999899000000.00 (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+    };
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.receipt);
+        const int32_t id = queue(service, c.receipt);
+        const qsizetype printedBefore = fTree.read(fTree.logFile("logsB-")).size();
+        ASSERT_TRUE(service.RunPool(0, false));
+        const Row failed = row(service, "zul_receipts", id);
+        EXPECT_EQ(failed["pstatus"], QString::number(ZulDocumentStatus::Failed));
+        EXPECT_EQ(failed["perrorcode"], QString::number(ZulJobError::BadXml));
+        EXPECT_EQ(failed["perrorstr"], QString::fromUtf8(c.error));
+        const QString printed = fTree.read(fTree.logFile("logsB-")).mid(printedBefore);
+        EXPECT_FALSE(printed.contains("Chleb")) << qPrintable(printed);
+        EXPECT_FALSE(printed.contains("*** HEADER ***")) << qPrintable(printed);
+    }
+}
+
 TEST_F(JobQueue, APausedPoolIsResumedOnDemandOrByARunThatPrintedAndAnAtNameFallsBackToTheCurrentPrinter)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
