@@ -48,14 +48,19 @@ bool hasFirstReceipt(const IXMLNode &lRoot)
     return receipt && hasContent(*receipt);
 }
 
-int32_t documentType(const QString &lType)
+// zul_receipts.ptype of a document of lType.
+int32_t documentType(TZulReceiptType lType)
 {
-    if (lType.isEmpty() || lType == u"receipt")
+    switch (lType) {
+    case TZulReceiptType::Receipt:
         return ZulDocumentType::Receipt;
-    if (lType == u"invoice")
+    case TZulReceiptType::Invoice:
         return ZulDocumentType::Invoice;
-    if (lType == u"document")
+    case TZulReceiptType::Document:
         return ZulDocumentType::Document;
+    case TZulReceiptType::Unknown:
+        break;
+    }
     return ZulDocumentType::Other;
 }
 
@@ -496,7 +501,7 @@ bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t
     row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false, document.toUtf8());
     row->AddL(QStringLiteral("iddoc"), QStringLiteral("int"), lID);
     row->AddL(QStringLiteral("ptype"), QStringLiteral("int"),
-              documentType(lReceipt.getAttrS(QStringLiteral("type")).toLower()));
+              documentType(ZulReceiptTypeOf(lReceipt.getAttrS(QStringLiteral("type")))));
     row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printer);
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"),
               duplicate ? ZulDocumentStatus::Failed : ZulDocumentStatus::Waiting);

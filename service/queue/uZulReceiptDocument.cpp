@@ -109,18 +109,6 @@ void forEachChild(const IXMLNode &lNode, const QString &lName, F &&lVisit)
     }
 }
 
-TZulReceiptType typeOf(const QString &lType)
-{
-    const QString type = lType.toLower();
-    if (type.isEmpty() || type == QLatin1String("receipt"))
-        return TZulReceiptType::Receipt;
-    if (type == QLatin1String("invoice"))
-        return TZulReceiptType::Invoice;
-    if (type == QLatin1String("document"))
-        return TZulReceiptType::Document;
-    return TZulReceiptType::Unknown;
-}
-
 TZulReceiptItem readItem(const IXMLNode &lNode, const QString &lWhere)
 {
     const AttributeReader a(lNode, lWhere);
@@ -209,6 +197,18 @@ void readChildren(const IXMLNode &lNode, const QString &lWhere, TZulReceipt &r)
 
 } // namespace
 
+TZulReceiptType ZulReceiptTypeOf(const QString &lType)
+{
+    const QString type = lType.toLower();
+    if (type.isEmpty() || type == QLatin1String("receipt"))
+        return TZulReceiptType::Receipt;
+    if (type == QLatin1String("invoice"))
+        return TZulReceiptType::Invoice;
+    if (type == QLatin1String("document"))
+        return TZulReceiptType::Document;
+    return TZulReceiptType::Unknown;
+}
+
 TZulReceiptCommandAction ZulCommandActionOf(const QString &lLine)
 {
     const QString line = lLine.trimmed().toUpper();
@@ -274,7 +274,7 @@ bool TZulReceiptReader::ReadReceipt(const IXMLNode &lNode, int32_t lNumber, cons
         r.Id = a.Text(QStringLiteral("id"));
         r.Step = a.Text(QStringLiteral("step"), QStringLiteral("1"));
         r.TypeText = a.Text(QStringLiteral("type"));
-        r.Type = typeOf(r.TypeText);
+        r.Type = ZulReceiptTypeOf(r.TypeText);
         r.Printer = a.Text(QStringLiteral("printer"), lPrinterName.trimmed());
         r.Barcode = a.Text(QStringLiteral("barcode"));
         r.VatId = a.Text(QStringLiteral("vatid"), QString(), QStringLiteral("nip"));

@@ -8,6 +8,7 @@
 #include "ZulDbTestServers.h"
 #include "ZulError.h"
 #include "ZulFiscalPrinter.h"
+#include "ZulJobTablesTestDrop.h"
 #include "ZulPowerCutFiles.h"
 #include "ZulServiceTestTree.h"
 #include "uZulJobIntake.h"
@@ -539,31 +540,16 @@ protected:
         fLock = std::make_unique<TSchemaChangeLock>();
         fLink = cdb->Link();
         fDb = std::make_unique<TQamDatabase>(*cdb, false);
-        dropJobTables();
+        zultest::DropJobTables(*fDb, GetParam());
     }
     void TearDown() override
     {
         fApp.reset();
         if (fDb)
-            dropJobTables();
+            zultest::DropJobTables(*fDb, GetParam());
         fDb.reset();
         fLock.reset();
         JobQueue::TearDown();
-    }
-    void dropJobTables()
-    {
-        for (const char *table : {"zul_data", "zul_receipts", "zul_history", "zul_trans"}) {
-            QStringList statements{QStringLiteral("DROP TABLE %1").arg(table)};
-            if (GetParam() == TTestServer::Firebird)
-                statements.append(QStringLiteral("DROP GENERATOR %1_id_seq").arg(table));
-            for (const QString &statement : statements) {
-                try {
-                    fDb->ExecSQLInline(statement);
-                } catch (const ZulError &) {
-                }
-            }
-        }
-        fDb->ClearBuffers();
     }
 
     std::unique_ptr<TSchemaChangeLock> fLock;

@@ -3,6 +3,7 @@
 #include "ZulDatabases.h"
 #include "ZulDbTestServers.h"
 #include "ZulError.h"
+#include "ZulJobTablesTestDrop.h"
 
 #include <QTemporaryDir>
 
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-const QStringList kJobTables = {QStringLiteral("zul_data"), QStringLiteral("zul_receipts"),
-                                QStringLiteral("zul_history"), QStringLiteral("zul_trans")};
 
 // The job tables have fixed names, so every test on a shared server holds the schema lock
 // for its whole run and starts and ends without them. SQLite is a file of the test's own.
@@ -32,32 +30,16 @@ protected:
         if (GetParam() != TTestServer::SQLite)
             schemaLock = std::make_unique<TSchemaChangeLock>();
         db = std::make_unique<TQamDatabase>(*cdb, false);
-        DropJobTables();
+        zultest::DropJobTables(*db, GetParam());
     }
 
     void TearDown() override
     {
         if (!db)
             return;
-        DropJobTables();
+        zultest::DropJobTables(*db, GetParam());
         db.reset();
         schemaLock.reset();
-    }
-
-    void DropJobTables()
-    {
-        for (const QString &table : kJobTables) {
-            QStringList statements = {QStringLiteral("DROP TABLE ") + table};
-            if (GetParam() == TTestServer::Firebird)
-                statements.append(QStringLiteral("DROP GENERATOR %1_id_seq").arg(table));
-            for (const QString &statement : statements) {
-                try {
-                    db->ExecSQLInline(statement);
-                } catch (const ZulError &) {
-                }
-            }
-        }
-        db->ClearBuffers();
     }
 
     void Exec(const QString &SQL) { ASSERT_GE(db->ExecSQL(SQL), 0) << SQL.toStdString(); }
