@@ -5,8 +5,8 @@
 #include "ZulError.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulXMLReader.h"
-#include "uZulPrinterTables.h"
 #include "uZulCommandScript.h"
+#include "uZulPrinterTables.h"
 #include "uZulQueueContext.h"
 #include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
@@ -174,13 +174,15 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
     QString readError;
     if (!TZulReceiptReader::ReadReceipt(lNode, lNumber, lPrinterName, doc, readError))
         return fail(TOutcome{ZulDocumentStatus::Failed, ZulJobError::BadXml, readError});
-    const std::shared_ptr<TZulFiscalPrinter> printer = chooseDevice(doc);
+    // The document's session holds its printer from the start to its last command.
+    TZulCommandSession session(kCommandSource, chooseDevice(doc));
+    TZulFiscalPrinter *printer = session.Printer().get();
     if (!printer)
         return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound,
                              ZulDocumentError::PrinterNotFoundText + doc.Printer, true});
     TDocumentNumbers numbers;
     {
-        TDocumentRun run(fContext, printer);
+        TDocumentRun run(fContext, session.Printer());
         if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
             return fail(*stopped);
         if (doc.Kind() == TZulReceiptKind::Fiscal) {
@@ -188,7 +190,6 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
                 return fail(*stopped);
         }
     }
-    TZulCommandSession session(kCommandSource, printer);
     writePrinted(lID, doc, numbers, runCommands(session, doc));
     return true;
 }
