@@ -440,22 +440,34 @@ bool TQamFiscalPrinter::InitTerminals()
 
 bool TQamFiscalPrinter::InitPrinter()
 {
-    const auto printer = fPrinters.Current();
+    const auto printer = Printer();
     return printer && printer->AutoConnect();
 }
 
+// The list is rebuilt on the main thread: other threads read it there, through
+// ZulRunOnMainThread, which calls at once on the main thread.
 void TQamFiscalPrinter::DisconnectAll()
 {
-    for (int32_t i = 0; i < fPrinters.Count(); ++i)
-        static_cast<void>(fPrinters.Item(i)->Disconnect());
+    ZulRunOnMainThread([this] {
+        for (int32_t i = 0; i < fPrinters.Count(); ++i)
+            static_cast<void>(fPrinters.Item(i)->Disconnect());
+    });
 }
 
 std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::FindPrinter(const QString &lName) const
 {
-    return fPrinters.Find(lName);
+    std::shared_ptr<TZulFiscalPrinter> printer;
+    ZulRunOnMainThread([&] { printer = fPrinters.Find(lName); });
+    return printer;
 }
 
-// The list is rebuilt on the main thread: other threads read it there.
+std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::Printer() const
+{
+    std::shared_ptr<TZulFiscalPrinter> printer;
+    ZulRunOnMainThread([&] { printer = fPrinters.Current(); });
+    return printer;
+}
+
 QString TQamFiscalPrinter::getActualPrinterName() const
 {
     QString name;
@@ -601,10 +613,10 @@ int32_t TQamFiscalPrinter::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, 
     return fDocumentPool->ProcessRecipents(lRoot, lID, lPrinterName);
 }
 
-bool TQamFiscalPrinter::RunCmd(QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t lRecordId)
+bool TQamFiscalPrinter::RunCmd(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine)
 {
     if (fCommandRunner)
-        return fCommandRunner(lAnswers, lLine, lSource, lRecordId);
+        return fCommandRunner(lSession, lAnswers, lLine);
     return answerUnknownCommand(lAnswers, lLine);
 }
 
