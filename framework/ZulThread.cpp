@@ -208,8 +208,9 @@ void TZulThread::endNotice()
     DelThread(this);
 }
 
-// Waits for the body to end. On the main thread it meanwhile carries out the worker's
-// own calls into the main thread, which would otherwise wait for each other.
+// Waits for the body to end. On the main thread it meanwhile carries out the calls queued
+// to the main thread (the worker's own and those it makes to other objects there), which
+// would otherwise wait for each other.
 void TZulThread::joinServingCalls()
 {
     if (!isMainThread()) {
@@ -217,7 +218,7 @@ void TZulThread::joinServingCalls()
         return;
     }
     while (!wait(QDeadlineTimer(5)))
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 bool TZulThread::neverStarted() const

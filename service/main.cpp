@@ -2,6 +2,7 @@
 // window and runs the message loop until the home window closes or the process is told to
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "ZulApp.h"
+#include "ZulRuntimeFolder.h"
 #include "uZulPrinter.h"
 
 #include <QApplication>
@@ -59,6 +60,9 @@ void useOffscreenWithoutDisplay()
 int main(int argc, char *argv[])
 {
     useOffscreenWithoutDisplay();
+    // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
+    // one and warn.
+    ZulUseRuntimeFolder();
     QApplication qtApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zulPrinter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZUL_VERSION));

@@ -9,7 +9,7 @@
 #include "ZulPromptLine.h"
 #include "ZulThread.h"
 #include "ZulXMLReader.h"
-#include "uFolderMonitor.h"
+#include "uZulChannelRegistry.h"
 #include "uZulDocumentPool.h"
 #include "uZulJobIntake.h"
 #include "uZulPrinterLogs.h"
@@ -25,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QWidget>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcZulService, "zul.service")
 
@@ -42,6 +44,17 @@ constexpr int32_t kBluetoothDiscoveryMs = 5000;
 bool readsOne(const TIniFile &lINI, const QString &lSection, const QString &lKey, const QString &lDefault)
 {
     return lINI.ReadString(lSection, lKey, lDefault) == QLatin1String("1");
+}
+
+// Whether a fiscal printer section names a Bluetooth device as its port ("@" and the
+// device), the port form the front connects over Bluetooth.
+bool configuresBluetoothPrinter(const QString &lConfigFile)
+{
+    const TIniFile ini(lConfigFile, QString(), true);
+    const QStringList sections = ZulDeviceSections(ini, QStringLiteral("FiscalPrinter"));
+    return std::any_of(sections.begin(), sections.end(), [&ini](const QString &lSection) {
+        return ini.ReadString(lSection, QStringLiteral("Port"), QString()).startsWith(QLatin1Char('@'));
+    });
 }
 
 bool dataFolderExists()
@@ -90,11 +103,13 @@ TQamFiscalPrinter::TQamFiscalPrinter()
 TQamFiscalPrinter::~TQamFiscalPrinter()
 {
     TZulFiscalPrinter::SetBluetoothLog({});
-    // The channel calls into this object: it must have ended before this object goes.
-    if (fFolderMonitor) {
-        fFolderMonitor->setOnFinish({});
-        fFolderMonitor->Terminate();
-        fFolderMonitor->wait();
+    // The channels call into this object: they must have ended before this object goes.
+    for (IZulChannel *channel : std::as_const(fChannels)) {
+        if (!channel)
+            continue;
+        channel->Worker().setOnFinish({});
+        channel->Worker().Terminate();
+        channel->Worker().wait();
     }
     setDB(nullptr);
     fDatabase.reset();
@@ -113,7 +128,7 @@ void TQamFiscalPrinter::Init()
 {
     if (APP)
         fConfigFile = APP->PATH.CONFIGFILE;
-    writeDefaultSettingsFile();
+    TZulSettingsFile::WriteDefaultFile(fConfigFile);
     ReloadSettings(false);
     if (APP && APP->CMDLines())
         TZulConfigOverrides::ApplySwitches(fCONFIG, *APP->CMDLines());
@@ -122,18 +137,6 @@ void TQamFiscalPrinter::Init()
     if (APP && APP->CMDLines() && APP->CMDLines()->isParam(QStringLiteral("file")))
         TZulConfigOverrides::ApplyFileSwitch(fCONFIG);
     startBluetoothDiscovery();
-}
-
-// A fresh install prints on the simulated printer until a real one is configured.
-void TQamFiscalPrinter::writeDefaultSettingsFile() const
-{
-    if (fConfigFile.isEmpty() || QFileInfo::exists(fConfigFile))
-        return;
-    TIniFile ini(fConfigFile, QString(), true);
-    const QString section = QStringLiteral("FiscalPrinter1");
-    ini.WriteString(section, QStringLiteral("Name"), QStringLiteral("Symulacja"));
-    ini.WriteString(section, QStringLiteral("Protocol"), QStringLiteral("simulation"));
-    ini.WriteString(section, QStringLiteral("Default"), QStringLiteral("1"));
 }
 
 // A SQLite database keeps its journal ahead of the file, and its commits write without
@@ -172,8 +175,12 @@ void TQamFiscalPrinter::prepareJobTables()
     }
 }
 
+// A discovery wakes the Bluetooth stack, which complains where there is none: only a
+// configured fiscal printer reached over Bluetooth needs one.
 void TQamFiscalPrinter::startBluetoothDiscovery()
 {
+    if (!configuresBluetoothPrinter(fConfigFile))
+        return;
     // The list of a discovery that has not waited is of no use; the discovery itself is.
     [[maybe_unused]] const QStringList ports =
         TZulFiscalPrinter::getComBluetoothListArray(kBluetoothDiscoveryMs, false);
@@ -435,22 +442,34 @@ bool TQamFiscalPrinter::InitTerminals()
 
 bool TQamFiscalPrinter::InitPrinter()
 {
-    const auto printer = fPrinters.Current();
+    const auto printer = Printer();
     return printer && printer->AutoConnect();
 }
 
+// The list is rebuilt on the main thread: other threads read it there, through
+// ZulRunOnMainThread, which calls at once on the main thread.
 void TQamFiscalPrinter::DisconnectAll()
 {
-    for (int32_t i = 0; i < fPrinters.Count(); ++i)
-        static_cast<void>(fPrinters.Item(i)->Disconnect());
+    ZulRunOnMainThread([this] {
+        for (int32_t i = 0; i < fPrinters.Count(); ++i)
+            static_cast<void>(fPrinters.Item(i)->Disconnect());
+    });
 }
 
 std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::FindPrinter(const QString &lName) const
 {
-    return fPrinters.Find(lName);
+    std::shared_ptr<TZulFiscalPrinter> printer;
+    ZulRunOnMainThread([&] { printer = fPrinters.Find(lName); });
+    return printer;
 }
 
-// The list is rebuilt on the main thread: other threads read it there.
+std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::Printer() const
+{
+    std::shared_ptr<TZulFiscalPrinter> printer;
+    ZulRunOnMainThread([&] { printer = fPrinters.Current(); });
+    return printer;
+}
+
 QString TQamFiscalPrinter::getActualPrinterName() const
 {
     QString name;
@@ -466,70 +485,82 @@ void TQamFiscalPrinter::applyPingInterval()
 
 bool TQamFiscalPrinter::InitTasks()
 {
-    ZulRunOnMainThread([this] { startFolderMonitor(); });
+    ZulRunOnMainThread([this] { makeChannels(); });
     if (APP && APP->XMLHomeFile())
         TZulConfigOverrides::ApplyProgramDefinition(fCONFIG, APP->XMLHomeFile()->DocumentElement());
-    ZulRunOnMainThread([this] {
-        fFolderMonitor->setEnabled(false);
-        fFolderMonitor->setEnabled(fCONFIG.fFolderMonitor);
-    });
-    const struct
-    {
-        bool on;
-        const char *name;
-    } channels[] = {
-        {fCONFIG.fFTPMonitor, "FTPMonitor"},
-        {fCONFIG.fHTTPServer, "HTTPServer"},       {fCONFIG.fTCPServer, "TCPServer"},
-        {fCONFIG.fXMLMonitor, "XMLMonitor"},       {fCONFIG.fKVGateMonitor, "KVGateMonitor"},
-        {fCONFIG.fAtomStoreMonitor, "AtomStoreMonitor"},
-    };
-    for (const auto &channel : channels)
-        if (channel.on)
-            LogPrinter(QStringLiteral("Uwaga: kanał ") + QLatin1String(channel.name) +
-                       QStringLiteral(" nie jest obsługiwany w tej wersji."));
+    ZulRunOnMainThread([this] { switchChannels(); });
     return true;
 }
 
-// The folder channel reaches the job intake through its hooks, on its own thread.
-void TQamFiscalPrinter::startFolderMonitor()
+// The channels hand their jobs to the job intake and run on their own threads.
+void TQamFiscalPrinter::makeChannels()
 {
-    if (!fFolderMonitor) {
-        TFolderMonitorHooks hooks;
-        hooks.ParseFile = [this](const QString &lFile, const QString &lFoundAs, const QString &lPrinter, int lSource) {
-            QString error;
-            return ParseFile(lFile, lFoundAs, false, lSource, error, 0, lPrinter);
-        };
-        hooks.SyncToDisk = [this] {
-            if (TQamDatabase *db = Database())
-                db->SyncToDisk();
-        };
-        hooks.RunFiscalPool = [this] { RunFiscalPool(0); };
-        hooks.PrinterNames = [this] {
-            QStringList names;
-            ZulRunOnMainThread([&] {
-                for (int32_t i = 0; i < fPrinters.Count(); ++i)
-                    names.append(fPrinters.Name(i));
-            });
-            return names;
-        };
-        hooks.FilterFiles = [this](const QString &lFolder, QString &lAnswer) {
-            return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
-        };
-        hooks.IsStored = [this](const QString &lFile, const QString &lFoundAs) {
-            return fJobIntake->IsStored(lFile, lFoundAs);
-        };
-        hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
-        fFolderMonitor = new TFolderMonitor(this, std::move(hooks));
-        fFolderMonitor->setOnFinish([this](TZulThread *lSender) { MonitorFinished(lSender); });
+    const QList<TZulChannelEntry> &entries = ZulChannels();
+    fChannels.resize(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!entries[i].Make)
+            continue;
+        if (!fChannels[i]) {
+            fChannels[i] = entries[i].Make({this, *fJobIntake, channelHooks()});
+            fChannels[i]->Worker().setOnFinish([this](TZulThread *lSender) { MonitorFinished(lSender); });
+        }
+        fChannels[i]->Configure(fCONFIG);
     }
-    fFolderMonitor->setFolder(fCONFIG.fFolderFolder);
-    fFolderMonitor->setInterval(fCONFIG.fFrequency);
+}
+
+TZulChannelHooks TQamFiscalPrinter::channelHooks()
+{
+    TZulChannelHooks hooks;
+    hooks.PrinterNames = [this] {
+        QStringList names;
+        ZulRunOnMainThread([&] {
+            for (int32_t i = 0; i < fPrinters.Count(); ++i)
+                names.append(fPrinters.Name(i));
+        });
+        return names;
+    };
+    hooks.FilterFiles = [this](const QString &lFolder, QString &lAnswer) {
+        return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+    };
+    hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    return hooks;
+}
+
+// Every channel is switched off first, then on by its switch: a channel that stays on starts
+// afresh with its new properties.
+void TQamFiscalPrinter::switchChannels()
+{
+    for (IZulChannel *channel : std::as_const(fChannels)) {
+        if (channel)
+            channel->Switch(false);
+    }
+    const QList<TZulChannelEntry> &entries = ZulChannels();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const bool on = fCONFIG.*entries[i].Switch;
+        if (fChannels[i])
+            fChannels[i]->Switch(on);
+        else if (on && !entries[i].Make)
+            LogPrinter(QStringLiteral("Uwaga: kanał ") + entries[i].Name +
+                       QStringLiteral(" nie jest obsługiwany w tej wersji."));
+    }
+}
+
+IZulChannel *TQamFiscalPrinter::Channel(const QString &lName) const
+{
+    const QList<TZulChannelEntry> &entries = ZulChannels();
+    for (qsizetype i = 0; i < fChannels.size(); ++i) {
+        if (entries[i].Name == lName)
+            return fChannels[i];
+    }
+    return nullptr;
 }
 
 void TQamFiscalPrinter::MonitorFinished(TZulThread *lSender)
 {
-    if (lSender && lSender == fFolderMonitor)
-        fFolderMonitor = nullptr;
+    for (IZulChannel *&channel : fChannels) {
+        if (channel && lSender == &channel->Worker())
+            channel = nullptr;
+    }
 }
 
 // The channel pointer lives on the main thread: other threads queue the request there.
@@ -537,8 +568,10 @@ void TQamFiscalPrinter::RunLoop()
 {
     fDisablePool = false;
     const auto poll = [this] {
-        if (fFolderMonitor)
-            fFolderMonitor->RunLoopNow();
+        for (IZulChannel *channel : std::as_const(fChannels)) {
+            if (channel)
+                channel->Worker().RunLoopNow();
+        }
     };
     const QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
@@ -582,10 +615,10 @@ int32_t TQamFiscalPrinter::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, 
     return fDocumentPool->ProcessRecipents(lRoot, lID, lPrinterName);
 }
 
-bool TQamFiscalPrinter::RunCmd(QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t lRecordId)
+bool TQamFiscalPrinter::RunCmd(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine)
 {
     if (fCommandRunner)
-        return fCommandRunner(lAnswers, lLine, lSource, lRecordId);
+        return fCommandRunner(lSession, lAnswers, lLine);
     return answerUnknownCommand(lAnswers, lLine);
 }
 

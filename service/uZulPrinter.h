@@ -1,12 +1,16 @@
 // TQamFiscalPrinter, the service itself: the application object that TZulApp creates and
 // drives. It owns the settings, the service database, the logs and the device lists, brings
-// the devices up at the fourth application tick and runs the service's periodic work.
+// the devices up at the fourth application tick and runs the service's periodic work. It is
+// the job queue's context.
 #pragma once
 
 #include "ZulBaseApp.h"
 #include "uZulPrinterDevices.h"
+#include "uZulChannel.h"
 #include "uZulPrinterSettings.h"
+#include "uZulQueueContext.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +20,7 @@
 #include <memory>
 
 class IXMLNode;
-class TFolderMonitor;
+class IZulChannel;
 class TQamDatabase;
 class TZulDocumentPool;
 class TZulFiscalPrinter;
@@ -24,7 +28,7 @@ class TZulJobIntake;
 class TZulPrinterLogs;
 class TZulThread;
 
-class TQamFiscalPrinter : public TZulBaseApp
+class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
 {
 public:
     using TPrinterList = TZulDeviceList<TZulFiscalPrinter>;
@@ -36,11 +40,6 @@ public:
         std::function<void()> RunFiscalPool;  // the file pool, every 10th tick
         std::function<void()> RunFormTimers;  // the forms' timer hooks, every Frequency x 4 ticks
     };
-    // The command interpreter's entry: runs one command line and appends its answers to
-    // lAnswers; true when the command asks to break off the script it belongs to.
-    using TCommandRunner =
-        std::function<bool(QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t lRecordId)>;
-
     // Registers the main log as the Bluetooth log, fills the settings with their defaults
     // for APP's data folder, sets the registry key and registers the command-line switches.
     // Made by TZulApp while APP exists, on the main thread.
@@ -50,11 +49,12 @@ public:
     ~TQamFiscalPrinter() override;
 
     // ---- Life cycle (TZulBaseApp) ------------------------------------------------------
-    // Writes the default settings file when there is none (one simulated fiscal printer),
-    // reads the settings, applies the switches, opens the database and prepares the job
-    // tables (a database whose tables cannot be made is closed, and the service runs
-    // without one), applies the "file" switch and starts a Bluetooth discovery. Raises
-    // ZulError when the database connection itself cannot be made.
+    // Writes the default settings file when there is none (the channels' switches, one
+    // simulated fiscal printer), reads the settings, applies the switches, opens the
+    // database and prepares the job tables (a database whose tables cannot be made is
+    // closed, and the service runs without one), applies the "file" switch and, when a
+    // configured fiscal printer's port names a Bluetooth device ("@..."), starts a Bluetooth
+    // discovery. Raises ZulError when the database connection itself cannot be made.
     void Init() override;
     void RunConsole() override {}
     // Restores the home window's size from section "Window"; then hands the job file of the
@@ -86,29 +86,30 @@ public:
     // and chooses the current printer (the first "Default", else the first entry). Runs on
     // the main thread whatever thread calls it. False when reading a section raised; the
     // entries added so far stay. A front held by another thread lives on until released.
-    bool InitPrinters();
+    bool InitPrinters() override;
     // Page printers, scanners and payment terminals are not supported by this build: their
     // sections are reported in the main log. True when none is configured, else false.
-    bool InitGPrinters();
+    bool InitGPrinters() override;
     bool InitScanners();
-    bool InitTerminals();
+    bool InitTerminals() override;
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
-    // Disconnects every fiscal printer in list order.
+    // Disconnects every fiscal printer in list order. Any thread.
     void DisconnectAll();
-    // The lookup of TZulDeviceList::Find.
-    std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &lName) const;
+    // The lookup of TZulDeviceList::Find. Any thread.
+    std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &lName) const override;
     // The list name of the current fiscal printer; empty when there is none. Any thread.
     QString getActualPrinterName() const;
-    // Makes the folder channel when missing, configures it (folder, interval) and switches
-    // it with the setting FolderMonitor; the other channels are not part of this build, so
-    // each one switched on is reported in the main log. Always true.
+    // The channels of the registry, in its order: makes each one of this build when missing
+    // and configures it from the settings, applies the program definition's switches,
+    // switches every channel off and then each on by its settings switch. A channel not part
+    // of this build is reported in the main log when its switch is on. Always true.
     bool InitTasks();
     // The end notice of a channel: forgets it, so the next InitTasks makes a new one.
     void MonitorFinished(TZulThread *lSender);
     // Resumes the document pool and asks the channels for a poll at their next tick. Any
     // thread.
-    void RunLoop();
+    void RunLoop() override;
 
     // ---- The job queue -----------------------------------------------------------------
     // Job intake and the file pool (TZulJobIntake).
@@ -122,10 +123,10 @@ public:
     // The document pool (TZulDocumentPool).
     bool RunPool(int32_t lID, bool lMust);
     int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
-    // Runs one command line through the command interpreter. Until one is set (the command
-    // language), every command is answered as unknown.
-    bool RunCmd(QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t lRecordId);
-    void setCommandRunner(TCommandRunner lRunner) { fCommandRunner = std::move(lRunner); }
+    // Runs one command line in lSession through the command interpreter. Until one is set
+    // (the command language), every command is answered as unknown.
+    bool RunCmd(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) override;
+    void setCommandRunner(TZulCommandRunner lRunner) { fCommandRunner = std::move(lRunner); }
     TZulJobIntake &JobIntake() const { return *fJobIntake; }
 
     // Pumps the application's events on the main thread; does nothing on other threads.
@@ -133,30 +134,32 @@ public:
 
     // ---- Properties --------------------------------------------------------------------
     TCONFIG &CONFIG() { return fCONFIG; }
+    // The fiscal-printer list itself: main thread only.
     const TPrinterList &Printers() const { return fPrinters; }
-    std::shared_ptr<TZulFiscalPrinter> Printer() const { return fPrinters.Current(); }
-    // Makes lPrinter the current fiscal printer (null: none).
-    void setCurrentPrinter(std::shared_ptr<TZulFiscalPrinter> lPrinter) { fPrinters.setCurrent(std::move(lPrinter)); }
+    // The current fiscal printer. Any thread.
+    std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
-    TQamDatabase *Database() const { return fDatabase.get(); }
-    TFolderMonitor *FolderMonitor() const { return fFolderMonitor; }
+    TQamDatabase *Database() const override { return fDatabase.get(); }
+    // The channel of that registry name while it exists; null otherwise. Main thread.
+    IZulChannel *Channel(const QString &lName) const;
     // The document type the command language's last transaction named; 0 for none.
-    int32_t LastDataTCPType() const { return flastDataTCPType; }
+    int32_t LastDataTCPType() const override { return flastDataTCPType; }
     TZulPrinterLogs &Logs() const { return *fLogs; }
-    bool DisablePool() const { return fDisablePool; }
-    void setDisablePool(bool lValue) { fDisablePool = lValue; }
+    bool DisablePool() const override { return fDisablePool; }
+    void setDisablePool(bool lValue) override { fDisablePool = lValue; }
     int32_t AutoDisconnectTimer() const { return fAutoDisconnectTimer; }
     // Set to 60 after every device use.
-    void setAutoDisconnectTimer(int32_t lValue) { fAutoDisconnectTimer = lValue; }
+    void setAutoDisconnectTimer(int32_t lValue) override { fAutoDisconnectTimer = lValue; }
+    bool NoProbeOnError() const override { return fCONFIG.fNoProbeOnError; }
+    bool ShowWarningDuplicateID() const override { return fCONFIG.fShowWarningDuplicateID; }
     void setTickWork(TTickWork lWork) { fTickWork = std::move(lWork); }
 
     // The loggers (TZulPrinterLogs), as the devices' log events.
-    void LogPrinter(const QString &S);
+    void LogPrinter(const QString &S) override;
     void LowLogPrinter(const QString &S);
 
 private:
     void readSettings(bool lReinitPrinters);
-    void writeDefaultSettingsFile() const;
     void openDatabase();
     void prepareJobTables();
     void startBluetoothDiscovery();
@@ -168,7 +171,9 @@ private:
     void bringDevicesUp();
     void countDownIdleDisconnect();
     void writeBanner();
-    void startFolderMonitor();
+    void makeChannels();
+    void switchChannels();
+    TZulChannelHooks channelHooks();
     void runTickWork(const std::function<void()> &lWork);
     void takeFileSwitch();
 
@@ -177,10 +182,11 @@ private:
     std::unique_ptr<TQamDatabase> fDatabase;
     TPrinterList fPrinters;
     TTickWork fTickWork;
-    TCommandRunner fCommandRunner;
+    TZulCommandRunner fCommandRunner;
     std::unique_ptr<TZulJobIntake> fJobIntake;
     std::unique_ptr<TZulDocumentPool> fDocumentPool;
-    TFolderMonitor *fFolderMonitor = nullptr;  // main thread; freed by itself when it ends
+    // One per registry entry, null while missing; main thread; each frees itself when it ends.
+    QList<IZulChannel *> fChannels;
     QString fConfigFile;
     std::atomic<int32_t> fAutoDisconnectTimer{0};
     std::atomic<bool> fDisablePool{false};

@@ -1,14 +1,16 @@
-// The settings record, its reading from the settings file, the overrides of one run and
-// the automatic start entry.
+// The settings record, its reading from the settings file, the settings file of a fresh
+// install, the overrides of one run and the automatic start entry.
 #include "uZulPrinterSettings.h"
 
 #include "ZulError.h"
 #include "ZulIniFiles.h"
 #include "ZulPromptLine.h"
 #include "ZulXMLReader.h"
+#include "uZulChannelRegistry.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -22,19 +24,66 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kDeveloper = QStringLiteral("Developer");
 const QString kWindow = QStringLiteral("Window");
 
+// The keys read as they are, each into its field; a missing key leaves the field as it is.
+const std::pair<const char *, bool TCONFIG::*> kDeveloperFlags[] = {
+    {"Log", &TCONFIG::fShowLog},
+    {"LowLog", &TCONFIG::fShowLowLog},
+    {"LogFile", &TCONFIG::fLogFile},
+    {"LowLogFile", &TCONFIG::fLowLogFile},
+};
+const std::pair<const char *, bool TCONFIG::*> kFlags[] = {
+    {"Emulator", &TCONFIG::fEmulator},
+    {"FTPMonitorMode", &TCONFIG::fFTPPassive},
+    {"AutoDisconnect", &TCONFIG::fAutoDisconnect},
+    {"MinimizeOnClose", &TCONFIG::fMinimizeOnClose},
+    {"AutoPing", &TCONFIG::fAutoPing},
+    {"NoProbeOnError", &TCONFIG::fNoProbeOnError},
+    {"ShowWarningDuplicateID", &TCONFIG::fShowWarningDuplicateID},
+};
+const std::pair<const char *, QString TCONFIG::*> kTexts[] = {
+    {"TCPServerPass", &TCONFIG::fTCPPassword},
+    {"EmulatorProtocol", &TCONFIG::fEmulatorProtocol},
+    {"FTPMonitorHost", &TCONFIG::fFTPHost},
+    {"FTPMonitorLogin", &TCONFIG::fFTPUsername},
+    {"FTPMonitorPass", &TCONFIG::fFTPPassword},
+    {"FTPMonitorFolder", &TCONFIG::fFTPFolder},
+    {"KVGateMonitorKey", &TCONFIG::fKVGateMonitorKey},
+    {"XMLMonitorURL1", &TCONFIG::fXMLURL1},
+    {"XMLMonitorURL1Login", &TCONFIG::fXMLURL1Login},
+    {"XMLMonitorURL1Pass", &TCONFIG::fXMLURL1Pass},
+    {"XMLMonitorURL2", &TCONFIG::fXMLURL2},
+    {"XMLMonitorURL2Login", &TCONFIG::fXMLURL2Login},
+    {"XMLMonitorURL2Pass", &TCONFIG::fXMLURL2Pass},
+    {"XMLMonitorURL3", &TCONFIG::fXMLURL3},
+    {"XMLMonitorURL3Login", &TCONFIG::fXMLURL3Login},
+    {"XMLMonitorURL3Pass", &TCONFIG::fXMLURL3Pass},
+    {"HTTPServerPass", &TCONFIG::fHTTPPassword},
+    {"FolderMonitorFolder", &TCONFIG::fFolderFolder},
+    {"AtomStoreMonitorHost", &TCONFIG::fAtomStoreHost},
+    {"AtomStoreMonitorLogin", &TCONFIG::fAtomStoreUsername},
+    {"AtomStoreMonitorPass", &TCONFIG::fAtomStorePassword},
+    {"DatabaseURL", &TCONFIG::fDBURL},
+};
+const std::pair<const char *, uint16_t TCONFIG::*> kPorts[] = {
+    {"TCPServerPort", &TCONFIG::fTCPPort},
+    {"FTPMonitorPort", &TCONFIG::fFTPPort},
+    {"HTTPServerPort", &TCONFIG::fHTTPPort},
+    {"HTTPServerSSLPort", &TCONFIG::fHTTPSSLPort},
+};
+
 // A port: a value outside 0 to 65535 would wrap to another port; it counts as no number.
-int32_t ReadPort(const TIniFile &lIni, const QString &lKey, int32_t lCurrent)
+int32_t ReadPort(const TIniFile &lIni, const char *lKey, int32_t lCurrent)
 {
-    const int32_t value = lIni.ReadInteger(kSettings, lKey, lCurrent);
+    const int32_t value = lIni.ReadInteger(kSettings, QLatin1String(lKey), lCurrent);
     return value < 0 || value > std::numeric_limits<uint16_t>::max() ? lCurrent : value;
 }
 
 // A poll interval in seconds: below 1 a channel would poll without pause and the timer hook
 // would divide by zero, so that is read as the default; the top keeps tick and millisecond
 // arithmetic in range.
-int32_t ReadInterval(const TIniFile &lIni, const QString &lKey, int32_t lCurrent, int32_t lDefault)
+int32_t ReadInterval(const TIniFile &lIni, const char *lKey, int32_t lCurrent, int32_t lDefault)
 {
-    const int32_t value = lIni.ReadInteger(kSettings, lKey, lCurrent);
+    const int32_t value = lIni.ReadInteger(kSettings, QLatin1String(lKey), lCurrent);
     if (value < 1)
         return lDefault;
     return std::min(value, TZulSettingsFile::kMaxInterval);
@@ -51,78 +100,23 @@ int64_t ReadOrderId(const TIniFile &lIni, int64_t lCurrent)
     return ok ? value : 0;
 }
 
-void ReadDeveloper(const TIniFile &lIni, TCONFIG &c)
+void ReadKeys(const TIniFile &lIni, TCONFIG &c)
 {
-    c.fShowLog = lIni.ReadBool(kDeveloper, QStringLiteral("Log"), c.fShowLog);
-    c.fShowLowLog = lIni.ReadBool(kDeveloper, QStringLiteral("LowLog"), c.fShowLowLog);
-    c.fLogFile = lIni.ReadBool(kDeveloper, QStringLiteral("LogFile"), c.fLogFile);
-    c.fLowLogFile = lIni.ReadBool(kDeveloper, QStringLiteral("LowLogFile"), c.fLowLogFile);
-}
-
-void ReadTcpEmulatorFtp(const TIniFile &lIni, TCONFIG &c)
-{
-    const auto text = [&lIni](const char *lKey, const QString &lCurrent) {
-        return lIni.ReadString(kSettings, QLatin1String(lKey), lCurrent);
-    };
-    c.fTCPServer = lIni.ReadBool(kSettings, QStringLiteral("TCPServer"), c.fTCPServer);
-    c.fTCPPort = uint16_t(ReadPort(lIni, QStringLiteral("TCPServerPort"), c.fTCPPort));
-    c.fTCPPassword = text("TCPServerPass", c.fTCPPassword);
-    c.fEmulator = lIni.ReadBool(kSettings, QStringLiteral("Emulator"), c.fEmulator);
-    c.fEmulatorPort = ReadPort(lIni, QStringLiteral("EmulatorPort"), c.fEmulatorPort);
-    c.fEmulatorProtocol = text("EmulatorProtocol", c.fEmulatorProtocol);
-    c.fFTPMonitor = lIni.ReadBool(kSettings, QStringLiteral("FTPMonitor"), c.fFTPMonitor);
-    c.fFTPHost = text("FTPMonitorHost", c.fFTPHost);
-    c.fFTPPort = uint16_t(ReadPort(lIni, QStringLiteral("FTPMonitorPort"), c.fFTPPort));
-    c.fFTPUsername = text("FTPMonitorLogin", c.fFTPUsername);
-    c.fFTPPassword = text("FTPMonitorPass", c.fFTPPassword);
-    c.fFTPFolder = text("FTPMonitorFolder", c.fFTPFolder);
-    c.fFTPPassive = lIni.ReadBool(kSettings, QStringLiteral("FTPMonitorMode"), c.fFTPPassive);
-}
-
-void ReadGateAndAddresses(const TIniFile &lIni, TCONFIG &c)
-{
-    c.fKVGateMonitor = lIni.ReadBool(kSettings, QStringLiteral("KVGateMonitor"), c.fKVGateMonitor);
-    c.fKVGateMonitorKey = lIni.ReadString(kSettings, QStringLiteral("KVGateMonitorKey"), c.fKVGateMonitorKey);
-    c.fKVGateMonitorFreq = ReadInterval(lIni, QStringLiteral("KVGateMonitorFreq"), c.fKVGateMonitorFreq,
+    for (const auto &[key, field] : kDeveloperFlags)
+        c.*field = lIni.ReadBool(kDeveloper, QLatin1String(key), c.*field);
+    for (const TZulChannelEntry &channel : ZulChannels())
+        c.*channel.Switch = lIni.ReadBool(kSettings, channel.SettingsKey, c.*channel.Switch);
+    for (const auto &[key, field] : kFlags)
+        c.*field = lIni.ReadBool(kSettings, QLatin1String(key), c.*field);
+    for (const auto &[key, field] : kTexts)
+        c.*field = lIni.ReadString(kSettings, QLatin1String(key), c.*field);
+    for (const auto &[key, field] : kPorts)
+        c.*field = uint16_t(ReadPort(lIni, key, c.*field));
+    c.fEmulatorPort = ReadPort(lIni, "EmulatorPort", c.fEmulatorPort);
+    c.fKVGateMonitorFreq = ReadInterval(lIni, "KVGateMonitorFreq", c.fKVGateMonitorFreq,
                                         TZulSettingsFile::kDefaultKVGateFrequency);
-    c.fXMLMonitor = lIni.ReadBool(kSettings, QStringLiteral("XMLMonitor"), c.fXMLMonitor);
-    QString *const addresses[3][3] = {{&c.fXMLURL1, &c.fXMLURL1Login, &c.fXMLURL1Pass},
-                                      {&c.fXMLURL2, &c.fXMLURL2Login, &c.fXMLURL2Pass},
-                                      {&c.fXMLURL3, &c.fXMLURL3Login, &c.fXMLURL3Pass}};
-    for (int i = 0; i < 3; ++i) {
-        const QString key = QStringLiteral("XMLMonitorURL%1").arg(i + 1);
-        *addresses[i][0] = lIni.ReadString(kSettings, key, *addresses[i][0]);
-        *addresses[i][1] = lIni.ReadString(kSettings, key + QStringLiteral("Login"), *addresses[i][1]);
-        *addresses[i][2] = lIni.ReadString(kSettings, key + QStringLiteral("Pass"), *addresses[i][2]);
-    }
-}
-
-void ReadHttpFolderShop(const TIniFile &lIni, TCONFIG &c)
-{
-    c.fHTTPServer = lIni.ReadBool(kSettings, QStringLiteral("HTTPServer"), c.fHTTPServer);
-    c.fHTTPPort = uint16_t(ReadPort(lIni, QStringLiteral("HTTPServerPort"), c.fHTTPPort));
-    c.fHTTPSSLPort = uint16_t(ReadPort(lIni, QStringLiteral("HTTPServerSSLPort"), c.fHTTPSSLPort));
-    c.fHTTPPassword = lIni.ReadString(kSettings, QStringLiteral("HTTPServerPass"), c.fHTTPPassword);
-    c.fFolderMonitor = lIni.ReadBool(kSettings, QStringLiteral("FolderMonitor"), c.fFolderMonitor);
-    c.fFolderFolder = lIni.ReadString(kSettings, QStringLiteral("FolderMonitorFolder"), c.fFolderFolder);
-    c.fAtomStoreMonitor = lIni.ReadBool(kSettings, QStringLiteral("AtomStoreMonitor"), c.fAtomStoreMonitor);
-    c.fAtomStoreHost = lIni.ReadString(kSettings, QStringLiteral("AtomStoreMonitorHost"), c.fAtomStoreHost);
-    c.fAtomStoreUsername = lIni.ReadString(kSettings, QStringLiteral("AtomStoreMonitorLogin"), c.fAtomStoreUsername);
-    c.fAtomStorePassword = lIni.ReadString(kSettings, QStringLiteral("AtomStoreMonitorPass"), c.fAtomStorePassword);
     c.fAtomStoreID = ReadOrderId(lIni, c.fAtomStoreID);
-}
-
-void ReadServiceBehaviour(const TIniFile &lIni, TCONFIG &c)
-{
-    c.fFrequency =
-        ReadInterval(lIni, QStringLiteral("Frequency"), c.fFrequency, TZulSettingsFile::kDefaultFrequency);
-    c.fDBURL = lIni.ReadString(kSettings, QStringLiteral("DatabaseURL"), c.fDBURL);
-    c.fAutoDisconnect = lIni.ReadBool(kSettings, QStringLiteral("AutoDisconnect"), c.fAutoDisconnect);
-    c.fMinimizeOnClose = lIni.ReadBool(kSettings, QStringLiteral("MinimizeOnClose"), c.fMinimizeOnClose);
-    c.fAutoPing = lIni.ReadBool(kSettings, QStringLiteral("AutoPing"), c.fAutoPing);
-    c.fNoProbeOnError = lIni.ReadBool(kSettings, QStringLiteral("NoProbeOnError"), c.fNoProbeOnError);
-    c.fShowWarningDuplicateID =
-        lIni.ReadBool(kSettings, QStringLiteral("ShowWarningDuplicateID"), c.fShowWarningDuplicateID);
+    c.fFrequency = ReadInterval(lIni, "Frequency", c.fFrequency, TZulSettingsFile::kDefaultFrequency);
     if (lIni.ReadBool(kSettings, QStringLiteral("FastMode"), false))
         c.fFrequency = TZulSettingsFile::kFastModeFrequency;
 }
@@ -172,6 +166,8 @@ bool HasControlCharacter(const QString &S)
 TCONFIG::TCONFIG(const QString &lDataFolder)
     : fFolderFolder(lDataFolder), fDBURL(lDataFolder + QStringLiteral("database.dat"))
 {
+    for (const TZulChannelEntry &channel : ZulChannels())
+        this->*channel.Switch = channel.Default;
 }
 
 // ---- TZulSettingsFile ---------------------------------------------------------------------
@@ -181,15 +177,24 @@ void TZulSettingsFile::Read(TCONFIG &lConfig, const QString &lConfigFile, const 
     bool firstRun = false;
     {
         TIniFile ini(lConfigFile, QString(), true);
-        ReadDeveloper(ini, lConfig);
-        ReadTcpEmulatorFtp(ini, lConfig);
-        ReadGateAndAddresses(ini, lConfig);
-        ReadHttpFolderShop(ini, lConfig);
-        ReadServiceBehaviour(ini, lConfig);
+        ReadKeys(ini, lConfig);
         firstRun = CountRun(ini);
     }
     if (firstRun && lAutoStart)
         lAutoStart(true, QStringLiteral("/min"));
+}
+
+void TZulSettingsFile::WriteDefaultFile(const QString &lConfigFile)
+{
+    if (lConfigFile.isEmpty() || QFileInfo::exists(lConfigFile))
+        return;
+    TIniFile ini(lConfigFile, QString(), true);
+    for (const TZulChannelEntry &channel : ZulChannels())
+        ini.WriteBool(kSettings, channel.SettingsKey, channel.Default);
+    const QString printer = QStringLiteral("FiscalPrinter1");
+    ini.WriteString(printer, QStringLiteral("Name"), QStringLiteral("Symulacja"));
+    ini.WriteString(printer, QStringLiteral("Protocol"), QStringLiteral("simulation"));
+    ini.WriteString(printer, QStringLiteral("Default"), QStringLiteral("1"));
 }
 
 void TZulSettingsFile::ReadWindowSize(const QString &lConfigFile, int32_t &lWidth, int32_t &lHeight)
@@ -210,7 +215,8 @@ void TZulSettingsFile::WriteWindowSize(const QString &lConfigFile, int32_t lWidt
 
 namespace {
 
-// A switch, its help text, its field and the value read when it is given without one.
+// A log switch, its help text, its field and the value read when it is given without one.
+// A channel's switch reads "yes" then.
 struct SwitchRow
 {
     const char *name;
@@ -219,55 +225,61 @@ struct SwitchRow
     const char *bareValue;
 };
 
-// In registration order.
-const SwitchRow kSwitches[] = {
+// In registration order, before the channels' switches.
+const SwitchRow kLogSwitches[] = {
     {"log", "/log [1/0] - pokazuj logi", &TCONFIG::fShowLog, "yes"},
     {"lowlog", "/lowlog [1/0] - pokazuj logi niskopoziomowe", &TCONFIG::fShowLowLog, "no"},
     {"logfile", "/logfile [1/0] - zapisuj logi do pliku", &TCONFIG::fLogFile, "no"},
     {"lowlogfile", "/lowlogfile [1/0] - zapisuj logi niskopoziomowe do pliku", &TCONFIG::fLowLogFile, "no"},
-    {"httpserver", "/httpserver [1/0] - uruchomienie serwera HTTP (WWW)", &TCONFIG::fHTTPServer, "yes"},
-    {"tcpserver", "/tcpserver [1/0] - uruchomienie serwera TCP/IP", &TCONFIG::fTCPServer, "yes"},
-    {"xmlmonitor", "/xmlmonitor [1/0] - uruchomienie monitora XML", &TCONFIG::fXMLMonitor, "yes"},
-    {"kvgatemonitor", "/kvgatemonitor [1/0] - uruchomienie monitora Kivomar Gate", &TCONFIG::fKVGateMonitor, "yes"},
-    {"ftpmonitor", "/ftpmonitor [1/0] - uruchomienie monitora FTP/SFTP", &TCONFIG::fFTPMonitor, "yes"},
-    {"foldermonitor", "/foldermonitor [1/0] - uruchomienie monitora folderów", &TCONFIG::fFolderMonitor, "yes"},
 };
 
-// The program definition's channel elements and the fields they can switch off.
-const std::pair<const char *, bool TCONFIG::*> kProgramChannels[] = {
-    {"foldermonitor", &TCONFIG::fFolderMonitor}, {"ftpmonitor", &TCONFIG::fFTPMonitor},
-    {"httpmonitor", &TCONFIG::fHTTPServer},      {"tcpmonitor", &TCONFIG::fTCPServer},
-    {"emulator", &TCONFIG::fEmulator},           {"xmlmonitor", &TCONFIG::fXMLMonitor},
-    {"kvgatemonitor", &TCONFIG::fKVGateMonitor}, {"atommonitor", &TCONFIG::fAtomStoreMonitor},
-};
+// Sets lField from the switch lName when it was given.
+void ApplySwitch(const TZulPromptLine &lLine, const QString &lName, const QString &lBareValue, bool &lField)
+{
+    if (lLine.isParam(lName))
+        lField = TZulPromptLine::isTrueParam(lLine.Param(lName, 0, lBareValue));
+}
+
+// Switches lField off unless lProgram's element lName is missing or reads on.
+void ApplyProgramElement(const IXMLNode &lProgram, const QString &lName, bool &lField)
+{
+    static const QStringList kOn = {QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("true"),
+                                    QStringLiteral("tak")};
+    const IXMLNode *element = lProgram.FindNode(lName);
+    if (element && !kOn.contains(element->getText().trimmed().toLower()))
+        lField = false;
+}
 
 } // namespace
 
 void TZulConfigOverrides::RegisterSwitches(TZulPromptLine &lLine)
 {
-    for (const SwitchRow &row : kSwitches)
+    for (const SwitchRow &row : kLogSwitches)
         lLine.AddParam(QLatin1String(row.name), 1, QString::fromUtf8(row.help));
+    for (const TZulChannelEntry &channel : ZulChannels()) {
+        if (!channel.CommandSwitch.isEmpty())
+            lLine.AddParam(channel.CommandSwitch, 1, channel.CommandHelp);
+    }
     lLine.AddParam(QStringLiteral("file"), 1, QStringLiteral("/file [filename] - przetworzenie pliku"));
     lLine.AddParam(QStringLiteral("min"), 0, QStringLiteral("/min - uruchom zminimalizowany"));
 }
 
 void TZulConfigOverrides::ApplySwitches(TCONFIG &lConfig, const TZulPromptLine &lLine)
 {
-    for (const SwitchRow &row : kSwitches) {
-        const QString name = QLatin1String(row.name);
-        if (lLine.isParam(name))
-            lConfig.*row.field = TZulPromptLine::isTrueParam(lLine.Param(name, 0, QLatin1String(row.bareValue)));
+    for (const SwitchRow &row : kLogSwitches)
+        ApplySwitch(lLine, QLatin1String(row.name), QLatin1String(row.bareValue), lConfig.*row.field);
+    for (const TZulChannelEntry &channel : ZulChannels()) {
+        if (!channel.CommandSwitch.isEmpty())
+            ApplySwitch(lLine, channel.CommandSwitch, QStringLiteral("yes"), lConfig.*channel.Switch);
     }
 }
 
 void TZulConfigOverrides::ApplyFileSwitch(TCONFIG &lConfig)
 {
-    lConfig.fTCPServer = false;
-    lConfig.fFTPMonitor = false;
-    lConfig.fFolderMonitor = false;
-    lConfig.fHTTPServer = false;
-    lConfig.fXMLMonitor = false;
-    lConfig.fKVGateMonitor = false;
+    for (const TZulChannelEntry &channel : ZulChannels()) {
+        if (channel.OffUnderFileSwitch)
+            lConfig.*channel.Switch = false;
+    }
     lConfig.fEmulator = false;
 }
 
@@ -276,13 +288,9 @@ void TZulConfigOverrides::ApplyProgramDefinition(TCONFIG &lConfig, const IXMLNod
     const IXMLNode *program = lRoot ? lRoot->FindNode(QStringLiteral("program")) : nullptr;
     if (!program)
         return;
-    static const QStringList kOn = {QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("true"),
-                                    QStringLiteral("tak")};
-    for (const auto &[name, field] : kProgramChannels) {
-        const IXMLNode *element = program->FindNode(QLatin1String(name));
-        if (element && !kOn.contains(element->getText().trimmed().toLower()))
-            lConfig.*field = false;
-    }
+    for (const TZulChannelEntry &channel : ZulChannels())
+        ApplyProgramElement(*program, channel.ProgramElement, lConfig.*channel.Switch);
+    ApplyProgramElement(*program, QStringLiteral("emulator"), lConfig.fEmulator);
 }
 
 // ---- TZulAutoStart --------------------------------------------------------------------------

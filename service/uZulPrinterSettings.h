@@ -18,34 +18,35 @@ class TZulPromptLine;
 class TCONFIG : public TObject
 {
 public:
-    // The defaults; the folder channel watches lDataFolder (ending with the separator) and
-    // the service database is lDataFolder + "database.dat".
+    // The defaults; each channel's switch (marked "channel switch") is its default in the
+    // channel registry, the folder channel watches lDataFolder (ending with the separator)
+    // and the service database is lDataFolder + "database.dat".
     explicit TCONFIG(const QString &lDataFolder = QString());
 
-    bool fTCPServer = false;                                  // TCPServer
+    bool fTCPServer;                                          // TCPServer, channel switch
     uint16_t fTCPPort = 7361;                                 // TCPServerPort
     QString fTCPPassword = QStringLiteral("QormaTelix");      // TCPServerPass
-    bool fHTTPServer = false;                                 // HTTPServer
+    bool fHTTPServer;                                         // HTTPServer, channel switch
     uint16_t fHTTPPort = 8001;                                // HTTPServerPort
     QString fHTTPPassword = QStringLiteral("QormaTelix");     // HTTPServerPass
     uint16_t fHTTPSSLPort = 443;                              // HTTPServerSSLPort
-    bool fFolderMonitor = false;                              // FolderMonitor
+    bool fFolderMonitor;                                      // FolderMonitor, channel switch
     QString fFolderFolder;                                    // FolderMonitorFolder
-    bool fFTPMonitor = false;                                 // FTPMonitor
+    bool fFTPMonitor;                                         // FTPMonitor, channel switch
     QString fFTPFolder;                                       // FTPMonitorFolder
     QString fFTPUsername;                                     // FTPMonitorLogin
     QString fFTPPassword;                                     // FTPMonitorPass
     uint16_t fFTPPort = 0;                                    // FTPMonitorPort
     QString fFTPHost;                                         // FTPMonitorHost
     bool fFTPPassive = false;                                 // FTPMonitorMode
-    bool fXMLMonitor = false;                                 // XMLMonitor
+    bool fXMLMonitor;                                         // XMLMonitor, channel switch
     QString fXMLURL1, fXMLURL1Login, fXMLURL1Pass;            // XMLMonitorURL1, ...Login, ...Pass
     QString fXMLURL2, fXMLURL2Login, fXMLURL2Pass;            // XMLMonitorURL2, ...
     QString fXMLURL3, fXMLURL3Login, fXMLURL3Pass;            // XMLMonitorURL3, ...
-    bool fKVGateMonitor = false;                              // KVGateMonitor
+    bool fKVGateMonitor;                                      // KVGateMonitor, channel switch
     QString fKVGateMonitorKey;                                // KVGateMonitorKey
     int32_t fKVGateMonitorFreq = 10;                          // KVGateMonitorFreq, seconds
-    bool fAtomStoreMonitor = false;                           // AtomStoreMonitor
+    bool fAtomStoreMonitor;                                   // AtomStoreMonitor, channel switch
     QString fAtomStoreUsername;                               // AtomStoreMonitorLogin
     QString fAtomStorePassword;                               // AtomStoreMonitorPass
     QString fAtomStoreHost;                                   // AtomStoreMonitorHost
@@ -66,7 +67,8 @@ public:
     QString fDBURL;                                           // DatabaseURL
 };
 
-// Reading the settings file into the record, and the home window's size.
+// Reading the settings file into the record, the settings file of a fresh install, and the
+// home window's size.
 class TZulSettingsFile
 {
 public:
@@ -91,6 +93,10 @@ public:
     // encrypted file, a read-only folder) leaves the fields it could not read as they are and
     // asks for nothing, so the automatic start is never asked for at every start.
     static void Read(TCONFIG &lConfig, const QString &lConfigFile, const TAutoStartRequest &lAutoStart);
+    // The settings file of a fresh install, written when lConfigFile names no file yet: each
+    // channel's switch at its default, so the user finds them, and one simulated fiscal
+    // printer, on which the service prints until a real one is configured.
+    static void WriteDefaultFile(const QString &lConfigFile);
 
     // The keys "Width" and "Height" of section "Window", each lWidth or lHeight when missing.
     static void ReadWindowSize(const QString &lConfigFile, int32_t &lWidth, int32_t &lHeight);
@@ -105,22 +111,22 @@ class TZulConfigOverrides
 public:
     TZulConfigOverrides() = delete;
 
-    // Registers the service's switches, in order: log, lowlog, logfile, lowlogfile,
-    // httpserver, tcpserver, xmlmonitor, kvgatemonitor, ftpmonitor, foldermonitor (one
-    // value each), file (one value), min (none).
+    // Registers the service's switches, in order: log, lowlog, logfile, lowlogfile, the
+    // channels' switches in registry order (foldermonitor, ftpmonitor, httpserver,
+    // tcpserver, xmlmonitor, kvgatemonitor; one value each), file (one value), min (none).
     static void RegisterSwitches(TZulPromptLine &lLine);
     // Each given switch sets its field: true for "1", "on", "yes", "tak" (any case), false
     // for any other value. A switch given without a value reads "yes", except lowlog,
     // logfile and lowlogfile, which read "no". A switch not given leaves its field.
     static void ApplySwitches(TCONFIG &lConfig, const TZulPromptLine &lLine);
-    // Under the "file" switch: the TCP, HTTP, folder, FTP, URL and gate channels and the
-    // emulator are off for this run; the shop channel keeps its setting.
+    // Under the "file" switch: the channels the registry marks (folder, FTP, HTTP, TCP, URL
+    // and gate) and the emulator are off for this run; the shop channel keeps its setting.
     static void ApplyFileSwitch(TCONFIG &lConfig);
     // lRoot is the program definition's root element (null: nothing happens). For each
-    // element under its "program" element among foldermonitor, ftpmonitor, httpmonitor,
-    // tcpmonitor, emulator, xmlmonitor, kvgatemonitor and atommonitor whose text, trimmed and
-    // in lower case, is none of "1", "yes", "true", "tak", the matching channel is switched
-    // off. An element never switches a channel on.
+    // element under its "program" element among the channels' elements (foldermonitor,
+    // ftpmonitor, httpmonitor, tcpmonitor, xmlmonitor, kvgatemonitor, atommonitor) and
+    // emulator whose text, trimmed and in lower case, is none of "1", "yes", "true", "tak",
+    // the matching channel is switched off. An element never switches a channel on.
     static void ApplyProgramDefinition(TCONFIG &lConfig, const IXMLNode *lRoot);
 };
 

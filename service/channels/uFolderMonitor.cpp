@@ -2,7 +2,7 @@
 
 #include "ZulError.h"
 #include "ZulUtils.h"
-#include "uZulJobIntake.h"
+#include "uZulPrinterSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +68,7 @@ QString foundNameOf(const QString &lTaken)
 }
 
 // Whether the content of a found file makes it a job. A file too large to read is taken
-// unread: the job intake refuses it where the sender sees it.
+// unread: the job sink refuses it where the sender sees it.
 bool isJob(const QString &lName)
 {
     if (TZulUtils::FileSize(lName) > ZulMaxJobBytes)
@@ -84,8 +84,9 @@ bool isJob(const QString &lName)
 
 }  // namespace
 
-TFolderMonitor::TFolderMonitor(TObject *lOwner, TFolderMonitorHooks lHooks, bool lCreateSuspended)
-    : TZulThread(lOwner, QStringLiteral("FolderMonitor"), lCreateSuspended), fHooks(std::move(lHooks))
+TFolderMonitor::TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
+                               bool lCreateSuspended)
+    : TZulThread(lOwner, QStringLiteral("FolderMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks))
 {
     setOnRunLoop([this] { FolderPoll(); });
 }
@@ -111,6 +112,12 @@ void TFolderMonitor::setEnabled(bool lEnabled)
     else if (isRunning())
         log(QStringLiteral(" *** MonitorFolder: Disabled"));
     TZulThread::setEnabled(lEnabled);
+}
+
+void TFolderMonitor::Configure(const TCONFIG &lConfig)
+{
+    setFolder(lConfig.fFolderFolder);
+    setInterval(lConfig.fFrequency);
 }
 
 void TFolderMonitor::FolderPoll()
@@ -167,7 +174,7 @@ bool TFolderMonitor::pollEntry(const TFolderEntry &lEntry)
     if (Terminated())
         return false;
     if (!names.isEmpty())
-        runFiscalPool();
+        runStoredJobs();
     return true;
 }
 
@@ -200,14 +207,15 @@ void TFolderMonitor::addFilterNames(const QString &lFolder, QStringList &lNames)
 }
 
 // Marks the file as taken and hands it on; a file that cannot be renamed is not handed on,
-// so it is never queued twice. A file the intake answered is added to lTaken.
+// so it is never queued twice. A file the sink answered is added to lTaken.
 void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken)
 {
     const QString taken = takenName(lName);
-    if (!fHooks.ParseFile || !TZulUtils::FileRename(lName, taken))
+    if (!TZulUtils::FileRename(lName, taken))
         return;
     try {
-        lTaken.append({taken, lName, fHooks.ParseFile(taken, lName, lPrinter, kFolderSource)});
+        QString error;
+        lTaken.append({taken, lName, fSink.TakeJob({taken, lName, lPrinter, kFolderSource}, error)});
     } catch (const std::exception &e) {
         log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
         if (!TZulUtils::FileRename(taken, lName))
@@ -224,8 +232,7 @@ void TFolderMonitor::letGo(const QList<TTakenFile> &lTaken, const QString &lFold
     if (lTaken.isEmpty())
         return;
     try {
-        if (fHooks.SyncToDisk)
-            fHooks.SyncToDisk();
+        fSink.SyncToDisk();
     } catch (const std::exception &e) {
         log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
         fSettledFolders.removeAll(lFolder);
@@ -252,8 +259,7 @@ void TFolderMonitor::recoverTaken(const QString &lFolder)
     QList<TTakenFile> stored;
     for (const QString &taken : leftovers) {
         const QString base = taken.left(taken.size() - 3);
-        if (fHooks.IsStored && (fHooks.IsStored(taken, base + QStringLiteral(".xml")) ||
-                                fHooks.IsStored(taken, base + QStringLiteral(".in"))))
+        if (fSink.IsStored(taken, base + QStringLiteral(".xml")) || fSink.IsStored(taken, base + QStringLiteral(".in")))
             stored.append({taken, taken, 0});
         else if (!TZulUtils::FileRename(taken, foundNameOf(taken)))
             log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + taken);
@@ -261,12 +267,10 @@ void TFolderMonitor::recoverTaken(const QString &lFolder)
     letGo(stored, lFolder);
 }
 
-void TFolderMonitor::runFiscalPool()
+void TFolderMonitor::runStoredJobs()
 {
-    if (!fHooks.RunFiscalPool)
-        return;
     try {
-        fHooks.RunFiscalPool();
+        fSink.RunStoredJobs();
     } catch (const std::exception &e) {
         log(QStringLiteral(" *** MonitorFolder (Error 0x03): ") + ZulErrorText(e));
     }

@@ -1,49 +1,26 @@
 // TFolderMonitor, the folder channel: a worker that takes the receipt documents (".xml")
 // and command scripts (".in") other programs drop into a watched folder, or into its
 // subfolders named after fiscal printers, marks each as taken by renaming it to ".pr" and
-// hands it to the job intake, then runs the file pool.
+// hands it to the job sink, then has the sink run the stored jobs.
 #pragma once
 
 #include "ZulThread.h"
+#include "uZulChannel.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <mutex>
 
-// What the channel asks of the application object. Every hook runs on the channel's own
-// thread; an empty hook is skipped (an empty FilterFiles adds nothing, an empty
-// PrinterNames watches no subfolder).
-struct TFolderMonitorHooks
-{
-    // The job intake: the file to read (the ".pr" name), the name under which it was found,
-    // the printer name and the source (4). Its answer: the stored row's id, 0 when there was
-    // nothing to store, below 0 when the job was refused.
-    std::function<int(const QString &fileName, const QString &foundAs, const QString &printer, int source)>
-        ParseFile;
-    // Whether the job found as foundAs with the content of fileName is stored already.
-    std::function<bool(const QString &fileName, const QString &foundAs)> IsStored;
-    // Puts the jobs stored so far on the disk; called before taken files are deleted.
-    // Raises when the disk refuses.
-    std::function<void()> SyncToDisk;
-    // The file pool run after each folder that had files.
-    std::function<void()> RunFiscalPool;
-    // The names of the configured fiscal printers, in list order.
-    std::function<QStringList()> PrinterNames;
-    // The "folder" filter scripts, given the folder: true with lAnswer's lines as further
-    // file names to look at.
-    std::function<bool(const QString &lFolder, QString &lAnswer)> FilterFiles;
-    // The main log.
-    std::function<void(const QString &lLine)> Log;
-};
-
-class TFolderMonitor : public TZulThread
+class TFolderMonitor : public TZulThread, public IZulChannel
 {
 public:
     // The worker "FolderMonitor" (made unique by the registry), disabled, with FolderPoll as
-    // its loop handler. Unless lCreateSuspended it starts with the main thread's event loop.
-    TFolderMonitor(TObject *lOwner, TFolderMonitorHooks lHooks, bool lCreateSuspended = false);
+    // its loop handler, handing its jobs (source 4) to lSink, which must outlive it. Of the
+    // hooks it uses PrinterNames (no subfolder is watched without it), FilterFiles (adds
+    // nothing without it) and Log. Unless lCreateSuspended it starts with the main thread's
+    // event loop.
+    TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
 
     // The watched folder; the next poll uses a new value. Any thread.
     QString Folder() const;
@@ -53,19 +30,25 @@ public:
     // switches the worker. Main thread (or as TZulThread::setEnabled).
     void setEnabled(bool lEnabled);
 
+    // ---- The channel (IZulChannel) ----------------------------------------------------
+    TZulThread &Worker() override { return *this; }
+    // Folder from FolderMonitorFolder, Interval from Frequency.
+    void Configure(const TCONFIG &lConfig) override;
+    void Switch(bool lOn) override { setEnabled(lOn); }
+
     // One poll: the watched folder (no printer name), then each printer's existing
     // subfolder. Per folder the "*.xml" and "*.in" files without a ".pr" twin and the
     // filters' names, sorted without regard to case, each name once, are looked at in that
     // order; a ".in" file is taken when it contains "EXECUTE" in any letter case, a ".xml"
     // file when it contains "<" and ">", any other when its trimmed text is longer than 5
-    // characters. A taken file is renamed to ".pr" and handed to ParseFile; one that cannot
-    // be renamed stays for the next poll and is not handed on. When the intake raised, the
-    // file gets its found name back and is tried again at the next poll. Once the folder's
-    // files are handed on and the stored jobs are on the disk (SyncToDisk), each ".pr" file
-    // whose job was stored is deleted (so the sender may reuse the name) and each refused
-    // one is renamed to ".err" for the sender to see. The file pool runs after each folder
-    // that had files. Stops when the worker is being terminated. Never raises: errors go to
-    // the main log.
+    // characters. A taken file is renamed to ".pr" and handed to the sink (TakeJob); one
+    // that cannot be renamed stays for the next poll and is not handed on. When the sink
+    // raised, the file gets its found name back and is tried again at the next poll. Once
+    // the folder's files are handed on and the stored jobs are on the disk (SyncToDisk),
+    // each ".pr" file whose job was stored is deleted (so the sender may reuse the name) and
+    // each refused one is renamed to ".err" for the sender to see. The stored jobs run
+    // (RunStoredJobs) after each folder that had files. Stops when the worker is being
+    // terminated. Never raises: errors go to the main log.
     //
     // The first poll of each folder first settles the ".pr" files a killed run left behind:
     // one whose job is stored is deleted, any other gets a found name back (".xml" when its
@@ -79,7 +62,7 @@ private:
         QString Printer;
         QString Folder;
     };
-    // A file handed to the intake: its ".pr" name, the name it was found under, the answer.
+    // A file handed to the sink: its ".pr" name, the name it was found under, the answer.
     struct TTakenFile
     {
         QString Taken;
@@ -93,10 +76,11 @@ private:
     void takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken);
     void letGo(const QList<TTakenFile> &lTaken, const QString &lFolder);
     void recoverTaken(const QString &lFolder);
-    void runFiscalPool();
+    void runStoredJobs();
     void log(const QString &lLine) const;
 
-    TFolderMonitorHooks fHooks;
+    IZulJobSink &fSink;
+    TZulChannelHooks fHooks;
     mutable std::mutex fFolderMutex;
     QString fFolder;
     QStringList fSettledFolders;  // folders whose leftover ".pr" files were settled; own thread

@@ -255,6 +255,24 @@ TEST_F(ZulThreadWorkers, DeletingAWorkerThatWaitsForTheMainThreadDoesNotDeadlock
     EXPECT_EQ(TZulThread::ThreadCount(), 0);
 }
 
+TEST_F(ZulThreadWorkers, DeletingAWorkerThatWaitsForACallToTheApplicationDoesNotDeadlock)
+{
+    std::atomic<bool> inHandler{false};
+    TZulThread *w = worker(QStringLiteral("Busy"), 1, true, false);
+    w->setOnRunLoop([&inHandler, w] {
+        inHandler = true;
+        // Each call waits for the main thread, as a device-list lookup of a worker does.
+        while (!w->Terminated())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::BlockingQueuedConnection);
+    });
+    w->start();
+    ASSERT_TRUE(processUntil([&] { return inHandler.load(); }));
+
+    delete w;
+    EXPECT_EQ(fFinished, 1);
+    EXPECT_EQ(TZulThread::ThreadCount(), 0);
+}
+
 TEST_F(ZulThreadWorkers, WorkerMadeOnAnotherThreadLivesOnTheMainThread)
 {
     TZulThread *made = nullptr;

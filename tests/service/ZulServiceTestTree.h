@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ZulApp.h"
+#include "ZulTestEnvironment.h"
 #include "uZulPrinter.h"
 
 #include <QDate>
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 namespace zultest {
 
@@ -73,25 +73,17 @@ private:
 // into the tree for the test's length.
 class ServiceTest : public ::testing::Test
 {
+    // Made first and ended last: the folders are the test tree's for the service's whole life.
+    ZulSavedEnvironment fEnvironment{"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"};
+
 protected:
     void SetUp() override
     {
-        for (const char *name : {"XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
-            fSaved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         qputenv("XDG_DATA_HOME", QFile::encodeName(fTree.path(QStringLiteral("xdg/data"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(fTree.path(QStringLiteral("xdg/config"))));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(fTree.path(QStringLiteral("run"))));
     }
-    void TearDown() override
-    {
-        fApp.reset();
-        for (const Saved &saved : fSaved) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
-    }
+    void TearDown() override { fApp.reset(); }
 
     TQamFiscalPrinter &start(const QStringList &lArguments = {QStringLiteral("/logfile"), QStringLiteral("1"),
                                                               QStringLiteral("/lowlogfile"), QStringLiteral("1")})
@@ -109,19 +101,12 @@ protected:
 
     ServiceTree fTree;
     std::unique_ptr<TZulApp> fApp;
-
-private:
-    struct Saved
-    {
-        const char *name;
-        QByteArray value;
-        bool set;
-    };
-    std::vector<Saved> fSaved;
 };
 
-// A copy of the built program with the shipped definition, headless, in a temporary tree.
-inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QStringList &lArguments)
+// A copy of the built program with the shipped definition, headless, in a temporary tree;
+// the environment variables named in lUnset are left out.
+inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QStringList &lArguments,
+                                              const QStringList &lUnset = {})
 {
     const QFileInfo built(QStringLiteral(ZUL_PROGRAM));
     QFile::copy(built.filePath(), lTree.programFolder() + QStringLiteral("zulprinter"));
@@ -139,6 +124,8 @@ inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QS
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.path(QStringLiteral("xdg/config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.path(QStringLiteral("xdg/cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.path(QStringLiteral("run")));
+    for (const QString &name : lUnset)
+        environment.remove(name);
     process->setProcessEnvironment(environment);
     process->start(lTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
     return process;

@@ -2,7 +2,7 @@
 
 #include "ZulError.h"
 #include "ZulTestApplication.h"
-#include "uZulJobIntake.h"
+#include "uZulJobSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +22,7 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gApplication =
     ::testing::AddGlobalTestEnvironment(new ZulTestApplication);
 
-// One ParseFile call, names relative to the watched folder.
+// One job handed to the sink, names relative to the watched folder.
 struct Call
 {
     std::string fileName;
@@ -37,7 +37,8 @@ void PrintTo(const Call &c, std::ostream *os)
     *os << "{" << c.fileName << ", " << c.foundAs << ", " << c.printer << ", " << c.source << "}";
 }
 
-class FolderMonitor : public ::testing::Test
+// The fixture is the channel's job sink: it records what the channel hands on.
+class FolderMonitor : public ::testing::Test, public IZulJobSink
 {
 protected:
     void SetUp() override
@@ -47,42 +48,48 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(TZulThread::TerminateAllThread(5000)); }
 
-    // A suspended channel on fDir (or lFolder) whose hooks record into this fixture.
+    int32_t TakeJob(const TZulJobFile &lJob, QString &) override
+    {
+        std::lock_guard lock(fMutex);
+        fCalls.push_back({rel(lJob.FileName), rel(lJob.FoundAs), lJob.PrinterName.toStdString(), lJob.Source});
+        fParseThreads.push_back(QThread::currentThread());
+        QFile taken(lJob.FileName);
+        fContents.push_back(taken.open(QIODevice::ReadOnly) ? taken.readAll() : QByteArray("(missing)"));
+        if (fParseError)
+            throw ZulError(QStringLiteral("zły plik"));
+        return fAnswer;
+    }
+    bool IsStored(const QString &lFileName, const QString &lFoundAs) override
+    {
+        return fStored.contains(QString::fromStdString(rel(lFoundAs))) && QFileInfo::exists(lFileName);
+    }
+    void SyncToDisk() override
+    {
+        std::lock_guard lock(fMutex);
+        fSyncs.push_back(QDir(fDir.path()).entryList({"*.pr"}, QDir::Files, QDir::Name));
+        if (fSyncError)
+            throw ZulError(QStringLiteral("dysk pełny"));
+    }
+    void RunStoredJobs() override
+    {
+        std::lock_guard lock(fMutex);
+        ++fPoolRuns;
+        if (fPoolError)
+            throw ZulError(QStringLiteral("pula zajęta"));
+    }
+
+    // A suspended channel on fDir (or lFolder) that hands its jobs to this fixture and
+    // whose hooks record into it.
     TFolderMonitor *monitor(const QString &lFolder = {})
     {
-        TFolderMonitorHooks hooks;
-        hooks.ParseFile = [this](const QString &f, const QString &o, const QString &p, int s) {
-            std::lock_guard lock(fMutex);
-            fCalls.push_back({rel(f), rel(o), p.toStdString(), s});
-            fParseThreads.push_back(QThread::currentThread());
-            QFile taken(f);
-            fContents.push_back(taken.open(QIODevice::ReadOnly) ? taken.readAll() : QByteArray("(missing)"));
-            if (fParseError)
-                throw ZulError(QStringLiteral("zły plik"));
-            return fAnswer;
-        };
-        hooks.IsStored = [this](const QString &f, const QString &o) {
-            return fStored.contains(QString::fromStdString(rel(o))) && QFileInfo::exists(f);
-        };
-        hooks.SyncToDisk = [this] {
-            std::lock_guard lock(fMutex);
-            fSyncs.push_back(QDir(fDir.path()).entryList({"*.pr"}, QDir::Files, QDir::Name));
-            if (fSyncError)
-                throw ZulError(QStringLiteral("dysk pełny"));
-        };
-        hooks.RunFiscalPool = [this] {
-            std::lock_guard lock(fMutex);
-            ++fPoolRuns;
-            if (fPoolError)
-                throw ZulError(QStringLiteral("pula zajęta"));
-        };
+        TZulChannelHooks hooks;
         hooks.PrinterNames = [this] { return fPrinters; };
         hooks.FilterFiles = fFilter;
         hooks.Log = [this](const QString &l) {
             std::lock_guard lock(fMutex);
             fLog.append(l);
         };
-        auto *m = new TFolderMonitor(nullptr, std::move(hooks), true);
+        auto *m = new TFolderMonitor(nullptr, *this, std::move(hooks), true);
         m->setFolder(lFolder.isEmpty() ? fDir.path() : lFolder);
         return m;
     }
@@ -107,8 +114,8 @@ protected:
     QStringList fPrinters;
     std::function<bool(const QString &, QString &)> fFilter;
     bool fParseError = false;
-    int fAnswer = 1;        // the intake's answer: a stored row
-    QStringList fStored;    // found names the intake reports as stored
+    int fAnswer = 1;        // the sink's answer: a stored row
+    QStringList fStored;    // found names the sink reports as stored
     std::vector<QByteArray> fContents;  // what each handed-on file held
     bool fPoolError = false;
     bool fSyncError = false;

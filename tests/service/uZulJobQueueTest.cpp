@@ -8,11 +8,13 @@
 #include "ZulDbTestServers.h"
 #include "ZulError.h"
 #include "ZulFiscalPrinter.h"
+#include "ZulJobTablesTestDrop.h"
 #include "ZulPowerCutFiles.h"
 #include "ZulServiceTestTree.h"
 #include "uZulJobIntake.h"
 #include "uZulPrinterTables.h"
 
+#include <QEventLoop>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -110,6 +113,7 @@ TEST_F(JobQueue, AcceptedJobIsStoredAsOneWaitingRowWithItsDigest)
     EXPECT_EQ(stored["psource"], "4");
     EXPECT_EQ(stored["pprintername"], "kasa2");
     EXPECT_EQ(stored["pmd5"], "F747CF94AA1911F0375A21B66C38202B");
+    EXPECT_EQ(stored["pkind"], QString::number(ZulJobKind::Document));
     EXPECT_TRUE(stored["pdata"].startsWith(kOneReceipt));
 }
 
@@ -259,19 +263,49 @@ TEST_F(JobQueue, ATextJobIsStoredUncheckedAndFailsInThePool)
 TEST_F(JobQueue, CommandScriptRunsOnItsPrinterAndWritesTheAnswersAfterTheLastClear)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
     QStringList ran;
-    service.setCommandRunner([&](QStringList &lAnswers, const QString &lLine, int32_t, int32_t) {
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
         ran.append(lLine);
+        EXPECT_EQ(lSession.Printer(), kasa2) << qPrintable(lLine);
+        EXPECT_EQ(service.Printer(), kasa1) << qPrintable(lLine);
+        EXPECT_EQ(lSession.Source(), ZulJobSource::Folder);
         lAnswers.append("+OK#" + lLine);
         return lLine == "BREAK";
     });
     const int32_t id = parse(service, "s.in",
                              "  PRINTER_INFO \r\n#CLEARRESULTS\r\nGETDATE\r\n\r\nEXECUTE\r\nBREAK\r\nNEVER\r\n", "kasa2");
     ASSERT_TRUE(service.RunFiscalPool(id));
-    EXPECT_EQ(ran, (QStringList{"SETPRINTER#kasa2", "PRINTER_INFO", "GETDATE", "BREAK", "ROLLBACK",
-                                "SETPRINTER#kasa1"}));
+    EXPECT_EQ(ran, (QStringList{"PRINTER_INFO", "GETDATE", "BREAK", "ROLLBACK"}));
     EXPECT_EQ(fTree.read(fTree.path("in/s.out")), "+OK#GETDATE\r\n+OK#BREAK\r\n+OK#ROLLBACK\r\n");
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
+    EXPECT_EQ(row(service, "zul_data", id)["pkind"], QString::number(ZulJobKind::Script));
+}
+
+// The file pool runs a stored job as the kind stored with it, whatever its name or text
+// suggests.
+TEST_F(JobQueue, TheFilePoolRunsAStoredJobAsItsStoredKind)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    QStringList ran;
+    service.setCommandRunner([&](TZulCommandSession &, QStringList &, const QString &lLine) {
+        ran.append(lLine);
+        return false;
+    });
+    const QString document = "<root><receipts><receipt><item name=\"x\"/></receipt></receipts></root>";
+    TQamDatabase &db = *service.Database();
+    for (const auto &[kind, name] : {std::pair{ZulJobKind::Script, "in/a.xml"}, {ZulJobKind::Document, "in/b.in"}})
+        db.ExecSQL(QStringLiteral("INSERT INTO zul_data (pstatus, pkind, pfilename, pdata) VALUES (0, %1, '%2', '%3')")
+                       .arg(kind)
+                       .arg(fTree.path(name), document));
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(ran, QStringList{document});
+    EXPECT_EQ(row(service, "zul_data", 1)["pstatus"], QString::number(ZulJobStatus::Done));
+    EXPECT_EQ(row(service, "zul_data", 2)["pstatus"], QString::number(ZulJobStatus::Done));
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0]["iddoc"], "2");
 }
 
 TEST_F(JobQueue, WithoutTheCommandLanguageEveryCommandIsAnsweredAsUnknown)
@@ -285,17 +319,18 @@ TEST_F(JobQueue, WithoutTheCommandLanguageEveryCommandIsAnsweredAsUnknown)
 TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
-    std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    service.setCommandRunner([&](QStringList &, const QString &, int32_t, int32_t) {
-        entered.set_value();
+    // The run's thread looks its printer up on this thread: the wait keeps its events going.
+    QEventLoop waiting;
+    service.setCommandRunner([&](TZulCommandSession &, QStringList &, const QString &) {
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
         released.wait();
         return false;
     });
     const int32_t id = parse(service, "slow.in", "WAIT\r\nEXECUTE\r\n");
     std::future<bool> first = std::async(std::launch::async, [&] { return service.RunFiscalPool(0); });
-    entered.get_future().wait();
+    waiting.exec();
     EXPECT_FALSE(service.RunFiscalPool(0));
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "1");
     release.set_value();
@@ -308,8 +343,13 @@ TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
 TEST_F(JobQueue, PrintsADocumentStoresItsNumbersAndTheAnswersOfItsCommands)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
-    service.setCommandRunner([](QStringList &lAnswers, const QString &lLine, int32_t lSource, int32_t) {
-        lAnswers.append(QStringLiteral("+OK#%1#%2").arg(lLine).arg(lSource));
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
+        lAnswers.append(QStringLiteral("+OK#%1#%2").arg(lLine).arg(lSession.Source()));
+        // The document's commands address its printer; the application's stays as it was.
+        EXPECT_EQ(lSession.Printer(), kasa2);
+        EXPECT_EQ(service.Printer(), kasa1);
         return false;
     });
     const int32_t id = queue(service, "<receipt id=\"P1\" printer=\"kasa2\"><item name=\"Chleb\" price=\"4.50\"/>"
@@ -389,6 +429,41 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
     }
 }
 
+// Amounts a fiscal printer's conversion cannot hold fail the document before anything is
+// sent to the printer.
+TEST_F(JobQueue, AmountsOutOfRangeFailTheDocumentAndNothingPrints)
+{
+    struct Case
+    {
+        const char *receipt;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<receipt><item name=\"Chleb\" price=\"1e15\"/></receipt>",
+         "Kwota \"1e15\" w atrybucie price (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+        {"<receipt discountvalue=\"1e15\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
+         "Kwota \"1e15\" w atrybucie discountvalue (receipt 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+        {"<receipt><item name=\"Chleb\" price=\"4.50\" discountvalueproc=\"1e17\"/></receipt>",
+         "Procent \"1e17\" w atrybucie discountvalueproc (receipt 1, item 1) jest poza zakresem od 0 do 100"},
+        {"<receipt><item name=\"Chleb\" price=\"99999999.99\" quantity=\"99999999\"/></receipt>",
+         "Wartość pozycji 9999999899000000.00 (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+    };
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.receipt);
+        const int32_t id = queue(service, c.receipt);
+        const qsizetype printedBefore = fTree.read(fTree.logFile("logsB-")).size();
+        ASSERT_TRUE(service.RunPool(0, false));
+        const Row failed = row(service, "zul_receipts", id);
+        EXPECT_EQ(failed["pstatus"], QString::number(ZulDocumentStatus::Failed));
+        EXPECT_EQ(failed["perrorcode"], QString::number(ZulJobError::BadXml));
+        EXPECT_EQ(failed["perrorstr"], QString::fromUtf8(c.error));
+        const QString printed = fTree.read(fTree.logFile("logsB-")).mid(printedBefore);
+        EXPECT_FALSE(printed.contains("Chleb")) << qPrintable(printed);
+        EXPECT_FALSE(printed.contains("*** HEADER ***")) << qPrintable(printed);
+    }
+}
+
 TEST_F(JobQueue, APausedPoolIsResumedOnDemandOrByARunThatPrintedAndAnAtNameFallsBackToTheCurrentPrinter)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
@@ -428,6 +503,27 @@ TEST_F(JobQueue, ARowWithoutADocumentIsFailedNotLeftTaken)
     }
 }
 
+TEST_F(JobQueue, AStoredScriptRowRunsInASessionOfItsOwnOnTheRowsPrinter)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
+    service.Database()->ExecSQL("INSERT INTO zul_receipts (pstatus, pdata, pprinter) VALUES (0, 'GETDATE', 'kasa2')");
+    const int32_t id = service.Database()->GetValueI("SELECT max(id) FROM zul_receipts", 0);
+    QStringList ran;
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &, const QString &lLine) {
+        ran.append(lLine);
+        EXPECT_EQ(lSession.Printer(), kasa2);
+        EXPECT_EQ(lSession.Source(), ZulJobSource::FileSwitch);
+        EXPECT_EQ(lSession.RecordId(), id);
+        EXPECT_EQ(service.Printer(), kasa1);
+        return false;
+    });
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(ran, QStringList{"GETDATE"});
+    EXPECT_EQ(service.getActualPrinterName(), "kasa1");
+}
+
 // ---- The job queue on database servers ------------------------------------------------------
 
 // The job tables have fixed names: each case holds the schema lock of the database tests for
@@ -444,31 +540,16 @@ protected:
         fLock = std::make_unique<TSchemaChangeLock>();
         fLink = cdb->Link();
         fDb = std::make_unique<TQamDatabase>(*cdb, false);
-        dropJobTables();
+        zultest::DropJobTables(*fDb, GetParam());
     }
     void TearDown() override
     {
         fApp.reset();
         if (fDb)
-            dropJobTables();
+            zultest::DropJobTables(*fDb, GetParam());
         fDb.reset();
         fLock.reset();
         JobQueue::TearDown();
-    }
-    void dropJobTables()
-    {
-        for (const char *table : {"zul_data", "zul_receipts", "zul_history", "zul_trans"}) {
-            QStringList statements{QStringLiteral("DROP TABLE %1").arg(table)};
-            if (GetParam() == TTestServer::Firebird)
-                statements.append(QStringLiteral("DROP GENERATOR %1_id_seq").arg(table));
-            for (const QString &statement : statements) {
-                try {
-                    fDb->ExecSQLInline(statement);
-                } catch (const ZulError &) {
-                }
-            }
-        }
-        fDb->ClearBuffers();
     }
 
     std::unique_ptr<TSchemaChangeLock> fLock;

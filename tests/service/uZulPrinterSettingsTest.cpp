@@ -300,6 +300,31 @@ TEST_F(SettingsFileTest, WithoutARequestHandlerTheCounterStillCounts)
     EXPECT_EQ(Stored(), QByteArray("[Settings]\r\nRun=1\r\n"));
 }
 
+// ---- The settings file of a fresh install -----------------------------------------------------
+
+TEST_F(SettingsFileTest, AFreshInstallGetsEveryChannelSwitchOffAndTheSimulatedPrinter)
+{
+    TZulSettingsFile::WriteDefaultFile(File());
+    // The INI store puts a section's newest key first.
+    EXPECT_EQ(Stored(), QByteArray("[Settings]\r\n"
+                                   "AtomStoreMonitor=0\r\nKVGateMonitor=0\r\nXMLMonitor=0\r\nTCPServer=0\r\n"
+                                   "HTTPServer=0\r\nFTPMonitor=0\r\nFolderMonitor=0\r\n"
+                                   "[FiscalPrinter1]\r\nDefault=1\r\nProtocol=simulation\r\nName=Symulacja\r\n"));
+    Read();
+    const TCONFIG defaults(QStringLiteral("/var/zul/"));
+    for (bool TCONFIG::*field : {&TCONFIG::fFolderMonitor, &TCONFIG::fFTPMonitor, &TCONFIG::fHTTPServer,
+                                 &TCONFIG::fTCPServer, &TCONFIG::fXMLMonitor, &TCONFIG::fKVGateMonitor,
+                                 &TCONFIG::fAtomStoreMonitor}) {
+        EXPECT_FALSE(defaults.*field);
+        EXPECT_FALSE(config.*field);
+    }
+
+    // A file that exists is the user's: it is never rewritten.
+    Write("[Settings]\r\nTCPServer=1\r\n");
+    TZulSettingsFile::WriteDefaultFile(File());
+    EXPECT_EQ(Stored(), QByteArray("[Settings]\r\nTCPServer=1\r\n"));
+}
+
 // ---- Window size ----------------------------------------------------------------------------
 
 TEST_F(SettingsFileTest, WindowSizeIsStoredAndReadBack)

@@ -5,6 +5,7 @@
 #include "uZulInstances.h"
 #include "ZulDbTestServers.h"
 #include "ZulError.h"
+#include "ZulJobTablesTestDrop.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace {
-
-const QStringList kJobTables = {QStringLiteral("zul_data"), QStringLiteral("zul_receipts"),
-                                QStringLiteral("zul_history"), QStringLiteral("zul_trans"),
-                                QStringLiteral("zul_instances")};
 
 // The job tables have fixed names, so every test on a shared server holds the schema lock
 // for its whole run and starts and ends without them. SQLite is a file of the test's own.
@@ -36,32 +33,16 @@ protected:
         if (GetParam() != TTestServer::SQLite)
             schemaLock = std::make_unique<TSchemaChangeLock>();
         db = std::make_unique<TQamDatabase>(*cdb, false);
-        DropJobTables();
+        zultest::DropJobTables(*db, GetParam());
     }
 
     void TearDown() override
     {
         if (!db)
             return;
-        DropJobTables();
+        zultest::DropJobTables(*db, GetParam());
         db.reset();
         schemaLock.reset();
-    }
-
-    void DropJobTables()
-    {
-        for (const QString &table : kJobTables) {
-            QStringList statements = {QStringLiteral("DROP TABLE ") + table};
-            if (GetParam() == TTestServer::Firebird)
-                statements.append(QStringLiteral("DROP GENERATOR %1_id_seq").arg(table));
-            for (const QString &statement : statements) {
-                try {
-                    db->ExecSQLInline(statement);
-                } catch (const ZulError &) {
-                }
-            }
-        }
-        db->ClearBuffers();
     }
 
     void Exec(const QString &SQL) { ASSERT_GE(db->ExecSQL(SQL), 0) << SQL.toStdString(); }
@@ -94,7 +75,7 @@ TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllTheTablesWithTheirColumns)
     const Case cases[] = {
         {"zul_data",
          {"id", "psource", "pdate", "pstatus", "pdata", "ptitle", "pmd5", "perrorcode", "perrorstr", "pfilename",
-          "pxmlsource", "pprintername", "powner"}},
+          "pxmlsource", "pprintername", "pkind", "powner"}},
         {"zul_receipts",
          {"id", "iddoc", "psource", "ptype", "pdate", "pstatus", "perrorcode", "perrorstr", "prnodoc", "pridn",
           "pridng", "premoteid", "premotestep", "pdata", "psend", "pprintdate", "pxmlsource", "pcmdres", "pprinter",
@@ -146,6 +127,30 @@ TEST_P(PrinterTablesTest, AMissingColumnIsAddedToAnExistingTableWithoutLosingRow
     Exec(QStringLiteral("UPDATE zul_receipts SET idtrans=7, pcmdres='+OK' WHERE id=2"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT idtrans, pcmdres FROM zul_receipts WHERE id=2")),
               QStringList({QStringLiteral("7|+OK")}));
+}
+
+TEST_P(PrinterTablesTest, JobsStoredBeforeTheKindColumnGetTheKindTheirFileNameGave)
+{
+    // zul_data as an older version made it: without pkind.
+    db->AlterTable(QStringLiteral("zul_data"),
+                   QStringLiteral("id;INT@psource;int@pdate;datetime@pstatus;INT@pdata;TEXT@ptitle;VARCHAR@pmd5;"
+                                  "VARCHAR@perrorcode;INT@perrorstr;VARCHAR;245@pfilename;VARCHAR@pxmlsource;INT@"
+                                  "pprintername;VARCHAR"));
+    ASSERT_FALSE(db->FieldExists(QStringLiteral("pkind"), QStringLiteral("zul_data")));
+    const char *const files[] = {"/in/a.in", "/in/B.IN", "/in/c.xml", "/in/d.txt", "/in/e.in.xml"};
+    int id = 0;
+    for (const char *file : files)
+        Exec(QStringLiteral("INSERT INTO zul_data (id, pstatus, pfilename) VALUES (%1, 0, '%2')").arg(++id).arg(file));
+
+    TZulPrinterTables::CreateOrExtend(*db);
+
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, pkind FROM zul_data ORDER BY id")),
+              QStringList({QStringLiteral("1|1"), QStringLiteral("2|1"), QStringLiteral("3|0"), QStringLiteral("4|0"),
+                           QStringLiteral("5|0")}));
+    // A later start leaves a stored kind alone.
+    Exec(QStringLiteral("UPDATE zul_data SET pkind=0 WHERE id=1"));
+    TZulPrinterTables::CreateOrExtend(*db);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT pkind FROM zul_data WHERE id=1")), QStringList({QStringLiteral("0")}));
 }
 
 TEST_P(PrinterTablesTest, InterruptedJobsAndDocumentsAreMarkedAndNothingElse)

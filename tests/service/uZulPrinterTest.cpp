@@ -5,7 +5,9 @@
 #include "ZulApp.h"
 #include "ZulDatabases.h"
 #include "ZulFiscalPrinter.h"
+#include "ZulFiscalPrinterUtils.h"
 #include "ZulError.h"
+#include "uFolderMonitor.h"
 
 #include <QApplication>
 #include <QDate>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -116,6 +119,55 @@ TEST_F(ServiceTest, TheWindowSizeSavedAtCloseIsRestoredAtTheNextStart)
     fApp->RunGUI(&home);
     EXPECT_EQ(home.width(), 700);
     EXPECT_EQ(home.height(), 500);
+}
+
+// A Bluetooth service that records the discoveries asked of it; none can start.
+class RecordingBluetooth : public ZulBluetoothService
+{
+public:
+    bool startDiscovery(int timeoutMs) override
+    {
+        discoveries.push_back(timeoutMs);
+        return false;
+    }
+    QString errorString() const override { return QStringLiteral("brak adaptera"); }
+    QList<ZulBluetoothDeviceInfo> discoveredDevices() const override { return {}; }
+    void setFinishedHandler(std::function<void()>) override {}
+
+    std::vector<int> discoveries;
+};
+
+TEST_F(ServiceTest, TheStartLooksForBluetoothDevicesOnlyForAPrinterReachedOverBluetooth)
+{
+    const auto bluetooth = std::make_shared<RecordingBluetooth>();
+    TZulFiscalPrinterUtils::SetBluetoothService(bluetooth);
+    const auto noBluetooth = qScopeGuard([] { TZulFiscalPrinterUtils::SetBluetoothService(nullptr); });
+    struct Case
+    {
+        const char *what;
+        QByteArray printers;  // empty: a fresh install's simulated printer
+        std::vector<int> discoveries;
+    };
+    const Case cases[] = {
+        {"fresh install", {}, {}},
+        {"serial and TCP",
+         "[FiscalPrinter1]\r\nName=a\r\nProtocol=posnet\r\nPort=/dev/ttyS0\r\n"
+         "[FiscalPrinter2]\r\nName=b\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=6666\r\n",
+         {}},
+        {"Bluetooth",
+         "[FiscalPrinter1]\r\nName=a\r\nProtocol=simulation\r\n"
+         "[FiscalPrinter2]\r\nName=bt\r\nProtocol=posnet\r\nPort=@00-11-22-33-44-55/Kasa\r\n",
+         {5000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.printers.isEmpty())
+            fTree.writeConfig(c.printers);
+        bluetooth->discoveries.clear();
+        start();
+        EXPECT_EQ(bluetooth->discoveries, c.discoveries);
+        fApp.reset();
+    }
 }
 
 // ---- Devices ------------------------------------------------------------------------------
@@ -260,6 +312,78 @@ TEST_F(ServiceTest, ReloadingTheSettingsReadsTheFileAndRebuildsTheDevicesOnlyWhe
     EXPECT_EQ(service.getActualPrinterName(), QStringLiteral("nowa"));
 }
 
+// ---- Channels -----------------------------------------------------------------------------
+
+// A channel's settings switch is written to a fresh install's file, read from it, overridden
+// by its command-line switch and starts the channel, all from its one registry entry.
+TEST_F(ServiceTest, TheFolderChannelIsWrittenReadAndStartedByItsSwitch)
+{
+    start();
+    const QString fresh = fTree.read(fTree.configFile());
+    for (const char *key : {"FolderMonitor", "FTPMonitor", "HTTPServer", "TCPServer", "XMLMonitor", "KVGateMonitor",
+                            "AtomStoreMonitor"})
+        EXPECT_TRUE(fresh.contains(QStringLiteral("\r\n%1=0\r\n").arg(QLatin1String(key)))) << key << qPrintable(fresh);
+    fApp.reset();
+
+    struct Case
+    {
+        QByteArray setting;
+        QStringList arguments;
+        bool on;
+    };
+    const Case cases[] = {
+        {"FolderMonitor=1", {}, true},
+        {"FolderMonitor=0", {}, false},
+        {"FolderMonitor=0", {QStringLiteral("/foldermonitor"), QStringLiteral("1")}, true},
+        {"FolderMonitor=1", {QStringLiteral("/foldermonitor"), QStringLiteral("0")}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting.toStdString() + " " + c.arguments.join(QLatin1Char(' ')).toStdString());
+        fTree.writeConfig("[Settings]\r\n" + c.setting + "\r\nFolderMonitorFolder=" + fTree.path("jobs").toUtf8() +
+                          "\r\nFrequency=7\r\n");
+        TQamFiscalPrinter &service = start(c.arguments);
+        EXPECT_EQ(service.Channel(QStringLiteral("FolderMonitor")), nullptr);
+        tick(service, 1, 4);
+        IZulChannel *channel = service.Channel(QStringLiteral("FolderMonitor"));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->Worker().Enabled(), c.on);
+        EXPECT_EQ(channel->Worker().Interval(), 7);
+        EXPECT_EQ(dynamic_cast<TFolderMonitor &>(*channel).Folder(), fTree.path("jobs"));
+        fApp.reset();
+    }
+}
+
+TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
+{
+    fTree.writeConfig("[Settings]\r\nFTPMonitor=1\r\nHTTPServer=1\r\nTCPServer=1\r\nXMLMonitor=1\r\n"
+                      "KVGateMonitor=1\r\nAtomStoreMonitor=1\r\n");
+    TQamFiscalPrinter &service = start();
+    tick(service, 1, 4);
+    QStringList reported;
+    for (const QString &line : fTree.read(fTree.logFile("logsA-")).split(QStringLiteral("\r\n"))) {
+        if (const qsizetype at = line.indexOf(QStringLiteral("Uwaga: kanał")); at >= 0)
+            reported.append(line.mid(at));
+    }
+    EXPECT_EQ(reported, (QStringList{"Uwaga: kanał FTPMonitor nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał HTTPServer nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał TCPServer nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał XMLMonitor nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał KVGateMonitor nie jest obsługiwany w tej wersji.",
+                                     "Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."}));
+    EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
+
+    // Switched off on the command line they are not reported; the shop channel has no switch.
+    fApp.reset();
+    const qsizetype before = fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("Uwaga: kanał"));
+    QStringList arguments{QStringLiteral("/logfile"), QStringLiteral("1")};
+    for (const char *name : {"/tcpserver", "/httpserver", "/ftpmonitor", "/xmlmonitor", "/kvgatemonitor"})
+        arguments << QString::fromLatin1(name) << QStringLiteral("0");
+    tick(start(arguments), 1, 4);
+    const QString log = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_EQ(log.count(QStringLiteral("Uwaga: kanał")), before + 1) << qPrintable(log);
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji.\r\n")));
+}
+
 // ---- The tick -----------------------------------------------------------------------------
 
 TEST_F(ServiceTest, TheTickDrivesThePoolsAndTheFormTimersOnTheirSchedule)
@@ -327,6 +451,26 @@ TEST(ServiceProgram, StartsOnTheSimulatedPrinterAndStopsInOrderOnSigterm)
     const QString config = tree.read(tree.configFile());
     EXPECT_TRUE(config.contains(QStringLiteral("[Window]"))) << qPrintable(config);
     EXPECT_TRUE(config.contains(QStringLiteral("Width=")));
+}
+
+// The program says nothing on its error output about features nobody configured: no
+// Bluetooth discovery without a Bluetooth printer, and a runtime folder of its own where
+// the user has none.
+TEST(ServiceProgram, AFreshInstallStartsQuietly)
+{
+    const ServiceTree tree;
+    const auto program = startProgram(tree, {QStringLiteral("/logfile"), QStringLiteral("1")},
+                                      {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("DISPLAY"),
+                                       QStringLiteral("WAYLAND_DISPLAY")});
+    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    EXPECT_TRUE(waitForText(tree, tree.logFile("logsA-"), QStringLiteral("Fiskal: Nawiązano połączenie")))
+        << qPrintable(tree.read(tree.logFile("logsA-")));
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(kWaitMs));
+    EXPECT_EQ(program->exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
+    for (const char *noise : {"Bluetooth", "Bluez", "XDG_RUNTIME_DIR", "QStandardPaths"})
+        EXPECT_FALSE(errors.contains(QLatin1String(noise), Qt::CaseInsensitive)) << noise << ": " << qPrintable(errors);
 }
 
 } // namespace

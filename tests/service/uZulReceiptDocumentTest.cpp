@@ -349,6 +349,41 @@ TEST(ZulReceiptDocument, RefusesMalformedDocumentsWithAClearError)
     }
 }
 
+// The bounds of what a fiscal printer's conversion holds: the edges are taken, one step past
+// them is refused.
+TEST(ZulReceiptDocument, TakesAmountsAndPercentagesOnlyWithinTheirRange)
+{
+    struct Case
+    {
+        const char *receipt;
+        const char *error;  // empty: read
+    };
+    const Case cases[] = {
+        {R"(<receipt cash="99999999.99" other="-99999999.99"><item quantity="99999999.99" price="0.01" rabatproc="100"/></receipt>)",
+         ""},
+        {R"(<receipt><item price="-99999999.99" discountvalueproc="0"/></receipt>)", ""},
+        {R"(<receipt card="100000000"/>)",
+         "Kwota \"100000000\" w atrybucie card (receipt 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+        {R"(<receipt><item quantity="-100000000"/></receipt>)",
+         "Kwota \"-100000000\" w atrybucie quantity (receipt 1, item 1) jest poza zakresem od -99999999.99 do "
+         "99999999.99"},
+        {R"(<receipt><item price="1" rabatproc="100.01"/></receipt>)",
+         "Procent \"100.01\" w atrybucie rabatproc (receipt 1, item 1) jest poza zakresem od 0 do 100"},
+        {R"(<receipt><item price="1" discountvalueproc="-1"/></receipt>)",
+         "Procent \"-1\" w atrybucie discountvalueproc (receipt 1, item 1) jest poza zakresem od 0 do 100"},
+        {R"(<receipt><item price="60000000"/><item price="60000000"/></receipt>)",
+         "Suma pozycji 120000000.00 (receipt 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.receipt);
+        TZulReceiptDocument document;
+        QString error;
+        const QString code = QStringLiteral("<root><receipts>%1</receipts></root>").arg(QString::fromUtf8(c.receipt));
+        EXPECT_EQ(TZulReceiptReader::Read(code, QString(), document, error), *c.error == 0);
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+}
+
 TEST(ZulReceiptDocument, RefusesTextTheXmlReaderCannotRead)
 {
     TZulReceiptDocument document;

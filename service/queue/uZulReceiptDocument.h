@@ -47,6 +47,11 @@ enum class TZulReceiptCommandAction
     Ignore,        // "EXECUTE" and "#EXECUTE"
 };
 
+// What a command line asks of the one running it: "CLEARRESULTS", "CLEARRESULT" (with or
+// without "#") clear, "EXECUTE" and "#EXECUTE" are ignored, any other line runs. Letter case
+// and surrounding blanks do not count.
+TZulReceiptCommandAction ZulCommandActionOf(const QString &lLine);
+
 // One line of the command language.
 struct TZulReceiptCommand
 {
@@ -72,6 +77,9 @@ enum class TZulReceiptType
     Invoice,
     Document,
 };
+
+// The type `type` names, in any letter case: empty is a receipt.
+TZulReceiptType ZulReceiptTypeOf(const QString &lType);
 
 // What the document does when carried out; its commands run after either part.
 enum class TZulReceiptKind
@@ -154,11 +162,13 @@ public:
     // lDocument empty and lError saying why: the text is refused by the XML reader, has no
     // root element ("Nieprawidłowa struktura pliku!"), its root is not `root`
     // ("Nierozpoznany format pliku XML!"), it has no `receipts` or no `receipt`, or an
-    // amount is present but unreadable. Never raises.
+    // amount is present but unreadable or out of range (ReadReceipt). Never raises.
     [[nodiscard]] static bool Read(const QString &lCode, const QString &lPrinterName,
                                    TZulReceiptDocument &lDocument, QString &lError);
     // Reads one `receipt` element; lNumber (from 1) names it in error texts. True with
-    // lReceipt filled; false with lError set when an amount is present but unreadable.
+    // lReceipt filled; false with lError set when an amount is present but unreadable, when
+    // an amount, a quantity, a line's total or the items' sum is beyond 99999999.99 either
+    // way, or a percentage is outside 0 to 100 (what a fiscal printer's conversion holds).
     // Never raises.
     [[nodiscard]] static bool ReadReceipt(const IXMLNode &lNode, int32_t lNumber, const QString &lPrinterName,
                                           TZulReceipt &lReceipt, QString &lError);

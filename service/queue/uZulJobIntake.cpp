@@ -7,13 +7,14 @@
 #include "ZulFiles.h"
 #include "ZulUtils.h"
 #include "ZulXMLReader.h"
-#include "uZulPrinter.h"
+#include "uZulCommandScript.h"
 #include "uZulPrinterTables.h"
+#include "uZulQueueContext.h"
 #include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
+#include "uZulSingleRun.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <exception>
@@ -47,69 +48,106 @@ bool hasFirstReceipt(const IXMLNode &lRoot)
     return receipt && hasContent(*receipt);
 }
 
-int32_t documentType(const QString &lType)
+// zul_receipts.ptype of a document of lType.
+int32_t documentType(TZulReceiptType lType)
 {
-    if (lType.isEmpty() || lType == u"receipt")
+    switch (lType) {
+    case TZulReceiptType::Receipt:
         return ZulDocumentType::Receipt;
-    if (lType == u"invoice")
+    case TZulReceiptType::Invoice:
         return ZulDocumentType::Invoice;
-    if (lType == u"document")
+    case TZulReceiptType::Document:
         return ZulDocumentType::Document;
+    case TZulReceiptType::Unknown:
+        break;
+    }
     return ZulDocumentType::Other;
 }
 
-// The command script's lines that clear the answers, and those that are skipped.
-bool isClearLine(const QString &lLine)
+// Why a job text is no receipt document.
+enum class TJobTextFault
 {
-    const QString upper = lLine.toUpper();
-    return upper == u"CLEARRESULTS" || upper == u"#CLEARRESULTS" || upper == u"CLEARRESULT" ||
-           upper == u"#CLEARRESULT";
-}
+    None,
+    BadXml,         // the XML reader refused it (lMessage says why)
+    NoRootElement,
+    UnknownFormat,  // its root is not `root`
+};
 
-bool isExecuteLine(const QString &lLine)
-{
-    const QString upper = lLine.toUpper();
-    return upper == u"EXECUTE" || upper == u"#EXECUTE";
-}
-
-// Parses lCode as data: include directives and scripts stay text. False with lError and
-// lCode set to the intake's code when the text is refused.
-bool parseJob(TXMLDocument &lXml, const QString &lCode, int32_t &lErrorCode, QString &lError)
+// Parses lCode as data: include directives and scripts stay text.
+TJobTextFault parseJobText(TXMLDocument &lXml, const QString &lCode, QString &lMessage)
 {
     lXml.LoadFromCode(lCode);
     try {
         lXml.setActive(true);
     } catch (const ZulError &e) {
-        lErrorCode = ZulIntakeError::BadXml;
-        lError = kXmlParserError + e.message();
-        return false;
+        lMessage = e.message();
+        return TJobTextFault::BadXml;
     }
-    if (!lXml.DocumentElement()) {
-        lErrorCode = ZulIntakeError::NoRootElement;
+    if (!lXml.DocumentElement())
+        return TJobTextFault::NoRootElement;
+    if (lXml.DocumentElement()->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0)
+        return TJobTextFault::UnknownFormat;
+    return TJobTextFault::None;
+}
+
+// The intake's answer and text for a refused job text.
+void intakeFault(TJobTextFault lFault, const QString &lMessage, int32_t &lCode, QString &lError)
+{
+    switch (lFault) {
+    case TJobTextFault::BadXml:
+        lCode = ZulIntakeError::BadXml;
+        lError = kXmlParserError + lMessage;
+        break;
+    case TJobTextFault::NoRootElement:
+        lCode = ZulIntakeError::NoRootElement;
         lError = kXmlParserError + ZulTTL(ZulJobError::NoRootElementText);
-        return false;
-    }
-    if (lXml.DocumentElement()->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
-        lErrorCode = ZulIntakeError::UnknownFormat;
+        break;
+    case TJobTextFault::UnknownFormat:
+        lCode = ZulIntakeError::UnknownFormat;
         lError = kXmlParserError + ZulTTL(ZulJobError::UnknownFormatText);
-        return false;
+        break;
+    case TJobTextFault::None:
+        break;
     }
-    return true;
 }
 
-void updateJobStatus(TQamDatabase &lDb, int32_t lID, int32_t lStatus, int32_t lErrorCode, const QString &lError)
+// The file pool's error code and text for a job text that is no receipt document.
+void splitFault(TJobTextFault lFault, const QString &lMessage, int32_t &lCode, QString &lError)
 {
-    QString sql = QStringLiteral("UPDATE zul_data SET pstatus=%1").arg(lStatus);
-    if (lStatus == ZulJobStatus::Failed)
-        sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
-                   .arg(lErrorCode)
-                   .arg(lDb.AddSlashes(lError.left(TZulPrinterTables::ErrorTextSize)));
-    TZulPrinterTables::Update(lDb, sql + QStringLiteral(" WHERE id=%1").arg(lID));
+    switch (lFault) {
+    case TJobTextFault::BadXml:
+        lCode = ZulJobError::BadXml;
+        lError = ZulJobError::BadXmlText + lMessage + QLatin1Char(')');
+        break;
+    case TJobTextFault::NoRootElement:
+        lCode = ZulJobError::NoRootElement;
+        lError = ZulTTL(ZulJobError::NoRootElementText);
+        break;
+    case TJobTextFault::UnknownFormat:
+        lCode = ZulJobError::UnknownFormat;
+        lError = ZulTTL(ZulJobError::UnknownFormatText);
+        break;
+    case TJobTextFault::None:
+        break;
+    }
 }
 
-bool isCommandScript(const QString &lFileName)
+void markTaken(TQamDatabase &lDb, int32_t lID)
 {
-    return !lFileName.isEmpty() && extensionIs(lFileName, ".in");
+    TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Jobs, lID, {ZulJobStatus::Taken, 0, QString()});
+}
+
+// A run job: Done, or Failed with lCode and lError when lCode is not 0.
+void markRun(TQamDatabase &lDb, int32_t lID, int32_t lCode, const QString &lError)
+{
+    TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Jobs, lID,
+                                    {lCode != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, lCode, lError});
+}
+
+// The kind of a job, decided once, as it is taken: a ".in" file is a command script.
+int32_t jobKind(const QString &lFileName)
+{
+    return extensionIs(lFileName, ".in") ? ZulJobKind::Script : ZulJobKind::Document;
 }
 
 // One thread's transaction on the shared connection. The connection is held for the
@@ -162,12 +200,13 @@ struct TZulJobIntake::TStoredJob
     int32_t Source = 0;
     int32_t XmlSource = 0;
     QString PrinterName;
+    int32_t Kind = ZulJobKind::Document;
     int32_t Status = ZulJobStatus::Accepted;
     int32_t ErrorCode = 0;
     QString ErrorText;
 };
 
-TZulJobIntake::TZulJobIntake(TQamFiscalPrinter &lApp) : fApp(lApp) {}
+TZulJobIntake::TZulJobIntake(IZulQueueContext &lContext) : fContext(lContext) {}
 
 // ---- Intake ---------------------------------------------------------------------------------
 
@@ -175,13 +214,14 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
                                  int32_t source, QString &Err, int32_t XMLURLSource, const QString &lPrinterName)
 {
     Err.clear();
-    if (!fApp.Database())
+    if (!fContext.Database())
         return 0;
     TStoredJob job;
     job.FileName = lOrgFileName;
     job.Source = source;
     job.XmlSource = XMLURLSource;
     job.PrinterName = lPrinterName;
+    job.Kind = jobKind(lOrgFileName);
     if (!TZulUtils::FileExists(lFileName))
         return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFileName), job, Err);
     const int64_t size = TZulUtils::FileSize(lFileName);
@@ -200,20 +240,28 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
         job.Data = TZulUtils::LoadTextFromFile(lFileName);
         return refuse(ZulIntakeError::FilterRefused, e.message(), job, Err);
     }
+    // The tree parsed here is the one a run at once splits.
+    TXMLDocument doc;
     if (xml) {
-        TXMLDocument doc;
-        int32_t code = 0;
-        QString error;
-        if (!parseJob(doc, job.Data, code, error))
+        QString message;
+        const TJobTextFault fault = parseJobText(doc, job.Data, message);
+        if (fault != TJobTextFault::None) {
+            int32_t code = 0;
+            QString error;
+            intakeFault(fault, message, code, error);
             return refuse(code, error, job, Err);
+        }
         if (!hasFirstReceipt(*doc.DocumentElement())) {
             log(QStringLiteral(" *** Plik bez dokumentów do wydruku pominięty: ") + lOrgFileName);
             return 0;
         }
     }
     const int32_t id = storeJob(job);
-    if (id > 0 && autoRunPool)
-        RunFiscalPool(id);
+    if (id > 0 && autoRunPool) {
+        const TZulSingleRun run(fLockRunFiscalPool);
+        if (run.Held())
+            runJobRow(id, job, xml ? doc.DocumentElement() : nullptr);
+    }
     return id;
 }
 
@@ -243,7 +291,7 @@ int32_t TZulJobIntake::refuse(int32_t lCode, const QString &lError, TStoredJob l
 
 int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
 {
-    TQamDatabase *db = fApp.Database();
+    TQamDatabase *db = fContext.Database();
     const auto row = db->InsertUpdateRow(QStringLiteral("zul_data"));
     row->AddS(QStringLiteral("pfilename"), QStringLiteral("varchar"), lJob.FileName);
     row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
@@ -253,6 +301,7 @@ int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
     row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lJob.Source);
     row->AddL(QStringLiteral("pxmlsource"), QStringLiteral("int"), lJob.XmlSource);
     row->AddS(QStringLiteral("pprintername"), QStringLiteral("varchar"), lJob.PrinterName);
+    row->AddL(QStringLiteral("pkind"), QStringLiteral("int"), lJob.Kind);
     if (lJob.Status == ZulJobStatus::Failed) {
         row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lJob.ErrorCode);
         row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"),
@@ -266,7 +315,7 @@ int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
 
 bool TZulJobIntake::IsStored(const QString &lFileName, const QString &lOrgFileName)
 {
-    TQamDatabase *db = fApp.Database();
+    TQamDatabase *db = fContext.Database();
     if (!db || !TZulUtils::FileExists(lFileName))
         return false;
     // Without a digest nothing can be told apart: the job counts as not stored.
@@ -301,25 +350,27 @@ bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &, QStri
 
 bool TZulJobIntake::RunFiscalPool(int32_t lID)
 {
-    TQamDatabase *db = fApp.Database();
-    if (!db || fLockRunFiscalPool.exchange(true))
+    TQamDatabase *db = fContext.Database();
+    if (!db)
         return false;
-    try {
-        QString sql = QStringLiteral("SELECT id, pdata, pfilename, psource, pxmlsource, pprintername FROM zul_data "
-                                     "WHERE pstatus=%1")
-                          .arg(ZulJobStatus::Accepted);
-        sql += lID > 0 ? QStringLiteral(" AND id=%1").arg(lID) : QStringLiteral(" ORDER BY id");
-        const auto rows = db->GetAll(sql);
-        for (; rows && !rows->GetEOF(); rows->Next())
-            runJobRow(rows->GetFieldValueL(QStringLiteral("id")), rows->GetFieldValueS(QStringLiteral("pdata")),
-                      rows->GetFieldValueS(QStringLiteral("pfilename")), rows->GetFieldValueL(QStringLiteral("psource")),
-                      rows->GetFieldValueL(QStringLiteral("pxmlsource")),
-                      rows->GetFieldValueS(QStringLiteral("pprintername")));
-    } catch (...) {
-        fLockRunFiscalPool = false;
-        throw;
+    const TZulSingleRun run(fLockRunFiscalPool);
+    if (!run.Held())
+        return false;
+    QString sql = QStringLiteral("SELECT id, pdata, pfilename, psource, pxmlsource, pprintername, pkind FROM zul_data "
+                                 "WHERE pstatus=%1")
+                      .arg(ZulJobStatus::Accepted);
+    sql += lID > 0 ? QStringLiteral(" AND id=%1").arg(lID) : QStringLiteral(" ORDER BY id");
+    const auto rows = db->GetAll(sql);
+    for (; rows && !rows->GetEOF(); rows->Next()) {
+        TStoredJob job;
+        job.Data = rows->GetFieldValueS(QStringLiteral("pdata"));
+        job.FileName = rows->GetFieldValueS(QStringLiteral("pfilename"));
+        job.Source = rows->GetFieldValueL(QStringLiteral("psource"));
+        job.XmlSource = rows->GetFieldValueL(QStringLiteral("pxmlsource"));
+        job.PrinterName = rows->GetFieldValueS(QStringLiteral("pprintername"));
+        job.Kind = rows->GetFieldValueL(QStringLiteral("pkind"));
+        runJobRow(rows->GetFieldValueL(QStringLiteral("id")), job, nullptr);
     }
-    fLockRunFiscalPool = false;
     return true;
 }
 
@@ -327,74 +378,49 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
 // document is split in one transaction with its status, so a kill leaves it waiting, whole,
 // and an error leaves none of its documents behind. The outcome is stored even when running
 // it raised.
-void TZulJobIntake::runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource,
-                              int32_t lSenderRef, const QString &lPrinterName)
+void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     int32_t code = 0;
     QString error;
-    if (isCommandScript(lFileName)) {
-        updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
-        db.SyncToDisk();
-        ProcessDataRecord(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
-    } else {
-        try {
+    try {
+        if (lJob.Kind == ZulJobKind::Script) {
+            markTaken(db, lID);
+            db.SyncToDisk();
+            RunCommandScript(lJob.Data, lJob.FileName, lJob.Source, lJob.XmlSource, lJob.PrinterName, 0);
+        } else {
             TExclusiveTransaction transaction(db);
-            updateJobStatus(db, lID, ZulJobStatus::Taken, 0, QString());
-            splitXml(lID, lData, lFileName, code, error, lSource, lSenderRef, lPrinterName);
-            updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
+            markTaken(db, lID);
+            splitJob(lID, lJob, lParsedRoot, code, error);
+            markRun(db, lID, code, error);
             transaction.Commit();
             return;
-        } catch (const std::exception &e) {
-            code = ZulJobError::Processing;
-            error = ZulJobError::ProcessingText + ZulErrorText(e);
-            log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
         }
-    }
-    updateJobStatus(db, lID, code != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, code, error);
-}
-
-void TZulJobIntake::ProcessDataRecord(int32_t lID, const QString &lData, const QString &lFileName,
-                                      int32_t &lErrorCode, QString &lErrorText, int32_t lSource, int32_t lSenderRef,
-                                      const QString &lPrinterName)
-{
-    lErrorCode = 0;
-    lErrorText.clear();
-    try {
-        if (isCommandScript(lFileName))
-            RunCommandScript(lData, lFileName, lSource, lSenderRef, lPrinterName, 0);
-        else
-            splitXml(lID, lData, lFileName, lErrorCode, lErrorText, lSource, lSenderRef, lPrinterName);
     } catch (const std::exception &e) {
-        lErrorCode = ZulJobError::Processing;
-        lErrorText = ZulJobError::ProcessingText + ZulErrorText(e);
+        code = ZulJobError::Processing;
+        error = ZulJobError::ProcessingText + ZulErrorText(e);
         log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
     }
+    markRun(db, lID, code, error);
 }
 
-// A text the parser refuses is a failed job (nothing of it is split).
-void TZulJobIntake::splitXml(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
-                             QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName)
+// The job's text is parsed here unless the intake hands its tree on. A text the parser
+// refuses is a failed job (nothing of it is split).
+void TZulJobIntake::splitJob(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot, int32_t &lErrorCode,
+                             QString &lErrorText)
 {
     TXMLDocument xml;
-    xml.LoadFromCode(lData);
-    try {
-        xml.setActive(true);
-    } catch (const ZulError &e) {
-        lErrorCode = ZulJobError::BadXml;
-        lErrorText = ZulJobError::BadXmlText + e.message() + QLatin1Char(')');
-        return;
+    if (!lParsedRoot) {
+        QString message;
+        const TJobTextFault fault = parseJobText(xml, lJob.Data, message);
+        if (fault != TJobTextFault::None) {
+            splitFault(fault, message, lErrorCode, lErrorText);
+            return;
+        }
+        lParsedRoot = xml.DocumentElement();
     }
-    const IXMLNode *root = xml.DocumentElement();
-    if (!root) {
-        lErrorCode = ZulJobError::NoRootElement;
-        lErrorText = ZulTTL(ZulJobError::NoRootElementText);
-    } else if (root->NodeName().compare(QLatin1String("root"), Qt::CaseInsensitive) != 0) {
-        lErrorCode = ZulJobError::UnknownFormat;
-        lErrorText = ZulTTL(ZulJobError::UnknownFormatText);
-    } else {
-        SplitReceipts(lID, root, lFileName, lSource, lSenderRef, lErrorCode, lErrorText, lPrinterName);
-    }
+    SplitReceipts(lID, lParsedRoot, lJob.FileName, lJob.Source, lJob.XmlSource, lErrorCode, lErrorText,
+                  lJob.PrinterName);
 }
 
 // ---- Command scripts ------------------------------------------------------------------------
@@ -402,33 +428,11 @@ void TZulJobIntake::splitXml(int32_t lID, const QString &lData, const QString &l
 void TZulJobIntake::RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource,
                                      int32_t, const QString &lPrinterName, int32_t lRecordId)
 {
-    const QString answerFile = lFileName.isEmpty() ? QString() : TZulUtils::URLChangeFileExt(lFileName, ".out");
-    QStringList lines = lScript.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    QString previousPrinter;
-    if (!lPrinterName.isEmpty()) {
-        previousPrinter = fApp.getActualPrinterName();
-        lines.prepend(QStringLiteral("SETPRINTER#") + lPrinterName);
-    }
-    QStringList answers;
-    for (const QString &rawLine : lines) {
-        const QString line = rawLine.trimmed();
-        if (line.isEmpty() || isExecuteLine(line))
-            continue;
-        if (isClearLine(line)) {
-            answers.clear();
-            continue;
-        }
-        if (fApp.RunCmd(answers, line, lSource, lRecordId)) {
-            fApp.RunCmd(answers, QStringLiteral("ROLLBACK"), lSource, lRecordId);
-            break;
-        }
-    }
-    if (!answerFile.isEmpty())
-        writeAnswers(answerFile, answers);
-    if (!previousPrinter.isEmpty()) {
-        QStringList ignored;
-        fApp.RunCmd(ignored, QStringLiteral("SETPRINTER#") + previousPrinter, lSource, lRecordId);
-    }
+    TZulCommandSession session(lSource, ZulQueuePrinter(fContext, lPrinterName));
+    session.setRecordId(lRecordId);
+    const QStringList answers = ZulRunCommandScript(fContext, session, lScript);
+    if (!lFileName.isEmpty())
+        writeAnswers(TZulUtils::URLChangeFileExt(lFileName, ".out"), answers);
 }
 
 void TZulJobIntake::writeAnswers(const QString &lFileName, const QStringList &lAnswers)
@@ -450,7 +454,7 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
                                   int32_t lSenderRef, int32_t &lErrorCode, QString &lErrorText,
                                   const QString &lPrinterName)
 {
-    if (!fApp.Database() || !lRoot)
+    if (!fContext.Database() || !lRoot)
         return false;
     QStringList duplicates;
     ZulForEachReceipt(*lRoot, [&](const IXMLNode &lReceipt) {
@@ -465,7 +469,7 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
     for (const QString &id : duplicates) {
         const QString message = QStringLiteral("Dokument o tym numerze ID (%1) już istnieje! Wydruk pominięty.").arg(id);
         log(QStringLiteral(" *** XML ::: ") + message);
-        if (fApp.CONFIG().fShowWarningDuplicateID && APP)
+        if (fContext.ShowWarningDuplicateID() && APP)
             APP->ShowMessageInfoThread(message);
     }
     return true;
@@ -476,7 +480,7 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
 bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,
                                   const QString &lPrinterName)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     const QString id = lReceipt.getAttrS(QStringLiteral("id"));
     const QString step = lReceipt.getAttr(QStringLiteral("step"), QStringLiteral("1"));
     QString printer = lReceipt.getAttrS(QStringLiteral("printer"));
@@ -497,7 +501,7 @@ bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t
     row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false, document.toUtf8());
     row->AddL(QStringLiteral("iddoc"), QStringLiteral("int"), lID);
     row->AddL(QStringLiteral("ptype"), QStringLiteral("int"),
-              documentType(lReceipt.getAttrS(QStringLiteral("type")).toLower()));
+              documentType(ZulReceiptTypeOf(lReceipt.getAttrS(QStringLiteral("type")))));
     row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printer);
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"),
               duplicate ? ZulDocumentStatus::Failed : ZulDocumentStatus::Waiting);
@@ -512,5 +516,23 @@ bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t
 
 void TZulJobIntake::log(const QString &lLine) const
 {
-    fApp.LogPrinter(lLine);
+    fContext.LogPrinter(lLine);
+}
+
+// ---- The job sink ---------------------------------------------------------------------------
+
+int32_t TZulJobIntake::TakeJob(const TZulJobFile &lJob, QString &lError)
+{
+    return ParseFile(lJob.FileName, lJob.FoundAs, false, lJob.Source, lError, 0, lJob.PrinterName);
+}
+
+void TZulJobIntake::SyncToDisk()
+{
+    if (TQamDatabase *db = fContext.Database())
+        db->SyncToDisk();
+}
+
+void TZulJobIntake::RunStoredJobs()
+{
+    RunFiscalPool(0);
 }

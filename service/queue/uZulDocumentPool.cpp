@@ -5,11 +5,12 @@
 #include "ZulError.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulXMLReader.h"
-#include "uZulPrinter.h"
+#include "uZulCommandScript.h"
 #include "uZulPrinterTables.h"
-#include "uZulServiceText.h"
+#include "uZulQueueContext.h"
 #include "uZulReceiptDocument.h"
-
+#include "uZulServiceText.h"
+#include "uZulSingleRun.h"
 
 #include <exception>
 #include <optional>
@@ -43,23 +44,21 @@ struct TZulDocumentPool::TOutcome
     QString LogLine;  // the main log's line; none when empty
 };
 
-// One document on its fiscal printer: the printer made current for the document's time and
-// the previous one current again afterwards, the transaction lock released in every case.
+// One document on its fiscal printer: the device marked as used while the document runs, the
+// transaction lock released in every case.
 class TZulDocumentPool::TDocumentRun
 {
 public:
-    TDocumentRun(TQamFiscalPrinter &lApp, std::shared_ptr<TZulFiscalPrinter> lPrinter)
-        : fApp(lApp), fPrinter(std::move(lPrinter)), fPrevious(lApp.Printer())
+    TDocumentRun(IZulQueueContext &lContext, std::shared_ptr<TZulFiscalPrinter> lPrinter)
+        : fContext(lContext), fPrinter(std::move(lPrinter))
     {
-        fApp.setAutoDisconnectTimer(kDeviceUseTicks);
-        fApp.setCurrentPrinter(fPrinter);
+        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
     }
     ~TDocumentRun()
     {
         if (fLocked)
             static_cast<void>(fPrinter->UnlockTransaction());
-        fApp.setCurrentPrinter(fPrevious);
-        fApp.setAutoDisconnectTimer(kDeviceUseTicks);
+        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
     }
     TDocumentRun(const TDocumentRun &) = delete;
     TDocumentRun &operator=(const TDocumentRun &) = delete;
@@ -67,25 +66,27 @@ public:
     bool Lock() { return fLocked = fPrinter->LockTransaction(); }
 
 private:
-    TQamFiscalPrinter &fApp;
+    IZulQueueContext &fContext;
     std::shared_ptr<TZulFiscalPrinter> fPrinter;
-    std::shared_ptr<TZulFiscalPrinter> fPrevious;
     bool fLocked = false;
 };
 
-TZulDocumentPool::TZulDocumentPool(TQamFiscalPrinter &lApp) : fApp(lApp) {}
+TZulDocumentPool::TZulDocumentPool(IZulQueueContext &lContext) : fContext(lContext) {}
 
 // ---- The pool -------------------------------------------------------------------------------
 
 bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 {
     if (lMust)
-        fApp.setDisablePool(false);
-    TQamDatabase *db = fApp.Database();
-    if (fApp.DisablePool() || !db || fLockRunPool.exchange(true))
+        fContext.setDisablePool(false);
+    TQamDatabase *db = fContext.Database();
+    if (fContext.DisablePool() || !db)
         return false;
     int32_t printed = 0;
-    try {
+    {
+        const TZulSingleRun run(fLockRunPool);
+        if (!run.Held())
+            return false;
         QString sql = QStringLiteral("SELECT id, pdata, pprinter FROM zul_receipts WHERE ");
         sql += lID > 0 ? QStringLiteral("id=%1").arg(lID)
                        : QStringLiteral("pstatus IN (%1,%2) ORDER BY id")
@@ -98,13 +99,9 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
                                   rows->GetFieldValueS(QStringLiteral("pprinter")));
             db->SyncToDisk();
         }
-    } catch (...) {
-        fLockRunPool = false;
-        throw;
     }
-    fLockRunPool = false;
     if (printed > 0)
-        fApp.RunLoop();
+        fContext.RunLoop();
     return true;
 }
 
@@ -112,16 +109,17 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 // document waiting to print again.
 int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QString &lPrinter)
 {
-    TQamDatabase &db = *fApp.Database();
-    TZulPrinterTables::Update(
-        db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1 WHERE id=%2").arg(ZulDocumentStatus::Taken).arg(lID));
+    TQamDatabase &db = *fContext.Database();
+    TZulPrinterTables::WriteOutcome(db, TZulJobTable::Documents, lID, {ZulDocumentStatus::Taken});
     db.SyncToDisk();
     if (lData.isEmpty()) {
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
         return 0;
     }
     if (!lData.contains(QLatin1String("<root")) && !lData.contains(QLatin1String("<receipt"))) {
-        fApp.RunCommandScript(lData, QString(), kStoredScriptSource, 0, lPrinter, lID);
+        TZulCommandSession session(kStoredScriptSource, ZulQueuePrinter(fContext, lPrinter));
+        session.setRecordId(lID);
+        ZulRunCommandScript(fContext, session, lData);
         failTakenRow(lID, QStringLiteral("transakcja nie została zakończona"));
         return 0;
     }
@@ -131,7 +129,7 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
         xml.setActive(true);
         return ProcessRecipents(xml.DocumentElement(), lID, lPrinter);
     } catch (const std::exception &e) {
-        fApp.LogPrinter(QStringLiteral("ERROR:Incorrect XML data in pool data! - ") + ZulErrorText(e));
+        fContext.LogPrinter(QStringLiteral("ERROR:Incorrect XML data in pool data! - ") + ZulErrorText(e));
         failTakenRow(lID, ZulErrorText(e));
     }
     return 0;
@@ -141,21 +139,15 @@ int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QStrin
 // pool never takes again (the device may have printed part of it).
 void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
 {
-    TQamDatabase &db = *fApp.Database();
-    const QString error = (ZulJobError::ProcessingText + lReason).left(TZulPrinterTables::ErrorTextSize);
-    TZulPrinterTables::Update(db, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', "
-                                                 "psend=%4 WHERE id=%5 AND pstatus=%6")
-                                      .arg(ZulDocumentStatus::Failed)
-                                      .arg(ZulJobError::Processing)
-                                      .arg(db.AddSlashes(error))
-                                      .arg(ZulReportFlag::NotReported)
-                                      .arg(lID)
-                                      .arg(ZulDocumentStatus::Taken));
+    TZulPrinterTables::WriteOutcome(*fContext.Database(), TZulJobTable::Documents, lID,
+                                    {ZulDocumentStatus::Failed, ZulJobError::Processing,
+                                     ZulJobError::ProcessingText + lReason},
+                                    ZulDocumentStatus::Taken);
 }
 
 int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
 {
-    if (!fApp.Database() || !lRoot)
+    if (!fContext.Database() || !lRoot)
         return 0;
     TZulApp::resetRegionalSettings();
     int32_t printed = 0;
@@ -182,13 +174,15 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
     QString readError;
     if (!TZulReceiptReader::ReadReceipt(lNode, lNumber, lPrinterName, doc, readError))
         return fail(TOutcome{ZulDocumentStatus::Failed, ZulJobError::BadXml, readError});
-    const std::shared_ptr<TZulFiscalPrinter> printer = chooseDevice(doc);
+    // The document's session holds its printer from the start to its last command.
+    TZulCommandSession session(kCommandSource, chooseDevice(doc));
+    TZulFiscalPrinter *printer = session.Printer().get();
     if (!printer)
         return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound,
                              ZulDocumentError::PrinterNotFoundText + doc.Printer, true});
     TDocumentNumbers numbers;
     {
-        TDocumentRun run(fApp, printer);
+        TDocumentRun run(fContext, session.Printer());
         if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
             return fail(*stopped);
         if (doc.Kind() == TZulReceiptKind::Fiscal) {
@@ -196,7 +190,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
                 return fail(*stopped);
         }
     }
-    writePrinted(lID, doc, numbers, runCommands(doc));
+    writePrinted(lID, doc, numbers, runCommands(session, doc));
     return true;
 }
 
@@ -205,12 +199,10 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
 std::shared_ptr<TZulFiscalPrinter> TZulDocumentPool::chooseDevice(const TZulReceipt &lDoc)
 {
     if (lDoc.Kind() == TZulReceiptKind::Page) {
-        static_cast<void>(fApp.InitGPrinters());
+        static_cast<void>(fContext.InitGPrinters());
         return nullptr;
     }
-    if (!fApp.Printer())
-        fApp.InitPrinters();
-    return lDoc.Printer.isEmpty() ? fApp.Printer() : fApp.FindPrinter(lDoc.Printer);
+    return ZulQueuePrinter(fContext, lDoc.Printer);
 }
 
 // The printer connected and, for a document with items, its transaction lock taken.
@@ -241,7 +233,7 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
     };
     // This build drives no payment terminal, so a card payment asked of one cannot be taken.
     if (lDoc.Card > 0 && lDoc.Terminal) {
-        static_cast<void>(fApp.InitTerminals());
+        static_cast<void>(fContext.InitTerminals());
         return TOutcome{retryStatus(), ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText, true,
                         ZulTTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
                                               "przetwarzanie kolejki!"))};
@@ -289,25 +281,25 @@ void TZulDocumentPool::readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers
         static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnAll, false));
         static_cast<void>(lPrinter.LastDocIdn(lNumbers.NoDoc));
     } catch (const std::exception &e) {
-        fApp.LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
+        fContext.LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
     }
 }
 
 // Under NoProbeOnError a document whose device was missing fails for good.
 int32_t TZulDocumentPool::retryStatus() const
 {
-    return fApp.CONFIG().fNoProbeOnError ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
+    return fContext.NoProbeOnError() ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
 }
 
-// The document's commands; their answers as one trimmed text.
-QString TZulDocumentPool::runCommands(const TZulReceipt &lReceipt)
+// The document's commands, in the document's session; their answers as one trimmed text.
+QString TZulDocumentPool::runCommands(TZulCommandSession &lSession, const TZulReceipt &lReceipt)
 {
     QStringList answers;
     for (const TZulReceiptCommand &command : lReceipt.Commands) {
         if (command.Action == TZulReceiptCommandAction::ClearResults) {
             answers.clear();
         } else if (command.Action == TZulReceiptCommandAction::Run &&
-                   fApp.RunCmd(answers, command.Name, kCommandSource, 0)) {
+                   fContext.RunCmd(lSession, answers, command.Name)) {
             break;
         }
     }
@@ -318,26 +310,21 @@ QString TZulDocumentPool::runCommands(const TZulReceipt &lReceipt)
 
 void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
 {
-    TQamDatabase &db = *fApp.Database();
-    QString sql = QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', psend=%4")
-                      .arg(lOutcome.Status)
-                      .arg(lOutcome.Code)
-                      .arg(db.AddSlashes(lOutcome.Text.left(TZulPrinterTables::ErrorTextSize)))
-                      .arg(ZulReportFlag::NotReported);
-    TZulPrinterTables::Update(db, sql + QStringLiteral(" WHERE id=%1").arg(lID));
+    TZulPrinterTables::WriteOutcome(*fContext.Database(), TZulJobTable::Documents, lID,
+                                    {lOutcome.Status, lOutcome.Code, lOutcome.Text});
     if (!lOutcome.LogLine.isEmpty())
-        fApp.LogPrinter(lOutcome.LogLine);
+        fContext.LogPrinter(lOutcome.LogLine);
     if (lOutcome.PausePool)
-        fApp.setDisablePool(true);
+        fContext.setDisablePool(true);
 }
 
 void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
                                     const QString &lCmdRes)
 {
-    TQamDatabase &db = *fApp.Database();
+    TQamDatabase &db = *fContext.Database();
     const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
-    if (fApp.LastDataTCPType() > 0)
-        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), fApp.LastDataTCPType());
+    if (fContext.LastDataTCPType() > 0)
+        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), fContext.LastDataTCPType());
     row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Done);

@@ -4,6 +4,8 @@
 // zul_receipts row per `receipt`, the document pool's input.
 #pragma once
 
+#include "uZulJobSink.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,7 @@
 #include <cstdint>
 
 class IXMLNode;
-class TQamFiscalPrinter;
+class IZulQueueContext;
 
 // ParseFile's answers below 0.
 namespace ZulIntakeError {
@@ -23,23 +25,21 @@ constexpr int32_t FilterRefused = -5;  // a script filter is configured but cann
 constexpr int32_t TooLarge = -6;       // the file is larger than MaxJobBytes
 } // namespace ZulIntakeError
 
-// The largest job file taken: a job is read whole, so a larger one is refused unread.
-constexpr int64_t ZulMaxJobBytes = int64_t(32) << 20;
-
-class TZulJobIntake
+class TZulJobIntake : public IZulJobSink
 {
 public:
-    explicit TZulJobIntake(TQamFiscalPrinter &lApp);
+    explicit TZulJobIntake(IZulQueueContext &lContext);
 
     // Checks and stores the job file lFileName, received as lOrgFileName. Answers the new
     // zul_data row id; 0 when there was nothing to store (a filter answered "@false", a
     // receipt document without a first `receipt` with content), logged in the main log; a
     // ZulIntakeError code with Err set when the job is refused. A refused job is stored as
     // well, in status Failed with its code and Err, and logged, so that it never vanishes.
-    // With autoRunPool the file pool runs for the new row before the answer. Without a
-    // service database: 0. Raises what the database raises while storing. The row is
-    // committed; a caller that lets go of the job's source puts it on the disk first
-    // (TQamDatabase::SyncToDisk), so that it outlives a power cut too.
+    // With autoRunPool the file pool runs for the new row, on the tree parsed here, before
+    // the answer (unless a run is in progress). Without a service database: 0. Raises what
+    // the database raises while storing. The row is committed; a caller that lets go of the
+    // job's source puts it on the disk first (TQamDatabase::SyncToDisk), so that it outlives
+    // a power cut too.
     int32_t ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool, int32_t source,
                       QString &Err, int32_t XMLURLSource, const QString &lPrinterName);
 
@@ -51,22 +51,16 @@ public:
                      const QString &lPrinterName);
 
     // Runs every zul_data row in status Accepted (lID <= 0, by ascending id) or the row lID
-    // when it is Accepted: Taken, then Done, or Failed with the row's error. A command script
-    // is stored as Taken and put on the disk before its commands run; a receipt document is
-    // split in one transaction with its status, so an interrupted split leaves the job
-    // waiting, whole.
+    // when it is Accepted: Taken, then Done, or Failed with the row's error. The row's kind,
+    // stored when the job was taken, says how: a command script is stored as Taken and put
+    // on the disk before its commands run; a receipt document is split in one transaction
+    // with its status, so an interrupted split leaves the job waiting, whole.
     // False without a database or while another run is in progress (it does not wait).
     bool RunFiscalPool(int32_t lID);
 
-    // One job: a ".in" file name runs the text as a command script, anything else is split
-    // as a receipt document. lErrorCode and lErrorText say why the job failed (0 and empty
-    // when it did not).
-    void ProcessDataRecord(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
-                           QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName);
-
-    // Runs the lines of lScript through the command interpreter (on lPrinterName when given,
-    // switching back afterwards) and writes the answers to lFileName with ".out" when a
-    // file name is given.
+    // Runs lScript (ZulRunCommandScript) in a session of its own whose printer is the one
+    // lPrinterName names (the current one when empty), and writes the answers to lFileName
+    // with ".out" when a file name is given.
     void RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
                           const QString &lPrinterName, int32_t lRecordId);
 
@@ -81,7 +75,15 @@ public:
 
     // Whether a zul_data row holds the job received as lOrgFileName with the content of the
     // file lFileName (the same MD5 digest).
-    bool IsStored(const QString &lFileName, const QString &lOrgFileName);
+    bool IsStored(const QString &lFileName, const QString &lOrgFileName) override;
+
+    // ---- The job sink (IZulJobSink) ---------------------------------------------------
+    // ParseFile without running the pool, for the job's printer and source.
+    int32_t TakeJob(const TZulJobFile &lJob, QString &lError) override;
+    // The service database's SyncToDisk; nothing without a database.
+    void SyncToDisk() override;
+    // RunFiscalPool for every waiting row.
+    void RunStoredJobs() override;
 
 private:
     struct TStoredJob;
@@ -89,15 +91,14 @@ private:
                  QString &lText);
     int32_t storeJob(const TStoredJob &lJob);
     int32_t refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err);
-    void runJobRow(int32_t lID, const QString &lData, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
-                   const QString &lPrinterName);
-    void splitXml(int32_t lID, const QString &lData, const QString &lFileName, int32_t &lErrorCode,
-                  QString &lErrorText, int32_t lSource, int32_t lSenderRef, const QString &lPrinterName);
+    void runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot);
+    void splitJob(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot, int32_t &lErrorCode,
+                  QString &lErrorText);
     bool storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,
                        const QString &lPrinterName);
     void writeAnswers(const QString &lFileName, const QStringList &lAnswers);
     void log(const QString &lLine) const;
 
-    TQamFiscalPrinter &fApp;
+    IZulQueueContext &fContext;
     std::atomic<bool> fLockRunFiscalPool{false};
 };

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -13,6 +14,16 @@ namespace {
 constexpr int32_t kMoneyPlaces = 2;
 constexpr int32_t kQuantityPlaces = 5;
 constexpr int32_t kFinestPlaces = 18;
+// The largest amount or quantity a fiscal printer's conversion holds, and the percentages.
+constexpr double kMaxAmount = 99999999.99;
+constexpr double kMaxPercent = 100;
+const QString kAmountRange = QStringLiteral("od -99999999.99 do 99999999.99");
+const QString kPercentRange = QStringLiteral("od 0 do 100");
+
+bool inRange(double lValue, double lMin, double lMax)
+{
+    return std::isfinite(lValue) && lValue >= lMin && lValue <= lMax;
+}
 
 // The first name's attribute when the element has it, else the alias's.
 QString attrName(const IXMLNode &lNode, const QString &lName, const QString &lAlias)
@@ -46,8 +57,28 @@ public:
         return fNode.getAttr(attrName(fNode, lName, lAlias), lDef);
     }
     bool Has(const QString &lName) const { return !Text(lName).isEmpty(); }
-    // Missing or empty: lDef. Otherwise the amount rounded half up to lPlaces.
+    // Missing or empty: lDef. Otherwise the amount rounded half up to lPlaces, within
+    // -99999999.99 to 99999999.99.
     double Amount(const QString &lName, double lDef, int32_t lPlaces, const QString &lAlias = QString()) const
+    {
+        return bounded(lName, lDef, lPlaces, lAlias, QStringLiteral("Kwota"), -kMaxAmount, kMaxAmount, kAmountRange);
+    }
+    // As Amount, within 0 to 100.
+    double Percent(const QString &lName, double lDef, int32_t lPlaces, const QString &lAlias = QString()) const
+    {
+        return bounded(lName, lDef, lPlaces, lAlias, QStringLiteral("Procent"), 0, kMaxPercent, kPercentRange);
+    }
+    // A value the reader worked out (a line's total) within the amounts' range.
+    void CheckComputed(const QString &lWhat, double lValue) const
+    {
+        if (!inRange(lValue, -kMaxAmount, kMaxAmount))
+            throw ZulError(QStringLiteral("%1 %2 (%3) jest poza zakresem %4")
+                               .arg(lWhat, QString::number(lValue, 'f', kMoneyPlaces), fWhere, kAmountRange));
+    }
+
+private:
+    double bounded(const QString &lName, double lDef, int32_t lPlaces, const QString &lAlias, const QString &lWhat,
+                   double lMin, double lMax, const QString &lRange) const
     {
         const QString name = attrName(fNode, lName, lAlias);
         const QString text = fNode.getAttr(name, QString());
@@ -56,10 +87,12 @@ public:
         const double value = TZulUtils::CorrectS2D(text, lPlaces);
         if (!isReadableAmount(text, value))
             throw ZulError(QStringLiteral("Nieprawidłowa kwota \"%1\" w atrybucie %2 (%3)").arg(text, name, fWhere));
+        if (!inRange(value, lMin, lMax))
+            throw ZulError(QStringLiteral("%1 \"%2\" w atrybucie %3 (%4) jest poza zakresem %5")
+                               .arg(lWhat, text, name, fWhere, lRange));
         return value;
     }
 
-private:
     const IXMLNode &fNode;
     QString fWhere;
 };
@@ -76,18 +109,6 @@ void forEachChild(const IXMLNode &lNode, const QString &lName, F &&lVisit)
     }
 }
 
-TZulReceiptType typeOf(const QString &lType)
-{
-    const QString type = lType.toLower();
-    if (type.isEmpty() || type == QLatin1String("receipt"))
-        return TZulReceiptType::Receipt;
-    if (type == QLatin1String("invoice"))
-        return TZulReceiptType::Invoice;
-    if (type == QLatin1String("document"))
-        return TZulReceiptType::Document;
-    return TZulReceiptType::Unknown;
-}
-
 TZulReceiptItem readItem(const IXMLNode &lNode, const QString &lWhere)
 {
     const AttributeReader a(lNode, lWhere);
@@ -98,6 +119,7 @@ TZulReceiptItem readItem(const IXMLNode &lNode, const QString &lWhere)
     item.Quantity = a.Amount(QStringLiteral("quantity"), 1, kQuantityPlaces);
     item.Total = a.Amount(QStringLiteral("total"), TZulUtils::CorrectD2D(item.Price * item.Quantity, kMoneyPlaces),
                           kMoneyPlaces);
+    a.CheckComputed(QStringLiteral("Wartość pozycji"), item.Total);
     item.Unit = a.Text(QStringLiteral("unit"));
     item.Pkwiu = a.Text(QStringLiteral("pkwiu"));
     item.Desc = a.Text(QStringLiteral("desc"));
@@ -105,7 +127,7 @@ TZulReceiptItem readItem(const IXMLNode &lNode, const QString &lWhere)
     item.DiscountName = a.Text(QStringLiteral("discountname"), QString(), QStringLiteral("rabatname"));
     item.DiscountValue = a.Amount(QStringLiteral("discountvalue"), 0, kMoneyPlaces, QStringLiteral("rabatvalue"));
     item.DiscountValueProc =
-        a.Amount(QStringLiteral("discountvalueproc"), 0, kMoneyPlaces, QStringLiteral("rabatproc"));
+        a.Percent(QStringLiteral("discountvalueproc"), 0, kMoneyPlaces, QStringLiteral("rabatproc"));
     if (item.Discount == 0 && (item.DiscountValue > 0 || item.DiscountValueProc > 0))
         item.Discount = 1;
     return item;
@@ -119,17 +141,6 @@ TZulReceiptLine readLine(const IXMLNode &lNode)
     line.Code = a.Integer(QStringLiteral("code"), 25, QStringLiteral("id"));
     line.DoubleHeight = a.Text(QStringLiteral("sh")) == QLatin1String("T");
     return line;
-}
-
-TZulReceiptCommandAction actionOf(const QString &lName)
-{
-    const QString line = lName.trimmed().toUpper();
-    if (line == QLatin1String("CLEARRESULTS") || line == QLatin1String("#CLEARRESULTS") ||
-        line == QLatin1String("CLEARRESULT") || line == QLatin1String("#CLEARRESULT"))
-        return TZulReceiptCommandAction::ClearResults;
-    if (line == QLatin1String("EXECUTE") || line == QLatin1String("#EXECUTE"))
-        return TZulReceiptCommandAction::Ignore;
-    return TZulReceiptCommandAction::Run;
 }
 
 TZulReceiptFile readFile(const IXMLNode &lNode)
@@ -178,13 +189,36 @@ void readChildren(const IXMLNode &lNode, const QString &lWhere, TZulReceipt &r)
     forEachChild(lNode, QStringLiteral("command"), [&](const IXMLNode &n) {
         if (n.isAttr(QStringLiteral("name"))) {
             const QString name = n.getAttr(QStringLiteral("name"), QString());
-            r.Commands.push_back({name, actionOf(name)});
+            r.Commands.push_back({name, ZulCommandActionOf(name)});
         }
     });
     forEachChild(lNode, QStringLiteral("file"), [&](const IXMLNode &n) { r.Files.push_back(readFile(n)); });
 }
 
 } // namespace
+
+TZulReceiptType ZulReceiptTypeOf(const QString &lType)
+{
+    const QString type = lType.toLower();
+    if (type.isEmpty() || type == QLatin1String("receipt"))
+        return TZulReceiptType::Receipt;
+    if (type == QLatin1String("invoice"))
+        return TZulReceiptType::Invoice;
+    if (type == QLatin1String("document"))
+        return TZulReceiptType::Document;
+    return TZulReceiptType::Unknown;
+}
+
+TZulReceiptCommandAction ZulCommandActionOf(const QString &lLine)
+{
+    const QString line = lLine.trimmed().toUpper();
+    if (line == QLatin1String("CLEARRESULTS") || line == QLatin1String("#CLEARRESULTS") ||
+        line == QLatin1String("CLEARRESULT") || line == QLatin1String("#CLEARRESULT"))
+        return TZulReceiptCommandAction::ClearResults;
+    if (line == QLatin1String("EXECUTE") || line == QLatin1String("#EXECUTE"))
+        return TZulReceiptCommandAction::Ignore;
+    return TZulReceiptCommandAction::Run;
+}
 
 QString TZulReceiptLine::PrintedText() const
 {
@@ -240,7 +274,7 @@ bool TZulReceiptReader::ReadReceipt(const IXMLNode &lNode, int32_t lNumber, cons
         r.Id = a.Text(QStringLiteral("id"));
         r.Step = a.Text(QStringLiteral("step"), QStringLiteral("1"));
         r.TypeText = a.Text(QStringLiteral("type"));
-        r.Type = typeOf(r.TypeText);
+        r.Type = ZulReceiptTypeOf(r.TypeText);
         r.Printer = a.Text(QStringLiteral("printer"), lPrinterName.trimmed());
         r.Barcode = a.Text(QStringLiteral("barcode"));
         r.VatId = a.Text(QStringLiteral("vatid"), QString(), QStringLiteral("nip"));
@@ -248,6 +282,7 @@ bool TZulReceiptReader::ReadReceipt(const IXMLNode &lNode, int32_t lNumber, cons
         readPayments(a, r);
         readInvoice(a, r);
         readChildren(lNode, where, r);
+        a.CheckComputed(QStringLiteral("Suma pozycji"), r.ItemsSum());
     } catch (const ZulError &e) {
         lError = e.message();
         return false;

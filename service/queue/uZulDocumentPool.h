@@ -1,6 +1,8 @@
 // TZulDocumentPool, the second stage of the job queue: takes the stored documents that wait
 // for printing one by one, prints each on its fiscal printer and writes the outcome back to
-// its zul_receipts row. A missing or unreachable device pauses the pool.
+// its zul_receipts row. A missing or unreachable device pauses the pool. Each document runs
+// in a command session of its own that holds the document's printer; the application's
+// current printer is never changed.
 #pragma once
 
 #include <QString>
@@ -12,14 +14,15 @@
 #include <optional>
 
 class IXMLNode;
-class TQamFiscalPrinter;
+class IZulQueueContext;
+class TZulCommandSession;
 class TZulFiscalPrinter;
 struct TZulReceipt;
 
 class TZulDocumentPool
 {
 public:
-    explicit TZulDocumentPool(TQamFiscalPrinter &lApp);
+    explicit TZulDocumentPool(IZulQueueContext &lContext);
 
     // Prints every row in status Waiting or Retry (lID <= 0, by ascending id) or the row lID
     // whatever its status. Each row is stored as Taken and put on the disk before its device
@@ -57,8 +60,8 @@ private:
     void writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
                       const QString &lCmdRes);
     void failTakenRow(int32_t lID, const QString &lReason);
-    QString runCommands(const TZulReceipt &lReceipt);
+    QString runCommands(TZulCommandSession &lSession, const TZulReceipt &lReceipt);
 
-    TQamFiscalPrinter &fApp;
+    IZulQueueContext &fContext;
     std::atomic<bool> fLockRunPool{false};
 };

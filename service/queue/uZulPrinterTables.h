@@ -18,6 +18,12 @@ constexpr int32_t Failed = 3;       // with perrorcode and perrorstr
 constexpr int32_t Interrupted = 5;  // found taken at the next start
 } // namespace ZulJobStatus
 
+// zul_data.pkind: how the file pool runs a job, decided once, when the job is taken.
+namespace ZulJobKind {
+constexpr int32_t Document = 0;  // a receipt document, split into zul_receipts rows
+constexpr int32_t Script = 1;    // a command script (a ".in" file), run line by line
+} // namespace ZulJobKind
+
 // zul_receipts.pstatus: the state of a single document (or scan).
 namespace ZulDocumentStatus {
 constexpr int32_t Waiting = 0;        // waiting for the document pool
@@ -93,14 +99,32 @@ inline const QString InterruptedText = QStringLiteral("Przerwano drukowanie doku
 inline const QString ScanTimeoutText = QStringLiteral("Timout!");
 } // namespace ZulDocumentError
 
+// The two tables a job's outcome is written to.
+enum class TZulJobTable
+{
+    Jobs,       // zul_data
+    Documents,  // zul_receipts
+};
+
+// The outcome of one job or document: its status and, for a failure (a job Failed or
+// Interrupted, a document Failed or Retry), the error code and text.
+struct TZulRowOutcome
+{
+    int32_t Status = 0;
+    int32_t ErrorCode = 0;
+    QString ErrorText;
+};
+
 class TZulPrinterTables
 {
 public:
     TZulPrinterTables() = delete;
 
     // Creates the four tables on lDb, or adds the columns an existing table lacks; rows that
-    // are there stay. Raises ZulError when a table cannot be created or extended, and when a
-    // described column is still missing afterwards (a connection that ran nothing).
+    // are there stay. Jobs stored before zul_data had pkind get their kind from their file
+    // name, as it was decided then. Raises ZulError when a table cannot be created or
+    // extended, and when a described column is still missing afterwards (a connection that
+    // ran nothing).
     static void CreateOrExtend(TQamDatabase &lDb);
 
     // What runs that are over left taken, the rows whose owner meets lOwnerCondition (an SQL
@@ -114,6 +138,12 @@ public:
 
     // The longest error text the tables keep in perrorstr.
     static constexpr int32_t ErrorTextSize = 245;
+
+    // Stores lOutcome in row lID of lTable: the status, and for a failure the code, the text
+    // cut to ErrorTextSize and, for a document, its result as not yet reported back. With
+    // lOnlyFromStatus >= 0 only a row still in that status changes. Raises as Update.
+    static void WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, const TZulRowOutcome &lOutcome,
+                             int32_t lOnlyFromStatus = -1);
 
     // Runs a statement that changes the job tables. Raises ZulError naming it when it fails
     // or finds no connection.

@@ -1,0 +1,53 @@
+// IZulChannel, an integration channel as the channel start-up drives it, and what every
+// channel is made with: the job sink it hands its jobs to and the hooks for what is not the
+// job queue.
+#pragma once
+
+#include "uZulJobSink.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TCONFIG;
+class TObject;
+class TZulThread;
+
+// What a channel asks of the application object besides the job sink. Every hook runs on
+// the channel's own thread; an empty hook is skipped.
+struct TZulChannelHooks
+{
+    // The names of the configured fiscal printers, in list order.
+    std::function<QStringList()> PrinterNames;
+    // The "folder" filter scripts, given the folder: true with lAnswer's lines as further
+    // file names to look at.
+    std::function<bool(const QString &lFolder, QString &lAnswer)> FilterFiles;
+    // The main log.
+    std::function<void(const QString &lLine)> Log;
+};
+
+// What a channel is made with. The sink outlives every channel made with it.
+struct TZulChannelNeeds
+{
+    TObject *Owner = nullptr;
+    IZulJobSink &Sink;
+    TZulChannelHooks Hooks;
+};
+
+// A channel is made once, takes its properties from the settings at every start-up and is
+// switched on and off by its settings switch. Its worker frees itself when it ends; the
+// holder forgets the channel in the worker's end notice.
+class IZulChannel
+{
+public:
+    // The worker thread that runs the channel.
+    virtual TZulThread &Worker() = 0;
+    // Takes the channel's properties (folder, interval, ...) from lConfig.
+    virtual void Configure(const TCONFIG &lConfig) = 0;
+    // Switches the channel on or off; switching to the state it has does nothing.
+    virtual void Switch(bool lOn) = 0;
+
+protected:
+    ~IZulChannel() = default;
+};

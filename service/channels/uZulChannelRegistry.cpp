@@ -1,0 +1,35 @@
+#include "uZulChannelRegistry.h"
+
+#include "uFolderMonitor.h"
+#include "uZulPrinterSettings.h"
+
+const QList<TZulChannelEntry> &ZulChannels()
+{
+    static const QList<TZulChannelEntry> kChannels = {
+        {QStringLiteral("FolderMonitor"), QStringLiteral("FolderMonitor"), false, &TCONFIG::fFolderMonitor,
+         QStringLiteral("foldermonitor"), QStringLiteral("/foldermonitor [1/0] - uruchomienie monitora folderów"),
+         QStringLiteral("foldermonitor"), true,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TFolderMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+         }},
+        {QStringLiteral("FTPMonitor"), QStringLiteral("FTPMonitor"), false, &TCONFIG::fFTPMonitor,
+         QStringLiteral("ftpmonitor"), QStringLiteral("/ftpmonitor [1/0] - uruchomienie monitora FTP/SFTP"),
+         QStringLiteral("ftpmonitor"), true, {}},
+        {QStringLiteral("HTTPServer"), QStringLiteral("HTTPServer"), false, &TCONFIG::fHTTPServer,
+         QStringLiteral("httpserver"), QStringLiteral("/httpserver [1/0] - uruchomienie serwera HTTP (WWW)"),
+         QStringLiteral("httpmonitor"), true, {}},
+        {QStringLiteral("TCPServer"), QStringLiteral("TCPServer"), false, &TCONFIG::fTCPServer,
+         QStringLiteral("tcpserver"), QStringLiteral("/tcpserver [1/0] - uruchomienie serwera TCP/IP"),
+         QStringLiteral("tcpmonitor"), true, {}},
+        {QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"), false, &TCONFIG::fXMLMonitor,
+         QStringLiteral("xmlmonitor"), QStringLiteral("/xmlmonitor [1/0] - uruchomienie monitora XML"),
+         QStringLiteral("xmlmonitor"), true, {}},
+        {QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"), false, &TCONFIG::fKVGateMonitor,
+         QStringLiteral("kvgatemonitor"), QStringLiteral("/kvgatemonitor [1/0] - uruchomienie monitora Kivomar Gate"),
+         QStringLiteral("kvgatemonitor"), true, {}},
+        // The shop channel has no command-line switch and keeps its setting under "file".
+        {QStringLiteral("AtomStoreMonitor"), QStringLiteral("AtomStoreMonitor"), false, &TCONFIG::fAtomStoreMonitor,
+         QString(), QString(), QStringLiteral("atommonitor"), false, {}},
+    };
+    return kChannels;
+}

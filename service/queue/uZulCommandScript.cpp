@@ -1,0 +1,25 @@
+#include "uZulCommandScript.h"
+
+#include "uZulQueueContext.h"
+#include "uZulReceiptDocument.h"
+
+#include <QRegularExpression>
+
+QStringList ZulRunCommandScript(IZulQueueContext &lContext, TZulCommandSession &lSession, const QString &lScript)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList answers;
+    for (const QString &rawLine : lScript.split(lineBreak)) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty())
+            continue;
+        const TZulReceiptCommandAction action = ZulCommandActionOf(line);
+        if (action == TZulReceiptCommandAction::ClearResults) {
+            answers.clear();
+        } else if (action == TZulReceiptCommandAction::Run && lContext.RunCmd(lSession, answers, line)) {
+            lContext.RunCmd(lSession, answers, QStringLiteral("ROLLBACK"));
+            break;
+        }
+    }
+    return answers;
+}

@@ -1,0 +1,116 @@
+// The job tables' descriptions, their creation, and the marking of interrupted work.
+#include "uZulPrinterTables.h"
+
+#include "ZulDatabases.h"
+#include "ZulError.h"
+#include "ZulTableDescription.h"
+
+namespace {
+
+// One table description: columns "name;type;size" joined by "@" (no size: the database
+// layer's default).
+struct TableRow
+{
+    const char *name;
+    const char *description;
+};
+
+const TableRow kTables[] = {
+    {"zul_data", "id;INT@psource;int@pdate;datetime@pstatus;INT@pdata;TEXT@ptitle;VARCHAR@pmd5;VARCHAR@"
+                 "perrorcode;INT@perrorstr;VARCHAR;245@pfilename;VARCHAR@pxmlsource;INT@pprintername;VARCHAR@pkind;INT@"
+                 "powner;VARCHAR"},
+    {"zul_receipts", "id;INT@iddoc;INT@psource;int@ptype;int@pdate;datetime@pstatus;INT@perrorcode;INT@"
+                     "perrorstr;VARCHAR;245@prnodoc;VARCHAR@pridn;VARCHAR@pridng;VARCHAR@premoteid;VARCHAR@"
+                     "premotestep;VARCHAR@pdata;BLOB@psend;INT@pprintdate;DATETIME@pxmlsource;INT@pcmdres;TEXT@"
+                     "pprinter;VARCHAR@idtrans;INT@powner;VARCHAR"},
+    {"zul_history", "id;INT@psource;int@pdate;datetime@pstatus;INT@pdata;TEXT@ptitle;VARCHAR@pmd5;VARCHAR@"
+                    "perrorcode;INT@perrorstr;VARCHAR@pfilename;VARCHAR@pxmlsource;INT"},
+    {"zul_trans", "id;INT@termstatus;INT@tdate;DATETIME@brandcard;VARCHAR@maskednbr;VARCHAR@nodocsale;VARCHAR@"
+                  "trnumber;VARCHAR@trcode;VARCHAR@traid;VARCHAR@trmid;VARCHAR@trtc;VARCHAR@trsale;VARCHAR@"
+                  "trsalecurrency;VARCHAR@traac;VARCHAR@trpin;VARCHAR@trdate;VARCHAR@trtime;VARCHAR@trtype;INT@"
+                  "trheader;INT"},
+    {"zul_instances", "id;INT@pinstance;VARCHAR@pbeat;INT"},
+};
+
+// A connection that is gone runs nothing and raises nothing: every described column must
+// be there once the table was made or extended.
+void CheckColumns(TQamDatabase &lDb, const QString &lTable, const QString &lDescription)
+{
+    for (const TQamColumnDescription &column : ParseTableDescription(lDescription))
+        if (!lDb.FieldExists(column.Name, lTable))
+            throw ZulError(QStringLiteral("Brak kolumny %1 w tabeli %2").arg(column.Name, lTable));
+}
+
+// Rows stored before the column pkind was added: a ".in" file was a command script.
+void fillMissingJobKinds(TQamDatabase &lDb)
+{
+    TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE zul_data SET pkind=%1 WHERE pkind IS NULL AND "
+                                                  "lower(pfilename) LIKE '%.in'")
+                                       .arg(ZulJobKind::Script));
+    TZulPrinterTables::Update(
+        lDb, QStringLiteral("UPDATE zul_data SET pkind=%1 WHERE pkind IS NULL").arg(ZulJobKind::Document));
+}
+
+bool isFailure(TZulJobTable lTable, int32_t lStatus)
+{
+    if (lTable == TZulJobTable::Jobs)
+        return lStatus == ZulJobStatus::Failed || lStatus == ZulJobStatus::Interrupted;
+    return lStatus == ZulDocumentStatus::Failed || lStatus == ZulDocumentStatus::Retry;
+}
+
+// The statement that stores lOutcome, to be followed by the rows' condition.
+QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutcome &lOutcome)
+{
+    const bool documents = lTable == TZulJobTable::Documents;
+    QString sql = QStringLiteral("UPDATE %1 SET pstatus=%2")
+                      .arg(documents ? QStringLiteral("zul_receipts") : QStringLiteral("zul_data"))
+                      .arg(lOutcome.Status);
+    if (!isFailure(lTable, lOutcome.Status))
+        return sql;
+    sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
+               .arg(lOutcome.ErrorCode)
+               .arg(lDb.AddSlashes(lOutcome.ErrorText.left(TZulPrinterTables::ErrorTextSize)));
+    if (documents)
+        sql += QStringLiteral(", psend=%1").arg(ZulReportFlag::NotReported);
+    return sql;
+}
+
+} // namespace
+
+void TZulPrinterTables::WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID,
+                                     const TZulRowOutcome &lOutcome, int32_t lOnlyFromStatus)
+{
+    QString sql = outcomeUpdate(lDb, lTable, lOutcome) + QStringLiteral(" WHERE id=%1").arg(lID);
+    if (lOnlyFromStatus >= 0)
+        sql += QStringLiteral(" AND pstatus=%1").arg(lOnlyFromStatus);
+    Update(lDb, sql);
+}
+
+void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)
+{
+    if (lDb.ExecSQL(SQL) < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(SQL));
+}
+
+void TZulPrinterTables::CreateOrExtend(TQamDatabase &lDb)
+{
+    for (const TableRow &table : kTables) {
+        const QString name = QLatin1String(table.name);
+        const QString description = QLatin1String(table.description);
+        lDb.AlterTable(name, description);
+        CheckColumns(lDb, name, description);
+    }
+    fillMissingJobKinds(lDb);
+}
+
+void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition)
+{
+    const QString whereTaken = QStringLiteral(" WHERE pstatus=%1 AND ") + lOwnerCondition;
+    Update(lDb, outcomeUpdate(lDb, TZulJobTable::Jobs,
+                              {ZulJobStatus::Interrupted, ZulJobError::Interrupted, ZulJobError::InterruptedText}) +
+                    whereTaken.arg(ZulJobStatus::Taken));
+    Update(lDb, outcomeUpdate(lDb, TZulJobTable::Documents,
+                              {ZulDocumentStatus::Failed, ZulDocumentError::Interrupted,
+                               ZulDocumentError::InterruptedText}) +
+                    whereTaken.arg(ZulDocumentStatus::Taken));
+}
