@@ -38,6 +38,8 @@ constexpr int32_t kIdleTicks = 60;
 constexpr int32_t kPingSeconds = 30;
 constexpr int32_t kDevicesTick = 4;
 constexpr int32_t kResumeTicks = 250;
+constexpr int32_t kBeatTicks = 40;    // 10 s: this run shows the others that it goes on
+constexpr int32_t kSweepTicks = 240;  // 60 s: what runs that ended left taken is marked
 constexpr int32_t kEndThreadsMs = 600;
 constexpr int32_t kBluetoothDiscoveryMs = 5000;
 
@@ -80,7 +82,7 @@ bool answerUnknownCommand(QStringList &lAnswers, const QString &lLine)
 // ---- Creation and destruction -------------------------------------------------------------
 
 TQamFiscalPrinter::TQamFiscalPrinter()
-    : fCONFIG(APP ? APP->PATH.DATA : QString())
+    : fCONFIG(APP ? APP->PATH.DATA : QString()), fRunOwner(ZulOwnProcessTag())
 {
     const QString dataFolder = APP ? APP->PATH.DATA : QString();
     fLogs = std::make_unique<TZulPrinterLogs>(dataFolder, [this](TZulLog lLog) {
@@ -111,6 +113,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         channel->Worker().Terminate();
         channel->Worker().wait();
     }
+    fInstances.reset();
     setDB(nullptr);
     fDatabase.reset();
     // A front still held elsewhere must not log into the freed logs.
@@ -167,9 +170,12 @@ void TQamFiscalPrinter::prepareJobTables()
 {
     try {
         TZulPrinterTables::CreateOrExtend(*fDatabase);
-        TZulInstances(*fDatabase, ZulOwnProcessTag()).SweepInterrupted();
+        fInstances = std::make_unique<TZulInstances>(*fDatabase, fRunOwner);
+        fInstances->Join();
+        fInstances->SweepInterrupted();
     } catch (const std::exception &e) {
         qCWarning(lcZulService, "The job tables cannot be prepared, running without a database: %s", e.what());
+        fInstances.reset();
         setDB(nullptr);
         fDatabase.reset();
     }
@@ -275,11 +281,14 @@ void TQamFiscalPrinter::BeforeClose()
 void TQamFiscalPrinter::BeforeEnd()
 {
     TZulThread::TerminateAllThread(kEndThreadsMs);
+    if (fInstances)
+        runTickWork([this] { fInstances->Leave(); });
 }
 
 // The schedule with the 250 ms tick: devices and channels one second after the timer starts,
 // the document pool every second, the file pool every 2.5 s, a paused pool resumed every
-// 62.5 s, the idle disconnection 15 s after the last device use.
+// 62.5 s, the idle disconnection 15 s after the last device use; for the other runs sharing
+// the database a beat every 10 s and a sweep of what ended runs left taken every minute.
 void TQamFiscalPrinter::RunTimer(int32_t lTimer)
 {
     if (!APP)
@@ -297,6 +306,10 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
     countDownIdleDisconnect();
     if (lTimer > 0 && fCONFIG.fFrequency > 0 && lTimer % (fCONFIG.fFrequency * 4) == 0)
         runTickWork(fTickWork.RunFormTimers);
+    if (fInstances && lTimer > 0 && lTimer % kBeatTicks == 0)
+        runTickWork([this] { fInstances->Beat(); });
+    if (fInstances && lTimer > 0 && lTimer % kSweepTicks == 0)
+        runTickWork([this] { fInstances->SweepInterrupted(); });
 }
 
 // An error of one piece of work (a lost database) is logged; the tick goes on.

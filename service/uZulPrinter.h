@@ -23,6 +23,7 @@ class IXMLNode;
 class IZulChannel;
 class TQamDatabase;
 class TZulDocumentPool;
+class TZulInstances;
 class TZulFiscalPrinter;
 class TZulJobIntake;
 class TZulPrinterLogs;
@@ -140,6 +141,8 @@ public:
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
     TQamDatabase *Database() const override { return fDatabase.get(); }
+    // This run's tag, stamped on the job rows it takes.
+    const QString &RunOwner() const override { return fRunOwner; }
     // The channel of that registry name while it exists; null otherwise. Main thread.
     IZulChannel *Channel(const QString &lName) const;
     // The document type the command language's last transaction named; 0 for none.
@@ -185,9 +188,11 @@ private:
     TZulCommandRunner fCommandRunner;
     std::unique_ptr<TZulJobIntake> fJobIntake;
     std::unique_ptr<TZulDocumentPool> fDocumentPool;
+    std::unique_ptr<TZulInstances> fInstances;  // with the database
     // One per registry entry, null while missing; main thread; each frees itself when it ends.
     QList<IZulChannel *> fChannels;
     QString fConfigFile;
+    const QString fRunOwner;
     std::atomic<int32_t> fAutoDisconnectTimer{0};
     std::atomic<bool> fDisablePool{false};
     int32_t flastDataTCPType = 0;

@@ -87,7 +87,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
         const TZulSingleRun run(fLockRunPool);
         if (!run.Held())
             return false;
-        QString sql = QStringLiteral("SELECT id, pdata, pprinter FROM zul_receipts WHERE ");
+        QString sql = QStringLiteral("SELECT id, pstatus, pdata, pprinter FROM zul_receipts WHERE ");
         sql += lID > 0 ? QStringLiteral("id=%1").arg(lID)
                        : QStringLiteral("pstatus IN (%1,%2) ORDER BY id")
                              .arg(ZulDocumentStatus::Waiting)
@@ -95,7 +95,8 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
         const auto rows = db->GetAll(sql);
         if (rows && !rows->GetEOF()) {
             for (; !rows->GetEOF(); rows->Next())
-                printed += runRow(rows->GetFieldValueL(QStringLiteral("id")), documentText(*rows),
+                printed += runRow(rows->GetFieldValueL(QStringLiteral("id")),
+                                  rows->GetFieldValueL(QStringLiteral("pstatus")), documentText(*rows),
                                   rows->GetFieldValueS(QStringLiteral("pprinter")));
             db->SyncToDisk();
         }
@@ -105,12 +106,16 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
     return true;
 }
 
-// Taken is on the disk before the device is driven: not even a power cut can leave the
-// document waiting to print again.
-int32_t TZulDocumentPool::runRow(int32_t lID, const QString &lData, const QString &lPrinter)
+// A document is taken from the status the pool read by one conditional statement, so of the
+// runs sharing the database only one prints it; one Taken already is being printed and is
+// passed over. Taken is on the disk before the device is driven: not even a power cut can
+// leave the document waiting to print again.
+int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lData, const QString &lPrinter)
 {
     TQamDatabase &db = *fContext.Database();
-    TZulPrinterTables::WriteOutcome(db, TZulJobTable::Documents, lID, {ZulDocumentStatus::Taken});
+    if (lStatus == ZulDocumentStatus::Taken ||
+        !TZulPrinterTables::TakeRow(db, TZulJobTable::Documents, lID, lStatus, fContext.RunOwner()))
+        return 0;
     db.SyncToDisk();
     if (lData.isEmpty()) {
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));

@@ -25,7 +25,9 @@ public:
     explicit TZulDocumentPool(IZulQueueContext &lContext);
 
     // Prints every row in status Waiting or Retry (lID <= 0, by ascending id) or the row lID
-    // whatever its status. Each row is stored as Taken and put on the disk before its device
+    // whatever its status but Taken (a run is printing it). A row another run sharing the
+    // database takes first is passed over. Each row is stored as Taken, with this run as its
+    // owner, and put on the disk before its device
     // is driven, and gets its outcome right after (on the disk at the next row's flush and at
     // the end of the run); a row whose processing ends without an outcome (no document,
     // an unreadable one, an error raised on the way) is stored as Failed with the reason, so
@@ -48,7 +50,7 @@ private:
         int32_t IdnDay = 0;
         int32_t IdnAll = 0;
     };
-    int32_t runRow(int32_t lID, const QString &lData, const QString &lPrinter);
+    int32_t runRow(int32_t lID, int32_t lStatus, const QString &lData, const QString &lPrinter);
     bool processReceipt(const IXMLNode &lNode, int32_t lNumber, int32_t lID, const QString &lPrinterName);
     std::shared_ptr<TZulFiscalPrinter> chooseDevice(const TZulReceipt &lDoc);
     std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);

@@ -132,9 +132,10 @@ void splitFault(TJobTextFault lFault, const QString &lMessage, int32_t &lCode, Q
     }
 }
 
-void markTaken(TQamDatabase &lDb, int32_t lID)
+// Takes a waiting job for this run; false when another run took it first.
+bool takeJob(TQamDatabase &lDb, int32_t lID, const QString &lOwner)
 {
-    TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Jobs, lID, {ZulJobStatus::Taken, 0, QString()});
+    return TZulPrinterTables::TakeRow(lDb, TZulJobTable::Jobs, lID, ZulJobStatus::Accepted, lOwner);
 }
 
 // A run job: Done, or Failed with lCode and lError when lCode is not 0.
@@ -374,10 +375,11 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
     return true;
 }
 
-// A command script is on the disk as taken before its commands drive any device. A receipt
-// document is split in one transaction with its status, so a kill leaves it waiting, whole,
-// and an error leaves none of its documents behind. The outcome is stored even when running
-// it raised.
+// A job is taken by one conditional statement, so of the runs sharing the database only one
+// runs it; the others pass over it quietly. A command script is on the disk as taken before
+// its commands drive any device. A receipt document is split in one transaction with its
+// status, so a kill leaves it waiting, whole, and an error leaves none of its documents
+// behind. The outcome is stored even when running it raised.
 void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot)
 {
     TQamDatabase &db = *fContext.Database();
@@ -385,12 +387,14 @@ void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNod
     QString error;
     try {
         if (lJob.Kind == ZulJobKind::Script) {
-            markTaken(db, lID);
+            if (!takeJob(db, lID, fContext.RunOwner()))
+                return;
             db.SyncToDisk();
             RunCommandScript(lJob.Data, lJob.FileName, lJob.Source, lJob.XmlSource, lJob.PrinterName, 0);
         } else {
             TExclusiveTransaction transaction(db);
-            markTaken(db, lID);
+            if (!takeJob(db, lID, fContext.RunOwner()))
+                return;
             splitJob(lID, lJob, lParsedRoot, code, error);
             markRun(db, lID, code, error);
             transaction.Commit();

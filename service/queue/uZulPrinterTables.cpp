@@ -58,12 +58,17 @@ bool isFailure(TZulJobTable lTable, int32_t lStatus)
     return lStatus == ZulDocumentStatus::Failed || lStatus == ZulDocumentStatus::Retry;
 }
 
+QString tableName(TZulJobTable lTable)
+{
+    return lTable == TZulJobTable::Documents ? QStringLiteral("zul_receipts") : QStringLiteral("zul_data");
+}
+
 // The statement that stores lOutcome, to be followed by the rows' condition.
 QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutcome &lOutcome)
 {
     const bool documents = lTable == TZulJobTable::Documents;
     QString sql = QStringLiteral("UPDATE %1 SET pstatus=%2")
-                      .arg(documents ? QStringLiteral("zul_receipts") : QStringLiteral("zul_data"))
+                      .arg(tableName(lTable))
                       .arg(lOutcome.Status);
     if (!isFailure(lTable, lOutcome.Status))
         return sql;
@@ -84,6 +89,22 @@ void TZulPrinterTables::WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int
     if (lOnlyFromStatus >= 0)
         sql += QStringLiteral(" AND pstatus=%1").arg(lOnlyFromStatus);
     Update(lDb, sql);
+}
+
+bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
+                                const QString &lOwner)
+{
+    const bool documents = lTable == TZulJobTable::Documents;
+    const QString sql = QStringLiteral("UPDATE %1 SET pstatus=%2, powner='%3' WHERE id=%4 AND pstatus=%5")
+                            .arg(tableName(lTable))
+                            .arg(documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken)
+                            .arg(lDb.AddSlashes(lOwner))
+                            .arg(lID)
+                            .arg(lFromStatus);
+    const int64_t changed = lDb.ExecSQLRows(sql);
+    if (changed < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
+    return changed == 1;
 }
 
 void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)

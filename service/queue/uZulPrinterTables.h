@@ -112,7 +112,7 @@ struct TZulRowOutcome
 {
     int32_t Status = 0;
     int32_t ErrorCode = 0;
-    QString ErrorText;
+    QString ErrorText = QString();
 };
 
 class TZulPrinterTables
@@ -120,7 +120,7 @@ class TZulPrinterTables
 public:
     TZulPrinterTables() = delete;
 
-    // Creates the four tables on lDb, or adds the columns an existing table lacks; rows that
+    // Creates the job tables on lDb, or adds the columns an existing table lacks; rows that
     // are there stay. Jobs stored before zul_data had pkind get their kind from their file
     // name, as it was decided then. Raises ZulError when a table cannot be created or
     // extended, and when a described column is still missing afterwards (a connection that
@@ -144,6 +144,13 @@ public:
     // lOnlyFromStatus >= 0 only a row still in that status changes. Raises as Update.
     static void WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, const TZulRowOutcome &lOutcome,
                              int32_t lOnlyFromStatus = -1);
+
+    // Takes row lID of lTable for the run lOwner: Taken, stamped with the owner, only from
+    // lFromStatus, the status the caller read. True when this call took it; false when
+    // another run took or changed the row first, so that a row is never taken twice. Raises
+    // as Update.
+    static bool TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
+                        const QString &lOwner);
 
     // Runs a statement that changes the job tables. Raises ZulError naming it when it fails
     // or finds no connection.

@@ -21,6 +21,9 @@ public:
 
     // The service database; null when the service runs without one.
     virtual TQamDatabase *Database() const = 0;
+    // The tag of this run, stamped on the job rows it takes, so that runs sharing the
+    // database never take one row twice nor mark another's work interrupted.
+    virtual const QString &RunOwner() const = 0;
 
     // ---- Devices: any thread; the lists are read and rebuilt on the main thread ---------
     // The fiscal printer of that name as the device list looks it up ("@" falls back to the
