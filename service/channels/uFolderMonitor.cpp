@@ -208,14 +208,17 @@ void TFolderMonitor::addFilterNames(const QString &lFolder, QStringList &lNames)
 
 // Marks the file as taken and hands it on; a file that cannot be renamed is not handed on,
 // so it is never queued twice. A file the sink answered is added to lTaken.
+// The claim comes before the rename and stays with the file: a program watching the same
+// folder neither takes the file too nor settles it as a leftover while this one holds it.
 void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken)
 {
+    auto claim = std::make_shared<ZulFileClaim>(lName);
     const QString taken = takenName(lName);
-    if (!TZulUtils::FileRename(lName, taken))
+    if (!claim->Held() || !TZulUtils::FileRename(lName, taken))
         return;
     try {
         QString error;
-        lTaken.append({taken, lName, fSink.TakeJob({taken, lName, lPrinter, kFolderSource}, error)});
+        lTaken.append({taken, lName, fSink.TakeJob({taken, lName, lPrinter, kFolderSource}, error), claim});
     } catch (const std::exception &e) {
         log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
         if (!TZulUtils::FileRename(taken, lName))
@@ -251,16 +254,20 @@ void TFolderMonitor::letGo(const QList<TTakenFile> &lTaken, const QString &lFold
     }
 }
 
-// A leftover whose job is stored is let go as a stored file; any other is taken again.
+// A leftover whose job is stored is let go as a stored file; any other is taken again. One
+// that another running program holds is its own and is left alone.
 void TFolderMonitor::recoverTaken(const QString &lFolder)
 {
     QStringList leftovers;
     TZulUtils::DirectoryList(lFolder, QStringLiteral("*.pr"), leftovers);
     QList<TTakenFile> stored;
     for (const QString &taken : leftovers) {
+        auto claim = std::make_shared<ZulFileClaim>(taken);
+        if (!claim->Held())
+            continue;
         const QString base = taken.left(taken.size() - 3);
         if (fSink.IsStored(taken, base + QStringLiteral(".xml")) || fSink.IsStored(taken, base + QStringLiteral(".in")))
-            stored.append({taken, taken, 0});
+            stored.append({taken, taken, 0, claim});
         else if (!TZulUtils::FileRename(taken, foundNameOf(taken)))
             log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + taken);
     }

@@ -4,6 +4,7 @@
 // hands it to the job sink, then has the sink run the stored jobs.
 #pragma once
 
+#include "ZulFileClaim.h"
 #include "ZulThread.h"
 #include "uZulChannel.h"
 
@@ -68,6 +69,7 @@ private:
         QString Taken;
         QString FoundAs;
         int Answer;
+        std::shared_ptr<ZulFileClaim> Claim;  // held until the file is let go
     };
     QList<TFolderEntry> folderEntries() const;
     bool pollEntry(const TFolderEntry &lEntry);

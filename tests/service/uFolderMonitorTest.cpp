@@ -1,6 +1,7 @@
 #include "uFolderMonitor.h"
 
 #include "ZulError.h"
+#include "ZulFileClaim.h"
 #include "ZulTestApplication.h"
 #include "uZulJobSink.h"
 
@@ -280,6 +281,25 @@ TEST_F(FolderMonitor, FirstPollSettlesPrFilesAKilledRunLeftBehind)
     m->FolderPoll();
     EXPECT_EQ(calls().size(), 4u);
     EXPECT_TRUE(exists("later.pr"));
+}
+
+// Two programs watching one folder: a file the other holds, found or taken, is its own.
+TEST_F(FolderMonitor, FilesAnotherRunningProgramHoldsAreNeitherTakenNorSettled)
+{
+    write("held.xml", kReceipt);
+    write("held.pr", kReceipt);  // the other's intake in progress
+    write("left.pr", kReceipt);  // a killed run's leftover
+    write("free.xml", kReceipt);
+    const ZulFileClaim heldFound(fDir.filePath(QStringLiteral("held.xml")));
+    const ZulFileClaim heldTaken(fDir.filePath(QStringLiteral("held.pr")));
+    ASSERT_TRUE(heldFound.Held() && heldTaken.Held());
+
+    monitor()->FolderPoll();
+
+    const std::vector<Call> expected{{"free.pr", "free.xml", "", 4}, {"left.pr", "left.xml", "", 4}};
+    EXPECT_EQ(calls(), expected);
+    EXPECT_TRUE(exists("held.xml"));
+    EXPECT_TRUE(exists("held.pr"));
 }
 
 TEST_F(FolderMonitor, NamesDifferingOnlyInCaseAreBothTaken)
