@@ -1,4 +1,5 @@
 #include "ZulFiscalPrinter.h"
+#include "ZulFarexErrors.h"
 #include "ZulFiscalPrinterFarex.h"
 
 #include "ZulDateTime.h"
@@ -314,7 +315,7 @@ TEST(FarexDeviceErrors, TextsComeFromTheClassAndNumber)
         {-7, 1, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TZulFiscalPrinterFarex::DeviceErrorText(c.p0, c.p1), QString::fromLatin1(c.text)) << c.p0 << "/" << c.p1;
+        EXPECT_EQ(TZulFarexErrors::Message(c.p0, c.p1), QString::fromLatin1(c.text)) << c.p0 << "/" << c.p1;
 }
 
 TEST_F(FarexPrinter, ReportsAndCashGoToTheirCalls)

@@ -11,7 +11,7 @@ class TZulFiscalPrinterPosnetOnline : public TZulPosnetDriver
 public:
     TZulFiscalPrinterPosnetOnline(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                   ZulLinkSerial *AOwnerSerial = nullptr)
-        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Online)
+        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Online())
     {
     }
 };

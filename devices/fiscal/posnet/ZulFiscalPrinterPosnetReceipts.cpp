@@ -61,7 +61,7 @@ QString amount(int64_t lHundredths)
 
 // A payment named after one of the device's own kinds goes as that kind, without a name.
 // The online printers also know a transfer.
-int32_t namedPaymentType(const QString &lName, bool lOnline)
+int32_t namedPaymentType(const QString &lName, bool lTransfer)
 {
     static const struct
     {
@@ -71,7 +71,7 @@ int32_t namedPaymentType(const QString &lName, bool lOnline)
     } Kinds[] = {{"czek", 3, false}, {"bon", 4, false}, {"kredyt", 5, false}, {"voucher", 7, false},
                  {"przelew", 8, true}};
     for (const auto &kind : Kinds)
-        if ((lOnline || !kind.onlineOnly) && lName.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0)
+        if ((lTransfer || !kind.onlineOnly) && lName.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0)
             return kind.type;
     return -1;
 }
@@ -187,11 +187,11 @@ bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, co
 {
     // An invoice without its buyer could only be printed wrongly; nothing is opened for it.
     if (QString(lBuyerAddress).remove(QLatin1Char('|')).trimmed().isEmpty() ||
-        (online() && lBuyerAddress.section(QLatin1Char('|'), 0, 0).trimmed().isEmpty()))
+        (fModel.invoiceInSteps && lBuyerAddress.section(QLatin1Char('|'), 0, 0).trimmed().isEmpty()))
         throw ZulError(text("Brak danych nabywcy faktury!"));
     fLastDocumentType = 1;
     ensureVATRates();
-    if (online())
+    if (fModel.invoiceInSteps)
         return startOnlineInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lInvoiceType);
 
     QString buyer = ConvertCharSet(lBuyerAddress);
@@ -279,7 +279,7 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
     }
     const TZulPosnetOutcome outcome = tryCommand(line, LineLimit);
     if (!outcome.ok()) {
-        if (online())
+        if (fModel.cancelsRefusedLine)
             cancelAndRaise(outcome); // an online printer keeps no half-built document
         raise(outcome);
     }
@@ -358,7 +358,7 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
         if (cash > 0)
             payment(PaymentCash, cash, NoValue, false);
         if (other > 0 && lPayOName != NoValue) {
-            const int32_t named = namedPaymentType(lPayOName, online());
+            const int32_t named = namedPaymentType(lPayOName, fModel.transferPayment);
             if (named >= 0)
                 payment(named, other, QString(), false);
             else
@@ -513,7 +513,7 @@ bool TZulPosnetDriver::FormLine(const QString &s1, int32_t fn, int32_t fl)
 {
     QString line = s1;
     const QStringList extra = cutExtraFields(line);
-    line = fn <= 0 || online() ? line.left(36) : line.left(999);
+    line = fn <= 0 || fModel.shortFormLines ? line.left(36) : line.left(999);
     if (fn == -1)
         return formLine(FreeForm, FormLineOfDefault, line, extra);
     return formLine(fn, fl, line, extra);

@@ -105,8 +105,6 @@ public:
 
     // The name of the last library function called ("cmSoftwareStatus", ...).
     const QString &LastCommand() const { return fLastCommand; }
-    // The device text of a printer error (P0, P1); empty for a pair the table lacks.
-    static QString DeviceErrorText(int32_t P0, int32_t P1);
 
 private:
     template <typename Fn>
