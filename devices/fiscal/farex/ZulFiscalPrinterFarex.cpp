@@ -103,6 +103,22 @@ Fn TZulFiscalPrinterFarex::resolve(const char *lName)
     return fn;
 }
 
+// A text argument in the printer's code page, alive until the library call returns.
+class TZulFiscalPrinterFarex::DeviceText
+{
+public:
+    explicit DeviceText(QByteArray lBytes) : fBytes(std::move(lBytes)) {}
+    operator const char *() const { return fBytes.constData(); }
+
+private:
+    QByteArray fBytes;
+};
+
+TZulFiscalPrinterFarex::DeviceText TZulFiscalPrinterFarex::onDevice(const QString &lText) const
+{
+    return DeviceText(S2A(ConvertCharSet(lText)));
+}
+
 template <typename Fn, typename... Args>
 void TZulFiscalPrinterFarex::call(const char *lName, bool lInReceipt, Args... args)
 {
@@ -112,7 +128,7 @@ void TZulFiscalPrinterFarex::call(const char *lName, bool lInReceipt, Args... ar
     fBufLen = kBufferSize;
     fLastCommand = QLatin1String(lName);
     TReturnValues result;
-    fn(&result, args..., fBuffer.data(), &fBufLen);
+    fn(&result, onDevice(args)..., fBuffer.data(), &fBufLen);
     fResult = result;
     if (fResult.P0 < 0)
         raiseDeviceError(lInReceipt);
@@ -408,7 +424,7 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
     const QByteArray rate = QByteArray::number(index).rightJustified(2, '0');
 
     readSoftwareStatus();
-    const QString name = ConvertCharSet(lName.left(32).trimmed());
+    const QString name = lName.left(32).trimmed();
     if (name.isEmpty())
         raise(ErrEmptyName, TTL(QStringLiteral("Nazwa towaru nie może być pusta")));
 
@@ -418,9 +434,7 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
         lPrice = TZulFiscalPrinterUtils::CorrectD2D(lTotal / lQuantity);
     }
 
-    const QByteArray unitA = S2A(unit.trimmed());
-    const QByteArray nameA = S2A(name.trimmed());
-    call<TSaleItem>("cmSaleItem", true, lQuantity, unitA.constData(), lPrice, rate.constData(), nameA.constData(),
+    call<TSaleItem>("cmSaleItem", true, lQuantity, unit.trimmed(), lPrice, rate.constData(), name,
                     int32_t(0), int32_t(0), int32_t(0));
     fSuma += std::llround(lPrice * lQuantity * 10000.0);
     return true;
@@ -428,8 +442,7 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
 
 void TZulFiscalPrinterFarex::pay(int32_t lKind, const QString &lName, double lAmount)
 {
-    const QByteArray nameA = S2A(lName.trimmed());
-    call<TPayment>("cmPayment", true, lKind, nameA.constData(), lAmount);
+    call<TPayment>("cmPayment", true, lKind, lName.trimmed(), lAmount);
 }
 
 bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
@@ -449,8 +462,7 @@ bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double 
     readSoftwareStatus();
 
     if (!fBarCode.isEmpty()) {
-        const QByteArray number = S2A(ConvertCharSet(fBarCode.left(16).trimmed()).leftJustified(16, QLatin1Char(' ')));
-        call<TText>("cmSetSysNum", true, number.constData());
+        call<TText>("cmSetSysNum", true, fBarCode.left(16).trimmed().leftJustified(16, QLatin1Char(' ')));
     }
     const int64_t total = std::llround(lTotal * 10000.0);
     const int64_t paid = std::llround((cash + card + other) * 10000.0);

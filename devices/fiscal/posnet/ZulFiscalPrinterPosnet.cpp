@@ -350,7 +350,9 @@ bool TZulPosnetDriver::queryState(bool &lHeaderProgrammed)
 TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
                                                       TZulPosnetBusy::Mode lMode)
 {
-    return exchangeFrame(lCommand.frame(), lLimit, lTries, lMode);
+    // The driver's code page reaches the text here and nowhere else.
+    return exchangeFrame(lCommand.frame([this](const QString &lLine) { return ConvertCharSet(lLine); }), lLimit,
+                         lTries, lMode);
 }
 
 TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,

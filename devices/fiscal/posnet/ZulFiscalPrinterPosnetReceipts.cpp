@@ -194,7 +194,7 @@ bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, co
     if (fModel.invoiceInSteps)
         return startOnlineInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lInvoiceType);
 
-    QString buyer = ConvertCharSet(lBuyerAddress);
+    QString buyer = lBuyerAddress;
     buyer.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r'));
     buyer = Utils::WordWrap(buyer, 38, QStringLiteral("\r")).left(120);
 
@@ -202,12 +202,12 @@ bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, co
     start.add("nb", lInvoiceNumber.left(15))
         .add("ni", lVATID.left(20))
         .add("na", buyer)
-        .add("pd", ConvertCharSet(lPaymentTerm).left(16))
-        .add("pt", ConvertCharSet(lPaymentForm).left(20));
+        .add("pd", lPaymentTerm.left(16))
+        .add("pt", lPaymentForm.left(20));
     if (!lBuyer.isEmpty())
-        start.add("sc", ConvertCharSet(lBuyer));
+        start.add("sc", lBuyer);
     if (!lSeller.isEmpty())
-        start.add("ss", ConvertCharSet(lSeller).left(26));
+        start.add("ss", lSeller.left(26));
     (void)command(start, InvoiceStartLimit);
     fInTransaction = 2;
     return true;
@@ -224,11 +224,11 @@ bool TZulPosnetDriver::startOnlineInvoice(const QString &lInvoiceNumber, const Q
     const QString name = lBuyerAddress.section(QLatin1Char('|'), 0, 0);
     const QString address = lBuyerAddress.section(QLatin1Char('|'), 1);
     TZulPosnetCommand buyer(u"trfvbuyer");
-    buyer.add("na", buyerLines(ConvertCharSet(name)))
+    buyer.add("na", buyerLines(name))
         .add("ni", lVATID.isEmpty() ? QStringLiteral(" ") : lVATID)
         .add("sc", u"0");
     if (!address.isEmpty())
-        buyer.add("ad", buyerLines(ConvertCharSet(address)));
+        buyer.add("ad", buyerLines(address));
     TZulPosnetCommand number(u"trfvnumber");
     number.add("nb", lInvoiceNumber.left(40)).add("sc", u"0");
     for (TZulPosnetCommand *step : {&buyer, &number}) {
@@ -258,12 +258,12 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
     const QString unit = lUnit.isEmpty() ? QStringLiteral("szt.") : lUnit;
 
     TZulPosnetCommand line(u"trline");
-    line.add("na", ConvertCharSet(lName).left(fMaxLenProductName))
+    line.add("na", lName.left(fMaxLenProductName))
         .add("vt", QString::number(slot))
         .add("pr", amount(hundredths(lPrice)))
         .add("il", Utils::FloatToStrD(lQuantity, 5, true));
     if (unit != NoValue)
-        line.add("jm", ConvertCharSet(unit).left(4));
+        line.add("jm", unit.left(4));
     if (lDesc != NoValue)
         line.add("op", lDesc.left(50));
     if (fInTransaction == 2 && !lPKWiU.isEmpty() && lPKWiU != NoValue)
@@ -271,7 +271,7 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
     if (lDiscount == 1 || lDiscount == 2) {
         line.add("rd", lDiscount == 1 ? u"1" : u"0");
         if (!lDiscountName.isEmpty() && lDiscountName != NoValue)
-            line.add("rn", ConvertCharSet(lDiscountName).left(25));
+            line.add("rn", lDiscountName.left(25));
         if (lDiscountValueProc > 0)
             line.add("rp", QString::number(static_cast<int64_t>(std::nearbyint(lDiscountValueProc * 100))));
         if (lDiscountValue > 0)
@@ -299,7 +299,7 @@ bool TZulPosnetDriver::InvoiceComments(const QString &lComments)
     if (fInTransaction != 2)
         return false;
     TZulPosnetCommand comment(u"trfvcomment");
-    comment.add("nc", ConvertCharSet(lComments).remove(QLatin1Char('\r')).left(240));
+    comment.add("nc", QString(lComments).remove(QLatin1Char('\r')).left(240));
     (void)command(comment, DocumentLimit);
     return true;
 }
@@ -353,7 +353,7 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
     if (receipt) {
         if (card > 0) {
             const bool ownName = other <= 0 && !lPayOName.isEmpty();
-            payment(PaymentCard, card, ownName ? ConvertCharSet(lPayOName) : QStringLiteral("Platnicza"), false);
+            payment(PaymentCard, card, ownName ? lPayOName : QStringLiteral("Platnicza"), false);
         }
         if (cash > 0)
             payment(PaymentCash, cash, NoValue, false);
@@ -388,7 +388,7 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
 bool TZulPosnetDriver::LineAfterTransaction(int32_t lID, const QString &lLine)
 {
     static const QString DoubleHeight = QStringLiteral("[DBLHEIGHT]");
-    QString line = ConvertCharSet(lLine);
+    QString line = lLine;
     const bool doubleHeight = line.left(DoubleHeight.size()).toUpper() == DoubleHeight;
     if (doubleHeight)
         line = line.mid(DoubleHeight.size()).trimmed();
@@ -423,7 +423,7 @@ bool TZulPosnetDriver::CheckTransactionItem(const QString &lName, const QString 
 {
     lIsLocked = true;
     TZulPosnetCommand check(u"dbchkplu");
-    check.add("vt", QString::number(vatSlot(lVAT, 0))).add("na", ConvertCharSet(lName));
+    check.add("vt", QString::number(vatSlot(lVAT, 0))).add("na", lName);
     const TZulPosnetReply reply = command(check, QueryLimit);
     lIsLocked = reply.mnemonic() == QLatin1String("dbchkplu") && Utils::StrToBoolD(reply.resultParam(u"bl"));
     return true;

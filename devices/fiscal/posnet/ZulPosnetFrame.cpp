@@ -93,6 +93,23 @@ int32_t positiveNumber(QStringView text)
     return value;
 }
 
+// lConvert applied to each line of lText; the CR and LF between the lines stay as they are.
+QString eachLine(const QString &lText, const TZulPosnetCommand::TToCodePage &lConvert)
+{
+    QString result;
+    result.reserve(lText.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= lText.size(); ++i) {
+        if (i < lText.size() && lText[i] != QLatin1Char('\r') && lText[i] != QLatin1Char('\n'))
+            continue;
+        result += lConvert(lText.mid(start, i - start));
+        if (i < lText.size())
+            result += lText[i];
+        start = i + 1;
+    }
+    return result;
+}
+
 } // namespace
 
 uint16_t TZulPosnetFrame::Crc16(QByteArrayView lBytes) noexcept
@@ -206,13 +223,15 @@ void TZulPosnetCommand::appendClean(QStringView lText)
     fText.append(lText.sliced(from));
 }
 
-QByteArray TZulPosnetCommand::frame()
+QByteArray TZulPosnetCommand::frame(const TToCodePage &lToCodePage)
 {
     // The checksum and ETX are encoded with the text as placeholders, then the digits are
     // written in place: one conversion, one buffer.
-    fText.append(u"#0000\x03");
-    QByteArray frame = TZulPosnetFrame::ToDevice(fText);
-    fText.chop(ChecksumLength + 1);
+    QString converted;
+    QString &text = lToCodePage ? (converted = eachLine(fText, lToCodePage)) : fText;
+    text.append(u"#0000\x03");
+    QByteArray frame = TZulPosnetFrame::ToDevice(text);
+    text.chop(ChecksumLength + 1);
 
     char *bytes = frame.data();
     const qsizetype bodyEnd = frame.size() - ChecksumLength - 1;
