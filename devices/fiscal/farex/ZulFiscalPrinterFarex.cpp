@@ -3,6 +3,7 @@
 
 #include "ZulError.h"
 #include "ZulFarexErrors.h"
+#include "ZulFiscalAmounts.h"
 #include "ZulFiscalDriverRegistry.h"
 #include "ZulFiscalPrinterUtils.h"
 
@@ -414,6 +415,8 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
                                              int32_t lDiscount, const QString &, double lDiscountValueProc,
                                              double lDiscountValue, const QString &)
 {
+    TZulFiscalAmounts::CheckAll({lPrice, lTotal, lDiscountValueProc, lDiscountValue});
+    static_cast<void>(TZulFiscalAmounts::CheckedQuantity(lQuantity));
     const QString unit = lUnit.isEmpty() ? QStringLiteral("szt.") : lUnit;
     const int32_t index = rateIndex(lVAT);
     if (index == 0)
@@ -434,9 +437,10 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
         lPrice = TZulFiscalPrinterUtils::CorrectD2D(lTotal / lQuantity);
     }
 
+    const int64_t sold = TZulFiscalAmounts::TenThousandths(lPrice * lQuantity);
     call<TSaleItem>("cmSaleItem", true, lQuantity, unit.trimmed(), lPrice, rate.constData(), name,
                     int32_t(0), int32_t(0), int32_t(0));
-    fSuma += std::llround(lPrice * lQuantity * 10000.0);
+    fSuma += sold;
     return true;
 }
 
@@ -449,6 +453,7 @@ bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double 
                                             const QString &lPayOName, bool, const QString &, double lDiscountProc,
                                             double lDiscountValue)
 {
+    TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
     double cash = lPayG > 0 ? lPayG : 0;
     const double card = lPayC > 0 ? lPayC : 0;
     const double other = lPayO > 0 ? lPayO : 0;
@@ -464,8 +469,8 @@ bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double 
     if (!fBarCode.isEmpty()) {
         call<TText>("cmSetSysNum", true, fBarCode.left(16).trimmed().leftJustified(16, QLatin1Char(' ')));
     }
-    const int64_t total = std::llround(lTotal * 10000.0);
-    const int64_t paid = std::llround((cash + card + other) * 10000.0);
+    const int64_t total = TZulFiscalAmounts::TenThousandths(lTotal);
+    const int64_t paid = TZulFiscalAmounts::TenThousandths(cash + card + other);
     if (lTotal > 0 && (fSuma > total || paid < total)) {
         SetLastError(ErrPaymentTooLow, TTL(QStringLiteral("Wpłata nie może być mniejsza niż wartość paragonu")));
         const QString text = fLastErrorStr;
@@ -501,15 +506,17 @@ bool TZulFiscalPrinterFarex::CheckTransactionItem(const QString &, const QString
 
 bool TZulFiscalPrinterFarex::CashIn(double lPrice)
 {
+    const double amount = TZulFiscalAmounts::Checked(lPrice);
     refuseWhileReceiptOpen();
-    call<TAmount>("cmReceiveCash", false, lPrice);
+    call<TAmount>("cmReceiveCash", false, amount);
     return true;
 }
 
 bool TZulFiscalPrinterFarex::CashOut(double lPrice)
 {
+    const double amount = TZulFiscalAmounts::Checked(lPrice);
     refuseWhileReceiptOpen();
-    call<TAmount>("cmPaidOut", false, lPrice);
+    call<TAmount>("cmPaidOut", false, amount);
     return true;
 }
 

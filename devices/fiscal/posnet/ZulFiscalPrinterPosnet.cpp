@@ -3,6 +3,7 @@
 #include "ZulFiscalPrinterPosnet.h"
 
 #include "ZulError.h"
+#include "ZulFiscalAmounts.h"
 #include "ZulFiscalPrinterUtils.h"
 #include "ZulFormatSettings.h"
 
@@ -640,7 +641,7 @@ void TZulPosnetDriver::Ping()
 bool TZulPosnetDriver::CashIn(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
-    cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"1");
+    cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice))).add("wp", u"1");
     (void)command(cash, QueryLimit);
     return true;
 }
@@ -648,7 +649,7 @@ bool TZulPosnetDriver::CashIn(double lPrice)
 bool TZulPosnetDriver::CashOut(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
-    cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"0");
+    cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice))).add("wp", u"0");
     (void)command(cash, QueryLimit);
     return true;
 }
@@ -656,7 +657,7 @@ bool TZulPosnetDriver::CashOut(double lPrice)
 bool TZulPosnetDriver::CashBack(double lPrice)
 {
     TZulPosnetCommand cash(u"stocash");
-    cash.add("kw", Utils::CurrToStrD(lPrice));
+    cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice)));
     (void)command(cash, QueryLimit);
     return true;
 }

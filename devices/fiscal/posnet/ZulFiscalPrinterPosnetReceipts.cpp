@@ -4,6 +4,7 @@
 
 #include "ZulDateTime.h"
 #include "ZulError.h"
+#include "ZulFiscalAmounts.h"
 #include "ZulFiscalPrinterUtils.h"
 #include "ZulUtils.h"
 
@@ -46,10 +47,10 @@ QString text(const char *lUtf8)
 }
 
 // An amount as the device takes it: held at four decimals, then taken to whole hundredths,
-// halves up ("12.30" gives 1230, 0.125 gives 13).
+// halves up ("12.30" gives 1230, 0.125 gives 13). An amount out of range raises.
 int64_t hundredths(double lValue)
 {
-    const int64_t tenThousandths = std::llround(lValue * 10000.0);
+    const int64_t tenThousandths = TZulFiscalAmounts::TenThousandths(lValue);
     const int64_t raised = tenThousandths + 50;
     return raised >= 0 ? raised / 100 : -((-raised + 99) / 100);
 }
@@ -261,7 +262,7 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
     line.add("na", lName.left(fMaxLenProductName))
         .add("vt", QString::number(slot))
         .add("pr", amount(hundredths(lPrice)))
-        .add("il", Utils::FloatToStrD(lQuantity, 5, true));
+        .add("il", Utils::FloatToStrD(TZulFiscalAmounts::CheckedQuantity(lQuantity), 5, true));
     if (unit != NoValue)
         line.add("jm", unit.left(4));
     if (lDesc != NoValue)
@@ -273,7 +274,8 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
         if (!lDiscountName.isEmpty() && lDiscountName != NoValue)
             line.add("rn", lDiscountName.left(25));
         if (lDiscountValueProc > 0)
-            line.add("rp", QString::number(static_cast<int64_t>(std::nearbyint(lDiscountValueProc * 100))));
+            line.add("rp", QString::number(
+                               static_cast<int64_t>(std::nearbyint(TZulFiscalAmounts::Checked(lDiscountValueProc) * 100))));
         if (lDiscountValue > 0)
             line.add("rw", amount(hundredths(lDiscountValue)));
     }
@@ -321,6 +323,7 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
                                              const QString &lDiscountName, double lDiscountProc,
                                              double lDiscountValue)
 {
+    TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
     const bool receipt = fInTransaction == 1;
     int64_t total = hundredths(lTotal);
     if (lDiscountProc > 0 || lDiscountValue > 0) {

@@ -9,6 +9,7 @@
 #include <QLibrary>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <fstream>
 
 // The Farex driver through the front, against the simulated printer library the settings name:
@@ -207,6 +208,47 @@ TEST_F(FarexPrinter, AZeroQuantityIsRefusedBeforeTheDevice)
                                        QString(), 10, 0, QString()));
     EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Nieprawidłowa ilość: 0"));
     EXPECT_TRUE(sim.commands().filter(QStringLiteral("cmSaleItem")).isEmpty());
+}
+
+// An amount no receipt can carry stops the operation with the driver's text before the
+// library gets the sale or a payment.
+TEST_F(FarexPrinter, AmountsOutOfRangeAreRefusedBeforeTheDevice)
+{
+    struct Case
+    {
+        const char *what;
+        double price, lineDiscount, linePercent, documentDiscount;
+        const char *error;
+        QStringList uncalled; // the library calls that must not come
+    };
+    const QStringList saleCalls = {"cmSaleItem"};
+    const QStringList endCalls = {"cmSetSysNum", "cmPayment"};
+    const Case cases[] = {
+        {"a price of 1e15", 1e15, 0, 0, 0, "Nieprawidłowa kwota: 1e+15", saleCalls},
+        {"a line discount of 1e15", 10, 1e15, 0, 0, "Nieprawidłowa kwota: 1e+15", saleCalls},
+        {"a line discount of 1e17 percent", 10, 0, 1e17, 0, "Nieprawidłowa kwota: 1e+17", saleCalls},
+        {"a price that is no number", std::nan(""), 0, 0, 0, "Nieprawidłowa kwota: nan", saleCalls},
+        {"a document discount of 1e15", 10, 0, 0, 1e15, "Nieprawidłowa kwota: 1e+15", endCalls},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(front.TransactionStart(QStringLiteral("SYS-1"), QString()));
+        sim.set("journal");
+        const bool discounted = c.lineDiscount > 0 || c.linePercent > 0;
+        const bool sold = front.TransactionLine(QStringLiteral("Kawa"), 1, c.price, c.price, QStringLiteral("A"), 1,
+                                                QString(), QString(), discounted ? 1 : 0, QString(), c.linePercent,
+                                                c.lineDiscount, QString());
+        if (c.documentDiscount > 0) {
+            ASSERT_TRUE(sold) << front.LastErrorStr().toStdString();
+            EXPECT_FALSE(front.TransactionEnd(10, 0, 0, 0, QString(), true, QString(), 1, c.documentDiscount));
+        } else {
+            EXPECT_FALSE(sold);
+        }
+        EXPECT_EQ(front.LastErrorStr(), QString::fromUtf8(c.error));
+        for (const QString &call : c.uncalled)
+            EXPECT_TRUE(sim.commands().filter(call).isEmpty()) << call.toStdString();
+        static_cast<void>(front.TransactionCancel());
+    }
 }
 
 TEST_F(FarexPrinter, ALineDiscountLowersTheUnitPrice)

@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -151,6 +152,52 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, CancelsARefusedEndAndReportsTheDeviceText
                                  "\x02trend\tto450\tfp450\tre0\tfe1\t#0FCA\x03",
                                  TrCancel,
                              }));
+}
+
+// An amount no receipt can carry stops the operation with the driver's text before the
+// printer gets the line or the total: no wrapped-around number reaches it.
+TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAmountsOutOfRangeBeforeSendingTheLineOrTheTotal)
+{
+    struct Case
+    {
+        const char *what;
+        double price, lineDiscount, linePercent, documentDiscount;
+        const char *error;
+        QStringList unsent; // the commands the printer must not get
+    };
+    const QStringList lineCommands = {"trline"};
+    const QStringList endCommands = {"trdiscntbill", "trpayment", "trend"};
+    const Case cases[] = {
+        {"a price of 1e15", 1e15, 0, 0, 0, "Nieprawidłowa kwota: 1e+15", lineCommands},
+        {"a line discount of 1e15", 10, 1e15, 0, 0, "Nieprawidłowa kwota: 1e+15", lineCommands},
+        {"a line discount of 1e17 percent", 10, 0, 1e17, 0, "Nieprawidłowa kwota: 1e+17", lineCommands},
+        {"a price that is no number", std::nan(""), 0, 0, 0, "Nieprawidłowa kwota: nan", lineCommands},
+        {"a document discount of 1e15", 10, 0, 0, 1e15, "Nieprawidłowa kwota: 1e+15", endCommands},
+    };
+    for (const char *keyword : {"posnet", "posnet online"}) {
+        ASSERT_TRUE(fFront.Connect(keyword, QString(), "127.0.0.1", fPeer.port(), QString(), false, false, false))
+            << error();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(keyword) + ": " + c.what);
+            ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+            fPeer.clearJournal();
+            const bool discounted = c.lineDiscount > 0 || c.linePercent > 0;
+            const bool sold = fFront.TransactionLine("Chleb", 1, c.price, c.price, "A", 1, QString(), QString(),
+                                                     discounted ? 1 : 0, QString(), c.linePercent, c.lineDiscount,
+                                                     QString());
+            if (c.documentDiscount > 0) {
+                ASSERT_TRUE(sold) << error();
+                EXPECT_FALSE(fFront.TransactionEnd(10, 0, 0, 0, QString(), true, "Rabat", 1, c.documentDiscount));
+            } else {
+                EXPECT_FALSE(sold);
+            }
+            EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8(c.error));
+            for (const QString &frame : fPeer.journal())
+                for (const QString &command : c.unsent)
+                    EXPECT_FALSE(frame.startsWith(command + QLatin1Char('\t'))) << frame.toStdString();
+            static_cast<void>(fFront.TransactionCancel());
+        }
+    }
 }
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAVATRateThePrinterLacksWithoutSending)
