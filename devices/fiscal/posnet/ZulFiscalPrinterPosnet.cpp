@@ -8,10 +8,9 @@
 #include "ZulFormatSettings.h"
 
 #include <QDate>
-#include <QLocale>
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -60,24 +59,6 @@ QString linesFromDevice(const QString &lText)
 bool readDeviceDate(const QString &lField, TDateTime &lDate)
 {
     return TryStrToDateTime(lField.left(10) + QLatin1Char(' ') + lField.mid(11, 5) + QStringLiteral(":00"), lDate);
-}
-
-// A VAT rate given as text: a number with the process's decimal separator, blanks around it
-// allowed. False for anything else, an empty text included.
-bool readRate(const QString &lText, double &lRate)
-{
-    QString number = lText.trimmed();
-    const QChar separator = ZulFormatSettings().DecimalSeparator;
-    if (separator != QLatin1Char('.')) {
-        if (number.contains(QLatin1Char('.')))
-            return false;
-        number.replace(separator, QLatin1Char('.'));
-    }
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    lRate = c.toDouble(number, &ok);
-    return ok && std::isfinite(lRate);
 }
 
 } // namespace
@@ -509,13 +490,13 @@ bool TZulPosnetDriver::SetVAT(const QStringList &L)
         return false;
     TZulPosnetCommand vat(u"vatset");
     for (int i = 0; i < VATSlots && i < L.size(); ++i) {
-        double rate = 0;
-        if (!readRate(L[i], rate))
+        const std::optional<double> rate = ReadProcessDecimal(L[i]);
+        if (!rate)
             throw ZulError(text("Nieprawidłowa stawka VAT: ") + L[i]);
-        if (rate < 0)
+        if (*rate < 0)
             continue;
         const char tag[] = {'v', static_cast<char>('a' + i), '\0'};
-        vat.add(tag, Utils::CorrectD2S(rate, 2));
+        vat.add(tag, Utils::CorrectD2S(*rate, 2));
     }
     vat.add("da", DateToStr(Date()));
     (void)command(vat, QueryLimit);

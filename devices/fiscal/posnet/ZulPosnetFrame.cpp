@@ -2,6 +2,7 @@
 #include "ZulPosnetFrame.h"
 
 #include "ZulCodePages.h"
+#include "ZulTextParse.h"
 
 #include <algorithm>
 #include <array>
@@ -48,23 +49,12 @@ void writeHex4(char *out, uint16_t value)
     out[3] = HexDigits[value & 0xF];
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The four hexadecimal digits at p as a number; -1 when one is not a hexadecimal digit.
 int32_t readHex4(const char *p)
 {
     int32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hexValue(p[i]);
+        const int digit = HexDigitValue(QLatin1Char(p[i]));
         if (digit < 0)
             return -1;
         value = (value << 4) | digit;
