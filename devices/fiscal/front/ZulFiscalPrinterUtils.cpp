@@ -4,6 +4,7 @@
 #include "ZulFiscalPrinterUtils.h"
 
 #include "ZulFormatSettings.h"
+#include "ZulLinkBluetooth.h"
 #include "ZulTextParse.h"
 #include "ZulUtils.h"
 
@@ -174,9 +175,12 @@ bool onMainThread()
 }
 
 // The system's service, made on the main thread; null without an event loop or an adapter.
+// QtBluetooth warns when asked about adapters on a system that has none, so it is asked only
+// once the kernel lists one.
 std::shared_ptr<ZulBluetoothService> makeSystemService()
 {
-    if (!QCoreApplication::instance() || QBluetoothLocalDevice::allDevices().isEmpty())
+    if (!QCoreApplication::instance() || !ZulLinkBluetooth::adapterPresent()
+        || QBluetoothLocalDevice::allDevices().isEmpty())
         return nullptr;
     std::shared_ptr<ZulBluetoothService> service;
     const auto make = [&service] { service = std::make_shared<QtBluetoothService>(); };
