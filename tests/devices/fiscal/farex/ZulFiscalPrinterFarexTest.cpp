@@ -1,5 +1,6 @@
 #include "ZulFiscalPrinter.h"
-#include "ZulFarexErrors.h"
+
+#include "OutOfRangeAmounts.h"
 #include "ZulFiscalPrinterFarex.h"
 
 #include "ZulDateTime.h"
@@ -9,8 +10,8 @@
 #include <QLibrary>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <fstream>
+#include <string>
 
 // The Farex driver through the front, against the simulated printer library the settings name:
 // the library's journal shows each call the driver made, with its arguments.
@@ -214,38 +215,15 @@ TEST_F(FarexPrinter, AZeroQuantityIsRefusedBeforeTheDevice)
 // library gets the sale or a payment.
 TEST_F(FarexPrinter, AmountsOutOfRangeAreRefusedBeforeTheDevice)
 {
-    struct Case
-    {
-        const char *what;
-        double price, lineDiscount, linePercent, documentDiscount;
-        const char *error;
-        QStringList uncalled; // the library calls that must not come
-    };
     const QStringList saleCalls = {"cmSaleItem"};
     const QStringList endCalls = {"cmSetSysNum", "cmPayment"};
-    const Case cases[] = {
-        {"a price of 1e15", 1e15, 0, 0, 0, "Nieprawidłowa kwota: 1e+15", saleCalls},
-        {"a line discount of 1e15", 10, 1e15, 0, 0, "Nieprawidłowa kwota: 1e+15", saleCalls},
-        {"a line discount of 1e17 percent", 10, 0, 1e17, 0, "Nieprawidłowa kwota: 1e+17", saleCalls},
-        {"a price that is no number", std::nan(""), 0, 0, 0, "Nieprawidłowa kwota: nan", saleCalls},
-        {"a document discount of 1e15", 10, 0, 0, 1e15, "Nieprawidłowa kwota: 1e+15", endCalls},
-    };
-    for (const Case &c : cases) {
+    for (const OutOfRangeAmount &c : kOutOfRangeAmounts) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(front.TransactionStart(QStringLiteral("SYS-1"), QString()));
         sim.set("journal");
-        const bool discounted = c.lineDiscount > 0 || c.linePercent > 0;
-        const bool sold = front.TransactionLine(QStringLiteral("Kawa"), 1, c.price, c.price, QStringLiteral("A"), 1,
-                                                QString(), QString(), discounted ? 1 : 0, QString(), c.linePercent,
-                                                c.lineDiscount, QString());
-        if (c.documentDiscount > 0) {
-            ASSERT_TRUE(sold) << front.LastErrorStr().toStdString();
-            EXPECT_FALSE(front.TransactionEnd(10, 0, 0, 0, QString(), true, QString(), 1, c.documentDiscount));
-        } else {
-            EXPECT_FALSE(sold);
-        }
+        EXPECT_FALSE(offer(front, c));
         EXPECT_EQ(front.LastErrorStr(), QString::fromUtf8(c.error));
-        for (const QString &call : c.uncalled)
+        for (const QString &call : c.refusedAtTheEnd() ? endCalls : saleCalls)
             EXPECT_TRUE(sim.commands().filter(call).isEmpty()) << call.toStdString();
         static_cast<void>(front.TransactionCancel());
     }
@@ -337,12 +315,12 @@ TEST_F(FarexPrinter, ADeviceErrorInAReceiptCancelsItAndNamesTheError)
     EXPECT_FALSE(front.InTransaction());
 }
 
-TEST(FarexDeviceErrors, TextsComeFromTheClassAndNumber)
+TEST_F(FarexPrinter, ADeviceErrorIsReportedWithThePrintersTextForItsClassAndCode)
 {
     struct Case
     {
         int32_t p0, p1;
-        const char *text;
+        const char *text; // the printer's text; empty for a result its table lacks
     };
     const Case cases[] = {
         {-4, 1, "operation code is wrong"},
@@ -356,8 +334,13 @@ TEST(FarexDeviceErrors, TextsComeFromTheClassAndNumber)
         {-2, 5, "Comm Port not Opened "},
         {-7, 1, ""},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(TZulFarexErrors::Message(c.p0, c.p1), QString::fromLatin1(c.text)) << c.p0 << "/" << c.p1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.p0) + "/" + std::to_string(c.p1));
+        sim.set(QStringLiteral("fail=cmOpenDrawer,%1,%2").arg(c.p0).arg(c.p1).toLatin1().constData());
+        EXPECT_FALSE(front.OpenDrawer());
+        EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Błąd drukari fiskalnej: Kod - %1, Treść: ").arg(c.p1)
+                                            + QString::fromLatin1(c.text));
+    }
 }
 
 TEST_F(FarexPrinter, ReportsAndCashGoToTheirCalls)

@@ -3,66 +3,28 @@
 // that follows them, the document counters, the free-text form and the card printout.
 #include "ZulFiscalPrinterPosnet.h"
 
-#include "PosnetPeer.h"
-#include "ZulFiscalPrinter.h"
-
-#include <gtest/gtest.h>
+#include "OutOfRangeAmounts.h"
+#include "PosnetFrontTest.h"
 
 #include <QDate>
-#include <QList>
 
 #include <atomic>
-#include <cmath>
 #include <memory>
 
 namespace {
 
 using A = PosnetPeer::Answer;
-using Frames = QList<QByteArray>;
 
-const QByteArray TrInit("\x02trinit\t#911D\x03");
-const QByteArray TrCancel("\x02trcancel\t#C231\x03");
-
-PosnetPeer::Rule refuse(int32_t lCode)
-{
-    PosnetPeer::Rule rule;
-    rule.answer = A::Error;
-    rule.errorCode = lCode;
-    return rule;
-}
-
-class ZulFiscalPrinterPosnetReceipts : public ::testing::Test
+class ZulFiscalPrinterPosnetReceipts : public PosnetFront
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fPeer.startTcp());
-        ASSERT_TRUE(fFront.Connect("posnet", QString(), "127.0.0.1", fPeer.port(), QString(), false, false, false))
-            << fFront.LastErrorStr().toStdString();
-        fPeer.clearJournal();
-    }
-
-    // The frames the driver sent, without the clock and status queries the front makes
-    // before its operations.
-    Frames sent() const
-    {
-        Frames frames;
-        for (const QByteArray &frame : fPeer.rawJournal())
-            if (!frame.startsWith("\x02rtcget\t") && !frame.startsWith("\x02sprn\t"))
-                frames.append(frame);
-        return frames;
-    }
-
-    std::string error() const { return fFront.LastErrorStr().toStdString(); }
+    ZulFiscalPrinterPosnetReceipts() : PosnetFront("posnet") {}
 
     bool line(const QString &lName, double lQuantity, double lPrice, const QString &lVAT)
     {
         return fFront.TransactionLine(lName, lQuantity, lPrice, lQuantity * lPrice, lVAT, 1, QString(), QString(), 0,
                                       QString(), 0, 0, QString());
     }
-
-    PosnetPeer fPeer;
-    TZulFiscalPrinter fFront;
 };
 
 // ---- Receipts ------------------------------------------------------------------------------
@@ -94,6 +56,20 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, GivesChangeAndSendsPolishLettersInWindows
                           "\x02trpayment\tty0\twa540\tre1\t#CF76\x03",
                           "\x02trend\tto2460\tfp3000\tre540\tfe1\t#7903\x03",
                       }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, SendsTextInTheCodePageTheConnectNames)
+{
+    // Mazovia: Ż is A1, ó A2 and ł 92.
+    ASSERT_TRUE(fFront.Connect("posnet", QString(), "127.0.0.1", fPeer.port(), "Mazovia", false, false, false))
+        << error();
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    fPeer.clearJournal();
+    ASSERT_TRUE(fFront.TransactionLine(QString::fromUtf8("Żółw"), 1, 1, 1, "A", 1, "kg", QString(), 0, QString(), 0, 0,
+                                       QString()))
+        << error();
+
+    EXPECT_EQ(sent(), (Frames{"\x02trline\tna\xa1\xa2\x92w\tvt0\tpr100\til1\tjmkg\top\t#829C\x03"}));
 }
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, EndsWithPaymentsAndDiscountsAsGiven)
@@ -158,42 +134,18 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, CancelsARefusedEndAndReportsTheDeviceText
 // printer gets the line or the total: no wrapped-around number reaches it.
 TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAmountsOutOfRangeBeforeSendingTheLineOrTheTotal)
 {
-    struct Case
-    {
-        const char *what;
-        double price, lineDiscount, linePercent, documentDiscount;
-        const char *error;
-        QStringList unsent; // the commands the printer must not get
-    };
     const QStringList lineCommands = {"trline"};
     const QStringList endCommands = {"trdiscntbill", "trpayment", "trend"};
-    const Case cases[] = {
-        {"a price of 1e15", 1e15, 0, 0, 0, "Nieprawidłowa kwota: 1e+15", lineCommands},
-        {"a line discount of 1e15", 10, 1e15, 0, 0, "Nieprawidłowa kwota: 1e+15", lineCommands},
-        {"a line discount of 1e17 percent", 10, 0, 1e17, 0, "Nieprawidłowa kwota: 1e+17", lineCommands},
-        {"a price that is no number", std::nan(""), 0, 0, 0, "Nieprawidłowa kwota: nan", lineCommands},
-        {"a document discount of 1e15", 10, 0, 0, 1e15, "Nieprawidłowa kwota: 1e+15", endCommands},
-    };
     for (const char *keyword : {"posnet", "posnet online"}) {
-        ASSERT_TRUE(fFront.Connect(keyword, QString(), "127.0.0.1", fPeer.port(), QString(), false, false, false))
-            << error();
-        for (const Case &c : cases) {
+        ASSERT_TRUE(connect(keyword)) << error();
+        for (const OutOfRangeAmount &c : kOutOfRangeAmounts) {
             SCOPED_TRACE(std::string(keyword) + ": " + c.what);
             ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
             fPeer.clearJournal();
-            const bool discounted = c.lineDiscount > 0 || c.linePercent > 0;
-            const bool sold = fFront.TransactionLine("Chleb", 1, c.price, c.price, "A", 1, QString(), QString(),
-                                                     discounted ? 1 : 0, QString(), c.linePercent, c.lineDiscount,
-                                                     QString());
-            if (c.documentDiscount > 0) {
-                ASSERT_TRUE(sold) << error();
-                EXPECT_FALSE(fFront.TransactionEnd(10, 0, 0, 0, QString(), true, "Rabat", 1, c.documentDiscount));
-            } else {
-                EXPECT_FALSE(sold);
-            }
+            EXPECT_FALSE(offer(fFront, c));
             EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8(c.error));
             for (const QString &frame : fPeer.journal())
-                for (const QString &command : c.unsent)
+                for (const QString &command : c.refusedAtTheEnd() ? endCommands : lineCommands)
                     EXPECT_FALSE(frame.startsWith(command + QLatin1Char('\t'))) << frame.toStdString();
             static_cast<void>(fFront.TransactionCancel());
         }
