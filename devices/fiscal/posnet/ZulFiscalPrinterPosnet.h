@@ -1,6 +1,7 @@
 // TZulFiscalPrinterPosnet: the driver of the Posnet fiscal printers, and TZulPosnetDriver, the
 // work it shares with the Posnet Online driver: the link, the greeting and set-up, the device
-// queries, settings, reports, cash, documents and forms, one Posnet exchange each.
+// queries, settings, reports, cash, documents and forms, one Posnet exchange each. Where the
+// generations differ the driver asks its model (TZulPosnetModel).
 #pragma once
 
 #include "ZulFiscalPrinterBase.h"
