@@ -112,7 +112,7 @@ struct TZulRowOutcome
 {
     int32_t Status = 0;
     int32_t ErrorCode = 0;
-    QString ErrorText;
+    QString ErrorText = QString();
 };
 
 class TZulPrinterTables
