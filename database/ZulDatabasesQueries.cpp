@@ -6,6 +6,7 @@
 #include "ZulDbBackend.h"
 #include "ZulDbTimings.h"
 #include "ZulError.h"
+#include "ZulFormatSettings.h"
 #include "ZulSqlStatement.h"
 #include "ZulUtils.h"
 
@@ -346,8 +347,7 @@ int32_t TQamDatabase::GetValueI(const QString &SQL, int32_t Def)
 
 double TQamDatabase::GetValueD(const QString &SQL, double Def)
 {
-    double value = 0;
-    return QamReadFloat(GetValueS(SQL, QString()), value) ? value : Def;
+    return ReadProcessDecimal(GetValueS(SQL, QString())).value_or(Def);
 }
 
 double TQamDatabase::GetValueC(const QString &SQL, double Def)

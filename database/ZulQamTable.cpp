@@ -66,8 +66,7 @@ QString FloatText(double lValue)
 
 double FloatOrZero(const QString &lText)
 {
-    double value = 0;
-    return QamReadFloat(lText, value) ? value : 0;
+    return ReadProcessDecimal(lText).value_or(0);
 }
 
 QByteArray Ansi(const QString &lText)
@@ -116,20 +115,6 @@ bool QamTrueText(const QString &lText)
     static const QStringList kTrue = {QStringLiteral("1"), QStringLiteral("yes"), QStringLiteral("true"),
                                       QStringLiteral("ok"), QStringLiteral("tak")};
     return kTrue.contains(lText.trimmed().toLower());
-}
-
-bool QamReadFloat(const QString &lText, double &lValue)
-{
-    QString text = lText.trimmed();
-    const QChar separator = ZulFormatSettings().DecimalSeparator;
-    if (separator != QLatin1Char('.')) {
-        if (text.contains(QLatin1Char('.')))
-            return false;
-        text.replace(separator, QLatin1Char('.'));
-    }
-    bool ok = false;
-    lValue = text.toDouble(&ok);
-    return ok;
 }
 
 TQamTable::TQamTable(TQamDatabase *DB, const QString &SQL, bool lCache) : fDB(DB)

@@ -17,9 +17,6 @@ class TQamDatabase;
 // How the layer reads a field as a yes/no: "1", "yes", "true", "ok" and "tak" (trimmed, any
 // case) are true, any other text false.
 bool QamTrueText(const QString &lText);
-// How the layer reads a field as a number: the process format's decimal separator; false
-// when the text is no number.
-bool QamReadFloat(const QString &lText, double &lValue);
 
 class TQamTable
 {

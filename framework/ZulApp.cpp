@@ -6,6 +6,7 @@
 #include "ZulLang.h"
 #include "ZulNamedMutex.h"
 #include "ZulPromptLine.h"
+#include "ZulTranslate.h"
 #include "ZulUtils.h"
 #include "ZulXMLReader.h"
 
@@ -131,6 +132,7 @@ TZulApp::TZulApp(const TZulAppClass &lMainAppClass, const QString &lProgramFile,
       fMainAppClass(lMainAppClass)
 {
     APP = this;
+    SetZulTranslator([this](const QString &lString) { return TTL(lString); });
     resetRegionalSettings();
     start(lProgramFile, lArguments);
 }
@@ -753,8 +755,10 @@ TZulApp::~TZulApp()
     fMainApp.reset();
     fURLS.clear();
     fInstanceMutex.reset();
-    if (APP == this)
+    if (APP == this) {
+        SetZulTranslator({});
         APP = nullptr;
+    }
 }
 
 // ---- Home window shell ------------------------------------------------------------------

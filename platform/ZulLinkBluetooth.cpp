@@ -2,6 +2,7 @@
 // building needs no Bluetooth development package.
 #include "ZulLinkBluetooth.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <cerrno>
@@ -72,4 +73,9 @@ bool ZulLinkBluetooth::open(const QString &address, int channel, int connectTime
         return false;
     }
     return adopt(fd.release(), Kind::Socket);
+}
+
+bool ZulLinkBluetooth::adapterPresent(const QString &lClassFolder)
+{
+    return !QDir(lClassFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty();
 }

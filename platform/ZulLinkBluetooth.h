@@ -4,6 +4,8 @@
 
 #include "ZulLinkDescriptor.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,6 +24,10 @@ public:
     // ("Bluetooth RFCOMM socket: " and the system's message), the device cannot be reached,
     // or the time-out passes first; nothing is left open then.
     [[nodiscard]] bool open(const QString &address, int channel, int connectTimeoutMs);
+
+    // The system lists a Bluetooth adapter: lClassFolder (the kernel's adapter list) holds
+    // an entry. Asks nothing of the Bluetooth service, so a system without one stays quiet.
+    static bool adapterPresent(const QString &lClassFolder = QStringLiteral("/sys/class/bluetooth"));
 
     // The address "XX:XX:XX:XX:XX:XX" (six pairs of hexadecimal digits, either case) in
     // socket order; nothing for any other text.

@@ -3,6 +3,7 @@
 #include "ZulApp.h"
 #include "ZulCrypt.h"
 #include "ZulIniFiles.h"
+#include "ZulTranslate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -651,6 +652,8 @@ TEST(ZulLang, TheApplicationBaseObjectOwnsAReadOnlyServiceAndForwardsMessages)
         lang->LoadLanguagesList();
         lang->SetLang(QStringLiteral("english"), false);
         EXPECT_EQ(app.TTL(QStringLiteral("Drukarka nie odpowiada")), QStringLiteral("Printer does not respond"));
+        // The other layers reach the same translation through core's hook.
+        EXPECT_EQ(ZulTTL(QStringLiteral("Drukarka nie odpowiada")), QStringLiteral("Printer does not respond"));
         EXPECT_EQ(app.TTL(QStringLiteral("Błąd %1% w linii %2%#zapisu#") + app.TTLP(QStringLiteral("#7"))),
                   QStringLiteral("Error zapisu in line #7"));
         EXPECT_EQ(app.TTL(QStringLiteral("Nieznany tekst")), QStringLiteral("Nieznany tekst"));
@@ -660,6 +663,8 @@ TEST(ZulLang, TheApplicationBaseObjectOwnsAReadOnlyServiceAndForwardsMessages)
         EXPECT_EQ(app.TTLName(), QStringLiteral("EN"));
         EXPECT_EQ(app.TTCName(), QStringLiteral("PL"));
     }
+    // Without the application a text stands for itself again.
+    EXPECT_EQ(ZulTTL(QStringLiteral("Drukarka nie odpowiada")), QStringLiteral("Drukarka nie odpowiada"));
     if (savedRuntime.isNull())
         qunsetenv("XDG_RUNTIME_DIR");
     else

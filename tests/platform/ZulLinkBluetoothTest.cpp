@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 namespace {
 
 using Address = ZulLinkBluetooth::Address;
@@ -82,3 +85,13 @@ TEST(ZulLinkBluetooth, OpeningWithoutAnAdapterFailsWithTheSystemsReason)
 }
 
 }  // namespace
+
+TEST(ZulLinkBluetooth, AnAdapterIsPresentOnlyWhenTheSystemListsOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_FALSE(ZulLinkBluetooth::adapterPresent(folder.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(ZulLinkBluetooth::adapterPresent(folder.path()));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("hci0")));
+    EXPECT_TRUE(ZulLinkBluetooth::adapterPresent(folder.path()));
+}

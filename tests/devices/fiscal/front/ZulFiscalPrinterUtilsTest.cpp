@@ -297,8 +297,8 @@ public:
             fEnder = std::thread([this] {
                 {
                     std::unique_lock lock(fMutex);
-                    fMayEnd.wait(lock, [this] { return !holdEnd; });
-                    fDevices = nextDevices;
+                    fMayEnd.wait(lock, [this] { return !fHoldEnd; });
+                    fDevices = fNextDevices;
                 }
                 fHandler();
             });
@@ -312,23 +312,37 @@ public:
         return fDevices;
     }
     void setFinishedHandler(std::function<void()> handler) override { fHandler = std::move(handler); }
+    // The devices the discoveries from now on find.
+    void setNextDevices(QList<ZulBluetoothDeviceInfo> devices)
+    {
+        std::lock_guard lock(fMutex);
+        fNextDevices = std::move(devices);
+    }
+    // Discoveries from now on end only after letEnd().
+    void hold()
+    {
+        std::lock_guard lock(fMutex);
+        fHoldEnd = true;
+    }
     // Lets a held discovery end.
     void letEnd()
     {
         {
             std::lock_guard lock(fMutex);
-            holdEnd = false;
+            fHoldEnd = false;
         }
         fMayEnd.notify_all();
     }
 
+    // Read and written on the test's thread only, where the discoveries start.
     bool starts = true;
     bool ends = true;
-    bool holdEnd = false;  // a discovery ends only after letEnd()
     int timeoutGiven = 0;
-    QList<ZulBluetoothDeviceInfo> nextDevices;
 
 private:
+    // The ender threads read these: they change only under fMutex.
+    bool fHoldEnd = false;
+    QList<ZulBluetoothDeviceInfo> fNextDevices;
     mutable std::mutex fMutex;
     std::condition_variable fMayEnd;
     QList<ZulBluetoothDeviceInfo> fDevices;
@@ -379,8 +393,8 @@ TEST_F(TZulFiscalPrinterBluetooth, WithoutAServiceOnlyTheSerialPortsAreListedAnd
 TEST_F(TZulFiscalPrinterBluetooth, AWaitingCallerGetsTheDevicesOfTheDiscoveryItStarted)
 {
     auto service = std::make_shared<FakeBluetooth>();
-    service->nextDevices = {{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("POSNET")},
-                            {QStringLiteral("AA:BB:CC:DD:EE:FF"), QStringLiteral("Thermal 2")}};
+    service->setNextDevices({{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("POSNET")},
+                             {QStringLiteral("AA:BB:CC:DD:EE:FF"), QStringLiteral("Thermal 2")}});
     Utils::SetBluetoothService(service);
 
     const QStringList list = Utils::getComBluetoothListArray(5000, true);
@@ -399,8 +413,8 @@ TEST_F(TZulFiscalPrinterBluetooth, AWaitingCallerGetsTheDevicesOfTheDiscoveryItS
 TEST_F(TZulFiscalPrinterBluetooth, ACallerThatDoesNotWaitGetsTheDevicesOfTheDiscoveryBefore)
 {
     auto service = std::make_shared<FakeBluetooth>();
-    service->nextDevices = {{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("A")}};
-    service->holdEnd = true;
+    service->setNextDevices({{QStringLiteral("00:11:22:33:44:55"), QStringLiteral("A")}});
+    service->hold();
     Utils::SetBluetoothService(service);
 
     EXPECT_EQ(devicesOf(Utils::getComBluetoothListArray(100, false)), QStringList());
@@ -409,15 +423,19 @@ TEST_F(TZulFiscalPrinterBluetooth, ACallerThatDoesNotWaitGetsTheDevicesOfTheDisc
     EXPECT_TRUE(Utils::WaitForDiscoveryEnd(5000));
     EXPECT_EQ(Utils::DiscoveryState(), 0);
 
-    service->nextDevices.clear();
+    // The second discovery is held until the caller has read the devices: its end must not
+    // replace them first.
+    service->hold();
+    service->setNextDevices({});
     EXPECT_EQ(devicesOf(Utils::getComBluetoothListArray(100, false)), QStringList({QStringLiteral("@00-11-22-33-44-55/A:A")}));
+    service->letEnd();
     EXPECT_TRUE(Utils::WaitForDiscoveryEnd(5000));
 }
 
 TEST_F(TZulFiscalPrinterBluetooth, AWaitForTheEndOfADiscoveryIsBoundedByItsTimeOut)
 {
     auto service = std::make_shared<FakeBluetooth>();
-    service->holdEnd = true;
+    service->hold();
     Utils::SetBluetoothService(service);
     (void)Utils::getComBluetoothListArray(100, false);
 

@@ -3,11 +3,11 @@
 // thread that hands TCP replies to a waiting driver.
 #include "ZulFiscalPrinterBase.h"
 
-#include "ZulApp.h"
 #include "ZulCodePages.h"
 #include "ZulError.h"
 #include "ZulFiscalPrinterUtils.h"
 #include "ZulIniFiles.h"
+#include "ZulTranslate.h"
 
 #include <QFileInfo>
 
@@ -264,7 +264,7 @@ void TZulFiscaPrinterBase::LoadSettings(const QString &lFileName)
 
 QString TZulFiscaPrinterBase::TTL(const QString &S)
 {
-    return APP ? APP->TTL(S) : S;
+    return ZulTTL(S);
 }
 
 QString TZulFiscaPrinterBase::ConvertCharSet(const QString &AString) const

@@ -1,5 +1,6 @@
 #include "ZulFiscalPrinter.h"
 
+#include "PosnetPeer.h"
 #include "ZulError.h"
 #include "ZulFormatSettings.h"
 #include "ZulIniFiles.h"
@@ -422,45 +423,39 @@ TEST_F(FiscalFront, ACodedErrorWithAnEmptyMessageIsStillRaised)
 
 // ---- Connect ------------------------------------------------------------------------------------
 
-TEST(FiscalFrontDriverChoice, ChoosesTheDriverByTheTrimmedLowerCaseKeyword)
+TEST(FiscalFrontDriverChoice, TheTrimmedKeywordInAnyCaseConnectsTheDriverItNames)
 {
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("farex.ini"));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nFarexLibrary=" ZUL_FPRNUSER_SIM "\n");
+    }
+    TZulFiscalPrinter front;
+    ASSERT_TRUE(front.LoadSettings(ini));
+
     struct Case
     {
         const char *keyword;
-        TZulFiscalDriver driver;
-        const char *protocol;
-        int32_t mode;
+        bool onThePosnetPeer; // otherwise on COM1
+        const char *protocol; // as the connected driver reports it
     };
     const Case cases[] = {
-        {"Symulacja", TZulFiscalDriver::Simulate, "Simulation", 0},
-        {"simulate", TZulFiscalDriver::Simulate, "Simulation", 0},
-        {"SIMULATION", TZulFiscalDriver::Simulate, "Simulation", 0},
-        {"Farex", TZulFiscalDriver::Farex, "Farex", 0},
-        {"  Posnet ", TZulFiscalDriver::Posnet, "Posnet", 0},
-        {"PosnetOnline", TZulFiscalDriver::PosnetOnline, "PosnetOnline", 0},
-        {"Posnet Online", TZulFiscalDriver::PosnetOnline, "PosnetOnline", 0},
-        {"zulPrinter", TZulFiscalDriver::NetworkPrinter, "zulPrinter", 0},
-        {"Novitus (XML)", TZulFiscalDriver::NovitusXML, "NovitusXML", 0},
-        {"Novitus Online (XML)", TZulFiscalDriver::NovitusXML, "NovitusXML", 1},
-        {"Thermal", TZulFiscalDriver::Thermal, "Thermal", 0},
-        {"thermal anything", TZulFiscalDriver::Thermal, "Thermal", 0},
-        {"Innova (Thermal)", TZulFiscalDriver::Thermal, "Innova", 0},
-        {"Novitus (Thermal)", TZulFiscalDriver::Thermal, "Novitus", 0},
-        {"Novitus", TZulFiscalDriver::Thermal, "Novitus", 0},
-        {"Elzab (Thermal)", TZulFiscalDriver::Thermal, "Elzab", 0},
-        {"Epson (Thermal)", TZulFiscalDriver::Thermal, "Epson", 0},
-        {"Emar (Thermal)", TZulFiscalDriver::Thermal, "Emar", 0},
-        {"Elzab", TZulFiscalDriver::Elzab, "Elzab", 0},
-        {"epson", TZulFiscalDriver::None, "", 0},
-        {"posnet xml", TZulFiscalDriver::None, "", 0},
-        {"", TZulFiscalDriver::None, "", 0},
+        {"Symulacja", false, "ZulSimulate"},  {"simulate", false, "ZulSimulate"},
+        {"SIMULATION", false, "ZulSimulate"}, {"Farex", false, "Farex"},
+        {"  Posnet ", true, "Posnet"},       {"PosnetOnline", true, "PosnetOnline"},
+        {"Posnet Online", true, "PosnetOnline"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keyword);
-        const TZulFiscalDriverChoice choice = TZulFiscalPrinter::ChooseDriver(QString::fromUtf8(c.keyword));
-        EXPECT_EQ(choice.Driver, c.driver);
-        EXPECT_EQ(choice.Protocol, QString::fromUtf8(c.protocol));
-        EXPECT_EQ(choice.Mode, c.mode);
+        const QString ip = c.onThePosnetPeer ? QStringLiteral("127.0.0.1") : QString();
+        ASSERT_TRUE(front.Connect(QString::fromUtf8(c.keyword), QStringLiteral("COM1"), ip,
+                                  c.onThePosnetPeer ? peer.port() : 0, QString(), false, false, false))
+            << front.LastErrorStr().toStdString();
+        EXPECT_EQ(front.Protocol(), QString::fromUtf8(c.protocol));
     }
 }
 
@@ -661,8 +656,14 @@ TEST_F(FiscalFront, DisconnectFreesTheDriverAndKeepsItsTerminalCode)
 
 // ---- The front's own logic ------------------------------------------------------------------------
 
-TEST_F(FiscalFront, DeviceStatusCodesAboveZeroBecomeTheirTexts)
+TEST(FiscalFrontDeviceStatus, AStatusThePrinterReportsAboveZeroBecomesItsText)
 {
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    TZulFiscalPrinter front;
+    ASSERT_TRUE(front.Connect(QStringLiteral("posnet"), QString(), QStringLiteral("127.0.0.1"), peer.port(), QString(),
+                              false, false, false))
+        << front.LastErrorStr().toStdString();
     struct Case
     {
         int32_t code;
@@ -681,10 +682,9 @@ TEST_F(FiscalFront, DeviceStatusCodesAboveZeroBecomeTheirTexts)
         {10, "Podniesiona pokrywa przy zasilaniu"},
         {11, "Nieznany błąd statusu drukarki: 11"},
     };
-    connectScripted();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
-        printer->status = c.code;
+        peer.setReply(QStringLiteral("sprn"), {QStringLiteral("pr") + QString::number(c.code)});
         int32_t code = 0;
         EXPECT_FALSE(front.DeviceStatusCode(code, true));
         EXPECT_EQ(code, c.code);

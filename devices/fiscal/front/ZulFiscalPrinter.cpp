@@ -3,21 +3,12 @@
 #include "ZulFiscalPrinter.h"
 
 #include "ZulError.h"
-#include "ZulFiscalPrinterFarex.h" // Farex driver
-#include "ZulFiscalPrinterPosnet.h" // Posnet driver
-#include "ZulFiscalPrinterPosnetOnline.h" // Posnet Online driver
-#include "ZulFiscalPrinterSimulate.h"
 #include "ZulFormatSettings.h"
 #include "ZulIniFiles.h"
 #include "ZulLinkBluetooth.h"
 #include "ZulUtils.h"
 
-#include <QBluetoothAddress>
-#include <QBluetoothLocalDevice>
-#include <QBluetoothServiceDiscoveryAgent>
-#include <QBluetoothServiceInfo>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
@@ -140,78 +131,6 @@ QString formText(const QString &S)
     return text;
 }
 
-// ---- Bluetooth pairing -------------------------------------------------------------------------
-
-// Pairing and service lists over QtBluetooth, each waited for in a local event loop.
-class QtBluetoothPairing final : public ZulBluetoothPairing
-{
-public:
-    bool isPaired(const QString &address) override
-    {
-        QBluetoothLocalDevice local;
-        return local.isValid()
-               && local.pairingStatus(QBluetoothAddress(address)) != QBluetoothLocalDevice::Unpaired;
-    }
-
-    bool pair(const QString &address, int timeoutMs) override
-    {
-        QBluetoothLocalDevice local;
-        if (!local.isValid())
-            return false;
-        const QBluetoothAddress device(address);
-        QEventLoop loop;
-        bool ended = false;
-        const auto end = [&] {
-            ended = true;
-            loop.quit();
-        };
-        QObject::connect(&local, &QBluetoothLocalDevice::pairingFinished, &loop, end);
-        QObject::connect(&local, &QBluetoothLocalDevice::errorOccurred, &loop, end);
-        QTimer::singleShot(timeoutMs, &loop, end);
-        local.requestPairing(device, QBluetoothLocalDevice::Paired);
-        if (!ended)
-            loop.exec();
-        return local.pairingStatus(device) != QBluetoothLocalDevice::Unpaired;
-    }
-
-    QList<Service> services(const QString &address, int timeoutMs) override
-    {
-        QBluetoothServiceDiscoveryAgent agent;
-        if (!agent.setRemoteAddress(QBluetoothAddress(address)))
-            throw ZulError(agent.errorString());
-        QEventLoop loop;
-        bool ended = false;
-        const auto end = [&] {
-            ended = true;
-            loop.quit();
-        };
-        QObject::connect(&agent, &QBluetoothServiceDiscoveryAgent::finished, &loop, end);
-        QObject::connect(&agent, &QBluetoothServiceDiscoveryAgent::canceled, &loop, end);
-        QObject::connect(&agent, &QBluetoothServiceDiscoveryAgent::errorOccurred, &loop, end);
-        QTimer::singleShot(timeoutMs, &agent, &QBluetoothServiceDiscoveryAgent::stop);
-        agent.start(QBluetoothServiceDiscoveryAgent::FullDiscovery);
-        if (!ended && agent.isActive())
-            loop.exec();
-        if (agent.error() != QBluetoothServiceDiscoveryAgent::NoError)
-            throw ZulError(agent.errorString());
-        QList<Service> list;
-        for (const QBluetoothServiceInfo &info : agent.discoveredServices())
-            list.append({info.serviceName(), info.serviceUuid().toString(), info.serverChannel()});
-        return list;
-    }
-};
-
-std::mutex gPairingMutex;
-std::shared_ptr<ZulBluetoothPairing> gPairing;
-
-std::shared_ptr<ZulBluetoothPairing> bluetoothPairing()
-{
-    std::lock_guard lock(gPairingMutex);
-    if (!gPairing)
-        gPairing = std::make_shared<QtBluetoothPairing>();
-    return gPairing;
-}
-
 } // namespace
 
 // ---- Keep-alive timer --------------------------------------------------------------------------
@@ -283,6 +202,7 @@ TZulFiscalPrinter::TZulFiscalPrinter()
         settings.DecimalSeparator = QLatin1Char('.');
         SetZulFormatSettings(settings);
     }
+    TZulFiscalDriverRegistry::RegisterAll();
     fTimer = std::make_unique<KeepAliveTimer>(this);
 }
 
@@ -488,21 +408,11 @@ std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFi
         return nullptr;
     if (fDriverFactory)
         return fDriverFactory(this, lChoice);
-    switch (lChoice.Driver) {
-    case TZulFiscalDriver::Simulate:
-        return std::make_unique<TZulFiscalPrinterSimulate>(this, lChoice.Protocol);
-    case TZulFiscalDriver::Posnet: // Posnet driver: it reads its own replies, so no receive thread
+    // A driver that reads its own replies must have no receive thread beside it. The drivers
+    // this program does not carry are not registered: they answer as an unknown protocol does.
+    if (TZulFiscalDriverRegistry::ReadsOwnReplies(lChoice.Driver))
         fBlocking = true;
-        return std::make_unique<TZulFiscalPrinterPosnet>(this, lChoice.Protocol);
-    case TZulFiscalDriver::PosnetOnline:
-        fBlocking = true;
-        return std::make_unique<TZulFiscalPrinterPosnetOnline>(this, lChoice.Protocol);
-    case TZulFiscalDriver::Farex: // Farex driver: the maker's library, or the one the settings name
-        return std::make_unique<TZulFiscalPrinterFarex>(this, lChoice.Protocol, fFarexLibrary);
-    default:
-        // The drivers this program does not carry answer as an unknown protocol does.
-        return nullptr;
-    }
+    return TZulFiscalDriverRegistry::Make(lChoice.Driver, {this, lChoice.Protocol, fFarexLibrary});
 }
 
 bool TZulFiscalPrinter::Connect(const QString &lProtocol, const QString &lCom, const QString &lIP, int32_t lIPPort,
@@ -680,7 +590,7 @@ QString TZulFiscalPrinter::prepareBluetooth()
             return text;
         }
     }
-    const std::shared_ptr<ZulBluetoothPairing> pairing = bluetoothPairing();
+    const std::shared_ptr<ZulBluetoothPairing> pairing = ZulBluetoothPairing::current();
     if (!pairing->isPaired(fBluetoothDevice)) {
         if (fLog)
             fLog(this, QStringLiteral("Bluetooth: Pairing... [") + fBluetoothName + QLatin1Char(']'));
@@ -745,8 +655,7 @@ bool TZulFiscalPrinter::ConnectBluetoothSocket(int timeoutMs)
 
 void TZulFiscalPrinter::SetBluetoothPairing(std::shared_ptr<ZulBluetoothPairing> lPairing)
 {
-    std::lock_guard lock(gPairingMutex);
-    gPairing = std::move(lPairing);
+    ZulBluetoothPairing::setCurrent(std::move(lPairing));
 }
 
 // ---- Keep-alive --------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <cstdint>
+#include <functional>
 
 // The framing bytes and the checksum, shared by commands and replies.
 class TZulPosnetFrame
@@ -66,10 +67,16 @@ public:
     // fields take several lines). Returns the command for chaining.
     TZulPosnetCommand &add(const char *lTag, QStringView lValue);
 
+    // The printer's letters for a text of one line: the code page the driver is set to
+    // (Mazovia, ISO 8859-2, no Polish letters), or the text itself.
+    using TToCodePage = std::function<QString(const QString &)>;
+
     // The whole frame in Windows-1250: STX, mnemonic, TAB, each field and TAB, "#", the four
-    // hexadecimal digits of the checksum, ETX. A character Windows-1250 lacks goes as "?".
-    // The command stays usable: more fields may follow and frame() be asked again.
-    [[nodiscard]] QByteArray frame();
+    // hexadecimal digits of the checksum, ETX. lToCodePage, when given, is applied first to
+    // each line of the command's text (the line breaks stay): the one place a driver's text
+    // reaches its code page. A character Windows-1250 lacks goes as "?". The command stays
+    // usable: more fields may follow and frame() be asked again.
+    [[nodiscard]] QByteArray frame(const TToCodePage &lToCodePage = {});
 
 private:
     void appendClean(QStringView lText);

@@ -1,4 +1,6 @@
 #include "ZulFiscalPrinter.h"
+
+#include "OutOfRangeAmounts.h"
 #include "ZulFiscalPrinterFarex.h"
 
 #include "ZulDateTime.h"
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <string>
 
 // The Farex driver through the front, against the simulated printer library the settings name:
 // the library's journal shows each call the driver made, with its arguments.
@@ -208,6 +211,24 @@ TEST_F(FarexPrinter, AZeroQuantityIsRefusedBeforeTheDevice)
     EXPECT_TRUE(sim.commands().filter(QStringLiteral("cmSaleItem")).isEmpty());
 }
 
+// An amount no receipt can carry stops the operation with the driver's text before the
+// library gets the sale or a payment.
+TEST_F(FarexPrinter, AmountsOutOfRangeAreRefusedBeforeTheDevice)
+{
+    const QStringList saleCalls = {"cmSaleItem"};
+    const QStringList endCalls = {"cmSetSysNum", "cmPayment"};
+    for (const OutOfRangeAmount &c : kOutOfRangeAmounts) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(front.TransactionStart(QStringLiteral("SYS-1"), QString()));
+        sim.set("journal");
+        EXPECT_FALSE(offer(front, c));
+        EXPECT_EQ(front.LastErrorStr(), QString::fromUtf8(c.error));
+        for (const QString &call : c.refusedAtTheEnd() ? endCalls : saleCalls)
+            EXPECT_TRUE(sim.commands().filter(call).isEmpty()) << call.toStdString();
+        static_cast<void>(front.TransactionCancel());
+    }
+}
+
 TEST_F(FarexPrinter, ALineDiscountLowersTheUnitPrice)
 {
     ASSERT_TRUE(front.TransactionStart(QString(), QString()));
@@ -294,12 +315,12 @@ TEST_F(FarexPrinter, ADeviceErrorInAReceiptCancelsItAndNamesTheError)
     EXPECT_FALSE(front.InTransaction());
 }
 
-TEST(FarexDeviceErrors, TextsComeFromTheClassAndNumber)
+TEST_F(FarexPrinter, ADeviceErrorIsReportedWithThePrintersTextForItsClassAndCode)
 {
     struct Case
     {
         int32_t p0, p1;
-        const char *text;
+        const char *text; // the printer's text; empty for a result its table lacks
     };
     const Case cases[] = {
         {-4, 1, "operation code is wrong"},
@@ -313,8 +334,13 @@ TEST(FarexDeviceErrors, TextsComeFromTheClassAndNumber)
         {-2, 5, "Comm Port not Opened "},
         {-7, 1, ""},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(TZulFiscalPrinterFarex::DeviceErrorText(c.p0, c.p1), QString::fromLatin1(c.text)) << c.p0 << "/" << c.p1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.p0) + "/" + std::to_string(c.p1));
+        sim.set(QStringLiteral("fail=cmOpenDrawer,%1,%2").arg(c.p0).arg(c.p1).toLatin1().constData());
+        EXPECT_FALSE(front.OpenDrawer());
+        EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Błąd drukari fiskalnej: Kod - %1, Treść: ").arg(c.p1)
+                                            + QString::fromLatin1(c.text));
+    }
 }
 
 TEST_F(FarexPrinter, ReportsAndCashGoToTheirCalls)

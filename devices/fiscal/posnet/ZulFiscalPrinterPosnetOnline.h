@@ -1,7 +1,7 @@
 // TZulFiscalPrinterPosnetOnline: the driver of the online generation of Posnet printers. It
 // shares the Posnet driver's work (TZulPosnetDriver) and differs in the invoice commands, the
 // transfer payment, the cancel after a refused line, the clock's seconds, the online error
-// table and the paced TCP reads.
+// table and the paced TCP reads: its model (TZulPosnetModel::Online) says which.
 #pragma once
 
 #include "ZulFiscalPrinterPosnet.h"
@@ -11,7 +11,7 @@ class TZulFiscalPrinterPosnetOnline : public TZulPosnetDriver
 public:
     TZulFiscalPrinterPosnetOnline(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                   ZulLinkSerial *AOwnerSerial = nullptr)
-        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Online)
+        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Online())
     {
     }
 };

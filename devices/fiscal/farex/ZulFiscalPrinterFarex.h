@@ -105,12 +105,22 @@ public:
 
     // The name of the last library function called ("cmSoftwareStatus", ...).
     const QString &LastCommand() const { return fLastCommand; }
-    // The device text of a printer error (P0, P1); empty for a pair the table lacks.
-    static QString DeviceErrorText(int32_t P0, int32_t P1);
 
 private:
     template <typename Fn>
     Fn resolve(const char *lName);
+    class DeviceText;
+    // The printer's bytes of a text argument: the code page the driver is set to, then
+    // Windows-1250. Numbers and ready bytes pass as they are.
+    DeviceText onDevice(const QString &lText) const;
+    template <typename T>
+    static T onDevice(T lValue)
+    {
+        return lValue;
+    }
+    // Calls the library function lName with args, every text argument in the printer's code
+    // page (the one place the driver converts text); a negative status raises the device's
+    // error, cancelling the receipt first when lInReceipt.
     template <typename Fn, typename... Args>
     void call(const char *lName, bool lInReceipt, Args... args);
     void loadLibrary();

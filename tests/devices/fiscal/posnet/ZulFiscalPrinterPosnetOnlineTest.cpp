@@ -4,61 +4,21 @@
 // texts, the clock's seconds and the warning about a printer not named online.
 #include "ZulFiscalPrinterPosnetOnline.h"
 
-#include "PosnetPeer.h"
-#include "ZulFiscalPrinter.h"
-
-#include <gtest/gtest.h>
+#include "PosnetFrontTest.h"
 
 #include <QDateTime>
-#include <QList>
 
 namespace {
 
-using Frames = QList<QByteArray>;
-
-const QByteArray TrInit("\x02trinit\t#911D\x03");
-const QByteArray TrCancel("\x02trcancel\t#C231\x03");
 const QByteArray InvoiceInit("\x02trfvinit\t#C8BA\x03");
 const QByteArray Buyer("\x02trfvbuyer\tnaFirma ABC\tni5260001246\tsc0\tadul. Polna 1\n00-001 Warszawa\t#759C\x03");
 const QByteArray Number("\x02trfvnumber\tnbFV/7/2026\tsc0\t#BAF2\x03");
 const QString BuyerText = QStringLiteral("Firma ABC|ul. Polna 1|00-001 Warszawa");
 
-PosnetPeer::Rule refuse(int32_t lCode)
-{
-    PosnetPeer::Rule rule;
-    rule.answer = PosnetPeer::Answer::Error;
-    rule.errorCode = lCode;
-    return rule;
-}
-
-class ZulFiscalPrinterPosnetOnline : public ::testing::Test
+class ZulFiscalPrinterPosnetOnline : public PosnetFront
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fPeer.startTcp());
-        fFront.setLowLog([this](TObject *, const QString &S) { fLowLog.append(S); });
-        ASSERT_TRUE(fFront.Connect("posnet online", QString(), "127.0.0.1", fPeer.port(), QString(), false, false,
-                                   false))
-            << error();
-        fPeer.clearJournal();
-    }
-
-    // The frames the driver sent, without the front's clock and status queries.
-    Frames sent() const
-    {
-        Frames frames;
-        for (const QByteArray &frame : fPeer.rawJournal())
-            if (!frame.startsWith("\x02rtcget\t") && !frame.startsWith("\x02sprn\t"))
-                frames.append(frame);
-        return frames;
-    }
-
-    std::string error() const { return fFront.LastErrorStr().toStdString(); }
-
-    PosnetPeer fPeer;
-    TZulFiscalPrinter fFront;
-    QStringList fLowLog;
+    ZulFiscalPrinterPosnetOnline() : PosnetFront("posnet online") {}
 };
 
 TEST_F(ZulFiscalPrinterPosnetOnline, IsChosenByItsKeywordAndWarnsOfAPrinterNotNamedOnline)

@@ -5,8 +5,10 @@
 // printouts, the error-code split, the Bluetooth pairing and a 1000 ms keep-alive timer.
 #pragma once
 
+#include "ZulBluetoothPairing.h"
 #include "ZulClasses.h"
 #include "ZulDateTime.h"
+#include "ZulFiscalDriverRegistry.h"
 #include "ZulFiscalPrinterBase.h"
 #include "ZulFiscalPrinterUtils.h"
 
@@ -25,51 +27,6 @@ class ZulLinkBluetooth;
 
 // Lets the owner pump its window messages while a device waits.
 using TProcessMessagesEvent = std::function<void()>;
-
-// The drivers a protocol keyword selects.
-enum class TZulFiscalDriver
-{
-    None,
-    Simulate,
-    Farex,
-    Posnet,
-    PosnetOnline,
-    NetworkPrinter,
-    NovitusXML,
-    Thermal,
-    Elzab,
-};
-
-// The outcome of the protocol keyword: the driver, the protocol name it is created with
-// and, for the Novitus XML driver, its mode (0 the offline model, 1 the online model).
-struct TZulFiscalDriverChoice
-{
-    TZulFiscalDriver Driver = TZulFiscalDriver::None;
-    QString Protocol;
-    int32_t Mode = 0;
-};
-
-// Pairing with a Bluetooth device and reading its services: what Connect needs beyond the
-// shared discovery. The program's works over QtBluetooth; tests put in their own.
-class ZulBluetoothPairing
-{
-public:
-    struct Service
-    {
-        QString name;
-        QString uuid;
-        int channel = 0;  // the RFCOMM channel
-    };
-
-    virtual ~ZulBluetoothPairing() = default;
-    // The device at address ("00:11:22:33:44:55") is paired with this computer.
-    virtual bool isPaired(const QString &address) = 0;
-    // Pairs with the device, waiting at most timeoutMs; true once it is paired.
-    [[nodiscard]] virtual bool pair(const QString &address, int timeoutMs) = 0;
-    // The device's services, read within timeoutMs. Throws ZulError with the reason when
-    // they cannot be read.
-    virtual QList<Service> services(const QString &address, int timeoutMs) = 0;
-};
 
 class TZulFiscalPrinter : public TObject, public TZulFiscalPrinterUtils, public ZulFiscalPrinterOwner
 {

@@ -1,141 +1,20 @@
 // TZulFiscalPrinterPosnet: the driver of the Posnet fiscal printers, and TZulPosnetDriver, the
 // work it shares with the Posnet Online driver: the link, the greeting and set-up, the device
-// queries, settings, reports, cash, documents and forms, one Posnet exchange each.
+// queries, settings, reports, cash, documents and forms, one Posnet exchange each. Where the
+// generations differ the driver asks its model (TZulPosnetModel).
 #pragma once
 
 #include "ZulFiscalPrinterBase.h"
-#include "ZulPosnetErrors.h"
+#include "ZulPosnetBusy.h"
 #include "ZulPosnetFrame.h"
+#include "ZulPosnetModel.h"
+#include "ZulPosnetTransport.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <thread>
-
-// The outcome of one Posnet exchange.
-struct TZulPosnetOutcome
-{
-    // 0 when the device answered the command; its refusal code; TZulPosnetReply::NoReplyCode
-    // for a missing, cut, corrupted or unreadable answer; TZulPosnetTransport::TransportErrorCode
-    // when the link failed or there is none.
-    int32_t code = 0;
-    // The message for a failure (what LastErrorStr shows); empty on success.
-    QString text;
-    // Every byte read during the exchange, as received (stale frames and noise included).
-    QByteArray received;
-    // The answer frame as received; empty when none came.
-    QByteArray answer;
-    // The parsed answer; Ok when code is 0.
-    TZulPosnetReply reply;
-
-    bool ok() const noexcept { return code == 0; }
-};
-
-// One exchange at a time on a driver's link, whichever thread asks. A thread that finds the
-// link busy waits, letting the owner pump its messages every 100 ms; a keep-alive only looks
-// and goes away. The thread that holds the link cannot take it again: a message pumped during
-// its own wait must not start a second exchange inside the first.
-class TZulPosnetBusy
-{
-public:
-    enum class Mode
-    {
-        Wait,   // wait for the running exchange to end
-        IfFree, // take the link only when nobody holds it
-    };
-    enum class Taken
-    {
-        Yes,
-        Busy,      // IfFree found another exchange running
-        Reentered, // the calling thread holds the link already
-    };
-
-    // Holds the link, when it could be taken, until it goes out of scope.
-    class Hold
-    {
-    public:
-        // lOwner (may be null) pumps its messages while a Wait waits.
-        Hold(TZulPosnetBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner);
-        ~Hold();
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-
-        Taken taken() const { return fTaken; }
-
-    private:
-        TZulPosnetBusy &fBusy;
-        Taken fTaken;
-    };
-
-private:
-    static constexpr int PumpEveryMs = 100;
-
-    std::timed_mutex fMutex;
-    std::atomic<std::thread::id> fHolder{};
-};
-
-// The Posnet exchange over any of the three links: the stale input drained, the frame sent
-// as the same Windows-1250 bytes its checksum covers, and the answer collected until a frame
-// that answers the command arrives or the time for it runs out. Frames that echo another
-// command (a late reply to an earlier one) are passed over. Both directions go to the
-// owner's device log. The waits run on the driver's clock.
-class TZulPosnetTransport
-{
-public:
-    // A link that failed or is missing.
-    static constexpr int32_t TransportErrorCode = 998;
-    // The read tries of every command but the end of an invoice.
-    static constexpr int DefaultTries = 100;
-
-    // The transport of lDriver's link; refusals get their messages from lTable.
-    // lPaced: on TCP, 15 ms pass between the send and the first read and 5 ms after each
-    // read that brought bytes, as the online printers need.
-    explicit TZulPosnetTransport(TZulFiscaPrinterBase &lDriver,
-                                 TZulPosnetErrorTable lTable = TZulPosnetErrorTable::Posnet, bool lPaced = false)
-        : fDriver(lDriver), fTable(lTable), fPaced(lPaced)
-    {
-    }
-
-    // Sends lFrame (ready bytes) over the driver's link and waits for the frame that echoes
-    // the frame's mnemonic, or "ERR". lLimit caps the answer's length (a longer one counts as
-    // cut); lTries sets how long to wait: tries x 215 ms on TCP, 250 ms + tries x 250 ms over
-    // Bluetooth, 1000 ms + tries x 150 ms on a serial port. Never throws; the outcome says
-    // how it went. The caller holds the link (TZulPosnetBusy).
-    TZulPosnetOutcome exchange(const QByteArray &lFrame, int lLimit, int lTries);
-    // Discards whatever the link holds unread; nothing when no link is open.
-    void flushInput();
-
-private:
-    enum class LinkKind { Bluetooth, Tcp, Serial };
-
-    // The mnemonic of a frame: the bytes after its STX up to the first TAB ("#" or ETX when
-    // it has no field). Empty for bytes that do not start with STX.
-    static QByteArray MnemonicOf(QByteArrayView lFrame);
-
-    LinkKind kindOf(const ILink *lLink) const;
-    int64_t replyWaitMs(LinkKind lKind, int lTries) const;
-    TZulPosnetOutcome collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs, bool lPaced);
-    // Parses the answer frame into lOutcome: code 0, the refusal's code, or NoReplyCode for
-    // an answer that is cut, corrupted or has no checksum.
-    void judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const;
-    void log(const QString &lLine) const;
-    void pump() const;
-
-    TZulFiscaPrinterBase &fDriver;
-    TZulPosnetErrorTable fTable;
-    bool fPaced;
-};
-
-// The two generations of Posnet printers the shared driver serves.
-enum class TZulPosnetModel
-{
-    Classic,
-    Online,
-};
 
 class TZulPosnetDriver : public TZulFiscaPrinterBase
 {
@@ -308,9 +187,7 @@ protected:
     // A driver of lModel for AOwner (see TZulFiscaPrinterBase). It reads its replies itself,
     // so its owner must be Blocking: no receive thread may read the link beside it.
     TZulPosnetDriver(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol, ZulLinkSerial *AOwnerSerial,
-                     TZulPosnetModel lModel);
-
-    bool online() const { return fModel == TZulPosnetModel::Online; }
+                     const TZulPosnetModel &lModel);
 
     // The reply limits of the commands.
     static constexpr int QueryLimit = 999;
@@ -382,7 +259,7 @@ private:
     bool form(TZulPosnetCommand &lCommand);
     bool formLine(int32_t fn, int32_t fl, const QString &lText, const QStringList &lExtra = {});
 
-    TZulPosnetModel fModel;
+    const TZulPosnetModel &fModel;
 };
 
 // The driver of the classic Posnet printers.
@@ -391,7 +268,7 @@ class TZulFiscalPrinterPosnet : public TZulPosnetDriver
 public:
     TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                             ZulLinkSerial *AOwnerSerial = nullptr)
-        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Classic)
+        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Classic())
     {
     }
 };

@@ -4,6 +4,7 @@
 
 #include "ZulDateTime.h"
 #include "ZulError.h"
+#include "ZulFiscalAmounts.h"
 #include "ZulFiscalPrinterUtils.h"
 #include "ZulUtils.h"
 
@@ -46,10 +47,10 @@ QString text(const char *lUtf8)
 }
 
 // An amount as the device takes it: held at four decimals, then taken to whole hundredths,
-// halves up ("12.30" gives 1230, 0.125 gives 13).
+// halves up ("12.30" gives 1230, 0.125 gives 13). An amount out of range raises.
 int64_t hundredths(double lValue)
 {
-    const int64_t tenThousandths = std::llround(lValue * 10000.0);
+    const int64_t tenThousandths = TZulFiscalAmounts::TenThousandths(lValue);
     const int64_t raised = tenThousandths + 50;
     return raised >= 0 ? raised / 100 : -((-raised + 99) / 100);
 }
@@ -61,7 +62,7 @@ QString amount(int64_t lHundredths)
 
 // A payment named after one of the device's own kinds goes as that kind, without a name.
 // The online printers also know a transfer.
-int32_t namedPaymentType(const QString &lName, bool lOnline)
+int32_t namedPaymentType(const QString &lName, bool lTransfer)
 {
     static const struct
     {
@@ -71,7 +72,7 @@ int32_t namedPaymentType(const QString &lName, bool lOnline)
     } Kinds[] = {{"czek", 3, false}, {"bon", 4, false}, {"kredyt", 5, false}, {"voucher", 7, false},
                  {"przelew", 8, true}};
     for (const auto &kind : Kinds)
-        if ((lOnline || !kind.onlineOnly) && lName.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0)
+        if ((lTransfer || !kind.onlineOnly) && lName.compare(QLatin1String(kind.name), Qt::CaseInsensitive) == 0)
             return kind.type;
     return -1;
 }
@@ -187,14 +188,14 @@ bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, co
 {
     // An invoice without its buyer could only be printed wrongly; nothing is opened for it.
     if (QString(lBuyerAddress).remove(QLatin1Char('|')).trimmed().isEmpty() ||
-        (online() && lBuyerAddress.section(QLatin1Char('|'), 0, 0).trimmed().isEmpty()))
+        (fModel.invoiceInSteps && lBuyerAddress.section(QLatin1Char('|'), 0, 0).trimmed().isEmpty()))
         throw ZulError(text("Brak danych nabywcy faktury!"));
     fLastDocumentType = 1;
     ensureVATRates();
-    if (online())
+    if (fModel.invoiceInSteps)
         return startOnlineInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lInvoiceType);
 
-    QString buyer = ConvertCharSet(lBuyerAddress);
+    QString buyer = lBuyerAddress;
     buyer.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r'));
     buyer = Utils::WordWrap(buyer, 38, QStringLiteral("\r")).left(120);
 
@@ -202,12 +203,12 @@ bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, co
     start.add("nb", lInvoiceNumber.left(15))
         .add("ni", lVATID.left(20))
         .add("na", buyer)
-        .add("pd", ConvertCharSet(lPaymentTerm).left(16))
-        .add("pt", ConvertCharSet(lPaymentForm).left(20));
+        .add("pd", lPaymentTerm.left(16))
+        .add("pt", lPaymentForm.left(20));
     if (!lBuyer.isEmpty())
-        start.add("sc", ConvertCharSet(lBuyer));
+        start.add("sc", lBuyer);
     if (!lSeller.isEmpty())
-        start.add("ss", ConvertCharSet(lSeller).left(26));
+        start.add("ss", lSeller.left(26));
     (void)command(start, InvoiceStartLimit);
     fInTransaction = 2;
     return true;
@@ -224,11 +225,11 @@ bool TZulPosnetDriver::startOnlineInvoice(const QString &lInvoiceNumber, const Q
     const QString name = lBuyerAddress.section(QLatin1Char('|'), 0, 0);
     const QString address = lBuyerAddress.section(QLatin1Char('|'), 1);
     TZulPosnetCommand buyer(u"trfvbuyer");
-    buyer.add("na", buyerLines(ConvertCharSet(name)))
+    buyer.add("na", buyerLines(name))
         .add("ni", lVATID.isEmpty() ? QStringLiteral(" ") : lVATID)
         .add("sc", u"0");
     if (!address.isEmpty())
-        buyer.add("ad", buyerLines(ConvertCharSet(address)));
+        buyer.add("ad", buyerLines(address));
     TZulPosnetCommand number(u"trfvnumber");
     number.add("nb", lInvoiceNumber.left(40)).add("sc", u"0");
     for (TZulPosnetCommand *step : {&buyer, &number}) {
@@ -258,12 +259,12 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
     const QString unit = lUnit.isEmpty() ? QStringLiteral("szt.") : lUnit;
 
     TZulPosnetCommand line(u"trline");
-    line.add("na", ConvertCharSet(lName).left(fMaxLenProductName))
+    line.add("na", lName.left(fMaxLenProductName))
         .add("vt", QString::number(slot))
         .add("pr", amount(hundredths(lPrice)))
-        .add("il", Utils::FloatToStrD(lQuantity, 5, true));
+        .add("il", Utils::FloatToStrD(TZulFiscalAmounts::CheckedQuantity(lQuantity), 5, true));
     if (unit != NoValue)
-        line.add("jm", ConvertCharSet(unit).left(4));
+        line.add("jm", unit.left(4));
     if (lDesc != NoValue)
         line.add("op", lDesc.left(50));
     if (fInTransaction == 2 && !lPKWiU.isEmpty() && lPKWiU != NoValue)
@@ -271,15 +272,16 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
     if (lDiscount == 1 || lDiscount == 2) {
         line.add("rd", lDiscount == 1 ? u"1" : u"0");
         if (!lDiscountName.isEmpty() && lDiscountName != NoValue)
-            line.add("rn", ConvertCharSet(lDiscountName).left(25));
+            line.add("rn", lDiscountName.left(25));
         if (lDiscountValueProc > 0)
-            line.add("rp", QString::number(static_cast<int64_t>(std::nearbyint(lDiscountValueProc * 100))));
+            line.add("rp", QString::number(
+                               static_cast<int64_t>(std::nearbyint(TZulFiscalAmounts::Checked(lDiscountValueProc) * 100))));
         if (lDiscountValue > 0)
             line.add("rw", amount(hundredths(lDiscountValue)));
     }
     const TZulPosnetOutcome outcome = tryCommand(line, LineLimit);
     if (!outcome.ok()) {
-        if (online())
+        if (fModel.cancelsRefusedLine)
             cancelAndRaise(outcome); // an online printer keeps no half-built document
         raise(outcome);
     }
@@ -299,7 +301,7 @@ bool TZulPosnetDriver::InvoiceComments(const QString &lComments)
     if (fInTransaction != 2)
         return false;
     TZulPosnetCommand comment(u"trfvcomment");
-    comment.add("nc", ConvertCharSet(lComments).remove(QLatin1Char('\r')).left(240));
+    comment.add("nc", QString(lComments).remove(QLatin1Char('\r')).left(240));
     (void)command(comment, DocumentLimit);
     return true;
 }
@@ -321,6 +323,7 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
                                              const QString &lDiscountName, double lDiscountProc,
                                              double lDiscountValue)
 {
+    TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
     const bool receipt = fInTransaction == 1;
     int64_t total = hundredths(lTotal);
     if (lDiscountProc > 0 || lDiscountValue > 0) {
@@ -353,12 +356,12 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
     if (receipt) {
         if (card > 0) {
             const bool ownName = other <= 0 && !lPayOName.isEmpty();
-            payment(PaymentCard, card, ownName ? ConvertCharSet(lPayOName) : QStringLiteral("Platnicza"), false);
+            payment(PaymentCard, card, ownName ? lPayOName : QStringLiteral("Platnicza"), false);
         }
         if (cash > 0)
             payment(PaymentCash, cash, NoValue, false);
         if (other > 0 && lPayOName != NoValue) {
-            const int32_t named = namedPaymentType(lPayOName, online());
+            const int32_t named = namedPaymentType(lPayOName, fModel.transferPayment);
             if (named >= 0)
                 payment(named, other, QString(), false);
             else
@@ -388,7 +391,7 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
 bool TZulPosnetDriver::LineAfterTransaction(int32_t lID, const QString &lLine)
 {
     static const QString DoubleHeight = QStringLiteral("[DBLHEIGHT]");
-    QString line = ConvertCharSet(lLine);
+    QString line = lLine;
     const bool doubleHeight = line.left(DoubleHeight.size()).toUpper() == DoubleHeight;
     if (doubleHeight)
         line = line.mid(DoubleHeight.size()).trimmed();
@@ -423,7 +426,7 @@ bool TZulPosnetDriver::CheckTransactionItem(const QString &lName, const QString 
 {
     lIsLocked = true;
     TZulPosnetCommand check(u"dbchkplu");
-    check.add("vt", QString::number(vatSlot(lVAT, 0))).add("na", ConvertCharSet(lName));
+    check.add("vt", QString::number(vatSlot(lVAT, 0))).add("na", lName);
     const TZulPosnetReply reply = command(check, QueryLimit);
     lIsLocked = reply.mnemonic() == QLatin1String("dbchkplu") && Utils::StrToBoolD(reply.resultParam(u"bl"));
     return true;
@@ -513,7 +516,7 @@ bool TZulPosnetDriver::FormLine(const QString &s1, int32_t fn, int32_t fl)
 {
     QString line = s1;
     const QStringList extra = cutExtraFields(line);
-    line = fn <= 0 || online() ? line.left(36) : line.left(999);
+    line = fn <= 0 || fModel.shortFormLines ? line.left(36) : line.left(999);
     if (fn == -1)
         return formLine(FreeForm, FormLineOfDefault, line, extra);
     return formLine(fn, fl, line, extra);

@@ -2,13 +2,15 @@
 #include "ZulFiscalPrinterFarex.h"
 
 #include "ZulError.h"
+#include "ZulFarexErrors.h"
+#include "ZulFiscalAmounts.h"
+#include "ZulFiscalDriverRegistry.h"
 #include "ZulFiscalPrinterUtils.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 
-#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -19,110 +21,6 @@ constexpr int32_t kBufferSize = 1024;
 // The maker's library keeps one port for the whole process. The driver that opened it last
 // holds it; a driver replaced by a newer one must not close the port under its successor.
 std::atomic<const void *> gPortHolder{nullptr};
-
-// The printer's texts for error class -4 (entries 1 to 89), -5/-6 (90 to 97), -2/-1 (98) and
-// -3 (99).
-constexpr std::array<const char *, 99> kDeviceErrors = {
-    "operation code is wrong",
-    "message length is not as expected",
-    "there are some wrong characters in the message",
-    "message checksum is wrong",
-    "operation sequence is wrong",
-    "there is not any logo programmed",
-    "fiscal memory is full, sale and Z report printing is prohibited",
-    "printer buffer is full",
-    "this operation cannot be performed unless print buffer is blank",
-    "in logo programming message, line no. is not between 1-5",
-    "in tax rate programming message, tax type is not between 1-12",
-    "in time programming message, there are some non-numeric characters",
-    "in time programming message, hour is not between 0-23",
-    "in time programming message, minute is not between 0-59",
-    "in time programming message, second is not between 0-59",
-    "in sale amount data(qq.qqq), there some non-numeric characters",
-    "in sale amount data(qq.qqq), dot is not in expected place",
-    "in sale price data, there are some non-numeric characters",
-    "sale tax type is not between 1-12",
-    "tax rate which is expected to sale is not programmed",
-    "daily endorsement is above 12 digits",
-    "drawer total is above 12 digits",
-    "total which is asked to be returned is above sale",
-    "in discount rate, there are some non-numeric characters",
-    "discount parameter is not between 0-1",
-    "payment parameter is not between 0-1",
-    "in payment total, there are some non-numeric characters",
-    "there is no money in the drawer, payment is not permitted anymore",
-    "in total entered to drawer, there are some non-numeric characters",
-    "in total paid out from drawer, there are some non-numeric characters",
-    "total which is expected to be paid out from drawer is more than total in drawer",
-    "there are some non-numeric characters in fiscal memory report data",
-    "nnnn > mmmm in fiscal memory report data",
-    "nnnn is not found for fiscal memory report",
-    "mmmm is not found for fiscal memory report",
-    "there are some non-numeric characters in fiscal/monthly report data",
-    "fiscal/monthly report date 1 cannot be found",
-    "fiscal/monthly report date 2 cannot be found",
-    "monthly report dates are not within the same month or d1 > d2",
-    "this operation can be done only after RAM reset pin is short circuit",
-    "in date programming message, there are some non-numeric characters",
-    "in date programming message, month is greater than 12",
-    "in date programming message, day is greater than 31",
-    "fiscal memory dump address is not legal",
-    "invoice parameter isn't between 0-1",
-    "invoice receipt no. or total or total VAT data error",
-    "over 3 save(postponed) records",
-    "48",
-    "49",
-    "over 100 different PLU sale records in one receipt",
-    "fiscal code & number are illegal",
-    "fiscal code & number are not blank in fiscal memory",
-    "ECR is already in fiscal mode",
-    "ECR is already in user mode",
-    "cannot be written to the fiscal memory",
-    "Fiscal error(RESET PIN was shorted)",
-    "57",
-    "58",
-    "59",
-    "factory/user FLAG VALUE(0xFF/0x5A) ERROR",
-    "Non-Fiscal/Fiscal Flag Value(0xFF/0x5A) Error",
-    "check Eprom ID code ('PECR') error",
-    "Device check error",
-    "set clerk error",
-    "cashier login error",
-    "cashier NO. error",
-    "service Password error",
-    "ram checksum error",
-    "tax id & format are illegal",
-    "set tax rate count exceeded",
-    "in tax rate message, ther are some non-numeric characters",
-    "force to print Z report in 24 hours",
-    "in time programming message,time changed exceed + / - 1 hour",
-    "in date programming message,date changed earlier than last date in the fiscal memory",
-    "Ecr in super mode, operation error",
-    "in package price data, there are some non-numeric characters",
-    "over 100 different PLU with package",
-    "enter package price different with price in package record",
-    "Recovery operation count exceeded",
-    "Recovery(count + datetime) cannot be written to the fiscal memory",
-    "sram dump address is not legal",
-    "This operation only can be in service mode",
-    "83",
-    "tax id & format are not blank in fiscal memory",
-    "85",
-    "the change of tax rate doesnot fit the vate law",
-    "the count of change tax rate over 5",
-    "nand flash error",
-    "plu in nand flash full",
-    "Printer error, printer is busy.",
-    "cannot be reached to the fiscal memory",
-    "fiscal memory serial no. is damaged",
-    "cannot be written to the fiscal memory",
-    "SRAM cannot be deleted(chip problem)",
-    "SRAM data loss(battery voltage loss)",
-    "SRAM writing and reading error(chip problem)",
-    "microprocessor ROM checksum error (software is damaged)",
-    "Comm Port not Opened ",
-    "Time Out",
-};
 
 using TOpenFPrn = int32_t (*)(const char *, int32_t);
 using TCloseFPrn = int32_t (*)();
@@ -206,6 +104,22 @@ Fn TZulFiscalPrinterFarex::resolve(const char *lName)
     return fn;
 }
 
+// A text argument in the printer's code page, alive until the library call returns.
+class TZulFiscalPrinterFarex::DeviceText
+{
+public:
+    explicit DeviceText(QByteArray lBytes) : fBytes(std::move(lBytes)) {}
+    operator const char *() const { return fBytes.constData(); }
+
+private:
+    QByteArray fBytes;
+};
+
+TZulFiscalPrinterFarex::DeviceText TZulFiscalPrinterFarex::onDevice(const QString &lText) const
+{
+    return DeviceText(S2A(ConvertCharSet(lText)));
+}
+
 template <typename Fn, typename... Args>
 void TZulFiscalPrinterFarex::call(const char *lName, bool lInReceipt, Args... args)
 {
@@ -215,7 +129,7 @@ void TZulFiscalPrinterFarex::call(const char *lName, bool lInReceipt, Args... ar
     fBufLen = kBufferSize;
     fLastCommand = QLatin1String(lName);
     TReturnValues result;
-    fn(&result, args..., fBuffer.data(), &fBufLen);
+    fn(&result, onDevice(args)..., fBuffer.data(), &fBufLen);
     fResult = result;
     if (fResult.P0 < 0)
         raiseDeviceError(lInReceipt);
@@ -233,26 +147,10 @@ void TZulFiscalPrinterFarex::raise(int32_t lCode, const QString &lText)
     throw ZulError(lText);
 }
 
-QString TZulFiscalPrinterFarex::DeviceErrorText(int32_t P0, int32_t P1)
-{
-    int entry = 0;
-    if (P0 == -4 && P1 >= 1 && P1 <= 89)
-        entry = P1;
-    else if (P0 == -5 && P1 == 1)
-        entry = 90;
-    else if (P0 == -6 && P1 >= 1 && P1 <= 7)
-        entry = 90 + P1;
-    else if (P0 == -3)
-        entry = 99;
-    else if (P0 == -2 || P0 == -1)
-        entry = 98;
-    return entry > 0 ? QString::fromLatin1(kDeviceErrors[static_cast<size_t>(entry - 1)]) : QString();
-}
-
 void TZulFiscalPrinterFarex::raiseDeviceError(bool lInReceipt)
 {
     const QString text = TTL(QStringLiteral("Błąd drukari fiskalnej: Kod - ")) + QString::number(fResult.P1)
-                         + QStringLiteral(", Treść: ") + DeviceErrorText(fResult.P0, fResult.P1);
+                         + QStringLiteral(", Treść: ") + TZulFarexErrors::Message(fResult.P0, fResult.P1);
     if (lInReceipt) {
         try {
             static_cast<void>(TransactionCancel());
@@ -517,6 +415,8 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
                                              int32_t lDiscount, const QString &, double lDiscountValueProc,
                                              double lDiscountValue, const QString &)
 {
+    TZulFiscalAmounts::CheckAll({lPrice, lTotal, lDiscountValueProc, lDiscountValue});
+    static_cast<void>(TZulFiscalAmounts::CheckedQuantity(lQuantity));
     const QString unit = lUnit.isEmpty() ? QStringLiteral("szt.") : lUnit;
     const int32_t index = rateIndex(lVAT);
     if (index == 0)
@@ -527,7 +427,7 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
     const QByteArray rate = QByteArray::number(index).rightJustified(2, '0');
 
     readSoftwareStatus();
-    const QString name = ConvertCharSet(lName.left(32).trimmed());
+    const QString name = lName.left(32).trimmed();
     if (name.isEmpty())
         raise(ErrEmptyName, TTL(QStringLiteral("Nazwa towaru nie może być pusta")));
 
@@ -537,24 +437,23 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
         lPrice = TZulFiscalPrinterUtils::CorrectD2D(lTotal / lQuantity);
     }
 
-    const QByteArray unitA = S2A(unit.trimmed());
-    const QByteArray nameA = S2A(name.trimmed());
-    call<TSaleItem>("cmSaleItem", true, lQuantity, unitA.constData(), lPrice, rate.constData(), nameA.constData(),
+    const int64_t sold = TZulFiscalAmounts::TenThousandths(lPrice * lQuantity);
+    call<TSaleItem>("cmSaleItem", true, lQuantity, unit.trimmed(), lPrice, rate.constData(), name,
                     int32_t(0), int32_t(0), int32_t(0));
-    fSuma += std::llround(lPrice * lQuantity * 10000.0);
+    fSuma += sold;
     return true;
 }
 
 void TZulFiscalPrinterFarex::pay(int32_t lKind, const QString &lName, double lAmount)
 {
-    const QByteArray nameA = S2A(lName.trimmed());
-    call<TPayment>("cmPayment", true, lKind, nameA.constData(), lAmount);
+    call<TPayment>("cmPayment", true, lKind, lName.trimmed(), lAmount);
 }
 
 bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
                                             const QString &lPayOName, bool, const QString &, double lDiscountProc,
                                             double lDiscountValue)
 {
+    TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
     double cash = lPayG > 0 ? lPayG : 0;
     const double card = lPayC > 0 ? lPayC : 0;
     const double other = lPayO > 0 ? lPayO : 0;
@@ -568,11 +467,10 @@ bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double 
     readSoftwareStatus();
 
     if (!fBarCode.isEmpty()) {
-        const QByteArray number = S2A(ConvertCharSet(fBarCode.left(16).trimmed()).leftJustified(16, QLatin1Char(' ')));
-        call<TText>("cmSetSysNum", true, number.constData());
+        call<TText>("cmSetSysNum", true, fBarCode.left(16).trimmed().leftJustified(16, QLatin1Char(' ')));
     }
-    const int64_t total = std::llround(lTotal * 10000.0);
-    const int64_t paid = std::llround((cash + card + other) * 10000.0);
+    const int64_t total = TZulFiscalAmounts::TenThousandths(lTotal);
+    const int64_t paid = TZulFiscalAmounts::TenThousandths(cash + card + other);
     if (lTotal > 0 && (fSuma > total || paid < total)) {
         SetLastError(ErrPaymentTooLow, TTL(QStringLiteral("Wpłata nie może być mniejsza niż wartość paragonu")));
         const QString text = fLastErrorStr;
@@ -608,15 +506,17 @@ bool TZulFiscalPrinterFarex::CheckTransactionItem(const QString &, const QString
 
 bool TZulFiscalPrinterFarex::CashIn(double lPrice)
 {
+    const double amount = TZulFiscalAmounts::Checked(lPrice);
     refuseWhileReceiptOpen();
-    call<TAmount>("cmReceiveCash", false, lPrice);
+    call<TAmount>("cmReceiveCash", false, amount);
     return true;
 }
 
 bool TZulFiscalPrinterFarex::CashOut(double lPrice)
 {
+    const double amount = TZulFiscalAmounts::Checked(lPrice);
     refuseWhileReceiptOpen();
-    call<TAmount>("cmPaidOut", false, lPrice);
+    call<TAmount>("cmPaidOut", false, amount);
     return true;
 }
 
@@ -662,4 +562,15 @@ bool TZulFiscalPrinterFarex::ReportByDate(bool lShort, TDateTime fromDate, TDate
     call<TByDate>("cmMemReportByDate", false, int32_t(lShort ? 0 : 1), int32_t(d1), int32_t(m1), int32_t(y1),
                   int32_t(d2), int32_t(m2), int32_t(y2));
     return true;
+}
+
+void ZulRegisterFarexDriver()
+{
+    // The maker's library, or the one the settings name.
+    TZulFiscalDriverRegistry::Register(
+        TZulFiscalDriver::Farex,
+        [](const TZulFiscalDriverContext &c) {
+            return std::make_unique<TZulFiscalPrinterFarex>(c.Owner, c.Protocol, c.Library);
+        },
+        false);
 }

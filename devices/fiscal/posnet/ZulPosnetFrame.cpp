@@ -2,6 +2,7 @@
 #include "ZulPosnetFrame.h"
 
 #include "ZulCodePages.h"
+#include "ZulTextParse.h"
 
 #include <algorithm>
 #include <array>
@@ -48,23 +49,12 @@ void writeHex4(char *out, uint16_t value)
     out[3] = HexDigits[value & 0xF];
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The four hexadecimal digits at p as a number; -1 when one is not a hexadecimal digit.
 int32_t readHex4(const char *p)
 {
     int32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hexValue(p[i]);
+        const int digit = HexDigitValue(QLatin1Char(p[i]));
         if (digit < 0)
             return -1;
         value = (value << 4) | digit;
@@ -91,6 +81,23 @@ int32_t positiveNumber(QStringView text)
         value = value * 10 + (c.unicode() - u'0');
     }
     return value;
+}
+
+// lConvert applied to each line of lText; the CR and LF between the lines stay as they are.
+QString eachLine(const QString &lText, const TZulPosnetCommand::TToCodePage &lConvert)
+{
+    QString result;
+    result.reserve(lText.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= lText.size(); ++i) {
+        if (i < lText.size() && lText[i] != QLatin1Char('\r') && lText[i] != QLatin1Char('\n'))
+            continue;
+        result += lConvert(lText.mid(start, i - start));
+        if (i < lText.size())
+            result += lText[i];
+        start = i + 1;
+    }
+    return result;
 }
 
 } // namespace
@@ -206,13 +213,15 @@ void TZulPosnetCommand::appendClean(QStringView lText)
     fText.append(lText.sliced(from));
 }
 
-QByteArray TZulPosnetCommand::frame()
+QByteArray TZulPosnetCommand::frame(const TToCodePage &lToCodePage)
 {
     // The checksum and ETX are encoded with the text as placeholders, then the digits are
     // written in place: one conversion, one buffer.
-    fText.append(u"#0000\x03");
-    QByteArray frame = TZulPosnetFrame::ToDevice(fText);
-    fText.chop(ChecksumLength + 1);
+    QString converted;
+    QString &text = lToCodePage ? (converted = eachLine(fText, lToCodePage)) : fText;
+    text.append(u"#0000\x03");
+    QByteArray frame = TZulPosnetFrame::ToDevice(text);
+    text.chop(ChecksumLength + 1);
 
     char *bytes = frame.data();
     const qsizetype bodyEnd = frame.size() - ChecksumLength - 1;

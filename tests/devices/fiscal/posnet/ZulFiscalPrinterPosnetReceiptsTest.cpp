@@ -3,13 +3,10 @@
 // that follows them, the document counters, the free-text form and the card printout.
 #include "ZulFiscalPrinterPosnet.h"
 
-#include "PosnetPeer.h"
-#include "ZulFiscalPrinter.h"
-
-#include <gtest/gtest.h>
+#include "OutOfRangeAmounts.h"
+#include "PosnetFrontTest.h"
 
 #include <QDate>
-#include <QList>
 
 #include <atomic>
 #include <memory>
@@ -17,51 +14,17 @@
 namespace {
 
 using A = PosnetPeer::Answer;
-using Frames = QList<QByteArray>;
 
-const QByteArray TrInit("\x02trinit\t#911D\x03");
-const QByteArray TrCancel("\x02trcancel\t#C231\x03");
-
-PosnetPeer::Rule refuse(int32_t lCode)
-{
-    PosnetPeer::Rule rule;
-    rule.answer = A::Error;
-    rule.errorCode = lCode;
-    return rule;
-}
-
-class ZulFiscalPrinterPosnetReceipts : public ::testing::Test
+class ZulFiscalPrinterPosnetReceipts : public PosnetFront
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fPeer.startTcp());
-        ASSERT_TRUE(fFront.Connect("posnet", QString(), "127.0.0.1", fPeer.port(), QString(), false, false, false))
-            << fFront.LastErrorStr().toStdString();
-        fPeer.clearJournal();
-    }
-
-    // The frames the driver sent, without the clock and status queries the front makes
-    // before its operations.
-    Frames sent() const
-    {
-        Frames frames;
-        for (const QByteArray &frame : fPeer.rawJournal())
-            if (!frame.startsWith("\x02rtcget\t") && !frame.startsWith("\x02sprn\t"))
-                frames.append(frame);
-        return frames;
-    }
-
-    std::string error() const { return fFront.LastErrorStr().toStdString(); }
+    ZulFiscalPrinterPosnetReceipts() : PosnetFront("posnet") {}
 
     bool line(const QString &lName, double lQuantity, double lPrice, const QString &lVAT)
     {
         return fFront.TransactionLine(lName, lQuantity, lPrice, lQuantity * lPrice, lVAT, 1, QString(), QString(), 0,
                                       QString(), 0, 0, QString());
     }
-
-    PosnetPeer fPeer;
-    TZulFiscalPrinter fFront;
 };
 
 // ---- Receipts ------------------------------------------------------------------------------
@@ -93,6 +56,20 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, GivesChangeAndSendsPolishLettersInWindows
                           "\x02trpayment\tty0\twa540\tre1\t#CF76\x03",
                           "\x02trend\tto2460\tfp3000\tre540\tfe1\t#7903\x03",
                       }));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, SendsTextInTheCodePageTheConnectNames)
+{
+    // Mazovia: Ż is A1, ó A2 and ł 92.
+    ASSERT_TRUE(fFront.Connect("posnet", QString(), "127.0.0.1", fPeer.port(), "Mazovia", false, false, false))
+        << error();
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    fPeer.clearJournal();
+    ASSERT_TRUE(fFront.TransactionLine(QString::fromUtf8("Żółw"), 1, 1, 1, "A", 1, "kg", QString(), 0, QString(), 0, 0,
+                                       QString()))
+        << error();
+
+    EXPECT_EQ(sent(), (Frames{"\x02trline\tna\xa1\xa2\x92w\tvt0\tpr100\til1\tjmkg\top\t#829C\x03"}));
 }
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, EndsWithPaymentsAndDiscountsAsGiven)
@@ -151,6 +128,28 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, CancelsARefusedEndAndReportsTheDeviceText
                                  "\x02trend\tto450\tfp450\tre0\tfe1\t#0FCA\x03",
                                  TrCancel,
                              }));
+}
+
+// An amount no receipt can carry stops the operation with the driver's text before the
+// printer gets the line or the total: no wrapped-around number reaches it.
+TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAmountsOutOfRangeBeforeSendingTheLineOrTheTotal)
+{
+    const QStringList lineCommands = {"trline"};
+    const QStringList endCommands = {"trdiscntbill", "trpayment", "trend"};
+    for (const char *keyword : {"posnet", "posnet online"}) {
+        ASSERT_TRUE(connect(keyword)) << error();
+        for (const OutOfRangeAmount &c : kOutOfRangeAmounts) {
+            SCOPED_TRACE(std::string(keyword) + ": " + c.what);
+            ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+            fPeer.clearJournal();
+            EXPECT_FALSE(offer(fFront, c));
+            EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8(c.error));
+            for (const QString &frame : fPeer.journal())
+                for (const QString &command : c.refusedAtTheEnd() ? endCommands : lineCommands)
+                    EXPECT_FALSE(frame.startsWith(command + QLatin1Char('\t'))) << frame.toStdString();
+            static_cast<void>(fFront.TransactionCancel());
+        }
+    }
 }
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesAVATRateThePrinterLacksWithoutSending)

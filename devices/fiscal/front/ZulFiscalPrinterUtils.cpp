@@ -4,6 +4,8 @@
 #include "ZulFiscalPrinterUtils.h"
 
 #include "ZulFormatSettings.h"
+#include "ZulLinkBluetooth.h"
+#include "ZulTextParse.h"
 #include "ZulUtils.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
@@ -45,53 +47,6 @@ QStringView trimmedBlanks(QStringView s)
     while (!s.isEmpty() && isBlankOrControl(s.back()))
         s.chop(1);
     return s;
-}
-
-int digitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
-// A 32-bit integer text as the platform reads it: an optional sign, then decimal digits,
-// or "$" / "0x" and hexadecimal digits. Nothing else, nothing out of range.
-bool readInteger(QStringView s, int32_t &out)
-{
-    bool negative = false;
-    if (!s.isEmpty() && (s.front() == QLatin1Char('-') || s.front() == QLatin1Char('+'))) {
-        negative = s.front() == QLatin1Char('-');
-        s = s.mid(1);
-    }
-    int base = 10;
-    if (s.startsWith(QLatin1Char('$'))) {
-        base = 16;
-        s = s.mid(1);
-    } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        base = 16;
-        s = s.mid(2);
-    }
-    if (s.isEmpty())
-        return false;
-    int64_t value = 0;
-    for (const QChar c : s) {
-        const int digit = digitValue(c);
-        if (digit < 0 || digit >= base)
-            return false;
-        value = value * base + digit;
-        if (value > int64_t(INT32_MAX) + 1)
-            return false;
-    }
-    value = negative ? -value : value;
-    if (value > INT32_MAX)
-        return false;
-    out = static_cast<int32_t>(value);
-    return true;
 }
 
 // ---- Code pages ------------------------------------------------------------------------------
@@ -220,9 +175,12 @@ bool onMainThread()
 }
 
 // The system's service, made on the main thread; null without an event loop or an adapter.
+// QtBluetooth warns when asked about adapters on a system that has none, so it is asked only
+// once the kernel lists one.
 std::shared_ptr<ZulBluetoothService> makeSystemService()
 {
-    if (!QCoreApplication::instance() || QBluetoothLocalDevice::allDevices().isEmpty())
+    if (!QCoreApplication::instance() || !ZulLinkBluetooth::adapterPresent()
+        || QBluetoothLocalDevice::allDevices().isEmpty())
         return nullptr;
     std::shared_ptr<ZulBluetoothService> service;
     const auto make = [&service] { service = std::make_shared<QtBluetoothService>(); };
@@ -407,16 +365,7 @@ QString TZulFiscalPrinterUtils::FloatToStrD(double B, int32_t lPrec, bool lTrunc
 
 double TZulFiscalPrinterUtils::StrToFloatD(const QString &S)
 {
-    const QChar separator = ZulFormatSettings().DecimalSeparator;
-    QString text = trimmedBlanks(S).toString();
-    if (separator != QLatin1Char('.')) {
-        if (text.contains(QLatin1Char('.')))
-            return 0;
-        text.replace(separator, QLatin1Char('.'));
-    }
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return ReadProcessDecimal(trimmedBlanks(S).toString()).value_or(0);
 }
 
 int32_t TZulFiscalPrinterUtils::StrToIntD(const QString &S, int32_t lDefault)
@@ -425,7 +374,7 @@ int32_t TZulFiscalPrinterUtils::StrToIntD(const QString &S, int32_t lDefault)
     s = s.left(s.indexOf(QLatin1Char('.')));
     s = s.left(s.indexOf(QLatin1Char(',')));
     int32_t value = 0;
-    return readInteger(trimmedBlanks(s), value) ? value : lDefault;
+    return TryParseInt32(trimmedBlanks(s), value) ? value : lDefault;
 }
 
 int32_t TZulFiscalPrinterUtils::BoolToInt(bool B)

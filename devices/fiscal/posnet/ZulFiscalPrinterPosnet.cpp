@@ -3,33 +3,18 @@
 #include "ZulFiscalPrinterPosnet.h"
 
 #include "ZulError.h"
+#include "ZulFiscalAmounts.h"
 #include "ZulFiscalPrinterUtils.h"
 #include "ZulFormatSettings.h"
 
 #include <QDate>
-#include <QLocale>
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 namespace {
 
 using Utils = TZulFiscalPrinterUtils;
-
-// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
-// when the whole wait is over, so a test clock ends a long wait after a few short reads.
-constexpr int ReadChunk = 4096;
-constexpr int64_t PollSliceMs = 50;
-
-// The waits for an answer: a first wait, then one per read try.
-constexpr int64_t TcpTryMs = 215;
-constexpr int64_t BluetoothFirstMs = 250;
-constexpr int64_t BluetoothTryMs = 250;
-constexpr int64_t SerialFirstMs = 1000;
-constexpr int64_t SerialTryMs = 150;
-// The pauses of a paced TCP exchange: before the first read, and after each read with bytes.
-constexpr int32_t PacedFirstReadMs = 15;
-constexpr int32_t PacedReadMs = 5;
 
 // The device's code for a full input queue: what is pending is drained at once.
 constexpr int32_t InputQueueFull = 14;
@@ -44,33 +29,12 @@ constexpr qsizetype CashierNameLength = 8;
 constexpr int MaxFeedLines = 20;
 constexpr int VATSlots = 7;
 
-const char NoConnectionText[] = "Brak połączenia z drukarką fiskalną!";
 const char BusyText[] = "Drukarka fiskalna jest zajęta";
 const char BadGreetingText[] = "Urządzenie nie odpowiedziało prawidłowo!";
 
 QString text(const char *lUtf8)
 {
     return QString::fromUtf8(lUtf8);
-}
-
-TZulPosnetOutcome failure(int32_t lCode, const QString &lText)
-{
-    TZulPosnetOutcome outcome;
-    outcome.code = lCode;
-    outcome.text = lText;
-    return outcome;
-}
-
-// Drops what can no longer become an answer: complete frames and the bytes around them. What
-// stays is the frame begun by the last STX, when no ETX has closed it yet.
-void keepUnfinished(QByteArray &lPending)
-{
-    const qsizetype lastStx = lPending.lastIndexOf(TZulPosnetFrame::STX);
-    const qsizetype lastEtx = lPending.lastIndexOf(TZulPosnetFrame::ETX);
-    if (lastStx > lastEtx)
-        lPending.remove(0, lastStx);
-    else
-        lPending.clear();
 }
 
 // A text the device flags as true: "1", "t" or "T".
@@ -97,197 +61,14 @@ bool readDeviceDate(const QString &lField, TDateTime &lDate)
     return TryStrToDateTime(lField.left(10) + QLatin1Char(' ') + lField.mid(11, 5) + QStringLiteral(":00"), lDate);
 }
 
-// A VAT rate given as text: a number with the process's decimal separator, blanks around it
-// allowed. False for anything else, an empty text included.
-bool readRate(const QString &lText, double &lRate)
-{
-    QString number = lText.trimmed();
-    const QChar separator = ZulFormatSettings().DecimalSeparator;
-    if (separator != QLatin1Char('.')) {
-        if (number.contains(QLatin1Char('.')))
-            return false;
-        number.replace(separator, QLatin1Char('.'));
-    }
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    lRate = c.toDouble(number, &ok);
-    return ok && std::isfinite(lRate);
-}
-
 } // namespace
-
-// ---- TZulPosnetBusy ----------------------------------------------------------------------
-
-TZulPosnetBusy::Hold::Hold(TZulPosnetBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner)
-    : fBusy(lBusy), fTaken(Taken::Yes)
-{
-    const std::thread::id me = std::this_thread::get_id();
-    if (lBusy.fHolder.load() == me) {
-        fTaken = Taken::Reentered;
-        return;
-    }
-    if (lMode == Mode::IfFree) {
-        if (!lBusy.fMutex.try_lock()) {
-            fTaken = Taken::Busy;
-            return;
-        }
-    } else {
-        while (!lBusy.fMutex.try_lock_for(std::chrono::milliseconds(PumpEveryMs)))
-            if (lOwner)
-                lOwner->ProcessMessages();
-    }
-    lBusy.fHolder.store(me);
-}
-
-TZulPosnetBusy::Hold::~Hold()
-{
-    if (fTaken != Taken::Yes)
-        return;
-    fBusy.fHolder.store(std::thread::id());
-    fBusy.fMutex.unlock();
-}
-
-// ---- TZulPosnetTransport -----------------------------------------------------------------
-
-QByteArray TZulPosnetTransport::MnemonicOf(QByteArrayView lFrame)
-{
-    if (lFrame.isEmpty() || lFrame.front() != TZulPosnetFrame::STX)
-        return {};
-    qsizetype end = 1;
-    while (end < lFrame.size() && lFrame[end] != TZulPosnetFrame::TAB && lFrame[end] != '#' &&
-           lFrame[end] != TZulPosnetFrame::ETX)
-        ++end;
-    return lFrame.sliced(1, end - 1).toByteArray();
-}
-
-TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lLimit, int lTries)
-{
-    ILink *link = fDriver.Link();
-    if (!link || !link->isOpen())
-        return failure(TransportErrorCode, text(NoConnectionText));
-
-    // A late answer to an earlier command must not pass for the answer to this one.
-    link->flushInput();
-    log(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lFrame));
-    fDriver.SetPingStep(fDriver.PingInterval());
-    pump();
-
-    const LinkKind kind = kindOf(link);
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(lFrame, writeTimeout))
-        return failure(TransportErrorCode, link->lastError());
-
-    const bool paced = fPaced && kind == LinkKind::Tcp;
-    if (paced)
-        fDriver.Clock().sleepMs(PacedFirstReadMs);
-    TZulPosnetOutcome outcome =
-        collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), replyWaitMs(kind, lTries), paced);
-    if (!outcome.received.isEmpty())
-        log(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
-    return outcome;
-}
-
-TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs,
-                                               bool lPaced)
-{
-    const ZulDriverClock &clock = fDriver.Clock();
-    const int64_t deadline = clock.nowMs() + lWaitMs;
-    TZulPosnetOutcome outcome;
-    QByteArray pending;
-    for (;;) {
-        const int64_t left = deadline - clock.nowMs();
-        if (left <= 0)
-            break;
-        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
-        outcome.received += read.bytes;
-        pending += read.bytes;
-        if (lPaced && !read.bytes.isEmpty())
-            clock.sleepMs(PacedReadMs);
-        for (const QByteArrayView frame : TZulPosnetFrame::SplitFrames(pending)) {
-            const QByteArray echoed = MnemonicOf(frame);
-            if (!lMnemonic.isEmpty() && echoed != lMnemonic && echoed != "ERR")
-                continue; // the answer to another command
-            judge(frame, outcome);
-            return outcome;
-        }
-        keepUnfinished(pending);
-        if (pending.size() > lLimit)
-            break; // longer than any answer to this command: cut off or noise
-        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            outcome.code = TransportErrorCode;
-            outcome.text = lLink.lastError();
-            return outcome;
-        }
-        pump();
-    }
-    outcome.code = TZulPosnetReply::NoReplyCode;
-    outcome.text = TZulPosnetErrors::errorText(outcome.code, fTable);
-    return outcome;
-}
-
-void TZulPosnetTransport::judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const
-{
-    lOutcome.answer = lFrame.toByteArray();
-    lOutcome.reply = TZulPosnetReply::Parse(lOutcome.answer);
-    if (lOutcome.reply.status() == TZulPosnetReplyStatus::Refused)
-        lOutcome.code = lOutcome.reply.errorCode();
-    else if (!lOutcome.reply.ok())
-        lOutcome.code = TZulPosnetReply::NoReplyCode; // cut, corrupted or without checksum
-    if (!lOutcome.ok())
-        lOutcome.text = TZulPosnetErrors::errorText(lOutcome.code, fTable);
-}
-
-void TZulPosnetTransport::flushInput()
-{
-    ILink *link = fDriver.Link();
-    if (link && link->isOpen())
-        link->flushInput();
-}
-
-TZulPosnetTransport::LinkKind TZulPosnetTransport::kindOf(const ILink *lLink) const
-{
-    if (lLink == fDriver.TCPClient())
-        return LinkKind::Tcp;
-    if (lLink == fDriver.Serial())
-        return LinkKind::Serial;
-    return LinkKind::Bluetooth;
-}
-
-int64_t TZulPosnetTransport::replyWaitMs(LinkKind lKind, int lTries) const
-{
-    const int64_t tries = std::max(lTries, 1);
-    switch (lKind) {
-    case LinkKind::Tcp:
-        return tries * TcpTryMs;
-    case LinkKind::Bluetooth:
-        return BluetoothFirstMs + tries * BluetoothTryMs;
-    case LinkKind::Serial:
-        break;
-    }
-    return SerialFirstMs + tries * SerialTryMs;
-}
-
-void TZulPosnetTransport::log(const QString &lLine) const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->LowLogs(nullptr, lLine);
-}
-
-void TZulPosnetTransport::pump() const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->ProcessMessages();
-}
 
 // ---- TZulPosnetDriver: life and connection ---------------------------------------------------
 
 TZulPosnetDriver::TZulPosnetDriver(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol, ZulLinkSerial *AOwnerSerial,
-                                   TZulPosnetModel lModel)
+                                   const TZulPosnetModel &lModel)
     : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial),
-      fTransport(*this, lModel == TZulPosnetModel::Online ? TZulPosnetErrorTable::PosnetOnline
-                                                          : TZulPosnetErrorTable::Posnet,
-                 lModel == TZulPosnetModel::Online),
+      fTransport(*this, lModel.errorTable, lModel.pacedTcp),
       fModel(lModel)
 {
 }
@@ -378,7 +159,7 @@ bool TZulPosnetDriver::openSerial()
     for (int attempt = 1;; ++attempt) {
         logSerialSettings(attempt);
         if (reopenLink()) {
-            log(online() ? QStringLiteral("Connect:") + fCOM : QStringLiteral("Connected."));
+            log(fModel.serialOpenedLine(fCOM));
             return true;
         }
         if (attempt == Attempts) {
@@ -414,7 +195,7 @@ void TZulPosnetDriver::logSerialSettings(int lAttempt)
             .arg(settings.byteSize)
             .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
             .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)])));
-    if (!online())
+    if (fModel.detailedConnectLog)
         log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
 }
 
@@ -476,11 +257,9 @@ void TZulPosnetDriver::readSetUp()
     log(QStringLiteral("  Name:") + fVersion);
     log(QStringLiteral("  Date:") + DateTimeToStr(date));
     logHeader(headerProgrammed);
-    // A printer of the other generation is served, but the log says so.
-    if (online() && !fVersion.contains(QStringLiteral("online"), Qt::CaseInsensitive))
-        log(text("  OSTRZEŻENIE: Czy to na pewno drukarka ONLINE??"));
-    else if (!online() && fVersion.indexOf(QStringLiteral("online"), 1, Qt::CaseInsensitive) >= 1)
-        log(text("  OSTRZEŻENIE: Czy to nie jest drukarka ONLINE??"));
+    const QString warning = fModel.versionWarning(fVersion);
+    if (!warning.isEmpty())
+        log(warning);
     fMaxLenProductName = 40;
     SetCharSet(QStringLiteral("UTF8"));
     try {
@@ -553,7 +332,9 @@ bool TZulPosnetDriver::queryState(bool &lHeaderProgrammed)
 TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
                                                       TZulPosnetBusy::Mode lMode)
 {
-    return exchangeFrame(lCommand.frame(), lLimit, lTries, lMode);
+    // The driver's code page reaches the text here and nowhere else.
+    return exchangeFrame(lCommand.frame([this](const QString &lLine) { return ConvertCharSet(lLine); }), lLimit,
+                         lTries, lMode);
 }
 
 TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
@@ -561,7 +342,7 @@ TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int 
 {
     const TZulPosnetBusy::Hold hold(fBusy, lMode, fOwner);
     if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
-        const TZulPosnetOutcome busy = failure(TZulPosnetTransport::TransportErrorCode, text(BusyText));
+        const TZulPosnetOutcome busy = TZulPosnetOutcome::Failure(TZulPosnetTransport::TransportErrorCode, text(BusyText));
         if (lMode == TZulPosnetBusy::Mode::Wait)
             record(busy);
         return busy;
@@ -608,7 +389,7 @@ void TZulPosnetDriver::raise(const TZulPosnetOutcome &lOutcome)
 
 void TZulPosnetDriver::logFailedAnswer()
 {
-    if (!online())
+    if (fModel.detailedConnectLog)
         log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
 }
 
@@ -682,8 +463,7 @@ bool TZulPosnetDriver::GetDateTime(TDateTime &lDate)
 bool TZulPosnetDriver::SetDateTime(TDateTime newDate)
 {
     TZulPosnetCommand clock(u"rtcset");
-    // The online printers take the seconds too.
-    clock.add("da", DateToStr(newDate) + QLatin1Char(';') + TimeToStr(newDate).left(online() ? 8 : 5));
+    clock.add("da", DateToStr(newDate) + QLatin1Char(';') + TimeToStr(newDate).left(fModel.clockSeconds ? 8 : 5));
     (void)command(clock, QueryLimit);
     return true;
 }
@@ -697,7 +477,7 @@ bool TZulPosnetDriver::GetVersionName(QString &lName)
 bool TZulPosnetDriver::GetVAT(QStringList &L)
 {
     if (!queryVAT())
-        raise(failure(fLastErrorCode, fLastErrorStr));
+        raise(TZulPosnetOutcome::Failure(fLastErrorCode, fLastErrorStr));
     for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
                                fVATRates.PTU_F, fVATRates.PTU_G})
         L.append(QString::number(rate / 100.0, 'f', 2));
@@ -710,13 +490,13 @@ bool TZulPosnetDriver::SetVAT(const QStringList &L)
         return false;
     TZulPosnetCommand vat(u"vatset");
     for (int i = 0; i < VATSlots && i < L.size(); ++i) {
-        double rate = 0;
-        if (!readRate(L[i], rate))
+        const std::optional<double> rate = ReadProcessDecimal(L[i]);
+        if (!rate)
             throw ZulError(text("Nieprawidłowa stawka VAT: ") + L[i]);
-        if (rate < 0)
+        if (*rate < 0)
             continue;
         const char tag[] = {'v', static_cast<char>('a' + i), '\0'};
-        vat.add(tag, Utils::CorrectD2S(rate, 2));
+        vat.add(tag, Utils::CorrectD2S(*rate, 2));
     }
     vat.add("da", DateToStr(Date()));
     (void)command(vat, QueryLimit);
@@ -842,7 +622,7 @@ void TZulPosnetDriver::Ping()
 bool TZulPosnetDriver::CashIn(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
-    cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"1");
+    cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice))).add("wp", u"1");
     (void)command(cash, QueryLimit);
     return true;
 }
@@ -850,7 +630,7 @@ bool TZulPosnetDriver::CashIn(double lPrice)
 bool TZulPosnetDriver::CashOut(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
-    cash.add("kw", Utils::CurrToStrD(lPrice)).add("wp", u"0");
+    cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice))).add("wp", u"0");
     (void)command(cash, QueryLimit);
     return true;
 }
@@ -858,7 +638,7 @@ bool TZulPosnetDriver::CashOut(double lPrice)
 bool TZulPosnetDriver::CashBack(double lPrice)
 {
     TZulPosnetCommand cash(u"stocash");
-    cash.add("kw", Utils::CurrToStrD(lPrice));
+    cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice)));
     (void)command(cash, QueryLimit);
     return true;
 }

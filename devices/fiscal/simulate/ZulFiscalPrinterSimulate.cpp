@@ -2,6 +2,8 @@
 // written to the owner's device log.
 #include "ZulFiscalPrinterSimulate.h"
 
+#include "ZulFiscalDriverRegistry.h"
+
 #include "ZulError.h"
 #include "ZulFiscalPrinterUtils.h"
 
@@ -313,4 +315,12 @@ bool TZulFiscalPrinterSimulate::FormEnd(int32_t)
 {
     print(fFooter);
     return true;
+}
+
+void ZulRegisterSimulateDriver()
+{
+    TZulFiscalDriverRegistry::Register(
+        TZulFiscalDriver::Simulate,
+        [](const TZulFiscalDriverContext &c) { return std::make_unique<TZulFiscalPrinterSimulate>(c.Owner, c.Protocol); },
+        false);
 }

@@ -1,0 +1,176 @@
+// The Posnet exchange: the stale input drained, the frame sent and logged, and the answer
+// collected and judged on the driver's clock.
+#include "ZulPosnetTransport.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
+// when the whole wait is over, so a test clock ends a long wait after a few short reads.
+constexpr int ReadChunk = 4096;
+constexpr int64_t PollSliceMs = 50;
+
+// The waits for an answer: a first wait, then one per read try.
+constexpr int64_t TcpTryMs = 215;
+constexpr int64_t BluetoothFirstMs = 250;
+constexpr int64_t BluetoothTryMs = 250;
+constexpr int64_t SerialFirstMs = 1000;
+constexpr int64_t SerialTryMs = 150;
+// The pauses of a paced TCP exchange: before the first read, and after each read with bytes.
+constexpr int32_t PacedFirstReadMs = 15;
+constexpr int32_t PacedReadMs = 5;
+
+const char NoConnectionText[] = "Brak połączenia z drukarką fiskalną!";
+
+// Drops what can no longer become an answer: complete frames and the bytes around them. What
+// stays is the frame begun by the last STX, when no ETX has closed it yet.
+void keepUnfinished(QByteArray &lPending)
+{
+    const qsizetype lastStx = lPending.lastIndexOf(TZulPosnetFrame::STX);
+    const qsizetype lastEtx = lPending.lastIndexOf(TZulPosnetFrame::ETX);
+    if (lastStx > lastEtx)
+        lPending.remove(0, lastStx);
+    else
+        lPending.clear();
+}
+
+} // namespace
+
+TZulPosnetOutcome TZulPosnetOutcome::Failure(int32_t lCode, const QString &lText)
+{
+    TZulPosnetOutcome outcome;
+    outcome.code = lCode;
+    outcome.text = lText;
+    return outcome;
+}
+
+QByteArray TZulPosnetTransport::MnemonicOf(QByteArrayView lFrame)
+{
+    if (lFrame.isEmpty() || lFrame.front() != TZulPosnetFrame::STX)
+        return {};
+    qsizetype end = 1;
+    while (end < lFrame.size() && lFrame[end] != TZulPosnetFrame::TAB && lFrame[end] != '#' &&
+           lFrame[end] != TZulPosnetFrame::ETX)
+        ++end;
+    return lFrame.sliced(1, end - 1).toByteArray();
+}
+
+TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lLimit, int lTries)
+{
+    ILink *link = fDriver.Link();
+    if (!link || !link->isOpen())
+        return TZulPosnetOutcome::Failure(TransportErrorCode, QString::fromUtf8(NoConnectionText));
+
+    // A late answer to an earlier command must not pass for the answer to this one.
+    link->flushInput();
+    log(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lFrame));
+    fDriver.SetPingStep(fDriver.PingInterval());
+    pump();
+
+    const LinkKind kind = kindOf(link);
+    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
+    if (!link->write(lFrame, writeTimeout))
+        return TZulPosnetOutcome::Failure(TransportErrorCode, link->lastError());
+
+    const bool paced = fPaced && kind == LinkKind::Tcp;
+    if (paced)
+        fDriver.Clock().sleepMs(PacedFirstReadMs);
+    TZulPosnetOutcome outcome =
+        collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), replyWaitMs(kind, lTries), paced);
+    if (!outcome.received.isEmpty())
+        log(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
+    return outcome;
+}
+
+TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs,
+                                               bool lPaced)
+{
+    const ZulDriverClock &clock = fDriver.Clock();
+    const int64_t deadline = clock.nowMs() + lWaitMs;
+    TZulPosnetOutcome outcome;
+    QByteArray pending;
+    for (;;) {
+        const int64_t left = deadline - clock.nowMs();
+        if (left <= 0)
+            break;
+        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
+        outcome.received += read.bytes;
+        pending += read.bytes;
+        if (lPaced && !read.bytes.isEmpty())
+            clock.sleepMs(PacedReadMs);
+        for (const QByteArrayView frame : TZulPosnetFrame::SplitFrames(pending)) {
+            const QByteArray echoed = MnemonicOf(frame);
+            if (!lMnemonic.isEmpty() && echoed != lMnemonic && echoed != "ERR")
+                continue; // the answer to another command
+            judge(frame, outcome);
+            return outcome;
+        }
+        keepUnfinished(pending);
+        if (pending.size() > lLimit)
+            break; // longer than any answer to this command: cut off or noise
+        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
+            outcome.code = TransportErrorCode;
+            outcome.text = lLink.lastError();
+            return outcome;
+        }
+        pump();
+    }
+    outcome.code = TZulPosnetReply::NoReplyCode;
+    outcome.text = TZulPosnetErrors::errorText(outcome.code, fTable);
+    return outcome;
+}
+
+void TZulPosnetTransport::judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const
+{
+    lOutcome.answer = lFrame.toByteArray();
+    lOutcome.reply = TZulPosnetReply::Parse(lOutcome.answer);
+    if (lOutcome.reply.status() == TZulPosnetReplyStatus::Refused)
+        lOutcome.code = lOutcome.reply.errorCode();
+    else if (!lOutcome.reply.ok())
+        lOutcome.code = TZulPosnetReply::NoReplyCode; // cut, corrupted or without checksum
+    if (!lOutcome.ok())
+        lOutcome.text = TZulPosnetErrors::errorText(lOutcome.code, fTable);
+}
+
+void TZulPosnetTransport::flushInput()
+{
+    ILink *link = fDriver.Link();
+    if (link && link->isOpen())
+        link->flushInput();
+}
+
+TZulPosnetTransport::LinkKind TZulPosnetTransport::kindOf(const ILink *lLink) const
+{
+    if (lLink == fDriver.TCPClient())
+        return LinkKind::Tcp;
+    if (lLink == fDriver.Serial())
+        return LinkKind::Serial;
+    return LinkKind::Bluetooth;
+}
+
+int64_t TZulPosnetTransport::replyWaitMs(LinkKind lKind, int lTries) const
+{
+    const int64_t tries = std::max(lTries, 1);
+    switch (lKind) {
+    case LinkKind::Tcp:
+        return tries * TcpTryMs;
+    case LinkKind::Bluetooth:
+        return BluetoothFirstMs + tries * BluetoothTryMs;
+    case LinkKind::Serial:
+        break;
+    }
+    return SerialFirstMs + tries * SerialTryMs;
+}
+
+void TZulPosnetTransport::log(const QString &lLine) const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->LowLogs(nullptr, lLine);
+}
+
+void TZulPosnetTransport::pump() const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->ProcessMessages();
+}
