@@ -106,8 +106,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         if (!channel)
             continue;
         channel->Worker().setOnFinish({});
-        channel->Worker().Terminate();
-        channel->Worker().wait();
+        channel->Worker().TerminateAndWait();
     }
     setDB(nullptr);
     fDatabase.reset();
