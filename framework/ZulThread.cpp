@@ -74,10 +74,8 @@ TZulThread::TZulThread(TObject *lOwner, const QString &lName, bool lCreateSuspen
 
 TZulThread::~TZulThread()
 {
-    if (isRunning()) {
-        Terminate();
-        joinServingCalls();
-    }
+    if (isRunning())
+        TerminateAndWait();
     onMainThread([this] { endNotice(); });
 }
 
@@ -208,11 +206,11 @@ void TZulThread::endNotice()
     DelThread(this);
 }
 
-// Waits for the body to end. On the main thread it meanwhile carries out the calls queued
-// to the main thread (the worker's own and those it makes to other objects there), which
-// would otherwise wait for each other.
-void TZulThread::joinServingCalls()
+// The calls served while waiting are the worker's own and those it makes to other objects
+// of the main thread, which would otherwise wait for each other.
+void TZulThread::TerminateAndWait()
 {
+    Terminate();
     if (!isMainThread()) {
         wait();
         return;

@@ -59,6 +59,9 @@ public:
     // progress returns. Any thread. QThread::terminate (killing the thread) is hidden.
     void Terminate();
     void terminate() = delete;
+    // Terminate, then waits for the body to end; on the main thread it meanwhile carries out
+    // the calls queued to the main thread, so a body waiting for one still ends.
+    void TerminateAndWait();
     // Whether termination was requested; OnRunLoop handlers that loop check it.
     bool Terminated() const { return fTerminated.load(); }
     // Asks for one loop call at the next enabled wake-up; the regular count goes on
@@ -120,7 +123,6 @@ private:
     bool loopCallDue();
     void callRunLoop();
     void endNotice();
-    void joinServingCalls();
     bool neverStarted() const;
     void onMainThread(const std::function<void()> &fn);
     static void registerUnique(TZulThread *O, const QString &lBase);

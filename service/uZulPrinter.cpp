@@ -110,8 +110,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         if (!channel)
             continue;
         channel->Worker().setOnFinish({});
-        channel->Worker().Terminate();
-        channel->Worker().wait();
+        channel->Worker().TerminateAndWait();
     }
     fInstances.reset();
     setDB(nullptr);
