@@ -109,7 +109,9 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 // A document is taken from the status the pool read by one conditional statement, so of the
 // runs sharing the database only one prints it; one Taken already is being printed and is
 // passed over. Taken is on the disk before the device is driven: not even a power cut can
-// leave the document waiting to print again.
+// leave the document waiting to print again. On a server, a document another run split at
+// the same time under the same id is refused as the duplicate it is (SQLite lets the splits
+// of two programs only take turns, so the split itself finds every duplicate there).
 int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lData, const QString &lPrinter)
 {
     TQamDatabase &db = *fContext.Database();
@@ -117,6 +119,13 @@ int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lD
         !TZulPrinterTables::TakeRow(db, TZulJobTable::Documents, lID, lStatus, fContext.RunOwner()))
         return 0;
     db.SyncToDisk();
+    if (db.Dialect().Kind() != TQamServerKind::SQLite && TZulPrinterTables::HeldByEarlierDocument(db, lID)) {
+        fContext.LogPrinter(QStringLiteral(" *** XML ::: ") + ZulJobError::DuplicateText);
+        TZulPrinterTables::WriteOutcome(db, TZulJobTable::Documents, lID,
+                                        {ZulDocumentStatus::Failed, ZulJobError::Processing, ZulJobError::DuplicateText},
+                                        ZulDocumentStatus::Taken);
+        return 0;
+    }
     if (lData.isEmpty()) {
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
         return 0;

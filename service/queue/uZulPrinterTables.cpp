@@ -51,6 +51,16 @@ void fillMissingJobKinds(TQamDatabase &lDb)
         lDb, QStringLiteral("UPDATE zul_data SET pkind=%1 WHERE pkind IS NULL").arg(ZulJobKind::Document));
 }
 
+// Every stored document is looked up by its id and step (duplicates); an index made once
+// keeps that from reading the whole table. A server that has it already refuses quietly.
+void indexDocumentIds(TQamDatabase &lDb)
+{
+    try {
+        lDb.ExecSQLInline(QStringLiteral("@CREATE INDEX izul_receipts_remote ON zul_receipts (premoteid, premotestep)"));
+    } catch (const ZulError &) {
+    }
+}
+
 bool isFailure(TZulJobTable lTable, int32_t lStatus)
 {
     if (lTable == TZulJobTable::Jobs)
@@ -107,6 +117,21 @@ bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t 
     return changed == 1;
 }
 
+bool TZulPrinterTables::HeldByEarlierDocument(TQamDatabase &lDb, int32_t lID)
+{
+    const QString sql = QStringLiteral("SELECT count(*) FROM zul_receipts e, zul_receipts d WHERE d.id=%1 AND "
+                                       "d.premoteid<>'' AND e.premoteid=d.premoteid AND "
+                                       "e.premotestep=d.premotestep AND e.id<d.id AND "
+                                       "NOT (e.pstatus=%2 AND e.perrorcode=%3)")
+                            .arg(lID)
+                            .arg(ZulDocumentStatus::Failed)
+                            .arg(ZulJobError::Processing);
+    const TQamResultData found = lDb.RunQuery(sql);
+    if (found.Rows.isEmpty())
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
+    return found.Rows.first().value(0).toLongLong() > 0;
+}
+
 void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)
 {
     if (lDb.ExecSQL(SQL) < 0)
@@ -122,6 +147,7 @@ void TZulPrinterTables::CreateOrExtend(TQamDatabase &lDb)
         CheckColumns(lDb, name, description);
     }
     fillMissingJobKinds(lDb);
+    indexDocumentIds(lDb);
 }
 
 void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition)

@@ -152,6 +152,12 @@ public:
     static bool TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
                         const QString &lOwner);
 
+    // Whether the document of zul_receipts row lID (its id and step) is held by a row stored
+    // before it that is no refused duplicate itself: two runs sharing the database may split
+    // resent jobs at one time, each before it sees the other's rows. The earlier row wins.
+    // Raises ZulError when the query fails.
+    static bool HeldByEarlierDocument(TQamDatabase &lDb, int32_t lID);
+
     // Runs a statement that changes the job tables. Raises ZulError naming it when it fails
     // or finds no connection.
     static void Update(TQamDatabase &lDb, const QString &SQL);

@@ -576,6 +576,33 @@ TEST_P(JobQueueOnServer, SplitsPrintsAndRefusesADuplicateOnTheServer)
     EXPECT_EQ(docs[1]["pstatus"], "6");
 }
 
+// Two programs sharing a server split resent jobs at one time, neither seeing the other's
+// row yet: both rows wait, and the pool prints only the earlier. (On SQLite the splits of
+// two programs take turns, so the second always sees the first's row.)
+TEST_P(JobQueueOnServer, ADocumentSplitTwiceAtOneTimeByTwoProgramsPrintsOnce)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated + "[Settings]\r\nDatabaseURL=" + fLink.toUtf8() + "\r\n");
+    TQamDatabase &db = *service.Database();
+    int32_t id = 10;
+    for (const char *item : {"Pierwszy", "Drugi"})
+        db.ExecSQL(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, premoteid, premotestep, pdata) VALUES (%1, 0, "
+                                  "'R1', '1', '<root><receipts><receipt id=\"R1\"><item name=\"%2\" price=\"1\"/>"
+                                  "</receipt></receipts></root>')")
+                       .arg(id++)
+                       .arg(QLatin1String(item)));
+    ASSERT_TRUE(service.RunPool(0, false));
+
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_EQ(docs[1]["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_EQ(docs[1]["perrorcode"], "-505");
+    EXPECT_EQ(docs[1]["perrorstr"], "Dokument o tym numerze ID już istnieje!");
+    const QString printed = fTree.read(fTree.logFile("logsB-"));
+    EXPECT_TRUE(printed.contains("Pierwszy")) << qPrintable(printed);
+    EXPECT_FALSE(printed.contains("Drugi")) << qPrintable(printed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, JobQueueOnServer,
                          ::testing::Values(TTestServer::PostgreSQL, TTestServer::MariaDB, TTestServer::Firebird),
                          [](const ::testing::TestParamInfo<TTestServer> &lInfo) {
