@@ -128,19 +128,42 @@ protected:
 
 const QStringList kSecondInstance = {QStringLiteral("/multiinstance")};
 
+// Two programs sharing the case's folder and database, each on a Posnet test printer.
+struct TwoPrograms
+{
+    explicit TwoPrograms(const zultest::TRunningServiceSharing &lSharing)
+        : printersUp(firstPrinter.startTcp() && secondPrinter.startTcp()),
+          first(posnetOn(firstPrinter), lSharing),
+          second(posnetOn(secondPrinter), lSharing)
+    {
+    }
+    // One-line receipt jobs 0 .. lJobs - 1 dropped into the shared folder.
+    void dropJobs(int lJobs) const
+    {
+        for (int i = 0; i < lJobs; ++i)
+            first.drop(QStringLiteral("j%1.xml").arg(i, 3, 10, QLatin1Char('0')), receipt(remoteId(i), item(i)));
+    }
+
+    PosnetPeer firstPrinter;
+    PosnetPeer secondPrinter;
+    bool printersUp;
+    RunningService first;
+    RunningService second;
+};
+
 TEST_P(JobQueueInstances, EveryJobIsPrintedOnceAcrossBothProgramsAndNoneIsLost)
 {
     constexpr int kJobs = 500;
-    PosnetPeer firstPrinter;
-    PosnetPeer secondPrinter;
-    ASSERT_TRUE(firstPrinter.startTcp() && secondPrinter.startTcp());
-    RunningService first(posnetOn(firstPrinter), fSharing);
-    RunningService second(posnetOn(secondPrinter), fSharing);
+    TwoPrograms programs(fSharing);
+    ASSERT_TRUE(programs.printersUp);
+    PosnetPeer &firstPrinter = programs.firstPrinter;
+    PosnetPeer &secondPrinter = programs.secondPrinter;
+    RunningService &first = programs.first;
+    RunningService &second = programs.second;
     first.start(kSecondInstance);
     second.start(kSecondInstance);
 
-    for (int i = 0; i < kJobs; ++i)
-        first.drop(QStringLiteral("j%1.xml").arg(i, 3, 10, QLatin1Char('0')), receipt(remoteId(i), item(i)));
+    programs.dropJobs(kJobs);
     ASSERT_TRUE(first.waitUntil([&] { return everyJobSettled(first, kJobs); }, 4 * kLongWaitMs))
         << qPrintable(first.mainLog()) << qPrintable(second.mainLog());
     first.stop();
@@ -164,18 +187,18 @@ TEST_P(JobQueueInstances, EveryJobIsPrintedOnceAcrossBothProgramsAndNoneIsLost)
 TEST_P(JobQueueInstances, AKilledProgramsWorkIsMarkedInterruptedNeverTheWorkOfTheOneStillRunning)
 {
     constexpr int kJobs = 30;
-    PosnetPeer firstPrinter;
-    PosnetPeer secondPrinter;
-    ASSERT_TRUE(firstPrinter.startTcp() && secondPrinter.startTcp());
-    RunningService first(posnetOn(firstPrinter), fSharing);
-    RunningService second(posnetOn(secondPrinter), fSharing);
+    TwoPrograms programs(fSharing);
+    ASSERT_TRUE(programs.printersUp);
+    PosnetPeer &firstPrinter = programs.firstPrinter;
+    PosnetPeer &secondPrinter = programs.secondPrinter;
+    RunningService &first = programs.first;
+    RunningService &second = programs.second;
     auto firstGate = std::make_unique<LineGate>(firstPrinter);
     LineGate secondGate(secondPrinter);
 
     // Each program holds one document taken, its printer busy with the receipt's line.
     first.start(kSecondInstance);
-    for (int i = 0; i < kJobs; ++i)
-        first.drop(QStringLiteral("j%1.xml").arg(i, 3, 10, QLatin1Char('0')), receipt(remoteId(i), item(i)));
+    programs.dropJobs(kJobs);
     ASSERT_TRUE(firstGate->waitHeld()) << qPrintable(first.mainLog());
     second.start(kSecondInstance);
     ASSERT_TRUE(secondGate.waitHeld()) << qPrintable(second.mainLog());
