@@ -17,6 +17,7 @@
 #include "uZulInstances.h"
 #include "ZulProcessTag.h"
 #include "uZulServiceText.h"
+#include "uZulServiceCommandHost.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -64,19 +65,6 @@ bool dataFolderExists()
     return APP && QFileInfo(APP->PATH.DATA).isDir();
 }
 
-// The interpreter's answer to a command it does not know; comment lines get none.
-bool answerUnknownCommand(QStringList &lAnswers, const QString &lLine)
-{
-    QString line = lLine.trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('/')))
-        return false;
-    if (line.startsWith(QLatin1Char('#')))
-        line.remove(0, 1);
-    const QString name = line.section(QLatin1Char('#'), 0, 0).trimmed().toUpper();
-    lAnswers.append(QStringLiteral("+ERR#1#") + ZulTTL(QStringLiteral("Nierozponana komenda: ")) + name);
-    return false;
-}
-
 } // namespace
 
 // ---- Creation and destruction -------------------------------------------------------------
@@ -92,6 +80,8 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     TZulFiscalPrinter::SetBluetoothLog([this](TObject *, const QString &S) { LogPrinter(S); });
     fJobIntake = std::make_unique<TZulJobIntake>(*this);
     fDocumentPool = std::make_unique<TZulDocumentPool>(*this);
+    fCommandHost = std::make_unique<TZulServiceCommandHost>(*this);
+    fInterpreter = std::make_unique<TZulCommandInterpreter>(*fCommandHost);
     fTickWork.RunPool = [this] { RunPool(0, false); };
     fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
     if (APP) {
@@ -631,7 +621,7 @@ bool TQamFiscalPrinter::RunCmd(TZulCommandSession &lSession, QStringList &lAnswe
 {
     if (fCommandRunner)
         return fCommandRunner(lSession, lAnswers, lLine);
-    return answerUnknownCommand(lAnswers, lLine);
+    return fInterpreter->Run(lSession, lAnswers, lLine);
 }
 
 void TQamFiscalPrinter::ProcessMessages()

@@ -28,6 +28,8 @@ class TZulFiscalPrinter;
 class TZulJobIntake;
 class TZulPrinterLogs;
 class TZulThread;
+class TZulCommandInterpreter;
+class TZulServiceCommandHost;
 
 class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
 {
@@ -124,8 +126,8 @@ public:
     // The document pool (TZulDocumentPool).
     bool RunPool(int32_t lID, bool lMust);
     int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
-    // Runs one command line in lSession through the command interpreter. Until one is set
-    // (the command language), every command is answered as unknown.
+    // Runs one command line in lSession through the command interpreter, or through the runner
+    // set in its place.
     bool RunCmd(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) override;
     void setCommandRunner(TZulCommandRunner lRunner) { fCommandRunner = std::move(lRunner); }
     TZulJobIntake &JobIntake() const { return *fJobIntake; }
@@ -186,6 +188,8 @@ private:
     TPrinterList fPrinters;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;
+    std::unique_ptr<TZulServiceCommandHost> fCommandHost;
+    std::unique_ptr<TZulCommandInterpreter> fInterpreter;
     std::unique_ptr<TZulJobIntake> fJobIntake;
     std::unique_ptr<TZulDocumentPool> fDocumentPool;
     std::unique_ptr<TZulInstances> fInstances;  // with the database

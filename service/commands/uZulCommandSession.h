@@ -41,6 +41,15 @@ public:
     const QString &GPrinterName() const { return fGPrinterName; }
     void setGPrinterName(const QString &lName) { fGPrinterName = lName; }
 
+    // Whether guarded commands ask for an authorised channel: on for the network channels,
+    // off for command scripts and documents, which the service itself took in.
+    bool VerifyPermission() const { return fVerifyPermission; }
+    void setVerifyPermission(bool lValue) { fVerifyPermission = lValue; }
+    // Set once the channel sent the right password; it lasts as long as the session, so a
+    // new connection never inherits a closed one's authorisation.
+    bool Authorized() const { return fAuthorized; }
+    void setAuthorized() { fAuthorized = true; }
+
     // Hands lAnswers to the session's sink; nothing without one.
     void Deliver(const QStringList &lAnswers) const
     {
@@ -54,6 +63,8 @@ private:
     std::shared_ptr<TZulFiscalPrinter> fPrinter;
     QString fTerminalName;
     QString fGPrinterName;
+    bool fVerifyPermission = false;
+    bool fAuthorized = false;
     TAnswerSink fSink;
 };
 

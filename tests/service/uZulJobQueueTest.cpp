@@ -308,7 +308,7 @@ TEST_F(JobQueue, TheFilePoolRunsAStoredJobAsItsStoredKind)
     EXPECT_EQ(docs[0]["iddoc"], "2");
 }
 
-TEST_F(JobQueue, WithoutTheCommandLanguageEveryCommandIsAnsweredAsUnknown)
+TEST_F(JobQueue, CommandScriptAnswersACommandTheLanguageDoesNotKnowAsUnknown)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
     const int32_t id = parse(service, "u.in", "; komentarz\r\n#printer_info#x\r\nEXECUTE\r\n");

@@ -1,0 +1,38 @@
+#include "uZulServiceCommandHost.h"
+
+#include "ZulApp.h"
+#include "uZulPrinter.h"
+
+#include <QThread>
+
+QString TZulServiceCommandHost::ProgramTitle() const
+{
+    return APP ? APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION : QString();
+}
+
+QString TZulServiceCommandHost::CommandPassword() const
+{
+    return fService.CONFIG().fTCPPassword;
+}
+
+std::shared_ptr<TZulFiscalPrinter> TZulServiceCommandHost::InitialisePrinters()
+{
+    fService.InitPrinters();
+    return fService.Printer();
+}
+
+QDateTime TZulServiceCommandHost::LocalNow() const
+{
+    return QDateTime::currentDateTime();
+}
+
+std::chrono::steady_clock::time_point TZulServiceCommandHost::Monotonic() const
+{
+    return std::chrono::steady_clock::now();
+}
+
+void TZulServiceCommandHost::WaitStep()
+{
+    fService.ProcessMessages();
+    QThread::msleep(10);
+}

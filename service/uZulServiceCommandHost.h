@@ -1,0 +1,25 @@
+// TZulServiceCommandHost, the running service as the command interpreter sees it: the
+// program's name, the channels' password, the fiscal printers, the clocks and the wait that
+// keeps the main thread's queued calls served.
+#pragma once
+
+#include "uZulCommandInterpreter.h"
+
+class TQamFiscalPrinter;
+
+class TZulServiceCommandHost final : public IZulCommandHost
+{
+public:
+    explicit TZulServiceCommandHost(TQamFiscalPrinter &lService) : fService(lService) {}
+
+    QString ProgramTitle() const override;
+    QString CommandPassword() const override;
+    std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() override;
+    QDateTime LocalNow() const override;
+    std::chrono::steady_clock::time_point Monotonic() const override;
+    // Serves the main thread's queued calls when on it, then pauses 10 ms.
+    void WaitStep() override;
+
+private:
+    TQamFiscalPrinter &fService;
+};

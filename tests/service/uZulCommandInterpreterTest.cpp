@@ -1,0 +1,281 @@
+// The command interpreter on a host of the test's own (a fixed clock, a wait that only
+// counts its steps), then inside the running service on the simulated printer and its
+// SQLite database.
+#include "uZulCommandInterpreter.h"
+
+#include "ZulServiceTestTree.h"
+#include "uZulPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TestHost final : public IZulCommandHost
+{
+public:
+    QString ProgramTitle() const override { return QStringLiteral("zulPrinter v3.1.0"); }
+    QString CommandPassword() const override { return Password; }
+    std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() override
+    {
+        ++Initialised;
+        if (OnInitialise)
+            OnInitialise();
+        return {};
+    }
+    QDateTime LocalNow() const override { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); }
+    std::chrono::steady_clock::time_point Monotonic() const override { return Now; }
+    void WaitStep() override
+    {
+        Now += 10ms;
+        ++Steps;
+        if (OnStep)
+            OnStep();
+    }
+
+    QString Password = QStringLiteral("QormaTelix");
+    int Initialised = 0;
+    std::function<void()> OnInitialise;
+    std::chrono::steady_clock::time_point Now;
+    int Steps = 0;
+    std::function<void()> OnStep;
+};
+
+class CommandInterpreter : public ::testing::Test
+{
+protected:
+    // Runs lLine in lSession; answers its answers and sets fBreak.
+    QStringList run(const QString &lLine, TZulCommandSession &lSession)
+    {
+        QStringList answers;
+        fBreak = fInterpreter.Run(lSession, answers, lLine);
+        return answers;
+    }
+    QStringList run(const QString &lLine) { return run(lLine, fScript); }
+
+    TestHost fHost;
+    TZulCommandInterpreter fInterpreter{fHost};
+    TZulCommandSession fScript{4, nullptr};
+    bool fBreak = false;
+};
+
+TEST_F(CommandInterpreter, AnswersEachLineAsItsGrammarAndCommandSay)
+{
+    struct Case
+    {
+        const char *Line;
+        QStringList Answers;
+        bool Break;
+    };
+    const Case cases[] = {
+        {"  ;note", {}, false},
+        {"/x", {}, false},
+        {"", {"+ERR#1#Nierozponana komenda: "}, false},
+        {"#;note", {"+ERR#1#Nierozponana komenda: ;NOTE"}, false},
+        {"##HELLO", {"+ERR#1#Nierozponana komenda: "}, false},
+        {"hello", {"+OK#zulPrinter v3.1.0"}, false},
+        {"#HeLLo#x", {"+OK#zulPrinter v3.1.0"}, false},
+        {"VERSION", {"+OK#zulPrinter v3.1.0"}, false},
+        {"{}HELLO", {"+OK#zulPrinter v3.1.0"}, false},
+        {"{posnet}HELLO", {}, false},
+        {"{posnetHELLO", {"+ERR#1#Nierozponana komenda: {POSNETHELLO"}, false},
+        {"DATE", {"+OK#2026-03-07"}, false},
+        {"time#x", {"+OK#08:05:09"}, false},
+        {" DateTime ", {"+OK#2026-03-07 08:05:09"}, false},
+        {"SELECT#id", {"+ERR#1#Nierozponana komenda: SELECT"}, false},
+        {"printer_info#[a=b]", {"+ERR#1#Nierozponana komenda: PRINTER_INFO"}, false},
+        {"CONNECTED", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
+        {"INTRANSACTION", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
+        {"PASSWORD#qormatelix", {"+ERR#4#Niepoprawne hasło!"}, true},
+        {"PASSWORD#QormaTelix", {"+OK"}, false},
+        {"PASSWORDZUL# QormaTelix", {"+ERR#4#Niepoprawne hasło!"}, true},
+        {"passwordzul#QormaTelix", {"+OK"}, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(QString::fromUtf8(c.Line)), c.Answers) << c.Line;
+        EXPECT_EQ(fBreak, c.Break) << c.Line;
+    }
+}
+
+TEST_F(CommandInterpreter, HelpNamesEveryCommandItKnows)
+{
+    const QStringList help = TZulCommandInterpreter::HelpLines();
+    ASSERT_FALSE(help.isEmpty());
+    EXPECT_EQ(help.first(), "HELLO - the program's name and version");
+    for (const QString &line : help) {
+        const QString name = line.section(" - ", 0, 0);
+        EXPECT_FALSE(run(name).value(0).startsWith("+ERR#1#")) << qPrintable(name);
+    }
+}
+
+TEST_F(CommandInterpreter, PrinterCommandsSetThePrintersUpOnlyWhenTheyNeedThemConnected)
+{
+    run("CONNECTED");
+    EXPECT_EQ(fHost.Initialised, 0);
+    run("INTRANSACTION");
+    EXPECT_EQ(fHost.Initialised, 1);
+}
+
+TEST_F(CommandInterpreter, ChannelThatChecksPermissionRunsGuardedCommandsOnlyAfterItsPassword)
+{
+    const QStringList refused{"+ERR#3#Brak autoryzacji do wykonywania komend (1)!"};
+    const QStringList noPrinter{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"};
+    fHost.Password = "tajne";
+    TZulCommandSession tcp(0, nullptr);
+    tcp.setVerifyPermission(true);
+    EXPECT_EQ(run("HELLO", tcp), QStringList{"+OK#zulPrinter v3.1.0"});
+    EXPECT_EQ(run("CONNECTED", tcp), refused);
+    // The printer is looked for before the channel's authorisation.
+    EXPECT_EQ(run("INTRANSACTION", tcp), noPrinter);
+    EXPECT_EQ(fHost.Initialised, 1);
+    EXPECT_EQ(run("PASSWORD#Tajne", tcp), QStringList{"+ERR#4#Niepoprawne hasło!"});
+    EXPECT_EQ(run("CONNECTED", tcp), refused);
+    EXPECT_EQ(run("PASSWORD#tajne", tcp), QStringList{"+OK"});
+    EXPECT_EQ(run("CONNECTED", tcp), noPrinter);
+
+    // Another channel starts unauthorised; the service password authorises it as well.
+    TZulCommandSession other(0, nullptr);
+    other.setVerifyPermission(true);
+    EXPECT_EQ(run("CONNECTED", other), refused);
+    EXPECT_EQ(run("PASSWORDZUL#QormaTelix", other), QStringList{"+OK"});
+    EXPECT_EQ(run("CONNECTED", other), noPrinter);
+
+    // The HTTP server checks its own password; an empty password lets every channel in.
+    TZulCommandSession http(6, nullptr);
+    http.setVerifyPermission(true);
+    EXPECT_EQ(run("CONNECTED", http), noPrinter);
+    TZulCommandSession late(0, nullptr);
+    late.setVerifyPermission(true);
+    fHost.Password.clear();
+    EXPECT_EQ(run("CONNECTED", late), noPrinter);
+}
+
+TEST_F(CommandInterpreter, LineThatFindsACommandRunningPastTheWaitIsRefusedAndTheNextRuns)
+{
+    QStringList nested;
+    bool nestedBreak = false;
+    // While INTRANSACTION runs, its printer set-up runs another line.
+    fHost.OnInitialise = [&] { nestedBreak = fInterpreter.Run(fScript, nested, "HELLO"); };
+    EXPECT_EQ(run("INTRANSACTION"), QStringList{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"});
+    EXPECT_EQ(nested, QStringList{"+ERR#Transaction in progress..."});
+    EXPECT_TRUE(nestedBreak);
+    EXPECT_EQ(fHost.Steps, 1000);
+
+    fHost.OnInitialise = {};
+    EXPECT_EQ(run("HELLO"), QStringList{"+OK#zulPrinter v3.1.0"});
+    EXPECT_EQ(fHost.Steps, 1000);
+}
+
+TEST_F(CommandInterpreter, CommandThatThrowsLeavesTheInterpreterFree)
+{
+    fHost.OnInitialise = [] { throw std::runtime_error("database gone"); };
+    EXPECT_THROW(run("INTRANSACTION"), std::runtime_error);
+    EXPECT_EQ(run("HELLO"), QStringList{"+OK#zulPrinter v3.1.0"});
+    EXPECT_EQ(fHost.Steps, 0);
+}
+
+TEST_F(CommandInterpreter, LineWaitsForTheCommandOfAnotherThreadAndRunsWhenItEnds)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    fHost.OnInitialise = [&] {
+        entered.set_value();
+        release.get_future().wait();
+    };
+    std::future<QStringList> first = std::async(std::launch::async, [&] {
+        TZulCommandSession other(4, nullptr);
+        QStringList answers;
+        fInterpreter.Run(other, answers, "INTRANSACTION");
+        return answers;
+    });
+    entered.get_future().wait();
+    QStringList firstAnswers;
+    fHost.OnStep = [&] {
+        if (fHost.Steps == 3) {
+            release.set_value();
+            firstAnswers = first.get();
+        }
+    };
+    EXPECT_EQ(run("HELLO"), QStringList{"+OK#zulPrinter v3.1.0"});
+    EXPECT_EQ(fHost.Steps, 3);
+    EXPECT_EQ(firstAnswers, QStringList{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"});
+}
+
+// ---- In the running service -----------------------------------------------------------------
+
+class ServiceCommands : public zultest::ServiceTest
+{
+protected:
+    TQamFiscalPrinter &startOn(const QByteArray &lConfig)
+    {
+        fTree.writeConfig(lConfig);
+        TQamFiscalPrinter &service = start();
+        EXPECT_TRUE(service.InitPrinters());
+        return service;
+    }
+    static QStringList run(TQamFiscalPrinter &lService, TZulCommandSession &lSession, const QString &lLine)
+    {
+        QStringList answers;
+        lService.RunCmd(lSession, answers, lLine);
+        return answers;
+    }
+};
+
+const QByteArray kSimulated = "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n";
+
+TEST_F(ServiceCommands, RunsItsCommandsOnTheCurrentSimulatedPrinter)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const QString hello = QStringLiteral("+OK#") + APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION;
+    TZulCommandSession session(0, nullptr);
+    struct Case
+    {
+        const char *Line;
+        QStringList Answers;
+    };
+    const Case cases[] = {
+        {"CONNECTED", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}},
+        {"{simulation}HELLO", {}},
+        // Without a printer of its own the session takes up the service's current one.
+        {"INTRANSACTION", {"+OK#0"}},
+        {"CONNECTED", {"+OK#1"}},
+        {"{simulation}HELLO", {hello}},
+        {"{posnet}HELLO", {}},
+        {"STATUS", {"+ERR#1#Nierozponana komenda: STATUS"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(service, session, c.Line), c.Answers) << c.Line;
+    EXPECT_EQ(session.Printer(), service.FindPrinter("kasa1"));
+    const QString now = run(service, session, "DATETIME").value(0);
+    EXPECT_TRUE(now.startsWith("+OK#")) << qPrintable(now);
+    EXPECT_TRUE(QDateTime::fromString(now.mid(4), "yyyy-MM-dd HH:mm:ss").isValid()) << qPrintable(now);
+}
+
+TEST_F(ServiceCommands, PrinterThatCannotBeReachedIsReportedAfterOneAttempt)
+{
+    TQamFiscalPrinter &service =
+        startOn("[FiscalPrinter1]\r\nName=posnet\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=1\r\n");
+    TZulCommandSession session(0, service.Printer());
+    EXPECT_EQ(run(service, session, "INTRANSACTION"), QStringList{"+ERR#2#Drukarka nie jest podłączona!"});
+}
+
+TEST_F(ServiceCommands, CommandScriptOfAJobFileGetsTheRealAnswers)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    fTree.write("in/hello.in", "; komentarz\r\n#hello#x\r\nPRINTER_INFO\r\nEXECUTE\r\n");
+    QString error;
+    const QString file = fTree.path("in/hello.in");
+    const int32_t id = service.ParseFile(file, file, false, 4, error, 0, QString());
+    ASSERT_GT(id, 0) << qPrintable(error);
+    ASSERT_TRUE(service.RunFiscalPool(id));
+    const QString hello = QStringLiteral("+OK#") + APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION;
+    EXPECT_EQ(fTree.read(fTree.path("in/hello.out")), hello + "\r\n+ERR#1#Nierozponana komenda: PRINTER_INFO\r\n");
+}
+
+} // namespace
