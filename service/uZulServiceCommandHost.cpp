@@ -5,6 +5,13 @@
 
 #include <QThread>
 
+namespace {
+
+// The ticks the printers stay connected after the last command that may use them.
+constexpr int32_t kIdleTicks = 60;
+
+} // namespace
+
 QString TZulServiceCommandHost::ProgramTitle() const
 {
     return APP ? APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION : QString();
@@ -24,6 +31,11 @@ std::shared_ptr<TZulFiscalPrinter> TZulServiceCommandHost::InitialisePrinters()
 QDateTime TZulServiceCommandHost::LocalNow() const
 {
     return QDateTime::currentDateTime();
+}
+
+void TZulServiceCommandHost::CommandArrived()
+{
+    fService.setAutoDisconnectTimer(kIdleTicks);
 }
 
 std::chrono::steady_clock::time_point TZulServiceCommandHost::Monotonic() const

@@ -16,6 +16,8 @@ public:
     QString CommandPassword() const override;
     std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() override;
     QDateTime LocalNow() const override;
+    // Sets the idle count of the automatic disconnection back to its full 60 ticks.
+    void CommandArrived() override;
     std::chrono::steady_clock::time_point Monotonic() const override;
     // Serves the main thread's queued calls when on it, then pauses 10 ms.
     void WaitStep() override;

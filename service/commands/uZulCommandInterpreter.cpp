@@ -34,17 +34,17 @@ private:
 } // namespace
 
 const TZulCommandInterpreter::TCommand TZulCommandInterpreter::kCommands[] = {
-    {"HELLO", TGuard::None, &TZulCommandInterpreter::cmdHello, "the program's name and version"},
-    {"VERSION", TGuard::None, &TZulCommandInterpreter::cmdHello, "the program's name and version"},
-    {"DATE", TGuard::None, &TZulCommandInterpreter::cmdDate, "today's date"},
-    {"TIME", TGuard::None, &TZulCommandInterpreter::cmdTime, "the time of day"},
-    {"DATETIME", TGuard::None, &TZulCommandInterpreter::cmdDateTime, "today's date and the time"},
-    {"PASSWORD", TGuard::None, &TZulCommandInterpreter::cmdPassword, "authorises the channel: password"},
-    {"PASSWORDZUL", TGuard::None, &TZulCommandInterpreter::cmdPasswordZul,
+    {"HELLO", true, TGuard::None, &TZulCommandInterpreter::cmdHello, "the program's name and version"},
+    {"VERSION", true, TGuard::None, &TZulCommandInterpreter::cmdHello, "the program's name and version"},
+    {"DATE", true, TGuard::None, &TZulCommandInterpreter::cmdDate, "today's date"},
+    {"TIME", true, TGuard::None, &TZulCommandInterpreter::cmdTime, "the time of day"},
+    {"DATETIME", true, TGuard::None, &TZulCommandInterpreter::cmdDateTime, "today's date and the time"},
+    {"PASSWORD", true, TGuard::None, &TZulCommandInterpreter::cmdPassword, "authorises the channel: password"},
+    {"PASSWORDZUL", true, TGuard::None, &TZulCommandInterpreter::cmdPasswordZul,
      "authorises the channel: service password"},
-    {"CONNECTED", TGuard::PermissionAndPrinter, &TZulCommandInterpreter::cmdConnected,
+    {"CONNECTED", false, TGuard::PermissionAndPrinter, &TZulCommandInterpreter::cmdConnected,
      "1 when the fiscal printer is connected, else 0"},
-    {"INTRANSACTION", TGuard::ConnectedPrinter, &TZulCommandInterpreter::cmdInTransaction,
+    {"INTRANSACTION", false, TGuard::ConnectedPrinter, &TZulCommandInterpreter::cmdInTransaction,
      "1 when the fiscal printer has a document open, else 0"},
 };
 
@@ -100,15 +100,25 @@ bool TZulCommandInterpreter::passesFilter(const TZulCommandSession &lSession, co
 bool TZulCommandInterpreter::dispatch(TZulCommandSession &lSession, const TZulCommandLine &lLine,
                                       QStringList &lAnswers)
 {
-    for (const TCommand &command : kCommands) {
-        if (lLine.Name != QLatin1StringView(command.Name))
-            continue;
-        if (!passesGuard(command.Guard, lSession, lAnswers))
-            return false;
-        return (this->*command.Handler)(lSession, lLine, lAnswers);
+    const TCommand *command = find(lLine.Name);
+    if (!command || !command->Greeting)
+        fHost.CommandArrived();
+    if (!command) {
+        lAnswers.append(error(1, QStringLiteral("Nierozponana komenda: ")) + lLine.Name);
+        return false;
     }
-    lAnswers.append(error(1, QStringLiteral("Nierozponana komenda: ")) + lLine.Name);
-    return false;
+    if (!passesGuard(command->Guard, lSession, lAnswers))
+        return false;
+    return (this->*command->Handler)(lSession, lLine, lAnswers);
+}
+
+const TZulCommandInterpreter::TCommand *TZulCommandInterpreter::find(const QString &lName)
+{
+    for (const TCommand &command : kCommands) {
+        if (lName == QLatin1StringView(command.Name))
+            return &command;
+    }
+    return nullptr;
 }
 
 bool TZulCommandInterpreter::passesGuard(TGuard lGuard, TZulCommandSession &lSession, QStringList &lAnswers)

@@ -29,6 +29,9 @@ public:
     virtual std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() = 0;
     // The wall clock the date and time commands answer.
     virtual QDateTime LocalNow() const = 0;
+    // A command beyond the greetings arrived: the automatic disconnection of the printers
+    // starts its idle count again.
+    virtual void CommandArrived() = 0;
     // The clock that bounds the wait for a running command.
     virtual std::chrono::steady_clock::time_point Monotonic() const = 0;
     // One step of that wait: serve the calls queued to this thread, then pause briefly.
@@ -72,6 +75,7 @@ private:
     struct TCommand
     {
         const char *Name;
+        bool Greeting;  // answered without holding off the automatic disconnection
         TGuard Guard;
         THandler Handler;
         const char *Help;
@@ -82,6 +86,7 @@ private:
     bool takeTurn();
     bool passesFilter(const TZulCommandSession &lSession, const TZulCommandLine &lLine) const;
     bool dispatch(TZulCommandSession &lSession, const TZulCommandLine &lLine, QStringList &lAnswers);
+    static const TCommand *find(const QString &lName);
     bool passesGuard(TGuard lGuard, TZulCommandSession &lSession, QStringList &lAnswers);
     bool checkPermission(const TZulCommandSession &lSession, QStringList &lAnswers) const;
     static bool requirePrinter(const TZulCommandSession &lSession, QStringList &lAnswers);

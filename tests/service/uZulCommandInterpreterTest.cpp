@@ -30,6 +30,7 @@ public:
         return {};
     }
     QDateTime LocalNow() const override { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); }
+    void CommandArrived() override { ++Arrived; }
     std::chrono::steady_clock::time_point Monotonic() const override { return Now; }
     void WaitStep() override
     {
@@ -41,6 +42,7 @@ public:
 
     QString Password = QStringLiteral("QormaTelix");
     int Initialised = 0;
+    int Arrived = 0;
     std::function<void()> OnInitialise;
     std::chrono::steady_clock::time_point Now;
     int Steps = 0;
@@ -111,6 +113,25 @@ TEST_F(CommandInterpreter, HelpNamesEveryCommandItKnows)
     for (const QString &line : help) {
         const QString name = line.section(" - ", 0, 0);
         EXPECT_FALSE(run(name).value(0).startsWith("+ERR#1#")) << qPrintable(name);
+    }
+}
+
+TEST_F(CommandInterpreter, EveryCommandButTheGreetingsHoldsOffTheAutomaticDisconnection)
+{
+    struct Case
+    {
+        const char *Line;
+        int Arrived;
+    };
+    const Case cases[] = {
+        {";note", 0},     {"{posnet}STATUS", 0}, {"HELLO", 0},      {"VERSION", 0},
+        {"DATE", 0},      {"TIME", 0},           {"DATETIME", 0},   {"PASSWORD#x", 0},
+        {"PASSWORDZUL#x", 0}, {"STATUS", 1},     {"CONNECTED", 1},  {"INTRANSACTION", 1},
+    };
+    for (const Case &c : cases) {
+        fHost.Arrived = 0;
+        run(c.Line);
+        EXPECT_EQ(fHost.Arrived, c.Arrived) << c.Line;
     }
 }
 
@@ -255,6 +276,17 @@ TEST_F(ServiceCommands, RunsItsCommandsOnTheCurrentSimulatedPrinter)
     const QString now = run(service, session, "DATETIME").value(0);
     EXPECT_TRUE(now.startsWith("+OK#")) << qPrintable(now);
     EXPECT_TRUE(QDateTime::fromString(now.mid(4), "yyyy-MM-dd HH:mm:ss").isValid()) << qPrintable(now);
+}
+
+TEST_F(ServiceCommands, CommandsBeyondTheGreetingsKeepThePrintersConnectedForAnotherMinute)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    TZulCommandSession session(0, nullptr);
+    service.setAutoDisconnectTimer(5);
+    run(service, session, "HELLO");
+    EXPECT_EQ(service.AutoDisconnectTimer(), 5);
+    run(service, session, "STATUS");
+    EXPECT_EQ(service.AutoDisconnectTimer(), 60);
 }
 
 TEST_F(ServiceCommands, PrinterThatCannotBeReachedIsReportedAfterOneAttempt)
