@@ -202,7 +202,9 @@ bool TZulCommandInterpreter::cmdPassword(TZulCommandSession &lSession, const TZu
 bool TZulCommandInterpreter::cmdPasswordZul(TZulCommandSession &lSession, const TZulCommandLine &lLine,
                                             QStringList &lAnswers)
 {
-    return authorise(lSession, lLine.ArgumentText == kServicePassword, lAnswers);
+    // The fixed service password is only the default of the configured one: a password of
+    // the user's own takes its place here too, so no built-in text opens a configured service.
+    return authorise(lSession, lLine.ArgumentText == fHost.CommandPassword(), lAnswers);
 }
 
 // A wrong password breaks off the script it came in.

@@ -43,8 +43,6 @@ class TZulCommandInterpreter
 public:
     // How long a command waits for the one that runs before it is refused.
     static constexpr std::chrono::seconds kBusyWait{10};
-    // The fixed service password of PASSWORDZUL.
-    static inline const QString kServicePassword = QStringLiteral("QormaTelix");
 
     explicit TZulCommandInterpreter(IZulCommandHost &lHost) : fHost(lHost) {}
     TZulCommandInterpreter(const TZulCommandInterpreter &) = delete;

@@ -160,12 +160,20 @@ TEST_F(CommandInterpreter, ChannelThatChecksPermissionRunsGuardedCommandsOnlyAft
     EXPECT_EQ(run("PASSWORD#tajne", tcp), QStringList{"+OK"});
     EXPECT_EQ(run("CONNECTED", tcp), noPrinter);
 
-    // Another channel starts unauthorised; the service password authorises it as well.
+    // Another channel starts unauthorised; the fixed service password authorises only while
+    // it is the configured one (the default): a password of the user's own takes its place.
     TZulCommandSession other(0, nullptr);
     other.setVerifyPermission(true);
     EXPECT_EQ(run("CONNECTED", other), refused);
-    EXPECT_EQ(run("PASSWORDZUL#QormaTelix", other), QStringList{"+OK"});
+    EXPECT_EQ(run("PASSWORDZUL#QormaTelix", other), QStringList{"+ERR#4#Niepoprawne hasło!"});
+    EXPECT_EQ(run("CONNECTED", other), refused);
+    EXPECT_EQ(run("PASSWORDZUL#tajne", other), QStringList{"+OK"});
     EXPECT_EQ(run("CONNECTED", other), noPrinter);
+    TZulCommandSession byDefault(0, nullptr);
+    byDefault.setVerifyPermission(true);
+    fHost.Password = "QormaTelix";
+    EXPECT_EQ(run("PASSWORDZUL#QormaTelix", byDefault), QStringList{"+OK"});
+    EXPECT_EQ(run("CONNECTED", byDefault), noPrinter);
 
     // The HTTP server checks its own password; an empty password lets every channel in.
     TZulCommandSession http(6, nullptr);
