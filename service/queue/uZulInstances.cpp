@@ -42,12 +42,10 @@ void TZulInstances::Join()
 
 void TZulInstances::Beat()
 {
-    const int64_t changed = fDb.ExecSQLRows(
-        QStringLiteral("UPDATE zul_instances SET pbeat=pbeat+1 WHERE pinstance='%1'").arg(fDb.AddSlashes(fOwn)));
-    if (changed == 0)
+    const QString beat =
+        QStringLiteral("UPDATE zul_instances SET pbeat=pbeat+1 WHERE pinstance='%1'").arg(fDb.AddSlashes(fOwn));
+    if (TZulPrinterTables::UpdateRows(fDb, beat) == 0)
         Join();
-    else if (changed < 0)
-        throw ZulError(QStringLiteral("Nie wykonano: UPDATE zul_instances"));
 }
 
 void TZulInstances::Leave()

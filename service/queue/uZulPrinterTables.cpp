@@ -111,10 +111,7 @@ bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t 
                             .arg(lDb.AddSlashes(lOwner))
                             .arg(lID)
                             .arg(lFromStatus);
-    const int64_t changed = lDb.ExecSQLRows(sql);
-    if (changed < 0)
-        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
-    return changed == 1;
+    return UpdateRows(lDb, sql) == 1;
 }
 
 bool TZulPrinterTables::HeldByEarlierDocument(TQamDatabase &lDb, int32_t lID)
@@ -130,6 +127,14 @@ bool TZulPrinterTables::HeldByEarlierDocument(TQamDatabase &lDb, int32_t lID)
     if (found.Rows.isEmpty())
         throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
     return found.Rows.first().value(0).toLongLong() > 0;
+}
+
+int64_t TZulPrinterTables::UpdateRows(TQamDatabase &lDb, const QString &SQL)
+{
+    const int64_t changed = lDb.ExecSQLRows(SQL);
+    if (changed < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(SQL));
+    return changed;
 }
 
 void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)

@@ -161,4 +161,6 @@ public:
     // Runs a statement that changes the job tables. Raises ZulError naming it when it fails
     // or finds no connection.
     static void Update(TQamDatabase &lDb, const QString &SQL);
+    // Update for a statement whose count of changed rows decides what follows: answers it.
+    static int64_t UpdateRows(TQamDatabase &lDb, const QString &SQL);
 };
