@@ -280,9 +280,11 @@ private:
     void Reopen();
     TQamResultData ExecUnderLock(const QString &SQL, const QString &lReason);
     void CountStatement(int32_t lType);
-    // One attempt of ExecSQL: true when the statement ran (lResult: the row id of an INSERT,
-    // else 0), false with the server's message in lFailure; timed and logged either way.
+    // ExecSQL, telling in lRowsChanged how many rows the statement changed.
     int32_t ExecStatement(const QString &SQL, int64_t &lRowsChanged);
+    // One attempt of ExecSQL: true when the statement ran (lResult: the row id of an INSERT,
+    // else 0; lRowsChanged: the rows it changed), false with the server's message in
+    // lFailure; timed and logged either way.
     bool TryStatement(const QString &SQL, int32_t lType, int32_t &lResult, int64_t &lRowsChanged,
                       QString &lFailure);
     bool InServerTransaction();
