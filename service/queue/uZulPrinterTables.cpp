@@ -143,7 +143,23 @@ void TZulPrinterTables::Update(TQamDatabase &lDb, const QString &SQL)
         throw ZulError(QStringLiteral("Nie wykonano: %1").arg(SQL));
 }
 
+// Each failed attempt means another program made what this one tried to make, so it finds
+// that step done the next time; the attempts cover every table, column and index made here.
 void TZulPrinterTables::CreateOrExtend(TQamDatabase &lDb)
+{
+    constexpr int kAttempts = 12;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            createOrExtendOnce(lDb);
+            return;
+        } catch (const std::exception &) {
+            if (attempt == kAttempts)
+                throw;
+        }
+    }
+}
+
+void TZulPrinterTables::createOrExtendOnce(TQamDatabase &lDb)
 {
     for (const TableRow &table : kTables) {
         const QString name = QLatin1String(table.name);

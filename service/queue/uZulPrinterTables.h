@@ -124,7 +124,8 @@ public:
     // are there stay. Jobs stored before zul_data had pkind get their kind from their file
     // name, as it was decided then. Raises ZulError when a table cannot be created or
     // extended, and when a described column is still missing afterwards (a connection that
-    // ran nothing).
+    // ran nothing). Programs starting together on one server may each make the same table,
+    // column or index: a step that fails because another made it first is taken again.
     static void CreateOrExtend(TQamDatabase &lDb);
 
     // What runs that are over left taken, the rows whose owner meets lOwnerCondition (an SQL
@@ -163,4 +164,8 @@ public:
     static void Update(TQamDatabase &lDb, const QString &SQL);
     // Update for a statement whose count of changed rows decides what follows: answers it.
     static int64_t UpdateRows(TQamDatabase &lDb, const QString &SQL);
+
+private:
+    // The whole of CreateOrExtend once; raises at the first step that fails.
+    static void createOrExtendOnce(TQamDatabase &lDb);
 };

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -189,6 +190,38 @@ TEST_P(PrinterTablesTest, InterruptedJobsAndDocumentsAreMarkedAndNothingElse)
                   QStringLiteral("16|6|0|bez zmian|1"),
                   QStringLiteral("17|7|0|bez zmian|1"),
               }));
+}
+
+// Programs that start together on a database without job tables each make them: whichever
+// makes a table first, every one of them ends with all tables ready, none gives up.
+TEST_P(PrinterTablesTest, ProgramsThatStartTogetherAllFindTheTablesReady)
+{
+    if (GetParam() == TTestServer::SQLite)
+        GTEST_SKIP() << "one program at a time writes a SQLite file";
+    if (GetParam() == TTestServer::Firebird)
+        GTEST_SKIP() << "Firebird holds a second index creation on the table until the first program ends";
+    constexpr int kPrograms = 4;
+    constexpr int kRounds = 5;
+    const TQamDatabasesConnection link = db->CDB();
+    for (int round = 0; round < kRounds; ++round) {
+        zultest::DropJobTables(*db, GetParam());
+        std::vector<std::unique_ptr<TQamDatabase>> programs;
+        for (int i = 0; i < kPrograms; ++i)
+            programs.push_back(std::make_unique<TQamDatabase>(link, false));
+        std::vector<std::future<QString>> starts;
+        for (auto &program : programs) {
+            starts.push_back(std::async(std::launch::async, [&program] {
+                try {
+                    TZulPrinterTables::CreateOrExtend(*program);
+                    return QString();
+                } catch (const std::exception &e) {
+                    return QString::fromUtf8(e.what());
+                }
+            }));
+        }
+        for (auto &start : starts)
+            EXPECT_EQ(start.get(), QString()) << "round " << round;
+    }
 }
 
 TEST_P(PrinterTablesTest, OnlyWhatRunsThatAreOverLeftTakenIsMarked)
