@@ -525,8 +525,12 @@ void TZulJobIntake::log(const QString &lLine) const
 
 // ---- The job sink ---------------------------------------------------------------------------
 
+// Without a database nothing can be stored: the channel is told so and leaves the job where
+// the sender put it, never letting it go as a job with nothing to store.
 int32_t TZulJobIntake::TakeJob(const TZulJobFile &lJob, QString &lError)
 {
+    if (!fContext.Database())
+        throw ZulError(QStringLiteral("Brak bazy danych zadań, plik pozostaje: ") + lJob.FoundAs);
     return ParseFile(lJob.FileName, lJob.FoundAs, false, lJob.Source, lError, 0, lJob.PrinterName);
 }
 

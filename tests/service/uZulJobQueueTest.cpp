@@ -744,4 +744,42 @@ TEST_F(PosnetJobQueue, ASymbolWithoutLinesLeavesTheTransactionOpenForTheSymbolLi
     EXPECT_TRUE(frames.join('|').contains("ABC-1")) << qPrintable(frames.join('|'));
 }
 
+// ---- Without a database ---------------------------------------------------------------------
+
+// A service whose job tables could not be made: no database, nothing else.
+class NoDatabaseContext final : public IZulQueueContext
+{
+public:
+    TQamDatabase *Database() const override { return nullptr; }
+    const QString &RunOwner() const override { return fOwner; }
+    std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &) const override { return {}; }
+    std::shared_ptr<TZulFiscalPrinter> Printer() const override { return {}; }
+    bool InitPrinters() override { return false; }
+    bool InitGPrinters() override { return false; }
+    bool InitTerminals() override { return false; }
+    void setAutoDisconnectTimer(int32_t) override {}
+    void LogPrinter(const QString &) override {}
+    bool RunCmd(TZulCommandSession &, QStringList &, const QString &) override { return false; }
+    int32_t LastDataTCPType() const override { return 0; }
+    bool DisablePool() const override { return false; }
+    void setDisablePool(bool) override {}
+    void RunLoop() override {}
+    bool NoProbeOnError() const override { return false; }
+    bool ShowWarningDuplicateID() const override { return false; }
+
+private:
+    QString fOwner = QStringLiteral("test");
+};
+
+// A channel lets go of a job the sink answered; without a database the sink must refuse it,
+// or the sender's file would be deleted with nothing stored.
+TEST(JobIntakeWithoutDatabase, RefusesEveryJobSoTheChannelLeavesItsFile)
+{
+    NoDatabaseContext context;
+    TZulJobIntake intake(context);
+    QString error;
+    EXPECT_THROW(intake.TakeJob({QStringLiteral("/tmp/a.pr"), QStringLiteral("/tmp/a.xml"), QString(), 1}, error),
+                 ZulError);
+}
+
 } // namespace
