@@ -17,6 +17,7 @@
 #include "uZulInstances.h"
 #include "ZulProcessTag.h"
 #include "uZulServiceText.h"
+#include "uZulCommandInterpreter.h"
 #include "uZulServiceCommandHost.h"
 
 #include <QCoreApplication>

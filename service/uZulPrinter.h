@@ -158,6 +158,10 @@ public:
     bool NoProbeOnError() const override { return fCONFIG.fNoProbeOnError; }
     bool ShowWarningDuplicateID() const override { return fCONFIG.fShowWarningDuplicateID; }
     void setTickWork(TTickWork lWork) { fTickWork = std::move(lWork); }
+    // The forms' timer hooks, as the tick runs them.
+    void RunFormTimers() { runTickWork(fTickWork.RunFormTimers); }
+    // The full name of the settings file the service reads.
+    const QString &ConfigFile() const { return fConfigFile; }
 
     // The loggers (TZulPrinterLogs), as the devices' log events.
     void LogPrinter(const QString &S) override;

@@ -48,3 +48,54 @@ void TZulServiceCommandHost::WaitStep()
     fService.ProcessMessages();
     QThread::msleep(10);
 }
+
+TQamDatabase *TZulServiceCommandHost::Database()
+{
+    return fService.Database();
+}
+
+QString TZulServiceCommandHost::SettingsFile() const
+{
+    return fService.ConfigFile();
+}
+
+QString TZulServiceCommandHost::DataFolder() const
+{
+    return APP ? APP->PATH.DATA : QString();
+}
+
+void TZulServiceCommandHost::ReloadSettings(bool lReinitPrinters)
+{
+    fService.ReloadSettings(lReinitPrinters);
+}
+
+void TZulServiceCommandHost::CloseApplication()
+{
+    if (APP)
+        APP->Close();
+}
+
+void TZulServiceCommandHost::RunLoop()
+{
+    fService.RunLoop();
+}
+
+void TZulServiceCommandHost::RunDocumentPool()
+{
+    fService.RunPool(0, false);
+}
+
+void TZulServiceCommandHost::RunFilePool(int32_t lID)
+{
+    fService.RunFiscalPool(lID);
+}
+
+void TZulServiceCommandHost::RunFormTimers()
+{
+    fService.RunFormTimers();
+}
+
+int32_t TZulServiceCommandHost::TakeJobFile(const QString &lFileName, int32_t lSource, QString &lError)
+{
+    return fService.ParseFile(lFileName, lFileName, false, lSource, lError, 0, QString());
+}

@@ -1,9 +1,9 @@
 // TZulServiceCommandHost, the running service as the command interpreter sees it: the
 // program's name, the channels' password, the fiscal printers, the clocks and the wait that
-// keeps the main thread's queued calls served.
+// keeps the main thread's queued calls served, the database, the settings file and the pools.
 #pragma once
 
-#include "uZulCommandInterpreter.h"
+#include "uZulCommandHost.h"
 
 class TQamFiscalPrinter;
 
@@ -21,6 +21,17 @@ public:
     std::chrono::steady_clock::time_point Monotonic() const override;
     // Serves the main thread's queued calls when on it, then pauses 10 ms.
     void WaitStep() override;
+
+    TQamDatabase *Database() override;
+    QString SettingsFile() const override;
+    QString DataFolder() const override;
+    void ReloadSettings(bool lReinitPrinters) override;
+    void CloseApplication() override;
+    void RunLoop() override;
+    void RunDocumentPool() override;
+    void RunFilePool(int32_t lID) override;
+    void RunFormTimers() override;
+    int32_t TakeJobFile(const QString &lFileName, int32_t lSource, QString &lError) override;
 
 private:
     TQamFiscalPrinter &fService;

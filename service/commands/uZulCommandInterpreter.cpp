@@ -1,22 +1,20 @@
 #include "uZulCommandInterpreter.h"
 
+#include "ZulApp.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulTranslate.h"
+
+#include <initializer_list>
 
 namespace {
 
 // The source code of the HTTP server, which checks its own password.
 constexpr int32_t kHttpSource = 6;
 
-QString okWith(const QString &lData)
-{
-    return QStringLiteral("+OK#") + lData;
-}
-
-QString error(int lCode, const QString &lText)
-{
-    return QStringLiteral("+ERR#%1#").arg(lCode) + ZulTTL(lText);
-}
+// Every family's table, in the order the help lists them.
+const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies = {
+    &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
+};
 
 // Clears the busy flag however the command ends.
 class TBusyTurn
@@ -33,20 +31,23 @@ private:
 
 } // namespace
 
-const TZulCommandInterpreter::TCommand TZulCommandInterpreter::kCommands[] = {
-    {"HELLO", true, TGuard::None, &TZulCommandInterpreter::cmdHello, "the program's name and version"},
-    {"VERSION", true, TGuard::None, &TZulCommandInterpreter::cmdHello, "the program's name and version"},
-    {"DATE", true, TGuard::None, &TZulCommandInterpreter::cmdDate, "today's date"},
-    {"TIME", true, TGuard::None, &TZulCommandInterpreter::cmdTime, "the time of day"},
-    {"DATETIME", true, TGuard::None, &TZulCommandInterpreter::cmdDateTime, "today's date and the time"},
-    {"PASSWORD", true, TGuard::None, &TZulCommandInterpreter::cmdPassword, "authorises the channel: password"},
-    {"PASSWORDZUL", true, TGuard::None, &TZulCommandInterpreter::cmdPasswordZul,
-     "authorises the channel: service password"},
-    {"CONNECTED", false, TGuard::PermissionAndPrinter, &TZulCommandInterpreter::cmdConnected,
-     "1 when the fiscal printer is connected, else 0"},
-    {"INTRANSACTION", false, TGuard::ConnectedPrinter, &TZulCommandInterpreter::cmdInTransaction,
-     "1 when the fiscal printer has a document open, else 0"},
-};
+void TZulCommandCall::Error(int lCode, const QString &lText)
+{
+    Answers.append(QStringLiteral("+ERR#%1#").arg(lCode) + ZulTTL(lText));
+}
+
+void TZulCommandCall::ParameterError()
+{
+    ErrorText(ZulTTL(QStringLiteral("Nie podano prawidłowych parametrów!")));
+}
+
+TZulCommandInterpreter::TZulCommandInterpreter(IZulCommandHost &lHost) : fHost(lHost)
+{
+    for (const auto family : kFamilies) {
+        for (const TZulCommandEntry &command : family())
+            fCommands.insert(QLatin1StringView(command.Name), &command);
+    }
+}
 
 bool TZulCommandInterpreter::Run(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine)
 {
@@ -58,7 +59,10 @@ bool TZulCommandInterpreter::Run(TZulCommandSession &lSession, QStringList &lAns
         return true;
     }
     const TBusyTurn turn(fBusy);
-    return dispatch(lSession, line, lAnswers);
+    if (lSession.Journal().Record(line))
+        TZulApp::resetRegionalSettings();
+    TZulCommandCall call(fHost, lSession, line, lAnswers, fBusy);
+    return dispatch(call);
 }
 
 TZulCommandRunner TZulCommandInterpreter::Runner()
@@ -71,8 +75,10 @@ TZulCommandRunner TZulCommandInterpreter::Runner()
 QStringList TZulCommandInterpreter::HelpLines()
 {
     QStringList lines;
-    for (const TCommand &command : kCommands)
-        lines.append(QLatin1StringView(command.Name) + QStringLiteral(" - ") + QLatin1StringView(command.Help));
+    for (const auto family : kFamilies) {
+        for (const TZulCommandEntry &command : family())
+            lines.append(QLatin1StringView(command.Name) + QStringLiteral(" - ") + QLatin1StringView(command.Help));
+    }
     return lines;
 }
 
@@ -97,138 +103,79 @@ bool TZulCommandInterpreter::passesFilter(const TZulCommandSession &lSession, co
     return printer && ZulProtocolFilterMatches(lLine.ProtocolFilter, printer->lastProtocol());
 }
 
-bool TZulCommandInterpreter::dispatch(TZulCommandSession &lSession, const TZulCommandLine &lLine,
-                                      QStringList &lAnswers)
+// The greetings first, then the SQL forms on the whole line, then the named commands.
+bool TZulCommandInterpreter::dispatch(TZulCommandCall &lCall)
 {
-    const TCommand *command = find(lLine.Name);
-    if (!command || !command->Greeting)
-        fHost.CommandArrived();
+    const TZulCommandEntry *command = find(lCall.Line);
+    if (command && command->Greeting)
+        return command->Handler(lCall);
+    fHost.CommandArrived();
+    if (ZulIsSqlLine(lCall.Line.FullLine))
+        return checkPermission(lCall) ? ZulRunSqlLine(lCall) : false;
     if (!command) {
-        lAnswers.append(error(1, QStringLiteral("Nierozponana komenda: ")) + lLine.Name);
+        lCall.Error(1, QStringLiteral("Nierozponana komenda: "));
+        lCall.Answers.last() += lCall.Line.Name;
         return false;
     }
-    if (!passesGuard(command->Guard, lSession, lAnswers))
+    if (!passesGuard(command->Guard, lCall))
         return false;
-    return (this->*command->Handler)(lSession, lLine, lAnswers);
+    return command->Handler(lCall);
 }
 
-const TZulCommandInterpreter::TCommand *TZulCommandInterpreter::find(const QString &lName)
+const TZulCommandEntry *TZulCommandInterpreter::find(const TZulCommandLine &lLine) const
 {
-    for (const TCommand &command : kCommands) {
-        if (lName == QLatin1StringView(command.Name))
-            return &command;
-    }
-    return nullptr;
+    const TZulCommandEntry *command = fCommands.value(lLine.Name);
+    if (command && command->NeedsArguments && lLine.ArgumentText.isEmpty())
+        return nullptr;
+    return command;
 }
 
-bool TZulCommandInterpreter::passesGuard(TGuard lGuard, TZulCommandSession &lSession, QStringList &lAnswers)
+bool TZulCommandInterpreter::passesGuard(TZulCommandGuard lGuard, TZulCommandCall &lCall)
 {
     switch (lGuard) {
-    case TGuard::None:
+    case TZulCommandGuard::None:
         return true;
-    case TGuard::PermissionAndPrinter:
-        return checkPermission(lSession, lAnswers) && requirePrinter(lSession, lAnswers);
-    case TGuard::ConnectedPrinter:
-        return requireConnectedPrinter(lSession, lAnswers);
+    case TZulCommandGuard::Permission:
+        return checkPermission(lCall);
+    case TZulCommandGuard::PermissionAndPrinter:
+        return checkPermission(lCall) && requirePrinter(lCall);
+    case TZulCommandGuard::ConnectedPrinter:
+        return requireConnectedPrinter(lCall);
     }
     return false;
 }
 
-bool TZulCommandInterpreter::checkPermission(const TZulCommandSession &lSession, QStringList &lAnswers) const
+bool TZulCommandInterpreter::checkPermission(TZulCommandCall &lCall) const
 {
-    if (!lSession.VerifyPermission() || lSession.Source() == kHttpSource || fHost.CommandPassword().isEmpty() ||
-        lSession.Authorized())
+    const TZulCommandSession &session = lCall.Session;
+    if (!session.VerifyPermission() || session.Source() == kHttpSource || fHost.CommandPassword().isEmpty() ||
+        session.Authorized())
         return true;
-    lAnswers.append(error(3, QStringLiteral("Brak autoryzacji do wykonywania komend (1)!")));
+    lCall.Error(3, QStringLiteral("Brak autoryzacji do wykonywania komend (1)!"));
     return false;
 }
 
-bool TZulCommandInterpreter::requirePrinter(const TZulCommandSession &lSession, QStringList &lAnswers)
+bool TZulCommandInterpreter::requirePrinter(TZulCommandCall &lCall)
 {
-    if (lSession.Printer())
+    if (lCall.Session.Printer())
         return true;
-    lAnswers.append(error(3, QStringLiteral("Brak zainicjowanej drukarki fiskalnej!")));
+    lCall.Error(3, QStringLiteral("Brak zainicjowanej drukarki fiskalnej!"));
     return false;
 }
 
 // The printer is set up and connected before the channel's authorisation is looked at, so an
 // unauthorised channel still brings the printer up.
-bool TZulCommandInterpreter::requireConnectedPrinter(TZulCommandSession &lSession, QStringList &lAnswers)
+bool TZulCommandInterpreter::requireConnectedPrinter(TZulCommandCall &lCall)
 {
-    if (!lSession.Printer())
-        lSession.setPrinter(fHost.InitialisePrinters());
-    if (!requirePrinter(lSession, lAnswers))
+    TZulCommandSession &session = lCall.Session;
+    if (!session.Printer())
+        session.setPrinter(fHost.InitialisePrinters());
+    if (!requirePrinter(lCall))
         return false;
-    TZulFiscalPrinter &printer = *lSession.Printer();
+    TZulFiscalPrinter &printer = *session.Printer();
     if (!printer.Connected() && !printer.AutoConnect()) {
-        lAnswers.append(error(2, QStringLiteral("Drukarka nie jest podłączona!")));
+        lCall.Error(2, QStringLiteral("Drukarka nie jest podłączona!"));
         return false;
     }
-    return checkPermission(lSession, lAnswers);
-}
-
-// ---- Commands -------------------------------------------------------------------------------
-
-bool TZulCommandInterpreter::cmdHello(TZulCommandSession &, const TZulCommandLine &, QStringList &lAnswers)
-{
-    lAnswers.append(okWith(fHost.ProgramTitle()));
-    return false;
-}
-
-bool TZulCommandInterpreter::cmdDate(TZulCommandSession &, const TZulCommandLine &, QStringList &lAnswers)
-{
-    lAnswers.append(okWith(fHost.LocalNow().toString(QStringLiteral("yyyy-MM-dd"))));
-    return false;
-}
-
-bool TZulCommandInterpreter::cmdTime(TZulCommandSession &, const TZulCommandLine &, QStringList &lAnswers)
-{
-    lAnswers.append(okWith(fHost.LocalNow().toString(QStringLiteral("HH:mm:ss"))));
-    return false;
-}
-
-bool TZulCommandInterpreter::cmdDateTime(TZulCommandSession &, const TZulCommandLine &, QStringList &lAnswers)
-{
-    lAnswers.append(okWith(fHost.LocalNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-    return false;
-}
-
-bool TZulCommandInterpreter::cmdPassword(TZulCommandSession &lSession, const TZulCommandLine &lLine,
-                                         QStringList &lAnswers)
-{
-    return authorise(lSession, lLine.ArgumentText == fHost.CommandPassword(), lAnswers);
-}
-
-bool TZulCommandInterpreter::cmdPasswordZul(TZulCommandSession &lSession, const TZulCommandLine &lLine,
-                                            QStringList &lAnswers)
-{
-    // The fixed service password is only the default of the configured one: a password of
-    // the user's own takes its place here too, so no built-in text opens a configured service.
-    return authorise(lSession, lLine.ArgumentText == fHost.CommandPassword(), lAnswers);
-}
-
-// A wrong password breaks off the script it came in.
-bool TZulCommandInterpreter::authorise(TZulCommandSession &lSession, bool lRight, QStringList &lAnswers)
-{
-    if (!lRight) {
-        lAnswers.append(error(4, QStringLiteral("Niepoprawne hasło!")));
-        return true;
-    }
-    lSession.setAuthorized();
-    lAnswers.append(QStringLiteral("+OK"));
-    return false;
-}
-
-bool TZulCommandInterpreter::cmdConnected(TZulCommandSession &lSession, const TZulCommandLine &,
-                                          QStringList &lAnswers)
-{
-    lAnswers.append(okWith(lSession.Printer()->Connected() ? QStringLiteral("1") : QStringLiteral("0")));
-    return false;
-}
-
-bool TZulCommandInterpreter::cmdInTransaction(TZulCommandSession &lSession, const TZulCommandLine &,
-                                              QStringList &lAnswers)
-{
-    lAnswers.append(okWith(lSession.Printer()->InTransaction() ? QStringLiteral("1") : QStringLiteral("0")));
-    return false;
+    return checkPermission(lCall);
 }

@@ -92,6 +92,12 @@ bool TZulCommandLine::HasNamed(const QString &lName) const
     return NamedKeys.contains(lName.toLower());
 }
 
+QString TZulCommandLine::WholeArgumentText() const
+{
+    const qsizetype separator = FullLine.indexOf(kSeparator);
+    return separator < 0 ? QString() : FullLine.mid(separator + 1);
+}
+
 bool ZulProtocolFilterMatches(const QString &lFilter, const QString &lLastProtocol)
 {
     static const std::array<QLatin1StringView, 7> kFamilies = {

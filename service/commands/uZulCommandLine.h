@@ -16,6 +16,9 @@ struct TZulCommandLine
     QString Named(const QString &lName) const;
     // True when the named block has a pair called lName (without regard to case).
     bool HasNamed(const QString &lName) const;
+    // The text after the first "#" with the named block left in: for a command whose
+    // argument is a document of its own, where "[...]" is content.
+    QString WholeArgumentText() const;
 
     // A comment line (first character ";" or "/"): it is neither run nor answered.
     bool Comment = false;

@@ -13,6 +13,33 @@
 #include <utility>
 
 class TZulFiscalPrinter;
+struct TZulCommandLine;
+
+// The transaction journal: the command lines of the document a session builds through the
+// language, from its RECEIPT, START or INVOICE line on, kept for the record COMMIT makes.
+class TZulCommandJournal
+{
+public:
+    enum TType : int32_t
+    {
+        None = 0,
+        Receipt = 1,
+        Invoice = 2,
+    };
+
+    // A document's first line starts the journal afresh; from then on every line is kept as
+    // its name, "#" and its argument text. True when lLine started a document.
+    bool Record(const TZulCommandLine &lLine);
+    // Empties the journal: the document was recorded or given up.
+    void Clear();
+
+    TType Type() const { return fType; }
+    const QStringList &Lines() const { return fLines; }
+
+private:
+    TType fType = None;
+    QStringList fLines;
+};
 
 class TZulCommandSession
 {
@@ -50,6 +77,9 @@ public:
     bool Authorized() const { return fAuthorized; }
     void setAuthorized() { fAuthorized = true; }
 
+    TZulCommandJournal &Journal() { return fJournal; }
+    const TZulCommandJournal &Journal() const { return fJournal; }
+
     // Hands lAnswers to the session's sink; nothing without one.
     void Deliver(const QStringList &lAnswers) const
     {
@@ -65,6 +95,7 @@ private:
     QString fGPrinterName;
     bool fVerifyPermission = false;
     bool fAuthorized = false;
+    TZulCommandJournal fJournal;
     TAnswerSink fSink;
 };
 

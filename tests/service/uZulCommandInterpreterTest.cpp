@@ -40,7 +40,23 @@ public:
             OnStep();
     }
 
+    TQamDatabase *Database() override { return nullptr; }
+    QString SettingsFile() const override { return {}; }
+    QString DataFolder() const override { return {}; }
+    void ReloadSettings(bool lReinitPrinters) override { Calls.append(lReinitPrinters ? "reload+" : "reload"); }
+    void CloseApplication() override { Calls.append("close"); }
+    void RunLoop() override { Calls.append("loop"); }
+    void RunDocumentPool() override { Calls.append("pool"); }
+    void RunFilePool(int32_t lID) override { Calls.append(QStringLiteral("files%1").arg(lID)); }
+    void RunFormTimers() override { Calls.append("timers"); }
+    int32_t TakeJobFile(const QString &, int32_t, QString &lError) override
+    {
+        lError = "no intake";
+        return -1;
+    }
+
     QString Password = QStringLiteral("QormaTelix");
+    QStringList Calls;
     int Initialised = 0;
     int Arrived = 0;
     std::function<void()> OnInitialise;
@@ -112,7 +128,7 @@ TEST_F(CommandInterpreter, HelpNamesEveryCommandItKnows)
     EXPECT_EQ(help.first(), "HELLO - the program's name and version");
     for (const QString &line : help) {
         const QString name = line.section(" - ", 0, 0);
-        EXPECT_FALSE(run(name).value(0).startsWith("+ERR#1#")) << qPrintable(name);
+        EXPECT_FALSE(run(name + "#x").value(0).startsWith("+ERR#1#")) << qPrintable(name);
     }
 }
 

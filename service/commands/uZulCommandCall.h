@@ -1,0 +1,85 @@
+// TZulCommandCall, one command at work: the host, the session it runs in, its parsed line and
+// the answers it appends; and TZulCommandEntry, a command's row in the interpreter's table.
+// Each family of commands gives its rows; the interpreter looks a line's name up among them.
+#pragma once
+
+#include "uZulCommandHost.h"
+#include "uZulCommandLine.h"
+#include "uZulCommandSession.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <span>
+
+class TZulCommandCall
+{
+public:
+    TZulCommandCall(IZulCommandHost &lHost, TZulCommandSession &lSession, const TZulCommandLine &lLine,
+                    QStringList &lAnswers, std::atomic<bool> &lBusy)
+        : Host(lHost), Session(lSession), Line(lLine), Answers(lAnswers), fBusy(lBusy)
+    {
+    }
+
+    // "+OK".
+    void Ok() { Answers.append(QStringLiteral("+OK")); }
+    // "+OK#" and lData.
+    void Ok(const QString &lData) { Answers.append(QStringLiteral("+OK#") + lData); }
+    // "+ERR#", lCode, "#" and lText through the message translation.
+    void Error(int lCode, const QString &lText);
+    // "+ERR#" and lText as it stands: a device's or the database's own error.
+    void ErrorText(const QString &lText) { Answers.append(QStringLiteral("+ERR#") + lText); }
+    // "+ERR#" and the translated "Nie podano prawidłowych parametrów!".
+    void ParameterError();
+
+    // Lets other commands past the wait for this one: the pools it starts run command lines
+    // of their own through the interpreter.
+    void ReleaseTurn() { fBusy.store(false); }
+
+    IZulCommandHost &Host;
+    TZulCommandSession &Session;
+    const TZulCommandLine &Line;
+    QStringList &Answers;
+
+private:
+    std::atomic<bool> &fBusy;
+};
+
+// Runs the command; true when the script it came in must stop.
+using TZulCommandHandler = bool (*)(TZulCommandCall &lCall);
+
+// The check a command asks for before it runs; a refusal has answered already.
+enum class TZulCommandGuard
+{
+    None,
+    Permission,            // an authorised channel
+    PermissionAndPrinter,  // an authorised channel, then a current fiscal printer
+    ConnectedPrinter,      // a fiscal printer set up and connected, then an authorised channel
+};
+
+struct TZulCommandEntry
+{
+    const char *Name;
+    TZulCommandGuard Guard;
+    TZulCommandHandler Handler;
+    const char *Help;
+    // Answered without holding off the automatic disconnection of the printers.
+    bool Greeting = false;
+    // A command only with argument text; without it the name is unknown.
+    bool NeedsArguments = false;
+};
+
+// The families of commands, one file each.
+std::span<const TZulCommandEntry> ZulServiceCommands();   // greeting, clock, pools, close
+std::span<const TZulCommandEntry> ZulAccessCommands();    // the passwords
+std::span<const TZulCommandEntry> ZulPrinterCommands();   // the fiscal printer
+std::span<const TZulCommandEntry> ZulSettingsCommands();  // the settings file
+std::span<const TZulCommandEntry> ZulJobCommands();       // the job tables and the card transactions
+std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as a line
+
+// The SQL forms: a line whose first characters are "SELECT ", "DELETE ", "INSERT ",
+// "UPDATE ", "ALTER " or "TABLES", in any case.
+bool ZulIsSqlLine(const QString &lFullLine);
+// Runs the call's full line as a statement on the service database and answers it.
+bool ZulRunSqlLine(TZulCommandCall &lCall);

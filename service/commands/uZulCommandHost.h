@@ -1,0 +1,57 @@
+// IZulCommandHost, what the command interpreter and its commands ask of the service around
+// them: the program's name, the channels' password, the devices, the clocks, the database,
+// the settings file, the pools and the application's close.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class TQamDatabase;
+class TZulFiscalPrinter;
+
+class IZulCommandHost
+{
+public:
+    virtual ~IZulCommandHost() = default;
+    // The program's name and version as the greeting gives them.
+    virtual QString ProgramTitle() const = 0;
+    // The password a channel sends with PASSWORD; empty when the channels need none.
+    virtual QString CommandPassword() const = 0;
+    // Sets up the fiscal printers and answers the current one; null when there is none.
+    virtual std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() = 0;
+    // The wall clock the date and time commands answer.
+    virtual QDateTime LocalNow() const = 0;
+    // A command beyond the greetings arrived: the automatic disconnection of the printers
+    // starts its idle count again.
+    virtual void CommandArrived() = 0;
+    // The clock that bounds the wait for a running command.
+    virtual std::chrono::steady_clock::time_point Monotonic() const = 0;
+    // One step of that wait: serve the calls queued to this thread, then pause briefly.
+    virtual void WaitStep() = 0;
+
+    // The service's job database; null when the service runs without one.
+    virtual TQamDatabase *Database() = 0;
+    // The full name of the settings file.
+    virtual QString SettingsFile() const = 0;
+    // The data folder, with a trailing separator.
+    virtual QString DataFolder() const = 0;
+    // Reads the settings file again; lReinitPrinters sets the fiscal printers up anew.
+    virtual void ReloadSettings(bool lReinitPrinters) = 0;
+    // Asks for the orderly close of the application; it follows on the main thread.
+    virtual void CloseApplication() = 0;
+    // Resumes the document pool and asks every channel for an immediate poll.
+    virtual void RunLoop() = 0;
+    // One run of the document pool over every waiting document.
+    virtual void RunDocumentPool() = 0;
+    // One run of the file pool: the stored job lID, or every waiting one for 0.
+    virtual void RunFilePool(int32_t lID) = 0;
+    // The script hook "fOnTimer" of every open window that has scripts.
+    virtual void RunFormTimers() = 0;
+    // Takes the job file lFileName in as a job of channel lSource without running the pools;
+    // the new job row's id, or a negative error code with lError set.
+    virtual int32_t TakeJobFile(const QString &lFileName, int32_t lSource, QString &lError) = 0;
+};
