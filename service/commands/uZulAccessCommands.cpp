@@ -3,10 +3,11 @@
 
 namespace {
 
-// A wrong password breaks off the script it came in.
+// A wrong password breaks off the script it came in. The password is the whole text after
+// the name: brackets in it are characters of the password, not a named block.
 bool authorise(TZulCommandCall &lCall)
 {
-    if (lCall.Line.ArgumentText != lCall.Host.CommandPassword()) {
+    if (lCall.Line.WholeArgumentText() != lCall.Host.CommandPassword()) {
         lCall.Error(4, QStringLiteral("Niepoprawne hasło!"));
         return true;
     }

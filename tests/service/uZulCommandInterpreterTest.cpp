@@ -47,7 +47,12 @@ public:
     void CloseApplication() override { Calls.append("close"); }
     void RunLoop() override { Calls.append("loop"); }
     void RunDocumentPool() override { Calls.append("pool"); }
-    void RunFilePool(int32_t lID) override { Calls.append(QStringLiteral("files%1").arg(lID)); }
+    void RunFilePool(int32_t lID) override
+    {
+        Calls.append(QStringLiteral("files%1").arg(lID));
+        if (OnPool)
+            OnPool();
+    }
     void RunFormTimers() override { Calls.append("timers"); }
     int32_t TakeJobFile(const QString &, int32_t, QString &lError) override
     {
@@ -63,6 +68,7 @@ public:
     std::chrono::steady_clock::time_point Now;
     int Steps = 0;
     std::function<void()> OnStep;
+    std::function<void()> OnPool;
 };
 
 class CommandInterpreter : public ::testing::Test
@@ -114,11 +120,81 @@ TEST_F(CommandInterpreter, AnswersEachLineAsItsGrammarAndCommandSay)
         {"PASSWORD#QormaTelix", {"+OK"}, false},
         {"PASSWORDZUL# QormaTelix", {"+ERR#4#Niepoprawne hasło!"}, true},
         {"passwordzul#QormaTelix", {"+OK"}, false},
+        {"PASSWORD#Qorma[Te]lix", {"+ERR#4#Niepoprawne hasło!"}, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run(QString::fromUtf8(c.Line)), c.Answers) << c.Line;
         EXPECT_EQ(fBreak, c.Break) << c.Line;
     }
+}
+
+TEST_F(CommandInterpreter, PasswordWithBracketsIsComparedWhole)
+{
+    fHost.Password = "ab[1]c";
+    EXPECT_EQ(run("PASSWORD#abc"), QStringList{"+ERR#4#Niepoprawne hasło!"});
+    EXPECT_EQ(run("PASSWORD#ab[1]c"), QStringList{"+OK"});
+}
+
+// The journal keeps a document's lines from its first line on, whatever their command, and a
+// new document starts it afresh.
+TEST_F(CommandInterpreter, JournalKeepsEveryLineOfTheDocumentBeingBuilt)
+{
+    run("DATE");
+    EXPECT_EQ(fScript.Journal().Type(), TZulCommandJournal::None);
+    EXPECT_TRUE(fScript.Journal().Lines().isEmpty());
+    for (const char *line : {"RECEIPT#", "DATE", "ITEM#Chleb#[vat=A]#1", "COMMIT#"})
+        run(line);
+    EXPECT_EQ(fScript.Journal().Type(), TZulCommandJournal::Receipt);
+    EXPECT_EQ(fScript.Journal().Lines(), QStringList({"RECEIPT#", "DATE#", "ITEM#Chleb##1", "COMMIT#"}));
+    run("invoice#x");
+    run(";comment");
+    run("HELLO");
+    EXPECT_EQ(fScript.Journal().Type(), TZulCommandJournal::Invoice);
+    EXPECT_EQ(fScript.Journal().Lines(), QStringList({"INVOICE#x", "HELLO#"}));
+    TZulCommandSession other(0, nullptr);
+    run("DATE", other);
+    EXPECT_TRUE(other.Journal().Lines().isEmpty());
+    fScript.Journal().Clear();
+    run("DATE");
+    EXPECT_EQ(fScript.Journal().Type(), TZulCommandJournal::None);
+    EXPECT_TRUE(fScript.Journal().Lines().isEmpty());
+}
+
+// The pools' own command lines get past the wait at once: the command that starts a pool lets
+// go of its turn first.
+TEST_F(CommandInterpreter, ServiceCommandsAnswerAndStartTheirWorkAndThePoolsLinesRunAtOnce)
+{
+    struct Case
+    {
+        const char *Line;
+        QStringList Answers;
+        QStringList Calls;
+    };
+    const Case cases[] = {
+        {"CLOSE", {"+OK"}, {"close"}},
+        {"RUNLOOP", {"+OK"}, {"loop"}},
+        {"RUNPOOL#x", {"+OK"}, {"pool"}},
+        {"RUNFISCALPOOL", {"+OK"}, {"files0"}},
+        {"RUNONTIMER", {"+OK"}, {"timers"}},
+    };
+    for (const Case &c : cases) {
+        fHost.Calls.clear();
+        EXPECT_EQ(run(c.Line), c.Answers) << c.Line;
+        EXPECT_EQ(fHost.Calls, c.Calls) << c.Line;
+    }
+
+    QStringList poolAnswers;
+    fHost.OnPool = [&] { fInterpreter.Run(fScript, poolAnswers, "DATE"); };
+    run("RUNFISCALPOOL");
+    EXPECT_EQ(poolAnswers, QStringList{"+OK#2026-03-07"});
+    EXPECT_EQ(fHost.Steps, 0);
+
+    // Closing the program asks for an authorised channel.
+    fHost.Calls.clear();
+    TZulCommandSession tcp(0, nullptr);
+    tcp.setVerifyPermission(true);
+    EXPECT_EQ(run("CLOSE", tcp), QStringList{"+ERR#3#Brak autoryzacji do wykonywania komend (1)!"});
+    EXPECT_EQ(fHost.Calls, QStringList());
 }
 
 TEST_F(CommandInterpreter, HelpNamesEveryCommandItKnows)
