@@ -199,7 +199,7 @@ TEST_P(PrinterTablesTest, ProgramsThatStartTogetherAllFindTheTablesReady)
     if (GetParam() == TTestServer::SQLite)
         GTEST_SKIP() << "one program at a time writes a SQLite file";
     if (GetParam() == TTestServer::Firebird)
-        GTEST_SKIP() << "Firebird holds a second index creation on the table until the first program ends";
+        GTEST_SKIP() << "Firebird connections preparing the tables at one moment can wait on each other";
     constexpr int kPrograms = 4;
     constexpr int kRounds = 5;
     const TQamDatabasesConnection link = db->CDB();
