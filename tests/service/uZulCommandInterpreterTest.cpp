@@ -197,6 +197,21 @@ TEST_F(CommandInterpreter, ServiceCommandsAnswerAndStartTheirWorkAndThePoolsLine
     EXPECT_EQ(fHost.Calls, QStringList());
 }
 
+// Odd lines get an answer and leave the interpreter free for the next line.
+TEST_F(CommandInterpreter, OddLinesAreAnsweredAndTheNextLineRuns)
+{
+    const QString manySeparators = "HELLO" + QString(20000, '#');
+    const QString manyArguments = "NOSUCH" + QString("#a").repeated(20000);
+    const QString notUtf8 = QString::fromUtf8(QByteArray("DATE\xff\xfe#x"));
+    const QString unclosedBlock = "NOSUCH#x#[vat=A#qty=2";
+    EXPECT_EQ(run(manySeparators), QStringList{"+OK#zulPrinter v3.1.0"});
+    EXPECT_EQ(run(manyArguments), QStringList{"+ERR#1#Nierozponana komenda: NOSUCH"});
+    EXPECT_EQ(run(notUtf8), QStringList{"+ERR#1#Nierozponana komenda: DATE\uFFFD\uFFFD"});
+    EXPECT_EQ(run(unclosedBlock), QStringList{"+ERR#1#Nierozponana komenda: NOSUCH"});
+    EXPECT_EQ(run("DATE"), QStringList{"+OK#2026-03-07"});
+    EXPECT_EQ(fHost.Steps, 0);
+}
+
 TEST_F(CommandInterpreter, HelpNamesEveryCommandItKnows)
 {
     const QStringList help = TZulCommandInterpreter::HelpLines();
