@@ -104,6 +104,10 @@ TEST_P(DatabaseCommands, SqlFormsAnswerRowsAsRecordsAndRefusedStatementsWithTheS
         {"SELECT id, pstatus FROM zul_data WHERE perrorstr='z;'", {"+OK#2|2"}},
         {"ALTER TABLE zul_trans ADD pnote VARCHAR(20)", {"+OK"}},
         {"SELECT count(pnote) FROM zul_trans", {"+OK#0"}},
+        // The whole line is the statement, "#" and "[...]" included.
+        {"INSERT INTO zul_data (id, pstatus, perrorstr) VALUES (3, 0, 'a#[b=c]')", {"+OK"}},
+        {"SELECT id, perrorstr FROM zul_data WHERE perrorstr='a#[b=c]'", {"+OK#3|a#[b=c]"}},
+        {"DELETE FROM zul_data WHERE perrorstr='a#[b=c]'", {"+OK"}},
         {"DELETE FROM zul_data WHERE id=2", {"+OK"}},
         {"SELECT id, perrorstr FROM zul_data", {"+OK#1|xy"}},
     };
