@@ -1,21 +1,84 @@
 // The SQL forms: statements on the service database written as command lines.
 #include "uZulCommandCall.h"
+#include "uZulCommandRecords.h"
+
+#include "ZulDatabases.h"
+#include "ZulError.h"
+#include "ZulTranslate.h"
+
+#include <exception>
+
+namespace {
+
+const QString kNoDatabaseText = QStringLiteral("Brak połączenia z bazą danych!");
+const QString kNotRunText = QStringLiteral("Nie wykonano polecenia SQL!");
+
+bool startsWith(const QString &lStatement, const char *lPrefix)
+{
+    return lStatement.startsWith(QLatin1StringView(lPrefix), Qt::CaseInsensitive);
+}
+
+void answerNoDatabase(TZulCommandCall &lCall)
+{
+    lCall.ErrorText(ZulTTL(kNoDatabaseText));
+}
+
+// Every table name followed by ";".
+void answerTables(TZulCommandCall &lCall, TQamDatabase *lDb)
+{
+    if (lDb)
+        lCall.Ok(lDb->TablesAsString());
+    else
+        answerNoDatabase(lCall);
+}
+
+// Every row as a record; without a database the query finds no rows.
+void answerQuery(TZulCommandCall &lCall, TQamDatabase *lDb, const QString &lStatement)
+{
+    const std::unique_ptr<TQamTable> rows = lDb ? lDb->GetRows(lStatement) : nullptr;
+    lCall.Ok(rows ? ZulRowRecords(*rows) : QString());
+}
+
+// A statement the server refused raises its error text; one that did not run for another
+// reason (no connection, a broken transaction, the trigger hook's veto) answers -1. Neither
+// is answered "+OK".
+void answerStatement(TZulCommandCall &lCall, TQamDatabase *lDb, const QString &lStatement)
+{
+    if (!lDb)
+        answerNoDatabase(lCall);
+    else if (lDb->ExecSQL(lStatement) < 0)
+        lCall.ErrorText(ZulTTL(kNotRunText));
+    else
+        lCall.Ok();
+}
+
+} // namespace
 
 bool ZulIsSqlLine(const QString &lFullLine)
 {
-    static const QLatin1StringView kPrefixes[] = {
-        QLatin1StringView("SELECT "), QLatin1StringView("DELETE "), QLatin1StringView("INSERT "),
-        QLatin1StringView("UPDATE "), QLatin1StringView("ALTER "),  QLatin1StringView("TABLES"),
-    };
-    for (const QLatin1StringView prefix : kPrefixes) {
-        if (lFullLine.startsWith(prefix, Qt::CaseInsensitive))
+    static const char *const kPrefixes[] = {"SELECT ", "DELETE ", "INSERT ", "UPDATE ", "ALTER ", "TABLES"};
+    for (const char *prefix : kPrefixes) {
+        if (startsWith(lFullLine, prefix))
             return true;
     }
     return false;
 }
 
+// The statement is the whole line, case kept and "#" included. Any failure of the database
+// layer is answered with its text; the line never breaks off a script.
 bool ZulRunSqlLine(TZulCommandCall &lCall)
 {
-    lCall.ErrorText(QStringLiteral("SQL"));
+    const QString &statement = lCall.Line.FullLine;
+    TQamDatabase *db = lCall.Host.Database();
+    try {
+        if (startsWith(statement, "TABLES"))
+            answerTables(lCall, db);
+        else if (startsWith(statement, "SELECT "))
+            answerQuery(lCall, db, statement);
+        else
+            answerStatement(lCall, db, statement);
+    } catch (const std::exception &e) {
+        lCall.ErrorText(ZulErrorText(e));
+    }
     return false;
 }

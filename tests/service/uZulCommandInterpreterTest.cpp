@@ -316,6 +316,39 @@ TEST_F(CommandInterpreter, CommandThatThrowsLeavesTheInterpreterFree)
     EXPECT_EQ(fHost.Steps, 0);
 }
 
+// Without a database a query finds no rows and a record asked for by id is not found; a
+// statement or the table list cannot run and says why.
+TEST_F(CommandInterpreter, WithoutADatabaseQueriesFindNothingAndStatementsAreRefused)
+{
+    const QStringList noDatabase{"+ERR#Brak połączenia z bazą danych!"};
+    const QStringList notFound{"+ERR#620#Not found!"};
+    const QStringList none{"+OK#"};
+    struct Case
+    {
+        const char *Line;
+        QStringList Answers;
+    };
+    const Case cases[] = {
+        {"SELECT id FROM zul_data", none},
+        {"TABLES", noDatabase},
+        {"DELETE FROM zul_data", noDatabase},
+        {"INSERT INTO zul_data (id) VALUES (1)", noDatabase},
+        {"update zul_data SET pstatus=1", noDatabase},
+        {"ALTER TABLE zul_data ADD pnote INT", noDatabase},
+        {"FILE#1", notFound},
+        {"FILES", none},
+        {"DOCUMENT#1", notFound},
+        {"DOCUMENTS", none},
+        {"CARDTRANSACTIONS#1", notFound},
+        {"CARDTRANSACTIONS", none},
+        {"LASTCARDTRANSACTION", notFound},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(QString::fromUtf8(c.Line)), c.Answers) << c.Line;
+        EXPECT_FALSE(fBreak) << c.Line;
+    }
+}
+
 TEST_F(CommandInterpreter, LineWaitsForTheCommandOfAnotherThreadAndRunsWhenItEnds)
 {
     std::promise<void> entered;
