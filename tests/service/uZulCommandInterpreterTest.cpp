@@ -46,7 +46,12 @@ public:
     void ReloadSettings(bool lReinitPrinters) override { Calls.append(lReinitPrinters ? "reload+" : "reload"); }
     void CloseApplication() override { Calls.append("close"); }
     void RunLoop() override { Calls.append("loop"); }
-    void RunDocumentPool() override { Calls.append("pool"); }
+    void RunDocumentPool() override
+    {
+        Calls.append("pool");
+        if (OnDocumentPool)
+            OnDocumentPool();
+    }
     void RunFilePool(int32_t lID) override { Calls.append(QStringLiteral("files%1").arg(lID)); }
     void RunFormTimers() override { Calls.append("timers"); }
     int32_t TakeJobFile(const QString &, int32_t, QString &lError) override
@@ -60,6 +65,7 @@ public:
     int Initialised = 0;
     int Arrived = 0;
     std::function<void()> OnInitialise;
+    std::function<void()> OnDocumentPool;
     std::chrono::steady_clock::time_point Now;
     int Steps = 0;
     std::function<void()> OnStep;
@@ -250,6 +256,42 @@ TEST_F(CommandInterpreter, LineWaitsForTheCommandOfAnotherThreadAndRunsWhenItEnd
     EXPECT_EQ(run("HELLO"), QStringList{"+OK#zulPrinter v3.1.0"});
     EXPECT_EQ(fHost.Steps, 3);
     EXPECT_EQ(firstAnswers, QStringList{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"});
+}
+
+TEST_F(CommandInterpreter, CommandThatLetItsTurnGoNeverEndsTheTurnAnotherCommandTookSince)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    fHost.OnInitialise = [&] {
+        entered.set_value();
+        release.get_future().wait();
+    };
+    // While the document pool runs, a command of another thread takes the turn RUNPOOL let go.
+    std::future<QStringList> other;
+    fHost.OnDocumentPool = [&] {
+        other = std::async(std::launch::async, [&] {
+            TZulCommandSession session(4, nullptr);
+            QStringList answers;
+            fInterpreter.Run(session, answers, "INTRANSACTION");
+            return answers;
+        });
+        entered.get_future().wait();
+    };
+    EXPECT_EQ(run("RUNPOOL"), QStringList{"+OK"});
+    QStringList otherAnswers;
+    fHost.OnStep = [&] {
+        if (fHost.Steps == 3) {
+            release.set_value();
+            otherAnswers = other.get();
+        }
+    };
+    EXPECT_EQ(run("HELLO"), QStringList{"+OK#zulPrinter v3.1.0"});
+    EXPECT_EQ(fHost.Steps, 3);
+    EXPECT_EQ(otherAnswers, QStringList{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"});
+    if (other.valid()) {
+        release.set_value();
+        other.get();
+    }
 }
 
 // ---- In the running service -----------------------------------------------------------------
