@@ -6,6 +6,8 @@
 #include "ZulServiceTestTree.h"
 #include "uZulPrinter.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -366,14 +368,21 @@ TEST_F(ServiceCommands, PrinterThatCannotBeReachedIsReportedAfterOneAttempt)
 TEST_F(ServiceCommands, CommandScriptOfAJobFileGetsTheRealAnswers)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
-    fTree.write("in/hello.in", "; komentarz\r\n#hello#x\r\nPRINTER_INFO\r\nEXECUTE\r\n");
+    fTree.write("in/hello.in", "; komentarz\r\n#hello#x\r\nDATE\r\nXMLDATA\r\nPRINTER_INFO\r\nEXECUTE\r\n");
     QString error;
     const QString file = fTree.path("in/hello.in");
     const int32_t id = service.ParseFile(file, file, false, 4, error, 0, QString());
     ASSERT_GT(id, 0) << qPrintable(error);
     ASSERT_TRUE(service.RunFiscalPool(id));
     const QString hello = QStringLiteral("+OK#") + APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION;
-    EXPECT_EQ(fTree.read(fTree.path("in/hello.out")), hello + "\r\n+ERR#1#Nierozponana komenda: PRINTER_INFO\r\n");
+    const QStringList out = fTree.read(fTree.path("in/hello.out")).split("\r\n");
+    ASSERT_EQ(out.size(), 5) << qPrintable(out.join('|'));
+    EXPECT_EQ(out[0], hello);
+    EXPECT_TRUE(QRegularExpression("^\\+OK#\\d{4}-\\d{2}-\\d{2}$").match(out[1]).hasMatch()) << qPrintable(out[1]);
+    // XMLDATA is a command only with its XML.
+    EXPECT_EQ(out[2], "+ERR#1#Nierozponana komenda: XMLDATA");
+    EXPECT_EQ(out[3], "+ERR#1#Nierozponana komenda: PRINTER_INFO");
+    EXPECT_EQ(out[4], "");
 }
 
 } // namespace
