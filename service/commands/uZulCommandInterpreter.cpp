@@ -82,10 +82,14 @@ QStringList TZulCommandInterpreter::HelpLines()
     return lines;
 }
 
+// The clock is read only when the turn is taken: most lines find the interpreter free.
 bool TZulCommandInterpreter::takeTurn()
 {
-    const auto giveUp = fHost.Monotonic() + kBusyWait;
     bool expected = false;
+    if (fBusy.compare_exchange_strong(expected, true))
+        return true;
+    const auto giveUp = fHost.Monotonic() + kBusyWait;
+    expected = false;
     while (!fBusy.compare_exchange_strong(expected, true)) {
         if (fHost.Monotonic() >= giveUp)
             return false;

@@ -31,7 +31,7 @@ public:
             OnInitialise();
         return {};
     }
-    QDateTime LocalNow() const override { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); }
+    QDateTime LocalNow() const override { return Clock; }
     void CommandArrived() override { ++Arrived; }
     std::chrono::steady_clock::time_point Monotonic() const override { return Now; }
     void WaitStep() override
@@ -68,6 +68,7 @@ public:
     int Arrived = 0;
     std::function<void()> OnInitialise;
     std::function<void()> OnDocumentPool;
+    QDateTime Clock{QDate(2026, 3, 7), QTime(8, 5, 9)};
     std::chrono::steady_clock::time_point Now;
     int Steps = 0;
     std::function<void()> OnStep;
@@ -126,6 +127,28 @@ TEST_F(CommandInterpreter, AnswersEachLineAsItsGrammarAndCommandSay)
     for (const Case &c : cases) {
         EXPECT_EQ(run(QString::fromUtf8(c.Line)), c.Answers) << c.Line;
         EXPECT_EQ(fBreak, c.Break) << c.Line;
+    }
+}
+
+TEST_F(CommandInterpreter, ClockCommandsKeepTheLeadingZerosOfEveryField)
+{
+    struct Case
+    {
+        QDateTime Clock;
+        const char *Date;
+        const char *Time;
+        const char *DateTime;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), "+OK#2026-12-31", "+OK#23:59:59", "+OK#2026-12-31 23:59:59"},
+        {QDateTime(QDate(5, 1, 2), QTime(0, 0, 0)), "+OK#0005-01-02", "+OK#00:00:00", "+OK#0005-01-02 00:00:00"},
+        {QDateTime(QDate(12026, 3, 7), QTime(8, 5, 9)), "+OK#12026-03-07", "+OK#08:05:09", "+OK#12026-03-07 08:05:09"},
+    };
+    for (const Case &c : cases) {
+        fHost.Clock = c.Clock;
+        EXPECT_EQ(run("DATE"), QStringList{c.Date}) << c.Date;
+        EXPECT_EQ(run("TIME"), QStringList{c.Time}) << c.Time;
+        EXPECT_EQ(run("DATETIME"), QStringList{c.DateTime}) << c.DateTime;
     }
 }
 
