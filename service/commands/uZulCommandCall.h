@@ -34,8 +34,15 @@ public:
     void ParameterError();
 
     // Lets other commands past the wait for this one: the pools it starts run command lines
-    // of their own through the interpreter.
-    void ReleaseTurn() { fBusy.store(false); }
+    // of their own through the interpreter. Only the first call lets the turn go, so a
+    // command that released it never clears the turn another command took since.
+    void ReleaseTurn()
+    {
+        if (!fReleased) {
+            fReleased = true;
+            fBusy.store(false);
+        }
+    }
 
     IZulCommandHost &Host;
     TZulCommandSession &Session;
@@ -44,6 +51,7 @@ public:
 
 private:
     std::atomic<bool> &fBusy;
+    bool fReleased = false;
 };
 
 // Runs the command; true when the script it came in must stop.

@@ -16,17 +16,17 @@ const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies =
     &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
 };
 
-// Clears the busy flag however the command ends.
+// Lets the call's turn go however the command ends, unless the command let it go already.
 class TBusyTurn
 {
 public:
-    explicit TBusyTurn(std::atomic<bool> &lBusy) : fBusy(lBusy) {}
-    ~TBusyTurn() { fBusy.store(false); }
+    explicit TBusyTurn(TZulCommandCall &lCall) : fCall(lCall) {}
+    ~TBusyTurn() { fCall.ReleaseTurn(); }
     TBusyTurn(const TBusyTurn &) = delete;
     TBusyTurn &operator=(const TBusyTurn &) = delete;
 
 private:
-    std::atomic<bool> &fBusy;
+    TZulCommandCall &fCall;
 };
 
 } // namespace
@@ -58,10 +58,10 @@ bool TZulCommandInterpreter::Run(TZulCommandSession &lSession, QStringList &lAns
         lAnswers.append(QStringLiteral("+ERR#Transaction in progress..."));
         return true;
     }
-    const TBusyTurn turn(fBusy);
+    TZulCommandCall call(fHost, lSession, line, lAnswers, fBusy);
+    const TBusyTurn turn(call);
     if (lSession.Journal().Record(line))
         TZulApp::resetRegionalSettings();
-    TZulCommandCall call(fHost, lSession, line, lAnswers, fBusy);
     return dispatch(call);
 }
 
@@ -82,10 +82,14 @@ QStringList TZulCommandInterpreter::HelpLines()
     return lines;
 }
 
+// The clock is read only when the turn is taken: most lines find the interpreter free.
 bool TZulCommandInterpreter::takeTurn()
 {
-    const auto giveUp = fHost.Monotonic() + kBusyWait;
     bool expected = false;
+    if (fBusy.compare_exchange_strong(expected, true))
+        return true;
+    const auto giveUp = fHost.Monotonic() + kBusyWait;
+    expected = false;
     while (!fBusy.compare_exchange_strong(expected, true)) {
         if (fHost.Monotonic() >= giveUp)
             return false;

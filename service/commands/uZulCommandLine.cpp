@@ -3,14 +3,20 @@
 #include "ZulUtils.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
 const QLatin1Char kSeparator('#');
+// The separator as a text, made once: a line is parsed for every command a channel sends.
+const QString kSeparatorText(kSeparator);
+const QString kPairSeparator(QLatin1Char('='));
 
+// The control characters are U+0000 to U+001F and U+007F to U+009F.
 bool isBlankOrControl(QChar lChar)
 {
-    return lChar.isSpace() || lChar.category() == QChar::Other_Control;
+    const char16_t code = lChar.unicode();
+    return lChar.isSpace() || code < 0x20 || (code >= 0x7f && code <= 0x9f);
 }
 
 // lLine without white space and control characters at either end.
@@ -23,6 +29,17 @@ QString trimmedLine(const QString &lLine)
     while (last > first && isBlankOrControl(lLine.at(last - 1)))
         --last;
     return lLine.mid(first, last - first);
+}
+
+// lName in capitals. A name that has no character from "a" on, as channels mostly send it, is
+// in capitals already and is kept as it is, unconverted.
+QString upperName(QString lName)
+{
+    for (const QChar c : std::as_const(lName)) {
+        if (c.unicode() >= u'a')
+            return std::move(lName).toUpper();
+    }
+    return lName;
 }
 
 // Takes a leading "{word}" off lLine and answers the word, lower-cased. Without a closing
@@ -70,14 +87,16 @@ TZulCommandLine TZulCommandLine::Parse(const QString &lLine)
     parsed.FullLine = line;
 
     const qsizetype separator = line.indexOf(kSeparator);
-    parsed.Name = (separator < 0 ? line : line.left(separator)).trimmed().toUpper();
+    parsed.Name = upperName((separator < 0 ? line : line.left(separator)).trimmed());
     if (separator >= 0)
         parsed.ArgumentText = line.mid(separator + 1);
     const QString block = takeNamedBlock(parsed.ArgumentText);
 
-    TZulUtils::ExplodeStr(parsed.Arguments, parsed.ArgumentText, QString(kSeparator), true);
-    TZulUtils::ExplodeStr(parsed.NamedKeys, parsed.NamedValues, block, QString(kSeparator), QStringLiteral("="),
-                          true, false, false);
+    if (!parsed.ArgumentText.isEmpty())
+        TZulUtils::ExplodeStr(parsed.Arguments, parsed.ArgumentText, kSeparatorText, true);
+    if (!block.isEmpty())
+        TZulUtils::ExplodeStr(parsed.NamedKeys, parsed.NamedValues, block, kSeparatorText, kPairSeparator, true, false,
+                              false);
     return parsed;
 }
 

@@ -4,10 +4,12 @@
 
 bool TZulCommandJournal::Record(const TZulCommandLine &lLine)
 {
-    const bool starts = lLine.Name == u"RECEIPT" || lLine.Name == u"START" || lLine.Name == u"INVOICE";
+    const QLatin1StringView invoice("INVOICE");
+    const bool starts =
+        lLine.Name == QLatin1StringView("RECEIPT") || lLine.Name == QLatin1StringView("START") || lLine.Name == invoice;
     if (starts) {
         fLines.clear();
-        fType = lLine.Name == u"INVOICE" ? Invoice : Receipt;
+        fType = lLine.Name == invoice ? Invoice : Receipt;
     }
     if (fType != None)
         fLines.append(lLine.Name + QLatin1Char('#') + lLine.ArgumentText);

@@ -4,6 +4,62 @@
 
 namespace {
 
+// lCount decimal digits of lValue, leading zeros kept, written from lAt on.
+void putDigits(QChar *lAt, int lValue, int lCount)
+{
+    for (int i = lCount - 1; i >= 0; --i, lValue /= 10)
+        lAt[i] = QLatin1Char(char('0' + lValue % 10));
+}
+
+// What a clock command answers of the wall clock.
+enum class TClockText
+{
+    Date,
+    Time,
+    DateAndTime,
+};
+
+// "+OK#" and lNow as "yyyy-MM-dd", "HH:mm:ss" or "yyyy-MM-dd HH:mm:ss", the texts
+// QDateTime::toString gives for those formats. The clock commands are among the commonest
+// lines of the channels, so the answer is written in one piece, digit by digit over its
+// pattern, with no format parsed; a year outside 1 to 9999 goes through toString.
+QString clockAnswer(const QDateTime &lNow, TClockText lText)
+{
+    struct TPattern
+    {
+        QLatin1StringView Answer;
+        const char *Format;
+        qsizetype Date;  // where the date's digits start; -1 without a date
+        qsizetype Time;  // where the time's digits start; -1 without a time
+    };
+    static constexpr TPattern kPatterns[] = {
+        {QLatin1StringView("+OK#0000-00-00"), "yyyy-MM-dd", 4, -1},
+        {QLatin1StringView("+OK#00:00:00"), "HH:mm:ss", -1, 4},
+        {QLatin1StringView("+OK#0000-00-00 00:00:00"), "yyyy-MM-dd HH:mm:ss", 4, 15},
+    };
+    const TPattern &pattern = kPatterns[static_cast<int>(lText)];
+    QString answer(pattern.Answer);
+    QChar *at = answer.data();
+    if (pattern.Date >= 0) {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        lNow.date().getDate(&year, &month, &day);
+        if (year < 1 || year > 9999)
+            return QStringLiteral("+OK#") + lNow.toString(QString::fromLatin1(pattern.Format));
+        putDigits(at + pattern.Date, year, 4);
+        putDigits(at + pattern.Date + 5, month, 2);
+        putDigits(at + pattern.Date + 8, day, 2);
+    }
+    if (pattern.Time >= 0) {
+        const QTime time = lNow.time();
+        putDigits(at + pattern.Time, time.hour(), 2);
+        putDigits(at + pattern.Time + 3, time.minute(), 2);
+        putDigits(at + pattern.Time + 6, time.second(), 2);
+    }
+    return answer;
+}
+
 bool cmdHello(TZulCommandCall &lCall)
 {
     lCall.Ok(lCall.Host.ProgramTitle());
@@ -12,19 +68,19 @@ bool cmdHello(TZulCommandCall &lCall)
 
 bool cmdDate(TZulCommandCall &lCall)
 {
-    lCall.Ok(lCall.Host.LocalNow().toString(QStringLiteral("yyyy-MM-dd")));
+    lCall.Answers.append(clockAnswer(lCall.Host.LocalNow(), TClockText::Date));
     return false;
 }
 
 bool cmdTime(TZulCommandCall &lCall)
 {
-    lCall.Ok(lCall.Host.LocalNow().toString(QStringLiteral("HH:mm:ss")));
+    lCall.Answers.append(clockAnswer(lCall.Host.LocalNow(), TClockText::Time));
     return false;
 }
 
 bool cmdDateTime(TZulCommandCall &lCall)
 {
-    lCall.Ok(lCall.Host.LocalNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    lCall.Answers.append(clockAnswer(lCall.Host.LocalNow(), TClockText::DateAndTime));
     return false;
 }
 

@@ -6,6 +6,8 @@
 #include "ZulServiceTestTree.h"
 #include "uZulPrinter.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +31,7 @@ public:
             OnInitialise();
         return {};
     }
-    QDateTime LocalNow() const override { return QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9)); }
+    QDateTime LocalNow() const override { return Clock; }
     void CommandArrived() override { ++Arrived; }
     std::chrono::steady_clock::time_point Monotonic() const override { return Now; }
     void WaitStep() override
@@ -46,7 +48,12 @@ public:
     void ReloadSettings(bool lReinitPrinters) override { Calls.append(lReinitPrinters ? "reload+" : "reload"); }
     void CloseApplication() override { Calls.append("close"); }
     void RunLoop() override { Calls.append("loop"); }
-    void RunDocumentPool() override { Calls.append("pool"); }
+    void RunDocumentPool() override
+    {
+        Calls.append("pool");
+        if (OnDocumentPool)
+            OnDocumentPool();
+    }
     void RunFilePool(int32_t lID) override
     {
         Calls.append(QStringLiteral("files%1").arg(lID));
@@ -65,6 +72,8 @@ public:
     int Initialised = 0;
     int Arrived = 0;
     std::function<void()> OnInitialise;
+    std::function<void()> OnDocumentPool;
+    QDateTime Clock{QDate(2026, 3, 7), QTime(8, 5, 9)};
     std::chrono::steady_clock::time_point Now;
     int Steps = 0;
     std::function<void()> OnStep;
@@ -210,6 +219,28 @@ TEST_F(CommandInterpreter, OddLinesAreAnsweredAndTheNextLineRuns)
     EXPECT_EQ(run(unclosedBlock), QStringList{"+ERR#1#Nierozponana komenda: NOSUCH"});
     EXPECT_EQ(run("DATE"), QStringList{"+OK#2026-03-07"});
     EXPECT_EQ(fHost.Steps, 0);
+}
+
+TEST_F(CommandInterpreter, ClockCommandsKeepTheLeadingZerosOfEveryField)
+{
+    struct Case
+    {
+        QDateTime Clock;
+        const char *Date;
+        const char *Time;
+        const char *DateTime;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), "+OK#2026-12-31", "+OK#23:59:59", "+OK#2026-12-31 23:59:59"},
+        {QDateTime(QDate(5, 1, 2), QTime(0, 0, 0)), "+OK#0005-01-02", "+OK#00:00:00", "+OK#0005-01-02 00:00:00"},
+        {QDateTime(QDate(12026, 3, 7), QTime(8, 5, 9)), "+OK#12026-03-07", "+OK#08:05:09", "+OK#12026-03-07 08:05:09"},
+    };
+    for (const Case &c : cases) {
+        fHost.Clock = c.Clock;
+        EXPECT_EQ(run("DATE"), QStringList{c.Date}) << c.Date;
+        EXPECT_EQ(run("TIME"), QStringList{c.Time}) << c.Time;
+        EXPECT_EQ(run("DATETIME"), QStringList{c.DateTime}) << c.DateTime;
+    }
 }
 
 TEST_F(CommandInterpreter, HelpNamesEveryCommandItKnows)
@@ -376,6 +407,42 @@ TEST_F(CommandInterpreter, LineWaitsForTheCommandOfAnotherThreadAndRunsWhenItEnd
     EXPECT_EQ(firstAnswers, QStringList{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"});
 }
 
+TEST_F(CommandInterpreter, CommandThatLetItsTurnGoNeverEndsTheTurnAnotherCommandTookSince)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    fHost.OnInitialise = [&] {
+        entered.set_value();
+        release.get_future().wait();
+    };
+    // While the document pool runs, a command of another thread takes the turn RUNPOOL let go.
+    std::future<QStringList> other;
+    fHost.OnDocumentPool = [&] {
+        other = std::async(std::launch::async, [&] {
+            TZulCommandSession session(4, nullptr);
+            QStringList answers;
+            fInterpreter.Run(session, answers, "INTRANSACTION");
+            return answers;
+        });
+        entered.get_future().wait();
+    };
+    EXPECT_EQ(run("RUNPOOL"), QStringList{"+OK"});
+    QStringList otherAnswers;
+    fHost.OnStep = [&] {
+        if (fHost.Steps == 3) {
+            release.set_value();
+            otherAnswers = other.get();
+        }
+    };
+    EXPECT_EQ(run("HELLO"), QStringList{"+OK#zulPrinter v3.1.0"});
+    EXPECT_EQ(fHost.Steps, 3);
+    EXPECT_EQ(otherAnswers, QStringList{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"});
+    if (other.valid()) {
+        release.set_value();
+        other.get();
+    }
+}
+
 // ---- In the running service -----------------------------------------------------------------
 
 class ServiceCommands : public zultest::ServiceTest
@@ -448,14 +515,21 @@ TEST_F(ServiceCommands, PrinterThatCannotBeReachedIsReportedAfterOneAttempt)
 TEST_F(ServiceCommands, CommandScriptOfAJobFileGetsTheRealAnswers)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
-    fTree.write("in/hello.in", "; komentarz\r\n#hello#x\r\nPRINTER_INFO\r\nEXECUTE\r\n");
+    fTree.write("in/hello.in", "; komentarz\r\n#hello#x\r\nDATE\r\nXMLDATA\r\nPRINTER_INFO\r\nEXECUTE\r\n");
     QString error;
     const QString file = fTree.path("in/hello.in");
     const int32_t id = service.ParseFile(file, file, false, 4, error, 0, QString());
     ASSERT_GT(id, 0) << qPrintable(error);
     ASSERT_TRUE(service.RunFiscalPool(id));
     const QString hello = QStringLiteral("+OK#") + APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION;
-    EXPECT_EQ(fTree.read(fTree.path("in/hello.out")), hello + "\r\n+ERR#1#Nierozponana komenda: PRINTER_INFO\r\n");
+    const QStringList out = fTree.read(fTree.path("in/hello.out")).split("\r\n");
+    ASSERT_EQ(out.size(), 5) << qPrintable(out.join('|'));
+    EXPECT_EQ(out[0], hello);
+    EXPECT_TRUE(QRegularExpression("^\\+OK#\\d{4}-\\d{2}-\\d{2}$").match(out[1]).hasMatch()) << qPrintable(out[1]);
+    // XMLDATA is a command only with its XML.
+    EXPECT_EQ(out[2], "+ERR#1#Nierozponana komenda: XMLDATA");
+    EXPECT_EQ(out[3], "+ERR#1#Nierozponana komenda: PRINTER_INFO");
+    EXPECT_EQ(out[4], "");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "ZulRunningService.h"
 #include "uZulPrinterTables.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -55,6 +57,25 @@ TEST(JobQueueProgram, JobFilesDroppedIntoTheFolderPrintOnTheSimulatedPrinter)
     // Every taken file is gone from the folder but the refused one.
     EXPECT_EQ(QDir(service.jobsFolder()).entryList(QDir::Files), QStringList{"bad.err"});
     service.stop();
+}
+
+TEST(JobQueueProgram, CommandScriptDroppedIntoTheFolderGetsTheRealAnswersBesideIt)
+{
+    RunningService service(kSimulated);
+    service.start();
+    service.drop("cmd.in", "; komentarz\r\nHELLO\r\nDATE\r\nINTRANSACTION\r\nNIEZNANA#x\r\nEXECUTE\r\n");
+    ASSERT_TRUE(service.waitUntil([&] {
+        return service.count(QStringLiteral("SELECT count(*) FROM zul_data WHERE pfilename LIKE '%cmd.in' AND pstatus=%1")
+                                 .arg(ZulJobStatus::Done)) == 1;
+    })) << qPrintable(service.mainLog());
+    service.stop();
+    const QStringList out = service.tree().read(service.jobsFolder() + "cmd.out").split("\r\n");
+    ASSERT_EQ(out.size(), 5) << qPrintable(out.join('|'));
+    EXPECT_TRUE(out[0].startsWith("+OK#zulPrinter v")) << qPrintable(out[0]);
+    EXPECT_TRUE(QRegularExpression("^\\+OK#\\d{4}-\\d{2}-\\d{2}$").match(out[1]).hasMatch()) << qPrintable(out[1]);
+    EXPECT_EQ(out[2], "+OK#0");
+    EXPECT_EQ(out[3], "+ERR#1#Nierozponana komenda: NIEZNANA");
+    EXPECT_EQ(out[4], "");
 }
 
 TEST(JobQueueProgram, APosnetPrinterThatRefusesOrGoesSilentMidReceiptFailsOnlyThatReceipt)
