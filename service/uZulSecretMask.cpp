@@ -7,15 +7,17 @@
 
 namespace {
 
-const QRegularExpression kPasswordCommand(QStringLiteral("PASSWORD(?:ZUL)?#"), QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression kPasswordCommand(QStringLiteral("PASSWORD(?:ZUL)?#"),
+                                          QRegularExpression::CaseInsensitiveOption);
 // A name is a run of letters, digits and "_"; SET stands where no name goes on.
 const QRegularExpression kSetCommand(QStringLiteral(R"((?<![\p{L}\p{N}_])SET#[^#]*#([^#]*)#)"),
                                      QRegularExpression::CaseInsensitiveOption);
 const QRegularExpression kNamedValue(QStringLiteral(R"(([\p{L}\p{N}_]+)[ \t]*=[ \t]*)"));
 // The short form of a link text begins with a server type and "#".
-const QRegularExpression kShortLink(
-    QStringLiteral(R"((?<![\p{L}\p{N}_])(?:mysql|mariadb|mssql|postgres[a-z]*|firebird[a-z]*|interbase|oracle|sqlite[a-z0-9]*)#)"),
-    QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression kShortLink(QStringLiteral(R"((?<![\p{L}\p{N}_]))"
+                                                   R"((?:mysql|mariadb|mssql|postgres[a-z]*|firebird[a-z]*|)"
+                                                   R"(interbase|oracle|sqlite[a-z0-9]*)#)"),
+                                    QRegularExpression::CaseInsensitiveOption);
 // The password of a web address's user part: scheme://user:password@host.
 const QRegularExpression kAddressPassword(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://[^\s/@:#]*:)[^\s/@]+@)"));
 
