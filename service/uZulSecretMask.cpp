@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QRegularExpression kPasswordCommand(QStringLiteral("PASSWORD(?:ZUL)?#"),
@@ -29,15 +31,33 @@ bool EndsWord(QChar lChar)
     return lChar.isSpace() || QStringLiteral("#=<>()[]\"':;,").contains(lChar);
 }
 
-// Masks lLine from lFrom to its end; a ")" at the end stays when the line opened a "(" before
-// lFrom, so that "CMD(...)" keeps its shape.
-void MaskRest(QString &lLine, qsizetype lFrom)
+// Masks lLine from lFrom to the end of its line: the end of the text, or a line break that the
+// TCP channel logs as "^13^" or "^10^". A ")" at the very end stays when the line opened a "("
+// before lFrom, so that "CMD(...)" keeps its shape. Answers where the mask ends.
+qsizetype MaskRest(QString &lLine, qsizetype lFrom)
 {
     qsizetype end = lLine.size();
-    if (end > lFrom && lLine.at(end - 1) == QLatin1Char(')') && lLine.left(lFrom).contains(QLatin1Char('(')))
+    for (const QLatin1StringView escapedBreak : {QLatin1StringView("^13^"), QLatin1StringView("^10^")}) {
+        const qsizetype at = lLine.indexOf(escapedBreak, lFrom);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    if (end == lLine.size() && end > lFrom && lLine.at(end - 1) == QLatin1Char(')') &&
+        lLine.left(lFrom).contains(QLatin1Char('(')))
         --end;
-    if (end > lFrom)
-        lLine.replace(lFrom, end - lFrom, TZulSecretMask::Mask());
+    if (end <= lFrom)
+        return lFrom;
+    lLine.replace(lFrom, end - lFrom, TZulSecretMask::Mask());
+    return lFrom + TZulSecretMask::Mask().size();
+}
+
+// Masks the rest of the line after every match of lRule that lIsSecret picks.
+template <typename TIsSecret>
+void MaskAfterEach(QString &lLine, const QRegularExpression &lRule, TIsSecret lIsSecret)
+{
+    qsizetype from = 0;
+    for (QRegularExpressionMatch match = lRule.match(lLine); match.hasMatch(); match = lRule.match(lLine, from))
+        from = lIsSecret(match) ? MaskRest(lLine, match.capturedEnd()) : match.capturedEnd();
 }
 
 // A link text runs to the end of the line: the long form from the word before its first
@@ -74,19 +94,13 @@ QString MaskLogLine(QString lLine)
 {
     if (!MayHoldSecret(lLine))
         return lLine;
-    const QRegularExpressionMatch password = kPasswordCommand.match(lLine);
-    if (password.hasMatch())
-        MaskRest(lLine, password.capturedEnd());
-    const QRegularExpressionMatch set = kSetCommand.match(lLine);
-    if (set.hasMatch() && TZulSecretMask::IsSecretKey(set.captured(1)))
-        MaskRest(lLine, set.capturedEnd());
-    for (QRegularExpressionMatchIterator it = kNamedValue.globalMatch(lLine); it.hasNext();) {
-        const QRegularExpressionMatch named = it.next();
-        if (TZulSecretMask::IsSecretKey(named.captured(1))) {
-            MaskRest(lLine, named.capturedEnd());
-            break;
-        }
-    }
+    const auto always = [](const QRegularExpressionMatch &) { return true; };
+    const auto secretKey = [](const QRegularExpressionMatch &lMatch) {
+        return TZulSecretMask::IsSecretKey(lMatch.captured(1));
+    };
+    MaskAfterEach(lLine, kPasswordCommand, always);
+    MaskAfterEach(lLine, kSetCommand, secretKey);
+    MaskAfterEach(lLine, kNamedValue, secretKey);
     return MaskAddresses(lLine);
 }
 

@@ -28,6 +28,7 @@ public:
     // the argument of PASSWORD and PASSWORDZUL (with or without the leading "#"), the value
     // of SET of a secret setting, the value of a secret setting written as name=value, and
     // the passwords of database link texts and web addresses. A secret runs to the end of its
-    // line; a ")" at the end stays when the line opened a "(" before the secret.
+    // line or to a line break logged as "^13^" or "^10^"; a ")" at the end stays when the line
+    // opened a "(" before the secret.
     static QString LogText(const QString &lText);
 };

@@ -51,6 +51,9 @@ TEST(SecretMask, LogLinesShowNoPasswordWhereverItStands)
         {"+OK#/data/config.ini\r\n[Settings]\r\nTCPServerPass=x\r\nFrequency=15\r\n",
          "+OK#/data/config.ini\r\n[Settings]\r\nTCPServerPass=*****\r\nFrequency=15\r\n"},
         {"PASSWORD#a\nHELLO", "PASSWORD#*****\nHELLO"},
+        {"TCP:<+OK#/d/config.ini^13^^10^[Settings]^13^^10^TCPServerPass=a^13^^10^Frequency=15^13^^10^FTPMonitorPass=b",
+         "TCP:<+OK#/d/config.ini^13^^10^[Settings]^13^^10^TCPServerPass=*****^13^^10^Frequency=15^13^^10^"
+         "FTPMonitorPass=*****"},
         // Lines without secrets stay as they are.
         {"Fiskal: Init - SUCCESS", "Fiskal: Init - SUCCESS"},
         {"TCP:<+OK#7361", "TCP:<+OK#7361"},
