@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+#include <initializer_list>
+
 namespace {
 
 const QString kLongSeparator = QStringLiteral("@#");
@@ -132,6 +134,22 @@ std::unique_ptr<TQamDatabasesConnection> TQamDatabasesConnection::FromLink(const
     }
     const QStringList p = lLink.split(kShortSeparator, Qt::KeepEmptyParts);
     return FromFields(Part(p, 0), Part(p, 5), Part(p, 3), Part(p, 4), Part(p, 1), Part(p, 2), Part(p, 6));
+}
+
+QString TQamDatabasesConnection::MaskedLink(const QString &lLink, const QString &lMask)
+{
+    if (!lLink.contains(kShortSeparator))
+        return lLink;
+    const bool longForm = lLink.indexOf(kLongSeparator) >= 1;
+    const QString &separator = longForm ? kLongSeparator : kShortSeparator;
+    static const std::initializer_list<qsizetype> kLongSecrets = {3, 7, 12, 16};
+    static const std::initializer_list<qsizetype> kShortSecrets = {4};
+    QStringList fields = lLink.split(separator, Qt::KeepEmptyParts);
+    for (const qsizetype field : longForm ? kLongSecrets : kShortSecrets) {
+        if (field < fields.size() && !fields.at(field).isEmpty())
+            fields[field] = lMask;
+    }
+    return fields.join(separator);
 }
 
 QString TQamDatabasesConnection::Link() const

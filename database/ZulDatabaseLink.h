@@ -32,6 +32,10 @@ public:
     // Reads a link text (bare file name, short "#" form or long "@#" form). Never fails:
     // any text gives a description; unknown server types surface when the connection opens.
     static std::unique_ptr<TQamDatabasesConnection> FromLink(const QString &lLink);
+    // lLink as it may be shown: every secret field that is not empty (the database, SSH and
+    // FTP passwords and the cloud key of the long form, the password of the short form)
+    // replaced by lMask, the rest unchanged. A bare file name holds none and stays as it is.
+    static QString MaskedLink(const QString &lLink, const QString &lMask);
 
     // The long-form link text: all 21 fields joined by "@#". The format has no escaping:
     // a field that itself holds "@#" (or "#" in the short form) does not read back intact.

@@ -2,6 +2,7 @@
 #include "uZulPrinterLogs.h"
 
 #include "ZulFormatSettings.h"
+#include "uZulSecretMask.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -117,15 +118,17 @@ void TZulPrinterLogs::LogEmulator(TObject *, const QString &S)
     Log(TZulLog::Emulator, S);
 }
 
+// No log shows a secret, whichever part of the service wrote the line.
 void TZulPrinterLogs::Log(TZulLog lLog, const QString &S)
 {
+    const QString text = TZulSecretMask::LogText(S);
     const TDateTime at = fClock();
     if (fFileSwitch && fFileSwitch(lLog))
-        fFiles.Append(lLog, at, S);
+        fFiles.Append(lLog, at, text);
     const QCoreApplication *application = QCoreApplication::instance();
     if (!application)
         return;
-    const QString line = lLog == TZulLog::Main ? TZulLogFiles::Line(at, S) : S;
+    const QString line = lLog == TZulLog::Main ? TZulLogFiles::Line(at, text) : text;
     if (QThread::currentThread() == application->thread()) {
         ShowInMemo(lLog, line);
         return;

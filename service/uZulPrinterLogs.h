@@ -81,8 +81,9 @@ public:
     // the device log's memo. Main thread. A memo that is destroyed is dropped.
     void BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator);
 
-    // The loggers, with the signature of a device front's log event; Sender is not used. The
-    // main log's memo line is the date and time, ": " and S; the others show S alone. Any
+    // The loggers, with the signature of a device front's log event; Sender is not used. S
+    // is logged with its secrets masked (TZulSecretMask::LogText). The main log's memo line
+    // is the date and time, ": " and S; the others show S alone. Any
     // thread: the file line is written before the call returns; from a thread other than the
     // main thread the memo line is queued for the main thread, keeping each thread's order.
     void LogPrinter(TObject *Sender, const QString &S);

@@ -81,6 +81,30 @@ TEST(ZulDatabaseLink, WritesAllTwentyOneFieldsOfTheLongForm)
     EXPECT_EQ(s(back->Link()), "postgresql@#db@#u@#p@#srv@#5432@#tun@#@#@#@#22@#@#@#@#21@#@#@#@#@#@#");
 }
 
+TEST(ZulDatabaseLink, MasksThePasswordsAndTheCloudKeyOfEveryForm)
+{
+    const struct
+    {
+        const char *link;
+        const char *masked;
+    } cases[] = {
+        {"/var/zul/database.dat", "/var/zul/database.dat"},
+        {"mysql#10.0.0.5#3306#shop#pw#sales", "mysql#10.0.0.5#3306#shop#***#sales"},
+        {"mysql#10.0.0.5#3306#shop##sales", "mysql#10.0.0.5#3306#shop##sales"},
+        {"mysql#10.0.0.5#3306#shop", "mysql#10.0.0.5#3306#shop"},
+        {"mysql@#sales@#shop@#pw@#10.0.0.5@#3306", "mysql@#sales@#shop@#***@#10.0.0.5@#3306"},
+        {"postgresql@#db@#u@#p@#srv@#5432@#tun@#ck@#title@#ssh@#2222@#su@#sp@#ftp@#2121@#fu@#fp@#ff@#key.pem@#"
+         "cert.pem@#ca.pem",
+         "postgresql@#db@#u@#***@#srv@#5432@#tun@#***@#title@#ssh@#2222@#su@#***@#ftp@#2121@#fu@#***@#ff@#key.pem@#"
+         "cert.pem@#ca.pem"},
+        // The short form's separator inside a long-form password: the long form is read.
+        {"firebird@#/db/shop.fdb@#SYSDBA@#a#b@#localhost", "firebird@#/db/shop.fdb@#SYSDBA@#***@#localhost"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(s(TQamDatabasesConnection::MaskedLink(QString::fromLatin1(c.link), QStringLiteral("***"))), c.masked)
+            << c.link;
+}
+
 TEST(ZulDatabaseLink, CopiesKeepEveryFieldAndTheLocalMirror)
 {
     TQamDatabasesConnection original(QStringLiteral("mysql"), QStringLiteral("h"), 1, QStringLiteral("u"),

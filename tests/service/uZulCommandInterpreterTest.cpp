@@ -3,6 +3,7 @@
 // SQLite database.
 #include "uZulCommandInterpreter.h"
 
+#include "ZulFiscalPrinter.h"
 #include "ZulServiceTestTree.h"
 #include "uZulPrinter.h"
 
@@ -125,6 +126,11 @@ TEST_F(CommandInterpreter, AnswersEachLineAsItsGrammarAndCommandSay)
         {"printer_info#[a=b]", {"+ERR#1#Nierozponana komenda: PRINTER_INFO"}, false},
         {"CONNECTED", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
         {"INTRANSACTION", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
+        {"CONFIGFILE", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
+        {"CONFIG", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
+        {"GET#Settings#TCPServerPass", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
+        {"SET#Settings#Frequency#20", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
+        {"RELOADCONFIG#TAK", {"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"}, false},
         {"PASSWORD#qormatelix", {"+ERR#4#Niepoprawne hasło!"}, true},
         {"PASSWORD#QormaTelix", {"+OK"}, false},
         {"PASSWORDZUL# QormaTelix", {"+ERR#4#Niepoprawne hasło!"}, true},
@@ -241,6 +247,29 @@ TEST_F(CommandInterpreter, ClockCommandsKeepTheLeadingZerosOfEveryField)
         EXPECT_EQ(run("TIME"), QStringList{c.Time}) << c.Time;
         EXPECT_EQ(run("DATETIME"), QStringList{c.DateTime}) << c.DateTime;
     }
+}
+
+TEST_F(CommandInterpreter, ReloadConfigSetsThePrintersUpAnewOnlyForOneTakOrYes)
+{
+    TZulCommandSession session(4, std::make_shared<TZulFiscalPrinter>());
+    struct Case
+    {
+        const char *Line;
+        const char *Call;
+    };
+    const Case cases[] = {
+        {"RELOADCONFIG", "reload"},        {"RELOADCONFIG#1", "reload+"},    {"reloadconfig#TAK", "reload+"},
+        {"RELOADCONFIG#Yes", "reload+"},   {"RELOADCONFIG#tak", "reload+"},  {"RELOADCONFIG#0", "reload"},
+        {"RELOADCONFIG#true", "reload"},   {"RELOADCONFIG# 1", "reload"},    {"RELOADCONFIG#tak#x", "reload"},
+    };
+    for (const Case &c : cases) {
+        fHost.Calls.clear();
+        EXPECT_EQ(run(c.Line, session), QStringList{"+OK"}) << c.Line;
+        EXPECT_EQ(fHost.Calls, QStringList{c.Call}) << c.Line;
+    }
+    fHost.Calls.clear();
+    run("RELOADCONFIG#TAK");
+    EXPECT_TRUE(fHost.Calls.isEmpty());
 }
 
 TEST_F(CommandInterpreter, HelpNamesEveryCommandItKnows)

@@ -166,6 +166,29 @@ TEST_F(PrinterLogsTest, AFolderThatCannotBeWrittenLosesTheLineQuietly)
     EXPECT_FALSE(QFile::exists(Folder() + QStringLiteral("missing")));
 }
 
+TEST_F(PrinterLogsTest, NoLogFileOrMemoShowsAPassword)
+{
+    QPlainTextEdit main;
+    QPlainTextEdit low;
+    QPlainTextEdit emulator;
+    const auto logs = MakeLogs(false, false, true);
+    logs->BindMemos(&main, &low, &emulator);
+    logs->LogPrinter(nullptr, QStringLiteral("CMD(#PASSWORD#tajne)"));
+    logs->LowLogPrinter(nullptr, QStringLiteral("TCP:>#passwordzul#QormaTelix"));
+    logs->LowLogTerminal(nullptr, QStringLiteral("SET#Settings#TCPServerPass#nowe"));
+    logs->LogEmulator(nullptr, QStringLiteral("DatabaseURL=mysql@#zul@#kasa@#tajne@#db"));
+    EXPECT_EQ(FileText("logsA-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: CMD(#PASSWORD#*****)\r\n"));
+    EXPECT_EQ(FileText("logsB-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: TCP:>#passwordzul#*****\r\n"));
+    EXPECT_EQ(FileText("logsTerm-2024-05-17.txt"),
+              QByteArray("2024-05-17 09:05:03: SET#Settings#TCPServerPass#*****\r\n"));
+    EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"),
+              QByteArray("2024-05-17 09:05:03: DatabaseURL=mysql@#zul@#kasa@#*****@#db\r\n"));
+    EXPECT_EQ(MemoLines(main), QStringList{QStringLiteral("2024-05-17 09:05:03: CMD(#PASSWORD#*****)")});
+    EXPECT_EQ(MemoLines(low), QStringList({QStringLiteral("TCP:>#passwordzul#*****"),
+                                           QStringLiteral("SET#Settings#TCPServerPass#*****")}));
+    EXPECT_EQ(MemoLines(emulator), QStringList{QStringLiteral("DatabaseURL=mysql@#zul@#kasa@#*****@#db")});
+}
+
 // ---- Memos --------------------------------------------------------------------------------------
 
 TEST_F(PrinterLogsTest, EachLogShowsInItsMemo)
