@@ -12,7 +12,7 @@ namespace {
 const QString kNoValue = QStringLiteral("-NO-VALUE-");
 
 // lArguments padded with "-NO-VALUE-" to lCount.
-QStringList Padded(QStringList lArguments, qsizetype lCount)
+QStringList padded(QStringList lArguments, qsizetype lCount)
 {
     while (lArguments.size() < lCount)
         lArguments.append(kNoValue);
@@ -21,7 +21,7 @@ QStringList Padded(QStringList lArguments, qsizetype lCount)
 
 // The value of lKey in lSection as an answer may show it: lDefault when the key is missing,
 // a stored value with its secrets masked.
-QString ShownValue(const TIniFile &lIni, const QString &lSection, const QString &lKey, const QString &lDefault)
+QString shownValue(const TIniFile &lIni, const QString &lSection, const QString &lKey, const QString &lDefault)
 {
     // A key that is missing answers each default unchanged; a stored value answers both.
     const QString stored = lIni.ReadString(lSection, lKey, QStringLiteral("0"));
@@ -52,9 +52,9 @@ bool cmdGet(TZulCommandCall &lCall)
         lCall.ParameterError();
         return false;
     }
-    const QStringList a = Padded(lCall.Line.Arguments, 5);
+    const QStringList a = padded(lCall.Line.Arguments, 5);
     const TIniFile ini(lCall.Host.SettingsFile(), QString(), true);
-    lCall.Ok(ShownValue(ini, a.at(0), a.at(1), a.at(2)));
+    lCall.Ok(shownValue(ini, a.at(0), a.at(1), a.at(2)));
     return false;
 }
 
@@ -82,7 +82,7 @@ bool cmdSet(TZulCommandCall &lCall)
         lCall.ErrorText(error.message());
         return false;
     }
-    lCall.Ok(ShownValue(ini, a.at(0), a.at(1), kNoValue));
+    lCall.Ok(shownValue(ini, a.at(0), a.at(1), kNoValue));
     return false;
 }
 
