@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <future>
 #include <memory>
 
 namespace zultest {
@@ -143,5 +147,36 @@ inline bool waitForText(const ServiceTree &lTree, const QString &lFile, const QS
     return false;
 }
 
+
+// A file pool run held inside the first command line of a stored script: the service's
+// command lines wait until Release. The run's thread looks its printer up on the test's
+// thread, so the wait for it keeps that thread's events going.
+class HeldFilePoolRun
+{
+public:
+    // Starts the run on another thread and returns once it waits in its first line.
+    explicit HeldFilePoolRun(TQamFiscalPrinter &lService)
+    {
+        lService.setCommandRunner([this](TZulCommandSession &, QStringList &, const QString &) {
+            QMetaObject::invokeMethod(&fWaiting, &QEventLoop::quit, Qt::QueuedConnection);
+            fReleased.wait();
+            return false;
+        });
+        fRun = std::async(std::launch::async, [&lService] { return lService.RunFiscalPool(0); });
+        fWaiting.exec();
+    }
+    // Lets the run go on; what the run answered.
+    bool Release()
+    {
+        fRelease.set_value();
+        return fRun.get();
+    }
+
+private:
+    std::promise<void> fRelease;
+    std::shared_future<void> fReleased = fRelease.get_future().share();
+    QEventLoop fWaiting;
+    std::future<bool> fRun;
+};
 
 } // namespace zultest

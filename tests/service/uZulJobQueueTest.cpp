@@ -319,22 +319,11 @@ TEST_F(JobQueue, CommandScriptAnswersACommandTheLanguageDoesNotKnowAsUnknown)
 TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
 {
     TQamFiscalPrinter &service = startOn(kSimulated);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    // The run's thread looks its printer up on this thread: the wait keeps its events going.
-    QEventLoop waiting;
-    service.setCommandRunner([&](TZulCommandSession &, QStringList &, const QString &) {
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        released.wait();
-        return false;
-    });
     const int32_t id = parse(service, "slow.in", "WAIT\r\nEXECUTE\r\n");
-    std::future<bool> first = std::async(std::launch::async, [&] { return service.RunFiscalPool(0); });
-    waiting.exec();
+    zultest::HeldFilePoolRun first(service);
     EXPECT_FALSE(service.RunFiscalPool(0));
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "1");
-    release.set_value();
-    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(first.Release());
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
 }
 

@@ -128,21 +128,11 @@ TEST_F(XmlDataCommand, CallsInARowGetAJobAndAFileEachAndLeaveNoFileBehind)
 TEST_F(XmlDataCommand, JobThatABusyFilePoolLeavesWaitingIsAnsweredAsStored)
 {
     TQamFiscalPrinter &service = *fService;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    // The run's thread looks its printer up on this thread: the wait keeps its events going.
-    QEventLoop waiting;
-    service.setCommandRunner([&](TZulCommandSession &, QStringList &, const QString &) {
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        released.wait();
-        return false;
-    });
     fTree.write("in/slow.in", "WAIT\r\n");
     QString error;
     const QString script = fTree.path("in/slow.in");
     ASSERT_EQ(service.ParseFile(script, script, false, ZulJobSource::Folder, error, 0, QString()), 1);
-    std::future<bool> busy = std::async(std::launch::async, [&] { return service.RunFiscalPool(0); });
-    waiting.exec();
+    zultest::HeldFilePoolRun busy(service);
 
     // The service's runner is the test's now: the command goes through an interpreter on
     // the service's own host.
@@ -154,8 +144,7 @@ TEST_F(XmlDataCommand, JobThatABusyFilePoolLeavesWaitingIsAnsweredAsStored)
     EXPECT_EQ(count("SELECT pstatus FROM zul_data WHERE id=2"), ZulJobStatus::Accepted);
     EXPECT_EQ(count("SELECT count(*) FROM zul_receipts"), 0);
 
-    release.set_value();
-    EXPECT_TRUE(busy.get());
+    EXPECT_TRUE(busy.Release());
     ASSERT_TRUE(service.RunFiscalPool(0));
     ASSERT_TRUE(service.RunPool(0, false));
     const std::vector<Row> documents = rows("SELECT * FROM zul_receipts WHERE iddoc=2");
