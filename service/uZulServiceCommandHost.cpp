@@ -28,6 +28,17 @@ std::shared_ptr<TZulFiscalPrinter> TZulServiceCommandHost::InitialisePrinters()
     return fService.Printer();
 }
 
+TZulFiscalPrinterEntries TZulServiceCommandHost::FiscalPrinters() const
+{
+    TZulFiscalPrinterEntries entries;
+    ZulRunOnMainThread([&] {
+        const TQamFiscalPrinter::TPrinterList &list = fService.Printers();
+        for (int32_t i = 0; i < list.Count(); ++i)
+            entries.emplace_back(list.Name(i), list.Item(i));
+    });
+    return entries;
+}
+
 QDateTime TZulServiceCommandHost::LocalNow() const
 {
     return QDateTime::currentDateTime();
