@@ -22,8 +22,12 @@ QString TZulServiceCommandHost::CommandPassword() const
     return fService.CONFIG().fTCPPassword;
 }
 
+// A session that starts without a printer takes up the current one; rebuilding the list for it
+// would replace, and reconnect, the printers every other session and the pools are using.
 std::shared_ptr<TZulFiscalPrinter> TZulServiceCommandHost::InitialisePrinters()
 {
+    if (auto current = fService.Printer())
+        return current;
     fService.InitPrinters();
     return fService.Printer();
 }

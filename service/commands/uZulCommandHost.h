@@ -26,7 +26,8 @@ public:
     virtual QString ProgramTitle() const = 0;
     // The password a channel sends with PASSWORD; empty when the channels need none.
     virtual QString CommandPassword() const = 0;
-    // Sets up the fiscal printers and answers the current one; null when there is none.
+    // The service's current fiscal printer, the printers set up first when there is none; null
+    // when there is still none.
     virtual std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() = 0;
     // The fiscal printers as the service lists them now; a session chooses among them.
     virtual TZulFiscalPrinterEntries FiscalPrinters() const = 0;

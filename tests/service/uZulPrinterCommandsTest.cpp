@@ -96,6 +96,19 @@ TEST_F(PrinterCommands, ASessionChoosesAndConnectsItsOwnPrinterAndLeavesTheServi
     EXPECT_EQ(fService->getActualPrinterName(), "kasa1");
 }
 
+// A new session takes up the service's current printer as it is: the printers that other
+// sessions and the pools hold are not set up anew.
+TEST_F(PrinterCommands, ANewSessionTakesUpTheCurrentPrinterWithoutSettingThePrintersUpAgain)
+{
+    startOn(kTwoPrinters);
+    const std::shared_ptr<TZulFiscalPrinter> first = fService->FindPrinter("kasa1");
+    ASSERT_EQ(run(fScript, "STATUS"), QStringList{"+OK#0"});
+    TZulCommandSession second(4, nullptr);
+    ASSERT_EQ(run(second, "STATUS"), QStringList{"+OK#0"});
+    EXPECT_EQ(second.Printer(), first);
+    EXPECT_EQ(fService->FindPrinter("kasa1"), first);
+}
+
 TEST_F(PrinterCommands, APrinterThatDoesNotConnectFailsAndStopsTheScript)
 {
     startOn(kTwoPrinters);
