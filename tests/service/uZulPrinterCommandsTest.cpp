@@ -297,4 +297,21 @@ TEST_F(PosnetPrinterCommands, StatusAndCashInSendTheirCommands)
                                                        QByteArray("\x02" "cash\tkw1250\twp1\t#4877\x03")}));
 }
 
+// The report frames: the day given, today for a text that is no date, and always the month
+// before this one, whatever the argument.
+TEST_F(PosnetPrinterCommands, ReportsAskForTheDayGivenAndForThePreviousMonth)
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString monthBefore = QDate::currentDate().addMonths(-1).toString("yyyy-MM-dd");
+    EXPECT_EQ(run(fScript, "REPORTDAY#2026-01-05"), QStringList{"+OK"});
+    EXPECT_EQ(run(fScript, "REPORTDAY#wczoraj"), QStringList{"+OK"});
+    EXPECT_EQ(run(fScript, "REPORTMONTHLY#2020-01"), QStringList{"+OK"});
+    QStringList reports;
+    for (const QString &frame : fPeer.journal())
+        if (frame.contains("rep\t"))
+            reports.append(frame);
+    EXPECT_EQ(reports, (QStringList{"dailyrep\tda2026-01-05\t", "dailyrep\tda" + today + "\t",
+                                    "monthlyrep\tda" + monthBefore + "\t"}));
+}
+
 } // namespace
