@@ -7,7 +7,11 @@
 #include "ZulFiscalPrinter.h"
 #include "ZulServiceTestTree.h"
 
+#include <QEventLoop>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -107,6 +111,26 @@ TEST_F(PrinterCommands, ANewSessionTakesUpTheCurrentPrinterWithoutSettingThePrin
     ASSERT_EQ(run(second, "STATUS"), QStringList{"+OK#0"});
     EXPECT_EQ(second.Printer(), first);
     EXPECT_EQ(fService->FindPrinter("kasa1"), first);
+}
+
+// A connection's thread: the printer list is read, and the printers set up, on the main
+// thread, which keeps running its loop meanwhile.
+TEST_F(PrinterCommands, ChoosingAPrinterFromAConnectionsThreadIsAnsweredWhileTheMainThreadRunsItsLoop)
+{
+    startOn(kTwoPrinters);
+    TZulCommandSession channel(0, nullptr);
+    QStringList answers;
+    QEventLoop loop;
+    std::thread server([&] {
+        for (const char *line : {"STATUS", "PRINTERS", "SETPRINTER#kasa2", "PRINTER"})
+            answers += run(channel, QString::fromLatin1(line));
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    server.join();
+    EXPECT_EQ(answers, (QStringList{"+OK#0", "+OK#2#kasa1|COM1|ZulSimulate|:0#kasa2||ZulSimulate|10.0.0.5:6666#",
+                                    "+OK", "+OK#kasa2||ZulSimulate|10.0.0.5:6666"}));
+    EXPECT_EQ(channel.Printer(), fService->FindPrinter("kasa2"));
 }
 
 TEST_F(PrinterCommands, APrinterThatDoesNotConnectFailsAndStopsTheScript)
