@@ -321,6 +321,29 @@ TEST_F(PosnetPrinterCommands, StatusAndCashInSendTheirCommands)
                                                        QByteArray("\x02" "cash\tkw1250\twp1\t#4877\x03")}));
 }
 
+// A status the printer refuses, or a mechanism code above 0, fails STATUS with its text;
+// TESTPRINTER answers that error and then "+OK".
+TEST_F(PosnetPrinterCommands, AFailingStatusIsAnsweredWithThePrintersError)
+{
+    PosnetPeer::Rule refused;
+    refused.answer = PosnetPeer::Answer::Error;
+    refused.errorCode = 1;
+    refused.times = 2;
+    fPeer.setRule("sprn", refused);
+    const QStringList status = run(fScript, "STATUS");
+    const QStringList test = run(fScript, "TESTPRINTER");
+    fPeer.setReply("sprn", {"pr2"});
+    const QStringList mechanism = run(fScript, "STATUS");
+    const QStringList mechanismTest = run(fScript, "TESTPRINTER");
+    fPeer.setReply("sprn", {"pr0"});
+    const QStringList ready = run(fScript, "TESTPRINTER");
+    EXPECT_EQ(status, QStringList{"+ERR#Nierozpoznana komenda Kod:1"});
+    EXPECT_EQ(test, (QStringList{"+ERR#Nierozpoznana komenda Kod:1", "+OK"}));
+    EXPECT_EQ(mechanism, QStringList{"+ERR#Brak dostępu do mechanizmu"});
+    EXPECT_EQ(mechanismTest, (QStringList{"+ERR#Brak dostępu do mechanizmu", "+OK"}));
+    EXPECT_EQ(ready, QStringList{"+OK"});
+}
+
 // The report frames: the day given, today for a text that is no date, and always the month
 // before this one, whatever the argument.
 TEST_F(PosnetPrinterCommands, ReportsAskForTheDayGivenAndForThePreviousMonth)
