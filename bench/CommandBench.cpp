@@ -18,6 +18,7 @@ public:
     QString ProgramTitle() const override { return QStringLiteral("zulPrinter v3.1.0"); }
     QString CommandPassword() const override { return {}; }
     std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() override { return {}; }
+    TZulFiscalPrinterEntries FiscalPrinters() const override { return {}; }
     QDateTime LocalNow() const override { return fNow; }
     void CommandArrived() override {}
     std::chrono::steady_clock::time_point Monotonic() const override { return std::chrono::steady_clock::now(); }

@@ -22,10 +22,25 @@ QString TZulServiceCommandHost::CommandPassword() const
     return fService.CONFIG().fTCPPassword;
 }
 
+// A session that starts without a printer takes up the current one; rebuilding the list for it
+// would replace, and reconnect, the printers every other session and the pools are using.
 std::shared_ptr<TZulFiscalPrinter> TZulServiceCommandHost::InitialisePrinters()
 {
+    if (auto current = fService.Printer())
+        return current;
     fService.InitPrinters();
     return fService.Printer();
+}
+
+TZulFiscalPrinterEntries TZulServiceCommandHost::FiscalPrinters() const
+{
+    TZulFiscalPrinterEntries entries;
+    ZulRunOnMainThread([&] {
+        const TQamFiscalPrinter::TPrinterList &list = fService.Printers();
+        for (int32_t i = 0; i < list.Count(); ++i)
+            entries.emplace_back(list.Name(i), list.Item(i));
+    });
+    return entries;
 }
 
 QDateTime TZulServiceCommandHost::LocalNow() const

@@ -15,6 +15,8 @@ public:
     QString ProgramTitle() const override;
     QString CommandPassword() const override;
     std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() override;
+    // Read on the main thread, where the list is rebuilt.
+    TZulFiscalPrinterEntries FiscalPrinters() const override;
     QDateTime LocalNow() const override;
     // Sets the idle count of the automatic disconnection back to its full 60 ticks.
     void CommandArrived() override;

@@ -61,6 +61,7 @@ using TZulCommandHandler = bool (*)(TZulCommandCall &lCall);
 enum class TZulCommandGuard
 {
     None,
+    Printer,               // a current fiscal printer, whatever the channel's authorisation
     Permission,            // an authorised channel
     PermissionAndPrinter,  // an authorised channel, then a current fiscal printer
     ConnectedPrinter,      // a fiscal printer set up and connected, then an authorised channel
@@ -81,7 +82,9 @@ struct TZulCommandEntry
 // The families of commands, one file each.
 std::span<const TZulCommandEntry> ZulServiceCommands();   // greeting, clock, pools, close
 std::span<const TZulCommandEntry> ZulAccessCommands();    // the passwords
-std::span<const TZulCommandEntry> ZulPrinterCommands();   // the fiscal printer
+std::span<const TZulCommandEntry> ZulPrinterCommands();   // the fiscal printer: choice and connection
+std::span<const TZulCommandEntry> ZulPrinterStateCommands();  // the fiscal printer: settings and state
+std::span<const TZulCommandEntry> ZulPrinterCashCommands();  // the fiscal printer: cash and reports
 std::span<const TZulCommandEntry> ZulSettingsCommands();  // the settings file
 std::span<const TZulCommandEntry> ZulJobCommands();       // the job tables and the card transactions
 std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as a line
@@ -91,3 +94,8 @@ std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as 
 bool ZulIsSqlLine(const QString &lFullLine);
 // Runs the call's full line as a statement on the service database and answers it.
 bool ZulRunSqlLine(TZulCommandCall &lCall);
+
+// The raw printer frame: a line whose name begins "<".
+bool ZulIsRawFrameLine(const TZulCommandLine &lLine);
+// Sends the call's full line after its "<" to the fiscal printer as a frame and answers the reply.
+bool ZulRunRawFrame(TZulCommandCall &lCall);

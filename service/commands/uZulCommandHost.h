@@ -9,9 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TQamDatabase;
 class TZulFiscalPrinter;
+
+// The configured fiscal printers by their list names, in list order.
+using TZulFiscalPrinterEntries = std::vector<std::pair<QString, std::shared_ptr<TZulFiscalPrinter>>>;
 
 class IZulCommandHost
 {
@@ -21,8 +26,11 @@ public:
     virtual QString ProgramTitle() const = 0;
     // The password a channel sends with PASSWORD; empty when the channels need none.
     virtual QString CommandPassword() const = 0;
-    // Sets up the fiscal printers and answers the current one; null when there is none.
+    // The service's current fiscal printer, the printers set up first when there is none; null
+    // when there is still none.
     virtual std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() = 0;
+    // The fiscal printers as the service lists them now; a session chooses among them.
+    virtual TZulFiscalPrinterEntries FiscalPrinters() const = 0;
     // The wall clock the date and time commands answer.
     virtual QDateTime LocalNow() const = 0;
     // A command beyond the greetings arrived: the automatic disconnection of the printers

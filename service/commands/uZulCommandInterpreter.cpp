@@ -13,7 +13,8 @@ constexpr int32_t kHttpSource = 6;
 
 // Every family's table, in the order the help lists them.
 const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies = {
-    &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
+    &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulPrinterStateCommands, &ZulPrinterCashCommands,
+    &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
 };
 
 // Lets the call's turn go however the command ends, unless the command let it go already.
@@ -107,15 +108,18 @@ bool TZulCommandInterpreter::passesFilter(const TZulCommandSession &lSession, co
     return printer && ZulProtocolFilterMatches(lLine.ProtocolFilter, printer->lastProtocol());
 }
 
-// The greetings first, then the SQL forms on the whole line, then the named commands.
+// The greetings first, then the SQL forms on the whole line, then the named commands and the
+// raw printer frame.
 bool TZulCommandInterpreter::dispatch(TZulCommandCall &lCall)
 {
     const TZulCommandEntry *command = find(lCall.Line);
     if (command && command->Greeting)
-        return command->Handler(lCall);
+        return passesGuard(command->Guard, lCall) && command->Handler(lCall);
     fHost.CommandArrived();
     if (ZulIsSqlLine(lCall.Line.FullLine))
         return checkPermission(lCall) ? ZulRunSqlLine(lCall) : false;
+    if (!command && ZulIsRawFrameLine(lCall.Line))
+        return requireConnectedPrinter(lCall) && ZulRunRawFrame(lCall);
     if (!command) {
         lCall.Error(1, QStringLiteral("Nierozponana komenda: "));
         lCall.Answers.last() += lCall.Line.Name;
@@ -139,6 +143,8 @@ bool TZulCommandInterpreter::passesGuard(TZulCommandGuard lGuard, TZulCommandCal
     switch (lGuard) {
     case TZulCommandGuard::None:
         return true;
+    case TZulCommandGuard::Printer:
+        return requirePrinter(lCall);
     case TZulCommandGuard::Permission:
         return checkPermission(lCall);
     case TZulCommandGuard::PermissionAndPrinter:

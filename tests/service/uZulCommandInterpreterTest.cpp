@@ -32,6 +32,7 @@ public:
             OnInitialise();
         return {};
     }
+    TZulFiscalPrinterEntries FiscalPrinters() const override { return {}; }
     QDateTime LocalNow() const override { return Clock; }
     void CommandArrived() override { ++Arrived; }
     std::chrono::steady_clock::time_point Monotonic() const override { return Now; }
@@ -512,7 +513,8 @@ TEST_F(ServiceCommands, RunsItsCommandsOnTheCurrentSimulatedPrinter)
         {"CONNECTED", {"+OK#1"}},
         {"{simulation}HELLO", {hello}},
         {"{posnet}HELLO", {}},
-        {"STATUS", {"+ERR#1#Nierozponana komenda: STATUS"}},
+        {"STATUS", {"+OK#0"}},
+        {"PRINTER_INFO", {"+ERR#1#Nierozponana komenda: PRINTER_INFO"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(service, session, c.Line), c.Answers) << c.Line;
