@@ -76,12 +76,15 @@ struct TZulCommandEntry
     bool Greeting = false;
     // A command only with argument text; without it the name is unknown.
     bool NeedsArguments = false;
+    // A refusing guard also breaks off the script the line came in.
+    bool BreakOnRefusal = false;
 };
 
 // The families of commands, one file each.
 std::span<const TZulCommandEntry> ZulServiceCommands();   // greeting, clock, pools, close
 std::span<const TZulCommandEntry> ZulAccessCommands();    // the passwords
 std::span<const TZulCommandEntry> ZulPrinterCommands();   // the fiscal printer
+std::span<const TZulCommandEntry> ZulReceiptCommands();   // the fiscal printer's documents and forms
 std::span<const TZulCommandEntry> ZulSettingsCommands();  // the settings file
 std::span<const TZulCommandEntry> ZulJobCommands();       // the job tables and the card transactions
 std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as a line

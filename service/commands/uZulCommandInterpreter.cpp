@@ -13,7 +13,8 @@ constexpr int32_t kHttpSource = 6;
 
 // Every family's table, in the order the help lists them.
 const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies = {
-    &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
+    &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulReceiptCommands,
+    &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
 };
 
 // Lets the call's turn go however the command ends, unless the command let it go already.
@@ -122,7 +123,7 @@ bool TZulCommandInterpreter::dispatch(TZulCommandCall &lCall)
         return false;
     }
     if (!passesGuard(command->Guard, lCall))
-        return false;
+        return command->BreakOnRefusal;
     return command->Handler(lCall);
 }
 
