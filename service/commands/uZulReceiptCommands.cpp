@@ -160,7 +160,9 @@ void writeDocumentRow(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, in
     row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(numbers.IdnAll));
     row->AddS(QStringLiteral("premoteid"), QStringLiteral("varchar"), QString());
     row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
-    row->Execute(lRecordId < 1 ? 0 : lRecordId);
+    const int32_t id = std::max(lRecordId, 0);
+    if (row->Execute(id) < 0)
+        throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(id));
 }
 
 // Records the ended document, then empties the journal and lets the printer's lock go. A row
