@@ -289,6 +289,35 @@ TEST_F(ReceiptCommands, ALockTakenByTheDocumentPoolKeepsTheSessionsOut)
     EXPECT_TRUE(printer().TransactionLocked());
 }
 
+// The document pool finds the printer locked by the open receipt: its document waits for a
+// later run and none of its lines lands in the receipt.
+TEST_F(ReceiptCommands, TheDocumentPoolWaitsWhileASessionHasAReceiptOpen)
+{
+    const auto row = fService->Database()->InsertUpdateRow(QStringLiteral("zul_receipts"));
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Waiting);
+    row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false,
+             "<root><receipts><receipt><item name=\"Pulowy\" price=\"4.50\" vat=\"A\"/></receipt></receipts></root>");
+    const int32_t pooled = row->Execute(0);
+    ASSERT_GT(pooled, 0);
+    const Case open[] = {{"RECEIPT#", {"+OK"}}, {"ITEM#Chleb#2.50#3", {"+OK"}}};
+    expectAnswers(open);
+
+    ASSERT_TRUE(fService->RunPool(0, false));
+    const Row waiting = documents().front();
+    EXPECT_EQ(waiting["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    EXPECT_EQ(waiting["perrorstr"], "Drukarka fiskalna zablokowana! Trwa wydruk! (AB)");
+    EXPECT_FALSE(printed().contains("Pulowy")) << qPrintable(printed());
+
+    const Case end[] = {{"COMMIT#", {"+OK"}}};
+    expectAnswers(end);
+    ASSERT_TRUE(fService->RunPool(0, true));
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["pstatus"], "2");
+    EXPECT_EQ(rows[1]["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nCOMMIT#\r\n");
+    EXPECT_LT(printed().indexOf("Chleb"), printed().indexOf("Pulowy")) << qPrintable(printed());
+}
+
 TEST_F(ReceiptCommands, ASessionThatEndsLetsItsLockGo)
 {
     {
