@@ -227,7 +227,8 @@ TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfter
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["psource"], "0");
     EXPECT_EQ(rows[0]["pstatus"], "2");
-    EXPECT_EQ(rows[0]["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nCOMMIT#9.50#10#0#0\r\nLINE#1#Dziękujemy\r\nENDLINES#\r\n");
+    EXPECT_EQ(rows[0]["pdata"],
+              "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nCOMMIT#9.50#10#0#0\r\nLINE#1#Dziękujemy\r\nENDLINES#\r\n");
     EXPECT_TRUE(printed().contains("1: Dziękujemy")) << qPrintable(printed());
     EXPECT_FALSE(printer().TransactionLocked());
 }
@@ -354,6 +355,23 @@ TEST_F(ReceiptCommands, ADocumentStartThePrinterRefusesStopsTheScriptAndFreesThe
     };
     expectAnswers(cases);
     EXPECT_FALSE(printer().TransactionLocked());
+}
+
+// A refused RECEIPT or START stops the script; a refused INVOICE does not.
+TEST_F(ReceiptCommands, AnUnauthorisedChannelIsRefusedAndOnlyAReceiptStartStopsItsScript)
+{
+    TZulCommandSession connection(4, fService->Printer());
+    connection.setVerifyPermission(true);
+    const QString refused = QStringLiteral("+ERR#3#Brak autoryzacji do wykonywania komend (1)!");
+    const Case cases[] = {
+        {"RECEIPT#", {refused}, true},
+        {"START#", {refused}, true},
+        {"INVOICE#F/1", {refused}},
+        {"ITEM#Chleb", {refused}},
+    };
+    expectAnswers(cases, connection);
+    EXPECT_FALSE(printer().TransactionLocked());
+    EXPECT_FALSE(printer().InTransaction());
 }
 
 // ---- On a Posnet printer over TCP ---------------------------------------------------------------
