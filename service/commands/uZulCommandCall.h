@@ -77,6 +77,8 @@ struct TZulCommandEntry
     bool Greeting = false;
     // A command only with argument text; without it the name is unknown.
     bool NeedsArguments = false;
+    // A refusing guard also breaks off the script the line came in.
+    bool BreakOnRefusal = false;
 };
 
 // The families of commands, one file each.
@@ -85,6 +87,7 @@ std::span<const TZulCommandEntry> ZulAccessCommands();    // the passwords
 std::span<const TZulCommandEntry> ZulPrinterCommands();   // the fiscal printer: choice and connection
 std::span<const TZulCommandEntry> ZulPrinterStateCommands();  // the fiscal printer: settings and state
 std::span<const TZulCommandEntry> ZulPrinterCashCommands();  // the fiscal printer: cash and reports
+std::span<const TZulCommandEntry> ZulReceiptCommands();   // the fiscal printer: documents and forms
 std::span<const TZulCommandEntry> ZulSettingsCommands();  // the settings file
 std::span<const TZulCommandEntry> ZulJobCommands();       // the job tables and the card transactions
 std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as a line

@@ -14,6 +14,7 @@ constexpr int32_t kHttpSource = 6;
 // Every family's table, in the order the help lists them.
 const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies = {
     &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulPrinterStateCommands, &ZulPrinterCashCommands,
+    &ZulReceiptCommands,
     &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
 };
 
@@ -126,7 +127,7 @@ bool TZulCommandInterpreter::dispatch(TZulCommandCall &lCall)
         return false;
     }
     if (!passesGuard(command->Guard, lCall))
-        return false;
+        return command->BreakOnRefusal;
     return command->Handler(lCall);
 }
 

@@ -2,6 +2,8 @@
 
 #include "uZulCommandLine.h"
 
+#include "ZulFiscalPrinter.h"
+
 bool TZulCommandJournal::Record(const TZulCommandLine &lLine)
 {
     const QLatin1StringView invoice("INVOICE");
@@ -20,4 +22,27 @@ void TZulCommandJournal::Clear()
 {
     fLines.clear();
     fType = None;
+}
+
+bool TZulCommandDocument::LockedElsewhere(const std::shared_ptr<TZulFiscalPrinter> &lPrinter) const
+{
+    return lPrinter && lPrinter->TransactionLocked() && !HoldsLock(lPrinter);
+}
+
+bool TZulCommandDocument::TakeLock(const std::shared_ptr<TZulFiscalPrinter> &lPrinter)
+{
+    if (HoldsLock(lPrinter))
+        return true;
+    ReleaseLock();
+    if (!lPrinter->LockTransaction())
+        return false;
+    fLocked = lPrinter;
+    return true;
+}
+
+void TZulCommandDocument::ReleaseLock()
+{
+    if (fLocked)
+        static_cast<void>(fLocked->UnlockTransaction());
+    fLocked.reset();
 }

@@ -41,6 +41,42 @@ private:
     QStringList fLines;
 };
 
+// The document a session builds through the language beside its journal: the running total
+// of its sale lines, its buyer's tax number and the fiscal printer whose transaction lock it
+// holds. The lock keeps the document pool and every other session out of the document until
+// it ends; a session that ends with the lock held lets it go.
+class TZulCommandDocument
+{
+public:
+    TZulCommandDocument() = default;
+    ~TZulCommandDocument() { ReleaseLock(); }
+    TZulCommandDocument(const TZulCommandDocument &) = delete;
+    TZulCommandDocument &operator=(const TZulCommandDocument &) = delete;
+
+    double Total() const { return fTotal; }
+    void setTotal(double lValue) { fTotal = lValue; }
+    const QString &VATID() const { return fVATID; }
+    void setVATID(const QString &lValue) { fVATID = lValue; }
+
+    // True when this document holds lPrinter's transaction lock.
+    bool HoldsLock(const std::shared_ptr<TZulFiscalPrinter> &lPrinter) const
+    {
+        return fLocked && fLocked == lPrinter;
+    }
+    // True when lPrinter's transaction lock is taken, by another session or the document pool.
+    bool LockedElsewhere(const std::shared_ptr<TZulFiscalPrinter> &lPrinter) const;
+    // Takes lPrinter's transaction lock for this document (LockTransaction); true when the
+    // document holds it, also when it held it already. False leaves the printer's error.
+    bool TakeLock(const std::shared_ptr<TZulFiscalPrinter> &lPrinter);
+    // Lets the lock this document holds go; nothing when it holds none.
+    void ReleaseLock();
+
+private:
+    double fTotal = 0;
+    QString fVATID;
+    std::shared_ptr<TZulFiscalPrinter> fLocked;
+};
+
 class TZulCommandSession
 {
 public:
@@ -79,6 +115,7 @@ public:
 
     TZulCommandJournal &Journal() { return fJournal; }
     const TZulCommandJournal &Journal() const { return fJournal; }
+    TZulCommandDocument &Document() { return fDocument; }
 
     // Hands lAnswers to the session's sink; nothing without one.
     void Deliver(const QStringList &lAnswers) const
@@ -96,6 +133,7 @@ private:
     bool fVerifyPermission = false;
     bool fAuthorized = false;
     TZulCommandJournal fJournal;
+    TZulCommandDocument fDocument;
     TAnswerSink fSink;
 };
 

@@ -33,6 +33,7 @@ bool cmdDisconnect(TZulCommandCall &lCall)
 {
     static_cast<void>(ZulSessionPrinter(lCall).Disconnect());
     lCall.Session.Journal().Clear();
+    lCall.Session.Document().ReleaseLock();
     lCall.Ok();
     return false;
 }
@@ -123,6 +124,7 @@ bool cmdSetPrinter(TZulCommandCall &lCall)
     TZulFiscalPrinter &printer = ZulSessionPrinter(lCall);
     static_cast<void>(printer.Disconnect());
     lCall.Session.Journal().Clear();
+    lCall.Session.Document().ReleaseLock();
     ZulAnswerDone(lCall, printer.AutoConnect());
     return false;
 }

@@ -90,15 +90,22 @@ bool cmdInTransaction(TZulCommandCall &lCall)
     return false;
 }
 
+// The lock is the session's, as a document's is: its own RECEIPT goes on under it, and only
+// the session that took it lets it go, never one another session or the pool holds.
 bool cmdTransactionLock(TZulCommandCall &lCall)
 {
-    lCall.Ok(ZulFlagText(ZulSessionPrinter(lCall).LockTransaction()));
+    TZulCommandDocument &document = lCall.Session.Document();
+    const std::shared_ptr<TZulFiscalPrinter> &printer = lCall.Session.Printer();
+    lCall.Ok(ZulFlagText(!document.HoldsLock(printer) && document.TakeLock(printer)));
     return false;
 }
 
 bool cmdTransactionUnlock(TZulCommandCall &lCall)
 {
-    lCall.Ok(ZulFlagText(ZulSessionPrinter(lCall).UnlockTransaction()));
+    TZulCommandDocument &document = lCall.Session.Document();
+    const bool held = document.HoldsLock(lCall.Session.Printer());
+    document.ReleaseLock();
+    lCall.Ok(ZulFlagText(held));
     return false;
 }
 

@@ -108,6 +108,8 @@ public:
     bool LockTransaction();
     // Releases the lock; true.
     bool UnlockTransaction();
+    // True while the lock is taken.
+    bool TransactionLocked() const { return fLockTransaction; }
 
     // ---- Guarded operations ----------------------------------------------------------------
     // Each answers the driver's result, or false with LastErrorStr set when the driver raised

@@ -1,0 +1,436 @@
+// The document commands: a receipt or an invoice built line by line, the lines after it, its
+// copy, and the non-fiscal forms. A document holds its printer's transaction lock from its
+// start to its end, so neither the document pool nor another session writes into it. Every
+// ended document is recorded as a zul_receipts row with the outcome the printer gave.
+#include "uZulCommandCall.h"
+
+#include "ZulDatabases.h"
+#include "ZulError.h"
+#include "ZulFiscalAmounts.h"
+#include "ZulFiscalPrinter.h"
+#include "ZulUtils.h"
+#include "uZulPrinterTables.h"
+#include "uZulServiceText.h"
+
+#include <exception>
+
+namespace {
+
+const QString kBusyAnswer = QStringLiteral("+ERR#Transaction in progress...");
+
+TZulFiscalPrinter &printerOf(TZulCommandCall &lCall)
+{
+    return *lCall.Session.Printer();
+}
+
+// The lIndex-th argument (from 0), or lDefault when the line has fewer.
+QString argument(const TZulCommandCall &lCall, qsizetype lIndex, const QString &lDefault = {})
+{
+    const QStringList &arguments = lCall.Line.Arguments;
+    return lIndex < arguments.size() ? arguments.at(lIndex) : lDefault;
+}
+
+bool hasArgument(const TZulCommandCall &lCall, qsizetype lIndex)
+{
+    return lIndex < lCall.Line.Arguments.size();
+}
+
+// An amount at two places, "," accepted as the decimal point.
+double amount(const QString &lText)
+{
+    return TZulUtils::CorrectS2D(lText, 2);
+}
+
+double round2(double lValue)
+{
+    return TZulUtils::CorrectD2D(lValue, 2);
+}
+
+int32_t integer(const QString &lText)
+{
+    return TZulUtils::S2I(lText, 0);
+}
+
+// "+ERR#" and the printer's last error.
+void answerPrinterError(TZulCommandCall &lCall)
+{
+    lCall.ErrorText(printerOf(lCall).LastErrorStr());
+}
+
+// "+OK" for lOk, else the printer's error. lOk.
+bool answer(TZulCommandCall &lCall, bool lOk)
+{
+    if (lOk)
+        lCall.Ok();
+    else
+        answerPrinterError(lCall);
+    return lOk;
+}
+
+// True, with the busy answer, when another document holds the printer's transaction lock:
+// the document pool's or another session's, which no line of this session may enter.
+bool refusedBusy(TZulCommandCall &lCall)
+{
+    if (!lCall.Session.Document().LockedElsewhere(lCall.Session.Printer()))
+        return false;
+    lCall.Answers.append(kBusyAnswer);
+    return true;
+}
+
+// The forms and reports print outside a document: refused while one is open or locked.
+bool refusedInTransaction(TZulCommandCall &lCall)
+{
+    if (refusedBusy(lCall))
+        return true;
+    if (!printerOf(lCall).InTransaction())
+        return false;
+    lCall.Answers.append(kBusyAnswer);
+    return true;
+}
+
+// True, with "+ERR#" and the reason, when an amount is out of range or no number: refused
+// before anything goes to the printer.
+bool refusedAmounts(TZulCommandCall &lCall, std::initializer_list<double> lAmounts, double lQuantity = 1)
+{
+    try {
+        static_cast<void>(TZulFiscalAmounts::CheckedQuantity(lQuantity));
+        TZulFiscalAmounts::CheckAll(lAmounts);
+        return false;
+    } catch (const std::exception &e) {
+        lCall.ErrorText(ZulErrorText(e));
+        return true;
+    }
+}
+
+// ---- The document row ---------------------------------------------------------------------
+
+// The printer's numbers of the document it ended last: "---" and 0 for what it does not give.
+struct TDocumentNumbers
+{
+    explicit TDocumentNumbers(TZulFiscalPrinter &lPrinter)
+    {
+        if (!lPrinter.LastDocIdn(NoDoc))
+            NoDoc = QStringLiteral("---");
+        if (!lPrinter.LastDocNumber(IdnDay, true))
+            IdnDay = 0;
+        if (!lPrinter.LastDocNumber(IdnAll, false))
+            IdnAll = 0;
+    }
+    QString NoDoc;
+    int32_t IdnDay = 0;
+    int32_t IdnAll = 0;
+};
+
+// The journal's lines, each ended by CR LF.
+QByteArray journalText(const TZulCommandJournal &lJournal)
+{
+    QString text;
+    for (const QString &line : lJournal.Lines())
+        text += line + QStringLiteral("\r\n");
+    return text.toUtf8();
+}
+
+// The ended document as a zul_receipts row: row lRecordId updated with the outcome when it is
+// above 0, else a new row of channel lSource with the journal. A document the printer did not
+// end is stored Failed with the printer's error, never as printed.
+void writeDocumentRow(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, int32_t lRecordId)
+{
+    TQamDatabase *db = lCall.Host.Database();
+    if (!db)
+        return;
+    TZulFiscalPrinter &printer = printerOf(lCall);
+    const int32_t errorCode = lPrinted ? 0 : printer.LastErrorCode();
+    const QString errorText = lPrinted ? QString() : printer.LastErrorStr();
+    const TDocumentNumbers numbers(printer);
+    const TZulCommandJournal &journal = lCall.Session.Journal();
+    const auto row = db->InsertUpdateRow(QStringLiteral("zul_receipts"));
+    if (lRecordId < 1) {
+        row->AddL(QStringLiteral("psource"), QStringLiteral("int"), std::max(lSource, 0));
+        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), journal.Type());
+        row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false, journalText(journal));
+        row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
+        row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
+    }
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"),
+              lPrinted ? ZulDocumentStatus::Done : ZulDocumentStatus::Failed);
+    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), errorCode);
+    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), errorText);
+    row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), numbers.NoDoc);
+    row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(numbers.IdnDay));
+    row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(numbers.IdnAll));
+    row->AddS(QStringLiteral("premoteid"), QStringLiteral("varchar"), QString());
+    row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
+    const int32_t id = std::max(lRecordId, 0);
+    if (row->Execute(id) < 0)
+        throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(id));
+}
+
+// Records the ended document, then empties the journal and lets the printer's lock go. A row
+// the database refused answers its error after the command's own answer.
+void recordDocument(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, int32_t lRecordId)
+{
+    try {
+        writeDocumentRow(lCall, lPrinted, lSource, lRecordId);
+    } catch (const std::exception &e) {
+        lCall.ErrorText(ZulErrorText(e));
+    }
+    lCall.Session.Journal().Clear();
+    lCall.Session.Document().ReleaseLock();
+}
+
+// ---- Document start ------------------------------------------------------------------------
+
+// The running total starts at 0; the printer's status is asked first and a failure answered,
+// then the document takes the printer's transaction lock (a failed status has said why the
+// lock failed) and lStart opens it. True when the script must stop.
+template <typename TStart>
+bool startDocument(TZulCommandCall &lCall, TStart lStart)
+{
+    if (refusedBusy(lCall))
+        return true;
+    TZulFiscalPrinter &printer = printerOf(lCall);
+    TZulCommandDocument &document = lCall.Session.Document();
+    document.setTotal(0);
+    int32_t code = 0;
+    const bool ready = printer.DeviceStatusCode(code, true);
+    if (!ready)
+        answerPrinterError(lCall);
+    if (!document.TakeLock(lCall.Session.Printer())) {
+        if (ready)
+            answerPrinterError(lCall);
+        return true;
+    }
+    if (answer(lCall, lStart(printer)))
+        return false;
+    document.ReleaseLock();
+    return true;
+}
+
+bool cmdReceipt(TZulCommandCall &lCall)
+{
+    TZulCommandDocument &document = lCall.Session.Document();
+    document.setVATID(QString());
+    return startDocument(lCall, [&](TZulFiscalPrinter &lPrinter) {
+        document.setVATID(argument(lCall, 1));
+        return lPrinter.TransactionStart(argument(lCall, 0), document.VATID());
+    });
+}
+
+bool cmdInvoice(TZulCommandCall &lCall)
+{
+    return startDocument(lCall, [&](TZulFiscalPrinter &lPrinter) {
+        return lPrinter.TransactionStartInvoice(argument(lCall, 0), argument(lCall, 1), argument(lCall, 2),
+                                                argument(lCall, 3), argument(lCall, 4), argument(lCall, 5),
+                                                argument(lCall, 6), integer(argument(lCall, 7)));
+    });
+}
+
+// ---- Sale lines ----------------------------------------------------------------------------
+
+struct TSaleLine
+{
+    QString Name;
+    double Price = 1.0;
+    double Quantity = 1;
+    QString VAT = QStringLiteral("23");
+    double Total = 0;
+    QString Unit;
+    QString PKWiU;
+    int32_t Discount = 0;
+    QString DiscountName;
+    double DiscountPercent = 0;
+    double DiscountValue = 0;
+    QString Description;
+};
+
+// The line of the arguments present, its total after the discount.
+TSaleLine saleLine(const TZulCommandCall &lCall, int32_t lDiscountMode)
+{
+    TSaleLine line;
+    line.Name = argument(lCall, 0);
+    if (hasArgument(lCall, 1))
+        line.Price = amount(argument(lCall, 1));
+    if (hasArgument(lCall, 2))
+        line.Quantity = TZulUtils::CorrectS2D(argument(lCall, 2), 5);
+    line.VAT = argument(lCall, 3, line.VAT);
+    line.Unit = argument(lCall, 5);
+    line.PKWiU = argument(lCall, 6);
+    line.Discount = integer(argument(lCall, 7));
+    line.DiscountName = argument(lCall, 8);
+    line.DiscountPercent = amount(argument(lCall, 9));
+    line.DiscountValue = amount(argument(lCall, 10));
+    line.Description = argument(lCall, 11);
+    line.Total = round2(line.Price * line.Quantity);
+    if (line.DiscountPercent > 0 && lDiscountMode != 0)
+        line.Total = round2(line.Total - round2(line.DiscountPercent / 100 * line.Total));
+    else if (line.DiscountPercent > 0)
+        line.Total = round2(line.Total - line.DiscountPercent / 100 * line.Total);
+    else
+        line.Total = round2(line.Total - line.DiscountValue);
+    return line;
+}
+
+// The named values of the line replace what the arguments gave.
+void applyNamed(const TZulCommandLine &lLine, TSaleLine &lSale)
+{
+    const auto text = [&](const char *lName, QString &lValue) {
+        if (lLine.HasNamed(QLatin1StringView(lName)))
+            lValue = lLine.Named(QLatin1StringView(lName));
+    };
+    const auto number = [&](const char *lName, double &lValue, int32_t lPlaces) {
+        if (lLine.HasNamed(QLatin1StringView(lName)))
+            lValue = TZulUtils::CorrectS2D(lLine.Named(QLatin1StringView(lName)), lPlaces);
+    };
+    text("name", lSale.Name);
+    text("desc", lSale.Description);
+    number("price", lSale.Price, 2);
+    number("quantity", lSale.Quantity, 5);
+    number("total", lSale.Total, 2);
+    text("discountname", lSale.DiscountName);
+    text("pkwiu", lSale.PKWiU);
+    text("vat", lSale.VAT);
+}
+
+// A line the printer refused cancels the document and drops its journal.
+bool cmdItem(TZulCommandCall &lCall)
+{
+    if (refusedBusy(lCall))
+        return true;
+    TZulFiscalPrinter &printer = printerOf(lCall);
+    TSaleLine line = saleLine(lCall, printer.DiscountMode());
+    const double lineTotal = line.Total;
+    applyNamed(lCall.Line, line);
+    if (refusedAmounts(lCall, {line.Price, line.DiscountPercent, line.DiscountValue, line.Total, lineTotal},
+                       line.Quantity))
+        return true;
+    TZulCommandDocument &document = lCall.Session.Document();
+    document.setTotal(round2(document.Total() + lineTotal));
+    if (printer.TransactionLine(line.Name, line.Quantity, line.Price, line.Total, line.VAT, -1, line.Unit, line.PKWiU,
+                                line.Discount, line.DiscountName, line.DiscountPercent, line.DiscountValue,
+                                line.Description)) {
+        lCall.Ok();
+        return false;
+    }
+    answerPrinterError(lCall);
+    document.ReleaseLock();
+    static_cast<void>(printer.TransactionCancel());
+    lCall.Session.Journal().Clear();
+    return true;
+}
+
+// ---- Document end --------------------------------------------------------------------------
+
+// The total is always the running total of the sale lines. With the end flag (the default)
+// the document is recorded whatever the printer answered; without it it stays open for the
+// lines after it.
+bool cmdCommit(TZulCommandCall &lCall)
+{
+    if (refusedBusy(lCall))
+        return true;
+    const double cash = amount(argument(lCall, 1));
+    const double card = amount(argument(lCall, 2));
+    const bool end = !hasArgument(lCall, 3) || argument(lCall, 3) == QLatin1String("1");
+    const double other = amount(argument(lCall, 5));
+    const double discountValue = amount(argument(lCall, 9));
+    const double total = lCall.Session.Document().Total();
+    if (refusedAmounts(lCall, {total, cash, card, other, discountValue}))
+        return true;
+    const bool ended = answer(lCall, printerOf(lCall).TransactionEnd(total, cash, card, other, argument(lCall, 6), end,
+                                                                     argument(lCall, 7), integer(argument(lCall, 8)),
+                                                                     discountValue));
+    if (end)
+        recordDocument(lCall, ended, lCall.Session.Source(), lCall.Session.RecordId());
+    return !ended;
+}
+
+bool cmdLine(TZulCommandCall &lCall)
+{
+    if (refusedBusy(lCall))
+        return true;
+    answer(lCall, printerOf(lCall).LineAfterTransaction(integer(argument(lCall, 0)), argument(lCall, 1)));
+    return false;
+}
+
+bool cmdEndLines(TZulCommandCall &lCall)
+{
+    if (refusedBusy(lCall))
+        return true;
+    const bool ended = answer(lCall, printerOf(lCall).EndLinesAfterTransaction());
+    recordDocument(lCall, ended, ZulJobSource::CommandLanguage, 0);
+    return !ended;
+}
+
+// Gives the document up; the printer's cancel lets its lock go.
+bool cmdRollback(TZulCommandCall &lCall)
+{
+    if (refusedBusy(lCall))
+        return false;
+    lCall.Session.Journal().Clear();
+    answer(lCall, printerOf(lCall).TransactionCancel());
+    lCall.Session.Document().ReleaseLock();
+    return false;
+}
+
+bool cmdReceiptCopy(TZulCommandCall &lCall)
+{
+    if (!refusedBusy(lCall))
+        answer(lCall, printerOf(lCall).ReceiptCopy(false));
+    return false;
+}
+
+// ---- Non-fiscal forms ----------------------------------------------------------------------
+
+bool cmdFormPrint(TZulCommandCall &lCall)
+{
+    if (!refusedInTransaction(lCall))
+        answer(lCall, printerOf(lCall).FormPrint(argument(lCall, 0), integer(argument(lCall, 1))));
+    return false;
+}
+
+bool cmdFormStart(TZulCommandCall &lCall)
+{
+    if (!refusedInTransaction(lCall))
+        answer(lCall, printerOf(lCall).FormStart(integer(argument(lCall, 0, QStringLiteral("-1"))),
+                                                 integer(argument(lCall, 1))));
+    return false;
+}
+
+bool cmdFormEnd(TZulCommandCall &lCall)
+{
+    if (!refusedInTransaction(lCall))
+        answer(lCall, printerOf(lCall).FormEnd(integer(argument(lCall, 0, QStringLiteral("-1")))));
+    return false;
+}
+
+constexpr auto kConnected = TZulCommandGuard::ConnectedPrinter;
+
+const TZulCommandEntry kCommands[] = {
+    {"RECEIPT", kConnected, &cmdReceipt, "starts a receipt: bar code, buyer tax number", false, false, true},
+    {"START", kConnected, &cmdReceipt, "starts a receipt, as RECEIPT", false, false, true},
+    {"INVOICE", kConnected, &cmdInvoice,
+     "starts an invoice: number, buyer tax number, address, payment term, payment form, buyer, seller, type",
+     false, true},
+    {"ITEM", kConnected, &cmdItem,
+     "a sale line: name, price, quantity, VAT, total, unit, PKWiU, discount, discount name, percent, value, "
+     "description",
+     false, true},
+    {"COMMIT", kConnected, &cmdCommit,
+     "ends the document and records it: total, cash, card, end flag, -, other payment, its name, discount name, "
+     "type, value"},
+    {"END", kConnected, &cmdCommit, "ends the document, as COMMIT"},
+    {"ROLLBACK", kConnected, &cmdRollback, "cancels the document"},
+    {"CANCEL", kConnected, &cmdRollback, "cancels the document, as ROLLBACK"},
+    {"LINE", kConnected, &cmdLine, "a line after the document: line id, text"},
+    {"ENDLINES", kConnected, &cmdEndLines, "ends the lines after the document and records it"},
+    {"RECEIPTCOPY", kConnected, &cmdReceiptCopy, "prints a copy of the last receipt"},
+    {"FORMPRINT", kConnected, &cmdFormPrint, "prints a non-fiscal text: text, wrap"},
+    {"FORMSTART", kConnected, &cmdFormStart, "starts a non-fiscal form: form number, header"},
+    {"FORMEND", kConnected, &cmdFormEnd, "ends a non-fiscal form: form number"},
+};
+
+} // namespace
+
+std::span<const TZulCommandEntry> ZulReceiptCommands()
+{
+    return kCommands;
+}
