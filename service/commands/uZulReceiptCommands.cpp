@@ -4,11 +4,13 @@
 // ended document is recorded as a zul_receipts row with the outcome the printer gave.
 #include "uZulCommandCall.h"
 
+#include "ZulCodePages.h"
 #include "ZulDatabases.h"
 #include "ZulError.h"
 #include "ZulFiscalAmounts.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulUtils.h"
+#include "uZulCommandEscapes.h"
 #include "uZulPrinterTables.h"
 #include "uZulServiceText.h"
 
@@ -395,6 +397,22 @@ bool cmdFormStart(TZulCommandCall &lCall)
     return false;
 }
 
+// The line's text may carry control bytes written "{ESC}" and the like; it goes through the
+// printer's single-byte code page, so characters that page cannot hold do not survive.
+bool cmdFormLine(TZulCommandCall &lCall)
+{
+    if (refusedInTransaction(lCall))
+        return false;
+    const QByteArray bytes =
+        ZulDecodeBraceEscapes(TZulCodePages::Encode(lCall.Line.ArgumentText, TZulCodePage::Windows1250));
+    QStringList parts = TZulCodePages::Decode(bytes, TZulCodePage::Windows1250).split(QLatin1Char('#'));
+    if (parts.size() > 1 && parts.last().isEmpty())
+        parts.removeLast();
+    answer(lCall, printerOf(lCall).FormLine(parts.value(0), integer(parts.value(1, QStringLiteral("-1"))),
+                                            integer(parts.value(2, QStringLiteral("0")))));
+    return false;
+}
+
 bool cmdFormEnd(TZulCommandCall &lCall)
 {
     if (!refusedInTransaction(lCall))
@@ -425,6 +443,7 @@ const TZulCommandEntry kCommands[] = {
     {"RECEIPTCOPY", kConnected, &cmdReceiptCopy, "prints a copy of the last receipt"},
     {"FORMPRINT", kConnected, &cmdFormPrint, "prints a non-fiscal text: text, wrap"},
     {"FORMSTART", kConnected, &cmdFormStart, "starts a non-fiscal form: form number, header"},
+    {"FORMLINE", kConnected, &cmdFormLine, "prints a line of a non-fiscal form: text, form number, line number"},
     {"FORMEND", kConnected, &cmdFormEnd, "ends a non-fiscal form: form number"},
 };
 

@@ -354,12 +354,16 @@ TEST_F(ReceiptCommands, FormsAreRefusedDuringADocumentAndPrintOutsideOne)
         {"RECEIPT#", {"+OK"}},
         {"FORMPRINT#x", {kBusy}},
         {"FORMSTART#1", {kBusy}},
+        {"FORMLINE#Obca", {kBusy}},
         {"FORMEND", {kBusy}},
         {"ROLLBACK", {"+OK"}},
         {"FORMSTART#1#0", {"+OK"}},
+        {"FORMLINE#Zażółć{tab}gęślą#1#2", {"+OK"}},
         {"FORMEND#1", {"+OK"}},
     };
     expectAnswers(cases);
+    EXPECT_FALSE(printed().contains("Obca")) << qPrintable(printed());
+    EXPECT_TRUE(printed().contains(QString::fromUtf8("FormLine:Zażółć\tgęślą"))) << qPrintable(printed());
 }
 
 TEST_F(ReceiptCommands, ADocumentStartThePrinterRefusesStopsTheScriptAndFreesTheLock)
