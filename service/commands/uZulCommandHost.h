@@ -13,6 +13,13 @@
 class TQamDatabase;
 class TZulFiscalPrinter;
 
+// The channels' password until the user sets one of their own. Everyone knows it, so it
+// authorises only a channel whose peer is on this machine.
+inline QString ZulBuiltInPassword()
+{
+    return QStringLiteral("QormaTelix");
+}
+
 class IZulCommandHost
 {
 public:
