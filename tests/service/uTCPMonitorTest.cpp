@@ -365,6 +365,7 @@ TEST_F(TcpServer, AThousandConnectsAndDisconnectsLeaveNoConnectionBehind)
 {
     TTCPMonitor &monitor = startServer();
     std::atomic<bool> done{false};
+    std::atomic<int> unanswered{0};
     const uint16_t port = fPort;
     std::thread churn([&] {
         for (int i = 0; i < 1000; ++i) {
@@ -372,7 +373,11 @@ TEST_F(TcpServer, AThousandConnectsAndDisconnectsLeaveNoConnectionBehind)
             socket.connectToHost(QHostAddress::LocalHost, port);
             if (!socket.waitForConnected(kWaitMs))
                 break;
-            if (i % 2)
+            // Every tenth waits for its answer, so the connects never run so far ahead of
+            // the server that the system's queue of connections to accept overflows.
+            if (i % 10 == 0 && blockingExchange(socket, "HELLO\r\n", kHello.size()) != kHello)
+                ++unanswered;
+            else if (i % 2)
                 socket.write("HELLO\r\n#PASSWORD#tajne\r\n");
             socket.abort();
         }
@@ -380,6 +385,7 @@ TEST_F(TcpServer, AThousandConnectsAndDisconnectsLeaveNoConnectionBehind)
     });
     EXPECT_TRUE(serveUntil([&] { return done.load(); }, 60000));
     churn.join();
+    EXPECT_EQ(unanswered, 0);
     EXPECT_TRUE(serveUntil([&] { return monitor.ClientCount() == 0; }));
     Client last(fPort);
     expectAnswer(last, "CLIENTSCORE\r\n", "\x01+OK#Clients:1^13^^10^127.0.0.1^13^^10^\r\n");
