@@ -247,9 +247,8 @@ TEST_F(TcpServer, RawFramesNeedTheSameAuthorisationAsCommandLines)
     EXPECT_EQ(peer.rawJournal().count(frame), 1);
 }
 
-// A command whose answer has two lines (a document's start answers the printer's state
-// and the document) sends both to the client that asked, in order; the next command gets
-// its own answer.
+// A command whose answer has two lines (as RECEIPT and INVOICE answer) sends both to the
+// client that asked, in order; the next command gets its own answer.
 TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
 {
     startServer();
