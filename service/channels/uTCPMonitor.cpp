@@ -102,6 +102,7 @@ struct TTCPMonitor::TConnection
     QHostAddress Local;
     bool Closing = false;  // answered for the last time: QUIT, an error, a request too large
     bool CutOff = false;   // a request too large was refused: what comes is dropped
+    QTimer RequestTimer;   // runs while a request is incomplete
 };
 
 TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateSuspended)
@@ -176,6 +177,7 @@ void TTCPMonitor::accept()
         socket->setReadBufferSize(kReadChunk);
         const std::shared_ptr<TZulFiscalPrinter> printer = fHooks.Printer ? fHooks.Printer(false) : nullptr;
         const auto connection = std::make_shared<TConnection>(*this, socket, printer);
+        connection->RequestTimer.setSingleShot(true);
         connection->Session.setVerifyPermission(true);
         connection->Session.setLocalPeer(fLocalPeer(connection->Peer));
         fConnections.push_back(connection);
@@ -187,6 +189,10 @@ void TTCPMonitor::accept()
         QObject::connect(socket, &QAbstractSocket::disconnected, fServer.get(), [this, weak] {
             if (const TConnectionPtr c = weak.lock())
                 drop(c);
+        });
+        QObject::connect(&connection->RequestTimer, &QTimer::timeout, fServer.get(), [this, weak] {
+            if (const TConnectionPtr c = weak.lock())
+                requestTimedOut(*c);
         });
         log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
         if (socket->bytesAvailable() > 0)
@@ -255,6 +261,7 @@ void TTCPMonitor::serve(const TConnectionPtr &lConnection)
         lConnection->Socket->disconnectFromHost();
     }
     fServing = false;
+    watchRequest(*lConnection, handled > 0);
     // The answers go to the system at once: a peer that closed its sending side gets them
     // before its end of the connection is seen.
     lConnection->Socket->flush();
@@ -307,6 +314,28 @@ void TTCPMonitor::cutOff(TConnection &lConnection)
     lConnection.Socket->readAll();
     QTcpSocket *socket = lConnection.Socket;
     QTimer::singleShot(kCutOffGraceMs, socket, [socket] { socket->abort(); });
+}
+
+// The time a request may take runs from the turn that left it incomplete; a turn that
+// finished requests starts it afresh for the next one.
+void TTCPMonitor::watchRequest(TConnection &lConnection, bool lHandledAny)
+{
+    if (lConnection.Reader.Buffered() == 0 || !lConnection.Open())
+        lConnection.RequestTimer.stop();
+    else if (lHandledAny || !lConnection.RequestTimer.isActive())
+        lConnection.RequestTimer.start(fRequestTimeoutMs);
+}
+
+// A request that never comes whole is answered in words, and the connection closed.
+void TTCPMonitor::requestTimedOut(TConnection &lConnection)
+{
+    if (!lConnection.Open())
+        return;
+    log(QStringLiteral("TCPServer: Request not finished within %1 ms").arg(fRequestTimeoutMs));
+    send(lConnection, QStringLiteral("+ERR#Polecenie nie zostało dokończone w czasie!"), TZulTcpRequest::Marked);
+    lConnection.Closing = true;
+    lConnection.Reader = TZulTcpRequestReader(kMaxRequestBytes);
+    lConnection.Socket->disconnectFromHost();
 }
 
 void TTCPMonitor::handle(TConnection &lConnection, const TZulTcpRequest &lRequest)

@@ -51,6 +51,12 @@ public:
     int32_t ClientCount() const;
     QStringList ClientList() const;
 
+    // How long a request may take to come whole once its first byte came, in milliseconds
+    // (kRequestTimeoutMs unless set); a connection whose request is not whole by then is
+    // answered and closed, so a client that trickles holds no connection for ever.
+    static constexpr int kRequestTimeoutMs = 60000;
+    void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+
     // The clock that DATE, TIME and DATETIME answer; the wall clock unless set.
     void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }
     // Whether a peer address is on this machine (the built-in password authorises only such
@@ -74,6 +80,8 @@ private:
     void serveLater(const TConnectionPtr &lConnection);
     bool takeIn(TConnection &lConnection);
     void cutOff(TConnection &lConnection);
+    void watchRequest(TConnection &lConnection, bool lHandledAny);
+    void requestTimedOut(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);
     void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
     bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
@@ -86,6 +94,7 @@ private:
 
     TZulChannelHooks fHooks;
     uint16_t fPort = 7361;
+    int fRequestTimeoutMs = kRequestTimeoutMs;
     std::function<QDateTime()> fClock;
     std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QTcpServer> fServer;

@@ -327,6 +327,24 @@ TEST_F(TcpServer, ALineWithoutAnEndIsCutOffAndTheOthersAreServedMeanwhile)
     expectAnswer(other, "HELLO\r\n", kHello);
 }
 
+// A client that sends a request byte by byte and never ends it is answered and closed once
+// the time for a request has run out; the others are served meanwhile.
+TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
+{
+    TTCPMonitor &monitor = startServer();
+    monitor.setRequestTimeout(200);
+    const QByteArray refusal = QString::fromUtf8("\x01+ERR#Polecenie nie zostało dokończone w czasie!\r\n").toUtf8();
+    Client trickle(fPort);
+    Client other(fPort);
+    for (const char byte : QByteArray("HELL")) {
+        trickle.send(QByteArray(1, byte));
+        expectAnswer(other, "DATE\r\n", "+OK#2024-05-17\r\n");
+    }
+    EXPECT_EQ(trickle.read(refusal.size()), refusal);
+    EXPECT_TRUE(trickle.closedByServer());
+    expectAnswer(other, "HELLO\r\n", kHello);
+}
+
 TEST_F(TcpServer, FiftyClientsGetEveryAnswerOnceAndInOrder)
 {
     startServer("TCPServerPass=\r\n");
