@@ -526,6 +526,13 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    hooks.RunCommand = [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
+        return RunCmd(lSession, lAnswers, lLine);
+    };
+    hooks.Permits = [this](const TZulCommandSession &lSession, QStringList &lAnswers) {
+        return fInterpreter->Permits(lSession, lAnswers);
+    };
+    hooks.Printer = [this](bool lSetUp) { return lSetUp ? ZulQueuePrinter(*this, QString()) : Printer(); };
     return hooks;
 }
 

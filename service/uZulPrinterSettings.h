@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ZulClasses.h"
+#include "uZulCommandHost.h"
 
 #include <QString>
 
@@ -25,10 +26,10 @@ public:
 
     bool fTCPServer;                                          // TCPServer, channel switch
     uint16_t fTCPPort = 7361;                                 // TCPServerPort
-    QString fTCPPassword = QStringLiteral("QormaTelix");      // TCPServerPass
+    QString fTCPPassword = ZulBuiltInPassword();              // TCPServerPass
     bool fHTTPServer;                                         // HTTPServer, channel switch
     uint16_t fHTTPPort = 8001;                                // HTTPServerPort
-    QString fHTTPPassword = QStringLiteral("QormaTelix");     // HTTPServerPass
+    QString fHTTPPassword = ZulBuiltInPassword();             // HTTPServerPass
     uint16_t fHTTPSSLPort = 443;                              // HTTPServerSSLPort
     bool fFolderMonitor;                                      // FolderMonitor, channel switch
     QString fFolderFolder;                                    // FolderMonitorFolder

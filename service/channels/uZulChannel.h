@@ -3,21 +3,33 @@
 // job queue.
 #pragma once
 
+#include "uZulCommandSession.h"
 #include "uZulJobSink.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TCONFIG;
 class TObject;
+class TZulFiscalPrinter;
 class TZulThread;
 
-// What a channel asks of the application object besides the job sink. Every hook runs on
-// the channel's own thread; an empty hook is skipped.
+// What a channel asks of the application object besides the job sink. A hook runs on the
+// thread the channel works on (its own, or the main thread for the command servers); an
+// empty hook is skipped.
 struct TZulChannelHooks
 {
+    // Runs one command line in a session through the command interpreter.
+    TZulCommandRunner RunCommand;
+    // Whether a session may have what the guarded commands do done for it; when not, the
+    // interpreter's refusal is appended to lAnswers.
+    std::function<bool(const TZulCommandSession &lSession, QStringList &lAnswers)> Permits;
+    // The current fiscal printer; with lSetUp the printers are set up first when there is
+    // none. Null when there is none.
+    std::function<std::shared_ptr<TZulFiscalPrinter>(bool lSetUp)> Printer;
     // The names of the configured fiscal printers, in list order.
     std::function<QStringList()> PrinterNames;
     // The "folder" filter scripts, given the folder: true with lAnswer's lines as further

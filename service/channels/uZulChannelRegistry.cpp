@@ -1,6 +1,7 @@
 #include "uZulChannelRegistry.h"
 
 #include "uFolderMonitor.h"
+#include "uTCPMonitor.h"
 #include "uZulPrinterSettings.h"
 
 const QList<TZulChannelEntry> &ZulChannels()
@@ -20,7 +21,8 @@ const QList<TZulChannelEntry> &ZulChannels()
          QStringLiteral("httpmonitor"), true, {}},
         {QStringLiteral("TCPServer"), QStringLiteral("TCPServer"), false, &TCONFIG::fTCPServer,
          QStringLiteral("tcpserver"), QStringLiteral("/tcpserver [1/0] - uruchomienie serwera TCP/IP"),
-         QStringLiteral("tcpmonitor"), true, {}},
+         QStringLiteral("tcpmonitor"), true,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * { return new TTCPMonitor(lNeeds.Owner, lNeeds.Hooks); }},
         {QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"), false, &TCONFIG::fXMLMonitor,
          QStringLiteral("xmlmonitor"), QStringLiteral("/xmlmonitor [1/0] - uruchomienie monitora XML"),
          QStringLiteral("xmlmonitor"), true, {}},

@@ -3,12 +3,18 @@
 
 namespace {
 
-// A wrong password breaks off the script it came in. The password is the whole text after
-// the name: brackets in it are characters of the password, not a named block.
+// A wrong password breaks off the script it came in, and so does the built-in password
+// from a peer on another machine. The password is the whole text after the name: brackets
+// in it are characters of the password, not a named block.
 bool authorise(TZulCommandCall &lCall)
 {
-    if (lCall.Line.WholeArgumentText() != lCall.Host.CommandPassword()) {
+    const QString password = lCall.Host.CommandPassword();
+    if (lCall.Line.WholeArgumentText() != password) {
         lCall.Error(4, QStringLiteral("Niepoprawne hasło!"));
+        return true;
+    }
+    if (password == ZulBuiltInPassword() && !lCall.Session.LocalPeer()) {
+        lCall.Error(4, QStringLiteral("Hasło domyślne działa tylko na tym komputerze: ustaw własne hasło (TCPServerPass)!"));
         return true;
     }
     lCall.Session.setAuthorized();

@@ -18,6 +18,13 @@ class TZulFiscalPrinter;
 // The configured fiscal printers by their list names, in list order.
 using TZulFiscalPrinterEntries = std::vector<std::pair<QString, std::shared_ptr<TZulFiscalPrinter>>>;
 
+// The channels' password until the user sets one of their own. Everyone knows it, so it
+// authorises only a channel whose peer is on this machine.
+inline QString ZulBuiltInPassword()
+{
+    return QStringLiteral("QormaTelix");
+}
+
 class IZulCommandHost
 {
 public:

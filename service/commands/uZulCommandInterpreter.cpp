@@ -158,11 +158,15 @@ bool TZulCommandInterpreter::passesGuard(TZulCommandGuard lGuard, TZulCommandCal
 
 bool TZulCommandInterpreter::checkPermission(TZulCommandCall &lCall) const
 {
-    const TZulCommandSession &session = lCall.Session;
-    if (!session.VerifyPermission() || session.Source() == kHttpSource || fHost.CommandPassword().isEmpty() ||
-        session.Authorized())
+    return Permits(lCall.Session, lCall.Answers);
+}
+
+bool TZulCommandInterpreter::Permits(const TZulCommandSession &lSession, QStringList &lAnswers) const
+{
+    if (!lSession.VerifyPermission() || lSession.Source() == kHttpSource || fHost.CommandPassword().isEmpty() ||
+        lSession.Authorized())
         return true;
-    lCall.Error(3, QStringLiteral("Brak autoryzacji do wykonywania komend (1)!"));
+    lAnswers.append(QStringLiteral("+ERR#3#") + ZulTTL(QStringLiteral("Brak autoryzacji do wykonywania komend (1)!")));
     return false;
 }
 

@@ -34,6 +34,9 @@ public:
     bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine);
     // The line's runner for a command session's owner.
     TZulCommandRunner Runner();
+    // Whether lSession may run the guarded commands; when not, appends the refusal
+    // "+ERR#3#" and the translated "Brak autoryzacji do wykonywania komend (1)!".
+    bool Permits(const TZulCommandSession &lSession, QStringList &lAnswers) const;
 
     // Each command's name and what it does, one line each, family by family.
     static QStringList HelpLines();

@@ -112,6 +112,10 @@ public:
     // new connection never inherits a closed one's authorisation.
     bool Authorized() const { return fAuthorized; }
     void setAuthorized() { fAuthorized = true; }
+    // Whether the channel's peer is on this machine: the built-in password, known to
+    // everyone, authorises only such a channel. On for the service's own sessions.
+    bool LocalPeer() const { return fLocalPeer; }
+    void setLocalPeer(bool lValue) { fLocalPeer = lValue; }
 
     TZulCommandJournal &Journal() { return fJournal; }
     const TZulCommandJournal &Journal() const { return fJournal; }
@@ -132,6 +136,7 @@ private:
     QString fGPrinterName;
     bool fVerifyPermission = false;
     bool fAuthorized = false;
+    bool fLocalPeer = true;
     TZulCommandJournal fJournal;
     TZulCommandDocument fDocument;
     TAnswerSink fSink;

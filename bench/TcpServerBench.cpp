@@ -1,0 +1,178 @@
+// The TCP command server under load: 50 loopback clients, each sending the status command
+// "INTRANSACTION" a fixed number of times and waiting for each answer, to the service on
+// the simulated printer; and in the same run the same clients against a bare QTcpServer that
+// echoes each line on the same event loop, as the baseline. Prints commands per second and
+// the 50th and 99th percentile of the time from a command sent to its answer read.
+#include "ZulApp.h"
+#include "uTCPMonitor.h"
+#include "uZulPrinter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 50;
+constexpr int kCommandsPerClient = 400;
+const QByteArray kCommand = "INTRANSACTION\r\n";
+
+using TClock = std::chrono::steady_clock;
+
+struct TRunResult
+{
+    double CommandsPerSecond = 0;
+    double P50Ms = 0;
+    double P99Ms = 0;
+    int Failed = 0;
+};
+
+void write(const QString &lFile, const QByteArray &lText)
+{
+    QDir().mkpath(QFileInfo(lFile).path());
+    QFile out(lFile);
+    if (!out.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(lFile));
+    out.write(lText);
+}
+
+// One client: connects, then sends the command and waits for its answer line, over and
+// over; the microseconds of each exchange go to lLatencies. False when an answer failed.
+bool runClient(uint16_t lPort, std::vector<int64_t> &lLatencies)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    if (!socket.waitForConnected(10000))
+        return false;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    for (int i = 0; i < kCommandsPerClient; ++i) {
+        const TClock::time_point sent = TClock::now();
+        socket.write(kCommand);
+        socket.flush();
+        while (!socket.canReadLine()) {
+            if (!socket.waitForReadyRead(10000))
+                return false;
+        }
+        socket.readLine();
+        lLatencies.push_back(std::chrono::duration_cast<std::chrono::microseconds>(TClock::now() - sent).count());
+    }
+    return true;
+}
+
+// The clients on threads of their own while the main thread serves its event loop.
+TRunResult runClients(uint16_t lPort)
+{
+    std::vector<std::vector<int64_t>> latencies(kClients);
+    std::atomic<int> finished{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    const TClock::time_point start = TClock::now();
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            latencies[c].reserve(kCommandsPerClient);
+            if (!runClient(lPort, latencies[c]))
+                ++failed;
+            ++finished;
+        });
+    }
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (finished == kClients)
+            loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    for (std::thread &client : clients)
+        client.join();
+
+    std::vector<int64_t> all;
+    for (const std::vector<int64_t> &one : latencies)
+        all.insert(all.end(), one.begin(), one.end());
+    std::sort(all.begin(), all.end());
+    TRunResult result;
+    result.Failed = failed;
+    if (all.empty())
+        return result;
+    result.CommandsPerSecond = double(all.size()) / seconds;
+    result.P50Ms = double(all[all.size() / 2]) / 1000.0;
+    result.P99Ms = double(all[std::min(all.size() - 1, all.size() * 99 / 100)]) / 1000.0;
+    return result;
+}
+
+// The baseline: every line read is written back at once.
+class EchoServer
+{
+public:
+    EchoServer()
+    {
+        QObject::connect(&fServer, &QTcpServer::newConnection, &fServer, [this] {
+            while (QTcpSocket *socket = fServer.nextPendingConnection()) {
+                QObject::connect(socket, &QIODevice::readyRead, socket, [socket] {
+                    while (socket->canReadLine())
+                        socket->write(socket->readLine());
+                });
+                QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        fServer.listen(QHostAddress::LocalHost);
+    }
+    uint16_t port() const { return fServer.serverPort(); }
+
+private:
+    QTcpServer fServer;
+};
+
+void print(const char *lName, const TRunResult &lResult)
+{
+    std::printf("%-28s %10.0f commands/s   p50 %7.3f ms   p99 %7.3f ms   failed clients %d\n", lName,
+                lResult.CommandsPerSecond, lResult.P50Ms, lResult.P99Ms, lResult.Failed);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qtApp(argc, argv);
+    QTemporaryDir tree;
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, QFile::encodeName(tree.filePath(QString::fromLatin1(name))));
+    write(tree.filePath("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
+                                            "<forms><form name=\"@Main\"/></forms></root>");
+    write(tree.filePath("bin/zulPrinter/data/config.ini"),
+          "[Settings]\r\nTCPServer=1\r\nTCPServerPort=0\r\nTCPServerPass=\r\n"
+          "[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
+
+    TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.filePath("bin/zulprinter"), {});
+    auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
+    service.InitPrinters();
+    service.InitPrinter();
+    service.InitTasks();
+    auto *monitor = dynamic_cast<TTCPMonitor *>(service.Channel(QStringLiteral("TCPServer")));
+    if (!monitor || monitor->ListeningPort() == 0)
+        qFatal("the TCP server does not listen");
+
+    std::printf("%d clients x %d commands \"INTRANSACTION\" each, simulated printer\n", kClients,
+                kCommandsPerClient);
+    EchoServer echo;
+    print("bare QTcpServer line echo", runClients(echo.port()));
+    print("TCP command server", runClients(monitor->ListeningPort()));
+    return 0;
+}

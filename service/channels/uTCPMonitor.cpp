@@ -1,0 +1,473 @@
+#include "uTCPMonitor.h"
+
+#include "ZulApp.h"
+#include "ZulCodePages.h"
+#include "ZulError.h"
+#include "ZulFiscalPrinter.h"
+#include "uZulCommandSession.h"
+#include "uZulPrinterSettings.h"
+#include "uZulTcpRequestReader.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The channel's source code for the command interpreter.
+constexpr int32_t kTcpSource = 0;
+// The framing of a raw frame's reply: its bytes, nothing added.
+constexpr uint8_t kRawReply = 255;
+// What the socket holds for the server before it stops reading: with the request bound,
+// the memory one connection can take.
+constexpr qint64 kReadChunk = 64 * 1024;
+// Requests one connection has handled before the others get their turn.
+constexpr int kRequestsPerTurn = 32;
+// How long a cut-off connection is still read (and the bytes dropped) so that its peer
+// gets the answer rather than a reset.
+constexpr int kCutOffGraceMs = 10000;
+
+// Control characters and blanks at both ends go.
+QString trimmedLine(const QString &lText)
+{
+    qsizetype from = 0;
+    qsizetype to = lText.size();
+    while (from < to && lText.at(from).unicode() <= ' ')
+        ++from;
+    while (to > from && lText.at(to - 1).unicode() <= ' ')
+        --to;
+    return lText.mid(from, to - from);
+}
+
+// One leading "#" goes; the name ends at the next "#" after its first character.
+QString commandName(const QString &lTrimmed)
+{
+    const QString text = lTrimmed.startsWith(QLatin1Char('#')) ? lTrimmed.mid(1) : lTrimmed;
+    const qsizetype hash = text.indexOf(QLatin1Char('#'), 1);
+    return (hash < 0 ? text : text.left(hash)).toUpper();
+}
+
+// A password line stays out of the log altogether.
+bool carriesPassword(const QString &lText)
+{
+    const QString upper = lText.left(13).toUpper();
+    return upper.startsWith(QLatin1String("CMD(#PASSWORD")) || upper.startsWith(QLatin1String("#PASSWORD"));
+}
+
+// An IPv4 peer of the dual-stack socket shows as its plain IPv4 address.
+QHostAddress plainAddress(const QHostAddress &lAddress)
+{
+    bool isV4 = false;
+    const quint32 v4 = lAddress.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : lAddress;
+}
+
+} // namespace
+
+// One client: its socket, the requests read from it and the command session in which its
+// lines run, so its authorisation and chosen printer end with it.
+struct TTCPMonitor::TConnection
+{
+    TConnection(TTCPMonitor &lServer, QTcpSocket *lSocket, std::shared_ptr<TZulFiscalPrinter> lPrinter)
+        : Socket(lSocket),
+          Session(kTcpSource, std::move(lPrinter),
+                  [this, &lServer](const QStringList &lAnswers) {
+                      for (const QString &answer : lAnswers)
+                          lServer.send(*this, answer, TZulTcpRequest::Marked);
+                  }),
+          Reader(kMaxRequestBytes), Peer(plainAddress(lSocket->peerAddress())),
+          Local(plainAddress(lSocket->localAddress()))
+    {
+    }
+    ~TConnection()
+    {
+        QObject::disconnect(Socket, nullptr, nullptr, nullptr);
+        Socket->abort();
+        Socket->deleteLater();
+    }
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    bool Open() const { return !Closing && Socket->state() == QAbstractSocket::ConnectedState; }
+
+    QTcpSocket *Socket;
+    TZulCommandSession Session;
+    TZulTcpRequestReader Reader;
+    QHostAddress Peer;
+    QHostAddress Local;
+    bool Closing = false;  // answered for the last time: QUIT, an error, a request too large
+    bool CutOff = false;   // a request too large was refused: what comes is dropped
+    QTimer RequestTimer;   // runs while a request is incomplete
+};
+
+TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateSuspended)
+    : TZulThread(lOwner, QStringLiteral("TCPMonitor"), lCreateSuspended), fHooks(std::move(lHooks)),
+      fClock([] { return QDateTime::currentDateTime(); }),
+      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }),
+      fServer(std::make_unique<QTcpServer>())
+{
+    QObject::connect(fServer.get(), &QTcpServer::newConnection, fServer.get(), [this] { accept(); });
+}
+
+TTCPMonitor::~TTCPMonitor()
+{
+    closeAll();
+    fServer->close();
+}
+
+uint16_t TTCPMonitor::ListeningPort() const
+{
+    return fServer->isListening() ? fServer->serverPort() : 0;
+}
+
+void TTCPMonitor::Configure(const TCONFIG &lConfig)
+{
+    setPort(lConfig.fTCPPort);
+}
+
+void TTCPMonitor::setEnabled(bool lEnabled)
+{
+    if (lEnabled == Enabled())
+        return;
+    if (lEnabled)
+        mainLog(QStringLiteral(" *** TCPServer: Enabled (Port: %1)").arg(fPort));
+    else if (isRunning())
+        mainLog(QStringLiteral(" *** TCPServer: Disabled"));
+    TZulThread::setEnabled(lEnabled);
+    if (!lEnabled) {
+        closeAll();
+        fServer->close();
+        return;
+    }
+    fServer->close();
+    if (!fServer->listen(QHostAddress::Any, fPort))
+        mainLog(QStringLiteral(" *** TCPServer: Error: ") + fServer->errorString());
+}
+
+int32_t TTCPMonitor::ClientCount() const
+{
+    return fServer->isListening() ? int32_t(fConnections.size()) : 0;
+}
+
+QStringList TTCPMonitor::ClientList() const
+{
+    QStringList list;
+    if (!fServer->isListening())
+        return list;
+    for (const TConnectionPtr &connection : fConnections)
+        list.append(connection->Peer.toString());
+    return list;
+}
+
+// ---- Connections ------------------------------------------------------------------------
+
+void TTCPMonitor::accept()
+{
+    while (QTcpSocket *socket = fServer->nextPendingConnection()) {
+        if (Terminated()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(kReadChunk);
+        const std::shared_ptr<TZulFiscalPrinter> printer = fHooks.Printer ? fHooks.Printer(false) : nullptr;
+        const auto connection = std::make_shared<TConnection>(*this, socket, printer);
+        connection->RequestTimer.setSingleShot(true);
+        connection->Session.setVerifyPermission(true);
+        connection->Session.setLocalPeer(fLocalPeer(connection->Peer));
+        fConnections.push_back(connection);
+        const std::weak_ptr<TConnection> weak = connection;
+        QObject::connect(socket, &QIODevice::readyRead, fServer.get(), [this, weak] {
+            if (const TConnectionPtr c = weak.lock())
+                serve(c);
+        });
+        QObject::connect(socket, &QAbstractSocket::disconnected, fServer.get(), [this, weak] {
+            if (const TConnectionPtr c = weak.lock())
+                drop(c);
+        });
+        QObject::connect(&connection->RequestTimer, &QTimer::timeout, fServer.get(), [this, weak] {
+            if (const TConnectionPtr c = weak.lock())
+                requestTimedOut(*c);
+        });
+        log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
+        if (socket->bytesAvailable() > 0)
+            serveLater(connection);
+    }
+}
+
+// The peer's and the socket's own address, the date and the time.
+QString TTCPMonitor::connectionLine(const TConnection &lConnection) const
+{
+    const QDateTime now = fClock();
+    return lConnection.Peer.toString() + QStringLiteral("  // ") + lConnection.Local.toString() +
+           QStringLiteral("  @ ") + now.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("->") +
+           now.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// The connection's session, and with it its authorisation, ends here; requests it left
+// unread are not run, as their answers could not be delivered.
+void TTCPMonitor::drop(const TConnectionPtr &lConnection)
+{
+    const auto at = std::find(fConnections.begin(), fConnections.end(), lConnection);
+    if (at == fConnections.end())
+        return;
+    fConnections.erase(at);
+    log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(*lConnection));
+}
+
+void TTCPMonitor::closeAll()
+{
+    const std::vector<TConnectionPtr> connections = std::move(fConnections);
+    fConnections.clear();
+    for (const TConnectionPtr &connection : connections) {
+        connection->Closing = true;
+        QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
+        connection->Socket->abort();
+    }
+}
+
+// ---- Reading requests ---------------------------------------------------------------------
+
+// One turn of a connection: the requests it has sent, up to kRequestsPerTurn. Requests run
+// one at a time: a command whose device wait serves the event loop leaves another
+// connection's requests waiting until it ends, so no line lands in the middle of another's
+// exchange.
+void TTCPMonitor::serve(const TConnectionPtr &lConnection)
+{
+    if (Terminated())
+        return;
+    if (fServing) {
+        fWaiting.push_back(lConnection);
+        return;
+    }
+    fServing = true;
+    int handled = 0;
+    try {
+        while (handled < kRequestsPerTurn && lConnection->Open() && takeIn(*lConnection)) {
+            const std::optional<TZulTcpRequest> request = lConnection->Reader.Next();
+            if (!request)
+                break;
+            handle(*lConnection, *request);
+            ++handled;
+        }
+    } catch (const std::exception &e) {
+        log(QStringLiteral("TCPServer: Error: ") + ZulErrorText(e));
+        lConnection->Closing = true;
+        lConnection->Socket->disconnectFromHost();
+    }
+    fServing = false;
+    watchRequest(*lConnection, handled > 0);
+    // The answers go to the system at once: a peer that closed its sending side gets them
+    // before its end of the connection is seen.
+    lConnection->Socket->flush();
+    if (handled == kRequestsPerTurn)
+        serveLater(lConnection);
+    for (const std::weak_ptr<TConnection> &waiting : std::exchange(fWaiting, {})) {
+        if (const TConnectionPtr c = waiting.lock())
+            serveLater(c);
+    }
+}
+
+void TTCPMonitor::serveLater(const TConnectionPtr &lConnection)
+{
+    const std::weak_ptr<TConnection> weak = lConnection;
+    QMetaObject::invokeMethod(
+        fServer.get(),
+        [this, weak] {
+            if (const TConnectionPtr c = weak.lock())
+                serve(c);
+        },
+        Qt::QueuedConnection);
+}
+
+// Moves what the socket holds into the reader; false when the connection was cut off for a
+// request over the bound. The socket holds at most kReadChunk, so the reader never grows
+// far past the bound.
+bool TTCPMonitor::takeIn(TConnection &lConnection)
+{
+    if (lConnection.CutOff) {
+        lConnection.Socket->readAll();
+        return false;
+    }
+    while (lConnection.Socket->bytesAvailable() > 0 && !lConnection.Reader.Overflow())
+        lConnection.Reader.Append(lConnection.Socket->read(kReadChunk));
+    if (!lConnection.Reader.Overflow())
+        return true;
+    cutOff(lConnection);
+    return false;
+}
+
+// The request is refused in words; then the connection is read and its bytes dropped until
+// the peer closes it, or for kCutOffGraceMs, so the answer is not lost to a reset.
+void TTCPMonitor::cutOff(TConnection &lConnection)
+{
+    log(QStringLiteral("TCPServer: Request too long (more than %1 bytes)").arg(kMaxRequestBytes));
+    send(lConnection, QStringLiteral("+ERR#Zbyt długie polecenie (ponad %1 bajtów)!").arg(kMaxRequestBytes),
+         TZulTcpRequest::Marked);
+    lConnection.CutOff = true;
+    lConnection.Reader = TZulTcpRequestReader(kMaxRequestBytes);
+    lConnection.Socket->readAll();
+    QTcpSocket *socket = lConnection.Socket;
+    QTimer::singleShot(kCutOffGraceMs, socket, [socket] { socket->abort(); });
+}
+
+// The time a request may take runs from the turn that left it incomplete; a turn that
+// finished requests starts it afresh for the next one.
+void TTCPMonitor::watchRequest(TConnection &lConnection, bool lHandledAny)
+{
+    if (lConnection.Reader.Buffered() == 0 || !lConnection.Open())
+        lConnection.RequestTimer.stop();
+    else if (lHandledAny || !lConnection.RequestTimer.isActive())
+        lConnection.RequestTimer.start(fRequestTimeoutMs);
+}
+
+// A request that never comes whole is answered in words, and the connection closed.
+void TTCPMonitor::requestTimedOut(TConnection &lConnection)
+{
+    if (!lConnection.Open())
+        return;
+    log(QStringLiteral("TCPServer: Request not finished within %1 ms").arg(fRequestTimeoutMs));
+    send(lConnection, QStringLiteral("+ERR#Polecenie nie zostało dokończone w czasie!"), TZulTcpRequest::Marked);
+    lConnection.Closing = true;
+    lConnection.Reader = TZulTcpRequestReader(kMaxRequestBytes);
+    lConnection.Socket->disconnectFromHost();
+}
+
+void TTCPMonitor::handle(TConnection &lConnection, const TZulTcpRequest &lRequest)
+{
+    switch (lRequest.Kind) {
+    case TZulTcpRequest::Line:
+        runServerCmd(lConnection, lRequest.Text, lRequest.Framing);
+        break;
+    case TZulTcpRequest::RawFrame:
+        rawFrame(lConnection, lRequest.Bytes);
+        break;
+    case TZulTcpRequest::Telnet:
+        log(lRequest.Text);
+        break;
+    case TZulTcpRequest::Rejected: {
+        const int byte = static_cast<uint8_t>(lRequest.Bytes.at(0));
+        log(QStringLiteral("TCPServer: Incorrect CMD(%1)").arg(byte));
+        send(lConnection, QStringLiteral("+FAIL:%1").arg(byte), TZulTcpRequest::Marked);
+        break;
+    }
+    }
+}
+
+// ---- Command lines --------------------------------------------------------------------------
+
+void TTCPMonitor::runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming)
+{
+    const QString trimmed = trimmedLine(lCmd);
+    if (!carriesPassword(trimmed))
+        log(QLatin1Char('>') + trimmed);
+    if (trimmed.isEmpty()) {
+        log(QStringLiteral("Nierozpoznana instrukcja"));
+        send(lConnection, QStringLiteral("+ERR#1#Nierozponana komenda"), lFraming);
+        return;
+    }
+    if (!answerLocal(lConnection, commandName(trimmed), lFraming))
+        runCommand(lConnection, lCmd);
+}
+
+// The server's own commands, framed as the request was; false for any other name.
+bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming)
+{
+    const QDateTime now = fClock();
+    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = now.toString(QStringLiteral("HH:mm:ss"));
+    if (lName == u"HELLO") {
+        const QString title = APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString();
+        send(lConnection, QStringLiteral("+OK#") + title + QStringLiteral(" (SERVER)"), lFraming);
+    } else if (lName == u"DATE") {
+        send(lConnection, QStringLiteral("+OK#") + date, lFraming);
+    } else if (lName == u"TIME") {
+        send(lConnection, QStringLiteral("+OK#") + time, lFraming);
+    } else if (lName == u"DATETIME") {
+        send(lConnection, QStringLiteral("+OK#") + date + QLatin1Char(' ') + time, lFraming);
+    } else if (lName == u"QUIT" || lName == u"EXIT" || lName == u"Q" || lName == u"BYE") {
+        send(lConnection, QStringLiteral("+OK#BYE"), lFraming);
+        lConnection.Closing = true;
+        lConnection.Socket->disconnectFromHost();
+    } else if (lName == u"CLIENTSCORE") {
+        QString text = QStringLiteral("Clients:%1\r\n").arg(ClientCount());
+        for (const QString &client : ClientList())
+            text += client + QStringLiteral("\r\n");
+        send(lConnection, QStringLiteral("+OK#") + text, TZulTcpRequest::Marked);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The interpreter runs the line as it came in the connection's session; its answers go out
+// through the session, every one marked.
+void TTCPMonitor::runCommand(TConnection &lConnection, const QString &lCmd)
+{
+    if (!fHooks.RunCommand)
+        return;
+    QStringList answers;
+    fHooks.RunCommand(lConnection.Session, answers, lCmd);
+    lConnection.Session.Deliver(answers);
+}
+
+// A raw frame goes to the printer of the connection's session only for a connection the
+// guarded commands would be run for; a refusal is answered as theirs is.
+void TTCPMonitor::rawFrame(TConnection &lConnection, const QByteArray &lFrame)
+{
+    QStringList refusal;
+    if (!fHooks.Permits || !fHooks.Permits(lConnection.Session, refusal)) {
+        lConnection.Session.Deliver(refusal);
+        return;
+    }
+    TZulCommandSession &session = lConnection.Session;
+    if (!session.Printer() && fHooks.Printer)
+        session.setPrinter(fHooks.Printer(true));
+    if (!session.Printer())
+        return;
+    QString reply;
+    if (session.Printer()->sendCMD(lFrame, false, reply) && !reply.isEmpty())
+        send(lConnection, reply, kRawReply);
+}
+
+// ---- Answers and the log ----------------------------------------------------------------------
+
+// A raw frame's reply goes out as the device's bytes. Any other answer is one line: CR and
+// LF in it written "^13^" and "^10^", UTF-8, CR LF at the end, the byte 0x01 first when
+// marked.
+void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFraming)
+{
+    if (lConnection.Socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (lFraming == kRawReply) {
+        lConnection.Socket->write(TZulCodePages::Encode(S, TZulCodePage::Windows1250));
+        return;
+    }
+    QString text = S;
+    text.replace(QLatin1Char('\r'), QStringLiteral("^13^")).replace(QLatin1Char('\n'), QStringLiteral("^10^"));
+    QByteArray bytes;
+    bytes.reserve(text.size() + 3);
+    if (lFraming == TZulTcpRequest::Marked)
+        bytes.append('\x01');
+    bytes.append(text.toUtf8());
+    bytes.append("\r\n", 2);
+    lConnection.Socket->write(bytes);
+    log(QLatin1Char('<') + text);
+}
+
+void TTCPMonitor::log(const QString &lText) const
+{
+    if (APP && fHooks.Log && !carriesPassword(lText))
+        fHooks.Log(QStringLiteral("TCP:") + lText);
+}
+
+void TTCPMonitor::mainLog(const QString &lText) const
+{
+    if (APP && fHooks.Log)
+        fHooks.Log(lText);
+}

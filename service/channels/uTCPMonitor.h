@@ -1,0 +1,104 @@
+// TTCPMonitor, the TCP command server: sales programs and other instances of the service
+// connect, send command lines or raw frames for the fiscal printer, and get the answers on
+// the same connection. The server lives on the main thread's event loop, where the command
+// interpreter runs; its worker thread does no work.
+#pragma once
+
+#include "ZulThread.h"
+#include "uZulChannel.h"
+#include "uZulJobSink.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+struct TZulTcpRequest;
+
+class TTCPMonitor : public TZulThread, public IZulChannel
+{
+public:
+    // The most bytes one request may take: a job handed in as a line is as large as a job
+    // file may be. A connection whose request grows past it is answered and cut off.
+    static constexpr qsizetype kMaxRequestBytes = ZulMaxJobBytes;
+
+    // The worker "TCPMonitor", disabled, port 7361. Of the hooks it uses RunCommand,
+    // Permits and Printer (a connection without them answers only the server's own
+    // commands) and Log. Made on the main thread.
+    explicit TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    // Closes every connection and the listening socket. Main thread.
+    ~TTCPMonitor() override;
+
+    // The listening port; a change takes effect at the next enabling.
+    uint16_t Port() const { return fPort; }
+    void setPort(uint16_t lPort) { fPort = lPort; }
+    // The port the server listens on (the one the system chose for port 0); 0 when off.
+    uint16_t ListeningPort() const;
+    // Nothing when the value does not change. On: logs " *** TCPServer: Enabled (Port: n)"
+    // and listens on every local address; a port that cannot be had is logged as
+    // " *** TCPServer: Error: " and the reason, and the channel stays on without listening.
+    // Off: logs " *** TCPServer: Disabled" when the worker runs, closes every connection and
+    // stops listening. Main thread.
+    void setEnabled(bool lEnabled);
+
+    // The open connections and their peers' addresses, in the order they connected.
+    int32_t ClientCount() const;
+    QStringList ClientList() const;
+
+    // How long a request may take to come whole once its first byte came, in milliseconds
+    // (kRequestTimeoutMs unless set); a connection whose request is not whole by then is
+    // answered and closed, so a client that trickles holds no connection for ever.
+    static constexpr int kRequestTimeoutMs = 60000;
+    void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+
+    // The clock that DATE, TIME and DATETIME answer; the wall clock unless set.
+    void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }
+    // Whether a peer address is on this machine (the built-in password authorises only such
+    // a peer); the loopback addresses unless set.
+    void setLocalPeerTest(std::function<bool(const QHostAddress &)> lTest) { fLocalPeer = std::move(lTest); }
+
+    // ---- The channel (IZulChannel) ----------------------------------------------------
+    TZulThread &Worker() override { return *this; }
+    // Port from TCPServerPort.
+    void Configure(const TCONFIG &lConfig) override;
+    void Switch(bool lOn) override { setEnabled(lOn); }
+
+private:
+    struct TConnection;
+    using TConnectionPtr = std::shared_ptr<TConnection>;
+
+    void accept();
+    void drop(const TConnectionPtr &lConnection);
+    void closeAll();
+    void serve(const TConnectionPtr &lConnection);
+    void serveLater(const TConnectionPtr &lConnection);
+    bool takeIn(TConnection &lConnection);
+    void cutOff(TConnection &lConnection);
+    void watchRequest(TConnection &lConnection, bool lHandledAny);
+    void requestTimedOut(TConnection &lConnection);
+    void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);
+    void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
+    bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
+    void runCommand(TConnection &lConnection, const QString &lCmd);
+    void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
+    void send(TConnection &lConnection, const QString &S, uint8_t lFraming);
+    QString connectionLine(const TConnection &lConnection) const;
+    void log(const QString &lText) const;
+    void mainLog(const QString &lText) const;
+
+    TZulChannelHooks fHooks;
+    uint16_t fPort = 7361;
+    int fRequestTimeoutMs = kRequestTimeoutMs;
+    std::function<QDateTime()> fClock;
+    std::function<bool(const QHostAddress &)> fLocalPeer;
+    std::unique_ptr<QTcpServer> fServer;
+    std::vector<TConnectionPtr> fConnections;  // in connection order
+    bool fServing = false;                     // a request is being handled
+    std::vector<std::weak_ptr<TConnection>> fWaiting;  // connections that came while one was
+};
