@@ -3,6 +3,8 @@
 // interpreter's marked answers, each connection's own authorisation, raw printer frames,
 // and clients that misbehave or come in numbers.
 #include "PosnetPeer.h"
+#include "ZulDatabases.h"
+#include "ZulQamTable.h"
 #include "ZulRunningService.h"
 #include "ZulServiceTestTree.h"
 #include "uTCPMonitor.h"
@@ -266,6 +268,31 @@ TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
     const QByteArray both = "\x01+OK#first\r\n\x01+OK#second\r\n";
     EXPECT_EQ(asking.read(both.size()), both);
     expectAnswer(asking, "LINE\r\n", "\x01+OK#LINE\r\n");
+}
+
+// A receipt built line by line over one connection prints and is recorded with its journal;
+// another connection meanwhile is kept out of it with the busy answer.
+TEST_F(TcpServer, AReceiptSentLineByLinePrintsAndIsRecordedWhileAnotherClientIsKeptOut)
+{
+    startServer();
+    Client cashier(fPort);
+    Client other(fPort);
+    const QByteArray ok = "\x01+OK\r\n";
+    expectAnswer(cashier, "PASSWORD#tajne\r\n", ok);
+    expectAnswer(other, "PASSWORD#tajne\r\n", ok);
+    expectAnswer(cashier, "RECEIPT#\r\n", ok);
+    expectAnswer(cashier, "ITEM#Chleb#2.50#2\r\n", ok);
+    expectAnswer(other, "RECEIPT#\r\n", "\x01+ERR#Transaction in progress...\r\n");
+    expectAnswer(other, "ITEM#Obce#1\r\n", "\x01+ERR#Transaction in progress...\r\n");
+    expectAnswer(cashier, "COMMIT#\r\n", ok);
+
+    const auto rows = fService->Database()->GetRows(QStringLiteral("SELECT pstatus, pdata FROM zul_receipts"));
+    ASSERT_TRUE(rows && !rows->GetEOF());
+    EXPECT_EQ(rows->GetFields(0), QStringLiteral("2"));
+    EXPECT_EQ(rows->GetFields(1), QStringLiteral("RECEIPT#\r\nITEM#Chleb#2.50#2\r\nCOMMIT#\r\n"));
+    rows->Next();
+    EXPECT_TRUE(rows->GetEOF());
+    expectAnswer(other, "RECEIPT#\r\n", ok);
 }
 
 // A command that serves the event loop while it waits for its device (as a driver's busy
