@@ -526,6 +526,7 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    hooks.DeviceWaiting = [this] { return DeviceWaiting(); };
     hooks.RunCommand = [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
         return RunCmd(lSession, lAnswers, lLine);
     };
@@ -635,8 +636,16 @@ bool TQamFiscalPrinter::RunCmd(TZulCommandSession &lSession, QStringList &lAnswe
 void TQamFiscalPrinter::ProcessMessages()
 {
     const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    ++fPumpDepth;
+    try {
         QCoreApplication::processEvents();
+    } catch (...) {
+        --fPumpDepth;
+        throw;
+    }
+    --fPumpDepth;
 }
 
 // ---- Logs -----------------------------------------------------------------------------------

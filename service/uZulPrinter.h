@@ -132,8 +132,12 @@ public:
     void setCommandRunner(TZulCommandRunner lRunner) { fCommandRunner = std::move(lRunner); }
     TZulJobIntake &JobIntake() const { return *fJobIntake; }
 
-    // Pumps the application's events on the main thread; does nothing on other threads.
+    // Pumps the application's events on the main thread; does nothing on other threads. A
+    // device's wait calls it; meanwhile DeviceWaiting is true.
     void ProcessMessages();
+    // True while the main thread serves events inside a wait: a channel's request that comes
+    // in then waits until the exchange in progress ends.
+    bool DeviceWaiting() const { return fPumpDepth > 0; }
 
     // ---- Properties --------------------------------------------------------------------
     TCONFIG &CONFIG() { return fCONFIG; }
@@ -202,6 +206,7 @@ private:
     QString fConfigFile;
     const QString fRunOwner;
     std::atomic<int32_t> fAutoDisconnectTimer{0};
+    int32_t fPumpDepth = 0;  // main thread only
     std::atomic<bool> fDisablePool{false};
     int32_t flastDataTCPType = 0;
 };

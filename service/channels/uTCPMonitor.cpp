@@ -28,6 +28,8 @@ constexpr uint8_t kRawReply = 255;
 constexpr qint64 kReadChunk = 64 * 1024;
 // Requests one connection has handled before the others get their turn.
 constexpr int kRequestsPerTurn = 32;
+// How often a request held back by another exchange's device wait looks again.
+constexpr int kDeviceWaitRetryMs = 20;
 // How long a cut-off connection is still read (and the bytes dropped) so that its peer
 // gets the answer rather than a reset.
 constexpr int kCutOffGraceMs = 10000;
@@ -245,6 +247,10 @@ void TTCPMonitor::serve(const TConnectionPtr &lConnection)
         fWaiting.push_back(lConnection);
         return;
     }
+    if (fHooks.DeviceWaiting && fHooks.DeviceWaiting()) {
+        serveAfterDeviceWait(lConnection);
+        return;
+    }
     fServing = true;
     int handled = 0;
     try {
@@ -271,6 +277,17 @@ void TTCPMonitor::serve(const TConnectionPtr &lConnection)
         if (const TConnectionPtr c = waiting.lock())
             serveLater(c);
     }
+}
+
+// The document pool or another part of the service is in the middle of a device's exchange
+// and serves events while it waits: the request waits for the exchange to end.
+void TTCPMonitor::serveAfterDeviceWait(const TConnectionPtr &lConnection)
+{
+    const std::weak_ptr<TConnection> weak = lConnection;
+    QTimer::singleShot(kDeviceWaitRetryMs, fServer.get(), [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            serve(c);
+    });
 }
 
 void TTCPMonitor::serveLater(const TConnectionPtr &lConnection)

@@ -77,6 +77,7 @@ private:
     void drop(const TConnectionPtr &lConnection);
     void closeAll();
     void serve(const TConnectionPtr &lConnection);
+    void serveAfterDeviceWait(const TConnectionPtr &lConnection);
     void serveLater(const TConnectionPtr &lConnection);
     bool takeIn(TConnection &lConnection);
     void cutOff(TConnection &lConnection);

@@ -37,6 +37,9 @@ struct TZulChannelHooks
     std::function<bool(const QString &lFolder, QString &lAnswer)> FilterFiles;
     // The main log.
     std::function<void(const QString &lLine)> Log;
+    // True while the main thread serves events inside a device's wait (the document pool's
+    // print, another command's exchange): a request must not drive a device then.
+    std::function<bool()> DeviceWaiting;
 };
 
 // What a channel is made with. The sink outlives every channel made with it.

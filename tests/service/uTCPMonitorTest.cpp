@@ -270,6 +270,23 @@ TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
     expectAnswer(asking, "LINE\r\n", "\x01+OK#LINE\r\n");
 }
 
+// While the service is in the middle of a device's exchange (the document pool printing)
+// and serves events as its wait does, a client's request is held back; it is answered once
+// the exchange ends.
+TEST_F(TcpServer, ARequestWaitsWhileTheServiceIsInADevicesExchange)
+{
+    startServer("TCPServerPass=\r\n");
+    Client client(fPort);
+    expectAnswer(client, "CONNECTED\r\n", "\x01+OK#1\r\n");
+    client.send("CONNECTED\r\n");
+    QElapsedTimer exchange;
+    exchange.start();
+    while (exchange.elapsed() < 300)
+        fService->ProcessMessages();
+    EXPECT_EQ(client.socket().bytesAvailable(), 0);
+    EXPECT_EQ(client.read(9), QByteArray("\x01+OK#1\r\n"));
+}
+
 // A receipt built line by line over one connection prints and is recorded with its journal;
 // another connection meanwhile is kept out of it with the busy answer.
 TEST_F(TcpServer, AReceiptSentLineByLinePrintsAndIsRecordedWhileAnotherClientIsKeptOut)
