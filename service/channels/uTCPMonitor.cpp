@@ -141,13 +141,18 @@ void TTCPMonitor::setEnabled(bool lEnabled)
     else if (isRunning())
         mainLog(QStringLiteral(" *** TCPServer: Disabled"));
     TZulThread::setEnabled(lEnabled);
+    const bool wasListening = fServer->isListening();
     if (!lEnabled) {
         closeAll();
         fServer->close();
+        if (wasListening)
+            log(QStringLiteral("TCPServer: Status: Stopped"));
         return;
     }
     fServer->close();
-    if (!fServer->listen(QHostAddress::Any, fPort))
+    if (fServer->listen(QHostAddress::Any, fPort))
+        log(QStringLiteral("TCPServer: Status: Listening on port %1").arg(fServer->serverPort()));
+    else
         mainLog(QStringLiteral(" *** TCPServer: Error: ") + fServer->errorString());
 }
 

@@ -195,6 +195,8 @@ TEST_F(TcpServer, EachConnectionIsAuthorisedOnItsOwnAndOnlyWhileItLasts)
     // The password given with a leading "#" never reaches the log.
     EXPECT_FALSE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("tajne")));
     EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("TCP:<+OK#0")));
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-"))
+                    .contains(QStringLiteral("TCP:TCPServer: Status: Listening on port %1").arg(fPort)));
 }
 
 TEST_F(TcpServer, TheBuiltInPasswordAuthorisesOnlyAPeerOnThisMachine)
