@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ZulApp.h"
+#include "ZulDatabases.h"
+#include "ZulQamTable.h"
 #include "ZulTestEnvironment.h"
 #include "uZulPrinter.h"
 
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,6 +26,7 @@
 
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace zultest {
 
@@ -96,6 +100,29 @@ protected:
                                          fTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
         EXPECT_TRUE(fApp->Initialized());
         return *dynamic_cast<TQamFiscalPrinter *>(fApp->MainApp());
+    }
+    // The service started on lConfig, its fiscal printers set up.
+    TQamFiscalPrinter &startOn(const QByteArray &lConfig)
+    {
+        fTree.writeConfig(lConfig);
+        TQamFiscalPrinter &service = start();
+        EXPECT_TRUE(service.InitPrinters());
+        return service;
+    }
+    // Every zul_receipts row of lService's database by id, column names in small letters,
+    // pdata as text.
+    static std::vector<QMap<QString, QString>> documentRows(TQamFiscalPrinter &lService)
+    {
+        std::vector<QMap<QString, QString>> rows;
+        const auto table = lService.Database()->GetAll(QStringLiteral("SELECT * FROM zul_receipts ORDER BY id"));
+        for (; !table->GetEOF(); table->Next()) {
+            QMap<QString, QString> row;
+            for (int32_t i = 0; i < table->GetColCount(); ++i)
+                row[table->GetColumnName(i).toLower()] = table->GetFields(i);
+            row[QStringLiteral("pdata")] = QString::fromUtf8(table->GetAnsiFieldByName(QStringLiteral("pdata")));
+            rows.push_back(row);
+        }
+        return rows;
     }
     static void tick(TQamFiscalPrinter &lService, int32_t lFrom, int32_t lTo)
     {

@@ -478,13 +478,6 @@ TEST_F(CommandInterpreter, CommandThatLetItsTurnGoNeverEndsTheTurnAnotherCommand
 class ServiceCommands : public zultest::ServiceTest
 {
 protected:
-    TQamFiscalPrinter &startOn(const QByteArray &lConfig)
-    {
-        fTree.writeConfig(lConfig);
-        TQamFiscalPrinter &service = start();
-        EXPECT_TRUE(service.InitPrinters());
-        return service;
-    }
     static QStringList run(TQamFiscalPrinter &lService, TZulCommandSession &lSession, const QString &lLine)
     {
         QStringList answers;

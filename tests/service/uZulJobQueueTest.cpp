@@ -32,14 +32,6 @@ using Row = QMap<QString, QString>;
 class JobQueue : public ServiceTest
 {
 protected:
-    // The service on lConfig's printers, without its channels.
-    TQamFiscalPrinter &startOn(const QByteArray &lConfig)
-    {
-        fTree.writeConfig(lConfig);
-        TQamFiscalPrinter &service = start();
-        EXPECT_TRUE(service.InitPrinters());
-        return service;
-    }
     // A job file in the tree's "in" folder; answers its path.
     QString job(const QString &lName, const QByteArray &lContent)
     {
@@ -68,19 +60,7 @@ protected:
             lower[it.key().toLower()] = it.value();
         return lower;
     }
-    static std::vector<Row> documents(TQamFiscalPrinter &lService)
-    {
-        std::vector<Row> rows;
-        const auto table = lService.Database()->GetAll(QStringLiteral("SELECT * FROM zul_receipts ORDER BY id"));
-        for (; !table->GetEOF(); table->Next()) {
-            Row r;
-            for (int32_t i = 0; i < table->GetColCount(); ++i)
-                r[table->GetColumnName(i).toLower()] = table->GetFields(i);
-            r[QStringLiteral("pdata")] = QString::fromUtf8(table->GetAnsiFieldByName(QStringLiteral("pdata")));
-            rows.push_back(r);
-        }
-        return rows;
-    }
+    static std::vector<Row> documents(TQamFiscalPrinter &lService) { return documentRows(lService); }
     // Stores one document through the intake and the file pool; answers its row id.
     int32_t queue(TQamFiscalPrinter &lService, const QByteArray &lReceipt)
     {

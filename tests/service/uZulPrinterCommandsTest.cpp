@@ -31,9 +31,7 @@ class PrinterCommands : public zultest::ServiceTest
 protected:
     TQamFiscalPrinter &startOn(const QByteArray &lConfig)
     {
-        fTree.writeConfig(lConfig);
-        fService = &start();
-        EXPECT_TRUE(fService->InitPrinters());
+        fService = &ServiceTest::startOn(lConfig);
         return *fService;
     }
     QStringList run(TZulCommandSession &lSession, const QString &lLine, bool *lBreak = nullptr)

@@ -62,19 +62,7 @@ protected:
         expectAnswers(lCases, fScript);
     }
     // Every zul_receipts row, column names in small letters, pdata as text.
-    std::vector<Row> documents()
-    {
-        std::vector<Row> rows;
-        const auto table = fService->Database()->GetAll(QStringLiteral("SELECT * FROM zul_receipts ORDER BY id"));
-        for (; !table->GetEOF(); table->Next()) {
-            Row r;
-            for (int32_t i = 0; i < table->GetColCount(); ++i)
-                r[table->GetColumnName(i).toLower()] = table->GetFields(i);
-            r[QStringLiteral("pdata")] = QString::fromUtf8(table->GetAnsiFieldByName(QStringLiteral("pdata")));
-            rows.push_back(r);
-        }
-        return rows;
-    }
+    std::vector<Row> documents() { return documentRows(*fService); }
     // The lines the printer printed (the device log), from the first on.
     QString printed() const { return fTree.read(fTree.logFile("logsB-")); }
     TZulFiscalPrinter &printer() { return *fScript.Printer(); }

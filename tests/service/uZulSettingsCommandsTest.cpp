@@ -30,9 +30,7 @@ class SettingsCommands : public zultest::ServiceTest
 protected:
     TQamFiscalPrinter &startOn(const QByteArray &lConfig)
     {
-        fTree.writeConfig(lConfig);
-        TQamFiscalPrinter &service = start();
-        EXPECT_TRUE(service.InitPrinters());
+        TQamFiscalPrinter &service = ServiceTest::startOn(lConfig);
         fSession = std::make_unique<TZulCommandSession>(0, service.Printer());
         return service;
     }
