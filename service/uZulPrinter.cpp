@@ -534,6 +534,8 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         return fInterpreter->Permits(lSession, lAnswers);
     };
     hooks.Printer = [this](bool lSetUp) { return lSetUp ? ZulQueuePrinter(*this, QString()) : Printer(); };
+    hooks.Database = [this] { return Database(); };
+    hooks.Settings = [this]() -> TCONFIG & { return fCONFIG; };
     return hooks;
 }
 

@@ -14,6 +14,7 @@
 
 class TCONFIG;
 class TObject;
+class TQamDatabase;
 class TZulFiscalPrinter;
 class TZulThread;
 
@@ -40,6 +41,10 @@ struct TZulChannelHooks
     // True while the main thread serves events inside a device's wait (the document pool's
     // print, another command's exchange): a request must not drive a device then.
     std::function<bool()> DeviceWaiting;
+    // The service's job database; null while it runs without one.
+    std::function<TQamDatabase *()> Database;
+    // The settings record, read and written on the main thread.
+    std::function<TCONFIG &()> Settings;
 };
 
 // What a channel is made with. The sink outlives every channel made with it.

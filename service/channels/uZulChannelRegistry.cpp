@@ -1,6 +1,7 @@
 #include "uZulChannelRegistry.h"
 
 #include "uFolderMonitor.h"
+#include "uHTTPMonitor.h"
 #include "uTCPMonitor.h"
 #include "uZulPrinterSettings.h"
 
@@ -18,7 +19,10 @@ const QList<TZulChannelEntry> &ZulChannels()
          QStringLiteral("ftpmonitor"), true, {}},
         {QStringLiteral("HTTPServer"), QStringLiteral("HTTPServer"), false, &TCONFIG::fHTTPServer,
          QStringLiteral("httpserver"), QStringLiteral("/httpserver [1/0] - uruchomienie serwera HTTP (WWW)"),
-         QStringLiteral("httpmonitor"), true, {}},
+         QStringLiteral("httpmonitor"), true,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new THTTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+         }},
         {QStringLiteral("TCPServer"), QStringLiteral("TCPServer"), false, &TCONFIG::fTCPServer,
          QStringLiteral("tcpserver"), QStringLiteral("/tcpserver [1/0] - uruchomienie serwera TCP/IP"),
          QStringLiteral("tcpmonitor"), true,

@@ -1,0 +1,425 @@
+#include "uHTTPMonitor.h"
+
+#include "ZulApp.h"
+#include "ZulError.h"
+#include "uZulCommandSession.h"
+#include "uZulHttpCommands.h"
+#include "uZulHttpRequestReader.h"
+#include "uZulJsonText.h"
+#include "uZulPrinterSettings.h"
+#include "uZulPrinterTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// What the socket holds for the server before it stops reading: with the request bounds,
+// the memory one connection can take.
+constexpr qint64 kReadChunk = 64 * 1024;
+// How often a request held back by another exchange's device wait looks again.
+constexpr int kDeviceWaitRetryMs = 20;
+// How long a refused connection is still read (and the bytes dropped) so that its peer gets
+// the answer rather than a reset.
+constexpr int kCutOffGraceMs = 10000;
+
+// A listening socket that hands each accepted descriptor to the server, which makes a socket
+// able to speak TLS of it.
+class TListener : public QTcpServer
+{
+public:
+    explicit TListener(std::function<void(qintptr)> lAccept) : fAccept(std::move(lAccept)) {}
+
+protected:
+    void incomingConnection(qintptr lDescriptor) override { fAccept(lDescriptor); }
+
+private:
+    std::function<void(qintptr)> fAccept;
+};
+
+// The TLS layer of the certificate file: its first certificate with its private key, the
+// others as the chain; none when the file holds no usable pair.
+std::unique_ptr<QSslConfiguration> tlsOf(const QString &lFile)
+{
+    QFile file(lFile);
+    if (lFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray pem = file.readAll();
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(pem, QSsl::Pem);
+    QSslKey key(pem, QSsl::Rsa, QSsl::Pem);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Ec, QSsl::Pem);
+    if (certificates.isEmpty() || key.isNull())
+        return nullptr;
+    auto tls = std::make_unique<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+    tls->setLocalCertificate(certificates.first());
+    tls->setLocalCertificateChain(certificates);
+    tls->setPrivateKey(key);
+    tls->setPeerVerifyMode(QSslSocket::QueryPeer);
+    tls->setPeerVerifyDepth(1);
+    tls->setProtocol(QSsl::SecureProtocols);
+    return tls;
+}
+
+QHostAddress plainAddress(const QHostAddress &lAddress)
+{
+    bool isV4 = false;
+    const quint32 v4 = lAddress.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : lAddress;
+}
+
+// Whether lHost (a Host field's or an origin's host) names this machine's loopback or the
+// address the connection came to.
+bool ownHost(const QString &lHost, const QHostAddress &lLocal)
+{
+    if (lHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(lHost);
+    return !address.isNull() && (address.isLoopback() || plainAddress(address) == lLocal);
+}
+
+// The host of a Host field: "[::1]:8001" is "::1", "name:8001" is "name".
+QString hostOfField(const QByteArray &lField)
+{
+    const QUrl url(QStringLiteral("http://") + QString::fromLatin1(lField));
+    return url.isValid() ? url.host() : QString();
+}
+
+} // namespace
+
+// One client: its socket, the bytes read from it and what its peer is.
+struct THTTPMonitor::TConnection
+{
+    TConnection(QSslSocket *lSocket, bool lTls)
+        : Socket(lSocket), Tls(lTls),
+          Reader({THTTPMonitor::kMaxRequestLine, THTTPMonitor::kMaxHeaders, THTTPMonitor::kMaxBody}),
+          Peer(plainAddress(lSocket->peerAddress())), Local(plainAddress(lSocket->localAddress())),
+          LocalPort(lSocket->localPort())
+    {
+    }
+    ~TConnection()
+    {
+        QObject::disconnect(Socket, nullptr, nullptr, nullptr);
+        Socket->abort();
+        Socket->deleteLater();
+    }
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    bool Open() const { return !Closing && Socket->state() == QAbstractSocket::ConnectedState; }
+
+    QSslSocket *Socket;
+    bool Tls;
+    TZulHttpRequestReader Reader;
+    QHostAddress Peer;
+    QHostAddress Local;
+    uint16_t LocalPort;
+    bool Closing = false;  // answered for the last time
+    bool CutOff = false;   // a request was refused: what comes is dropped
+    QTimer Deadline;       // the time the request in progress, or the next one, may take
+};
+
+THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended)
+    : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
+      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }), fTls(tlsOf(CertificateFile()))
+{
+    const QString importFolder = (APP ? APP->PATH.DATA : QString()) + QStringLiteral("xml/");
+    QDir().mkpath(importFolder);
+    TZulHttpCommands::TSetup setup;
+    setup.ImportFolder = importFolder;
+    setup.StatusPageFile = (APP ? APP->PATH.APP : QString()) + QStringLiteral("server.html");
+    setup.OwnerIsApplication = [this] { return Owner() != nullptr && APP && Owner() == APP->MainApp(); };
+    setup.PlainPort = [this] { return fPort; };
+    fCommands = std::make_unique<TZulHttpCommands>(fSink, fHooks, std::move(setup));
+}
+
+THTTPMonitor::~THTTPMonitor()
+{
+    closeAll();
+    fListeners.clear();
+}
+
+QString THTTPMonitor::CertificateFile()
+{
+    if (!APP)
+        return QString();
+    for (const QString &folder : {APP->PATH.APPHOME, APP->PATH.APP, APP->PATH.DATA}) {
+        const QString file = folder + QStringLiteral("cert.pem");
+        if (!folder.isEmpty() && QFileInfo(file).isFile())
+            return file;
+    }
+    return QString();
+}
+
+QString THTTPMonitor::Password() const
+{
+    return fHooks.Settings ? fHooks.Settings().fHTTPPassword : QString();
+}
+
+void THTTPMonitor::setPassword(const QString &lPassword)
+{
+    if (fHooks.Settings)
+        fHooks.Settings().fHTTPPassword = lPassword;
+}
+
+void THTTPMonitor::Configure(const TCONFIG &lConfig)
+{
+    setPort(lConfig.fHTTPPort);
+    setSSLPort(lConfig.fHTTPSSLPort);
+}
+
+void THTTPMonitor::setEnabled(bool lEnabled)
+{
+    if (lEnabled == Enabled())
+        return;
+    if (!lEnabled && isRunning())
+        log(QStringLiteral(" *** HTTPServer: Disabled"));
+    TZulThread::setEnabled(lEnabled);
+    closeAll();
+    fListeners.clear();
+    if (!lEnabled)
+        return;
+    // A session for the requests of this run: a document built over several requests keeps
+    // its journal and its lock; the printer is the service's current one.
+    fCommands->setSession(std::make_shared<TZulCommandSession>(
+        ZulJobSource::Http, fHooks.Printer ? fHooks.Printer(false) : nullptr));
+    if (fPort > 0)
+        listen(fPort, QStringLiteral(" *** HTTPServer: Enabled (Port: %1)").arg(fPort));
+    if (fTls && fSSLPort != fPort && fSSLPort > 0)
+        listen(fSSLPort, QStringLiteral(" *** HTTPServerSSL: Enabled (Port: %1)").arg(fSSLPort));
+}
+
+void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
+{
+    log(lLogLine);
+    auto listener = std::make_unique<TListener>([this](qintptr lDescriptor) { accept(lDescriptor); });
+    if (listener->listen(QHostAddress::Any, lPort))
+        fListeners.push_back(std::move(listener));
+    else
+        log(QStringLiteral(" *** HTTPServer: Error: ") + listener->errorString());
+}
+
+// ---- Connections ------------------------------------------------------------------------
+
+// A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort.
+void THTTPMonitor::accept(qintptr lDescriptor)
+{
+    auto *socket = new QSslSocket;
+    if (Terminated() || !socket->setSocketDescriptor(lDescriptor)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->setReadBufferSize(kReadChunk);
+    const bool tls = fTls && socket->localPort() == fSSLPort;
+    const auto connection = std::make_shared<TConnection>(socket, tls);
+    connection->Deadline.setSingleShot(true);
+    fConnections.push_back(connection);
+    const std::weak_ptr<TConnection> weak = connection;
+    QObject::connect(socket, &QIODevice::readyRead, socket, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            serve(c);
+    });
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            drop(c);
+    });
+    QObject::connect(&connection->Deadline, &QTimer::timeout, socket, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            timedOut(*c);
+    });
+    connection->Deadline.start(fRequestTimeoutMs);
+    if (tls) {
+        socket->setSslConfiguration(*fTls);
+        socket->startServerEncryption();
+    }
+}
+
+void THTTPMonitor::drop(const TConnectionPtr &lConnection)
+{
+    const auto at = std::find(fConnections.begin(), fConnections.end(), lConnection);
+    if (at != fConnections.end())
+        fConnections.erase(at);
+}
+
+void THTTPMonitor::closeAll()
+{
+    const std::vector<TConnectionPtr> connections = std::move(fConnections);
+    fConnections.clear();
+    for (const TConnectionPtr &connection : connections) {
+        connection->Closing = true;
+        QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
+        connection->Socket->abort();
+    }
+}
+
+// ---- Requests -----------------------------------------------------------------------------
+
+// Requests run one at a time: a command whose device wait serves the event loop leaves the
+// other connections' requests waiting until it ends, so no request lands in the middle of
+// another's exchange.
+void THTTPMonitor::serve(const TConnectionPtr &lConnection)
+{
+    if (Terminated())
+        return;
+    if (fServing) {
+        fWaiting.push_back(lConnection);
+        return;
+    }
+    if (fHooks.DeviceWaiting && fHooks.DeviceWaiting()) {
+        serveLater(lConnection, kDeviceWaitRetryMs);
+        return;
+    }
+    fServing = true;
+    while (lConnection->Open() && takeIn(*lConnection)) {
+        const std::optional<TZulHttpRequest> request = lConnection->Reader.Next();
+        if (request) {
+            handle(*lConnection, *request);
+            continue;
+        }
+        if (lConnection->Reader.Refusal())
+            refuse(*lConnection, *lConnection->Reader.Refusal());
+        else if (lConnection->Reader.TakeContinue())
+            lConnection->Socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        break;
+    }
+    fServing = false;
+    lConnection->Socket->flush();
+    for (const std::weak_ptr<TConnection> &waiting : std::exchange(fWaiting, {})) {
+        if (const TConnectionPtr c = waiting.lock())
+            serveLater(c, 0);
+    }
+}
+
+void THTTPMonitor::serveLater(const TConnectionPtr &lConnection, int lDelayMs)
+{
+    const std::weak_ptr<TConnection> weak = lConnection;
+    QTimer::singleShot(lDelayMs, lConnection->Socket, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            serve(c);
+    });
+}
+
+// Moves what the socket holds into the reader; false once the connection was cut off.
+bool THTTPMonitor::takeIn(TConnection &lConnection)
+{
+    if (lConnection.CutOff) {
+        lConnection.Socket->readAll();
+        return false;
+    }
+    if (lConnection.Socket->bytesAvailable() > 0)
+        lConnection.Reader.Append(lConnection.Socket->read(kReadChunk));
+    return true;
+}
+
+// The deadline stops while the request is answered (a report may take minutes) and runs
+// afresh for the next request from the answer on.
+void THTTPMonitor::handle(TConnection &lConnection, const TZulHttpRequest &lRequest)
+{
+    lConnection.Deadline.stop();
+    const std::optional<TZulHttpParams> query = ZulHttpDecodeForm(lRequest.Query);
+    const bool formBody =
+        lRequest.Method != "GET" &&
+        lRequest.Header("content-type").toLower().startsWith("application/x-www-form-urlencoded");
+    const std::optional<TZulHttpParams> body = formBody ? ZulHttpDecodeForm(lRequest.Body) : TZulHttpParams();
+    if (!query || !body) {
+        refuse(lConnection, {400, "Bad Request", QStringLiteral("Bad percent-encoding or text that is not UTF-8")});
+        return;
+    }
+    TZulHttpCall call{lRequest, *query + *body, *query, lConnection.LocalPort, localOrigin(lConnection, lRequest)};
+    const QString cmd = ZulHttpParam(call.Params, QStringLiteral("cmd"));
+    log(QStringLiteral("HTTP:> ") + QString::fromLatin1(lRequest.Method) + QLatin1Char(' ') +
+        QString::fromLatin1(lRequest.Path) + (cmd.isEmpty() ? QString() : QStringLiteral(" cmd=") + cmd));
+    const TZulHttpAnswer answer = fCommands->Answer(call);
+    send(lConnection, answer, lRequest.KeepAlive, lRequest.Method == "HEAD");
+    lConnection.Deadline.start(fRequestTimeoutMs);
+}
+
+// The refusal is answered with its status and the connection is then read and its bytes
+// dropped until the peer closes it, or for kCutOffGraceMs, so the answer is not lost to a
+// reset.
+void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal)
+{
+    log(QStringLiteral("HTTP: Refused (%1): ").arg(lRefusal.Status) + lRefusal.Text);
+    TZulHttpAnswer answer;
+    answer.Status = lRefusal.Status;
+    answer.Reason = lRefusal.Reason;
+    answer.Lines.append(ZulJsonObject({{QLatin1StringView("error"), lRefusal.Text}}));
+    lConnection.CutOff = true;
+    lConnection.Deadline.stop();
+    send(lConnection, answer, false);
+    lConnection.Socket->readAll();
+    QSslSocket *socket = lConnection.Socket;
+    QTimer::singleShot(kCutOffGraceMs, socket, [socket] { socket->abort(); });
+}
+
+// The answer with its length; the connection closes after it unless it is kept alive.
+void THTTPMonitor::send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead)
+{
+    QByteArray body;
+    for (const QString &line : lAnswer.Lines)
+        body += line.toUtf8() + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(lAnswer.Status) + ' ' + lAnswer.Reason + "\r\n";
+    head += "Content-Type: " + lAnswer.ContentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    head += "Access-Control-Allow-Origin: *\r\n";
+    head += "X-Content-Type-Options: nosniff\r\n";
+    head += lKeepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    lConnection.Socket->write(lHead ? head : head + body);
+    if (!lKeepAlive && !lConnection.CutOff) {
+        lConnection.Closing = true;
+        lConnection.Socket->disconnectFromHost();
+    }
+}
+
+// A request not whole in time is refused with 408; an idle connection, or one whose TLS
+// handshake never ended, is closed.
+void THTTPMonitor::timedOut(TConnection &lConnection)
+{
+    if (!lConnection.Open() || lConnection.CutOff)
+        return;
+    if (lConnection.Reader.Buffered() > 0) {
+        refuse(lConnection, {408, "Request Timeout", QStringLiteral("Request not finished within %1 ms").arg(fRequestTimeoutMs)});
+        return;
+    }
+    lConnection.Closing = true;
+    lConnection.Socket->abort();
+}
+
+// The built-in password is taken only from a peer on this machine that names this machine as
+// the host it asked (a page of another site that the browser resolves to this machine names
+// that site) and, when it is a browser's request, comes from a page of this server.
+bool THTTPMonitor::localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const
+{
+    if (!fLocalPeer(lConnection.Peer))
+        return false;
+    const QByteArray host = lRequest.Header("host");
+    if (!host.isEmpty() && !ownHost(hostOfField(host), lConnection.Local))
+        return false;
+    const QByteArray origin = lRequest.Header("origin");
+    if (origin.isEmpty())
+        return true;
+    const QUrl url(QString::fromLatin1(origin));
+    const QString scheme = lConnection.Tls ? QStringLiteral("https") : QStringLiteral("http");
+    return url.scheme() == scheme && url.port(lConnection.Tls ? 443 : 80) == lConnection.LocalPort &&
+           ownHost(url.host(), lConnection.Local);
+}
+
+void THTTPMonitor::log(const QString &lText) const
+{
+    if (APP && fHooks.Log)
+        fHooks.Log(lText);
+}

@@ -1,0 +1,235 @@
+#include "uZulHttpCommands.h"
+
+#include "ZulApp.h"
+#include "ZulError.h"
+#include "uZulCommandHost.h"
+#include "uZulHttpHistory.h"
+#include "uZulHttpRequestReader.h"
+#include "uZulHttpStatusPage.h"
+#include "uZulJsonText.h"
+#include "uZulPrinterSettings.h"
+#include "uZulPrinterTables.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <exception>
+
+namespace {
+
+QString errorObject(const QString &lText)
+{
+    return ZulJsonObject({{QLatin1StringView("error"), lText}});
+}
+
+// lData as the content of a CDATA section: a "]]>" in it is split over two sections, so the
+// data can never close its element and add elements of its own.
+QString cdata(const QString &lData)
+{
+    QString text = lData;
+    text.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+    return QStringLiteral("<![CDATA[") + text + QStringLiteral("]]>");
+}
+
+// lText as an attribute value: the markup characters as entities.
+QString attribute(const QString &lText)
+{
+    return lText.toHtmlEscaped();
+}
+
+// A posted PDF or HTML document as a receipt document of one "document" receipt.
+QString documentJob(const QString &lFileAttributes, const QString &lData)
+{
+    return QStringLiteral("<root><receipts><receipt type=\"document\"><file ") + lFileAttributes +
+           QLatin1Char('>') + cdata(lData) + QStringLiteral("</file></receipt></receipts></root>");
+}
+
+int32_t intParam(const TZulHttpParams &lParams, const QString &lName)
+{
+    return ZulHttpParam(lParams, lName).toInt();
+}
+
+} // namespace
+
+QString ZulHttpParam(const TZulHttpParams &lParams, const QString &lName)
+{
+    for (const auto &[name, value] : lParams) {
+        if (name.compare(lName, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QString();
+}
+
+TZulHttpCommands::TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TSetup lSetup)
+    : fSink(lSink), fHooks(std::move(lHooks)), fSetup(std::move(lSetup))
+{
+}
+
+TZulHttpAnswer TZulHttpCommands::Answer(const TZulHttpCall &lCall)
+{
+    const QString cmd = ZulHttpParam(lCall.Params, QStringLiteral("cmd"));
+    if (cmd.isEmpty())
+        return statusPage(lCall);
+    TZulHttpAnswer answer;
+    try {
+        answerCommand(lCall, cmd, answer);
+    } catch (const std::exception &e) {
+        log(QStringLiteral("Error: ") + ZulErrorText(e));
+        answer.Lines.append(errorObject(QStringLiteral("Exception - Msg: ") + ZulErrorText(e)));
+    }
+    return answer;
+}
+
+void TZulHttpCommands::answerCommand(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer)
+{
+    if (fSetup.OwnerIsApplication && !fSetup.OwnerIsApplication()) {
+        lAnswer.Lines.append(errorObject(QStringLiteral("Onwer incorrect!!")));
+        return;
+    }
+    if (!passwordAccepted(lCall, ZulHttpParam(lCall.Params, QStringLiteral("password")), lAnswer))
+        return;
+    if (lCmd.startsWith(QLatin1Char('#')))
+        runLines(lCall, lCmd, lAnswer);
+    else if (lCmd == u"printpdf" || lCmd == u"printhtml" || lCmd == u"parsexml" || lCmd == u"parsein")
+        takeDocument(lCall, lCmd, lAnswer);
+    else if (lCmd == u"gethistory")
+        readHistory(lCall, lAnswer);
+    else if (lCmd == u"getdocument")
+        readDocument(lCall, lAnswer);
+    else
+        lAnswer.Lines.append(errorObject(QStringLiteral("Incorrect CMD")));
+}
+
+// The password must be the one set (both empty match). The built-in one, known to everyone,
+// is taken only from a request of this machine's own: no page of another site opened in the
+// user's browser can drive the printer with it.
+bool TZulHttpCommands::passwordAccepted(const TZulHttpCall &lCall, const QString &lPassword,
+                                        TZulHttpAnswer &lAnswer) const
+{
+    const QString expected = password();
+    if (lPassword != expected) {
+        lAnswer.Lines.append(errorObject(QStringLiteral("Incorrect password")));
+        return false;
+    }
+    if (expected == ZulBuiltInPassword() && !lCall.LocalOrigin) {
+        lAnswer.Status = 403;
+        lAnswer.Reason = "Forbidden";
+        lAnswer.Lines.append(errorObject(QStringLiteral(
+            "Hasło domyślne działa tylko na tym komputerze: ustaw własne hasło (HTTPServerPass)!")));
+        return false;
+    }
+    return true;
+}
+
+// Each line runs in the server's session; a line that breaks off the script ends the run.
+void TZulHttpCommands::runLines(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer)
+{
+    QStringList answers;
+    const std::shared_ptr<TZulCommandSession> session = fSession;
+    if (session && fHooks.RunCommand) {
+        session->setLocalPeer(lCall.LocalOrigin);
+        static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
+        for (const QString &line : lCmd.split(kLineBreak)) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty() && fHooks.RunCommand(*session, answers, trimmed))
+                break;
+        }
+    }
+    lAnswer.Lines.append(ZulJsonObject({{QLatin1StringView("result"), answers.join(QStringLiteral("\r\n")).trimmed()}}));
+}
+
+// A GET request's document comes with the other parameters; any other method's from the
+// address's query alone, except a command script's.
+void TZulHttpCommands::takeDocument(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer)
+{
+    const bool allParams = lCmd == u"parsein" || lCall.Request.Method == "GET";
+    const TZulHttpParams &params = allParams ? lCall.Params : lCall.QueryParams;
+    const QString data = ZulHttpParam(params, QStringLiteral("data"));
+    if (data.isEmpty())
+        return;
+    QString text = data;
+    if (lCmd == u"printpdf") {
+        text = documentJob(QStringLiteral("type=\"pdf\""), data);
+    } else if (lCmd == u"printhtml") {
+        const QString attributes = QStringLiteral("type=\"html\" width=\"%1\" height=\"%2\" rotate=\"%3\"")
+                                       .arg(attribute(ZulHttpParam(params, QStringLiteral("width"))),
+                                            attribute(ZulHttpParam(params, QStringLiteral("height"))),
+                                            attribute(ZulHttpParam(params, QStringLiteral("rotate"))));
+        text = documentJob(attributes, data);
+    }
+    const int32_t id = storeJob(text, lCmd == u"parsein" ? QStringLiteral(".in") : QStringLiteral(".xml"));
+    lAnswer.Lines.append(ZulJsonObject({{QLatin1StringView("id"), QString::number(id)}}));
+}
+
+// The job goes into a file of a name no other request shares, is taken in and on the disk
+// before it is answered, and the file pool runs; the file goes afterwards. A command
+// script's answers stay beside it as its ".out" file.
+int32_t TZulHttpCommands::storeJob(const QString &lText, const QString &lExtension)
+{
+    if (!QDir().mkpath(fSetup.ImportFolder))
+        throw ZulError(QStringLiteral("Nie utworzono folderu: ") + fSetup.ImportFolder);
+    QTemporaryFile file(fSetup.ImportFolder + QStringLiteral("importXXXXXX") + lExtension);
+    if (!file.open())
+        throw ZulError(QStringLiteral("Nie utworzono pliku w folderze: ") + fSetup.ImportFolder);
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw ZulError(QStringLiteral("Nie zapisano pliku: ") + file.fileName());
+    file.close();
+    QString error;
+    const int32_t id = fSink.TakeJob({file.fileName(), file.fileName(), QString(), ZulJobSource::Http}, error);
+    if (id > 0)
+        fSink.SyncToDisk();
+    else if (!error.isEmpty())
+        log(QStringLiteral("Job refused (") + QString::number(id) + QStringLiteral("): ") + error);
+    fSink.RunStoredJobs();
+    return id;
+}
+
+void TZulHttpCommands::readHistory(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer)
+{
+    TQamDatabase *db = fHooks.Database ? fHooks.Database() : nullptr;
+    if (!db)
+        throw ZulError(QStringLiteral("Brak bazy danych zadań!"));
+    TZulHttpHistoryQuery query;
+    query.Type = ZulHttpParam(lCall.Params, QStringLiteral("type"));
+    query.Limit = intParam(lCall.Params, QStringLiteral("limit"));
+    query.Start = intParam(lCall.Params, QStringLiteral("start"));
+    query.ID = intParam(lCall.Params, QStringLiteral("id"));
+    query.IDDoc = intParam(lCall.Params, QStringLiteral("iddoc"));
+    lAnswer.Lines.append(ZulHttpHistory(*db, query));
+}
+
+void TZulHttpCommands::readDocument(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer)
+{
+    TQamDatabase *db = fHooks.Database ? fHooks.Database() : nullptr;
+    if (!db)
+        throw ZulError(QStringLiteral("Brak bazy danych zadań!"));
+    lAnswer.Lines.append(ZulHttpDocument(*db, intParam(lCall.Params, QStringLiteral("id"))));
+}
+
+TZulHttpAnswer TZulHttpCommands::statusPage(const TZulHttpCall &lCall) const
+{
+    TZulHttpStatusPageFacts facts;
+    facts.AppName = APP ? APP->INFO.NAME : QString();
+    facts.AppVersion = APP ? APP->INFO.VERSION : QString();
+    facts.Now = QDateTime::currentDateTime();
+    facts.LocalPort = lCall.LocalPort;
+    facts.PlainPort = fSetup.PlainPort ? fSetup.PlainPort() : 0;
+    facts.Host = QString::fromUtf8(lCall.Request.Header("host"));
+    TZulHttpAnswer answer;
+    answer.ContentType = "text/html; charset=utf-8";
+    answer.Lines = ZulHttpStatusPage(fSetup.StatusPageFile, facts);
+    return answer;
+}
+
+QString TZulHttpCommands::password() const
+{
+    return fHooks.Settings ? fHooks.Settings().fHTTPPassword : QString();
+}
+
+void TZulHttpCommands::log(const QString &lText) const
+{
+    if (fHooks.Log)
+        fHooks.Log(QStringLiteral("HTTP:") + lText);
+}

@@ -1,0 +1,84 @@
+// TZulHttpCommands, what the HTTP command server answers to one request: the status page,
+// command-language lines run in the server's session, documents taken in as jobs, and the
+// job tables read back. Every answer but the status page is JSON, one document per line.
+#pragma once
+
+#include "uZulChannel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IZulJobSink;
+struct TZulHttpRequest;
+
+using TZulHttpParams = QList<QPair<QString, QString>>;
+
+// One request as the server read it, with what it knows of the connection.
+struct TZulHttpCall
+{
+    const TZulHttpRequest &Request;
+    TZulHttpParams Params;       // of the query, then of a form-encoded body
+    TZulHttpParams QueryParams;  // of the query alone
+    uint16_t LocalPort = 0;      // the port the request came to
+    // Whether the built-in password may authorise the request: its peer is on this machine,
+    // it names this machine as its host and it is no other site's browser request.
+    bool LocalOrigin = false;
+};
+
+struct TZulHttpAnswer
+{
+    int Status = 200;
+    QByteArray Reason = "OK";
+    QByteArray ContentType = "application/json; charset=utf-8";
+    QStringList Lines;  // the body: each line followed by CR LF
+};
+
+class TZulHttpCommands
+{
+public:
+    struct TSetup
+    {
+        QString ImportFolder;    // where posted documents are written, with a trailing separator
+        QString StatusPageFile;  // the program folder's "server.html"
+        std::function<bool()> OwnerIsApplication;
+        std::function<uint16_t()> PlainPort;
+    };
+
+    // The hooks used: RunCommand, Database, Settings (the password), Log.
+    TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TSetup lSetup);
+
+    // The server's command session: the lines of every request run in it, one request
+    // after another, so that a document built over several requests keeps its journal.
+    void setSession(std::shared_ptr<TZulCommandSession> lSession) { fSession = std::move(lSession); }
+
+    // The answer to lCall. An error raised while answering becomes the line
+    // {"error":"Exception - Msg: ..."} after what the answer holds, and is logged.
+    TZulHttpAnswer Answer(const TZulHttpCall &lCall);
+
+private:
+    void answerCommand(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
+    bool passwordAccepted(const TZulHttpCall &lCall, const QString &lPassword, TZulHttpAnswer &lAnswer) const;
+    void runLines(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
+    void takeDocument(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
+    int32_t storeJob(const QString &lText, const QString &lExtension);
+    void readHistory(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer);
+    void readDocument(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer);
+    TZulHttpAnswer statusPage(const TZulHttpCall &lCall) const;
+    QString password() const;
+    void log(const QString &lText) const;
+
+    IZulJobSink &fSink;
+    TZulChannelHooks fHooks;
+    TSetup fSetup;
+    std::shared_ptr<TZulCommandSession> fSession;
+};
+
+// The first value of the parameter lName (compared without regard to case); empty for none.
+QString ZulHttpParam(const TZulHttpParams &lParams, const QString &lName);

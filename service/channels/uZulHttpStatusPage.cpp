@@ -1,0 +1,79 @@
+#include "uZulHttpStatusPage.h"
+
+#include "ZulUtils.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The page a program without "server.html" answers; %1 is the name and version, %2 the date
+// and time, %3 the plain HTTP port.
+QStringList builtInPage()
+{
+    return {
+        QStringLiteral("<!DOCTYPE html>"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<meta charset=\"utf-8\">"),
+        QStringLiteral("<title>%1</title>"),
+        QStringLiteral("<style>* { font-family: arial; font-size: 12px; }</style>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<body>"),
+        QStringLiteral("<h1>%1</h1>"),
+        QStringLiteral(" <p>Date: %2</p>"),
+        QStringLiteral("<ul><li><a href=\"#\" id=\"stankasy\">Stan kasy</a></li></ul>"),
+        QStringLiteral("<script src=\"https://code.jquery.com/jquery-3.2.1.min.js\"></script>"),
+        QStringLiteral("<script>"),
+        QStringLiteral("function isZulError(json) {"),
+        QStringLiteral("  var answer = JSON.parse(json);"),
+        QStringLiteral("  alert(answer.result);"),
+        QStringLiteral("  return String(answer.result).indexOf(\"+ERR#\") === 0;"),
+        QStringLiteral("}"),
+        QStringLiteral("$(\"#stankasy\").click(function () {"),
+        QStringLiteral("  $.ajax({ type: \"POST\", url: \"http://127.0.0.1:%3/\", data: { cmd: \"#cashreport\" },"),
+        QStringLiteral("           dataType: \"text\" })"),
+        QStringLiteral("    .done(function (data) { if (!isZulError(data)) alert(data); })"),
+        QStringLiteral("    .fail(function () { alert(\"Sorry, there was a problem!\"); });"),
+        QStringLiteral("  return false;"),
+        QStringLiteral("});"),
+        QStringLiteral("</script>"),
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    };
+}
+
+QString dateTimeText(const QDateTime &lNow)
+{
+    return lNow.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+QStringList ZulHttpStatusPage(const QString &lTemplateFile, const TZulHttpStatusPageFacts &lFacts)
+{
+    QStringList page;
+    if (QFileInfo(lTemplateFile).isFile()) {
+        TZulUtils::LoadLinesFromFile(lTemplateFile, page);
+    } else {
+        const QString title = lFacts.AppName + QStringLiteral(" v") + lFacts.AppVersion;
+        for (const QString &line : builtInPage())
+            page.append(line.contains(QLatin1String("%3")) ? line.arg(lFacts.PlainPort)
+                        : line.contains(QLatin1String("%2")) ? line.arg(dateTimeText(lFacts.Now))
+                        : line.contains(QLatin1String("%1")) ? line.arg(title)
+                                                             : line);
+    }
+    const QString protocol = lFacts.LocalPort == lFacts.PlainPort ? QStringLiteral("http://") : QStringLiteral("https://");
+    const std::pair<QString, QString> fields[] = {
+        {QStringLiteral("{appname}"), lFacts.AppName},
+        {QStringLiteral("{appversion}"), lFacts.AppVersion},
+        {QStringLiteral("{datetime}"), dateTimeText(lFacts.Now)},
+        {QStringLiteral("{port}"), QString::number(lFacts.LocalPort)},
+        {QStringLiteral("{protocol}"), protocol},
+        {QStringLiteral("{url}"), protocol + lFacts.Host},
+    };
+    for (QString &line : page) {
+        for (const auto &[field, value] : fields)
+            line.replace(field, value, Qt::CaseInsensitive);
+    }
+    return page;
+}

@@ -1,0 +1,146 @@
+// HTTP clients for the tests of the HTTP command server: QNetworkAccessManager for requests
+// as a program sends them, a raw socket for bytes no client library would send, and a free
+// port to serve on.
+#pragma once
+
+#include "ZulServiceTestTree.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <utility>
+#include <vector>
+
+namespace zultest {
+
+// A port no one listens on now.
+inline uint16_t freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+struct HttpReply
+{
+    int Status = 0;  // 0: no answer
+    QByteArray ContentType;
+    QByteArray AllowOrigin;
+    QByteArray Body;
+};
+
+// Serves the main thread's events (the server's among them) until lDone holds or the time
+// runs out.
+inline bool serveEventsUntil(const std::function<bool()> &lDone, int lTimeoutMs = kWaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (lDone() || clock.elapsed() > lTimeoutMs)
+            loop.quit();
+    });
+    check.start(2);
+    if (!lDone())
+        loop.exec();
+    return lDone();
+}
+
+class HttpClient
+{
+public:
+    using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+    explicit HttpClient(QString lBase) : fBase(std::move(lBase)) {}
+
+    // Trusts lCaCertificates alone for HTTPS.
+    void trust(const QList<QSslCertificate> &lCaCertificates)
+    {
+        fTls = QSslConfiguration::defaultConfiguration();
+        fTls.setCaCertificates(lCaCertificates);
+    }
+
+    HttpReply get(const QUrlQuery &lQuery, const Headers &lHeaders = {})
+    {
+        QUrl url(fBase);
+        url.setQuery(lQuery);
+        return run([&](QNetworkRequest &r) { return fManager.get(r); }, url, lHeaders);
+    }
+    // A POST of lBody as a form, with lQuery in the address.
+    HttpReply post(const QUrlQuery &lQuery, const QByteArray &lBody, const Headers &lHeaders = {})
+    {
+        QUrl url(fBase);
+        url.setQuery(lQuery);
+        return run(
+            [&](QNetworkRequest &r) {
+                r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+                return fManager.post(r, lBody);
+            },
+            url, lHeaders);
+    }
+    QNetworkReply::NetworkError lastError() const { return fLastError; }
+
+private:
+    template <class Send>
+    HttpReply run(Send lSend, const QUrl &lUrl, const Headers &lHeaders)
+    {
+        QNetworkRequest request(lUrl);
+        if (lUrl.scheme() == u"https")
+            request.setSslConfiguration(fTls);
+        for (const auto &[name, value] : lHeaders)
+            request.setRawHeader(name, value);
+        QNetworkReply *reply = lSend(request);
+        serveEventsUntil([reply] { return reply->isFinished(); });
+        HttpReply out;
+        out.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.ContentType = reply->rawHeader("Content-Type");
+        out.AllowOrigin = reply->rawHeader("Access-Control-Allow-Origin");
+        out.Body = reply->readAll();
+        fLastError = reply->error();
+        reply->deleteLater();
+        return out;
+    }
+
+    QString fBase;
+    QNetworkAccessManager fManager;
+    QSslConfiguration fTls = QSslConfiguration::defaultConfiguration();
+    QNetworkReply::NetworkError fLastError = QNetworkReply::NoError;
+};
+
+// lPairs as a query, each value percent-encoded whole ("#", "&", "+" and line breaks
+// included).
+inline QUrlQuery query(std::initializer_list<std::pair<QString, QString>> lPairs)
+{
+    QUrlQuery q;
+    for (const auto &[name, value] : lPairs)
+        q.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    return q;
+}
+
+// Sends lBytes on a fresh connection and reads until the server closes it or the time runs
+// out.
+inline QByteArray rawExchange(uint16_t lPort, const QByteArray &lBytes, int lTimeoutMs = kWaitMs)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    socket.write(lBytes);
+    QByteArray answer;
+    serveEventsUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        lTimeoutMs);
+    return answer + socket.readAll();
+}
+
+} // namespace zultest
