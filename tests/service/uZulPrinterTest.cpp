@@ -355,7 +355,7 @@ TEST_F(ServiceTest, TheFolderChannelIsWrittenReadAndStartedByItsSwitch)
 
 TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
 {
-    fTree.writeConfig("[Settings]\r\nFTPMonitor=1\r\nHTTPServer=1\r\nTCPServer=1\r\nTCPServerPort=0\r\n"
+    fTree.writeConfig("[Settings]\r\nFTPMonitor=1\r\nHTTPServer=1\r\nHTTPServerPort=0\r\nTCPServer=1\r\nTCPServerPort=0\r\n"
                       "XMLMonitor=1\r\nKVGateMonitor=1\r\nAtomStoreMonitor=1\r\n");
     TQamFiscalPrinter &service = start();
     tick(service, 1, 4);
@@ -365,12 +365,12 @@ TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
             reported.append(line.mid(at));
     }
     EXPECT_EQ(reported, (QStringList{"Uwaga: kanał FTPMonitor nie jest obsługiwany w tej wersji.",
-                                     "Uwaga: kanał HTTPServer nie jest obsługiwany w tej wersji.",
                                      "Uwaga: kanał XMLMonitor nie jest obsługiwany w tej wersji.",
                                      "Uwaga: kanał KVGateMonitor nie jest obsługiwany w tej wersji.",
                                      "Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."}));
     EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
     EXPECT_TRUE(service.Channel(QStringLiteral("TCPServer"))->Worker().Enabled());
+    EXPECT_TRUE(service.Channel(QStringLiteral("HTTPServer"))->Worker().Enabled());
 
     // Switched off on the command line they are not reported; the shop channel has no switch.
     fApp.reset();
