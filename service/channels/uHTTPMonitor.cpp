@@ -129,6 +129,7 @@ struct THTTPMonitor::TConnection
     uint16_t LocalPort;
     bool Closing = false;  // answered for the last time
     bool CutOff = false;   // a request was refused: what comes is dropped
+    bool LastAnswer = false;  // the server was switched off while it answered: that answer ends it
     QTimer Deadline;       // the time the request in progress, or the next one, may take
 };
 
@@ -255,11 +256,17 @@ void THTTPMonitor::drop(const TConnectionPtr &lConnection)
         fConnections.erase(at);
 }
 
+// The connection whose request is being answered (a command that reloads the settings
+// switches the server off and on) gets its answer, and closes after it.
 void THTTPMonitor::closeAll()
 {
-    const std::vector<TConnectionPtr> connections = std::move(fConnections);
-    fConnections.clear();
+    std::vector<TConnectionPtr> connections = std::exchange(fConnections, {});
     for (const TConnectionPtr &connection : connections) {
+        if (connection.get() == fAnswering) {
+            connection->LastAnswer = true;
+            fConnections.push_back(connection);
+            continue;
+        }
         connection->Closing = true;
         QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
         connection->Socket->abort();
@@ -287,7 +294,9 @@ void THTTPMonitor::serve(const TConnectionPtr &lConnection)
     while (lConnection->Open() && takeIn(*lConnection)) {
         const std::optional<TZulHttpRequest> request = lConnection->Reader.Next();
         if (request) {
+            fAnswering = lConnection.get();
             handle(*lConnection, *request);
+            fAnswering = nullptr;
             continue;
         }
         if (lConnection->Reader.Refusal())
@@ -377,9 +386,10 @@ void THTTPMonitor::send(TConnection &lConnection, const TZulHttpAnswer &lAnswer,
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     head += "Access-Control-Allow-Origin: *\r\n";
     head += "X-Content-Type-Options: nosniff\r\n";
-    head += lKeepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    const bool keepAlive = lKeepAlive && !lConnection.LastAnswer;
+    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     lConnection.Socket->write(lHead ? head : head + body);
-    if (!lKeepAlive && !lConnection.CutOff) {
+    if (!keepAlive && !lConnection.CutOff) {
         lConnection.Closing = true;
         lConnection.Socket->disconnectFromHost();
     }

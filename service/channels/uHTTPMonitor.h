@@ -109,5 +109,6 @@ private:
     std::vector<std::unique_ptr<QTcpServer>> fListeners;
     std::vector<TConnectionPtr> fConnections;
     bool fServing = false;
+    const TConnection *fAnswering = nullptr;  // the connection whose request is being answered
     std::vector<std::weak_ptr<TConnection>> fWaiting;
 };

@@ -129,6 +129,8 @@ void TZulHttpCommands::runLines(const TZulHttpCall &lCall, const QString &lCmd, 
     const std::shared_ptr<TZulCommandSession> session = fSession;
     if (session && fHooks.RunCommand) {
         session->setLocalPeer(lCall.LocalOrigin);
+        if (!session->Printer() && fHooks.Printer)
+            session->setPrinter(fHooks.Printer(false));
         static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
         for (const QString &line : lCmd.split(kLineBreak)) {
             const QString trimmed = line.trimmed();

@@ -89,6 +89,15 @@ TEST_F(HttpServer, ADocumentBuiltOverSeveralRequestsPrintsAndIsRecorded)
     EXPECT_EQ(rows[0][QStringLiteral("pdata")], QStringLiteral("RECEIPT#\r\nITEM#Chleb#2.50#2\r\nCOMMIT#\r\n"));
 }
 
+// Reading the settings anew switches the server off and on in the middle of the request
+// that asked for it: that request still gets its answer, and the server serves on.
+TEST_F(HttpServer, ARequestThatReloadsTheSettingsIsAnsweredAndTheServerServesOn)
+{
+    startServer();
+    EXPECT_EQ(command(QStringLiteral("#RELOADCONFIG#TAK")), "{\"result\":\"+OK\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#INTRANSACTION")), "{\"result\":\"+OK#0\"}\r\n");
+}
+
 TEST_F(HttpServer, TheStatusPageNeedsNoPasswordAndFillsItsFieldsIn)
 {
     startServer();
