@@ -1,0 +1,303 @@
+// The HTTP command server under load: wrk keeps its connections busy with the command line
+// "#DATE" (GET /?cmd=%23DATE&password=...) against the built program running on the
+// simulated printer in a temporary tree; and in the same run against a bare QHttpServer in
+// this process that answers every request with one constant JSON line, as the baseline.
+// Prints requests per second, the 50th and 99th latency percentile of each and the ratio.
+//
+//   http_server_bench [--duration seconds] [--connections n] [program]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+const QByteArray kPassword = "wrk-bench-7Qx";
+const QByteArray kBaselineAnswer = "{\"result\":\"+OK#2024-01-01\"}\r\n";
+
+struct TSettings
+{
+    int Seconds = 10;
+    int Connections = 50;
+    QString Program;
+};
+
+// What wrk measured against one server.
+struct TWrkResult
+{
+    double RequestsPerSecond = 0;
+    double P50Ms = 0;
+    double P99Ms = 0;
+    qint64 Requests = 0;
+    qint64 Non2xx = 0;
+    qint64 SocketErrors = 0;
+};
+
+// Ends the run: main reports it, and the program is stopped on the way out.
+[[noreturn]] void fail(const QString &lText)
+{
+    throw std::runtime_error(lText.toStdString());
+}
+
+void write(const QString &lFile, const QByteArray &lText)
+{
+    QDir().mkpath(QFileInfo(lFile).path());
+    QFile out(lFile);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot write ") + lFile);
+    out.write(lText);
+}
+
+uint16_t freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        fail(QStringLiteral("no free port"));
+    return probe.serverPort();
+}
+
+TSettings settingsOf(const QCoreApplication &lApp)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("wrk against the HTTP command server and a bare QHttpServer"));
+    parser.addHelpOption();
+    const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Seconds of each run (10)."),
+                                      QStringLiteral("seconds"), QStringLiteral("10"));
+    const QCommandLineOption connections(QStringLiteral("connections"), QStringLiteral("Open connections (50)."),
+                                         QStringLiteral("n"), QStringLiteral("50"));
+    parser.addOption(duration);
+    parser.addOption(connections);
+    parser.addPositionalArgument(QStringLiteral("program"), QStringLiteral("The zulprinter program (the built one)."));
+    parser.process(lApp);
+    TSettings settings;
+    settings.Seconds = parser.value(duration).toInt();
+    settings.Connections = parser.value(connections).toInt();
+    settings.Program = parser.positionalArguments().value(0, QStringLiteral(ZUL_PROGRAM));
+    if (settings.Seconds <= 0 || settings.Connections <= 0)
+        fail(QStringLiteral("duration and connections must be above 0"));
+    return settings;
+}
+
+// The built program copied into a temporary tree with its definition and companion
+// libraries (it finds them beside and below its own folder), the HTTP server on, no log file.
+class RunningProgram
+{
+public:
+    RunningProgram(const QString &lProgram, uint16_t lPort) : fPort(lPort)
+    {
+        const QFileInfo built(lProgram);
+        if (!built.isExecutable())
+            fail(lProgram + QStringLiteral(" is not a program"));
+        const QString bin = fTree.filePath(QStringLiteral("bin/"));
+        QDir().mkpath(bin);
+        QFile::copy(built.filePath(), bin + QStringLiteral("zulprinter"));
+        QFile::copy(built.path() + QStringLiteral("/program.xml"), bin + QStringLiteral("program.xml"));
+        QDir().mkpath(fTree.filePath(QStringLiteral("lib")));
+        const QDir libraries(built.path() + QStringLiteral("/../lib"));
+        for (const QString &name : libraries.entryList(QDir::Files))
+            QFile::copy(libraries.filePath(name), fTree.filePath(QStringLiteral("lib/")) + name);
+        write(bin + QStringLiteral("zulPrinter/data/config.ini"),
+              "[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(lPort) +
+                  "\r\nHTTPServerPass=" + kPassword +
+                  "\r\n[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const char *folder : {"home", "xdg/data", "xdg/config", "xdg/cache", "run"})
+            QDir().mkpath(fTree.filePath(QString::fromLatin1(folder)));
+        QFile::setPermissions(fTree.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("HOME"), fTree.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), fTree.filePath(QStringLiteral("xdg/data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fTree.filePath(QStringLiteral("xdg/config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), fTree.filePath(QStringLiteral("xdg/cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), fTree.filePath(QStringLiteral("run")));
+        fProcess.setProcessEnvironment(environment);
+        fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fProcess.start(bin + QStringLiteral("zulprinter"), {});
+        if (!fProcess.waitForStarted(kStartTimeoutMs))
+            fail(QStringLiteral("the program does not start: ") + fProcess.errorString());
+    }
+    ~RunningProgram()
+    {
+        if (fProcess.state() != QProcess::NotRunning) {
+            fProcess.kill();
+            fProcess.waitForFinished();
+        }
+    }
+
+    // Waits until the HTTP server takes connections.
+    void waitForPort()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kStartTimeoutMs) {
+            if (fProcess.state() != QProcess::Running)
+                fail(QStringLiteral("the program ended at its start"));
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, fPort);
+            if (probe.waitForConnected(500))
+                return;
+            QThread::msleep(50);
+        }
+        fail(QStringLiteral("the HTTP server does not answer on port %1").arg(fPort));
+    }
+
+    // An orderly end, as a service manager asks for it.
+    void stop()
+    {
+        if (fProcess.state() == QProcess::NotRunning)
+            return;
+        fProcess.terminate();
+        if (!fProcess.waitForFinished(kStartTimeoutMs)) {
+            fProcess.kill();
+            fProcess.waitForFinished();
+            fail(QStringLiteral("the program did not end when asked"));
+        }
+        if (fProcess.exitStatus() != QProcess::NormalExit || fProcess.exitCode() != 0)
+            fail(QStringLiteral("the program ended with code %1").arg(fProcess.exitCode()));
+    }
+
+private:
+    QTemporaryDir fTree;
+    uint16_t fPort;
+    QProcess fProcess;
+};
+
+// One plain request and its whole answer, to see that the server answers what the run asks.
+QByteArray exchange(uint16_t lPort, const QByteArray &lTarget)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    if (!socket.waitForConnected(kStartTimeoutMs))
+        return {};
+    socket.write("GET " + lTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(kStartTimeoutMs) || socket.bytesAvailable() > 0)
+        answer += socket.readAll();
+    return answer;
+}
+
+double millisecondsOf(const QString &lNumber, const QString &lUnit)
+{
+    const double value = lNumber.toDouble();
+    if (lUnit == u"us")
+        return value / 1000.0;
+    if (lUnit == u"s")
+        return value * 1000.0;
+    if (lUnit == u"m")
+        return value * 60000.0;
+    return value;
+}
+
+// The figures of wrk's report with --latency.
+TWrkResult parseWrk(const QString &lReport)
+{
+    TWrkResult result;
+    const QRegularExpression percentile(QStringLiteral(R"(^\s*(50|99)%\s+([\d.]+)(us|ms|s|m)\s*$)"),
+                                        QRegularExpression::MultilineOption);
+    for (auto it = percentile.globalMatch(lReport); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        (m.captured(1) == u"50" ? result.P50Ms : result.P99Ms) = millisecondsOf(m.captured(2), m.captured(3));
+    }
+    const auto number = [&](const QString &lPattern) {
+        const QRegularExpressionMatch m = QRegularExpression(lPattern).match(lReport);
+        return m.hasMatch() ? m.captured(1) : QString();
+    };
+    result.RequestsPerSecond = number(QStringLiteral(R"(Requests/sec:\s+([\d.]+))")).toDouble();
+    result.Requests = number(QStringLiteral(R"((\d+) requests in)")).toLongLong();
+    result.Non2xx = number(QStringLiteral(R"(Non-2xx or 3xx responses:\s+(\d+))")).toLongLong();
+    const QRegularExpressionMatch errors = QRegularExpression(
+        QStringLiteral(R"(Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+))")).match(lReport);
+    for (int i = 1; errors.hasMatch() && i <= 4; ++i)
+        result.SocketErrors += errors.captured(i).toLongLong();
+    if (result.Requests == 0 || result.P99Ms == 0)
+        fail(QStringLiteral("cannot read wrk's report:\n") + lReport);
+    return result;
+}
+
+// wrk against lUrl while this thread serves its events (the baseline lives on them).
+TWrkResult runWrk(const TSettings &lSettings, const QString &lUrl)
+{
+    QProcess wrk;
+    wrk.setProcessChannelMode(QProcess::MergedChannels);
+    QEventLoop loop;
+    QObject::connect(&wrk, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&wrk, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    wrk.start(QStringLiteral("wrk"), {QStringLiteral("-t2"), QStringLiteral("-c%1").arg(lSettings.Connections),
+                                      QStringLiteral("-d%1s").arg(lSettings.Seconds), QStringLiteral("--latency"), lUrl});
+    loop.exec();
+    const QString report = QString::fromUtf8(wrk.readAll());
+    if (wrk.exitStatus() != QProcess::NormalExit || wrk.exitCode() != 0)
+        fail(QStringLiteral("wrk failed: ") + wrk.errorString() + QLatin1Char('\n') + report);
+    return parseWrk(report);
+}
+
+void print(const char *lName, const TWrkResult &lResult)
+{
+    std::printf("%-24s %12.0f %9.3f %9.3f %10lld %9lld %13lld\n", lName, lResult.RequestsPerSecond, lResult.P50Ms,
+                lResult.P99Ms, lResult.Requests, lResult.Non2xx, lResult.SocketErrors);
+}
+
+void run(const TSettings &lSettings)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty())
+        fail(QStringLiteral("wrk is not installed"));
+
+    QHttpServer baseline;
+    baseline.route(QStringLiteral("/"), [] { return QHttpServerResponse("application/json", kBaselineAnswer); });
+    const uint16_t baselinePort = baseline.listen(QHostAddress::LocalHost, 0);
+    if (baselinePort == 0)
+        fail(QStringLiteral("the baseline does not listen"));
+
+    const uint16_t programPort = freePort();
+    RunningProgram program(lSettings.Program, programPort);
+    program.waitForPort();
+    const QByteArray target = "/?cmd=%23DATE&password=" + kPassword;
+    const QByteArray answer = exchange(programPort, target);
+    if (!answer.startsWith("HTTP/1.1 200") || !answer.contains("\"result\":\"+OK#"))
+        fail(QStringLiteral("the program does not answer the command:\n") + QString::fromUtf8(answer));
+
+    std::printf("wrk -t2 -c%d -d%ds --latency; the program: GET %s on the simulated printer\n\n",
+                lSettings.Connections, lSettings.Seconds, target.constData());
+    std::printf("%-24s %12s %9s %9s %10s %9s %13s\n", "server", "requests/s", "p50 ms", "p99 ms", "requests",
+                "non-2xx", "socket errors");
+    const TWrkResult bare = runWrk(lSettings, QStringLiteral("http://127.0.0.1:%1/").arg(baselinePort));
+    print("bare QHttpServer", bare);
+    const TWrkResult server =
+        runWrk(lSettings, QStringLiteral("http://127.0.0.1:%1").arg(programPort) + QString::fromLatin1(target));
+    print("HTTP command server", server);
+    std::printf("\ncommand server / baseline: %.0f %% of the requests per second\n",
+                100.0 * server.RequestsPerSecond / bare.RequestsPerSecond);
+    program.stop();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication qtApp(argc, argv);
+    try {
+        run(settingsOf(qtApp));
+    } catch (const std::exception &lError) {
+        std::fprintf(stderr, "http_server_bench: %s\n", lError.what());
+        return 1;
+    }
+    return 0;
+}
