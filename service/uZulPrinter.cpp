@@ -75,8 +75,8 @@ TQamFiscalPrinter::TQamFiscalPrinter()
 {
     const QString dataFolder = APP ? APP->PATH.DATA : QString();
     fLogs = std::make_unique<TZulPrinterLogs>(dataFolder, [this](TZulLog lLog) {
-        return dataFolderExists() &&
-               TZulPrinterLogs::FileSwitchOf(lLog, fCONFIG.fLogFile, fCONFIG.fLowLogFile, APP->isDEVELOPER());
+        return APP && TZulPrinterLogs::FileSwitchOf(lLog, fCONFIG.fLogFile, fCONFIG.fLowLogFile, APP->isDEVELOPER()) &&
+               dataFolderExists();
     });
     TZulFiscalPrinter::SetBluetoothLog([this](TObject *, const QString &S) { LogPrinter(S); });
     fJobIntake = std::make_unique<TZulJobIntake>(*this);

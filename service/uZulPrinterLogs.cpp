@@ -118,18 +118,23 @@ void TZulPrinterLogs::LogEmulator(TObject *, const QString &S)
     Log(TZulLog::Emulator, S);
 }
 
-// No log shows a secret, whichever part of the service wrote the line.
+// No log shows a secret, whichever part of the service wrote the line. A line that goes to
+// no file and no window is not made at all: the command servers log every request.
 void TZulPrinterLogs::Log(TZulLog lLog, const QString &S)
 {
+    const bool toFile = fFileSwitch && fFileSwitch(lLog);
+    const QCoreApplication *application = QCoreApplication::instance();
+    const bool mainThread = application && QThread::currentThread() == application->thread();
+    if (!toFile && (!application || (mainThread && !MemoOf(lLog))))
+        return;
     const QString text = TZulSecretMask::LogText(S);
     const TDateTime at = fClock();
-    if (fFileSwitch && fFileSwitch(lLog))
+    if (toFile)
         fFiles.Append(lLog, at, text);
-    const QCoreApplication *application = QCoreApplication::instance();
     if (!application)
         return;
     const QString line = lLog == TZulLog::Main ? TZulLogFiles::Line(at, text) : text;
-    if (QThread::currentThread() == application->thread()) {
+    if (mainThread) {
         ShowInMemo(lLog, line);
         return;
     }

@@ -302,10 +302,11 @@ TEST(ZulUtilsDates, FriendlyStringNamesTheWeekdayOfTheComingWeek)
         EXPECT_EQ(TZulUtils::dateToFriendlyString(Date() + ahead + EncodeTime(9, 5, 0, 0)), name + u8(", 09:05"))
             << ahead;
     }
-    // Seven days ahead and more, or days long past: the date-time text.
-    const QDate week = QDate::currentDate().addDays(7);
-    EXPECT_EQ(TZulUtils::dateToFriendlyString(Date() + 7 + EncodeTime(23, 0, 0, 0)),
-              week.toString(u8("yyyy-MM-dd")) + u8(" 23:00:00"));
+    // A week ahead and more, or days long past: the date-time text. Eight days at 23:00 are
+    // beyond the week whatever the hour the test runs at.
+    const QDate beyond = QDate::currentDate().addDays(8);
+    EXPECT_EQ(TZulUtils::dateToFriendlyString(Date() + 8 + EncodeTime(23, 0, 0, 0)),
+              beyond.toString(u8("yyyy-MM-dd")) + u8(" 23:00:00"));
     EXPECT_EQ(TZulUtils::dateToFriendlyString(EncodeDateTime(2020, 1, 5, 10, 0, 0, 0)), u8("2020-01-05 10:00:00"));
     EXPECT_EQ(TZulUtils::dateToFriendlyString(NaN), u8(""));
 }
