@@ -349,8 +349,8 @@ void THTTPMonitor::handle(TConnection &lConnection, const TZulHttpRequest &lRequ
 }
 
 // The refusal is answered with its status and the connection is then read and its bytes
-// dropped until the peer closes it, or for kCutOffGraceMs, so the answer is not lost to a
-// reset.
+// dropped until the peer closes it, or for kCutOffGraceMs (no longer than a request may
+// take), so the answer is not lost to a reset.
 void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal)
 {
     log(QStringLiteral("HTTP: Refused (%1): ").arg(lRefusal.Status) + lRefusal.Text);
@@ -363,7 +363,7 @@ void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefu
     send(lConnection, answer, false);
     lConnection.Socket->readAll();
     QSslSocket *socket = lConnection.Socket;
-    QTimer::singleShot(kCutOffGraceMs, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(std::min(kCutOffGraceMs, fRequestTimeoutMs), socket, [socket] { socket->abort(); });
 }
 
 // The answer with its length; the connection closes after it unless it is kept alive.
