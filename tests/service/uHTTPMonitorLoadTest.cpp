@@ -1,7 +1,9 @@
-// The HTTP command server under load and bad input, and over HTTPS: keep-alive clients in
-// numbers, requests that are malformed, too large, too slow or stop in the middle of their
-// TLS handshake, each answered with its status and a JSON error while the others are served;
-// a certificate made here for HTTPS.
+// The HTTP command server under load and bad input, over HTTPS, and in the running program:
+// keep-alive clients in numbers, requests that are malformed, too large, too slow or stop in
+// the middle of their TLS handshake, each answered with its status and a JSON error while the
+// others are served; a certificate made here for HTTPS; and curl printing a receipt on a
+// Posnet test printer through the built program.
+#include "PosnetPeer.h"
 #include "ZulHttpTestClient.h"
 #include "ZulRunningService.h"
 #include "ZulServiceTestTree.h"
@@ -11,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -539,6 +542,51 @@ TEST_F(HttpLoad, WithoutACertificateThereIsNoHttps)
     EXPECT_FALSE(mainLog().contains(QStringLiteral("HTTPServerSSL")));
     HttpClient plain(QStringLiteral("http://127.0.0.1:%1/").arg(fPort));
     EXPECT_EQ(plain.get({}).Status, 200);
+}
+
+// ---- The running program ------------------------------------------------------------------------------
+
+// The built program with the HTTP server on, a password of its own and a Posnet test
+// printer: curl prints a receipt with one POST of its command lines (the form the README
+// shows), and asks for the greeting with a GET. The printer gets the receipt once.
+TEST(HttpServerProgram, CurlPrintsAReceiptOnThePrinterOnce)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    const QByteArray port = QByteArray::number(freePort());
+    zultest::RunningService service("HTTPServer=1\r\nHTTPServerPort=" + port + "\r\nHTTPServerPass=Sklep-7f3\r\n" +
+                                    zultest::posnetOn(peer));
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+        return socket.waitForConnected(1000);
+    })) << qPrintable(service.mainLog());
+    const auto curl = [](const QStringList &lArguments) {
+        QProcess process;
+        process.start(QStringLiteral("curl"), lArguments);
+        EXPECT_TRUE(process.waitForFinished(kLongWaitMs));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        return process.readAllStandardOutput();
+    };
+    EXPECT_EQ(curl({QStringLiteral("-sS"), QStringLiteral("--data-urlencode"), QStringLiteral("password=Sklep-7f3"),
+                    QStringLiteral("--data-urlencode"), QStringLiteral("cmd=#RECEIPT#\n#ITEM#Chleb#2.50#2\n#COMMIT#"),
+                    QStringLiteral("http://127.0.0.1:") + port + QLatin1Char('/')}),
+              "{\"result\":\"+OK\\r\\n+OK\\r\\n+OK\"}\r\n");
+    const QByteArray hello = curl({QStringLiteral("-sS"), QStringLiteral("http://127.0.0.1:") + port +
+                                                              QStringLiteral("/?cmd=%23HELLO&password=Sklep-7f3")});
+    EXPECT_TRUE(hello.startsWith("{\"result\":\"+OK#zulPrinter v")) << hello.constData();
+    EXPECT_TRUE(hello.endsWith("\"}\r\n"));
+    EXPECT_TRUE(service.waitUntil(
+        [&] { return service.count(QStringLiteral("SELECT count(*) FROM zul_receipts WHERE pstatus=2")) == 1; }));
+    service.stop();
+
+    // The driver cancels what a previous run may have left open when it connects.
+    EXPECT_EQ(zultest::receiptFrames(peer), (QStringList{"trcancel", "trinit", "trline Chleb", "trpayment", "trend"}));
+    const QStringList journal = peer.journal();
+    EXPECT_EQ(journal.filter(QRegularExpression(QStringLiteral("^tr(line|end)\t"))),
+              (QStringList{"trline\tnaChleb\tvt0\tpr250\til2\tjmszt.\top\t", "trend\tto500\tfp500\tre0\tfe1\t"}));
+    EXPECT_FALSE(service.mainLog().contains(QStringLiteral("Sklep-7f3")));
 }
 
 } // namespace
