@@ -289,6 +289,34 @@ TEST_F(HttpLoad, FiftyKeptConnectionsGetEveryAnswerOnceAndInOrder)
     }
 }
 
+// A client that sends its requests and reads none of the answers is answered only until its
+// unsent answers pass a bound, so its answers never pile up in the server's memory; once it
+// reads, every answer comes whole and in order.
+TEST_F(HttpLoad, AnswersNotReadByTheirClientDoNotPileUp)
+{
+    startServer();
+    const QByteArray data(1 << 20, 'x');
+    fService->Database()->ExecSQL(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, pdata) VALUES (1, 2, '") +
+                                  QString::fromLatin1(data) + QStringLiteral("')"));
+    constexpr int kRequests = 24;
+    WireClient client(fPort, WireClient::MainThread);
+    client.socket().setReadBufferSize(16 * 1024);
+    client.send(QByteArray("GET /?cmd=getdocument&id=1&password=tajne HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                    .repeated(kRequests));
+    serveEventsUntil([] { return false; }, 500);
+    EXPECT_LT(mainLog().count(QStringLiteral("cmd=getdocument")), kRequests / 2);
+
+    client.socket().setReadBufferSize(64 << 20);
+    for (int i = 0; i < kRequests; ++i) {
+        const std::optional<WireAnswer> answer = client.answer();
+        ASSERT_TRUE(answer) << i;
+        EXPECT_EQ(answer->Status, 200);
+        EXPECT_TRUE(answer->Body.startsWith("{\"id\":\"1\",\"status\":\"2\","));
+        EXPECT_TRUE(answer->Body.endsWith(",\"dat\":\"" + data + "\"}\r\n")) << i;
+    }
+    EXPECT_EQ(mainLog().count(QStringLiteral("cmd=getdocument")), kRequests);
+}
+
 // ---- Bad input ---------------------------------------------------------------------------------
 
 // Requests the server cannot take are answered with their status and a JSON error, and their
