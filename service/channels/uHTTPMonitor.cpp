@@ -30,6 +30,9 @@ namespace {
 // What the socket holds for the server before it stops reading: with the request bounds,
 // the memory one connection can take.
 constexpr qint64 kReadChunk = 64 * 1024;
+// What a connection's answers not yet taken by its peer may hold of the memory: past it, the
+// connection's next request waits until they have gone out.
+constexpr qint64 kMaxUnsentBytes = 1 << 20;
 // How often a request held back by another exchange's device wait looks again.
 constexpr int kDeviceWaitRetryMs = 20;
 // How long a refused connection is still read (and the bytes dropped) so that its peer gets
@@ -120,6 +123,10 @@ struct THTTPMonitor::TConnection
     TConnection &operator=(const TConnection &) = delete;
 
     bool Open() const { return !Closing && Socket->state() == QAbstractSocket::ConnectedState; }
+    // Whether its answers not yet sent have passed the bound, so its requests wait.
+    bool BackedUp() const { return Socket->bytesToWrite() + Socket->encryptedBytesToWrite() > kMaxUnsentBytes; }
+    // Whether a request may be waiting in what came.
+    bool Pending() const { return Socket->bytesAvailable() > 0 || Reader.Buffered() > 0; }
 
     QSslSocket *Socket;
     bool Tls;
@@ -238,6 +245,14 @@ void THTTPMonitor::accept(qintptr lDescriptor)
         if (const TConnectionPtr c = weak.lock())
             drop(c);
     });
+    // Requests held back while the answers piled up go on as the answers go out (after the
+    // signal, whose emitter holds back its own while it runs).
+    const auto sent = [this, weak] {
+        if (const TConnectionPtr c = weak.lock(); c && c->Pending() && !c->BackedUp())
+            serveLater(c, 0);
+    };
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, sent);
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, sent);
     QObject::connect(&connection->Deadline, &QTimer::timeout, socket, [this, weak] {
         if (const TConnectionPtr c = weak.lock())
             timedOut(*c);
@@ -277,7 +292,8 @@ void THTTPMonitor::closeAll()
 
 // Requests run one at a time: a command whose device wait serves the event loop leaves the
 // other connections' requests waiting until it ends, so no request lands in the middle of
-// another's exchange.
+// another's exchange. A connection whose peer does not take its answers is not answered
+// further until they go out.
 void THTTPMonitor::serve(const TConnectionPtr &lConnection)
 {
     if (Terminated())
@@ -291,7 +307,7 @@ void THTTPMonitor::serve(const TConnectionPtr &lConnection)
         return;
     }
     fServing = true;
-    while (lConnection->Open() && takeIn(*lConnection)) {
+    while (lConnection->Open() && !lConnection->BackedUp() && takeIn(*lConnection)) {
         const std::optional<TZulHttpRequest> request = lConnection->Reader.Next();
         if (request) {
             fAnswering = lConnection.get();
@@ -358,8 +374,8 @@ void THTTPMonitor::handle(TConnection &lConnection, const TZulHttpRequest &lRequ
 }
 
 // The refusal is answered with its status and the connection is then read and its bytes
-// dropped until the peer closes it, or for kCutOffGraceMs, so the answer is not lost to a
-// reset.
+// dropped until the peer closes it, or for kCutOffGraceMs (no longer than a request may
+// take), so the answer is not lost to a reset.
 void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal)
 {
     log(QStringLiteral("HTTP: Refused (%1): ").arg(lRefusal.Status) + lRefusal.Text);
@@ -372,7 +388,7 @@ void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefu
     send(lConnection, answer, false);
     lConnection.Socket->readAll();
     QSslSocket *socket = lConnection.Socket;
-    QTimer::singleShot(kCutOffGraceMs, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(std::min(kCutOffGraceMs, fRequestTimeoutMs), socket, [socket] { socket->abort(); });
 }
 
 // The answer with its length; the connection closes after it unless it is kept alive.

@@ -69,6 +69,8 @@ public:
 
     // The open connections.
     int32_t ClientCount() const { return int32_t(fConnections.size()); }
+    // The time a request may take to come whole and a connection may stay without one
+    // (kRequestTimeoutMs unless set); a refused connection is read for no longer either.
     void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
     // Whether a peer address is on this machine (the built-in password authorises only such
     // a peer); the loopback addresses unless set.

@@ -1,6 +1,6 @@
 // HTTP clients for the tests of the HTTP command server: QNetworkAccessManager for requests
-// as a program sends them, a raw socket for bytes no client library would send, and a free
-// port to serve on.
+// as a program sends them, a raw socket for bytes no client library would send, a free port
+// to serve on, and a certificate for HTTPS.
 #pragma once
 
 #include "ZulServiceTestTree.h"
@@ -9,6 +9,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -141,6 +143,41 @@ inline QByteArray rawExchange(uint16_t lPort, const QByteArray &lBytes, int lTim
         },
         lTimeoutMs);
     return answer + socket.readAll();
+}
+
+// A self-signed certificate for "localhost" and 127.0.0.1 and its private key, made by the
+// openssl command in lFolder.
+struct TestCertificate
+{
+    QString CertificateFile;  // the certificate alone, as a client is told to trust it
+    QByteArray Certificate;   // PEM
+    QByteArray Key;           // PEM
+
+    QList<QSslCertificate> trusted() const { return QSslCertificate::fromData(Certificate, QSsl::Pem); }
+};
+
+inline TestCertificate makeCertificate(const QString &lFolder)
+{
+    TestCertificate made;
+    made.CertificateFile = lFolder + QStringLiteral("/localhost.crt");
+    const QString keyFile = lFolder + QStringLiteral("/localhost.key");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"), keyFile,
+                   QStringLiteral("-out"), made.CertificateFile});
+    EXPECT_TRUE(openssl.waitForFinished(kWaitMs)) << "openssl did not end";
+    EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
+    QFile certificate(made.CertificateFile);
+    QFile key(keyFile);
+    if (certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+        made.Certificate = certificate.readAll();
+        made.Key = key.readAll();
+    }
+    EXPECT_TRUE(made.Certificate.startsWith("-----BEGIN CERTIFICATE-----"));
+    return made;
 }
 
 } // namespace zultest
