@@ -3,6 +3,8 @@
 // so a mistake in the driver's frame code cannot be repeated here and cancel itself out.
 #pragma once
 
+#include "PeerLink.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -52,12 +54,12 @@ public:
     // Listens on 127.0.0.1 on a free port and serves one connection at a time (a new one
     // replaces the old). False when the socket cannot be set up or the peer already runs.
     [[nodiscard]] bool startTcp();
-    uint16_t port() const { return fPort; }
+    uint16_t port() const { return fLink.port(); }
 
     // Opens a pseudo-terminal in raw mode; a driver opens devicePath(). False when no
     // pseudo-terminal can be had or the peer already runs.
     [[nodiscard]] bool startPty();
-    QString devicePath() const { return fDevicePath; }
+    QString devicePath() const { return fLink.devicePath(); }
 
     // Stops the thread and closes everything; also run by the destructor.
     void stop();
@@ -80,11 +82,7 @@ public:
     [[nodiscard]] bool waitForFrames(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
 
 private:
-    bool startThread();
-    void run();
-    void acceptClient();
-    void readClient();
-    void closeClient();
+    void readInput(const QByteArray &lBytes);
     void handleFrame(const QByteArray &lFrame);
     void answer(const QString &lMnemonic, const QString &lBody);
     Rule takeRule(const QString &lMnemonic);
@@ -99,14 +97,7 @@ private:
     std::function<void(const QString &)> fOnFrame;
     QList<QByteArray> fRawJournal;
 
-    // Owned by the peer's thread while it runs.
-    std::thread fThread;
-    int fWake[2] = {-1, -1};
-    int fListenFd = -1;
-    int fClientFd = -1;
-    int fPtyKeeper = -1; // the terminal side held open so the master never sees a hang-up
-    bool fIsTcp = false;
+    // Owned by the link's thread while it runs; the link goes first when the peer ends.
     QByteArray fInput;
-    uint16_t fPort = 0;
-    QString fDevicePath;
+    PeerLink fLink;
 };
