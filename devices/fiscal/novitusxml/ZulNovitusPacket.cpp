@@ -98,32 +98,61 @@ QString TZulNovitusPacket::Decode(QByteArrayView lBytes, TZulNovitusWire lWire)
 
 // ---- TZulNovitusReplyReader -------------------------------------------------------------------
 
+namespace {
+
+const QByteArray &closeTag()
+{
+    static const QByteArray tag(TZulNovitusPacket::Close.data(), TZulNovitusPacket::Close.size());
+    return tag;
+}
+
+const QByteArray &openTag()
+{
+    static const QByteArray tag(TZulNovitusPacket::Open.data(), TZulNovitusPacket::Open.size());
+    return tag;
+}
+
+} // namespace
+
 TZulNovitusReplyReader::State TZulNovitusReplyReader::add(QByteArrayView lBytes)
 {
-    if (fState != State::Incomplete)
-        return fState;
-    static const QByteArray Close = QByteArray(TZulNovitusPacket::Close.data(), TZulNovitusPacket::Close.size());
+    fReceived += lBytes;
+    if (fState == State::Whole)
+        return fState; // the bytes wait for next()
     // The terminator may have begun in the bytes of the previous read.
-    const qsizetype from = std::max<qsizetype>(0, fBytes.size() - Close.size() + 1);
-    fBytes += lBytes;
-    const qsizetype close = fBytes.indexOf(Close, from);
+    const qsizetype from = std::max<qsizetype>(0, fPending.size() - closeTag().size() + 1);
+    fPending += lBytes;
+    return scan(from);
+}
+
+TZulNovitusReplyReader::State TZulNovitusReplyReader::scan(qsizetype lFrom)
+{
+    const qsizetype close = fPending.indexOf(closeTag(), lFrom);
     if (close >= 0) {
-        fEnd = close + Close.size();
+        fEnd = close + closeTag().size();
         fState = State::Whole;
-    } else if (fBytes.size() > TZulNovitusPacket::MaxReplyBytes) {
-        fState = State::TooLong;
+    } else {
+        fEnd = -1;
+        fState = fPending.size() > TZulNovitusPacket::MaxReplyBytes ? State::TooLong : State::Incomplete;
     }
     return fState;
+}
+
+TZulNovitusReplyReader::State TZulNovitusReplyReader::next()
+{
+    if (fState != State::Whole)
+        return fState;
+    fPending.remove(0, fEnd);
+    return scan(0);
 }
 
 QByteArray TZulNovitusReplyReader::packet() const
 {
     if (fState != State::Whole)
         return {};
-    static const QByteArray Open = QByteArray(TZulNovitusPacket::Open.data(), TZulNovitusPacket::Open.size());
-    const qsizetype open = fBytes.lastIndexOf(Open, fEnd - 1);
+    const qsizetype open = fPending.lastIndexOf(openTag(), fEnd - 1);
     const qsizetype start = open < 0 ? 0 : open;
-    return fBytes.sliced(start, fEnd - start);
+    return fPending.sliced(start, fEnd - start);
 }
 
 // ---- TZulNovitusReply -------------------------------------------------------------------------

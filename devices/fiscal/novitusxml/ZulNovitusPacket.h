@@ -64,31 +64,35 @@ public:
     static QString Decode(QByteArrayView lBytes, TZulNovitusWire lWire);
 };
 
-// Collects the bytes of one reply as they arrive, in pieces of any size. The reply is whole
-// only once "</pakiet>" came; a reply without it is never completed here.
+// Collects the bytes of replies as they arrive, in pieces of any size. A reply is whole only
+// once "</pakiet>" came; a reply without it is never completed here.
 class TZulNovitusReplyReader
 {
 public:
     enum class State
     {
         Incomplete, // no "</pakiet>" yet
-        Whole,      // packet() holds the reply
+        Whole,      // packet() holds a reply
         TooLong,    // more than TZulNovitusPacket::MaxReplyBytes without "</pakiet>"
     };
 
-    // Adds the bytes of one read; answers the state after them. Bytes after a whole reply are
-    // ignored.
+    // Adds the bytes of one read; answers the state after them.
     State add(QByteArrayView lBytes);
     State state() const { return fState; }
-    // The reply from its last "<pakiet>" before the end through "</pakiet>" (from the first
-    // byte when no "<pakiet>" came); empty while not whole.
+    // The whole reply from its last "<pakiet>" through the first "</pakiet>" (from the first
+    // byte when no "<pakiet>" came: the tail of a reply cut off); empty while not whole.
     QByteArray packet() const;
+    // Drops the whole reply and looks for the next one in the bytes after it.
+    State next();
     // Everything received, for the device log.
-    const QByteArray &received() const { return fBytes; }
+    const QByteArray &received() const { return fReceived; }
 
 private:
-    QByteArray fBytes;
-    qsizetype fEnd = -1; // just past "</pakiet>"
+    State scan(qsizetype lFrom);
+
+    QByteArray fReceived;
+    QByteArray fPending;
+    qsizetype fEnd = -1; // just past "</pakiet>" in fPending
     State fState = State::Incomplete;
 };
 

@@ -49,43 +49,59 @@ TZulNovitusOutcome TZulNovitusTransport::query(const QString &lElement, QStringV
 {
     if (lElement.isEmpty())
         return {};
-    return parse(exchange(lElement, true, lPasses), lAnswer);
+    return judge(exchange(lElement, lAnswer, lPasses), lAnswer);
 }
 
 TZulNovitusOutcome TZulNovitusTransport::command(const QString &lElement, int lPasses)
 {
     if (lElement.isEmpty())
         return {};
-    const Exchange sent = exchange(lElement, false, lPasses);
+    const Exchange sent = exchange(lElement, {}, lPasses);
     if (sent.code > 0)
         return failure(sent.code);
     TZulNovitusOutcome answer = query(ErrorQuery(), u"blad", lPasses);
-    if (!answer.ok() || !answer.answer)
+    if (!answer.ok())
         return answer;
     const int32_t number = answer.answer->getAttr(QStringLiteral("wartosc"), int32_t(0));
     return number > 0 ? failure(number) : TZulNovitusOutcome{};
 }
 
-TZulNovitusOutcome TZulNovitusTransport::parse(const Exchange &lExchange, QStringView lAnswer) const
+namespace {
+
+// The error number of a "blad" answer; 0 for none or no number.
+int32_t refusalOf(const TZulNovitusReply &lReply)
+{
+    const IXMLNode *refusal = lReply.answerNamed(u"blad");
+    return refusal ? refusal->getAttr(QStringLiteral("wartosc"), int32_t(0)) : 0;
+}
+
+} // namespace
+
+bool TZulNovitusTransport::answers(const TZulNovitusReply &lReply, QStringView lAnswer)
+{
+    return lReply.code() > 0 || !lReply.answer() || lReply.answerNamed(lAnswer) || refusalOf(lReply) > 0;
+}
+
+TZulNovitusOutcome TZulNovitusTransport::judge(Exchange lExchange, QStringView lAnswer) const
 {
     if (lExchange.code > 0)
         return failure(lExchange.code);
-    auto reply = std::make_unique<TZulNovitusReply>(lExchange.reply);
-    if (reply->code() > 0)
-        return failure(reply->code());
-    if (const IXMLNode *answer = reply->answerNamed(lAnswer)) {
+    const TZulNovitusReply &reply = *lExchange.reply;
+    if (reply.code() > 0)
+        return failure(reply.code());
+    if (const IXMLNode *answer = reply.answerNamed(lAnswer)) {
         TZulNovitusOutcome outcome;
-        outcome.reply = std::move(reply);
+        outcome.reply = std::move(lExchange.reply);
         outcome.answer = answer;
         return outcome;
     }
     // A query the device refuses is answered with its error number in place of the answer.
-    const IXMLNode *refusal = reply->answerNamed(u"blad");
-    const int32_t number = refusal ? refusal->getAttr(QStringLiteral("wartosc"), int32_t(0)) : 0;
+    const int32_t number = refusalOf(reply);
     return failure(number > 0 ? number : TZulNovitusReply::NoAnswerCode);
 }
 
-TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lElement, bool lAnswer, int lPasses)
+TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lElement, QStringView lAnswer,
+                                                              int lPasses)
 {
     const QString packet = TZulNovitusPacket::Wrap(lElement);
     ILink *link = fDriver.Link();
@@ -107,32 +123,39 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
         log(QStringLiteral("###ERROR:") + link->lastError());
         return {LinkErrorCode, {}};
     }
-    if (!lAnswer)
+    if (lAnswer.isEmpty())
         return {};
-    return collect(*link, wire, replyWaitMs(kind, lPasses));
+    return collect(*link, wire, lAnswer, replyWaitMs(kind, lPasses));
 }
 
-TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulNovitusWire lWire, int64_t lWaitMs)
+TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulNovitusWire lWire,
+                                                             QStringView lAnswer, int64_t lWaitMs)
 {
     const ZulDriverClock &clock = fDriver.Clock();
     const int64_t deadline = clock.nowMs() + lWaitMs;
     TZulNovitusReplyReader reader;
     Exchange result{TZulNovitusReply::UnreadableCode, {}};
+    bool answered = false;
     for (;;) {
         const int64_t left = deadline - clock.nowMs();
         if (left <= 0)
             break;
         const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
-        const TZulNovitusReplyReader::State state = reader.add(read.bytes);
-        if (state == TZulNovitusReplyReader::State::Whole) {
-            result = {0, TZulNovitusPacket::Decode(reader.packet(), lWire)};
-            break;
+        for (TZulNovitusReplyReader::State state = reader.add(read.bytes);
+             state == TZulNovitusReplyReader::State::Whole && !answered; state = reader.next()) {
+            const QByteArray packet = reader.packet();
+            if (!packet.startsWith(TZulNovitusPacket::Open.data()))
+                continue; // the tail of a reply an earlier exchange gave up on
+            auto reply = std::make_unique<TZulNovitusReply>(TZulNovitusPacket::Decode(packet, lWire));
+            answered = answers(*reply, lAnswer);
+            // A reply to another query is kept: when nothing better comes, it is what came.
+            result = {0, std::move(reply)};
         }
-        if (state == TZulNovitusReplyReader::State::TooLong)
+        if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong)
             break;
         if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
             log(QStringLiteral("###ERROR:") + lLink.lastError());
-            result.code = LinkErrorCode;
+            result = {LinkErrorCode, {}};
             break;
         }
         pump();

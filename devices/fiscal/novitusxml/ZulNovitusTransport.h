@@ -33,7 +33,8 @@ struct TZulNovitusOutcome
 
 // Each exchange drains what the link still holds, sends the packet in the link's code page
 // and, for a query, reads until "</pakiet>" came or the time for it is up; a reply split over
-// several reads is joined. A command gets no reply: the error query follows it at once. Both
+// several reads is joined, and a late reply to an earlier query (or the tail of one) is passed
+// over. A command gets no reply: the error query follows it at once. Both
 // directions go to the owner's device log; the waits run on the driver's clock. The caller
 // holds the link for the exchange.
 class TZulNovitusTransport
@@ -67,15 +68,21 @@ public:
 private:
     enum class LinkKind { Bluetooth, Tcp, Serial };
 
+    // What one exchange gave: a link failure, no whole reply, or the reply that answers it.
     struct Exchange
     {
         int32_t code = 0;
-        QString reply;
+        std::unique_ptr<TZulNovitusReply> reply;
     };
 
-    Exchange exchange(const QString &lElement, bool lAnswer, int lPasses);
-    Exchange collect(ILink &lLink, TZulNovitusWire lWire, int64_t lWaitMs);
-    TZulNovitusOutcome parse(const Exchange &lExchange, QStringView lAnswer) const;
+    // lAnswer names the answer the reply must carry; empty for a command, whose reply is not
+    // read.
+    Exchange exchange(const QString &lElement, QStringView lAnswer, int lPasses);
+    Exchange collect(ILink &lLink, TZulNovitusWire lWire, QStringView lAnswer, int64_t lWaitMs);
+    // The reply answers a query for lAnswer: its answer, a refusal, no answer at all, or a reply
+    // that is no XML. A reply with another query's answer came late to an earlier exchange.
+    static bool answers(const TZulNovitusReply &lReply, QStringView lAnswer);
+    TZulNovitusOutcome judge(Exchange lExchange, QStringView lAnswer) const;
     LinkKind kindOf(const ILink *lLink) const;
     static int64_t replyWaitMs(LinkKind lKind, int lPasses);
     static TZulNovitusOutcome failure(int32_t lCode);

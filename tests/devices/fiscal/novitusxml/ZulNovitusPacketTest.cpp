@@ -87,6 +87,18 @@ TEST(ZulNovitusReplyReader, JoinsPiecesAndIsWholeOnlyWithTheClosingTag)
     }
 }
 
+TEST(ZulNovitusReplyReader, MovesOnFromTheTailOfAnEarlierReplyToTheNextOne)
+{
+    TZulNovitusReplyReader reader;
+    ASSERT_EQ(reader.add(R"(wartosc="0"/></pakiet><pakiet><dle_pl/></pa)"), State::Whole);
+    EXPECT_EQ(reader.packet(), QByteArray(R"(wartosc="0"/></pakiet>)"));
+    EXPECT_EQ(reader.next(), State::Incomplete);
+    EXPECT_EQ(reader.add("kiet><pakiet>"), State::Whole);
+    EXPECT_EQ(reader.packet(), QByteArray("<pakiet><dle_pl/></pakiet>"));
+    EXPECT_EQ(reader.next(), State::Incomplete);
+    EXPECT_EQ(reader.received(), QByteArray(R"(wartosc="0"/></pakiet><pakiet><dle_pl/></pakiet><pakiet>)"));
+}
+
 TEST(ZulNovitusReplyReader, TakesLongRepliesWholeAndStopsPastTheBound)
 {
     TZulNovitusReplyReader reader;
