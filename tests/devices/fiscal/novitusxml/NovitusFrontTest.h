@@ -15,6 +15,11 @@
 
 inline const QString ClockQuery = QStringLiteral(R"(<informacja akcja="data" wersja="" data=""></informacja>)");
 inline const QString ErrorQuery = QStringLiteral(R"(<blad akcja="odczytaj" wartosc=""></blad>)");
+inline const QString StatusQuery = QStringLiteral("<dle_pl/>");
+// The message of codes the device error table does not list, before " Kod:" and the code.
+inline const QString UnlistedCode = QString::fromUtf8(
+    "Niewykryty kod błędu. (Przyczyną błędu może być nieprawidłowo podana stawka VAT lub przekroczony limit "
+    "dozwolonej ilości znaków w polu Nazwa.) Kod:");
 
 inline NovitusPeer::Rule peerRule(NovitusPeer::Answer lAnswer, int32_t lCode = 0, int lTimes = 0)
 {
@@ -67,12 +72,13 @@ protected:
         return fFront.Connect(fKeyword, fPeer.devicePath(), QString(), 0, QString(), false, lAutoDisconnect, false);
     }
 
-    // The packets the driver sent, error queries included, without the clock queries the front
-    // makes before its operations.
+    // The packets the driver sent, without the error queries after its commands and the clock
+    // and status queries the front makes before its operations.
     QStringList sent() const
     {
-        QStringList packets = fPeer.journal();
+        QStringList packets = fPeer.commands();
         packets.removeAll(ClockQuery);
+        packets.removeAll(StatusQuery);
         return packets;
     }
 

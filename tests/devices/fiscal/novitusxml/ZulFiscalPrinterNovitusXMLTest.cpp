@@ -77,3 +77,254 @@ TEST_F(NovitusConnect, IdentifiesTheDeviceReadsItsSetUpAndLogsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NovitusConnect, OnlineKeywordMakesTheOnlineModelThatAsksItsOwnHeader)
+{
+    ASSERT_TRUE(connect("novitus online (xml)")) << error();
+    auto *driver = dynamic_cast<TZulFiscalPrinterNovitusXML *>(fFront.Printer());
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->Mode(), 1);
+    EXPECT_TRUE(fPeer.journal().contains(u8(R"(<naglowek_online akcja="odczytaj" />)")));
+    EXPECT_FALSE(fPeer.journal().contains(u8(R"(<naglowek akcja="odczytaj" />)")));
+}
+
+TEST_F(NovitusConnect, CancelsTheDocumentThePrinterStillHasOpen)
+{
+    struct Case
+    {
+        const char *open;
+        const char *cancel;
+    };
+    const Case cases[] = {
+        {"paragon", R"(<paragon akcja="anuluj"></paragon>)"},
+        {"faktura", R"(<faktura akcja="anuluj"></faktura>)"},
+        {"brak", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.open);
+        fPeer.setDocument(u8(c.open));
+        fPeer.clearJournal();
+        ASSERT_TRUE(connect()) << error();
+        EXPECT_EQ(fPeer.document(), u8("brak"));
+        QStringList cancels;
+        for (const QString &packet : fPeer.commands())
+            if (packet.contains(u8("anuluj")))
+                cancels.append(packet);
+        EXPECT_PACKETS(cancels, c.cancel ? QStringList{u8(c.cancel)} : QStringList{});
+    }
+}
+
+TEST_F(NovitusConnect, ARefusedCancelFailsTheConnectOnlyWhileTheDocumentStaysOpen)
+{
+    // The printer closes its receipt meanwhile and refuses the cancel: nothing is left open.
+    fPeer.setDocument(u8("paragon"));
+    fPeer.setRule(u8("paragon"), peerRule(A::Error, 2005, 1));
+    fPeer.setOnPacket([this](const QString &lElement) {
+        if (lElement == u8("paragon"))
+            fPeer.setDocument(u8("brak"));
+    });
+    EXPECT_TRUE(connect()) << error();
+
+    fPeer.setOnPacket({});
+    fPeer.setDocument(u8("paragon"));
+    fPeer.setRule(u8("paragon"), peerRule(A::Error, 1001, 1));
+    EXPECT_FALSE(connect());
+    EXPECT_TEXT(fFront.LastErrorStr(), u8("Wypięta pamięć fiskalna Kod:1001"));
+}
+
+TEST_F(NovitusConnect, ANetworkDeviceThatDoesNotIdentifyItselfIsRefused)
+{
+    for (const A answer : {A::Error, A::Close}) {
+        fPeer.setRule(u8("informacja"), peerRule(answer, 1, 1));
+        EXPECT_FALSE(connect());
+        EXPECT_TEXT(fFront.LastErrorStr(), u8("Urządzenie nie odpowiedziało prawidłowo!"));
+        EXPECT_TRUE(fLowLog.contains(u8("<-<pakiet><informacja akcja=\"wersja\" wersja=\"\" data=\"\"></informacja></pakiet>")));
+    }
+}
+
+TEST(NovitusSerialConnect, OpensThePortAsSetAndLogsItsSettings)
+{
+    NovitusPeer peer;
+    ASSERT_TRUE(peer.startPty());
+    TZulFiscalPrinter front;
+    QStringList log;
+    front.setLowLog([&log](TObject *, const QString &S) { log.append(S); });
+    ASSERT_TRUE(front.Connect("novitus (xml)", peer.devicePath(), QString(), 0, QString(), false, false, false))
+        << front.LastErrorStr().toStdString();
+    const qsizetype settings =
+        log.indexOf(u8("RSConf(1):BaudRate=9600,Parity=None,StopBits=One,ByteSize=8,RSMode=No,Stream=None"));
+    ASSERT_GE(settings, 0) << log.join('\n').toStdString();
+    EXPECT_EQ(log.indexOf(u8("Connect:") + peer.devicePath()), settings + 1);
+    EXPECT_FALSE(log.contains(u8("RSConf:Import settings")));
+}
+
+// ---- The link, over TCP and a pseudo-terminal ---------------------------------------------------
+
+class NovitusLinks : public NovitusFront, public ::testing::WithParamInterface<NovitusLink>
+{
+protected:
+    NovitusLinks() : NovitusFront("novitus (xml)", GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(OverTcpAndPty, NovitusLinks, ::testing::Values(NovitusLink::Tcp, NovitusLink::Pty),
+                         [](const auto &info) { return info.param == NovitusLink::Tcp ? "Tcp" : "Pty"; });
+
+TEST_P(NovitusLinks, CarriesPolishLettersBothWaysInWindows1250)
+{
+    ASSERT_TRUE(fFront.SetHeader(u8("Sklep Żółć|Łódź, ul. Śląska"))) << error();
+    EXPECT_PACKETS(sent(), u8(R"(<naglowek akcja="ustaw"><linia>Sklep Żółć</linia><linia>Łódź, ul. Śląska</linia></naglowek>)"));
+    EXPECT_TRUE(fPeer.rawJournal().contains(
+        QByteArray("<pakiet><naglowek akcja=\"ustaw\"><linia>Sklep \xAF\xF3\xB3\xE6</linia>"
+                   "<linia>\xA3\xF3" "d\x9F, ul. \x8Cl\xB9ska</linia></naglowek></pakiet>")));
+    QString header;
+    ASSERT_TRUE(fFront.GetHeader(header)) << error();
+    EXPECT_TEXT(header, u8("Sklep Żółć\r\nŁódź, ul. Śląska\r\n"));
+}
+
+TEST_P(NovitusLinks, JoinsRepliesSplitOverSeveralWrites)
+{
+    fPeer.setRule(u8("gotowka"), [] {
+        NovitusPeer::Rule rule = peerRule(A::Split);
+        rule.pieces = 6;
+        return rule;
+    }());
+    fPeer.setCash(u8("1234.56"));
+    double cash = 0;
+    ASSERT_TRUE(fFront.Cash(cash)) << error();
+    EXPECT_DOUBLE_EQ(cash, 1234.56);
+    // The error query after a command is answered in pieces too.
+    fPeer.setRule(u8("sterowanie"), peerRule(A::Split));
+    EXPECT_TRUE(fFront.OpenDrawer()) << error();
+}
+
+TEST_P(NovitusLinks, TakesBrokenRepliesAsErrorsNeverAsSuccess)
+{
+    useFastClock();
+    fPeer.setHeader({});
+    struct Case
+    {
+        const char *element;
+        NovitusPeer::Rule rule;
+        std::function<bool()> operation;
+        const char *code;
+    };
+    double cash = 0;
+    QString header;
+    const Case cases[] = {
+        {"gotowka", peerRule(A::Silent, 0, 1), [&] { return fFront.Cash(cash); }, "985"},
+        {"gotowka", peerRule(A::Cut, 0, 1), [&] { return fFront.Cash(cash); }, "985"},
+        {"gotowka", peerRule(A::Garbage, 0, 1), [&] { return fFront.Cash(cash); }, "985"},
+        // The error number 0 in place of the answer asked for.
+        {"gotowka", peerRule(A::Error, 0, 1), [&] { return fFront.Cash(cash); }, "986"},
+        // A packet without an answer: the printer has no header.
+        {"naglowek", peerRule(A::Normal), [&] { return fFront.GetHeader(header); }, "986"},
+        {"sterowanie", peerRule(A::Silent, 0, 1), [&] { return fFront.OpenDrawer(); }, "985"},
+        {"sterowanie", peerRule(A::Cut, 0, 1), [&] { return fFront.OpenDrawer(); }, "985"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.element + std::string(" ") + c.code);
+        fPeer.setRule(u8(c.element), c.rule);
+        EXPECT_FALSE(c.operation());
+        EXPECT_TEXT(fFront.LastErrorStr(), UnlistedCode + u8(c.code));
+    }
+    // The link is still good for the next command.
+    EXPECT_TRUE(fFront.Beep()) << error();
+}
+
+TEST_P(NovitusLinks, PassesOverALateReplyToAnEarlierQuery)
+{
+    // The status reply comes in pieces long after the driver gave up on it; the next query
+    // must get its own answer, not the tail of that one.
+    useFastClock();
+    NovitusPeer::Rule slow = peerRule(A::Split, 0, 1);
+    slow.pieces = 20;
+    fPeer.setRule(u8("dle_pl"), slow);
+    fFront.Printer()->Ping();
+    fFront.Printer()->SetClock(ZulDriverClock::system());
+    fPeer.setCash(u8("77.70"));
+    double cash = 0;
+    ASSERT_TRUE(fFront.Cash(cash)) << error();
+    EXPECT_DOUBLE_EQ(cash, 77.7);
+}
+
+TEST_F(NovitusFront, RaisesTheDevicesRefusalWithItsText)
+{
+    fPeer.setRule(u8("sterowanie"), peerRule(A::Error, 1001, 1));
+    EXPECT_FALSE(fFront.OpenDrawer());
+    EXPECT_TEXT(fFront.LastErrorStr(), u8("Wypięta pamięć fiskalna Kod:1001"));
+    EXPECT_PACKETS(fPeer.journal(), ClockQuery, u8(R"(<sterowanie akcja="szuflada"></sterowanie>)"), ErrorQuery);
+
+    fPeer.setRule(u8("gotowka"), peerRule(A::Error, 2005, 1));
+    double cash = 5;
+    EXPECT_FALSE(fFront.Cash(cash));
+    EXPECT_TEXT(fFront.LastErrorStr(), u8("Brak trybu transakcji. Kod:2005"));
+    EXPECT_EQ(cash, 5);
+
+    fPeer.setRule(u8("zegar"), peerRule(A::Close, 0, 1));
+    EXPECT_FALSE(fFront.SetDateTime(EncodeDateTime(2026, 1, 2, 3, 4, 0, 0)));
+    EXPECT_TEXT(fFront.LastErrorStr(), UnlistedCode + u8("998"));
+}
+
+TEST_F(NovitusFront, ACommandIsFollowedByTheErrorQueryWithoutWaitingForAReply)
+{
+    // The driver's clock moves a second at each look: waiting for a reply that never comes
+    // would cost it the 21 s a reply may take on TCP.
+    auto now = std::make_shared<std::atomic<int64_t>>(0);
+    ZulDriverClock clock;
+    clock.nowMs = [now] { return now->fetch_add(1000); };
+    clock.sleepMs = [now](int32_t ms) { now->fetch_add(std::max(ms, 0)); };
+    fFront.Printer()->SetClock(clock);
+    const int64_t before = now->load();
+    ASSERT_TRUE(fFront.Printer()->OpenDrawer()) << fFront.Printer()->LastErrorStr().toStdString();
+    EXPECT_LT(now->load() - before, 21000);
+    EXPECT_PACKETS(fPeer.journal(), u8(R"(<sterowanie akcja="szuflada"></sterowanie>)"), ErrorQuery);
+}
+
+TEST_F(NovitusFront, SendsTheDeviceSettingsAndReportsItsAnswers)
+{
+    ASSERT_TRUE(fFront.Feed(3)) << error();
+    ASSERT_TRUE(fFront.PaperFeed()) << error();
+    ASSERT_TRUE(fFront.Beep()) << error();
+    ASSERT_TRUE(fFront.SetDateTime(EncodeDateTime(2026, 12, 24, 18, 30, 15, 0))) << error();
+    ASSERT_TRUE(fFront.Login(u8("Anna Nowak"), u8("KASJER0012"))) << error();
+    ASSERT_TRUE(fFront.LogoutExt(u8("Anna Nowak"), u8("K1"))) << error();
+    ASSERT_TRUE(fFront.CashIn(150.005)) << error();
+    ASSERT_TRUE(fFront.CashOut(20)) << error();
+    ASSERT_TRUE(fFront.CashBack(5.5)) << error();
+    ASSERT_TRUE(fFront.ReportDay(EncodeDate(2026, 12, 1))) << error();
+    ASSERT_TRUE(fFront.ReportDay(0)) << error();
+    ASSERT_TRUE(fFront.ReportMonthly(EncodeDate(2026, 11, 5))) << error();
+    ASSERT_TRUE(fFront.ReportByDate(true, EncodeDate(2026, 1, 1), EncodeDate(2026, 1, 31))) << error();
+    EXPECT_PACKETS(sent(),
+                   u8(R"(<sterowanie akcja="wysuniecie_papieru" wartosc="3" obcinacz="tak"></sterowanie>)"),
+                   u8(R"(<sterowanie akcja="wysuniecie_papieru" wartosc="1" obcinacz="tak"></sterowanie>)"),
+                   u8(R"(<sterowanie akcja="dzwiek"></sterowanie>)"),
+                   u8(R"(<zegar data="24-12-2026 18:30"></zegar>)"),
+                   u8(R"(<kasjer akcja="zalogowany" numer="KASJER00" nazwa="Anna Nowak"></kasjer>)"),
+                   u8(R"(<kasjer akcja="wylogowany" numer="K1" nazwa="Anna Nowak"></kasjer>)"),
+                   u8(R"(<gotowka akcja="wplata" wartosc="150.01"></gotowka>)"),
+                   u8(R"(<gotowka akcja="wyplata" wartosc="20.00"></gotowka>)"),
+                   u8(R"(<gotowka akcja="wyplata" wartosc="5.50"></gotowka>)"),
+                   u8(R"(<raport typ="dobowy" data="01-12-2026"></raport>)"),
+                   u8(R"(<raport typ="dobowy"></raport>)"),
+                   u8(R"(<raport typ="okresowy" rodzaj="pelny_miesiac" od="01-11-2026" do="30-11-2026"></raport>)"),
+                   u8(R"(<raport typ="okresowy" od="01-01-2026" do="31-01-2026"></raport>)"));
+
+    fPeer.setStatus(true, true);
+    int32_t status = 0;
+    ASSERT_TRUE(fFront.DeviceStatusCode(status, false)) << error();
+    EXPECT_EQ(status, 5);
+    TDateTime clock = 0;
+    fPeer.setClock(QDateTime(QDate(2025, 2, 3), QTime(4, 5)));
+    ASSERT_TRUE(fFront.GetDateTime(clock)) << error();
+    EXPECT_EQ(clock, EncodeDateTime(2025, 2, 3, 4, 5, 0, 0));
+    QStringList rates;
+    ASSERT_TRUE(fFront.GetVAT(rates)) << error();
+    EXPECT_EQ(rates, QStringList({"23.00", "8.00", "5.00", "0.00", "100.00", "0.00", "0.00"}));
+    EXPECT_TRUE(fFront.CheckOptions(u8("MultiplePayments")));
+    EXPECT_FALSE(fFront.CheckOptions(u8("formprint")));
+}
+
+} // namespace
