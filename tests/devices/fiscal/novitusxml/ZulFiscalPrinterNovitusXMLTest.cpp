@@ -4,6 +4,7 @@
 // ways, escaping, document numbers and reports.
 #include "NovitusFrontTest.h"
 
+#include "ZulError.h"
 #include "ZulFiscalPrinterNovitusXML.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,60 @@ TEST_F(NovitusFront, SendsTheDeviceSettingsAndReportsItsAnswers)
     EXPECT_EQ(rates, QStringList({"23.00", "8.00", "5.00", "0.00", "100.00", "0.00", "0.00"}));
     EXPECT_TRUE(fFront.CheckOptions(u8("MultiplePayments")));
     EXPECT_FALSE(fFront.CheckOptions(u8("formprint")));
+}
+
+// The front as far as the driver sees it, for the serial fall-back whose waits it records.
+class SerialOwner : public ZulFiscalPrinterOwner
+{
+public:
+    bool Blocking() const override { return true; }
+    const TCOMSettings &COMSettings() const override { return fSettings; }
+    QString BluetoothDevice() const override { return {}; }
+    ILink *BluetoothSocket() override { return nullptr; }
+    bool ConnectBluetoothSocket(int) override { return false; }
+    void LowLogs(TObject *, const QString &S) override { logs.append(S); }
+    void ProcessMessages() override {}
+    void Wait(int32_t ATimeOut) override { waits.append(ATimeOut); }
+
+    QStringList logs;
+    QList<int32_t> waits;
+
+private:
+    TCOMSettings fSettings;
+};
+
+TEST(NovitusSerialConnect, TriesASilentPortAgainWithRs485AndHardwareFlowControl)
+{
+    const QString version = u8(R"(<informacja akcja="wersja" wersja="" data=""></informacja>)");
+    const QString fallBack = u8("RSConf(4):BaudRate=9600,Parity=None,StopBits=One,ByteSize=8,RSMode=Yes,Stream=Hardware");
+    {
+        NovitusPeer peer;
+        ASSERT_TRUE(peer.startPty());
+        peer.setRule(u8("informacja"), peerRule(A::Error, 1001, 1));
+        SerialOwner owner;
+        TZulFiscalPrinterNovitusXML driver(&owner, u8("NovitusXML"));
+        EXPECT_TRUE(driver.Connect(peer.devicePath(), QString(), 0, false)) << driver.LastErrorStr().toStdString();
+        EXPECT_EQ(peer.journal().mid(0, 3), (QStringList{version, version, u8(R"(<stawki_ptu akcja="odczytaj" />)")}));
+        EXPECT_TRUE(owner.logs.contains(fallBack));
+        EXPECT_EQ(owner.waits, (QList<int32_t>{500, 500, 500}));
+        EXPECT_EQ(driver.COMSettings().f_RSMode, 1);
+        EXPECT_EQ(driver.COMSettings().f_Stream, 2);
+    }
+    {
+        NovitusPeer peer;
+        ASSERT_TRUE(peer.startPty());
+        peer.setRule(u8("informacja"), peerRule(A::Error, 1001, 2));
+        SerialOwner owner;
+        TZulFiscalPrinterNovitusXML driver(&owner, u8("NovitusXML"));
+        try {
+            (void)driver.Connect(peer.devicePath(), QString(), 0, false);
+            ADD_FAILURE() << "Connect did not raise";
+        } catch (const ZulError &e) {
+            EXPECT_TEXT(e.message(), u8("Wypięta pamięć fiskalna Kod:1001"));
+        }
+        EXPECT_EQ(peer.journal(), (QStringList{version, version}));
+        EXPECT_FALSE(driver.FastConnected());
+    }
 }
 
 } // namespace
