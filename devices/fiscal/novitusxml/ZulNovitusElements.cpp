@@ -36,6 +36,51 @@ constexpr int32_t TextLineId = 33;
 constexpr int32_t NumberLineId = 25;
 const QLatin1String DoubleHeight("[DBLHEIGHT]");
 
+// An amount written into a buffer of its own, so that a packet gets its numbers without a
+// text allocated for each: ten-thousandths with two decimals, halves up ("12.51"), with an
+// optional sign after it ("12.50%").
+class AmountText
+{
+public:
+    explicit AmountText(int64_t lTenThousandths, char lSuffix = 0)
+    {
+        const bool negative = lTenThousandths < 0;
+        const uint64_t hundredths = (static_cast<uint64_t>(negative ? -lTenThousandths : lTenThousandths) + 50) / 100;
+        char digits[24];
+        int count = 0;
+        uint64_t rest = hundredths;
+        do {
+            digits[count++] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0 || count < 3);
+        if (negative && hundredths > 0)
+            fText[fLength++] = '-';
+        while (count > 2)
+            fText[fLength++] = digits[--count];
+        fText[fLength++] = '.';
+        fText[fLength++] = digits[1];
+        fText[fLength++] = digits[0];
+        if (lSuffix)
+            fText[fLength++] = lSuffix;
+    }
+
+    QLatin1String view() const { return QLatin1String(fText, fLength); }
+
+private:
+    char fText[32];
+    qsizetype fLength = 0;
+};
+
+// The quantity with up to five decimals, trailing zeros and a bare point removed: 2 gives
+// "2", 1.5 gives "1.5".
+QString quantityText(double lQuantity)
+{
+    constexpr double WholeLimit = 1e15;
+    if (lQuantity == std::trunc(lQuantity) && std::fabs(lQuantity) < WholeLimit)
+        return QString::number(static_cast<int64_t>(lQuantity));
+    return Utils::FloatToStrD(lQuantity, 5, true);
+}
+
 QDate dayOf(TDateTime lDay)
 {
     return DateTimeToQDateTime(lDay).date();
@@ -83,9 +128,10 @@ QString paymentDate(const QString &lTerm, TDateTime lToday)
     return day > 0 ? TZulNovitusElements::date(day) : QString();
 }
 
-QString rateLetter(int32_t lRate)
+QLatin1String rateLetter(int32_t lRate)
 {
-    return QString(QChar(u'A' + std::clamp(lRate, 0, 6)));
+    static const char Letters[] = "ABCDEFG";
+    return QLatin1String(Letters + std::clamp(lRate, 0, 6), 1);
 }
 
 // The line's identifier and text as the device takes them: "[DBLHEIGHT]" in front is dropped,
@@ -220,7 +266,10 @@ QString TZulNovitusElements::cashier(bool lLogin, const QString &lUserName, cons
 
 QString TZulNovitusElements::cashMove(bool lIn, int64_t lAmount)
 {
-    return E(u"gotowka").attr(u"akcja", lIn ? u"wplata" : u"wyplata").attr(u"wartosc", amount(lAmount)).str();
+    return E(u"gotowka")
+        .attr(u"akcja", lIn ? u"wplata" : u"wyplata")
+        .attr(u"wartosc", AmountText(lAmount).view())
+        .str();
 }
 
 QString TZulNovitusElements::periodicReport(TDateTime lFrom, TDateTime lTo)
@@ -286,21 +335,21 @@ QString TZulNovitusElements::itemLine(const TZulNovitusItem &lItem, int32_t lMax
 {
     const int64_t total = std::llround(lItem.quantity * static_cast<double>(lItem.price));
     E line(u"pozycja");
-    line.attr(u"nazwa", lItem.name.left(std::max(lMaxName, 0)))
-        .attr(u"ilosc", Utils::FloatToStrD(lItem.quantity, 5, true))
+    line.attr(u"nazwa", QStringView(lItem.name).left(std::max(lMaxName, 0)))
+        .attr(u"ilosc", quantityText(lItem.quantity))
         .attr(u"stawka", rateLetter(lItem.rate))
-        .attr(u"cena", amount(lItem.price))
-        .attr(u"kwota", amount(total))
+        .attr(u"cena", AmountText(lItem.price).view())
+        .attr(u"kwota", AmountText(total).view())
         .attr(u"akcja", u"sprzedaz");
-    const QString unit = lItem.unit.left(UnitLength);
+    const QStringView unit = QStringView(lItem.unit).left(UnitLength);
     if (unit != QLatin1String("@"))
         line.attr(u"jednostka", unit);
     if (lItem.discountKind == 1 || lItem.discountKind == 2) {
-        const QString value = lItem.discountPercent > 0 ? amount(lItem.discountPercent * 100) + QLatin1Char('%')
-                                                        : amount(lItem.discountValue);
+        const AmountText value = lItem.discountPercent > 0 ? AmountText(lItem.discountPercent * 100, '%')
+                                                           : AmountText(lItem.discountValue);
         line.elements(E(u"rabat")
-                          .attr(u"wartosc", value)
-                          .attr(u"nazwa", lItem.discountName.left(DiscountNameLength))
+                          .attr(u"wartosc", value.view())
+                          .attr(u"nazwa", QStringView(lItem.discountName).left(DiscountNameLength))
                           .attr(u"akcja", lItem.discountKind == 1 ? u"rabat" : u"narzut")
                           .str());
     }
@@ -313,7 +362,7 @@ QString TZulNovitusElements::paymentAdd(int32_t lKind, const QString &lName, int
     if (name.compare(QLatin1String("przelew"), Qt::CaseInsensitive) == 0)
         name = QStringLiteral("@");
     E payment(u"platnosc");
-    payment.attr(u"typ", paymentKind(lKind)).attr(u"akcja", u"dodaj").attr(u"wartosc", amount(lAmount));
+    payment.attr(u"typ", paymentKind(lKind)).attr(u"akcja", u"dodaj").attr(u"wartosc", AmountText(lAmount).view());
     if (name != QLatin1String("@"))
         payment.attr(u"nazwa", name);
     return payment.str();
@@ -323,8 +372,8 @@ QString TZulNovitusElements::documentDiscount(const QString &lName, int64_t lPer
 {
     if (lPercent <= 0 && lValue <= 0)
         return {};
-    const QString value = lPercent > 0 ? amount(lPercent * 100) + QLatin1Char('%') : amount(lValue);
-    return E(u"rabat").attr(u"wartosc", value).attr(u"nazwa", lName).attr(u"akcja", u"rabat").str();
+    const AmountText value = lPercent > 0 ? AmountText(lPercent * 100, '%') : AmountText(lValue);
+    return E(u"rabat").attr(u"wartosc", value.view()).attr(u"nazwa", lName).attr(u"akcja", u"rabat").str();
 }
 
 QString TZulNovitusElements::afterLines(const QList<TZulNovitusLine> &lLines)
@@ -350,7 +399,7 @@ QString TZulNovitusElements::receiptClose(const QString &lVatId, const QString &
         close.attr(u"nip", lVatId);
     if (!lBarCode.isEmpty())
         close.attr(u"numer_systemowy", QLatin1Char('#') + lBarCode);
-    return close.attr(u"kwota", amount(lTotal)).elements(lLines).str();
+    return close.attr(u"kwota", AmountText(lTotal).view()).elements(lLines).str();
 }
 
 QString TZulNovitusElements::invoiceClose(bool lOnline, const QString &lBuyer, int64_t lTotal, const QString &lLines)
@@ -359,7 +408,7 @@ QString TZulNovitusElements::invoiceClose(bool lOnline, const QString &lBuyer, i
     close.attr(u"akcja", u"zamknij");
     if (lOnline)
         close.attr(u"nabywca", lBuyer);
-    return close.attr(u"kwota", amount(lTotal)).elements(lLines).str();
+    return close.attr(u"kwota", AmountText(lTotal).view()).elements(lLines).str();
 }
 
 QString TZulNovitusElements::cancel(bool lInvoice)
@@ -371,14 +420,7 @@ QString TZulNovitusElements::cancel(bool lInvoice)
 
 QString TZulNovitusElements::amount(int64_t lTenThousandths)
 {
-    const bool negative = lTenThousandths < 0;
-    const int64_t hundredths = (std::abs(lTenThousandths) + 50) / 100;
-    QString text = QString::number(hundredths / 100) + QLatin1Char('.');
-    const int64_t cents = hundredths % 100;
-    if (cents < 10)
-        text += QLatin1Char('0');
-    text += QString::number(cents);
-    return negative && hundredths > 0 ? QLatin1Char('-') + text : text;
+    return AmountText(lTenThousandths).view();
 }
 
 QString TZulNovitusElements::date(TDateTime lDay)

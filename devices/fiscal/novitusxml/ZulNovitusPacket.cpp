@@ -8,39 +8,86 @@
 #include <algorithm>
 #include <exception>
 
-TZulNovitusElement::TZulNovitusElement(QStringView lName) : fName(lName.toString()) {}
+namespace {
+
+// A sale line with its discount is rarely longer: most elements are built without growing
+// their text.
+constexpr qsizetype TypicalElementLength = 320;
+
+const char16_t *entityOf(char16_t c)
+{
+    switch (c) {
+    case u'&':
+        return u"&amp;";
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return u"&gt;";
+    case u'"':
+        return u"&quot;";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+TZulNovitusElement::TZulNovitusElement(QStringView lName) : fName(lName.toString())
+{
+    fText.reserve(TypicalElementLength);
+    fText += QLatin1Char('<');
+    fText += fName;
+}
 
 TZulNovitusElement &TZulNovitusElement::attr(QStringView lName, QStringView lValue)
 {
-    fAttributes += QLatin1Char(' ');
-    fAttributes += lName;
-    fAttributes += QLatin1String("=\"");
-    fAttributes += TZulNovitusPacket::Escape(lValue);
-    fAttributes += QLatin1Char('"');
+    fText += QLatin1Char(' ');
+    fText += lName;
+    fText += QLatin1String("=\"");
+    TZulNovitusPacket::AppendEscaped(fText, lValue);
+    fText += QLatin1Char('"');
     return *this;
+}
+
+TZulNovitusElement &TZulNovitusElement::attr(QStringView lName, QLatin1String lNumber)
+{
+    fText += QLatin1Char(' ');
+    fText += lName;
+    fText += QLatin1String("=\"");
+    fText += lNumber;
+    fText += QLatin1Char('"');
+    return *this;
+}
+
+void TZulNovitusElement::openContent()
+{
+    if (fContentOpen)
+        return;
+    fText += QLatin1Char('>');
+    fContentOpen = true;
 }
 
 TZulNovitusElement &TZulNovitusElement::text(QStringView lText)
 {
-    fContent += TZulNovitusPacket::Escape(lText);
+    openContent();
+    TZulNovitusPacket::AppendEscaped(fText, lText);
     return *this;
 }
 
 TZulNovitusElement &TZulNovitusElement::elements(QStringView lElements)
 {
-    fContent += lElements;
+    openContent();
+    fText += lElements;
     return *this;
 }
 
 QString TZulNovitusElement::str() const
 {
     QString element;
-    element.reserve(fName.size() * 2 + fAttributes.size() + fContent.size() + 5);
-    element += QLatin1Char('<');
-    element += fName;
-    element += fAttributes;
-    element += QLatin1Char('>');
-    element += fContent;
+    element.reserve(fText.size() + fName.size() + 4);
+    element += fText;
+    if (!fContentOpen)
+        element += QLatin1Char('>');
     element += QLatin1String("</");
     element += fName;
     element += QLatin1Char('>');
@@ -50,26 +97,22 @@ QString TZulNovitusElement::str() const
 QString TZulNovitusPacket::Escape(QStringView lText)
 {
     QString escaped;
-    escaped.reserve(lText.size());
-    for (const QChar c : lText) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case u'<':
-            escaped += QLatin1String("&lt;");
-            break;
-        case u'>':
-            escaped += QLatin1String("&gt;");
-            break;
-        case u'"':
-            escaped += QLatin1String("&quot;");
-            break;
-        default:
-            escaped += c;
-        }
-    }
+    AppendEscaped(escaped, lText);
     return escaped;
+}
+
+void TZulNovitusPacket::AppendEscaped(QString &lOut, QStringView lText)
+{
+    qsizetype plain = 0; // start of the run of characters that need no entity
+    for (qsizetype i = 0; i < lText.size(); ++i) {
+        const char16_t *entity = entityOf(lText[i].unicode());
+        if (!entity)
+            continue;
+        lOut += lText.sliced(plain, i - plain);
+        lOut += QStringView(entity);
+        plain = i + 1;
+    }
+    lOut += lText.sliced(plain);
 }
 
 QString TZulNovitusPacket::Wrap(QStringView lElement)
@@ -89,11 +132,11 @@ QByteArray TZulNovitusPacket::Encode(QStringView lPacket, TZulNovitusWire lWire)
     return TZulCodePages::Encode(lPacket, TZulCodePage::Windows1250);
 }
 
-QString TZulNovitusPacket::Decode(QByteArrayView lBytes, TZulNovitusWire lWire)
+QString TZulNovitusPacket::Decode(const QByteArray &lBytes, TZulNovitusWire lWire)
 {
     if (lWire == TZulNovitusWire::Utf8)
         return QString::fromUtf8(lBytes);
-    return TZulCodePages::Decode(lBytes.toByteArray(), TZulCodePage::Windows1250);
+    return TZulCodePages::Decode(lBytes, TZulCodePage::Windows1250);
 }
 
 // ---- TZulNovitusReplyReader -------------------------------------------------------------------
@@ -116,7 +159,6 @@ const QByteArray &openTag()
 
 TZulNovitusReplyReader::State TZulNovitusReplyReader::add(QByteArrayView lBytes)
 {
-    fReceived += lBytes;
     if (fState == State::Whole)
         return fState; // the bytes wait for next()
     // The terminator may have begun in the bytes of the previous read.
@@ -150,8 +192,13 @@ QByteArray TZulNovitusReplyReader::packet() const
 {
     if (fState != State::Whole)
         return {};
-    const qsizetype open = fPending.lastIndexOf(openTag(), fEnd - 1);
-    const qsizetype start = open < 0 ? 0 : open;
+    // The last "<pakiet>" before the end, found searching forward: as a rule there is one, at 0.
+    qsizetype start = 0;
+    for (qsizetype open = fPending.indexOf(openTag(), 1); open >= 0 && open < fEnd;
+         open = fPending.indexOf(openTag(), open + 1))
+        start = open;
+    if (start == 0 && fEnd == fPending.size())
+        return fPending; // the whole buffer: shared, not copied
     return fPending.sliced(start, fEnd - start);
 }
 

@@ -30,6 +30,8 @@ public:
 
     // Appends the attribute with lValue escaped.
     TZulNovitusElement &attr(QStringView lName, QStringView lValue);
+    // Appends the attribute with a value that needs no escaping (a number).
+    TZulNovitusElement &attr(QStringView lName, QLatin1String lNumber);
     // Appends lText, escaped, to the content.
     TZulNovitusElement &text(QStringView lText);
     // Appends ready element texts (built by TZulNovitusElement) to the content, unchanged.
@@ -39,9 +41,12 @@ public:
     QString str() const;
 
 private:
+    // Ends the start tag before the first content.
+    void openContent();
+
     QString fName;
-    QString fAttributes;
-    QString fContent;
+    QString fText; // the start tag so far, then the content
+    bool fContentOpen = false;
 };
 
 class TZulNovitusPacket
@@ -56,12 +61,14 @@ public:
 
     // "&" "&amp;", "<" "&lt;", ">" "&gt;", '"' "&quot;"; everything else unchanged.
     static QString Escape(QStringView lText);
+    // Appends lText escaped to lOut.
+    static void AppendEscaped(QString &lOut, QStringView lText);
     // "<pakiet>", the element and "</pakiet>": no declaration, no line ends, no checksum.
     static QString Wrap(QStringView lElement);
     // The packet text in the link's code page; a character Windows-1250 lacks becomes "?".
     static QByteArray Encode(QStringView lPacket, TZulNovitusWire lWire);
     // Reply bytes as text, read in the link's code page.
-    static QString Decode(QByteArrayView lBytes, TZulNovitusWire lWire);
+    static QString Decode(const QByteArray &lBytes, TZulNovitusWire lWire);
 };
 
 // Collects the bytes of replies as they arrive, in pieces of any size. A reply is whole only
@@ -84,13 +91,10 @@ public:
     QByteArray packet() const;
     // Drops the whole reply and looks for the next one in the bytes after it.
     State next();
-    // Everything received, for the device log.
-    const QByteArray &received() const { return fReceived; }
 
 private:
     State scan(qsizetype lFrom);
 
-    QByteArray fReceived;
     QByteArray fPending;
     qsizetype fEnd = -1; // just past "</pakiet>" in fPending
     State fState = State::Incomplete;

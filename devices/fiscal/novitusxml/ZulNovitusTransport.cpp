@@ -134,6 +134,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
     const ZulDriverClock &clock = fDriver.Clock();
     const int64_t deadline = clock.nowMs() + lWaitMs;
     TZulNovitusReplyReader reader;
+    QByteArray received;
     Exchange result{TZulNovitusReply::UnreadableCode, {}};
     bool answered = false;
     for (;;) {
@@ -141,6 +142,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
         if (left <= 0)
             break;
         const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
+        received += read.bytes;
         for (TZulNovitusReplyReader::State state = reader.add(read.bytes);
              state == TZulNovitusReplyReader::State::Whole && !answered; state = reader.next()) {
             const QByteArray packet = reader.packet();
@@ -160,8 +162,8 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
         }
         pump();
     }
-    if (!reader.received().isEmpty())
-        log(QStringLiteral("->") + TZulNovitusPacket::Decode(reader.received(), lWire));
+    if (!received.isEmpty())
+        log(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
     return result;
 }
 

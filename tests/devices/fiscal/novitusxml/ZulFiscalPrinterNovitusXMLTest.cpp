@@ -6,6 +6,7 @@
 
 #include "ZulError.h"
 #include "ZulFiscalPrinterNovitusXML.h"
+#include "ZulLinkTcp.h"
 
 #include <gtest/gtest.h>
 
@@ -328,21 +329,29 @@ TEST_F(NovitusFront, SendsTheDeviceSettingsAndReportsItsAnswers)
     EXPECT_FALSE(fFront.CheckOptions(u8("formprint")));
 }
 
-// The front as far as the driver sees it, for the serial fall-back whose waits it records.
-class SerialOwner : public ZulFiscalPrinterOwner
+// The front as far as the driver sees it: it records the driver's log and waits, and may
+// hand it a Bluetooth socket (here a TCP link to the test printer).
+class TestOwner : public ZulFiscalPrinterOwner
 {
 public:
     bool Blocking() const override { return true; }
     const TCOMSettings &COMSettings() const override { return fSettings; }
-    QString BluetoothDevice() const override { return {}; }
-    ILink *BluetoothSocket() override { return nullptr; }
-    bool ConnectBluetoothSocket(int) override { return false; }
+    QString BluetoothDevice() const override { return bluetoothDevice; }
+    ILink *BluetoothSocket() override { return bluetoothDevice.isEmpty() ? nullptr : &socket; }
+    bool ConnectBluetoothSocket(int timeoutMs) override
+    {
+        return connectRefusals-- <= 0 && socket.open(QStringLiteral("127.0.0.1"), port, timeoutMs);
+    }
     void LowLogs(TObject *, const QString &S) override { logs.append(S); }
     void ProcessMessages() override {}
     void Wait(int32_t ATimeOut) override { waits.append(ATimeOut); }
 
     QStringList logs;
     QList<int32_t> waits;
+    QString bluetoothDevice;
+    ZulLinkTcp socket;
+    uint16_t port = 0;
+    int connectRefusals = 0;
 
 private:
     TCOMSettings fSettings;
@@ -356,7 +365,7 @@ TEST(NovitusSerialConnect, TriesASilentPortAgainWithRs485AndHardwareFlowControl)
         NovitusPeer peer;
         ASSERT_TRUE(peer.startPty());
         peer.setRule(u8("informacja"), peerRule(A::Error, 1001, 1));
-        SerialOwner owner;
+        TestOwner owner;
         TZulFiscalPrinterNovitusXML driver(&owner, u8("NovitusXML"));
         EXPECT_TRUE(driver.Connect(peer.devicePath(), QString(), 0, false)) << driver.LastErrorStr().toStdString();
         EXPECT_EQ(peer.journal().mid(0, 3), (QStringList{version, version, u8(R"(<stawki_ptu akcja="odczytaj" />)")}));
@@ -369,7 +378,7 @@ TEST(NovitusSerialConnect, TriesASilentPortAgainWithRs485AndHardwareFlowControl)
         NovitusPeer peer;
         ASSERT_TRUE(peer.startPty());
         peer.setRule(u8("informacja"), peerRule(A::Error, 1001, 2));
-        SerialOwner owner;
+        TestOwner owner;
         TZulFiscalPrinterNovitusXML driver(&owner, u8("NovitusXML"));
         try {
             (void)driver.Connect(peer.devicePath(), QString(), 0, false);
@@ -380,6 +389,30 @@ TEST(NovitusSerialConnect, TriesASilentPortAgainWithRs485AndHardwareFlowControl)
         EXPECT_EQ(peer.journal(), (QStringList{version, version}));
         EXPECT_FALSE(driver.FastConnected());
     }
+}
+
+TEST(NovitusBluetoothConnect, TriesTheSocketTwiceAndSpeaksUtf8)
+{
+    NovitusPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    peer.setUtf8(true);
+    TestOwner owner;
+    owner.bluetoothDevice = u8("00:11:22:33:44:55");
+    owner.port = peer.port();
+    owner.connectRefusals = 1;
+    TZulFiscalPrinterNovitusXML driver(&owner, u8("NovitusXML"));
+    driver.SetClock(novitusFastClock());
+    ASSERT_TRUE(driver.Connect(u8("COM7"), QString(), 0, false)) << driver.LastErrorStr().toStdString();
+    EXPECT_EQ(owner.logs.count(u8("Bluetooth: Connecting...")), 2);
+    EXPECT_EQ(owner.logs.filter(u8("Bluetooth: Fail! [")).size(), 1);
+
+    peer.clearJournal();
+    ASSERT_TRUE(driver.SetHeader(u8("Żółw"))) << driver.LastErrorStr().toStdString();
+    EXPECT_EQ(peer.rawJournal().value(0),
+              QByteArray("<pakiet><naglowek akcja=\"ustaw\"><linia>\xC5\xBB\xC3\xB3\xC5\x82w</linia></naglowek></pakiet>"));
+    QString header;
+    ASSERT_TRUE(driver.GetHeader(header)) << driver.LastErrorStr().toStdString();
+    EXPECT_TEXT(header, u8("Żółw\r\n"));
 }
 
 } // namespace

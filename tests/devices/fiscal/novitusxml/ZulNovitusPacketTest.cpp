@@ -96,7 +96,6 @@ TEST(ZulNovitusReplyReader, MovesOnFromTheTailOfAnEarlierReplyToTheNextOne)
     EXPECT_EQ(reader.add("kiet><pakiet>"), State::Whole);
     EXPECT_EQ(reader.packet(), QByteArray("<pakiet><dle_pl/></pakiet>"));
     EXPECT_EQ(reader.next(), State::Incomplete);
-    EXPECT_EQ(reader.received(), QByteArray(R"(wartosc="0"/></pakiet><pakiet><dle_pl/></pakiet><pakiet>)"));
 }
 
 TEST(ZulNovitusReplyReader, TakesLongRepliesWholeAndStopsPastTheBound)
