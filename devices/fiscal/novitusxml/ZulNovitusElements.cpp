@@ -418,11 +418,6 @@ QString TZulNovitusElements::cancel(bool lInvoice)
 
 // ---- Value formats ------------------------------------------------------------------------------
 
-QString TZulNovitusElements::amount(int64_t lTenThousandths)
-{
-    return AmountText(lTenThousandths).view();
-}
-
 QString TZulNovitusElements::date(TDateTime lDay)
 {
     return dayOf(lDay).toString(QStringLiteral("dd-MM-yyyy"));

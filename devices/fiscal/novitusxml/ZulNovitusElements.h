@@ -93,6 +93,7 @@ public:
     static QString beep();
     // lName cut to 8 characters goes as the number, lUserName cut to 32 as the name.
     static QString cashier(bool lLogin, const QString &lUserName, const QString &lName);
+    // Amounts here and below go with two decimals, halves up: 125050 gives "12.51".
     static QString cashMove(bool lIn, int64_t lAmount);
     static QString periodicReport(TDateTime lFrom, TDateTime lTo);
     // The whole month of lMonth; the month before lToday's when lMonth is 0 or less.
@@ -122,8 +123,6 @@ public:
     static QString cancel(bool lInvoice);
 
     // ---- Value formats -------------------------------------------------------------------------
-    // Ten-thousandths as an amount with two decimals, halves up: 125050 gives "12.51".
-    static QString amount(int64_t lTenThousandths);
     static QString date(TDateTime lDay);
 
     // ---- Readers of answers ---------------------------------------------------------------------

@@ -94,13 +94,6 @@ QString TZulNovitusElement::str() const
     return element;
 }
 
-QString TZulNovitusPacket::Escape(QStringView lText)
-{
-    QString escaped;
-    AppendEscaped(escaped, lText);
-    return escaped;
-}
-
 void TZulNovitusPacket::AppendEscaped(QString &lOut, QStringView lText)
 {
     qsizetype plain = 0; // start of the run of characters that need no entity

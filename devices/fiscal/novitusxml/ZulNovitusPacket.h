@@ -59,9 +59,8 @@ public:
     // The longest reply taken: far above any answer a printer gives.
     static constexpr qsizetype MaxReplyBytes = 1 << 20;
 
-    // "&" "&amp;", "<" "&lt;", ">" "&gt;", '"' "&quot;"; everything else unchanged.
-    static QString Escape(QStringView lText);
-    // Appends lText escaped to lOut.
+    // Appends lText to lOut with "&" as "&amp;", "<" "&lt;", ">" "&gt;", '"' "&quot;";
+    // everything else unchanged.
     static void AppendEscaped(QString &lOut, QStringView lText);
     // "<pakiet>", the element and "</pakiet>": no declaration, no line ends, no checksum.
     static QString Wrap(QStringView lElement);

@@ -133,6 +133,20 @@ TEST_F(NovitusReceipts, ARefusedPaymentCancelsTheReceiptAndRaisesTheRefusal)
     EXPECT_EQ(fPeer.document(), u8("brak"));
 }
 
+TEST_F(NovitusReceipts, SendsPolishLettersInTheDevicesCodePageWhateverCharsetTheSettingsName)
+{
+    // The code page is the link's, applied once at the packet: a charset from the settings
+    // must not convert the texts a second time.
+    ASSERT_TRUE(fFront.Connect(fKeyword, QString(), "127.0.0.1", fPeer.port(), u8("mazovia"), false, true, false))
+        << error();
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    fPeer.clearJournal();
+    ASSERT_TRUE(line(u8("Żółw ćma"), 1, 2, u8("A"), 1, u8("Zniżka ąę"), 5)) << error();
+    EXPECT_PACKETS(sent(), u8(R"(<pozycja nazwa="Żółw ćma" ilosc="1" stawka="A" cena="2.00" kwota="2.00" )"
+                              R"(akcja="sprzedaz" jednostka="szt."><rabat wartosc="5.00%" nazwa="Zniżka ąę" )"
+                              R"(akcja="rabat"></rabat></pozycja>)"));
+}
+
 TEST_F(NovitusReceipts, ChoosesTheRateLetterAndRefusesARateThePrinterLacks)
 {
     ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();

@@ -60,6 +60,9 @@ TEST(ZulNovitusElements, OpensInvoicesWithClientLinesAndTheBuyerOfTheOnlineModel
     EXPECT_EQ(buyer, u8("Firma"));
     EXPECT_TRUE(online.contains(u8(R"(data_platnosci="31-05-2024")"))) << online.toStdString();
     EXPECT_TRUE(online.endsWith(u8("<klient>Adres</klient></faktura>"))) << online.toStdString();
+    // A term that is no date goes empty, never as the zero date 30-12-1899.
+    dated.paymentTerm = u8("wkrótce");
+    EXPECT_TRUE(E::invoiceOpen(dated, true, today, buyer).contains(u8(R"(data_platnosci="")")));
 }
 
 TEST(ZulNovitusElements, WritesSaleLinesWithUnitAndDiscount)
@@ -125,10 +128,12 @@ TEST(ZulNovitusElements, SendsLinesBelowTheDocumentOnTheDevicesLineKinds)
 
 TEST(ZulNovitusElements, WritesDatesAmountsAndReports)
 {
-    EXPECT_EQ(E::amount(125050), u8("12.51"));
-    EXPECT_EQ(E::amount(125049), u8("12.50"));
-    EXPECT_EQ(E::amount(-125050), u8("-12.51"));
-    EXPECT_EQ(E::amount(40), u8("0.00"));
+    EXPECT_TEXT(E::cashMove(true, 125050), u8(R"(<gotowka akcja="wplata" wartosc="12.51"></gotowka>)"));
+    EXPECT_TEXT(E::cashMove(false, 125049), u8(R"(<gotowka akcja="wyplata" wartosc="12.50"></gotowka>)"));
+    EXPECT_TEXT(E::paymentAdd(0, u8("@"), -125050), u8(R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="-12.51"></platnosc>)"));
+    EXPECT_TEXT(E::documentDiscount(u8("R"), 0, 40), u8(R"(<rabat wartosc="0.00" nazwa="R" akcja="rabat"></rabat>)"));
+    EXPECT_TEXT(E::documentDiscount(u8("R"), 1250, 40), u8(R"(<rabat wartosc="12.50%" nazwa="R" akcja="rabat"></rabat>)"));
+    EXPECT_TEXT(E::documentDiscount(u8("R"), 0, 0), QString());
     EXPECT_EQ(E::setClock(EncodeDateTime(2026, 3, 7, 9, 5, 59, 0)), u8(R"(<zegar data="07-03-2026 09:05"></zegar>)"));
     EXPECT_EQ(E::monthlyReport(EncodeDate(2024, 2, 10), 0),
               u8(R"(<raport typ="okresowy" rodzaj="pelny_miesiac" od="01-02-2024" do="29-02-2024"></raport>)"));

@@ -39,8 +39,8 @@ TEST(ZulNovitusPacket, EscapesEveryCharacterThatCouldEndAValueOrStartAnElement)
     const QString element = TZulNovitusElement(u"pozycja").attr(u"nazwa", name).str();
     EXPECT_EQ(element, QString::fromUtf8("<pozycja nazwa=\"Ser &quot;Gouda&quot;&gt;&lt;raport typ=&quot;dobowy"
                                          "&quot;&gt;&lt;/raport&gt;&lt;x a=&quot;\"></pozycja>"));
-    EXPECT_EQ(TZulNovitusPacket::Escape(u"Tom & Jerry <3 'x'"), QString::fromUtf8("Tom &amp; Jerry &lt;3 'x'"));
-    EXPECT_EQ(TZulNovitusPacket::Escape(u"&amp;"), QString::fromUtf8("&amp;amp;"));
+    EXPECT_EQ(TZulNovitusElement(u"linia").text(u"Tom & Jerry <3 'x' &amp;").str(),
+              QString::fromUtf8("<linia>Tom &amp; Jerry &lt;3 'x' &amp;amp;</linia>"));
 }
 
 TEST(ZulNovitusPacket, EncodesInWindows1250OrUtf8ByLink)
