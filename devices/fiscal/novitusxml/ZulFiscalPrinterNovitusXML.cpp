@@ -307,7 +307,7 @@ TZulFiscalPrinterNovitusXML::DeviceState TZulFiscalPrinterNovitusXML::readState(
 
 void TZulFiscalPrinterNovitusXML::readSetUp()
 {
-    TZulNovitusOutcome rates = readRates();
+    const TZulNovitusOutcome rates = readRates();
     if (!rates.ok())
         raise(rates);
     TDateTime date = 0;
@@ -319,13 +319,11 @@ void TZulFiscalPrinterNovitusXML::readSetUp()
     fFiscalizationMode = state.fiscal;
     log(QStringLiteral("  Name:") + fVersion);
     log(QStringLiteral("  Date:") + DateTimeToStr(date));
-    if (state.header) {
-        QString header;
-        (void)GetHeader(header);
-        log(text("  Nagłówek:") + header);
-    } else {
+    // The header query is the last of the state's: its answer is the header.
+    if (state.header)
+        log(text("  Nagłówek:") + Elements::headerText(*state.outcome.answer));
+    else
         log(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
-    }
     fMaxLenProductName = 40;
     SetCharSet(QStringLiteral("UTF8"));
     cancelOpenDocument(state.document);

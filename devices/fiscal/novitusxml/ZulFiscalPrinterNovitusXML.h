@@ -40,7 +40,8 @@ public:
     // With an answering link and lAutoDisconnect false: true after one clock query. Otherwise
     // opens the link (Bluetooth tried twice; TCP; the serial port tried as set, with RS-485,
     // then also with hardware flow control), asks the version, reads rates, clock, state and
-    // header, and cancels the document the device still has open. False with LastErrorCode 1
+    // header, and cancels the document the device still has open (a set-up query that fails,
+    // or a refused cancel while the document stays open, raises). False with LastErrorCode 1
     // when the link cannot be opened or a TCP device does not answer the version query
     // ("Urządzenie nie odpowiedziało prawidłowo!"); a serial device that fails it twice (the
     // second time with RS-485 and hardware flow control) raises its error.
@@ -159,7 +160,8 @@ private:
     void cancelOpenDocument(TZulNovitusDocument lOpen);
     [[nodiscard]] bool readVersion();
     [[nodiscard]] TZulNovitusOutcome readRates();
-    // The open document, the fiscal flag and whether a header is programmed.
+    // The open document, the fiscal flag and whether a header is programmed; with a header,
+    // outcome holds the header query's answer.
     struct DeviceState
     {
         TZulNovitusOutcome outcome;

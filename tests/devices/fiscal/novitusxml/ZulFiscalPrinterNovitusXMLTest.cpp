@@ -28,7 +28,6 @@ const char *const ConnectPackets[] = {
     R"(<informacja akcja="transakcja" typ=""></informacja>)",
     R"(<enq_pl />)",
     R"(<naglowek akcja="odczytaj" />)",
-    R"(<naglowek akcja="odczytaj" />)",
     R"(<dle_pl/>)",
     R"(<informacja akcja="data" wersja="" data=""></informacja>)",
     R"(<informacja akcja="data" wersja="" data=""></informacja>)",
@@ -81,6 +80,16 @@ TEST_F(NovitusConnect, IdentifiesTheDeviceReadsItsSetUpAndLogsIt)
 } // namespace
 
 namespace {
+
+TEST_F(NovitusConnect, APrinterWithoutHeaderConnectsAndSaysSo)
+{
+    fPeer.setHeader({});
+    fPeer.setFiscal(true);
+    ASSERT_TRUE(connect()) << error();
+    EXPECT_TRUE(fLowLog.contains(u8("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!")));
+    EXPECT_TRUE(fLowLog.contains(u8("  Date:") + DateTimeToStr(EncodeDateTime(2024, 5, 17, 9, 5, 0, 0))));
+    EXPECT_TRUE(fFront.InFiscalization());
+}
 
 TEST_F(NovitusConnect, OnlineKeywordMakesTheOnlineModelThatAsksItsOwnHeader)
 {
