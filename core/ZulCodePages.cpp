@@ -107,18 +107,33 @@ constexpr ReverseTable reverseOf(const UpperHalf &upper)
     return table;
 }
 
-// A page's two tables: its bytes 80-FF as characters, and those characters sorted, each
-// with its byte.
+// The bytes of the characters 80-2FF (the Latin letters with their accents, where the
+// Polish ones lie), looked up directly; 0 for a character the page lacks.
+constexpr char16_t DirectEnd = 0x300;
+using DirectTable = std::array<uint8_t, DirectEnd - 0x80>;
+
+constexpr DirectTable directOf(const UpperHalf &upper)
+{
+    DirectTable table{};
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (upper[i] >= 0x80 && upper[i] < DirectEnd)
+            table[upper[i] - 0x80] = static_cast<uint8_t>(0x80 + i);
+    return table;
+}
+
+// A page's tables: its bytes 80-FF as characters, those characters sorted, each with its
+// byte, and the direct look-up of the Latin ones.
 struct PageTables
 {
     const UpperHalf &upper;
     ReverseTable reverse;
+    DirectTable direct;
 };
 
-constexpr PageTables Windows1250Tables{Windows1250Upper, reverseOf(Windows1250Upper)};
-constexpr PageTables MazoviaTables{MazoviaUpper, reverseOf(MazoviaUpper)};
-constexpr PageTables Cp852Tables{Cp852Upper, reverseOf(Cp852Upper)};
-constexpr PageTables Iso8859_2Tables{Iso8859_2Upper, reverseOf(Iso8859_2Upper)};
+constexpr PageTables Windows1250Tables{Windows1250Upper, reverseOf(Windows1250Upper), directOf(Windows1250Upper)};
+constexpr PageTables MazoviaTables{MazoviaUpper, reverseOf(MazoviaUpper), directOf(MazoviaUpper)};
+constexpr PageTables Cp852Tables{Cp852Upper, reverseOf(Cp852Upper), directOf(Cp852Upper)};
+constexpr PageTables Iso8859_2Tables{Iso8859_2Upper, reverseOf(Iso8859_2Upper), directOf(Iso8859_2Upper)};
 
 const PageTables &tablesOf(TZulCodePage page)
 {
@@ -135,10 +150,15 @@ const PageTables &tablesOf(TZulCodePage page)
     return Windows1250Tables;
 }
 
-char encodeOne(char16_t c, const ReverseTable &table)
+char encodeOne(char16_t c, const PageTables &tables)
 {
     if (c < 0x80)
         return static_cast<char>(c);
+    if (c < DirectEnd) {
+        const uint8_t byte = tables.direct[c - 0x80];
+        return byte ? static_cast<char>(byte) : TZulCodePages::Substitute;
+    }
+    const ReverseTable &table = tables.reverse;
     const auto it = std::lower_bound(table.begin(), table.end(), c,
                                      [](const ReverseEntry &e, char16_t v) { return e.character < v; });
     if (it == table.end() || it->character != c)
@@ -162,17 +182,23 @@ QString TZulCodePages::Decode(const QByteArray &lBytes, TZulCodePage lPage)
 
 QByteArray TZulCodePages::Encode(QStringView lText, TZulCodePage lPage)
 {
-    const ReverseTable &table = tablesOf(lPage).reverse;
-    QByteArray bytes;
-    bytes.reserve(lText.size());
+    const PageTables &tables = tablesOf(lPage);
+    // Written into a buffer of the most bytes the text can give, then cut to what it gave.
+    QByteArray bytes(lText.size(), Qt::Uninitialized);
+    char *out = bytes.data();
     for (qsizetype i = 0; i < lText.size(); ++i) {
         const QChar c = lText[i];
+        if (c.unicode() < 0x80) {
+            *out++ = static_cast<char>(c.unicode());
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < lText.size() && lText[i + 1].isLowSurrogate()) {
-            bytes.append(Substitute);
+            *out++ = Substitute;
             ++i;
             continue;
         }
-        bytes.append(encodeOne(c.unicode(), table));
+        *out++ = encodeOne(c.unicode(), tables);
     }
+    bytes.truncate(out - bytes.data());
     return bytes;
 }

@@ -36,6 +36,7 @@ void TZulFiscalDriverRegistry::RegisterAll()
         ZulRegisterSimulateDriver();
         ZulRegisterPosnetDrivers();
         ZulRegisterFarexDriver();
+        ZulRegisterNovitusXmlDriver();
     });
 }
 

@@ -33,13 +33,15 @@ struct TZulFiscalDriverChoice
     int32_t Mode = 0;
 };
 
-// What a driver is made with: its owner, the protocol name, and the library the settings
-// name in place of the maker's own (empty for the maker's own).
+// What a driver is made with: its owner, the protocol name, the library the settings name in
+// place of the maker's own (empty for the maker's own), and the model the keyword chose (see
+// TZulFiscalDriverChoice::Mode).
 struct TZulFiscalDriverContext
 {
     ZulFiscalPrinterOwner *Owner = nullptr;
     QString Protocol;
     QString Library;
+    int32_t Mode = 0;
 };
 
 class TZulFiscalDriverRegistry
@@ -66,3 +68,4 @@ public:
 void ZulRegisterSimulateDriver();
 void ZulRegisterPosnetDrivers();
 void ZulRegisterFarexDriver();
+void ZulRegisterNovitusXmlDriver();

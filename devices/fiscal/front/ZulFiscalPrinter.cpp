@@ -412,7 +412,7 @@ std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFi
     // this program does not carry are not registered: they answer as an unknown protocol does.
     if (TZulFiscalDriverRegistry::ReadsOwnReplies(lChoice.Driver))
         fBlocking = true;
-    return TZulFiscalDriverRegistry::Make(lChoice.Driver, {this, lChoice.Protocol, fFarexLibrary});
+    return TZulFiscalDriverRegistry::Make(lChoice.Driver, {this, lChoice.Protocol, fFarexLibrary, lChoice.Mode});
 }
 
 bool TZulFiscalPrinter::Connect(const QString &lProtocol, const QString &lCom, const QString &lIP, int32_t lIPPort,

@@ -1,0 +1,516 @@
+// The Novitus XML driver: the exchanges under the busy flag, the connection with its set-up,
+// and the device, settings, cash and report operations.
+#include "ZulFiscalPrinterNovitusXML.h"
+
+#include "ZulError.h"
+#include "ZulFiscalAmounts.h"
+#include "ZulFiscalPrinterUtils.h"
+#include "ZulLink.h"
+#include "ZulXMLReader.h"
+
+#include <QSet>
+
+namespace {
+
+using Elements = TZulNovitusElements;
+
+// Waits between the attempts of a connection.
+constexpr int32_t ReconnectPauseMs = 500;
+constexpr int BluetoothPauses = 3;
+constexpr int32_t BluetoothPauseMs = 100;
+
+const char BusyText[] = "Drukarka fiskalna jest zajęta";
+const char BadAnswerText[] = "Urządzenie nie odpowiedziało prawidłowo!";
+
+QString text(const char *lUtf8)
+{
+    return QString::fromUtf8(lUtf8);
+}
+
+} // namespace
+
+TZulFiscalPrinterNovitusXML::TZulFiscalPrinterNovitusXML(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                                                         ZulLinkSerial *AOwnerSerial)
+    : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial), fTransport(*this)
+{
+}
+
+TZulFiscalPrinterNovitusXML::~TZulFiscalPrinterNovitusXML()
+{
+    (void)TZulFiscalPrinterNovitusXML::Disconnect();
+}
+
+// ---- Exchanges ----------------------------------------------------------------------------------
+
+TZulNovitusOutcome TZulFiscalPrinterNovitusXML::query(const QString &lElement, QStringView lAnswer,
+                                                      TZulPosnetBusy::Mode lMode)
+{
+    const TZulPosnetBusy::Hold hold(fBusy, lMode, fOwner);
+    TZulNovitusOutcome outcome;
+    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+        outcome = fTransport.query(lElement, lAnswer);
+    } else {
+        outcome.code = TZulNovitusTransport::LinkErrorCode;
+        outcome.text = text(BusyText);
+        if (lMode == TZulPosnetBusy::Mode::IfFree)
+            return outcome; // a keep-alive that found the link busy leaves no error behind
+    }
+    record(outcome);
+    return outcome;
+}
+
+TZulNovitusOutcome TZulFiscalPrinterNovitusXML::command(const QString &lElement)
+{
+    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
+    TZulNovitusOutcome outcome;
+    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+        outcome = fTransport.command(lElement);
+    } else {
+        outcome.code = TZulNovitusTransport::LinkErrorCode;
+        outcome.text = text(BusyText);
+    }
+    record(outcome);
+    return outcome;
+}
+
+void TZulFiscalPrinterNovitusXML::run(const QString &lElement)
+{
+    const TZulNovitusOutcome outcome = command(lElement);
+    if (!outcome.ok())
+        raise(outcome);
+}
+
+TZulNovitusOutcome TZulFiscalPrinterNovitusXML::ask(const QString &lElement, QStringView lAnswer)
+{
+    TZulNovitusOutcome outcome = query(lElement, lAnswer);
+    if (!outcome.ok())
+        raise(outcome);
+    return outcome;
+}
+
+void TZulFiscalPrinterNovitusXML::record(const TZulNovitusOutcome &lOutcome)
+{
+    SetLastError(lOutcome.code, lOutcome.text);
+}
+
+void TZulFiscalPrinterNovitusXML::raise(const TZulNovitusOutcome &lOutcome)
+{
+    throw ZulError(lOutcome.text);
+}
+
+// ---- Connection ---------------------------------------------------------------------------------
+
+bool TZulFiscalPrinterNovitusXML::Connect(const QString &lCom, const QString &lIP, uint16_t lPort,
+                                          bool lAutoDisconnect)
+{
+    if (!lAutoDisconnect && Connected())
+        return true;
+    (void)Disconnect();
+    fCOM = lCom;
+    fIP = lIP;
+    fPort = lPort;
+    ClearLastError();
+    if (!openLink())
+        return false;
+    if (!readVersion() && !identifyAgain())
+        return false;
+    readSetUp();
+    (void)ask(Elements::StatusQuery(), u"dle_pl");
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::Connected()
+{
+    if (!FastConnected())
+        return false;
+    if (query(Elements::ClockQuery(), u"informacja").ok())
+        return true;
+    (void)Disconnect();
+    return false;
+}
+
+bool TZulFiscalPrinterNovitusXML::FastConnected()
+{
+    const ILink *link = Link();
+    return link && link->isOpen();
+}
+
+bool TZulFiscalPrinterNovitusXML::Disconnect()
+{
+    fInTransaction = 0;
+    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
+    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+        CloseLink();
+    } else if (ILink *link = Link()) {
+        // Called from a message pumped inside this thread's own exchange: closing the link
+        // ends that exchange at its next read.
+        link->close();
+    }
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::usesBluetooth() const
+{
+    return fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket();
+}
+
+bool TZulFiscalPrinterNovitusXML::openLink()
+{
+    if (usesBluetooth())
+        return openBluetooth();
+    if (!fIP.isEmpty()) {
+        log(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
+        if (ConnectLink(fCOM, fIP, fPort))
+            return true;
+        log(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
+        return false;
+    }
+    return openSerial();
+}
+
+bool TZulFiscalPrinterNovitusXML::openBluetooth()
+{
+    for (int attempt = 1;; ++attempt) {
+        log(QStringLiteral("Bluetooth: Connecting..."));
+        if (ConnectLink(fCOM, fIP, fPort))
+            return true;
+        log(QStringLiteral("Bluetooth: Fail! [") + fLastErrorStr + QLatin1Char(']'));
+        if (attempt == 2)
+            return false;
+        for (int pause = 0; pause < BluetoothPauses; ++pause) {
+            if (fOwner)
+                fOwner->ProcessMessages();
+            Sleep(BluetoothPauseMs);
+        }
+    }
+}
+
+bool TZulFiscalPrinterNovitusXML::openSerial()
+{
+    constexpr int Attempts = 3;
+    if (fCOMSettings.f_BaudRate >= 1)
+        log(QStringLiteral("RSConf:Import settings"));
+    for (int attempt = 1;; ++attempt) {
+        logSerialSettings(attempt);
+        if (ConnectLink(fCOM, fIP, fPort)) {
+            log(QStringLiteral("Connect:") + fCOM);
+            return true;
+        }
+        if (attempt == Attempts) {
+            log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+            return false;
+        }
+        ownerWait(ReconnectPauseMs);
+        useSerialFallback(attempt == 2);
+    }
+}
+
+void TZulFiscalPrinterNovitusXML::logSerialSettings(int lAttempt)
+{
+    static const char *const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
+    static const char *const StopBitsNames[] = {"One", "Two", "OneAndHalf"};
+    static const char *const FlowNames[] = {"None", "XonXoff", "Hardware"};
+    const ZulSerialSettings settings = fCOMSettings.toSerialSettings();
+    log(QStringLiteral("RSConf(%1):BaudRate=%2,Parity=%3,StopBits=%4,ByteSize=%5,RSMode=%6,Stream=%7")
+            .arg(lAttempt)
+            .arg(settings.baudRate)
+            .arg(QLatin1String(ParityNames[static_cast<int>(settings.parity)]))
+            .arg(QLatin1String(StopBitsNames[static_cast<int>(settings.stopBits)]))
+            .arg(settings.byteSize)
+            .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
+            .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)])));
+}
+
+void TZulFiscalPrinterNovitusXML::useSerialFallback(bool lHardwareFlow)
+{
+    // The settings in force (the fixed set when no baud rate is configured) written back as
+    // codes, so that the fall-back changes only RS-485 and the flow control.
+    ZulSerialSettings settings = fCOMSettings.toSerialSettings();
+    if (lHardwareFlow)
+        settings.flowControl = ZulSerialSettings::FlowControl::Hardware;
+    fCOMSettings.f_BaudRate = settings.baudRate;
+    fCOMSettings.f_Parity = static_cast<int32_t>(settings.parity);
+    fCOMSettings.f_StopBits = static_cast<int32_t>(settings.stopBits) + 1;
+    fCOMSettings.f_ByteSize = settings.byteSize;
+    fCOMSettings.f_RSMode = 1;
+    fCOMSettings.f_Stream = static_cast<int32_t>(settings.flowControl);
+}
+
+bool TZulFiscalPrinterNovitusXML::identifyAgain()
+{
+    if (!fIP.isEmpty() || fCOM.startsWith(QLatin1Char('@')) || usesBluetooth()) {
+        // A network or Bluetooth device that answers wrongly gets no second chance; its link
+        // is not kept.
+        (void)Disconnect();
+        SetLastError(LinkErrorCode, text(BadAnswerText));
+        return false;
+    }
+    ownerWait(ReconnectPauseMs);
+    (void)Disconnect();
+    ownerWait(ReconnectPauseMs);
+    useSerialFallback(true);
+    logSerialSettings(4);
+    if (!ConnectLink(fCOM, fIP, fPort)) {
+        log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+        return false;
+    }
+    ownerWait(ReconnectPauseMs);
+    if (readVersion())
+        return true;
+    const QString error = fLastErrorStr;
+    const int32_t code = fLastErrorCode;
+    (void)Disconnect();
+    if (code > 0)
+        throw ZulError(error);
+    return false;
+}
+
+bool TZulFiscalPrinterNovitusXML::readVersion()
+{
+    const TZulNovitusOutcome outcome = query(Elements::VersionQuery(), u"informacja");
+    QString version;
+    if (!outcome.ok() || !Elements::version(*outcome.answer, version))
+        return false;
+    fVersion = version;
+    return true;
+}
+
+TZulNovitusOutcome TZulFiscalPrinterNovitusXML::readRates()
+{
+    TZulNovitusOutcome outcome = query(Elements::RatesQuery(), u"stawki_ptu");
+    if (outcome.ok())
+        Elements::rates(*outcome.answer, fVATRates);
+    return outcome;
+}
+
+TZulFiscalPrinterNovitusXML::DeviceState TZulFiscalPrinterNovitusXML::readState()
+{
+    DeviceState state;
+    state.outcome = query(Elements::TransactionQuery(), u"informacja");
+    if (!state.outcome.ok())
+        return state;
+    state.document = Elements::document(*state.outcome.answer);
+    state.outcome = query(Elements::FiscalQuery(), u"enq_pl");
+    if (!state.outcome.ok())
+        return state;
+    state.fiscal = Elements::fiscal(*state.outcome.answer);
+    // A device without a programmed header answers the header query without its element.
+    const QString header = Elements::HeaderName(fMode == 1);
+    state.outcome = query(Elements::HeaderQuery(fMode == 1), header);
+    state.header = state.outcome.ok();
+    if (state.outcome.code == TZulNovitusReply::NoAnswerCode) {
+        state.outcome = {};
+        record(state.outcome);
+    }
+    return state;
+}
+
+void TZulFiscalPrinterNovitusXML::readSetUp()
+{
+    const TZulNovitusOutcome rates = readRates();
+    if (!rates.ok())
+        raise(rates);
+    TDateTime date = 0;
+    const TZulNovitusOutcome clock = ask(Elements::ClockQuery(), u"informacja");
+    (void)Elements::clock(*clock.answer, date);
+    DeviceState state = readState();
+    if (!state.outcome.ok())
+        raise(state.outcome);
+    fFiscalizationMode = state.fiscal;
+    log(QStringLiteral("  Name:") + fVersion);
+    log(QStringLiteral("  Date:") + DateTimeToStr(date));
+    // The header query is the last of the state's: its answer is the header.
+    if (state.header)
+        log(text("  Nagłówek:") + Elements::headerText(*state.outcome.answer));
+    else
+        log(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
+    fMaxLenProductName = 40;
+    SetCharSet(QStringLiteral("UTF8"));
+    cancelOpenDocument(state.document);
+}
+
+void TZulFiscalPrinterNovitusXML::cancelOpenDocument(TZulNovitusDocument lOpen)
+{
+    if (lOpen == TZulNovitusDocument::None)
+        return;
+    const TZulNovitusOutcome cancel = command(Elements::cancel(lOpen == TZulNovitusDocument::Invoice));
+    fInTransaction = 0;
+    fTransport.flushInput();
+    if (cancel.ok())
+        return;
+    // A printer that closed the document meanwhile refuses the cancel: nothing is left open.
+    const DeviceState after = readState();
+    if (!after.outcome.ok() || after.document != TZulNovitusDocument::None)
+        raise(cancel);
+    record(after.outcome);
+}
+
+void TZulFiscalPrinterNovitusXML::log(const QString &lLine) const
+{
+    if (fOwner)
+        fOwner->LowLogs(nullptr, lLine);
+}
+
+void TZulFiscalPrinterNovitusXML::ownerWait(int32_t lMs)
+{
+    if (fOwner)
+        fOwner->Wait(lMs);
+    else
+        Sleep(lMs);
+}
+
+// ---- Device, settings and reports ----------------------------------------------------------------
+
+bool TZulFiscalPrinterNovitusXML::DeviceStatusCode(int32_t &lCode)
+{
+    lCode = -1;
+    const TZulNovitusOutcome outcome = ask(Elements::StatusQuery(), u"dle_pl");
+    lCode = Elements::status(*outcome.answer);
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::InFiscalization()
+{
+    return fFiscalizationMode;
+}
+
+bool TZulFiscalPrinterNovitusXML::Feed(int32_t lLine)
+{
+    run(Elements::feedPaper(lLine));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::OpenDrawer()
+{
+    run(Elements::openDrawer());
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::PaperFeed()
+{
+    run(Elements::feedPaper(1));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::Beep()
+{
+    run(Elements::beep());
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::GetDateTime(TDateTime &lDate)
+{
+    const TZulNovitusOutcome outcome = ask(Elements::ClockQuery(), u"informacja");
+    (void)Elements::clock(*outcome.answer, lDate);
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::SetDateTime(TDateTime newDate)
+{
+    run(Elements::setClock(newDate));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::GetVersionName(QString &lName)
+{
+    lName = fVersion;
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::GetVAT(QStringList &L)
+{
+    const TZulNovitusOutcome outcome = readRates();
+    if (!outcome.ok())
+        raise(outcome);
+    for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
+                               fVATRates.PTU_F, fVATRates.PTU_G})
+        L.append(QString::number(rate / 100.0, 'f', 2));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::GetHeader(QString &lHeader)
+{
+    const TZulNovitusOutcome outcome = ask(Elements::HeaderQuery(fMode == 1), Elements::HeaderName(fMode == 1));
+    lHeader = Elements::headerText(*outcome.answer);
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::SetHeader(const QString &lHeader)
+{
+    run(Elements::writeHeader(fMode == 1, lHeader));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::CheckOptions(const QString &lOpt)
+{
+    static const QSet<QString> Offered = {
+        QStringLiteral("receipt"),          QStringLiteral("invoice"),      QStringLiteral("printerdevice"),
+        QStringLiteral("copyparagon"),      QStringLiteral("linesafter"),   QStringLiteral("intransaction"),
+        QStringLiteral("connected"),        QStringLiteral("item"),         QStringLiteral("roolback"),
+        QStringLiteral("commit"),           QStringLiteral("reportcash"),   QStringLiteral("cashin"),
+        QStringLiteral("cashout"),          QStringLiteral("cashback"),     QStringLiteral("drawer"),
+        QStringLiteral("reportday"),        QStringLiteral("reportmonth"),  QStringLiteral("getlastdocid"),
+        QStringLiteral("getdatetime"),      QStringLiteral("programming"),  QStringLiteral("multiplepayments"),
+        QStringLiteral("receiptcopy"),
+    };
+    return Offered.contains(lOpt.toLower());
+}
+
+bool TZulFiscalPrinterNovitusXML::Login(const QString &lUserName, const QString &lName)
+{
+    run(Elements::cashier(true, lUserName, lName));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::LogoutExt(const QString &lUserName, const QString &lName)
+{
+    run(Elements::cashier(false, lUserName, lName));
+    return true;
+}
+
+void TZulFiscalPrinterNovitusXML::Ping()
+{
+    (void)query(Elements::StatusQuery(), u"dle_pl", TZulPosnetBusy::Mode::IfFree);
+}
+
+bool TZulFiscalPrinterNovitusXML::CashIn(double lPrice)
+{
+    run(Elements::cashMove(true, TZulFiscalAmounts::TenThousandths(lPrice)));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::CashOut(double lPrice)
+{
+    run(Elements::cashMove(false, TZulFiscalAmounts::TenThousandths(lPrice)));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::CashBack(double lPrice)
+{
+    return CashOut(lPrice);
+}
+
+bool TZulFiscalPrinterNovitusXML::Cash(double &lPrice)
+{
+    const TZulNovitusOutcome outcome = ask(Elements::CashQuery(), u"gotowka");
+    lPrice = Elements::cash(*outcome.answer);
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::ReportDay(TDateTime forDay)
+{
+    run(Elements::dailyReport(forDay));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::ReportMonthly(TDateTime forMonth)
+{
+    run(Elements::monthlyReport(forMonth, Now()));
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::ReportByDate(bool, TDateTime fromDate, TDateTime ToDate)
+{
+    run(Elements::periodicReport(fromDate, ToDate));
+    return true;
+}

@@ -1,0 +1,211 @@
+// The Novitus XML exchange: stale input drained, the packet sent and logged, the reply read
+// whole on the driver's clock and parsed, and the error query after a command.
+#include "ZulNovitusTransport.h"
+
+#include "ZulLink.h"
+#include "ZulPosnetErrors.h"
+#include "ZulXMLReader.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
+// when the whole wait is over, so a test clock ends a long wait after a few short reads.
+constexpr int ReadChunk = 4096;
+constexpr int64_t PollSliceMs = 50;
+
+// The waits for a reply: a first wait, then one per pass.
+constexpr int64_t TcpPassMs = 210;
+constexpr int64_t BluetoothFirstMs = 250;
+constexpr int64_t BluetoothPassMs = 250;
+constexpr int64_t SerialFirstMs = 1000;
+constexpr int64_t SerialPassMs = 150;
+
+const char NoLinkText[] = "Brak połączenia z drukarką fiskalną!";
+
+} // namespace
+
+QString TZulNovitusTransport::ErrorText(int32_t lCode)
+{
+    return TZulPosnetErrors::errorText(lCode);
+}
+
+const QString &TZulNovitusTransport::ErrorQuery()
+{
+    static const QString query = QStringLiteral("<blad akcja=\"odczytaj\" wartosc=\"\"></blad>");
+    return query;
+}
+
+TZulNovitusOutcome TZulNovitusTransport::failure(int32_t lCode)
+{
+    TZulNovitusOutcome outcome;
+    outcome.code = lCode;
+    outcome.text = ErrorText(lCode);
+    return outcome;
+}
+
+TZulNovitusOutcome TZulNovitusTransport::query(const QString &lElement, QStringView lAnswer, int lPasses)
+{
+    if (lElement.isEmpty())
+        return {};
+    return judge(exchange(lElement, lAnswer, lPasses), lAnswer);
+}
+
+TZulNovitusOutcome TZulNovitusTransport::command(const QString &lElement, int lPasses)
+{
+    if (lElement.isEmpty())
+        return {};
+    const Exchange sent = exchange(lElement, {}, lPasses);
+    if (sent.code > 0)
+        return failure(sent.code);
+    TZulNovitusOutcome answer = query(ErrorQuery(), u"blad", lPasses);
+    if (!answer.ok())
+        return answer;
+    const int32_t number = answer.answer->getAttr(QStringLiteral("wartosc"), int32_t(0));
+    return number > 0 ? failure(number) : TZulNovitusOutcome{};
+}
+
+namespace {
+
+// The error number of a "blad" answer; 0 for none or no number.
+int32_t refusalOf(const TZulNovitusReply &lReply)
+{
+    const IXMLNode *refusal = lReply.answerNamed(u"blad");
+    return refusal ? refusal->getAttr(QStringLiteral("wartosc"), int32_t(0)) : 0;
+}
+
+} // namespace
+
+bool TZulNovitusTransport::answers(const TZulNovitusReply &lReply, QStringView lAnswer)
+{
+    return lReply.code() > 0 || !lReply.answer() || lReply.answerNamed(lAnswer) || refusalOf(lReply) > 0;
+}
+
+TZulNovitusOutcome TZulNovitusTransport::judge(Exchange lExchange, QStringView lAnswer) const
+{
+    if (lExchange.code > 0)
+        return failure(lExchange.code);
+    const TZulNovitusReply &reply = *lExchange.reply;
+    if (reply.code() > 0)
+        return failure(reply.code());
+    if (const IXMLNode *answer = reply.answerNamed(lAnswer)) {
+        TZulNovitusOutcome outcome;
+        outcome.reply = std::move(lExchange.reply);
+        outcome.answer = answer;
+        return outcome;
+    }
+    // A query the device refuses is answered with its error number in place of the answer.
+    const int32_t number = refusalOf(reply);
+    return failure(number > 0 ? number : TZulNovitusReply::NoAnswerCode);
+}
+
+TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lElement, QStringView lAnswer,
+                                                              int lPasses)
+{
+    const QString packet = TZulNovitusPacket::Wrap(lElement);
+    ILink *link = fDriver.Link();
+    if (!link || !link->isOpen()) {
+        log(QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText));
+        return {LinkErrorCode, {}};
+    }
+    const LinkKind kind = kindOf(link);
+    const TZulNovitusWire wire = kind == LinkKind::Bluetooth ? TZulNovitusWire::Utf8 : TZulNovitusWire::Windows1250;
+
+    // A late reply to an earlier packet must not pass for the reply to this one.
+    link->flushInput();
+    log(QStringLiteral("<-") + packet);
+    fDriver.SetPingStep(fDriver.PingInterval());
+    pump();
+
+    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
+    if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout)) {
+        log(QStringLiteral("###ERROR:") + link->lastError());
+        return {LinkErrorCode, {}};
+    }
+    if (lAnswer.isEmpty())
+        return {};
+    return collect(*link, wire, lAnswer, replyWaitMs(kind, lPasses));
+}
+
+TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulNovitusWire lWire,
+                                                             QStringView lAnswer, int64_t lWaitMs)
+{
+    const ZulDriverClock &clock = fDriver.Clock();
+    const int64_t deadline = clock.nowMs() + lWaitMs;
+    TZulNovitusReplyReader reader;
+    QByteArray received;
+    Exchange result{TZulNovitusReply::UnreadableCode, {}};
+    bool answered = false;
+    for (;;) {
+        const int64_t left = deadline - clock.nowMs();
+        if (left <= 0)
+            break;
+        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
+        received += read.bytes;
+        for (TZulNovitusReplyReader::State state = reader.add(read.bytes);
+             state == TZulNovitusReplyReader::State::Whole && !answered; state = reader.next()) {
+            const QByteArray packet = reader.packet();
+            if (!packet.startsWith(TZulNovitusPacket::Open.data()))
+                continue; // the tail of a reply an earlier exchange gave up on
+            auto reply = std::make_unique<TZulNovitusReply>(TZulNovitusPacket::Decode(packet, lWire));
+            answered = answers(*reply, lAnswer);
+            // A reply to another query is kept: when nothing better comes, it is what came.
+            result = {0, std::move(reply)};
+        }
+        if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong)
+            break;
+        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
+            log(QStringLiteral("###ERROR:") + lLink.lastError());
+            result = {LinkErrorCode, {}};
+            break;
+        }
+        pump();
+    }
+    if (!received.isEmpty())
+        log(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
+    return result;
+}
+
+void TZulNovitusTransport::flushInput()
+{
+    pump();
+    ILink *link = fDriver.Link();
+    if (link && link->isOpen())
+        link->flushInput();
+}
+
+TZulNovitusTransport::LinkKind TZulNovitusTransport::kindOf(const ILink *lLink) const
+{
+    if (lLink == fDriver.TCPClient())
+        return LinkKind::Tcp;
+    if (lLink == fDriver.Serial())
+        return LinkKind::Serial;
+    return LinkKind::Bluetooth;
+}
+
+int64_t TZulNovitusTransport::replyWaitMs(LinkKind lKind, int lPasses)
+{
+    const int64_t passes = std::max(lPasses, 1);
+    switch (lKind) {
+    case LinkKind::Tcp:
+        return passes * TcpPassMs;
+    case LinkKind::Bluetooth:
+        return BluetoothFirstMs + passes * BluetoothPassMs;
+    case LinkKind::Serial:
+        break;
+    }
+    return SerialFirstMs + passes * SerialPassMs;
+}
+
+void TZulNovitusTransport::log(const QString &lLine) const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->LowLogs(nullptr, lLine);
+}
+
+void TZulNovitusTransport::pump() const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->ProcessMessages();
+}
