@@ -331,6 +331,45 @@ bool TZulFiscaPrinterBase::OwnerBlocking() const
 
 // ---- Links ---------------------------------------------------------------------------------
 
+bool TZulFiscaPrinterBase::OwnerUsesBluetooth() const
+{
+    return fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket();
+}
+
+bool TZulFiscaPrinterBase::LinkOpen() const
+{
+    return fLink && fLink->isOpen();
+}
+
+QString TZulFiscaPrinterBase::SerialSettingsLine(int lAttempt) const
+{
+    static const char *const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
+    static const char *const StopBitsNames[] = {"One", "Two", "OneAndHalf"};
+    static const char *const FlowNames[] = {"None", "XonXoff", "Hardware"};
+    const ZulSerialSettings settings = fCOMSettings.toSerialSettings();
+    return QStringLiteral("RSConf(%1):BaudRate=%2,Parity=%3,StopBits=%4,ByteSize=%5,RSMode=%6,Stream=%7")
+        .arg(lAttempt)
+        .arg(settings.baudRate)
+        .arg(QLatin1String(ParityNames[static_cast<int>(settings.parity)]))
+        .arg(QLatin1String(StopBitsNames[static_cast<int>(settings.stopBits)]))
+        .arg(settings.byteSize)
+        .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
+        .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)]));
+}
+
+void TZulFiscaPrinterBase::UseSerialFallback(bool lHardwareFlow)
+{
+    ZulSerialSettings settings = fCOMSettings.toSerialSettings();
+    if (lHardwareFlow)
+        settings.flowControl = ZulSerialSettings::FlowControl::Hardware;
+    fCOMSettings.f_BaudRate = settings.baudRate;
+    fCOMSettings.f_Parity = static_cast<int32_t>(settings.parity);
+    fCOMSettings.f_StopBits = static_cast<int32_t>(settings.stopBits) + 1;
+    fCOMSettings.f_ByteSize = settings.byteSize;
+    fCOMSettings.f_RSMode = 1;
+    fCOMSettings.f_Stream = static_cast<int32_t>(settings.flowControl);
+}
+
 bool TZulFiscaPrinterBase::ConnectLink(const QString &lCom, const QString &lIP, uint16_t lPort)
 {
     CloseLink();

@@ -330,6 +330,16 @@ public:
     [[nodiscard]] bool WaitThreadResult(int timeoutMs, QString &lResult);
 
 protected:
+    // The owner has a Bluetooth device and its socket: ConnectLink opens that.
+    bool OwnerUsesBluetooth() const;
+    // The link is open; no device traffic.
+    bool LinkOpen() const;
+    // The serial settings in force as the connect log shows them before attempt lAttempt:
+    // "RSConf(n):BaudRate=...,Parity=...,StopBits=...,ByteSize=...,RSMode=...,Stream=...".
+    QString SerialSettingsLine(int lAttempt) const;
+    // The serial fall-back of a connect: the settings in force written back as codes with
+    // RS-485 on and, with lHardwareFlow, hardware flow control; nothing else changes.
+    void UseSerialFallback(bool lHardwareFlow);
     // Records an error for LastErrorCode and LastErrorStr.
     void SetLastError(int32_t lCode, const QString &lText);
     // Forgets the last error (code 0, empty text).

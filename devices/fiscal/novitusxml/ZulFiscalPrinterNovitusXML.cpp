@@ -131,8 +131,7 @@ bool TZulFiscalPrinterNovitusXML::Connected()
 
 bool TZulFiscalPrinterNovitusXML::FastConnected()
 {
-    const ILink *link = Link();
-    return link && link->isOpen();
+    return LinkOpen();
 }
 
 bool TZulFiscalPrinterNovitusXML::Disconnect()
@@ -149,14 +148,9 @@ bool TZulFiscalPrinterNovitusXML::Disconnect()
     return true;
 }
 
-bool TZulFiscalPrinterNovitusXML::usesBluetooth() const
-{
-    return fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket();
-}
-
 bool TZulFiscalPrinterNovitusXML::openLink()
 {
-    if (usesBluetooth())
+    if (OwnerUsesBluetooth())
         return openBluetooth();
     if (!fIP.isEmpty()) {
         log(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
@@ -191,7 +185,7 @@ bool TZulFiscalPrinterNovitusXML::openSerial()
     if (fCOMSettings.f_BaudRate >= 1)
         log(QStringLiteral("RSConf:Import settings"));
     for (int attempt = 1;; ++attempt) {
-        logSerialSettings(attempt);
+        log(SerialSettingsLine(attempt));
         if (ConnectLink(fCOM, fIP, fPort)) {
             log(QStringLiteral("Connect:") + fCOM);
             return true;
@@ -201,44 +195,13 @@ bool TZulFiscalPrinterNovitusXML::openSerial()
             return false;
         }
         ownerWait(ReconnectPauseMs);
-        useSerialFallback(attempt == 2);
+        UseSerialFallback(attempt == 2);
     }
-}
-
-void TZulFiscalPrinterNovitusXML::logSerialSettings(int lAttempt)
-{
-    static const char *const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
-    static const char *const StopBitsNames[] = {"One", "Two", "OneAndHalf"};
-    static const char *const FlowNames[] = {"None", "XonXoff", "Hardware"};
-    const ZulSerialSettings settings = fCOMSettings.toSerialSettings();
-    log(QStringLiteral("RSConf(%1):BaudRate=%2,Parity=%3,StopBits=%4,ByteSize=%5,RSMode=%6,Stream=%7")
-            .arg(lAttempt)
-            .arg(settings.baudRate)
-            .arg(QLatin1String(ParityNames[static_cast<int>(settings.parity)]))
-            .arg(QLatin1String(StopBitsNames[static_cast<int>(settings.stopBits)]))
-            .arg(settings.byteSize)
-            .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
-            .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)])));
-}
-
-void TZulFiscalPrinterNovitusXML::useSerialFallback(bool lHardwareFlow)
-{
-    // The settings in force (the fixed set when no baud rate is configured) written back as
-    // codes, so that the fall-back changes only RS-485 and the flow control.
-    ZulSerialSettings settings = fCOMSettings.toSerialSettings();
-    if (lHardwareFlow)
-        settings.flowControl = ZulSerialSettings::FlowControl::Hardware;
-    fCOMSettings.f_BaudRate = settings.baudRate;
-    fCOMSettings.f_Parity = static_cast<int32_t>(settings.parity);
-    fCOMSettings.f_StopBits = static_cast<int32_t>(settings.stopBits) + 1;
-    fCOMSettings.f_ByteSize = settings.byteSize;
-    fCOMSettings.f_RSMode = 1;
-    fCOMSettings.f_Stream = static_cast<int32_t>(settings.flowControl);
 }
 
 bool TZulFiscalPrinterNovitusXML::identifyAgain()
 {
-    if (!fIP.isEmpty() || fCOM.startsWith(QLatin1Char('@')) || usesBluetooth()) {
+    if (!fIP.isEmpty() || fCOM.startsWith(QLatin1Char('@')) || OwnerUsesBluetooth()) {
         // A network or Bluetooth device that answers wrongly gets no second chance; its link
         // is not kept.
         (void)Disconnect();
@@ -248,8 +211,8 @@ bool TZulFiscalPrinterNovitusXML::identifyAgain()
     ownerWait(ReconnectPauseMs);
     (void)Disconnect();
     ownerWait(ReconnectPauseMs);
-    useSerialFallback(true);
-    logSerialSettings(4);
+    UseSerialFallback(true);
+    log(SerialSettingsLine(4));
     if (!ConnectLink(fCOM, fIP, fPort)) {
         log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;

@@ -149,13 +149,10 @@ private:
     [[noreturn]] static void raise(const TZulNovitusOutcome &lOutcome);
 
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool usesBluetooth() const;
     [[nodiscard]] bool openLink();
     [[nodiscard]] bool openBluetooth();
     [[nodiscard]] bool openSerial();
     [[nodiscard]] bool identifyAgain();
-    void logSerialSettings(int lAttempt);
-    void useSerialFallback(bool lHardwareFlow);
     void readSetUp();
     void cancelOpenDocument(TZulNovitusDocument lOpen);
     [[nodiscard]] bool readVersion();

@@ -110,8 +110,7 @@ bool TZulPosnetDriver::Connected()
 
 bool TZulPosnetDriver::FastConnected()
 {
-    const ILink *link = Link();
-    return link && link->isOpen();
+    return LinkOpen();
 }
 
 bool TZulPosnetDriver::Disconnect()
@@ -128,14 +127,9 @@ bool TZulPosnetDriver::Disconnect()
     return true;
 }
 
-bool TZulPosnetDriver::usesBluetooth() const
-{
-    return fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket();
-}
-
 bool TZulPosnetDriver::openLink()
 {
-    if (usesBluetooth()) {
+    if (OwnerUsesBluetooth()) {
         if (reopenLink())
             return true;
         log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
@@ -167,7 +161,7 @@ bool TZulPosnetDriver::openSerial()
             return false;
         }
         ownerWait(ReconnectPauseMs);
-        useSerialFallback(attempt == 2);
+        UseSerialFallback(attempt == 2);
     }
 }
 
@@ -183,41 +177,14 @@ bool TZulPosnetDriver::reopenLink()
 
 void TZulPosnetDriver::logSerialSettings(int lAttempt)
 {
-    static const char *const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
-    static const char *const StopBitsNames[] = {"One", "Two", "OneAndHalf"};
-    static const char *const FlowNames[] = {"None", "XonXoff", "Hardware"};
-    const ZulSerialSettings settings = fCOMSettings.toSerialSettings();
-    log(QStringLiteral("RSConf(%1):BaudRate=%2,Parity=%3,StopBits=%4,ByteSize=%5,RSMode=%6,Stream=%7")
-            .arg(lAttempt)
-            .arg(settings.baudRate)
-            .arg(QLatin1String(ParityNames[static_cast<int>(settings.parity)]))
-            .arg(QLatin1String(StopBitsNames[static_cast<int>(settings.stopBits)]))
-            .arg(settings.byteSize)
-            .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
-            .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)])));
+    log(SerialSettingsLine(lAttempt));
     if (fModel.detailedConnectLog)
         log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
 }
 
-void TZulPosnetDriver::useSerialFallback(bool lHardwareFlow)
-{
-    // The settings in force (the fixed set when no baud rate is configured) written back as
-    // codes, so that the fall-back changes only RS-485 and the flow control.
-    ZulSerialSettings settings = fCOMSettings.toSerialSettings();
-    settings.rs485 = true;
-    if (lHardwareFlow)
-        settings.flowControl = ZulSerialSettings::FlowControl::Hardware;
-    fCOMSettings.f_BaudRate = settings.baudRate;
-    fCOMSettings.f_Parity = static_cast<int32_t>(settings.parity);
-    fCOMSettings.f_StopBits = static_cast<int32_t>(settings.stopBits) + 1;
-    fCOMSettings.f_ByteSize = settings.byteSize;
-    fCOMSettings.f_RSMode = 1;
-    fCOMSettings.f_Stream = static_cast<int32_t>(settings.flowControl);
-}
-
 bool TZulPosnetDriver::greetAgain()
 {
-    if (!fIP.isEmpty() && !usesBluetooth()) {
+    if (!fIP.isEmpty() && !OwnerUsesBluetooth()) {
         // A TCP device that answers wrongly gets no second chance; its link is not kept.
         (void)Disconnect();
         SetLastError(LinkErrorCode, text(BadGreetingText));
@@ -229,7 +196,7 @@ bool TZulPosnetDriver::greetAgain()
     (void)Disconnect();
     ownerWait(ReconnectPauseMs);
     if (serial) {
-        useSerialFallback(true);
+        UseSerialFallback(true);
         logSerialSettings(4);
     }
     if (!reopenLink()) {

@@ -213,12 +213,10 @@ protected:
 
 private:
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool usesBluetooth() const;
     [[nodiscard]] bool openLink();
     [[nodiscard]] bool openSerial();
     [[nodiscard]] bool reopenLink();
     void logSerialSettings(int lAttempt);
-    void useSerialFallback(bool lHardwareFlow);
     [[nodiscard]] bool greetAgain();
     void readSetUp();
     void logHeader(bool lProgrammed);
