@@ -39,24 +39,6 @@ struct HttpReply
     QByteArray Body;
 };
 
-// Serves the main thread's events (the server's among them) until lDone holds or the time
-// runs out.
-inline bool serveEventsUntil(const std::function<bool()> &lDone, int lTimeoutMs = kWaitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (lDone() || clock.elapsed() > lTimeoutMs)
-            loop.quit();
-    });
-    check.start(2);
-    if (!lDone())
-        loop.exec();
-    return lDone();
-}
-
 class HttpClient
 {
 public:

@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QMetaObject>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -31,6 +33,24 @@
 namespace zultest {
 
 inline constexpr int kWaitMs = 15000;
+
+// Serves the main thread's events (the server's among them) until lDone holds or the time
+// runs out.
+inline bool serveEventsUntil(const std::function<bool()> &lDone, int lTimeoutMs = kWaitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (lDone() || clock.elapsed() > lTimeoutMs)
+            loop.quit();
+    });
+    check.start(2);
+    if (!lDone())
+        loop.exec();
+    return lDone();
+}
 
 // A program folder with a program definition whose home window starts the timer, and the
 // user's folders, all in a temporary tree.

@@ -27,28 +27,11 @@
 namespace {
 
 using zultest::kWaitMs;
+using zultest::serveEventsUntil;
 
 const QByteArray kPrinter = "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n";
 const QByteArray kHello = "+OK#zulPrinter 1.2 (64bit) (SERVER)\r\n";
 const QByteArray kRefused = "\x01+ERR#3#Brak autoryzacji do wykonywania komend (1)!\r\n";
-
-// Serves the main thread's events (the server's among them) until lDone holds; false when
-// the time runs out.
-bool serveUntil(const std::function<bool()> &lDone, int lTimeoutMs = kWaitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (lDone() || clock.elapsed() > lTimeoutMs)
-            loop.quit();
-    });
-    check.start(2);
-    if (!lDone())
-        loop.exec();
-    return lDone();
-}
 
 // A client on the main thread: bytes out, bytes in, as they are on the wire.
 class Client
@@ -60,7 +43,7 @@ public:
     // The next lCount bytes, or what came before the connection closed or the time ran out.
     QByteArray read(qsizetype lCount)
     {
-        serveUntil([&] {
+        serveEventsUntil([&] {
             return fSocket.bytesAvailable() >= lCount || fSocket.state() == QAbstractSocket::UnconnectedState;
         });
         return fSocket.read(lCount);
@@ -73,7 +56,7 @@ public:
     }
     bool closedByServer()
     {
-        return serveUntil([&] { return fSocket.state() == QAbstractSocket::UnconnectedState; });
+        return serveEventsUntil([&] { return fSocket.state() == QAbstractSocket::UnconnectedState; });
     }
     QTcpSocket &socket() { return fSocket; }
 
@@ -286,7 +269,7 @@ TEST_F(TcpServer, ARequestWaitsWhileTheServiceIsInADevicesExchange)
     while (exchange.elapsed() < 300)
         fService->ProcessMessages();
     EXPECT_EQ(client.socket().bytesAvailable(), 0);
-    EXPECT_EQ(client.read(9), QByteArray("\x01+OK#1\r\n"));
+    EXPECT_EQ(client.read(8), QByteArray("\x01+OK#1\r\n"));
 }
 
 // A receipt built line by line over one connection prints and is recorded with its journal;
@@ -326,8 +309,8 @@ TEST_F(TcpServer, ALineWaitsUntilTheCommandRunningBeforeItEnds)
         order << QStringLiteral("start ") + lLine;
         if (lLine == u"SLOW") {
             second.send("FAST\r\n");
-            serveUntil([&] { return second.socket().bytesToWrite() == 0; });
-            serveUntil([] { return false; }, 200);
+            serveEventsUntil([&] { return second.socket().bytesToWrite() == 0; });
+            serveEventsUntil([] { return false; }, 200);
         }
         order << QStringLiteral("end ") + lLine;
         lAnswers << QStringLiteral("+OK#") + lLine;
@@ -366,7 +349,7 @@ TEST_F(TcpServer, ALineWithoutAnEndIsCutOffAndTheOthersAreServedMeanwhile)
         else
             break;
     }
-    EXPECT_TRUE(serveUntil([&] { return done.load(); }));
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }));
     flood.join();
     EXPECT_EQ(answer, refusal);
     EXPECT_GT(served, 0);
@@ -413,7 +396,7 @@ TEST_F(TcpServer, FiftyClientsGetEveryAnswerOnceAndInOrder)
             ++finished;
         });
     }
-    EXPECT_TRUE(serveUntil([&] { return finished == kClients; }));
+    EXPECT_TRUE(serveEventsUntil([&] { return finished == kClients; }));
     for (std::thread &client : clients)
         client.join();
     for (int c = 0; c < kClients; ++c) {
@@ -446,10 +429,10 @@ TEST_F(TcpServer, AThousandConnectsAndDisconnectsLeaveNoConnectionBehind)
         }
         done = true;
     });
-    EXPECT_TRUE(serveUntil([&] { return done.load(); }, 60000));
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, 60000));
     churn.join();
     EXPECT_EQ(unanswered, 0);
-    EXPECT_TRUE(serveUntil([&] { return monitor.ClientCount() == 0; }));
+    EXPECT_TRUE(serveEventsUntil([&] { return monitor.ClientCount() == 0; }));
     Client last(fPort);
     expectAnswer(last, "CLIENTSCORE\r\n", "\x01+OK#Clients:1^13^^10^127.0.0.1^13^^10^\r\n");
     expectAnswer(last, "INTRANSACTION\r\n", kRefused);
@@ -465,12 +448,12 @@ TEST_F(TcpServer, RandomBytesAndHalfClosedSocketsLeaveTheServerServing)
         for (char &byte : bytes)
             byte = char(random());
         noise.send(bytes);
-        serveUntil([&] { return noise.socket().bytesToWrite() == 0; });
+        serveEventsUntil([&] { return noise.socket().bytesToWrite() == 0; });
     }
     // A client that says it will send no more still gets the answers to what it sent.
     Client halfClosed(fPort);
     halfClosed.send("HELLO\r\nDATE\r\n");
-    serveUntil([&] { return halfClosed.socket().bytesToWrite() == 0; });
+    serveEventsUntil([&] { return halfClosed.socket().bytesToWrite() == 0; });
     ASSERT_EQ(::shutdown(int(halfClosed.socket().socketDescriptor()), SHUT_WR), 0);
     EXPECT_EQ(halfClosed.read(kHello.size() + 16), kHello + "+OK#2024-05-17\r\n");
 
