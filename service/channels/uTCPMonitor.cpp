@@ -26,6 +26,9 @@ constexpr uint8_t kRawReply = 255;
 // What the socket holds for the server before it stops reading: with the request bound,
 // the memory one connection can take.
 constexpr qint64 kReadChunk = 64 * 1024;
+// What a connection's answers not yet taken by its peer may hold of the memory: past it, the
+// connection's next request waits until they have gone out.
+constexpr qint64 kMaxUnsentBytes = 1 << 20;
 // Requests one connection has handled before the others get their turn.
 constexpr int kRequestsPerTurn = 32;
 // How often a request held back by another exchange's device wait looks again.
@@ -96,6 +99,10 @@ struct TTCPMonitor::TConnection
     TConnection &operator=(const TConnection &) = delete;
 
     bool Open() const { return !Closing && Socket->state() == QAbstractSocket::ConnectedState; }
+    // Whether its answers not yet sent have passed the bound, so its requests wait.
+    bool BackedUp() const { return Socket->bytesToWrite() > kMaxUnsentBytes; }
+    // Whether a request may be waiting in what came.
+    bool Pending() const { return Socket->bytesAvailable() > 0 || Reader.Buffered() > 0; }
 
     QTcpSocket *Socket;
     TZulCommandSession Session;
@@ -197,6 +204,11 @@ void TTCPMonitor::accept()
             if (const TConnectionPtr c = weak.lock())
                 drop(c);
         });
+        // Requests held back while the answers piled up go on as the answers go out.
+        QObject::connect(socket, &QIODevice::bytesWritten, fServer.get(), [this, weak] {
+            if (const TConnectionPtr c = weak.lock(); c && c->Pending() && !c->BackedUp())
+                serveLater(c);
+        });
         QObject::connect(&connection->RequestTimer, &QTimer::timeout, fServer.get(), [this, weak] {
             if (const TConnectionPtr c = weak.lock())
                 requestTimedOut(*c);
@@ -240,7 +252,8 @@ void TTCPMonitor::closeAll()
 
 // ---- Reading requests ---------------------------------------------------------------------
 
-// One turn of a connection: the requests it has sent, up to kRequestsPerTurn. Requests run
+// One turn of a connection: the requests it has sent, up to kRequestsPerTurn, and none while
+// its peer leaves more than kMaxUnsentBytes of answers untaken. Requests run
 // one at a time: a command whose device wait serves the event loop leaves another
 // connection's requests waiting until it ends, so no line lands in the middle of another's
 // exchange.
@@ -259,7 +272,8 @@ void TTCPMonitor::serve(const TConnectionPtr &lConnection)
     fServing = true;
     int handled = 0;
     try {
-        while (handled < kRequestsPerTurn && lConnection->Open() && takeIn(*lConnection)) {
+        while (handled < kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp() &&
+               takeIn(*lConnection)) {
             const std::optional<TZulTcpRequest> request = lConnection->Reader.Next();
             if (!request)
                 break;

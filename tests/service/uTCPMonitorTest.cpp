@@ -41,6 +41,15 @@ public:
 
     void send(const QByteArray &lBytes) { fSocket.write(lBytes); }
     // The next lCount bytes, or what came before the connection closed or the time ran out.
+    // The next line, its CR LF included, or what came before the connection closed or the time
+    // ran out.
+    QByteArray readLine()
+    {
+        serveEventsUntil([&] {
+            return fSocket.canReadLine() || fSocket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return fSocket.readLine();
+    }
     QByteArray read(qsizetype lCount)
     {
         serveEventsUntil([&] {
@@ -372,6 +381,34 @@ TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
     EXPECT_EQ(trickle.read(refusal.size()), refusal);
     EXPECT_TRUE(trickle.closedByServer());
     expectAnswer(other, "HELLO\r\n", kHello);
+}
+
+// A client that sends its lines and reads none of the answers is answered only until its
+// unsent answers pass a bound, so they never pile up in the server's memory; once it reads,
+// every answer comes, whole and in order.
+TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
+{
+    startServer();
+    fService->CONFIG().fLogFile = false;
+    const QString text(1 << 20, QLatin1Char('x'));
+    int answered = 0;
+    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+        ++answered;
+        lAnswers.append(QStringLiteral("+OK#") + text);
+        return false;
+    });
+    constexpr int kRequests = 8;
+    Client client(fPort);
+    client.socket().setReadBufferSize(16 * 1024);
+    client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    client.send(QByteArray("DOCUMENT#1\r\n").repeated(kRequests));
+    serveEventsUntil([] { return false; }, 500);
+    EXPECT_LT(answered, kRequests);
+
+    client.socket().setReadBufferSize(0);
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_EQ(client.readLine(), "\x01+OK#" + text.toLatin1() + "\r\n") << i;
+    EXPECT_EQ(answered, kRequests);
 }
 
 TEST_F(TcpServer, FiftyClientsGetEveryAnswerOnceAndInOrder)
