@@ -62,6 +62,7 @@ public:
         QString text;           // the body decoded in the code page, checksum removed; or "ENQ", "DLE", "BEL", "CAN"
         QString command;        // the command with its sign ("#v", "$h"); empty for a single byte or a frame without one
         QString parameters;     // the body before the command ("1;0;0;0;0"), decoded like text
+        QString fields;         // the body after the command, decoded like text
         QByteArray raw;         // the bytes that came, ESC "P" to ESC "\" included; the single byte
         bool checksummed = false; // the last two body bytes were its checksum
     };
@@ -81,7 +82,8 @@ public:
     // Stops the thread and closes everything; also run by the destructor.
     void stop();
 
-    // ---- The checksum, written out for tests: 0xFF XOR every body byte, two upper-case hex digits.
+    // The checksum of a body: 0xFF XOR every byte, as two upper-case hex digits. A frame whose
+    // body ends in its checksum counts as checksummed; any other frame is read as it is.
     static QByteArray checksum(const QByteArray &lBody);
 
     // ---- What the printer reports ------------------------------------------------------
@@ -114,15 +116,15 @@ public:
     //         "0.00" + "/" + cash + "/" + serial "ABC12345678" (18 pieces), unless setStatusReply;
     //  "50#s": last document number + "/";
     //  "$g":  item state + "/" (1 until set: not locked);
-    //  "#n":  the error number of the last command (0 after an accepted one).
+    //  "#n":  the error number of the last command (0 after an accepted one); "#n" itself
+    //         changes neither that number nor the CMD bit.
     void setVersion(const QString &lNameSlashVersion);
     void setClock(const QDateTime &lNow);
     QDateTime clock() const;
     void setHeader(const QStringList &lLines);
     QStringList header() const;
     void setRates(const QStringList &lRatesAtoG);       // the seven rate pieces of the status reply
-    void setCash(const QString &lCash);                 // "0.00" until set; "0#i" adds, "0#d" takes
-    QString cash() const;
+    void setCash(const QString &lCash);                 // "0.00" until set
     void setSerial(const QString &lSerial);
     void setStatusReply(const QString &lData);          // the whole "#s" data; empty: built from the state
     void setItemState(int32_t lState);
@@ -141,7 +143,8 @@ public:
 
     // A rule on the frames of a command: the key is the command with its parameters ("50#s")
     // or the command alone ("#s", "$h"), the longer one winning; "ENQ", "DLE", "BEL", "CAN" for
-    // the single bytes. Refuse and Silent leave the command undone; Split and Cut do it.
+    // the single bytes (of which only Silent applies, to ENQ and DLE). Refuse and Silent leave
+    // the command undone; Split and Cut do it and spoil its reply.
     void setRule(const QString &lCommand, const Rule &lRule);
 
     // ---- What the printer received -----------------------------------------------------
@@ -158,14 +161,16 @@ private:
     void readInput(const QByteArray &lBytes);
     void handleByte(char lByte);
     void handleFrame(const QByteArray &lRaw, const QByteArray &lBody);
+    void handleSingleByte(char lByte);
     void record(const Frame &lFrame);
     Rule takeRule(const QString &lCommand, const QString &lParameters);
-    void answerStatus(const Frame &lFrame, const Rule &lRule);
     void answerFrame(const Frame &lFrame, const Rule &lRule);
     int32_t carryOut(const Frame &lFrame);
     int32_t transactionCommand(const Frame &lFrame);
     QString replyData(const Frame &lFrame) const;
     QString statusReply() const;
+    uint8_t enqByteLocked() const;
+    uint8_t dleByteLocked() const;
     void reply(const QByteArray &lFrame, const Rule &lRule);
     QString decodeText(const QByteArray &lBytes) const;
     QByteArray encodeText(const QString &lText) const;
