@@ -16,7 +16,7 @@ using Expect = TZulThermalTransport::Expect;
 using Frame = TZulThermalFrame;
 using Utils = TZulFiscalPrinterUtils;
 
-constexpr int32_t LinkErrorCode = TZulThermalTransport::LinkErrorCode;
+constexpr int32_t ExchangeErrorCode = TZulThermalTransport::LinkErrorCode;
 // A refused command whose error number is 0 or unreadable.
 constexpr int32_t UnreadableErrorCode = 254;
 constexpr int32_t NotSupportedCode = 996;
@@ -78,7 +78,7 @@ QByteArray TZulFiscalPrinterThermal::sendBytes(const QByteArray &lBytes, Expect 
     ClearLastError();
     const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
     if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
-        fail(LinkErrorCode, text(BusyText));
+        fail(ExchangeErrorCode, text(BusyText));
         return {};
     }
     TZulThermalAnswer answer = fTransport.exchange(lBytes, lExpect);
@@ -92,7 +92,7 @@ QByteArray TZulFiscalPrinterThermal::sendBytes(const QByteArray &lBytes, Expect 
     const std::optional<uint8_t> status = fTransport.status(Frame::ENQ, &failure);
     if (!status) {
         // A status that did not come says nothing about the command: it did not pass.
-        fail(LinkErrorCode, failure.ok() ? text(NoStatusText) : failure.text);
+        fail(ExchangeErrorCode, failure.ok() ? text(NoStatusText) : failure.text);
         return {};
     }
     if ((*status & AcceptedBit) == 0) {
@@ -133,7 +133,7 @@ QString TZulFiscalPrinterThermal::ask(const QString &lBody, bool lCRC)
         raise();
     QByteArray data;
     if (!Frame::ParseReply(reply, data)) {
-        fail(LinkErrorCode, text(NoReplyText));
+        fail(ExchangeErrorCode, text(NoReplyText));
         raise();
     }
     return decode(data);
@@ -144,13 +144,13 @@ std::optional<uint8_t> TZulFiscalPrinterThermal::status(char lQuery)
     ClearLastError();
     const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
     if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
-        fail(LinkErrorCode, text(BusyText));
+        fail(ExchangeErrorCode, text(BusyText));
         return std::nullopt;
     }
     TZulThermalAnswer failure;
     const std::optional<uint8_t> byte = fTransport.status(lQuery, &failure);
     if (!byte)
-        fail(LinkErrorCode, failure.ok() ? text(NoStatusText) : failure.text);
+        fail(ExchangeErrorCode, failure.ok() ? text(NoStatusText) : failure.text);
     return byte;
 }
 
@@ -312,7 +312,7 @@ bool TZulFiscalPrinterThermal::settle()
     const std::optional<uint8_t> enq = status(Frame::ENQ);
     if (enq.value_or(0) == 0 || fLastErrorCode > 0) {
         log(QStringLiteral("Error ENQ result! Disconnect..."));
-        const int32_t code = fLastErrorCode > 0 ? fLastErrorCode : LinkErrorCode;
+        const int32_t code = fLastErrorCode > 0 ? fLastErrorCode : ExchangeErrorCode;
         const QString error = fLastErrorCode > 0 ? fLastErrorStr : text(NoStatusText);
         (void)Disconnect();
         fail(code, error);
@@ -335,7 +335,7 @@ bool TZulFiscalPrinterThermal::settle()
         log(QStringLiteral("  Name:") + fVersion);
         log(QStringLiteral("  Date:") + DateTimeToStr(clock));
     } catch (const ZulError &e) {
-        const int32_t code = fLastErrorCode > 0 ? fLastErrorCode : LinkErrorCode;
+        const int32_t code = fLastErrorCode > 0 ? fLastErrorCode : ExchangeErrorCode;
         (void)Disconnect();
         fail(code, e.message());
         return false;
