@@ -83,10 +83,8 @@ QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t l
     const ZulDriverClock &clock = fDriver.Clock();
     const int64_t deadline = clock.nowMs() + lWaitMs;
     QByteArray received;
-    for (;;) {
-        const int64_t left = deadline - clock.nowMs();
-        if (left <= 0)
-            break;
+    // At least one read, however the clock runs.
+    for (int64_t left = lWaitMs; left > 0; left = deadline - clock.nowMs()) {
         const int want = lExpect == Expect::Status ? 1 : ReadChunk;
         const ZulLinkRead read = lLink.readSome(want, static_cast<int>(std::min(left, PollSliceMs)));
         received += read.bytes;

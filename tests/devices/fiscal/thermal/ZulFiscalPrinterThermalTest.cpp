@@ -300,3 +300,86 @@ TEST_F(ThermalInnova, SendsTheTerminalCodeAndNoDiscountName)
 }
 
 } // namespace
+
+namespace {
+
+// Each family by its keyword: the mode it logs, its discount mode and its buyer VAT ID command.
+TEST(ThermalModes, EachFamilyKeepsItsOwnCommands)
+{
+    struct Case
+    {
+        const char *keyword;
+        const char *modeLine;
+        int32_t discountMode;
+        QByteArray vatId;
+    };
+    const Case cases[] = {
+        {"thermal", "  Mode: Posnet", 0, "\x1bP1$N5260250995\rAA\x1b\\"},
+        {"epson (thermal)", "  Mode: Posnet", 0, "\x1bP1$N5260250995\rAA\x1b\\"},
+        {"innova", "  Mode: Innova", 1, "\x1bP100;1$z5260250995\r94\x1b\\"},
+        {"novitus", "  Mode: Novitus", 1, "\x1bP100;1$z5260250995\r94\x1b\\"},
+        {"emar (thermal)", "  Mode: Emar", 0, "\x1bP100;1$z5260250995\r94\x1b\\"},
+        {"elzab (thermal)", "  Mode: Elzab", 0, "\x1bP100;1$z5260250995\r94\x1b\\"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keyword);
+        ThermalPeer peer;
+        ASSERT_TRUE(peer.startTcp());
+        TZulFiscalPrinter front;
+        QStringList lowLog;
+        front.setLowLog([&lowLog](TObject *, const QString &S) { lowLog.append(S); });
+        ASSERT_TRUE(front.Connect(c.keyword, QString(), "127.0.0.1", peer.port(), QString(), true, false, false))
+            << front.LastErrorStr().toStdString();
+        EXPECT_TRUE(lowLog.contains(QString::fromLatin1(c.modeLine)));
+        EXPECT_EQ(front.Printer()->DiscountMode(), c.discountMode);
+        peer.clearJournal();
+        ASSERT_TRUE(front.TransactionStart(QString(), QStringLiteral("5260250995")))
+            << front.LastErrorStr().toStdString();
+        QList<QByteArray> frames;
+        for (const ThermalPeer::Frame &frame : peer.frames())
+            if (frame.raw.startsWith('\x1b'))
+                frames.append(frame.raw);
+        EXPECT_FRAMES(frames, "\x1bP0$h83\x1b\\", c.vatId);
+    }
+}
+
+// A device set to Windows-1250 gets the whole frame in that code page.
+class ThermalWindows1250 : public ThermalReceipts
+{
+protected:
+    void SetUp() override
+    {
+        ThermalReceipts::SetUp();
+        fPeer.setCodePage(ThermalPeer::CodePage::Windows1250);
+        fFront.Printer()->SetCharSet(QStringLiteral("win1250"));
+    }
+};
+
+TEST_F(ThermalWindows1250, SendsTheFrameInTheDevicesCodePage)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    ASSERT_TRUE(line(u8("Chleb żytni"), 2, 4.5, u8("23"))) << error();
+    const QList<QByteArray> frames = sent();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_FRAMES(frames.mid(1), "\x1bP1$lChleb \xBFytni\r2\rA/4.50/9.00/07\x1b\\");
+    EXPECT_EQ(fPeer.journal().contains(u8("1$lChleb żytni\r2\rA/4.50/9.00/")), true);
+}
+
+// A serial device that does not answer a query: the wait ends on the driver's clock and is logged.
+class ThermalSerial : public ThermalReceipts
+{
+protected:
+    ThermalSerial() { fLink = ThermalLink::Pty; }
+};
+
+TEST_F(ThermalSerial, LogsTheWaitForAnAnswerThatDidNotCome)
+{
+    useFastClock();
+    fPeer.setRule(QStringLiteral("1#c"), thermalRule(A::Silent));
+    TDateTime clock = 0;
+    EXPECT_FALSE(fFront.GetDateTime(clock));
+    EXPECT_TRUE(fLowLog.contains(QStringLiteral("Waiting: Step=100, Delay=0, Result= [999]")))
+        << fLowLog.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
