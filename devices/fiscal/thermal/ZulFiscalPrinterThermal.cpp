@@ -495,7 +495,10 @@ bool TZulFiscalPrinterThermal::SetHeader(const QString &lHeader)
 {
     QString header = lHeader.left(500).trimmed();
     header.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r'));
-    run(QStringLiteral("0$f") + header + QChar(0xFF));
+    // The end byte 0xFF follows the text as it is, whatever the code page calls it.
+    (void)sendBytes(Frame::Frame(encode(QStringLiteral("0$f") + header) + '\xFF', true), Expect::Nothing, true, true);
+    if (fLastErrorCode > 0)
+        raise();
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <functional>
+
 namespace {
 
 using A = ThermalPeer::Answer;
@@ -201,6 +203,51 @@ TEST_F(ThermalReceipts, ReportsFeedsAndTheirFrames)
     ASSERT_TRUE(fFront.Feed(3)) << error();
     ASSERT_TRUE(fFront.Feed(-2)) << error();
     EXPECT_FRAMES(sent(), "\x1bP#rAE\x1b\\", "\x1bP1;24;5;17#r91\x1b\\", "\x1bP3#l83\x1b\\");
+}
+
+TEST_F(ThermalReceipts, SendsEachSimpleCommandAsItsFrame)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<bool(TZulFiscalPrinter &)> call;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"ReportMonthly", [](TZulFiscalPrinter &f) { return f.ReportMonthly(EncodeDate(2024, 2, 10)); },
+         "\x1bP24;2;1;24;2;29;6#oBF\x1b\\"},
+        {"CashIn", [](TZulFiscalPrinter &f) { return f.CashIn(12.5); }, "\x1bP0#i12.50/82\x1b\\"},
+        {"CashOut", [](TZulFiscalPrinter &f) { return f.CashOut(3); }, "\x1bP0#d3.00/BA\x1b\\"},
+        {"CashBack", [](TZulFiscalPrinter &f) { return f.CashBack(1); }, "\x1bP0#z1.00/A6\x1b\\"},
+        {"ReportCash", [](TZulFiscalPrinter &f) { return f.ReportCash(); }, "\x1bP0#t98\x1b\\"},
+        {"FormStart -1", [](TZulFiscalPrinter &f) { return f.FormStart(-1, 5); }, "\x1bP0;42$wA1\x1b\\"},
+        {"FormStart 22", [](TZulFiscalPrinter &f) { return f.FormStart(22, 5); }, "\x1bP0;22;5$wA9\x1b\\"},
+        {"FormLine -1", [](TZulFiscalPrinter &f) { return f.FormLine(QString::fromUtf8("Linia ł"), -1, 3); },
+         "\x1bP42;19$wLinia \x92""68\x1b\\"},
+        {"FormEnd -1", [](TZulFiscalPrinter &f) { return f.FormEnd(-1); }, "\x1bP1;42;0;0$wA0\x1b\\"},
+        {"SetDateTime", [](TZulFiscalPrinter &f) { return f.SetDateTime(EncodeDateTime(2024, 5, 17, 9, 5, 7, 0)); },
+         "\x1bP24;5;17;9;5;7$c8D\x1b\\"},
+        {"Login", [](TZulFiscalPrinter &f) { return f.Login(QStringLiteral("Jan"), QStringLiteral("Jan Kowalski")); },
+         "\x1bP0#pJan\rJan Kowalski\r93\x1b\\"},
+        {"ChangeProtocolTo", [](TZulFiscalPrinter &f) { return f.ChangeProtocolTo(QStringLiteral(" Posnet ")); },
+         "\x1bP#A9D\x1b\\"},
+        {"OpenDrawer", [](TZulFiscalPrinter &f) { return f.OpenDrawer(); }, "\x1bP1$d\x1b\\"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fPeer.clearJournal();
+        ASSERT_TRUE(c.call(fFront)) << error();
+        EXPECT_FRAMES(sent(), c.frame);
+    }
+}
+
+TEST_F(ThermalReceipts, WritesTheHeaderEndedByItsByteAndReadsItBack)
+{
+    ASSERT_TRUE(fFront.SetHeader(u8(" Sklep Żółw|ul. Nowa 1 "))) << error();
+    EXPECT_FRAMES(sent(), "\x1bP0$fSklep \xA1\xA2\x92w\nul. Nowa 1\xFF""CE\x1b\\");
+    QString header;
+    ASSERT_TRUE(fFront.GetHeader(header)) << error();
+    EXPECT_EQ(header, u8("Sklep Żółw\r\nul. Nowa 1"));
 }
 
 TEST_F(ThermalReceipts, ReadsRatesAndDocumentNumbersFromTheStatusReply)
