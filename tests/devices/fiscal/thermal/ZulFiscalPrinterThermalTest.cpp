@@ -5,6 +5,8 @@
 #include "ThermalFrontTest.h"
 
 #include "ZulError.h"
+#include "ZulFiscalPrinterThermal.h"
+#include "ZulLinkTcp.h"
 #include "ZulThermalErrors.h"
 
 #include <gtest/gtest.h>
@@ -427,6 +429,55 @@ TEST_F(ThermalSerial, LogsTheWaitForAnAnswerThatDidNotCome)
     EXPECT_FALSE(fFront.GetDateTime(clock));
     EXPECT_TRUE(fLowLog.contains(QStringLiteral("Waiting: Step=100, Delay=0, Result= [999]")))
         << fLowLog.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The driver's owner handing it a Bluetooth socket (here a TCP link to the test printer).
+class BluetoothOwner : public ZulFiscalPrinterOwner
+{
+public:
+    bool Blocking() const override { return true; }
+    const TCOMSettings &COMSettings() const override { return fSettings; }
+    QString BluetoothDevice() const override { return QStringLiteral("AA:BB:CC:DD:EE:FF"); }
+    ILink *BluetoothSocket() override { return &socket; }
+    bool ConnectBluetoothSocket(int timeoutMs) override
+    {
+        return socket.open(QStringLiteral("127.0.0.1"), port, timeoutMs);
+    }
+    void LowLogs(TObject *, const QString &S) override { logs.append(S); }
+    void ProcessMessages() override {}
+    void Wait(int32_t) override {}
+
+    QStringList logs;
+    ZulLinkTcp socket;
+    uint16_t port = 0;
+
+private:
+    TCOMSettings fSettings;
+};
+
+TEST(ThermalBluetooth, SendsTheSameBytesTheChecksumWasComputedOn)
+{
+    ThermalPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    BluetoothOwner owner;
+    owner.port = peer.port();
+    TZulFiscalPrinterThermal driver(&owner, QStringLiteral("Thermal"));
+    ASSERT_TRUE(driver.Connect(QStringLiteral("@AA-BB-CC-DD-EE-FF/Thermal"), QString(), 0, false))
+        << driver.LastErrorStr().toStdString();
+    peer.clearJournal();
+    ASSERT_TRUE(driver.TransactionStart(QString(), QString())) << driver.LastErrorStr().toStdString();
+    ASSERT_TRUE(driver.TransactionLine(u8("Chleb żytni"), 2, 4.5, 9, u8("23"), -1, QString(), QString(), 0,
+                                       QString(), 0, 0, QString()))
+        << driver.LastErrorStr().toStdString();
+    QList<QByteArray> frames;
+    for (const ThermalPeer::Frame &frame : peer.frames())
+        if (frame.raw.startsWith('\x1b'))
+            frames.append(frame.raw);
+    EXPECT_FRAMES(frames, "\x1bP0$h83\x1b\\", "\x1bP1$lChleb \xA7ytni\r2\rA/4.50/9.00/1F\x1b\\");
 }
 
 } // namespace
