@@ -37,7 +37,7 @@ QStringList documentFrames(const ThermalPeer &lPeer)
 
 TEST(JobQueueThermal, AReceiptWithADiscountPaidByCardAndCashPrintsInTheThermalAndTheInnovaMode)
 {
-    for (const QByteArray protocol : {QByteArray("thermal"), QByteArray("innova")}) {
+    for (const QByteArray &protocol : {QByteArray("thermal"), QByteArray("innova")}) {
         SCOPED_TRACE(protocol.toStdString());
         ThermalPeer peer;
         ASSERT_TRUE(peer.startTcp());
