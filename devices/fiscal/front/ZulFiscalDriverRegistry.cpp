@@ -37,6 +37,7 @@ void TZulFiscalDriverRegistry::RegisterAll()
         ZulRegisterPosnetDrivers();
         ZulRegisterFarexDriver();
         ZulRegisterNovitusXmlDriver();
+        ZulRegisterThermalDriver();
     });
 }
 

@@ -69,3 +69,4 @@ void ZulRegisterSimulateDriver();
 void ZulRegisterPosnetDrivers();
 void ZulRegisterFarexDriver();
 void ZulRegisterNovitusXmlDriver();
+void ZulRegisterThermalDriver();

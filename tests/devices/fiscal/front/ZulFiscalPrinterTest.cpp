@@ -464,8 +464,7 @@ TEST(FiscalFrontDriverChoice, UnknownProtocolsAndThoseWithoutADriverYetAnswerAsU
     // Keywords leave the second half of this list as their drivers join the program.
     const char *const keywords[] = {
         "epson", "", "posnet xml",
-        "zulPrinter", "Thermal",
-        "Innova (Thermal)", "Novitus (Thermal)", "Elzab (Thermal)", "Epson (Thermal)", "Emar (Thermal)", "Elzab",
+        "zulPrinter", "Elzab",
     };
     TZulFiscalPrinter front;
     QStringList log;

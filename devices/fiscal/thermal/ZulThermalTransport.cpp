@@ -1,0 +1,137 @@
+// The Thermal exchange: stale input drained, the bytes sent and logged, the answer read on the
+// driver's clock and logged.
+#include "ZulThermalTransport.h"
+
+#include "ZulLink.h"
+#include "ZulThermalFrame.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ReadChunk = 4096;
+// The longest single wait for bytes: the clock decides when the whole wait is over.
+constexpr int64_t PollSliceMs = 50;
+
+constexpr int64_t TcpPassMs = 50;
+constexpr int64_t BluetoothPassMs = 250;
+constexpr int64_t SerialDefaultDelayMs = 50;
+constexpr int64_t SerialPauseMs = 5;
+// The answer length the serial log line names for a status byte and for a frame.
+constexpr int StatusLength = 1;
+constexpr int FrameLength = 999;
+
+const char NoLinkText[] = "Brak połączenia z drukarką fiskalną!";
+
+} // namespace
+
+TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expect lExpect, int lPasses)
+{
+    TZulThermalAnswer answer;
+    ILink *link = fDriver.Link();
+    if (!link || !link->isOpen()) {
+        answer.code = LinkErrorCode;
+        answer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText);
+        log(answer.text);
+        return answer;
+    }
+    const LinkKind kind = kindOf(link);
+    // A late answer to an earlier exchange must not pass for the answer to this one.
+    link->flushInput();
+    log(QStringLiteral("<-") + TZulThermalFrame::Printable(lBytes));
+    fDriver.SetPingStep(fDriver.PingInterval());
+    pump();
+
+    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
+    if (!link->write(lBytes, writeTimeout)) {
+        answer.code = LinkErrorCode;
+        answer.text = QStringLiteral("###ERROR:") + link->lastError();
+        log(answer.text);
+        return answer;
+    }
+    if (lExpect == Expect::Nothing)
+        return answer;
+    const int passes = std::max(lPasses, 1);
+    answer.bytes = collect(*link, lExpect, passes * passMs(kind), answer);
+    const bool whole = lExpect == Expect::Status ? !answer.bytes.isEmpty() : TZulThermalFrame::Complete(answer.bytes);
+    if (answer.ok() && !whole && kind == LinkKind::Serial)
+        log(QStringLiteral("Waiting: Step=%1, Delay=%2, Result=%3 [%4]")
+                .arg(passes)
+                .arg(fDriver.COMSettings().fDelay)
+                .arg(TZulThermalFrame::Printable(answer.bytes))
+                .arg(lExpect == Expect::Status ? StatusLength : FrameLength));
+    if (!answer.bytes.isEmpty() && lExpect == Expect::Frame)
+        log(QStringLiteral("->") + TZulThermalFrame::Printable(answer.bytes));
+    return answer;
+}
+
+std::optional<uint8_t> TZulThermalTransport::status(char lQuery, TZulThermalAnswer *lFailure)
+{
+    TZulThermalAnswer answer = exchange(QByteArray(1, lQuery), Expect::Status);
+    if (answer.bytes.isEmpty()) {
+        if (lFailure)
+            *lFailure = std::move(answer);
+        return std::nullopt;
+    }
+    const auto byte = static_cast<uint8_t>(answer.bytes.at(0));
+    log(TZulThermalFrame::StatusLine(byte, lQuery == TZulThermalFrame::ENQ));
+    return byte;
+}
+
+QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t lWaitMs, TZulThermalAnswer &lAnswer)
+{
+    const ZulDriverClock &clock = fDriver.Clock();
+    const int64_t deadline = clock.nowMs() + lWaitMs;
+    QByteArray received;
+    // At least one read, however the clock runs.
+    for (int64_t left = lWaitMs; left > 0; left = deadline - clock.nowMs()) {
+        const int want = lExpect == Expect::Status ? 1 : ReadChunk;
+        const ZulLinkRead read = lLink.readSome(want, static_cast<int>(std::min(left, PollSliceMs)));
+        received += read.bytes;
+        if (lExpect == Expect::Status ? !received.isEmpty() : TZulThermalFrame::Complete(received))
+            break;
+        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
+            lAnswer.code = LinkErrorCode;
+            lAnswer.text = QStringLiteral("###ERROR:") + lLink.lastError();
+            log(lAnswer.text);
+            break;
+        }
+        pump();
+    }
+    return received;
+}
+
+TZulThermalTransport::LinkKind TZulThermalTransport::kindOf(const ILink *lLink) const
+{
+    if (lLink == fDriver.TCPClient())
+        return LinkKind::Tcp;
+    if (lLink == fDriver.Serial())
+        return LinkKind::Serial;
+    return LinkKind::Bluetooth;
+}
+
+int64_t TZulThermalTransport::passMs(LinkKind lKind) const
+{
+    switch (lKind) {
+    case LinkKind::Tcp:
+        return TcpPassMs;
+    case LinkKind::Bluetooth:
+        return BluetoothPassMs;
+    case LinkKind::Serial:
+        break;
+    }
+    const int32_t delay = fDriver.COMSettings().fDelay;
+    return (delay > 0 ? delay : SerialDefaultDelayMs) + SerialPauseMs;
+}
+
+void TZulThermalTransport::log(const QString &lLine) const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->LowLogs(nullptr, lLine);
+}
+
+void TZulThermalTransport::pump() const
+{
+    if (fDriver.Owner())
+        fDriver.Owner()->ProcessMessages();
+}

@@ -1,0 +1,61 @@
+// TZulThermalTransport: one Thermal exchange over the driver's link (TCP, serial port or
+// Bluetooth): stale input drained, the bytes sent and logged, the answer (a status byte or a
+// reply frame) collected on the driver's clock and logged.
+#pragma once
+
+#include "ZulFiscalPrinterBase.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class ILink;
+
+// What one exchange gave: code 0 and the bytes that came (possibly none, or a cut frame), or
+// the link failure (LinkErrorCode) with its text "###ERROR:<message>".
+struct TZulThermalAnswer
+{
+    int32_t code = 0;
+    QString text;
+    QByteArray bytes;
+
+    bool ok() const noexcept { return code == 0; }
+};
+
+class TZulThermalTransport
+{
+public:
+    static constexpr int32_t LinkErrorCode = 998;
+    static constexpr int DefaultPasses = 100;
+
+    enum class Expect
+    {
+        Nothing, // the device does not answer
+        Status,  // one status byte
+        Frame,   // a reply frame, read up to its ESC "\"
+    };
+
+    explicit TZulThermalTransport(TZulFiscaPrinterBase &lDriver) : fDriver(lDriver) {}
+
+    // Sends lBytes unchanged (on every link, Bluetooth included) and collects the answer
+    // lExpect names. The answer may take lPasses x 50 ms on TCP, lPasses x (the serial delay,
+    // 50 ms when 0, + 5 ms) on a serial port (then the "Waiting: Step=" line is logged),
+    // lPasses x 250 ms over Bluetooth. Never throws.
+    TZulThermalAnswer exchange(const QByteArray &lBytes, Expect lExpect, int lPasses = DefaultPasses);
+    // ENQ (lQuery ENQ) or DLE and its status byte, logged with its flags; none when no byte
+    // came or the link failed (lFailure then says why).
+    std::optional<uint8_t> status(char lQuery, TZulThermalAnswer *lFailure = nullptr);
+
+private:
+    enum class LinkKind { Bluetooth, Tcp, Serial };
+
+    QByteArray collect(ILink &lLink, Expect lExpect, int64_t lWaitMs, TZulThermalAnswer &lAnswer);
+    LinkKind kindOf(const ILink *lLink) const;
+    int64_t passMs(LinkKind lKind) const;
+    void log(const QString &lLine) const;
+    void pump() const;
+
+    TZulFiscaPrinterBase &fDriver;
+};
