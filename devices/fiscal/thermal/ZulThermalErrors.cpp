@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 // The Thermal-family error messages as data: the printers' own texts, kept exactly as the
 // devices word them (odd spacing and spelling included), and the lookup that turns a code into
 // the text a user sees.
@@ -187,22 +186,9 @@ QString TZulThermalErrors::Message(int32_t lCode, bool lEmar)
     if (!text)
         text = find(ThermalErrors, lCode);
     return text ? QString::fromUtf16(text) : DefaultMessage();
-=======
-// The Thermal error texts (a stand-in with the default text only).
-#include "ZulThermalErrors.h"
-
-QString TZulThermalErrors::Message(int32_t, bool)
-{
-    return QString::fromUtf8("Niewykryty kod błędu. (Przyczyną błędu może być nieprawidłowo podana stawka VAT lub "
-                             "przekroczony limit dozwolonej ilości znaków w polu Nazwa.)");
->>>>>>> h-thdriver
 }
 
 QString TZulThermalErrors::errorText(int32_t lCode, bool lEmar)
 {
-<<<<<<< HEAD
     return Message(lCode, lEmar) + QLatin1String(" Kod:") + QString::number(lCode);
-=======
-    return Message(lCode, lEmar) + QStringLiteral(" Kod:") + QString::number(lCode);
->>>>>>> h-thdriver
 }

@@ -1,11 +1,7 @@
-<<<<<<< HEAD
 // The messages of the Thermal-family printers' error codes: the error number a printer gives
 // for a refused command, and the few codes the driver sets itself, turned into the Polish text
 // the log, the front's last error and the service's answers carry. The texts are the devices'
 // own and stay exactly as the devices word them.
-=======
-// TZulThermalErrors: the texts of the Thermal devices' error numbers.
->>>>>>> h-thdriver
 #pragma once
 
 #include <QString>
@@ -17,7 +13,6 @@ class TZulThermalErrors
 public:
     TZulThermalErrors() = delete;
 
-<<<<<<< HEAD
     // The message of a code no table lists.
     static QString DefaultMessage();
 
@@ -28,10 +23,5 @@ public:
 
     // errorText: the text the driver stores and raises: the code's message, " Kod:" and the code
     // in decimal digits ("Błąd danych Kod:4", "... Kod:-1"). Never fails.
-=======
-    // The text of lCode (the Emar texts when lEmar); the default text for an unknown code.
-    static QString Message(int32_t lCode, bool lEmar);
-    // Message, " Kod:" and the code.
->>>>>>> h-thdriver
     static QString errorText(int32_t lCode, bool lEmar);
 };
