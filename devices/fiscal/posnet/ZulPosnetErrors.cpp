@@ -2,19 +2,13 @@
 // devices word them, and the lookup that turns a code into the text a user sees.
 #include "ZulPosnetErrors.h"
 
-#include <algorithm>
-#include <iterator>
+#include "ZulErrorTable.h"
 
 namespace {
 
-struct ErrorEntry
-{
-    int32_t code;
-    const char16_t *text;
-};
 
 // Every Posnet printer, sorted by code.
-constexpr ErrorEntry PosnetErrors[] = {
+constexpr TZulErrorEntry PosnetErrors[] = {
     {1, u"Nierozpoznana komenda"},
     {2, u"Brak obowiązkowego pola"},
     {3, u"Błąd konwersji pola (np.: przesłana została wartość z przecinkiem w polu którego wartość przesyła się w częściach setnych np.: 12,34 zamiast 1234, lubprzekroczony zakres danych)"},
@@ -270,7 +264,7 @@ constexpr ErrorEntry PosnetErrors[] = {
 
 // The online printers' own wording of four of the codes above and their further codes,
 // sorted by code; a code missing here falls back to PosnetErrors.
-constexpr ErrorEntry PosnetOnlineErrors[] = {
+constexpr TZulErrorEntry PosnetOnlineErrors[] = {
     {3, u"Błąd konwersji pola (np.: przesłana została wartość z przecinkiem w polu którego wartość przesyła się w częściach setnych np.: 12,34 zamiast 1234, lub przekroczony zakres danych)"},
     {6, u"Błąd budowy ramki, brak mnemonika parametru"},
     {12, u"Nie można wykonać rozkazu w trybie natychmiastowym"},
@@ -367,41 +361,22 @@ constexpr ErrorEntry PosnetOnlineErrors[] = {
     {4255, u"Nieprawidłowy adres url"},
 };
 
-constexpr char16_t DefaultText[] = u"Niewykryty kod błędu. (Przyczyną błędu może być nieprawidłowo podana stawka VAT lub przekroczony limit dozwolonej ilości znaków w polu Nazwa.)";
-
-template <std::size_t N>
-constexpr bool sortedByCode(const ErrorEntry (&table)[N])
-{
-    for (std::size_t i = 1; i < N; ++i)
-        if (table[i - 1].code >= table[i].code)
-            return false;
-    return true;
-}
-static_assert(sortedByCode(PosnetErrors) && sortedByCode(PosnetOnlineErrors), "lookup needs unique sorted codes");
-
-// The code's text in the table, or nullptr.
-template <std::size_t N>
-const char16_t *find(const ErrorEntry (&table)[N], int32_t code)
-{
-    const auto it = std::lower_bound(std::begin(table), std::end(table), code,
-                                     [](const ErrorEntry &e, int32_t c) { return e.code < c; });
-    return it != std::end(table) && it->code == code ? it->text : nullptr;
-}
+static_assert(ZulSortedByCode(PosnetErrors) && ZulSortedByCode(PosnetOnlineErrors), "lookup needs unique sorted codes");
 
 } // namespace
 
 QString TZulPosnetErrors::DefaultMessage()
 {
-    return QString::fromUtf16(DefaultText);
+    return QString::fromUtf16(ZulUnknownErrorText);
 }
 
 QString TZulPosnetErrors::Message(int32_t lCode, TZulPosnetErrorTable lTable)
 {
     const char16_t *text = nullptr;
     if (lTable == TZulPosnetErrorTable::PosnetOnline)
-        text = find(PosnetOnlineErrors, lCode);
+        text = ZulFindErrorText(PosnetOnlineErrors, lCode);
     if (!text)
-        text = find(PosnetErrors, lCode);
+        text = ZulFindErrorText(PosnetErrors, lCode);
     return text ? QString::fromUtf16(text) : DefaultMessage();
 }
 

@@ -3,20 +3,14 @@
 // the text a user sees.
 #include "ZulThermalErrors.h"
 
-#include <algorithm>
-#include <iterator>
+#include "ZulErrorTable.h"
 
 namespace {
 
-struct ErrorEntry
-{
-    int32_t code;
-    const char16_t *text;
-};
 
 // Every family mode, sorted by code. The devices' text of code 11 has a no-break space
 // (\u00A0) after "w".
-constexpr ErrorEntry ThermalErrors[] = {
+constexpr TZulErrorEntry ThermalErrors[] = {
     {1, u"Nie zainicjowany zegar RTC"},
     {2, u"Błąd bajtu kontrolnego"},
     {3, u"Zła ilość parametrów"},
@@ -141,7 +135,7 @@ constexpr ErrorEntry ThermalErrors[] = {
 };
 
 // The Emar printers' further codes, sorted by code; in the other modes these take the default text.
-constexpr ErrorEntry EmarErrors[] = {
+constexpr TZulErrorEntry EmarErrors[] = {
     {135, u"Błędny format daty. Należy skorygować datę."},
     {153, u"Skasowano bazę towarową. Należy wykonać raport dobowy."},
     {154, u"Błąd totalizerów. Należy wykonać raport dobowy."},
@@ -150,41 +144,22 @@ constexpr ErrorEntry EmarErrors[] = {
     {255, u"Rozkaz nierozpoznany."},
 };
 
-constexpr char16_t DefaultText[] = u"Niewykryty kod błędu. (Przyczyną błędu może być nieprawidłowo podana stawka VAT lub przekroczony limit dozwolonej ilości znaków w polu Nazwa.)";
-
-template <std::size_t N>
-constexpr bool sortedByCode(const ErrorEntry (&table)[N])
-{
-    for (std::size_t i = 1; i < N; ++i)
-        if (table[i - 1].code >= table[i].code)
-            return false;
-    return true;
-}
-static_assert(sortedByCode(ThermalErrors) && sortedByCode(EmarErrors), "lookup needs unique sorted codes");
-
-// The code's text in the table, or nullptr.
-template <std::size_t N>
-const char16_t *find(const ErrorEntry (&table)[N], int32_t code)
-{
-    const auto it = std::lower_bound(std::begin(table), std::end(table), code,
-                                     [](const ErrorEntry &e, int32_t c) { return e.code < c; });
-    return it != std::end(table) && it->code == code ? it->text : nullptr;
-}
+static_assert(ZulSortedByCode(ThermalErrors) && ZulSortedByCode(EmarErrors), "lookup needs unique sorted codes");
 
 } // namespace
 
 QString TZulThermalErrors::DefaultMessage()
 {
-    return QString::fromUtf16(DefaultText);
+    return QString::fromUtf16(ZulUnknownErrorText);
 }
 
 QString TZulThermalErrors::Message(int32_t lCode, bool lEmar)
 {
     const char16_t *text = nullptr;
     if (lEmar)
-        text = find(EmarErrors, lCode);
+        text = ZulFindErrorText(EmarErrors, lCode);
     if (!text)
-        text = find(ThermalErrors, lCode);
+        text = ZulFindErrorText(ThermalErrors, lCode);
     return text ? QString::fromUtf16(text) : DefaultMessage();
 }
 
