@@ -43,16 +43,16 @@ TZulFiscalPrinterNovitusXML::~TZulFiscalPrinterNovitusXML()
 // ---- Exchanges ----------------------------------------------------------------------------------
 
 TZulNovitusOutcome TZulFiscalPrinterNovitusXML::query(const QString &lElement, QStringView lAnswer,
-                                                      TZulPosnetBusy::Mode lMode)
+                                                      TZulLinkBusy::Mode lMode)
 {
-    const TZulPosnetBusy::Hold hold(fBusy, lMode, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, lMode, fOwner);
     TZulNovitusOutcome outcome;
-    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+    if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         outcome = fTransport.query(lElement, lAnswer);
     } else {
         outcome.code = TZulNovitusTransport::LinkErrorCode;
         outcome.text = text(BusyText);
-        if (lMode == TZulPosnetBusy::Mode::IfFree)
+        if (lMode == TZulLinkBusy::Mode::IfFree)
             return outcome; // a keep-alive that found the link busy leaves no error behind
     }
     record(outcome);
@@ -61,9 +61,9 @@ TZulNovitusOutcome TZulFiscalPrinterNovitusXML::query(const QString &lElement, Q
 
 TZulNovitusOutcome TZulFiscalPrinterNovitusXML::command(const QString &lElement)
 {
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
     TZulNovitusOutcome outcome;
-    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+    if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         outcome = fTransport.command(lElement);
     } else {
         outcome.code = TZulNovitusTransport::LinkErrorCode;
@@ -137,8 +137,8 @@ bool TZulFiscalPrinterNovitusXML::FastConnected()
 bool TZulFiscalPrinterNovitusXML::Disconnect()
 {
     fInTransaction = 0;
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
-    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         CloseLink();
     } else if (ILink *link = Link()) {
         // Called from a message pumped inside this thread's own exchange: closing the link
@@ -433,7 +433,7 @@ bool TZulFiscalPrinterNovitusXML::LogoutExt(const QString &lUserName, const QStr
 
 void TZulFiscalPrinterNovitusXML::Ping()
 {
-    (void)query(Elements::StatusQuery(), u"dle_pl", TZulPosnetBusy::Mode::IfFree);
+    (void)query(Elements::StatusQuery(), u"dle_pl", TZulLinkBusy::Mode::IfFree);
 }
 
 bool TZulFiscalPrinterNovitusXML::CashIn(double lPrice)

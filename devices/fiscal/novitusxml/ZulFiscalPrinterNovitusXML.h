@@ -8,7 +8,7 @@
 #include "ZulFiscalPrinterBase.h"
 #include "ZulNovitusElements.h"
 #include "ZulNovitusTransport.h"
-#include "ZulPosnetBusy.h"
+#include "ZulLinkBusy.h"
 
 #include <QList>
 #include <QString>
@@ -139,7 +139,7 @@ private:
     // ---- Exchanges ---------------------------------------------------------------------------
     // One exchange under the busy flag; the outcome is recorded in LastErrorCode/LastErrorStr.
     TZulNovitusOutcome query(const QString &lElement, QStringView lAnswer,
-                             TZulPosnetBusy::Mode lMode = TZulPosnetBusy::Mode::Wait);
+                             TZulLinkBusy::Mode lMode = TZulLinkBusy::Mode::Wait);
     TZulNovitusOutcome command(const QString &lElement);
     // The command, raising its error.
     void run(const QString &lElement);
@@ -177,7 +177,7 @@ private:
     // Cancels the document lInvoice names after lFailure and raises lFailure's text.
     [[noreturn]] void cancelAndRaise(const TZulNovitusOutcome &lFailure, bool lInvoice);
 
-    TZulPosnetBusy fBusy;
+    TZulLinkBusy fBusy;
     TZulNovitusTransport fTransport;
     int32_t fMode = 0;
     // 0 no document open, 1 a receipt, 2 an invoice.

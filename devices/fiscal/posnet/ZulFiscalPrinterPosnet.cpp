@@ -116,8 +116,8 @@ bool TZulPosnetDriver::FastConnected()
 bool TZulPosnetDriver::Disconnect()
 {
     fInTransaction = 0;
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
-    if (hold.taken() == TZulPosnetBusy::Taken::Yes) {
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         CloseLink();
     } else if (ILink *link = Link()) {
         // Called from a message pumped inside this thread's own exchange: closing the link
@@ -167,8 +167,8 @@ bool TZulPosnetDriver::openSerial()
 
 bool TZulPosnetDriver::reopenLink()
 {
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
-    if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         SetLastError(LinkErrorCode, text(BusyText));
         return false;
     }
@@ -297,7 +297,7 @@ bool TZulPosnetDriver::queryState(bool &lHeaderProgrammed)
 // ---- Exchanges -------------------------------------------------------------------------------
 
 TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
-                                                      TZulPosnetBusy::Mode lMode)
+                                                      TZulLinkBusy::Mode lMode)
 {
     // The driver's code page reaches the text here and nowhere else.
     return exchangeFrame(lCommand.frame([this](const QString &lLine) { return ConvertCharSet(lLine); }), lLimit,
@@ -305,12 +305,12 @@ TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int 
 }
 
 TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
-                                                         TZulPosnetBusy::Mode lMode)
+                                                         TZulLinkBusy::Mode lMode)
 {
-    const TZulPosnetBusy::Hold hold(fBusy, lMode, fOwner);
-    if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
+    const TZulLinkBusy::Hold hold(fBusy, lMode, fOwner);
+    if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         const TZulPosnetOutcome busy = TZulPosnetOutcome::Failure(TZulPosnetTransport::TransportErrorCode, text(BusyText));
-        if (lMode == TZulPosnetBusy::Mode::Wait)
+        if (lMode == TZulLinkBusy::Mode::Wait)
             record(busy);
         return busy;
     }
@@ -529,7 +529,7 @@ bool TZulPosnetDriver::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
     if (frame.isEmpty())
         return true;
     const TZulPosnetOutcome outcome =
-        exchangeFrame(frame, QueryLimit, TZulPosnetTransport::DefaultTries, TZulPosnetBusy::Mode::Wait);
+        exchangeFrame(frame, QueryLimit, TZulPosnetTransport::DefaultTries, TZulLinkBusy::Mode::Wait);
     if (outcome.answer.isEmpty()) {
         lResult = QStringLiteral("###ERROR:") + outcome.text;
         return false;
@@ -581,7 +581,7 @@ bool TZulPosnetDriver::LogoutExt(const QString &lUserName, const QString &lName)
 void TZulPosnetDriver::Ping()
 {
     TZulPosnetCommand status(u"sprn");
-    (void)tryCommand(status, QueryLimit, TZulPosnetTransport::DefaultTries, TZulPosnetBusy::Mode::IfFree);
+    (void)tryCommand(status, QueryLimit, TZulPosnetTransport::DefaultTries, TZulLinkBusy::Mode::IfFree);
 }
 
 // ---- Cash and reports ------------------------------------------------------------------------

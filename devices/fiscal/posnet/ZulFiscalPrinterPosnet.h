@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ZulFiscalPrinterBase.h"
-#include "ZulPosnetBusy.h"
+#include "ZulLinkBusy.h"
 #include "ZulPosnetFrame.h"
 #include "ZulPosnetModel.h"
 #include "ZulPosnetTransport.h"
@@ -200,7 +200,7 @@ protected:
     // The same without raising: the outcome says how it went.
     TZulPosnetOutcome tryCommand(TZulPosnetCommand &lCommand, int lLimit,
                                  int lTries = TZulPosnetTransport::DefaultTries,
-                                 TZulPosnetBusy::Mode lMode = TZulPosnetBusy::Mode::Wait);
+                                 TZulLinkBusy::Mode lMode = TZulLinkBusy::Mode::Wait);
     // Cancels the open document after lFailure and raises lFailure's message: the error of
     // the command that failed survives the cancel, whatever the cancel answers.
     [[noreturn]] void cancelAndRaise(const TZulPosnetOutcome &lFailure);
@@ -228,7 +228,7 @@ private:
     [[nodiscard]] bool queryState(bool &lHeaderProgrammed);
 
     // ---- Helpers -------------------------------------------------------------------------
-    TZulPosnetOutcome exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries, TZulPosnetBusy::Mode lMode);
+    TZulPosnetOutcome exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries, TZulLinkBusy::Mode lMode);
     void simple(QStringView lMnemonic, int lLimit);
     void record(const TZulPosnetOutcome &lOutcome);
     [[noreturn]] void raise(const TZulPosnetOutcome &lOutcome);
@@ -236,7 +236,7 @@ private:
     void logFailedAnswer();
     void ownerWait(int32_t lMs);
 
-    TZulPosnetBusy fBusy;
+    TZulLinkBusy fBusy;
     TZulPosnetTransport fTransport;
 
     // ---- Receipt and form helpers (ZulFiscalPrinterPosnetReceipts.cpp) ---------------------

@@ -57,7 +57,7 @@ public:
     // the frame's mnemonic, or "ERR". lLimit caps the answer's length (a longer one counts as
     // cut); lTries sets how long to wait: tries x 215 ms on TCP, 250 ms + tries x 250 ms over
     // Bluetooth, 1000 ms + tries x 150 ms on a serial port. Never throws; the outcome says
-    // how it went. The caller holds the link (TZulPosnetBusy).
+    // how it went. The caller holds the link (TZulLinkBusy).
     TZulPosnetOutcome exchange(const QByteArray &lFrame, int lLimit, int lTries);
     // Discards whatever the link holds unread; nothing when no link is open.
     void flushInput();

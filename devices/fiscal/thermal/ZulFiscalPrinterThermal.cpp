@@ -76,8 +76,8 @@ QByteArray TZulFiscalPrinterThermal::send(const QString &lBody, Expect lExpect, 
 QByteArray TZulFiscalPrinterThermal::sendBytes(const QByteArray &lBytes, Expect lExpect, bool lCRC, bool lCheck)
 {
     ClearLastError();
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
-    if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         fail(ExchangeErrorCode, text(BusyText));
         return {};
     }
@@ -142,8 +142,8 @@ QString TZulFiscalPrinterThermal::ask(const QString &lBody, bool lCRC)
 std::optional<uint8_t> TZulFiscalPrinterThermal::status(char lQuery)
 {
     ClearLastError();
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
-    if (hold.taken() != TZulPosnetBusy::Taken::Yes) {
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         fail(ExchangeErrorCode, text(BusyText));
         return std::nullopt;
     }
@@ -368,8 +368,8 @@ bool TZulFiscalPrinterThermal::FastConnected()
 
 bool TZulFiscalPrinterThermal::Disconnect()
 {
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::Wait, fOwner);
-    if (hold.taken() == TZulPosnetBusy::Taken::Yes)
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    if (hold.taken() == TZulLinkBusy::Taken::Yes)
         CloseLink();
     else if (ILink *link = Link())
         link->close(); // a message pumped inside this thread's own exchange: the exchange ends at its next read
@@ -575,8 +575,8 @@ bool TZulFiscalPrinterThermal::LogoutExt(const QString &lUserName, const QString
 
 void TZulFiscalPrinterThermal::Ping()
 {
-    const TZulPosnetBusy::Hold hold(fBusy, TZulPosnetBusy::Mode::IfFree, fOwner);
-    if (hold.taken() == TZulPosnetBusy::Taken::Yes)
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::IfFree, fOwner);
+    if (hold.taken() == TZulLinkBusy::Taken::Yes)
         (void)fTransport.status(Frame::ENQ);
 }
 

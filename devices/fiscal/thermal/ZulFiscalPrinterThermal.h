@@ -7,7 +7,7 @@
 
 #include "ZulCodePages.h"
 #include "ZulFiscalPrinterBase.h"
-#include "ZulPosnetBusy.h"
+#include "ZulLinkBusy.h"
 #include "ZulThermalTransport.h"
 
 #include <QString>
@@ -190,7 +190,7 @@ private:
     QString rateLetter(const QString &lVAT, bool lLettersToo) const;
     QString periodicReport(TDateTime lFrom, TDateTime lTo, int32_t lType) const;
 
-    TZulPosnetBusy fBusy;
+    TZulLinkBusy fBusy;
     TZulThermalTransport fTransport;
     Family fThermalMode = Family::Posnet;
     int32_t fLastDocumentType = 0;

@@ -1,4 +1,4 @@
-// TZulPosnetBusy: one exchange at a time on a Posnet driver's link.
+// TZulLinkBusy: one exchange at a time on a fiscal driver's link.
 #pragma once
 
 #include "ZulFiscalPrinterBase.h"
@@ -11,7 +11,7 @@
 // link busy waits, letting the owner pump its messages every 100 ms; a keep-alive only looks
 // and goes away. The thread that holds the link cannot take it again: a message pumped during
 // its own wait must not start a second exchange inside the first.
-class TZulPosnetBusy
+class TZulLinkBusy
 {
 public:
     enum class Mode
@@ -31,7 +31,7 @@ public:
     {
     public:
         // lOwner (may be null) pumps its messages while a Wait waits.
-        Hold(TZulPosnetBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner);
+        Hold(TZulLinkBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner);
         ~Hold();
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;
@@ -39,7 +39,7 @@ public:
         Taken taken() const { return fTaken; }
 
     private:
-        TZulPosnetBusy &fBusy;
+        TZulLinkBusy &fBusy;
         Taken fTaken;
     };
 

@@ -1,9 +1,9 @@
-// TZulPosnetBusy: the link held by one thread at a time, the others waiting or passing.
-#include "ZulPosnetBusy.h"
+// TZulLinkBusy: the link held by one thread at a time, the others waiting or passing.
+#include "ZulLinkBusy.h"
 
 #include <chrono>
 
-TZulPosnetBusy::Hold::Hold(TZulPosnetBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner)
+TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner)
     : fBusy(lBusy), fTaken(Taken::Yes)
 {
     const std::thread::id me = std::this_thread::get_id();
@@ -24,7 +24,7 @@ TZulPosnetBusy::Hold::Hold(TZulPosnetBusy &lBusy, Mode lMode, ZulFiscalPrinterOw
     lBusy.fHolder.store(me);
 }
 
-TZulPosnetBusy::Hold::~Hold()
+TZulLinkBusy::Hold::~Hold()
 {
     if (fTaken != Taken::Yes)
         return;
