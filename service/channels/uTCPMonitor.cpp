@@ -111,6 +111,7 @@ struct TTCPMonitor::TConnection
     QHostAddress Local;
     bool Closing = false;  // answered for the last time: QUIT, an error, a request too large
     bool CutOff = false;   // a request too large was refused: what comes is dropped
+    bool LastAnswer = false; // the server was switched off while it answered: that answer ends it
     QTimer RequestTimer;   // runs while a request is incomplete
 };
 
@@ -239,11 +240,17 @@ void TTCPMonitor::drop(const TConnectionPtr &lConnection)
     log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(*lConnection));
 }
 
+// The connection whose request is being answered (a command that reloads the settings
+// switches the server off and on) gets its answer, and closes after it.
 void TTCPMonitor::closeAll()
 {
-    const std::vector<TConnectionPtr> connections = std::move(fConnections);
-    fConnections.clear();
+    const std::vector<TConnectionPtr> connections = std::exchange(fConnections, {});
     for (const TConnectionPtr &connection : connections) {
+        if (connection.get() == fAnswering) {
+            connection->LastAnswer = true;
+            fConnections.push_back(connection);
+            continue;
+        }
         connection->Closing = true;
         QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
         connection->Socket->abort();
@@ -277,10 +284,17 @@ void TTCPMonitor::serve(const TConnectionPtr &lConnection)
             const std::optional<TZulTcpRequest> request = lConnection->Reader.Next();
             if (!request)
                 break;
+            fAnswering = lConnection.get();
             handle(*lConnection, *request);
+            fAnswering = nullptr;
             ++handled;
+            if (lConnection->LastAnswer) {
+                lConnection->Closing = true;
+                lConnection->Socket->disconnectFromHost();
+            }
         }
     } catch (const std::exception &e) {
+        fAnswering = nullptr;
         log(QStringLiteral("TCPServer: Error: ") + ZulErrorText(e));
         lConnection->Closing = true;
         lConnection->Socket->disconnectFromHost();

@@ -101,5 +101,6 @@ private:
     std::unique_ptr<QTcpServer> fServer;
     std::vector<TConnectionPtr> fConnections;  // in connection order
     bool fServing = false;                     // a request is being handled
+    const TConnection *fAnswering = nullptr;   // the connection whose request is being handled
     std::vector<std::weak_ptr<TConnection>> fWaiting;  // connections that came while one was
 };

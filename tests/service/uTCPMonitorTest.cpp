@@ -159,6 +159,20 @@ TEST_F(TcpServer, QuitAnswersByeAndClosesTheConnection)
     }
 }
 
+// Reading the settings anew switches the server off and on in the middle of the request
+// that asked for it: that request still gets its answer, then its connection closes, and
+// the server serves on.
+TEST_F(TcpServer, ARequestThatReloadsTheSettingsIsAnsweredAndTheServerServesOn)
+{
+    TTCPMonitor &monitor = startServer("TCPServerPass=\r\n");
+    Client client(fPort);
+    expectAnswer(client, "RELOADCONFIG#TAK\r\n", "\x01+OK\r\n");
+    EXPECT_TRUE(client.closedByServer());
+    ASSERT_NE(monitor.ListeningPort(), 0);
+    Client next(monitor.ListeningPort());
+    expectAnswer(next, "HELLO\r\n", kHello);
+}
+
 TEST_F(TcpServer, InterpreterAnswersAreMarkedAndTheirLineBreaksTravelEscaped)
 {
     startServer("TCPServerPass=\r\n");
