@@ -12,11 +12,11 @@ constexpr char Etx = 0x03;
 constexpr char Eot = 0x04;
 constexpr char16_t Fs = 0x1C;
 
-// Result fields of a refused request.
-const QString Accepted = QStringLiteral("0");
-const QString UnknownCode = QStringLiteral("2");
-const QString WrongArguments = QStringLiteral("3");
-const QString WrongOrder = QStringLiteral("7");
+// Result fields of a reply: accepted, or why the request was refused.
+const QString ResultOk = QStringLiteral("0");
+const QString ResultUnknownCode = QStringLiteral("2");
+const QString ResultWrongArguments = QStringLiteral("3");
+const QString ResultWrongOrder = QStringLiteral("7");
 
 constexpr int32_t StatusEnd = 6;
 constexpr int32_t StatusCopy = 10;
@@ -227,6 +227,8 @@ void EServicePeer::record(const Frame &lFrame)
 
 void EServicePeer::send(const Outgoing &lOutgoing)
 {
+    if (lOutgoing.frame.isEmpty())
+        return;
     switch (lOutgoing.fault) {
     case Fault::Late:
         std::this_thread::sleep_for(std::chrono::milliseconds(lOutgoing.lateMs));
@@ -260,7 +262,7 @@ EServicePeer::Outgoing EServicePeer::respond(const QStringList &lFields)
     case Fault::Silent:
         return {};
     case Fault::Busy:
-        reply = QStringList{code, WrongOrder};
+        reply = QStringList{code, ResultWrongOrder};
         break;
     case Fault::OnlyCode:
         carryOut(lFields);
@@ -306,8 +308,8 @@ QStringList EServicePeer::carryOut(const QStringList &lFields)
     if (code == u"25")
         return batchRead();
     if (code == u"26")
-        return {code, Accepted, fInfo};
-    return {code, UnknownCode};
+        return {code, ResultOk, fInfo};
+    return {code, ResultUnknownCode};
 }
 
 bool EServicePeer::flowRuns() const
@@ -329,13 +331,13 @@ bool EServicePeer::endReady() const
 QStringList EServicePeer::status()
 {
     if (!flowRuns())
-        return {QStringLiteral("20"), Accepted, statusText(fIdleStatus), QString(), QString()};
+        return {QStringLiteral("20"), ResultOk, statusText(fIdleStatus), QString(), QString()};
     // Status 10 waits for a data input, 13 for a batch read, and the last step for the end.
     const int32_t now = flowStatus();
     if (now != StatusCopy && now != StatusBatch && fStepAt + 1 < fSteps.size())
         ++fStepAt;
     const int32_t reported = flowStatus();
-    return {QStringLiteral("20"), Accepted, statusText(reported), QStringLiteral("S%1").arg(fStepAt + 1),
+    return {QStringLiteral("20"), ResultOk, statusText(reported), QStringLiteral("S%1").arg(fStepAt + 1),
             reported == StatusCopy ? CopyPrompt : QString()};
 }
 
@@ -344,24 +346,24 @@ QStringList EServicePeer::charge(const QStringList &lFields)
     const QString code = lFields.value(0);
     const QString type = lFields.value(2);
     if (type == u"40")
-        return {code, Accepted};
+        return {code, ResultOk};
     if (!isChargeType(type) || lFields.size() < 4)
-        return {code, WrongArguments};
+        return {code, ResultWrongArguments};
     if (flowRuns() || fPendingRecord)
-        return {code, WrongOrder};
+        return {code, ResultWrongOrder};
     fSteps = stepsOf(fFlow);
     fStepAt = -1;
     fChargeType = type.toInt();
     fEndResult = fFlow == Flow::Refused ? 1 : 0;
     fAmount = lFields.at(3);
-    return {code, Accepted};
+    return {code, ResultOk};
 }
 
 QStringList EServicePeer::end()
 {
     const QString code = QStringLiteral("22");
     if (!endReady())
-        return {code, WrongOrder};
+        return {code, ResultWrongOrder};
     QStringList items = fRecordItems;
     int32_t type = 1;
     int32_t result = 0;
@@ -377,7 +379,7 @@ QStringList EServicePeer::end()
         if (fIdleStatus == StatusEnd)
             fIdleStatus = 0;
     }
-    return {code, Accepted, QString::number(type), QString::number(result, 16).toUpper(), RecordNumber,
+    return {code, ResultOk, QString::number(type), QString::number(result, 16).toUpper(), RecordNumber,
             items.join(u',')};
 }
 
@@ -386,14 +388,14 @@ QStringList EServicePeer::dataInput(const QStringList &lFields)
     const QString text = lFields.value(3);
     if (flowStatus() == StatusCopy && (text == u"\\n" || text == u"\\e"))
         ++fStepAt;
-    return {lFields.value(0), Accepted};
+    return {lFields.value(0), ResultOk};
 }
 
 QStringList EServicePeer::batchRead()
 {
     if (flowStatus() == StatusBatch)
         ++fStepAt;
-    return {QStringLiteral("25"), Accepted};
+    return {QStringLiteral("25"), ResultOk};
 }
 
 // ---- Settings and journal -------------------------------------------------------------------

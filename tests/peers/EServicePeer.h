@@ -121,7 +121,7 @@ public:
     //  10 "I10" (11)                        11 "0" amount in hundredths (12)
     //  12 "A" verification mark (13)        13 "I13" (14)
     //  14 "TC0011223344" cryptogram (15)    15 "A0000000031010" application identifier (16)
-    //  16-19 "I16".."I19" (not kept)        20, 21 "I20", "I21" (17, 18)
+    //  16-19 "I16".."I19" (no line)         20, 21 "I20", "I21" (17, 18)
     //  22, 23 "I22", "I23" (20, 21)         24 "PLN" currency (22)
     //  25-31 "I25".."I31" (23 to 29)
     void setRecordItems(const QStringList &lItems);
