@@ -1,4 +1,5 @@
-// ZulMainThreadTimer: a device front's repeating timer, always on the main thread.
+// ZulMainThreadTimer: a device's repeating timer (keep-alive, idle drop, idle poll), always on
+// the main thread.
 #pragma once
 
 #include <functional>
