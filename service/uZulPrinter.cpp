@@ -6,6 +6,7 @@
 #include "ZulError.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulIniFiles.h"
+#include "ZulPaymentTerminal.h"
 #include "ZulPromptLine.h"
 #include "ZulThread.h"
 #include "ZulXMLReader.h"
@@ -113,6 +114,12 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         fPrinters.Item(i)->setProcEvent({});
     }
     fPrinters.Clear();
+    for (int32_t i = 0; i < fTerminals.Count(); ++i) {
+        fTerminals.Item(i)->setLog({});
+        fTerminals.Item(i)->setLowLog({});
+        fTerminals.Item(i)->setProcEvent({});
+    }
+    fTerminals.Clear();
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -440,7 +447,53 @@ bool TQamFiscalPrinter::InitScanners()
 
 bool TQamFiscalPrinter::InitTerminals()
 {
-    return reportUnsupported(QStringLiteral("PaymentTerminal"), QStringLiteral("terminale płatnicze"));
+    bool result = false;
+    ZulRunOnMainThread([&] { result = rebuildTerminals(); });
+    return result;
+}
+
+bool TQamFiscalPrinter::rebuildTerminals()
+{
+    fTerminals.Clear();
+    try {
+        const TIniFile ini(fConfigFile, QString(), true);
+        for (const QString &section : ZulDeviceSections(ini, QStringLiteral("PaymentTerminal"))) {
+            const auto front = makeTerminal(ini, section);
+            fTerminals.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), front);
+            if (ini.ReadBool(section, QStringLiteral("Default"), false) && !fTerminals.Current())
+                fTerminals.setCurrent(front);
+        }
+        if (!fTerminals.Current() && fTerminals.Count() > 0)
+            fTerminals.setCurrent(fTerminals.Item(0));
+        fDisablePool = false;
+        return true;
+    } catch (const std::exception &e) {
+        LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
+        return false;
+    }
+}
+
+std::shared_ptr<TZulPaymentTerminal> TQamFiscalPrinter::makeTerminal(const TIniFile &lINI, const QString &lSection)
+{
+    auto front = TTerminalList::Make();
+    front->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
+    front->setLowLog([this](TObject *, const QString &S) { LowLogTerminal(S); });
+    front->setProcEvent([this] { ProcessMessages(); });
+    static_cast<void>(front->LoadSettings(&lINI, lSection));
+    const auto key = [&](const char *lKey) { return lINI.ReadString(lSection, QLatin1String(lKey), QString()); };
+    // A failed connect leaves the front listed with its error.
+    static_cast<void>(front->Connect(key("Protocol"), key("Port"), key("IP"),
+                                     lINI.ReadInteger(lSection, QStringLiteral("IPPort"), 0), false));
+    return front;
+}
+
+bool TQamFiscalPrinter::InitTerminal()
+{
+    const auto terminal = Terminal();
+    if (!terminal)
+        return false;
+    static_cast<void>(terminal->AutoConnect());
+    return true;
 }
 
 bool TQamFiscalPrinter::InitPrinter()
@@ -454,6 +507,8 @@ bool TQamFiscalPrinter::InitPrinter()
 void TQamFiscalPrinter::DisconnectAll()
 {
     ZulRunOnMainThread([this] {
+        for (int32_t i = 0; i < fTerminals.Count(); ++i)
+            static_cast<void>(fTerminals.Item(i)->Disconnect());
         for (int32_t i = 0; i < fPrinters.Count(); ++i)
             static_cast<void>(fPrinters.Item(i)->Disconnect());
     });
@@ -464,6 +519,20 @@ std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::FindPrinter(const QString 
     std::shared_ptr<TZulFiscalPrinter> printer;
     ZulRunOnMainThread([&] { printer = fPrinters.Find(lName); });
     return printer;
+}
+
+std::shared_ptr<TZulPaymentTerminal> TQamFiscalPrinter::FindTerminal(const QString &lName) const
+{
+    std::shared_ptr<TZulPaymentTerminal> terminal;
+    ZulRunOnMainThread([&] { terminal = fTerminals.Find(lName); });
+    return terminal;
+}
+
+std::shared_ptr<TZulPaymentTerminal> TQamFiscalPrinter::Terminal() const
+{
+    std::shared_ptr<TZulPaymentTerminal> terminal;
+    ZulRunOnMainThread([&] { terminal = fTerminals.Current(); });
+    return terminal;
 }
 
 std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::Printer() const
@@ -660,4 +729,9 @@ void TQamFiscalPrinter::LogPrinter(const QString &S)
 void TQamFiscalPrinter::LowLogPrinter(const QString &S)
 {
     fLogs->LowLogPrinter(nullptr, S);
+}
+
+void TQamFiscalPrinter::LowLogTerminal(const QString &S)
+{
+    fLogs->LowLogTerminal(nullptr, S);
 }

@@ -25,6 +25,7 @@ class TQamDatabase;
 class TZulDocumentPool;
 class TZulInstances;
 class TZulFiscalPrinter;
+class TZulPaymentTerminal;
 class TZulJobIntake;
 class TZulPrinterLogs;
 class TZulThread;
@@ -35,6 +36,7 @@ class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
 {
 public:
     using TPrinterList = TZulDeviceList<TZulFiscalPrinter>;
+    using TTerminalList = TZulDeviceList<TZulPaymentTerminal>;
     // The periodic work of the tick that other units of the service carry out; an empty one
     // is skipped.
     struct TTickWork
@@ -90,17 +92,27 @@ public:
     // the main thread whatever thread calls it. False when reading a section raised; the
     // entries added so far stay. A front held by another thread lives on until released.
     bool InitPrinters() override;
-    // Page printers, scanners and payment terminals are not supported by this build: their
-    // sections are reported in the main log. True when none is configured, else false.
+    // Page printers and scanners are not supported by this build: their sections are reported
+    // in the main log. True when none is configured, else false.
     bool InitGPrinters() override;
     bool InitScanners();
+    // Rebuilds the payment-terminal list from the sections "PaymentTerminal1".."PaymentTerminal99"
+    // (each front reads its section, then connects without automatic disconnection; a failed
+    // connect leaves it listed) and chooses the current terminal (the first "Default", else the
+    // first entry); success resumes the document pool. Runs on the main thread whatever thread
+    // calls it. False when reading a section raised; the entries added so far stay.
     bool InitTerminals() override;
+    // AutoConnect of the current payment terminal, true; false without one.
+    bool InitTerminal();
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
-    // Disconnects every fiscal printer in list order. Any thread.
+    // Disconnects every payment terminal, then every fiscal printer, in list order. Any thread.
     void DisconnectAll();
     // The lookup of TZulDeviceList::Find. Any thread.
     std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &lName) const override;
+    std::shared_ptr<TZulPaymentTerminal> FindTerminal(const QString &lName) const;
+    // The current payment terminal; null without one. Any thread.
+    std::shared_ptr<TZulPaymentTerminal> Terminal() const;
     // The list name of the current fiscal printer; empty when there is none. Any thread.
     QString getActualPrinterName() const;
     // The channels of the registry, in its order: makes each one of this build when missing
@@ -170,6 +182,7 @@ public:
     // The loggers (TZulPrinterLogs), as the devices' log events.
     void LogPrinter(const QString &S) override;
     void LowLogPrinter(const QString &S);
+    void LowLogTerminal(const QString &S);
 
 private:
     void readSettings(bool lReinitPrinters);
@@ -178,6 +191,8 @@ private:
     void startBluetoothDiscovery();
     bool rebuildPrinters();
     std::shared_ptr<TZulFiscalPrinter> makePrinter(const TIniFile &lINI, const QString &lSection);
+    bool rebuildTerminals();
+    std::shared_ptr<TZulPaymentTerminal> makeTerminal(const TIniFile &lINI, const QString &lSection);
     void logVATIDLineWarning();
     bool reportUnsupported(const QString &lPrefix, const QString &lFamily);
     void applyPingInterval();
@@ -194,6 +209,7 @@ private:
     std::unique_ptr<TZulPrinterLogs> fLogs;
     std::unique_ptr<TQamDatabase> fDatabase;
     TPrinterList fPrinters;
+    TTerminalList fTerminals;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;
     std::unique_ptr<TZulServiceCommandHost> fCommandHost;

@@ -6,6 +6,8 @@
 #include "ZulDatabases.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulFiscalPrinterUtils.h"
+#include "ZulPaymentTerminal.h"
+#include "EServicePeer.h"
 #include "ZulError.h"
 #include "uFolderMonitor.h"
 
@@ -274,14 +276,36 @@ TEST_F(ServiceTest, ARebuildAskedForOnAWorkerThreadReplacesTheList)
 
 TEST_F(ServiceTest, UnsupportedFamiliesAreReportedNotFaked)
 {
-    fTree.writeConfig("[PaymentTerminal1]\r\nName=pinpad\r\n[GPrinter2]\r\nName=laser\r\n");
+    fTree.writeConfig("[GPrinter2]\r\nName=laser\r\n");
     TQamFiscalPrinter &service = start();
     EXPECT_TRUE(service.InitScanners());
-    EXPECT_FALSE(service.InitTerminals());
     EXPECT_FALSE(service.InitGPrinters());
     const QString mainLog = fTree.read(fTree.logFile("logsA-"));
-    EXPECT_TRUE(mainLog.contains(QStringLiteral("PaymentTerminal1: pinpad"))) << qPrintable(mainLog);
-    EXPECT_TRUE(mainLog.contains(QStringLiteral("GPrinter2: laser")));
+    EXPECT_TRUE(mainLog.contains(QStringLiteral("GPrinter2: laser"))) << qPrintable(mainLog);
+}
+
+TEST_F(ServiceTest, TerminalsOfTheSettingsAreBroughtUpOnTheTestTerminalAndFoundByName)
+{
+    EServicePeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    fTree.writeConfig("[PaymentTerminal1]\r\nName=pinpad\r\nProtocol=eService\r\nIP=127.0.0.1\r\nIPPort="
+                      + QByteArray::number(peer.port())
+                      + "\r\n[PaymentTerminal3]\r\nName=Zapasowy\r\nProtocol=posnet\r\nDefault=1\r\n");
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitTerminals());
+    const std::shared_ptr<TZulPaymentTerminal> pinpad = service.FindTerminal(QStringLiteral(" PINPAD "));
+    ASSERT_NE(pinpad, nullptr);
+    EXPECT_TRUE(pinpad->Connected());
+    EXPECT_EQ(pinpad->Terminal()->TerminalInfo(), QStringLiteral("eService TEST 1.0"));
+    // The unknown protocol's terminal stays listed, unconnected, and is the default one.
+    EXPECT_EQ(service.Terminal(), service.FindTerminal(QStringLiteral("zapasowy")));
+    EXPECT_FALSE(service.Terminal()->Connected());
+    EXPECT_EQ(service.FindTerminal(QStringLiteral("nobody")), nullptr);
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("Terminal: Nawiązano połączenie z 127.0.0.1:")));
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsTerm-")).contains(QStringLiteral("<- STX 20 FS 1")));
+    service.DisconnectAll();
+    ASSERT_TRUE(peer.waitForFrames(3, std::chrono::seconds(5)));
+    EXPECT_EQ(peer.journal().last().fields, QStringList{QStringLiteral("EOT")});
 }
 
 TEST_F(ServiceTest, ASectionPrintingTheBuyerLinesWarnsInTheMainLogAtEveryRebuild)

@@ -6,16 +6,15 @@
 #include "ZulFormatSettings.h"
 #include "ZulIniFiles.h"
 #include "ZulLinkBluetooth.h"
+#include "ZulMainThreadTimer.h"
 #include "ZulUtils.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
-#include <QTimer>
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -133,66 +132,6 @@ QString formText(const QString &S)
 
 } // namespace
 
-// ---- Keep-alive timer --------------------------------------------------------------------------
-
-// The front's 1000 ms timer on the main thread. The front may be freed on another thread
-// while a tick is due, so a tick reaches it only through the shared, locked pointer.
-class TZulFiscalPrinter::KeepAliveTimer
-{
-public:
-    explicit KeepAliveTimer(TZulFiscalPrinter *lFront) : fShared(std::make_shared<Shared>())
-    {
-        fShared->front = lFront;
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return;
-        const auto make = [this, shared = fShared] {
-            fTimer = new QTimer;
-            fTimer->setInterval(KeepAliveMs);
-            QObject::connect(fTimer, &QTimer::timeout, [shared] { shared->tick(); });
-            fTimer->start();
-        };
-        if (onMainThread())
-            make();
-        else
-            QMetaObject::invokeMethod(app, make, Qt::BlockingQueuedConnection);
-    }
-
-    ~KeepAliveTimer()
-    {
-        {
-            std::lock_guard lock(fShared->mutex);
-            fShared->front = nullptr;
-        }
-        if (!fTimer)
-            return;
-        if (QThread::currentThread() == fTimer->thread())
-            delete fTimer;
-        else
-            fTimer->deleteLater();
-    }
-
-    KeepAliveTimer(const KeepAliveTimer &) = delete;
-    KeepAliveTimer &operator=(const KeepAliveTimer &) = delete;
-
-private:
-    struct Shared
-    {
-        std::mutex mutex;
-        TZulFiscalPrinter *front = nullptr;
-
-        void tick()
-        {
-            std::lock_guard lock(mutex);
-            if (front)
-                front->KeepAliveTick();
-        }
-    };
-
-    std::shared_ptr<Shared> fShared;
-    QTimer *fTimer = nullptr;
-};
-
 // ---- Life and plumbing -------------------------------------------------------------------------
 
 TZulFiscalPrinter::TZulFiscalPrinter()
@@ -203,7 +142,7 @@ TZulFiscalPrinter::TZulFiscalPrinter()
         SetZulFormatSettings(settings);
     }
     TZulFiscalDriverRegistry::RegisterAll();
-    fTimer = std::make_unique<KeepAliveTimer>(this);
+    fTimer = std::make_unique<ZulMainThreadTimer>(KeepAliveMs, [this] { KeepAliveTick(); });
 }
 
 TZulFiscalPrinter::~TZulFiscalPrinter()

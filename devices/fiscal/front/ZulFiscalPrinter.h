@@ -24,6 +24,7 @@
 
 class TIniFile;
 class ZulLinkBluetooth;
+class ZulMainThreadTimer;
 
 // Lets the owner pump its window messages while a device waits.
 using TProcessMessagesEvent = std::function<void()>;
@@ -288,7 +289,6 @@ public:
     void KeepAliveTick();
 
 private:
-    class KeepAliveTimer;
     class CallScope;
     enum class Check { None, Connected, FastConnected };
 
@@ -326,7 +326,7 @@ private:
     void printBuyerLines();
     bool buyerLinesDue() const;
 
-    std::unique_ptr<KeepAliveTimer> fTimer;
+    std::unique_ptr<ZulMainThreadTimer> fTimer;
     std::unique_ptr<ZulLinkBluetooth> fBluetoothSocket;
     std::unique_ptr<TZulFiscaPrinterBase> fPrinter;
     std::vector<std::unique_ptr<TZulFiscaPrinterBase>> fRetiredPrinters;

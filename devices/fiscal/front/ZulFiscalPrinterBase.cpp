@@ -15,45 +15,6 @@
 #include <chrono>
 #include <thread>
 
-// ---- TCOMSettings ------------------------------------------------------------------------
-
-void TCOMSettings::Import(const TCOMSettings &lData)
-{
-    *this = lData;
-}
-
-void TCOMSettings::Read(const TIniFile &lINI, const QString &lSection)
-{
-    f_BaudRate = lINI.ReadInteger(lSection, QStringLiteral("BaudRate"), f_BaudRate);
-    f_Parity = lINI.ReadInteger(lSection, QStringLiteral("Parity"), f_Parity);
-    f_StopBits = lINI.ReadInteger(lSection, QStringLiteral("StopBits"), f_StopBits);
-    f_ByteSize = lINI.ReadInteger(lSection, QStringLiteral("ByteSize"), f_ByteSize);
-    f_RSMode = lINI.ReadInteger(lSection, QStringLiteral("RSMode"), f_RSMode);
-    f_Stream = lINI.ReadInteger(lSection, QStringLiteral("Stream"), f_Stream);
-}
-
-ZulSerialSettings TCOMSettings::toSerialSettings() const
-{
-    return ZulSerialSettings::fromCodes(f_BaudRate, f_Parity, f_StopBits, f_ByteSize, f_RSMode, f_Stream);
-}
-
-// ---- ZulDriverClock ----------------------------------------------------------------------
-
-ZulDriverClock ZulDriverClock::system()
-{
-    ZulDriverClock clock;
-    clock.nowMs = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
-    clock.sleepMs = [](int32_t ms) {
-        if (ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    };
-    return clock;
-}
-
 // ---- TScktReceiveThread ------------------------------------------------------------------
 
 // Reads the TCP link of a driver whose owner is not Blocking and hands each block of bytes
@@ -324,6 +285,14 @@ void TZulFiscaPrinterBase::Sleep(int32_t ms) const
     fClock.sleepMs(ms);
 }
 
+std::function<void()> TZulFiscaPrinterBase::OwnerPump() const
+{
+    return [owner = fOwner] {
+        if (owner)
+            owner->ProcessMessages();
+    };
+}
+
 bool TZulFiscaPrinterBase::OwnerBlocking() const
 {
     return !fOwner || fOwner->Blocking();
@@ -343,31 +312,12 @@ bool TZulFiscaPrinterBase::LinkOpen() const
 
 QString TZulFiscaPrinterBase::SerialSettingsLine(int lAttempt) const
 {
-    static const char *const ParityNames[] = {"None", "Odd", "Even", "Mark", "Space"};
-    static const char *const StopBitsNames[] = {"One", "Two", "OneAndHalf"};
-    static const char *const FlowNames[] = {"None", "XonXoff", "Hardware"};
-    const ZulSerialSettings settings = fCOMSettings.toSerialSettings();
-    return QStringLiteral("RSConf(%1):BaudRate=%2,Parity=%3,StopBits=%4,ByteSize=%5,RSMode=%6,Stream=%7")
-        .arg(lAttempt)
-        .arg(settings.baudRate)
-        .arg(QLatin1String(ParityNames[static_cast<int>(settings.parity)]))
-        .arg(QLatin1String(StopBitsNames[static_cast<int>(settings.stopBits)]))
-        .arg(settings.byteSize)
-        .arg(settings.rs485 ? QStringLiteral("Yes") : QStringLiteral("No"))
-        .arg(QLatin1String(FlowNames[static_cast<int>(settings.flowControl)]));
+    return fCOMSettings.SettingsLine(lAttempt);
 }
 
 void TZulFiscaPrinterBase::UseSerialFallback(bool lHardwareFlow)
 {
-    ZulSerialSettings settings = fCOMSettings.toSerialSettings();
-    if (lHardwareFlow)
-        settings.flowControl = ZulSerialSettings::FlowControl::Hardware;
-    fCOMSettings.f_BaudRate = settings.baudRate;
-    fCOMSettings.f_Parity = static_cast<int32_t>(settings.parity);
-    fCOMSettings.f_StopBits = static_cast<int32_t>(settings.stopBits) + 1;
-    fCOMSettings.f_ByteSize = settings.byteSize;
-    fCOMSettings.f_RSMode = 1;
-    fCOMSettings.f_Stream = static_cast<int32_t>(settings.flowControl);
+    fCOMSettings.UseFallback(lHardwareFlow);
 }
 
 bool TZulFiscaPrinterBase::ConnectLink(const QString &lCom, const QString &lIP, uint16_t lPort)

@@ -4,7 +4,9 @@
 // client with its receive thread, and the owner's Bluetooth socket.
 #pragma once
 
+#include "ZulCOMSettings.h"
 #include "ZulDateTime.h"
+#include "ZulDriverClock.h"
 #include "ZulLinkSerial.h"
 #include "ZulLinkTcp.h"
 
@@ -22,29 +24,6 @@ class ILink;
 class TIniFile;
 class TObject;
 class TScktReceiveThread;
-
-// The serial settings as integer codes (all 0 at creation); ZulSerialSettings::fromCodes
-// says how a driver applies them.
-class TCOMSettings
-{
-public:
-    int32_t f_BaudRate = 0;  // "BaudRate": below 1 means 9600 baud 8N1, the other codes ignored
-    int32_t f_Parity = 0;    // "Parity": 0 none, 1 odd, 2 even, 3 mark, 4 space
-    int32_t f_StopBits = 0;  // "StopBits": 1 one, 2 two, 3 one and a half
-    int32_t f_ByteSize = 0;  // "ByteSize": data bits, applied when above 0
-    int32_t f_RSMode = 0;    // "RSMode": 1 RS-485 on
-    int32_t f_Stream = 0;    // "Stream": 0 none, 1 XON/XOFF, 2 hardware handshake
-    int32_t fDelay = 0;      // wait for serial reply bytes in ms; 0: the driver's own default
-
-    // Copies all seven integers from lData.
-    void Import(const TCOMSettings &lData);
-    // Reads "BaudRate", "Parity", "StopBits", "ByteSize", "RSMode" and "Stream" from
-    // lSection as integers, each with its current value as default, so an absent key or a
-    // value that is no number keeps what was there. fDelay is not read.
-    void Read(const TIniFile &lINI, const QString &lSection);
-    // The line settings these codes give (see ZulSerialSettings::fromCodes).
-    ZulSerialSettings toSerialSettings() const;
-};
 
 // The device's VAT rates by rate letter, in hundredths of a percent; all 0 until read.
 struct TVATRates
@@ -119,17 +98,6 @@ public:
     virtual void ProcessMessages() = 0;
     // Waits ATimeOut milliseconds in steps of 100, pumping messages at each step.
     virtual void Wait(int32_t ATimeOut) = 0;
-};
-
-// Monotonic time and sleeping for a driver's waits (busy flag, retries, polls), so that
-// tests can run them without real time passing.
-struct ZulDriverClock
-{
-    std::function<int64_t()> nowMs;          // milliseconds on a monotonic clock
-    std::function<void(int32_t)> sleepMs;    // sleeps that many milliseconds (nothing for 0 or less)
-
-    // The steady clock and real sleeps.
-    static ZulDriverClock system();
 };
 
 class TZulFiscaPrinterBase
@@ -346,6 +314,8 @@ protected:
     void ClearLastError();
     // Sleeps ms milliseconds through Clock().
     void Sleep(int32_t ms) const;
+    // Pumps the owner's messages (nothing without an owner): for the waits of TZulLinkBusy.
+    std::function<void()> OwnerPump() const;
     // The ZulError every operation a driver does not override raises.
     [[noreturn]] static void NotSupported(const char *lOperation);
 

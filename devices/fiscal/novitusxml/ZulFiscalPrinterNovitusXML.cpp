@@ -45,7 +45,7 @@ TZulFiscalPrinterNovitusXML::~TZulFiscalPrinterNovitusXML()
 TZulNovitusOutcome TZulFiscalPrinterNovitusXML::query(const QString &lElement, QStringView lAnswer,
                                                       TZulLinkBusy::Mode lMode)
 {
-    const TZulLinkBusy::Hold hold(fBusy, lMode, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, lMode, OwnerPump());
     TZulNovitusOutcome outcome;
     if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         outcome = fTransport.query(lElement, lAnswer);
@@ -61,7 +61,7 @@ TZulNovitusOutcome TZulFiscalPrinterNovitusXML::query(const QString &lElement, Q
 
 TZulNovitusOutcome TZulFiscalPrinterNovitusXML::command(const QString &lElement)
 {
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     TZulNovitusOutcome outcome;
     if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         outcome = fTransport.command(lElement);
@@ -137,7 +137,7 @@ bool TZulFiscalPrinterNovitusXML::FastConnected()
 bool TZulFiscalPrinterNovitusXML::Disconnect()
 {
     fInTransaction = 0;
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         CloseLink();
     } else if (ILink *link = Link()) {

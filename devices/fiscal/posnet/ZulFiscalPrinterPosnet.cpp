@@ -116,7 +116,7 @@ bool TZulPosnetDriver::FastConnected()
 bool TZulPosnetDriver::Disconnect()
 {
     fInTransaction = 0;
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() == TZulLinkBusy::Taken::Yes) {
         CloseLink();
     } else if (ILink *link = Link()) {
@@ -167,7 +167,7 @@ bool TZulPosnetDriver::openSerial()
 
 bool TZulPosnetDriver::reopenLink()
 {
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         SetLastError(LinkErrorCode, text(BusyText));
         return false;
@@ -307,7 +307,7 @@ TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int 
 TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
                                                          TZulLinkBusy::Mode lMode)
 {
-    const TZulLinkBusy::Hold hold(fBusy, lMode, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, lMode, OwnerPump());
     if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         const TZulPosnetOutcome busy = TZulPosnetOutcome::Failure(TZulPosnetTransport::TransportErrorCode, text(BusyText));
         if (lMode == TZulLinkBusy::Mode::Wait)

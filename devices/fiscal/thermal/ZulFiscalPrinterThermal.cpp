@@ -76,7 +76,7 @@ QByteArray TZulFiscalPrinterThermal::send(const QString &lBody, Expect lExpect, 
 QByteArray TZulFiscalPrinterThermal::sendBytes(const QByteArray &lBytes, Expect lExpect, bool lCRC, bool lCheck)
 {
     ClearLastError();
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         fail(ExchangeErrorCode, text(BusyText));
         return {};
@@ -142,7 +142,7 @@ QString TZulFiscalPrinterThermal::ask(const QString &lBody, bool lCRC)
 std::optional<uint8_t> TZulFiscalPrinterThermal::status(char lQuery)
 {
     ClearLastError();
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() != TZulLinkBusy::Taken::Yes) {
         fail(ExchangeErrorCode, text(BusyText));
         return std::nullopt;
@@ -368,7 +368,7 @@ bool TZulFiscalPrinterThermal::FastConnected()
 
 bool TZulFiscalPrinterThermal::Disconnect()
 {
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() == TZulLinkBusy::Taken::Yes)
         CloseLink();
     else if (ILink *link = Link())
@@ -575,7 +575,7 @@ bool TZulFiscalPrinterThermal::LogoutExt(const QString &lUserName, const QString
 
 void TZulFiscalPrinterThermal::Ping()
 {
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::IfFree, fOwner);
+    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::IfFree, OwnerPump());
     if (hold.taken() == TZulLinkBusy::Taken::Yes)
         (void)fTransport.status(Frame::ENQ);
 }

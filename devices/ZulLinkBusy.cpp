@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner *lOwner)
+TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, const std::function<void()> &lPump, Bound lBound)
     : fBusy(lBusy), fTaken(Taken::Yes)
 {
     const std::thread::id me = std::this_thread::get_id();
@@ -17,11 +17,22 @@ TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, ZulFiscalPrinterOwner 
             return;
         }
     } else {
-        while (!lBusy.fMutex.try_lock_for(std::chrono::milliseconds(PumpEveryMs)))
-            if (lOwner)
-                lOwner->ProcessMessages();
+        const int64_t deadline = lBound.clock ? lBound.clock->nowMs() + lBound.maxWaitMs : 0;
+        while (!lBusy.fMutex.try_lock_for(std::chrono::milliseconds(PumpEveryMs))) {
+            if (lBound.clock && lBound.clock->nowMs() >= deadline) {
+                fTaken = Taken::Busy;
+                return;
+            }
+            if (lPump)
+                lPump();
+        }
     }
     lBusy.fHolder.store(me);
+}
+
+TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, const std::function<void()> &lPump)
+    : Hold(lBusy, lMode, lPump, Bound())
+{
 }
 
 TZulLinkBusy::Hold::~Hold()

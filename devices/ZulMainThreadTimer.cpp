@@ -1,0 +1,54 @@
+// The main-thread timer: made there, ticking there, its tick cut off once it is freed.
+#include "ZulMainThreadTimer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+
+struct ZulMainThreadTimer::Shared
+{
+    std::mutex mutex;
+    std::function<void()> tick;
+
+    void run()
+    {
+        std::lock_guard lock(mutex);
+        if (tick)
+            tick();
+    }
+};
+
+ZulMainThreadTimer::ZulMainThreadTimer(int lIntervalMs, std::function<void()> lTick)
+    : fShared(std::make_shared<Shared>())
+{
+    fShared->tick = std::move(lTick);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const auto make = [this, lIntervalMs, shared = fShared] {
+        fTimer = new QTimer;
+        fTimer->setInterval(lIntervalMs);
+        QObject::connect(fTimer, &QTimer::timeout, [shared] { shared->run(); });
+        fTimer->start();
+    };
+    if (QThread::currentThread() == app->thread())
+        make();
+    else
+        QMetaObject::invokeMethod(app, make, Qt::BlockingQueuedConnection);
+}
+
+ZulMainThreadTimer::~ZulMainThreadTimer()
+{
+    {
+        std::lock_guard lock(fShared->mutex);
+        fShared->tick = nullptr;
+    }
+    if (!fTimer)
+        return;
+    if (QThread::currentThread() == fTimer->thread())
+        delete fTimer;
+    else
+        fTimer->deleteLater();
+}
