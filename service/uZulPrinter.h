@@ -27,6 +27,7 @@ class TZulInstances;
 class TZulFiscalPrinter;
 class TZulJobIntake;
 class TZulPrinterLogs;
+class TZulScanner;
 class TZulThread;
 class TZulCommandInterpreter;
 class TZulServiceCommandHost;
@@ -35,6 +36,7 @@ class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
 {
 public:
     using TPrinterList = TZulDeviceList<TZulFiscalPrinter>;
+    using TScannerList = TZulDeviceList<TZulScanner>;
     // The periodic work of the tick that other units of the service carry out; an empty one
     // is skipped.
     struct TTickWork
@@ -90,11 +92,22 @@ public:
     // the main thread whatever thread calls it. False when reading a section raised; the
     // entries added so far stay. A front held by another thread lives on until released.
     bool InitPrinters() override;
-    // Page printers, scanners and payment terminals are not supported by this build: their
+    // Page printers and payment terminals are not supported by this build: their
     // sections are reported in the main log. True when none is configured, else false.
     bool InitGPrinters() override;
-    bool InitScanners();
     bool InitTerminals() override;
+    // Rebuilds the scanner list from the sections "Scanner1".."Scanner99" (each scanner
+    // connected to its Port, a SANE device name, and writing its scans to the service
+    // database) and chooses the current scanner (the first "Default", else the first
+    // entry). Main thread whatever thread calls it. False when reading a section raised;
+    // the entries added so far stay.
+    bool InitScanners();
+    // AutoConnect of the current scanner; true, or false without one.
+    bool InitScanner();
+    // The lookup of TZulDeviceList::Find. Any thread.
+    std::shared_ptr<TZulScanner> FindScanner(const QString &lName) const;
+    // The current scanner; null when there is none. Any thread.
+    std::shared_ptr<TZulScanner> Scanner() const;
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
     // Disconnects every fiscal printer in list order. Any thread.
@@ -177,6 +190,9 @@ private:
     void prepareJobTables();
     void startBluetoothDiscovery();
     bool rebuildPrinters();
+    bool rebuildScanners();
+    std::shared_ptr<TZulScanner> makeScanner(const TIniFile &lINI, const QString &lSection);
+    void releaseScanners();
     std::shared_ptr<TZulFiscalPrinter> makePrinter(const TIniFile &lINI, const QString &lSection);
     void logVATIDLineWarning();
     bool reportUnsupported(const QString &lPrefix, const QString &lFamily);
@@ -194,6 +210,7 @@ private:
     std::unique_ptr<TZulPrinterLogs> fLogs;
     std::unique_ptr<TQamDatabase> fDatabase;
     TPrinterList fPrinters;
+    TScannerList fScanners;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;
     std::unique_ptr<TZulServiceCommandHost> fCommandHost;
