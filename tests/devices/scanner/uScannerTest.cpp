@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -274,6 +276,19 @@ TEST_F(ScannerTest, TwoScansInARowKeepTheirOwnRows)
     EXPECT_EQ(outcome(second), 6);
     EXPECT_FALSE(row(first).value("pdata").toByteArray().isEmpty());
     EXPECT_EQ(row(second).value("perrorcode").toInt(), 6);
+}
+
+// A command of another thread scans: the acquisition starts on the main thread, which the
+// caller waits for.
+TEST_F(ScannerTest, ScanFromAnotherThreadStartsOnTheMainThread)
+{
+    ASSERT_TRUE(connectTestScanner());
+    std::future<int64_t> scan = std::async(std::launch::async, [this] { return fScanner->Scan(false, 9); });
+    ASSERT_TRUE(serveEventsUntil([&] { return scan.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const int64_t id = scan.get();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(outcome(id), 4);
+    EXPECT_EQ(row(id).value("psource").toInt(), 9);
 }
 
 // A scan's outcome only changes a row still scanning: a late event leaves a swept row alone.
