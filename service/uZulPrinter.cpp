@@ -20,6 +20,7 @@
 #include "uZulServiceText.h"
 #include "uZulCommandInterpreter.h"
 #include "uZulServiceCommandHost.h"
+#include "uScanner.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -105,6 +106,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         channel->Worker().TerminateAndWait();
     }
     fInstances.reset();
+    releaseScanners();
     setDB(nullptr);
     fDatabase.reset();
     // A front still held elsewhere must not log into the freed logs.
@@ -440,10 +442,6 @@ bool TQamFiscalPrinter::InitGPrinters()
     return reportUnsupported(QStringLiteral("GPrinter"), QStringLiteral("drukarki stronicowe"));
 }
 
-bool TQamFiscalPrinter::InitScanners()
-{
-    return reportUnsupported(QStringLiteral("Scanner"), QStringLiteral("skanery"));
-}
 
 bool TQamFiscalPrinter::InitTerminals()
 {
@@ -547,6 +545,90 @@ QString TQamFiscalPrinter::getActualPrinterName() const
     QString name;
     ZulRunOnMainThread([&] { name = fPrinters.CurrentName(); });
     return name;
+}
+
+// ---- Scanners -------------------------------------------------------------------------------
+
+// The scanner writes its scan rows itself, in the job table's codes.
+static_assert(ZulScanRow::Type == ZulDocumentType::Scan && ZulScanRow::Scanning == ZulDocumentStatus::Scanning &&
+              ZulScanRow::Scanned == ZulDocumentStatus::Scanned && ZulScanRow::Failed == ZulDocumentStatus::Failed &&
+              ZulScanRow::Cancelled == ZulDocumentStatus::ScanCancelled &&
+              ZulScanRow::TimeoutCode == ZulDocumentError::ScanTimeout);
+
+bool TQamFiscalPrinter::InitScanners()
+{
+    bool result = false;
+    ZulRunOnMainThread([&] { result = rebuildScanners(); });
+    return result;
+}
+
+bool TQamFiscalPrinter::rebuildScanners()
+{
+    TZulApp::resetRegionalSettings();
+    fScanners.Clear();
+    try {
+        const TIniFile ini(fConfigFile, QString(), true);
+        for (const QString &section : ZulDeviceSections(ini, QStringLiteral("Scanner"))) {
+            const auto scanner = makeScanner(ini, section);
+            fScanners.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), scanner);
+            if (ini.ReadBool(section, QStringLiteral("Default"), false) && !fScanners.Current())
+                fScanners.setCurrent(scanner);
+        }
+        if (!fScanners.Current() && fScanners.Count() > 0)
+            fScanners.setCurrent(fScanners.Item(0));
+        return true;
+    } catch (const std::exception &e) {
+        LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
+    }
+    return false;
+}
+
+std::shared_ptr<TZulScanner> TQamFiscalPrinter::makeScanner(const TIniFile &lINI, const QString &lSection)
+{
+    auto scanner = TScannerList::Make();
+    scanner->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
+    scanner->setLowLog([this](TObject *, const QString &S) { LowLogPrinter(S); });
+    scanner->setProcEvent([this] { ProcessMessages(); });
+    scanner->setDatabaseProvider([this] { return Database(); });
+    static_cast<void>(scanner->LoadSettings(&lINI, lSection));
+    // A failed connect leaves the scanner listed with its error; a scan on it answers 0.
+    static_cast<void>(scanner->Connect(lINI.ReadString(lSection, QStringLiteral("Port"), QString())));
+    return scanner;
+}
+
+// A scanner still held elsewhere must not reach the freed logs or database.
+void TQamFiscalPrinter::releaseScanners()
+{
+    for (int32_t i = 0; i < fScanners.Count(); ++i) {
+        fScanners.Item(i)->setLog({});
+        fScanners.Item(i)->setLowLog({});
+        fScanners.Item(i)->setProcEvent({});
+        fScanners.Item(i)->setDatabaseProvider({});
+    }
+    fScanners.Clear();
+}
+
+bool TQamFiscalPrinter::InitScanner()
+{
+    const auto scanner = Scanner();
+    if (!scanner)
+        return false;
+    static_cast<void>(scanner->AutoConnect());
+    return true;
+}
+
+std::shared_ptr<TZulScanner> TQamFiscalPrinter::FindScanner(const QString &lName) const
+{
+    std::shared_ptr<TZulScanner> scanner;
+    ZulRunOnMainThread([&] { scanner = fScanners.Find(lName); });
+    return scanner;
+}
+
+std::shared_ptr<TZulScanner> TQamFiscalPrinter::Scanner() const
+{
+    std::shared_ptr<TZulScanner> scanner;
+    ZulRunOnMainThread([&] { scanner = fScanners.Current(); });
+    return scanner;
 }
 
 void TQamFiscalPrinter::applyPingInterval()

@@ -28,6 +28,7 @@ class TZulFiscalPrinter;
 class TZulPaymentTerminal;
 class TZulJobIntake;
 class TZulPrinterLogs;
+class TZulScanner;
 class TZulThread;
 class TZulCommandInterpreter;
 class TZulServiceCommandHost;
@@ -37,6 +38,7 @@ class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
 public:
     using TPrinterList = TZulDeviceList<TZulFiscalPrinter>;
     using TTerminalList = TZulDeviceList<TZulPaymentTerminal>;
+    using TScannerList = TZulDeviceList<TZulScanner>;
     // The periodic work of the tick that other units of the service carry out; an empty one
     // is skipped.
     struct TTickWork
@@ -92,10 +94,9 @@ public:
     // the main thread whatever thread calls it. False when reading a section raised; the
     // entries added so far stay. A front held by another thread lives on until released.
     bool InitPrinters() override;
-    // Page printers and scanners are not supported by this build: their sections are reported
-    // in the main log. True when none is configured, else false.
+    // Page printers are not supported by this build: their sections are reported in the main
+    // log. True when none is configured, else false.
     bool InitGPrinters() override;
-    bool InitScanners();
     // Rebuilds the payment-terminal list from the sections "PaymentTerminal1".."PaymentTerminal99"
     // (each front reads its section, then connects without automatic disconnection; a failed
     // connect leaves it listed) and chooses the current terminal (the first "Default", else the
@@ -104,6 +105,18 @@ public:
     bool InitTerminals() override;
     // AutoConnect of the current payment terminal, true; false without one.
     bool InitTerminal();
+    // Rebuilds the scanner list from the sections "Scanner1".."Scanner99" (each scanner
+    // connected to its Port, a SANE device name, and writing its scans to the service
+    // database) and chooses the current scanner (the first "Default", else the first
+    // entry). Main thread whatever thread calls it. False when reading a section raised;
+    // the entries added so far stay.
+    bool InitScanners();
+    // AutoConnect of the current scanner; true, or false without one.
+    bool InitScanner();
+    // The lookup of TZulDeviceList::Find. Any thread.
+    std::shared_ptr<TZulScanner> FindScanner(const QString &lName) const;
+    // The current scanner; null when there is none. Any thread.
+    std::shared_ptr<TZulScanner> Scanner() const;
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
     // Disconnects every payment terminal, then every fiscal printer, in list order. Any thread.
@@ -190,6 +203,9 @@ private:
     void prepareJobTables();
     void startBluetoothDiscovery();
     bool rebuildPrinters();
+    bool rebuildScanners();
+    std::shared_ptr<TZulScanner> makeScanner(const TIniFile &lINI, const QString &lSection);
+    void releaseScanners();
     std::shared_ptr<TZulFiscalPrinter> makePrinter(const TIniFile &lINI, const QString &lSection);
     bool rebuildTerminals();
     std::shared_ptr<TZulPaymentTerminal> makeTerminal(const TIniFile &lINI, const QString &lSection);
@@ -210,6 +226,7 @@ private:
     std::unique_ptr<TQamDatabase> fDatabase;
     TPrinterList fPrinters;
     TTerminalList fTerminals;
+    TScannerList fScanners;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;
     std::unique_ptr<TZulServiceCommandHost> fCommandHost;

@@ -87,7 +87,10 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
         const TZulSingleRun run(fLockRunPool);
         if (!run.Held())
             return false;
-        QString sql = QStringLiteral("SELECT id, pstatus, pdata, pprinter FROM zul_receipts WHERE ");
+        // Scan rows belong to their scanner: the pool never takes one, not even by its id.
+        QString sql = QStringLiteral("SELECT id, pstatus, pdata, pprinter FROM zul_receipts WHERE (ptype IS NULL OR "
+                                     "ptype<>%1) AND ")
+                          .arg(ZulDocumentType::Scan);
         sql += lID > 0 ? QStringLiteral("id=%1").arg(lID)
                        : QStringLiteral("pstatus IN (%1,%2) ORDER BY id")
                              .arg(ZulDocumentStatus::Waiting)

@@ -1,0 +1,479 @@
+// The scanner: connection, the scan row and its outcome, the acquisition on a worker thread.
+#include "uScanner.h"
+
+#include "ZulDatabases.h"
+#include "ZulDateTime.h"
+#include "ZulError.h"
+#include "ZulIniFiles.h"
+#include "ZulSaneSession.h"
+#include "ZulScanWindow.h"
+#include "ZulTranslate.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+
+// One scan: its row, whether it was cancelled, and its window while shown.
+struct TZulScanner::TScanJob
+{
+    int64_t RowId = 0;
+    QList<QPair<QString, QString>> Options;
+    std::atomic<bool> Cancelled{false};
+    bool Started = false;  // its worker was made; main thread
+    QPointer<TZulScanWindow> Window;
+};
+
+namespace {
+
+const QString kDevice = QStringLiteral("Skaner:");
+const QString kNoDatabase = QStringLiteral("No service database!");
+const QString kRowNotStored = QStringLiteral("Scan row not stored!");
+const QString kNotFound = QStringLiteral("Scanner not found!");
+
+QString dateTimeText(const QDateTime &lMoment)
+{
+    return lMoment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// An image that cannot be written as a bitmap fails as SANE's I/O error.
+constexpr int32_t kBitmapNotWritten = 9;
+
+// The image as a BMP file, Base64; empty when it cannot be written.
+QByteArray base64Bitmap(const QImage &lImage)
+{
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    if (!buffer.open(QIODevice::WriteOnly) || !lImage.save(&buffer, "BMP"))
+        return QByteArray();
+    return bitmap.toBase64();
+}
+
+// Runs a statement on the job table; raises when it did not run.
+void execOrRaise(TQamDatabase &lDb, const QString &lSql)
+{
+    if (lDb.ExecSQL(lSql) < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(lSql));
+}
+
+// The statement's condition: the scan's own row, and only while it is still scanning.
+QString scanningRow(int64_t lRowId)
+{
+    return QStringLiteral("id=%1 AND pstatus=%2").arg(lRowId).arg(ZulScanRow::Scanning);
+}
+
+} // namespace
+
+TZulScanner::TZulScanner()
+    : fClock([] { return QDateTime::currentDateTime(); }), fContext(std::make_unique<QObject>())
+{
+}
+
+TZulScanner::~TZulScanner()
+{
+    endWorkers();
+    fContext.reset();
+    for (const auto &job : fJobs)
+        if (job->Window)
+            job->Window->Finish();
+    fDevice.reset();
+}
+
+// ---- Settings and logs ----------------------------------------------------------------------
+
+bool TZulScanner::LoadSettings(const QString &lFileName)
+{
+    if (lFileName.isEmpty() || !QFileInfo::exists(lFileName))
+        return false;
+    const TIniFile ini(lFileName);
+    return LoadSettings(&ini, QStringLiteral("Settings"));
+}
+
+bool TZulScanner::LoadSettings(const TIniFile *lINI, const QString &lSection)
+{
+    if (!lINI || lSection.isEmpty())
+        return false;
+    LowLogs(nullptr, ZulTTL(kDevice) + QStringLiteral(" Load settings from file [") + lINI->FileName() +
+                         QLatin1Char(']'));
+    return true;
+}
+
+void TZulScanner::Logs(const QString &S, bool R)
+{
+    if (fLog)
+        fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + S +
+                          (R ? QStringLiteral(" - SUCCESS") : QStringLiteral(" - FAIL ") + LastErrorStr()));
+}
+
+void TZulScanner::LowLogs(TObject *Sender, const QString &S)
+{
+    if (fLowLog)
+        fLowLog(Sender, S);
+}
+
+QString TZulScanner::LastErrorStr() const
+{
+    const std::lock_guard lock(fErrorMutex);
+    return fLastErrorStr;
+}
+
+void TZulScanner::setLastError(const QString &lText)
+{
+    const std::lock_guard lock(fErrorMutex);
+    fLastErrorStr = lText;
+}
+
+void TZulScanner::logError(const QString &lText)
+{
+    setLastError(lText);
+    if (fLog)
+        fLog(nullptr, QStringLiteral("Error: ") + lText);
+}
+
+// ---- Connection -----------------------------------------------------------------------------
+
+QStringList TZulScanner::getScannersArray()
+{
+    QStringList names;
+    for (const TZulSaneDeviceInfo &device : TZulSaneSession::Devices())
+        names.append(device.Name);
+    return names;
+}
+
+QString TZulScanner::getScanners()
+{
+    return getScannersArray().join(QLatin1Char('|'));
+}
+
+bool TZulScanner::Connect(const QString &lCom)
+{
+    if (fConnecting) {
+        logError(ZulTTL(QStringLiteral("Trwa już próba nawiązania połączenia!")));
+        return false;
+    }
+    if (fLog)
+        fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązywanie połączenia...")) +
+                          QStringLiteral(" [") + lCom + QLatin1Char(']'));
+    fConnecting = true;
+    setLastError(QString());
+    fLastCom = lCom;
+    const bool connected = openDevice(lCom);
+    if (connected) {
+        if (fLog)
+            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
+    } else {
+        const QString error = LastErrorStr();
+        if (fLog)
+            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Błąd połączenia z ")) + lCom);
+        logError(error);
+    }
+    fConnecting = false;
+    if (!connected && fRaiseError)
+        throw ZulError(LastErrorStr());
+    return connected;
+}
+
+// The device named lCom, else the first whose model is lCom; the device open before is
+// closed first, whatever comes of it.
+bool TZulScanner::openDevice(const QString &lCom)
+{
+    endWorkers();
+    fDevice.reset();
+    fConnected = false;
+    const QList<TZulSaneDeviceInfo> devices = TZulSaneSession::Devices();
+    QString name;
+    for (const TZulSaneDeviceInfo &device : devices)
+        if (device.Name == lCom)
+            name = device.Name;
+    for (auto device = devices.begin(); name.isEmpty() && device != devices.end(); ++device)
+        if (device->Model == lCom)
+            name = device->Name;
+    if (name.isEmpty()) {
+        setLastError(kNotFound);
+        return false;
+    }
+    int32_t status = TZulSaneSession::StatusGood;
+    fDevice = TZulSaneSession::Open(name, status);
+    fConnected = fDevice != nullptr;
+    if (!fDevice)
+        setLastError(TZulSaneSession::StatusText(status));
+    return fDevice != nullptr;
+}
+
+bool TZulScanner::AutoConnect()
+{
+    return Connected() || Connect(fLastCom);
+}
+
+bool TZulScanner::Disconnect()
+{
+    setLastError(QString());
+    endWorkers();
+    fDevice.reset();
+    fConnected = false;
+    Logs(QStringLiteral("Disconnect"), true);
+    return true;
+}
+
+// ---- Scan -----------------------------------------------------------------------------------
+
+int64_t TZulScanner::Scan(bool lShowWindow, int32_t lSource)
+{
+    if (!Connected())
+        return 0;
+    setLastError(QString());
+    LowLogs(nullptr, ZulTTL(kDevice) + QStringLiteral(" Begin scanning..."));
+    TQamDatabase *db = fDatabase ? fDatabase() : nullptr;
+    if (!db) {
+        logError(kNoDatabase);
+        Logs(QStringLiteral("Scan"), false);
+        return 0;
+    }
+    auto job = std::make_shared<TScanJob>();
+    try {
+        job->RowId = insertRow(*db, lSource);
+    } catch (const std::exception &e) {
+        logError(ZulErrorText(e));
+    }
+    if (job->RowId <= 0) {
+        if (LastErrorStr().isEmpty())
+            logError(kRowNotStored);
+        Logs(QStringLiteral("Scan"), false);
+        return 0;
+    }
+    runOnMainThread([&] { beginScan(job, lShowWindow); });
+    return job->RowId;
+}
+
+int64_t TZulScanner::insertRow(TQamDatabase &lDb, int32_t lSource)
+{
+    const QDateTime now = fClock();
+    const QString cutOff = lDb.addDateTime(QDateTimeToDateTime(now.addSecs(-ZulScanRow::StaleSeconds)));
+    execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3' WHERE "
+                                    "pstatus=%4 AND pdate<%5")
+                         .arg(ZulScanRow::Failed)
+                         .arg(ZulScanRow::TimeoutCode)
+                         .arg(ZulScanRow::TimeoutText)
+                         .arg(ZulScanRow::Scanning)
+                         .arg(cutOff));
+    const auto row = lDb.InsertUpdateRow(QStringLiteral("zul_receipts"));
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), dateTimeText(now));
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulScanRow::Scanning);
+    row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lSource);
+    row->AddL(QStringLiteral("psend"), QStringLiteral("int"), 0);
+    row->AddS(QStringLiteral("pdata"), QStringLiteral("text"), QString());
+    row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), ZulScanRow::Type);
+    row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), fLastCom);
+    return row->Execute(0);
+}
+
+// Main thread.
+void TZulScanner::beginScan(const std::shared_ptr<TScanJob> &lJob, bool lShowWindow)
+{
+    lJob->Options = fOptions;
+    fJobs.push_back(lJob);
+    if (!lShowWindow) {
+        startAcquisition(lJob);
+        return;
+    }
+    lJob->Window = new TZulScanWindow(
+        fLastCom, [this, lJob] { startAcquisition(lJob); }, [this, lJob] { cancelJob(lJob); });
+    lJob->Window->show();
+}
+
+// Scans reach the device one after another, in the order they were started: a device keeps
+// the options of the scan before.
+void TZulScanner::startAcquisition(const std::shared_ptr<TScanJob> &lJob)
+{
+    lJob->Started = true;
+    fQueue.push_back(lJob);
+    runNext();
+}
+
+void TZulScanner::runNext()
+{
+    if (fWorker || fQueue.empty())
+        return;
+    const std::shared_ptr<TScanJob> job = fQueue.front();
+    fQueue.pop_front();
+    fWorker = QThread::create([this, job] { acquire(job); });
+    // The end notice of a worker that endWorkers has already freed finds a later number.
+    const uint64_t number = ++fWorkerNumber;
+    QObject::connect(fWorker, &QThread::finished, fContext.get(), [this, number] {
+        if (!fWorker || fWorkerNumber != number)
+            return;
+        fWorker->wait();
+        delete fWorker;
+        fWorker = nullptr;
+        runNext();
+    });
+    fWorker->start();
+}
+
+// A scan whose window is cancelled before Scan ends at once; one waiting for its turn ends
+// as cancelled when the turn comes; the one running is cancelled on the device.
+void TZulScanner::cancelJob(const std::shared_ptr<TScanJob> &lJob)
+{
+    lJob->Cancelled = true;
+    if (!lJob->Started) {
+        lJob->Window.clear();  // closing already
+        scanEnded(lJob, TZulSaneSession::StatusCancelled, QImage());
+        return;
+    }
+    const std::lock_guard lock(fRunningMutex);
+    if (fRunning == lJob && fDevice)
+        fDevice->Cancel();
+}
+
+void TZulScanner::SetOption(const QString &lName, const QString &lValue)
+{
+    for (auto &option : fOptions)
+        if (option.first == lName) {
+            option.second = lValue;
+            return;
+        }
+    fOptions.append({lName, lValue});
+}
+
+// ---- Acquisition ----------------------------------------------------------------------------
+
+void TZulScanner::acquire(const std::shared_ptr<TScanJob> &lJob)
+{
+    {
+        const std::lock_guard running(fRunningMutex);
+        fRunning = lJob;
+    }
+    int32_t status = TZulSaneSession::StatusCancelled;
+    QImage image;
+    if (fDevice && !lJob->Cancelled) {
+        status = TZulSaneSession::StatusGood;
+        for (auto option = lJob->Options.begin();
+             status == TZulSaneSession::StatusGood && option != lJob->Options.end(); ++option)
+            status = fDevice->SetOption(option->first, option->second);
+        if (status == TZulSaneSession::StatusGood)
+            status = fDevice->Acquire(image);
+    }
+    if (lJob->Cancelled && status == TZulSaneSession::StatusGood)
+        status = TZulSaneSession::StatusCancelled;
+    {
+        const std::lock_guard running(fRunningMutex);
+        fRunning.reset();
+    }
+    QMetaObject::invokeMethod(
+        fContext.get(), [this, lJob, status, image] { scanEnded(lJob, status, image); }, Qt::QueuedConnection);
+}
+
+void TZulScanner::scanEnded(const std::shared_ptr<TScanJob> &lJob, int32_t lStatus, const QImage &lImage)
+{
+    std::erase(fJobs, lJob);
+    if (lJob->Window)
+        lJob->Window->Finish();
+    if (lStatus == TZulSaneSession::StatusGood) {
+        imageAcquired(lJob->RowId, lImage);
+        LowLogs(nullptr, ZulTTL(kDevice) + QStringLiteral(" Complete."));
+    } else if (lStatus == TZulSaneSession::StatusCancelled) {
+        acquisitionCancelled(lJob->RowId);
+    } else {
+        acquisitionError(lJob->RowId, lStatus);
+    }
+}
+
+void TZulScanner::imageAcquired(int64_t lRowId, const QImage &lImage)
+{
+    LowLogs(nullptr, ZulTTL(kDevice) + QStringLiteral(" Acquire..."));
+    const QByteArray data = base64Bitmap(lImage);
+    if (data.isEmpty()) {
+        acquisitionError(lRowId, kBitmapNotWritten);
+        return;
+    }
+    // The image goes in while the row still reads "scanning", so no reader sees status 4
+    // without it.
+    updateRow([&](TQamDatabase &lDb) {
+        lDb.UpdateBlobSQL(QStringLiteral("zul_receipts"), QStringLiteral("pdata"), scanningRow(lRowId), QString(),
+                          data, QString(), QString(), false);
+        execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=0, perrorstr='' WHERE %2")
+                             .arg(ZulScanRow::Scanned)
+                             .arg(scanningRow(lRowId)));
+    });
+}
+
+void TZulScanner::acquisitionCancelled(int64_t lRowId)
+{
+    setLastError(QStringLiteral("Scanning canceled!"));
+    LowLogs(nullptr, ZulTTL(kDevice) + QStringLiteral(" Canceled."));
+    updateRow([&](TQamDatabase &lDb) {
+        execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, pdata='' WHERE %2")
+                             .arg(ZulScanRow::Cancelled)
+                             .arg(scanningRow(lRowId)));
+    });
+}
+
+void TZulScanner::acquisitionError(int64_t lRowId, int32_t lCode)
+{
+    const QString error = QStringLiteral("Scanning error! Code: ") + QString::number(lCode);
+    setLastError(error);
+    LowLogs(nullptr, ZulTTL(kDevice) + error);
+    updateRow([&](TQamDatabase &lDb) {
+        execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', pdata='' "
+                                        "WHERE %4")
+                             .arg(ZulScanRow::Failed)
+                             .arg(lCode)
+                             .arg(error, scanningRow(lRowId)));
+    });
+}
+
+// The outcome of a scan whose database has gone, or whose update fails, is logged: the row
+// stays in status 3 until a later scan sweeps it.
+void TZulScanner::updateRow(const std::function<void(TQamDatabase &)> &lUpdate)
+{
+    TQamDatabase *db = fDatabase ? fDatabase() : nullptr;
+    if (!db) {
+        logError(kNoDatabase);
+        return;
+    }
+    try {
+        lUpdate(*db);
+    } catch (const std::exception &e) {
+        logError(ZulErrorText(e));
+    }
+}
+
+// ---- Threads --------------------------------------------------------------------------------
+
+void TZulScanner::runOnMainThread(const std::function<void()> &lWork)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        lWork();
+    else
+        QMetaObject::invokeMethod(fContext.get(), lWork, Qt::BlockingQueuedConnection);
+}
+
+// The scan running is cancelled and its worker waited for; its outcome reaches its row
+// through the main thread's events while this object lives. Scans waiting for the device
+// end as cancelled at once.
+void TZulScanner::endWorkers()
+{
+    if (fWorker) {
+        {
+            const std::lock_guard lock(fRunningMutex);
+            if (fRunning) {
+                fRunning->Cancelled = true;
+                fDevice->Cancel();
+            }
+        }
+        fWorker->wait();
+        delete fWorker;
+        fWorker = nullptr;
+    }
+    while (!fQueue.empty()) {
+        const std::shared_ptr<TScanJob> job = fQueue.front();
+        fQueue.pop_front();
+        scanEnded(job, TZulSaneSession::StatusCancelled, QImage());
+    }
+}

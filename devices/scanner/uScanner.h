@@ -1,0 +1,149 @@
+// TZulScanner: one scanner of SANE, chosen by its device name (or model name), whose scans
+// are stored as scan documents in the service's job table zul_receipts. A scan row starts
+// in status 3 and the acquisition, on a worker thread, moves it to 4 (the image, a Base64
+// BMP), 7 (cancelled) or 6 (SANE's status as the error code); a row nothing reports back
+// for is swept to 6 with 999 "Timout!" by a later scan.
+#pragma once
+
+#include "ZulFiscalPrinterUtils.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QObject;
+class QThread;
+class TIniFile;
+class TQamDatabase;
+class TZulSaneDevice;
+
+// The scan rows' states in zul_receipts.pstatus and its document type for a scan.
+namespace ZulScanRow {
+constexpr int32_t Type = 4;
+constexpr int32_t Scanning = 3;
+constexpr int32_t Scanned = 4;
+constexpr int32_t Failed = 6;
+constexpr int32_t Cancelled = 7;
+constexpr int32_t TimeoutCode = 999;
+constexpr int32_t StaleSeconds = 900;
+inline const QString TimeoutText = QStringLiteral("Timout!");
+} // namespace ZulScanRow
+
+class TZulScanner
+{
+public:
+    using TProcessMessagesEvent = std::function<void()>;
+    // The service database the rows go to; null while there is none.
+    using TDatabaseProvider = std::function<TQamDatabase *()>;
+    using TClock = std::function<QDateTime()>;
+
+    // Made and freed on the main thread: the scan events and the scan window live there.
+    TZulScanner();
+    // Cancels the scan running and waits for its worker (its row stays in status 3, for a
+    // later sweep); scans waiting for the device end as cancelled.
+    ~TZulScanner();
+    TZulScanner(const TZulScanner &) = delete;
+    TZulScanner &operator=(const TZulScanner &) = delete;
+
+    // False when the file does not exist; else the overload with section "Settings".
+    bool LoadSettings(const QString &lFileName);
+    // False without a store or a section; else notes the file in the device log. No key is read.
+    bool LoadSettings(const TIniFile *lINI, const QString &lSection);
+
+    // "Skaner: " + S + " - SUCCESS" to the main log, or " - FAIL " and LastErrorStr when R is false.
+    void Logs(const QString &S, bool R);
+    void LowLogs(TObject *Sender, const QString &S);
+
+    // The SANE device names of the scanners found now; getScanners joins them with "|".
+    static QStringList getScannersArray();
+    static QString getScanners();
+
+    // Opens the SANE device whose name is lCom (letter case counts) or, failing that, the
+    // first whose model name is lCom. False with LastErrorStr ("Scanner not found!", SANE's
+    // text of a failed open) when none opens; a running attempt refuses a second one.
+    bool Connect(const QString &lCom);
+    // True when connected, else Connect with LastCom.
+    bool AutoConnect();
+    // Cancels the scan in progress, closes the device, logs "Disconnect". Always true.
+    bool Disconnect();
+
+    // Starts one scan and answers the id of its zul_receipts row (status 3, type 4, psource
+    // lSource, pprinter LastCom); the image arrives later. With lShowWindow the scan window
+    // waits for Scan or Cancel. Sweeps rows still in status 3 that are StaleSeconds old or
+    // more. 0 and nothing written when not connected or without a service database
+    // (LastErrorStr says which) or when the row cannot be stored. Any thread: the
+    // acquisition starts on the main thread.
+    int64_t Scan(bool lShowWindow, int32_t lSource);
+
+    // An option given to the device before each scan (SANE's option name, its value as text);
+    // a value the device refuses fails the scan with SANE's status. Main thread.
+    void SetOption(const QString &lName, const QString &lValue);
+
+    void setLog(TLogEvent lValue) { fLog = std::move(lValue); }
+    void setLowLog(TLogEvent lValue) { fLowLog = std::move(lValue); }
+    void setProcEvent(TProcessMessagesEvent lValue) { fProcEvent = std::move(lValue); }
+    void setDatabaseProvider(TDatabaseProvider lValue) { fDatabase = std::move(lValue); }
+    // The time rows are stamped and swept by; the system clock unless set.
+    void setClock(TClock lValue) { fClock = std::move(lValue); }
+    const QString &LastCom() const { return fLastCom; }
+    QString LastErrorStr() const;
+    bool Connected() const { return fConnected; }
+    bool RaiseError() const { return fRaiseError; }
+    void setRaiseError(bool lValue) { fRaiseError = lValue; }
+
+private:
+    struct TScanJob;
+
+    bool openDevice(const QString &lCom);
+    void setLastError(const QString &lText);
+    void logError(const QString &lText);
+    // The sweep and the new row on lDb; the row's id. Raises what the database raises.
+    int64_t insertRow(TQamDatabase &lDb, int32_t lSource);
+    void beginScan(const std::shared_ptr<TScanJob> &lJob, bool lShowWindow);
+    void startAcquisition(const std::shared_ptr<TScanJob> &lJob);
+    void runNext();
+    void cancelJob(const std::shared_ptr<TScanJob> &lJob);
+    // On the worker thread: the options and one frame under the device lock.
+    void acquire(const std::shared_ptr<TScanJob> &lJob);
+    // The acquisition's outcome, on the main thread.
+    void scanEnded(const std::shared_ptr<TScanJob> &lJob, int32_t lStatus, const QImage &lImage);
+    void imageAcquired(int64_t lRowId, const QImage &lImage);
+    void acquisitionCancelled(int64_t lRowId);
+    void acquisitionError(int64_t lRowId, int32_t lCode);
+    // Runs lUpdate on the service database, logging a failure or a database that has gone.
+    void updateRow(const std::function<void(TQamDatabase &)> &lUpdate);
+    void runOnMainThread(const std::function<void()> &lWork);
+    void endWorkers();
+
+    TLogEvent fLog;
+    TLogEvent fLowLog;
+    TProcessMessagesEvent fProcEvent;
+    TDatabaseProvider fDatabase;
+    TClock fClock;
+    QString fLastCom;
+    mutable std::mutex fErrorMutex;  // LastErrorStr is read and written by callers of any thread
+    QString fLastErrorStr;
+    bool fConnecting = false;
+    bool fRaiseError = false;
+    QList<QPair<QString, QString>> fOptions;
+    std::unique_ptr<TZulSaneDevice> fDevice;  // replaced on the main thread, with no worker running
+    std::atomic<bool> fConnected{false};
+    std::mutex fRunningMutex;  // guards fRunning
+    std::shared_ptr<TScanJob> fRunning;
+    std::vector<std::shared_ptr<TScanJob>> fJobs;   // not yet ended; main thread
+    std::deque<std::shared_ptr<TScanJob>> fQueue;   // started, waiting for the device; main thread
+    QThread *fWorker = nullptr;                      // the acquisition running; main thread
+    uint64_t fWorkerNumber = 0;                      // counts the workers made
+    std::unique_ptr<QObject> fContext;              // the main thread's receiver of the workers' events
+};
