@@ -7,8 +7,17 @@ var
 
 function Twice(n: Integer): Integer;
 begin
-  Calls := Calls + 1;
   Result := n * 2;
+end;
+
+procedure CountCall;
+begin
+  Calls := Calls + 1;
+end;
+
+function CallCount: Integer;
+begin
+  Result := Calls;
 end;
 
 function Triple(n: Integer): Integer;

@@ -1,7 +1,7 @@
 //@ unit MathUtil=mathutil.pas
 //> 300
 //> 6
-// not checked with fpc: script units are declaration files brought in by uses
+// not checked with fpc as written: script units are declaration files (written as Delphi units, the same calls give this output)
 // The script's own routine hides a unit routine of the same name; the unit name reaches the hidden one.
 uses MathUtil;
 

@@ -1,7 +1,7 @@
 //@ unit MathUtil=mathutil.pas
 //> 3
 //> 30
-// not checked with fpc: script units are declaration files brought in by uses
+// not checked with fpc as written: script units are declaration files (written as Delphi units, the same calls give this output)
 // Constants of a used unit are visible to the script.
 uses MathUtil;
 

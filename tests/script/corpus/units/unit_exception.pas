@@ -1,7 +1,7 @@
 //@ unit MathUtil=mathutil.pas
 //> ok
 //> negative: -1
-// not checked with fpc: script units are declaration files brought in by uses
+// not checked with fpc as written: script units are declaration files (written as Delphi units, the same calls give this output)
 // An exception raised in a unit routine is caught in the script.
 uses MathUtil;
 

@@ -1,6 +1,6 @@
 //@ unit MathUtil=mathutil.pas
 //> 14
-// not checked with fpc: script units are declaration files brought in by uses
+// not checked with fpc as written: script units are declaration files (written as Delphi units, the same calls give this output)
 // uses before the declarations of a begin..end. program.
 uses MathUtil;
 

@@ -1,7 +1,7 @@
 //@ unit MathUtil=mathutil.pas
 //@ unit TextUtil=textutil.pas
 //! compile Undeclared identifier: 'Triple'
-// not checked with fpc: script units are declaration files brought in by uses
+// not checked with fpc: the compile error text is this engine's (Free Pascal rejects Triple here too)
 // A unit used only by another unit is not visible to the script.
 uses TextUtil;
 
