@@ -1,0 +1,57 @@
+#include "ZulScriptContext.h"
+
+TScriptContext::TScriptContext(TScriptLimits limits)
+{
+    setLimits(limits);
+}
+
+void TScriptContext::setLimits(const TScriptLimits &limits)
+{
+    fLimits = limits;
+    fStack = std::make_unique<TScriptValue[]>(size_t(limits.stackSlots));
+    fTop = fStack.get();
+    fEnd = fTop + limits.stackSlots;
+}
+
+void TScriptContext::pollNow()
+{
+    fCountdown = 4096;
+    if (fStopCheck && fStopCheck())
+        throw TScriptAbort{QStringLiteral("Script stopped")};
+}
+
+void TScriptContext::checkStringLength(qsizetype length) const
+{
+    if (length > fLimits.maxStringLength)
+        throw TScriptAbort{QStringLiteral("Out of memory: string too long")};
+}
+
+void TScriptContext::checkArrayLength(qsizetype length) const
+{
+    if (length > fLimits.maxArrayLength || length < 0)
+        throw TScriptAbort{QStringLiteral("Out of memory: array too long")};
+}
+
+TScriptValue *TScriptContext::reserve(int n)
+{
+    if (fEnd - fTop < n)
+        throw TScriptAbort{QStringLiteral("Stack overflow")};
+    TScriptValue *base = fTop;
+    fTop += n;
+    return base;
+}
+
+void TScriptContext::release(TScriptValue *base)
+{
+    for (TScriptValue *p = base; p < fTop; ++p)
+        *p = TScriptValue();
+    fTop = base;
+}
+
+void TScriptContext::enter()
+{
+    if (fDepth >= fLimits.maxDepth)
+        throw TScriptAbort{QStringLiteral("Stack overflow")};
+    ++fDepth;
+    poll();
+}
