@@ -695,6 +695,16 @@ private:
         }
         expect(Tok::RParen);
         r->minArgs = r->paramCount - int(r->defaults.size());
+        if (r->paramCount > 64)
+            fail(QStringLiteral("Too many parameters for '%1'").arg(r->name));
+        r->varMask = 0;
+        r->convertsParams = false;
+        for (int i = 0; i < r->paramCount; ++i) {
+            if (r->varParams[size_t(i)])
+                r->varMask |= uint64_t(1) << i;
+            else if (converting(out[size_t(i)].second.type))
+                r->convertsParams = true;
+        }
         r->slotTypes.clear();
         for (auto &[n, s] : out)
             r->slotTypes.push_back(s.type);
@@ -814,8 +824,42 @@ private:
     TStmtP assignment(const TScriptToken &t, TExprP target, TExprP value, const TScriptTypeInfo *targetType)
     {
         const TScriptTypeInfo *type = converting(targetType);
+        auto *local = dynamic_cast<TLocalExpr *>(target.get());
+        if (local && typeid(*local) != typeid(TLocalExpr))
+            local = nullptr;
+        auto *global = dynamic_cast<TGlobalExpr *>(target.get());
+        if (local) {
+            auto *ll = dynamic_cast<TLocalLocalExpr *>(value.get());
+            auto *li = dynamic_cast<TLocalIntExpr *>(value.get());
+            if ((ll && ll->op == TBinOp::Add && ll->left == local->slot)
+                || (li && li->op == TBinOp::Add && li->slot == local->slot)) {
+                auto s = make<TAddAssignVarStmt>(t);
+                s->slot = local->slot;
+                if (ll)
+                    s->addendSlot = ll->right;
+                else
+                    s->addend = make<TLiteralExpr>(t, TScriptValue(li->value));
+                s->type = type;
+                return s;
+            }
+        }
         auto *add = dynamic_cast<TBinaryExpr *>(value.get());
         const bool sameLeft = add && add->op == TBinOp::Add && sameVariable(target.get(), add->left.get());
+        if (sameLeft && (local || global)) {
+            auto s = make<TAddAssignVarStmt>(t);
+            if (local)
+                s->slot = local->slot;
+            else
+                s->cell = global->cell;
+            if (auto *l = dynamic_cast<TLocalExpr *>(add->right.get()); l && typeid(*l) == typeid(TLocalExpr))
+                s->addendSlot = l->slot;
+            else if (auto *g = dynamic_cast<TGlobalExpr *>(add->right.get()))
+                s->addendCell = g->cell;
+            else
+                s->addend = std::move(add->right);
+            s->type = type;
+            return s;
+        }
         if (sameLeft) {
             auto s = make<TAddAssignStmt>(t);
             s->target = std::move(target);
@@ -823,7 +867,7 @@ private:
             s->type = type;
             return s;
         }
-        if (auto *local = dynamic_cast<TLocalExpr *>(target.get())) {
+        if (local) {
             auto s = make<TAssignLocalStmt>(t);
             s->slot = local->slot;
             s->value = std::move(value);
@@ -902,8 +946,10 @@ private:
         s->var = designator(false);
         if (!s->var->assignable())
             fail(QStringLiteral("Variable expected for the loop counter"), v.line, v.column);
-        if (auto *local = dynamic_cast<TLocalExpr *>(s->var.get()))
+        if (auto *local = dynamic_cast<TLocalExpr *>(s->var.get()); local && typeid(*local) == typeid(TLocalExpr))
             s->localSlot = local->slot;
+        else if (auto *global = dynamic_cast<TGlobalExpr *>(s->var.get()); global && !global->readOnly)
+            s->globalCell = global->cell;
         expect(Tok::Assign);
         s->from = expression();
         if (accept(Tok::KwDownto))
@@ -1047,9 +1093,33 @@ private:
         }
     }
 
+    // A binary operator on locals and constant integers becomes a node that reads them directly.
+    TExprP specialize(TExprP e)
+    {
+        auto *bin = dynamic_cast<TBinaryExpr *>(e.get());
+        if (!bin || (bin->op > TBinOp::Mul && bin->op < TBinOp::Eq))
+            return e;
+        auto *left = dynamic_cast<TLocalExpr *>(bin->left.get());
+        if (!left || typeid(*left) != typeid(TLocalExpr))
+            return e;
+        TExprP out;
+        if (auto *right = dynamic_cast<TLiteralExpr *>(bin->right.get()); right && right->value.isInteger())
+            out = std::make_unique<TLocalIntExpr>(bin->op, left->slot, right->value.rawInt());
+        else if (auto *r = dynamic_cast<TLocalExpr *>(bin->right.get()); r && typeid(*r) == typeid(TLocalExpr))
+            out = std::make_unique<TLocalLocalExpr>(bin->op, left->slot, r->slot);
+        else
+            return e;
+        out->line = e->line;
+        out->column = e->column;
+        out->unit = e->unit;
+        return out;
+    }
+
     TExprP fold(TExprP e, const TScriptToken &t)
     {
-        if (!e->isConstant() || dynamic_cast<TLiteralExpr *>(e.get()))
+        if (!e->isConstant())
+            return specialize(std::move(e));
+        if (dynamic_cast<TLiteralExpr *>(e.get()))
             return e;
         try {
             TFrame frame{nullptr, &fState.constContext};

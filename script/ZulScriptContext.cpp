@@ -48,10 +48,7 @@ void TScriptContext::release(TScriptValue *base)
     fTop = base;
 }
 
-void TScriptContext::enter()
+void TScriptContext::depthExceeded()
 {
-    if (fDepth >= fLimits.maxDepth)
-        throw TScriptAbort{QStringLiteral("Stack overflow")};
-    ++fDepth;
-    poll();
+    throw TScriptAbort{QStringLiteral("Stack overflow")};
 }

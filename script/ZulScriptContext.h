@@ -53,11 +53,19 @@ public:
     // Clears the slots from base up and makes base the top again.
     void release(TScriptValue *base);
 
-    void enter();
+    void enter()
+    {
+        if (fDepth >= fLimits.maxDepth)
+            depthExceeded();
+        ++fDepth;
+        poll();
+    }
     void leave() { --fDepth; }
     int depth() const { return fDepth; }
 
 private:
+    [[noreturn]] static void depthExceeded();
+
     TScriptLimits fLimits;
     std::unique_ptr<TScriptValue[]> fStack;
     TScriptValue *fTop = nullptr;

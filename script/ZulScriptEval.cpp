@@ -54,10 +54,10 @@ void TExpr::assign(TFrame &f, TScriptValue v)
     *target = std::move(v);
 }
 
-TExec ScriptRunStatement(TStmt *s, TFrame &f)
+void ScriptRethrowAt(const TStmt *s)
 {
     try {
-        return s->exec(f);
+        throw;
     } catch (TScriptRaise &r) {
         position(r, s);
         throw;
@@ -251,24 +251,10 @@ TScriptValue TArrayLiteralExpr::eval(TFrame &f)
 
 // ---- calls
 
-void TArgList::evalInto(TFrame &f, TScriptValue *base, uint32_t varMask) const
+void TArgList::evalInto(TFrame &f, TScriptValue *base, uint64_t varMask) const
 {
     for (size_t i = 0; i < args.size(); ++i) {
-        if (i < 32 && (varMask >> i) & 1) {
-            TScriptValue *target = args[i]->ref(f);
-            if (!target)
-                runError(QStringLiteral("Exception"), QStringLiteral("Variable required for argument %1").arg(i + 1));
-            base[i] = TScriptValue::ref(target);
-        } else {
-            base[i] = args[i]->eval(f);
-        }
-    }
-}
-
-void TArgList::evalInto(TFrame &f, TScriptValue *base, const std::vector<bool> &varParams) const
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (varParams[i]) {
+        if ((varMask >> i) & 1) {
             TScriptValue *target = args[i]->ref(f);
             if (!target)
                 runError(QStringLiteral("Exception"), QStringLiteral("Variable required for argument %1").arg(i + 1));
@@ -282,12 +268,13 @@ void TArgList::evalInto(TFrame &f, TScriptValue *base, const std::vector<bool> &
 TScriptValue TScriptRoutine::invoke(TScriptContext &ctx, TScriptValue *base) const
 {
     DepthGuard depth(ctx);
-    for (int i = 0; i < paramCount; ++i)
-        if (!varParams[size_t(i)] && slotTypes[size_t(i)])
-            base[i] = ScriptConvert(slotTypes[size_t(i)], std::move(base[i]));
-    for (size_t i = 0; i < locals.size(); ++i)
-        if (!locals[i].isUnassigned())
-            base[size_t(paramCount) + i] = locals[i];
+    if (convertsParams)
+        for (int i = 0; i < paramCount; ++i)
+            if (!((varMask >> i) & 1))
+                ScriptConvertInPlace(slotTypes[size_t(i)], base[i]);
+    TScriptValue *local = base + paramCount;
+    for (const TScriptValue &start : locals)
+        *local++ = start;
     TFrame frame{base, &ctx};
     body->exec(frame);
     return resultSlot >= 0 ? std::move(base[resultSlot]) : TScriptValue();
@@ -298,7 +285,7 @@ TScriptValue TCallRoutineExpr::eval(TFrame &f)
     const TScriptRoutine *r = routine;
     TScriptValue *base = f.ctx->reserve(r->slotCount);
     FrameGuard guard{*f.ctx, base};
-    args.evalInto(f, base, r->varParams);
+    args.args.size() ? args.evalInto(f, base, r->varMask) : void();
     for (size_t i = args.args.size(); i < size_t(r->paramCount); ++i)
         base[i] = r->defaults[i - size_t(r->minArgs)];
     return r->invoke(*f.ctx, base);
@@ -564,11 +551,111 @@ TExec TAssignStmt::exec(TFrame &f)
 
 TExec TAssignLocalStmt::exec(TFrame &f)
 {
-    if (type)
-        f.slots[slot] = ScriptConvert(type, value->eval(f));
-    else
-        f.slots[slot] = value->eval(f);
+    TScriptValue &target = f.slots[slot];
+    target = value->eval(f);
+    ScriptConvertInPlace(type, target);
     return TExec::Normal;
+}
+
+TExec TAddAssignVarStmt::exec(TFrame &f)
+{
+    TScriptValue &t = cell ? *cell : f.slots[slot];
+    if (addendSlot >= 0 || addendCell) {
+        const TScriptValue &b = addendCell ? *addendCell : f.slots[addendSlot];
+        if (t.isInteger() && b.isInteger()) {
+            t.setRawInt(int64_t(uint64_t(t.rawInt()) + uint64_t(b.rawInt())));
+            return TExec::Normal;
+        }
+        return addSlow(t, f, TScriptValue(b));
+    }
+    TScriptValue b = addend->eval(f);
+    if (t.isInteger() && b.isInteger()) {
+        t.setRawInt(int64_t(uint64_t(t.rawInt()) + uint64_t(b.rawInt())));
+        return TExec::Normal;
+    }
+    return addSlow(t, f, std::move(b));
+}
+
+TExec TAddAssignVarStmt::addSlow(TScriptValue &t, TFrame &f, TScriptValue b)
+{
+    if (t.isString() && b.isString()) {
+        QString &s = t.uniqueString();
+        f.ctx->checkStringLength(s.size() + b.rawString().size());
+        s += b.rawString();
+        return TExec::Normal;
+    }
+    TScriptValue sum = ScriptOps::add(t, b);
+    if (sum.isString())
+        f.ctx->checkStringLength(sum.rawString().size());
+    t = std::move(sum);
+    ScriptConvertInPlace(type, t);
+    return TExec::Normal;
+}
+
+// ---- operators on a local and a constant integer, or on two locals
+
+static inline bool intOp(TBinOp op, int64_t x, int64_t y, TScriptValue &out)
+{
+    switch (op) {
+    case TBinOp::Add: out = TScriptValue(int64_t(uint64_t(x) + uint64_t(y))); return true;
+    case TBinOp::Sub: out = TScriptValue(int64_t(uint64_t(x) - uint64_t(y))); return true;
+    case TBinOp::Mul: out = TScriptValue(int64_t(uint64_t(x) * uint64_t(y))); return true;
+    case TBinOp::Eq: out = TScriptValue(x == y); return true;
+    case TBinOp::Ne: out = TScriptValue(x != y); return true;
+    case TBinOp::Lt: out = TScriptValue(x < y); return true;
+    case TBinOp::Gt: out = TScriptValue(x > y); return true;
+    case TBinOp::Le: out = TScriptValue(x <= y); return true;
+    case TBinOp::Ge: out = TScriptValue(x >= y); return true;
+    default: return false;
+    }
+}
+
+static inline bool intTest(TBinOp op, int64_t x, int64_t y)
+{
+    switch (op) {
+    case TBinOp::Eq: return x == y;
+    case TBinOp::Ne: return x != y;
+    case TBinOp::Lt: return x < y;
+    case TBinOp::Gt: return x > y;
+    case TBinOp::Le: return x <= y;
+    default: return x >= y;
+    }
+}
+
+TScriptValue TLocalIntExpr::eval(TFrame &f)
+{
+    const TScriptValue &a = f.slots[slot];
+    TScriptValue out;
+    if (a.isInteger() && intOp(op, a.rawInt(), value, out))
+        return out;
+    return TBinaryExpr::apply(op, a, TScriptValue(value));
+}
+
+bool TLocalIntExpr::test(TFrame &f)
+{
+    const TScriptValue &a = f.slots[slot];
+    if (a.isInteger() && op >= TBinOp::Eq)
+        return intTest(op, a.rawInt(), value);
+    return eval(f).toBool();
+}
+
+TScriptValue TLocalLocalExpr::eval(TFrame &f)
+{
+    const TScriptValue &a = f.slots[left];
+    const TScriptValue &b = f.slots[right];
+    TScriptValue out;
+    if (a.isInteger() && b.isInteger() && intOp(op, a.rawInt(), b.rawInt(), out))
+        return out;
+    return TBinaryExpr::apply(op, a, b);
+}
+
+bool TLocalLocalExpr::test(TFrame &f)
+{
+    const TScriptValue &a = f.slots[left];
+    const TScriptValue &b = f.slots[right];
+    if (a.isInteger() && b.isInteger() && op >= TBinOp::Eq)
+        return intTest(op, a.rawInt(), b.rawInt());
+    return eval(f).toBool();
 }
 
 TExec TAddAssignStmt::exec(TFrame &f)
@@ -645,8 +732,8 @@ TExec TForStmt::exec(TFrame &f)
     if (down ? first < last : first > last)
         return TExec::Normal;
     for (int64_t i = first;; i += step) {
-        if (localSlot >= 0) {
-            TScriptValue &slot = f.slots[localSlot];
+        if (localSlot >= 0 || globalCell) {
+            TScriptValue &slot = globalCell ? *globalCell : f.slots[localSlot];
             if (slot.isInteger())
                 slot.setRawInt(i);
             else

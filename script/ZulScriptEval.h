@@ -59,6 +59,27 @@ struct TBinaryExpr : TExpr
     static TScriptValue apply(TBinOp op, const TScriptValue &a, const TScriptValue &b);
 };
 
+// A local operand and a constant integer (n - 1, i < 10): no operand nodes to visit.
+struct TLocalIntExpr : TExpr
+{
+    TBinOp op;
+    int slot;
+    int64_t value;
+    TLocalIntExpr(TBinOp o, int s, int64_t v) : op(o), slot(s), value(v) {}
+    TScriptValue eval(TFrame &f) override;
+    bool test(TFrame &f) override;
+};
+
+// Two local operands (sum + i, a < b).
+struct TLocalLocalExpr : TExpr
+{
+    TBinOp op;
+    int left, right;
+    TLocalLocalExpr(TBinOp o, int l, int r) : op(o), left(l), right(r) {}
+    TScriptValue eval(TFrame &f) override;
+    bool test(TFrame &f) override;
+};
+
 // and/or: Booleans short-circuit, integers combine bitwise.
 struct TLogicalExpr : TExpr
 {
@@ -126,8 +147,7 @@ struct TArgList
 {
     std::vector<TExprP> args;
     // Evaluates into base[0..n); mask bit i set: argument i by reference.
-    void evalInto(TFrame &f, TScriptValue *base, uint32_t varMask) const;
-    void evalInto(TFrame &f, TScriptValue *base, const std::vector<bool> &varParams) const;
+    void evalInto(TFrame &f, TScriptValue *base, uint64_t varMask) const;
 };
 
 struct TCallRoutineExpr : TExpr
@@ -226,6 +246,20 @@ struct TAddAssignStmt : TStmt
     TExec exec(TFrame &f) override;
 };
 
+// x := x + e on a local or global variable: integers added and strings appended
+// where the variable lives; an addend that is itself a variable is read directly.
+struct TAddAssignVarStmt : TStmt
+{
+    int slot = -1;                    // the local, or
+    TScriptValue *cell = nullptr;     // the global
+    int addendSlot = -1;              // the addend when it is a local,
+    TScriptValue *addendCell = nullptr; // or a global, else
+    TExprP addend;
+    const TScriptTypeInfo *type = nullptr;
+    TExec exec(TFrame &f) override;
+    TExec addSlow(TScriptValue &t, TFrame &f, TScriptValue b);
+};
+
 struct TBlockStmt : TStmt
 {
     std::vector<TStmtP> body;
@@ -255,8 +289,9 @@ struct TRepeatStmt : TStmt
 
 struct TForStmt : TStmt
 {
-    TExprP var;       // any variable; a local slot runs the fast path
+    TExprP var;       // any variable; a local slot or a global runs the fast path
     int localSlot = -1;
+    TScriptValue *globalCell = nullptr;
     TExprP from, to;
     bool down = false;
     TStmtP body;

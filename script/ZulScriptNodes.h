@@ -85,6 +85,22 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
 // A value converted for a variable of the type (Integer, Double, String, Boolean).
 TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v);
 
+// Converts in place, touching the value only when its type differs from the declared one.
+inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
+{
+    if (!type)
+        return;
+    using K = TScriptTypeInfo::Kind;
+    switch (type->kind) {
+    case K::Integer: if (v.isInteger()) return; break;
+    case K::Double: if (v.isDouble()) return; break;
+    case K::String: if (v.isString()) return; break;
+    case K::Boolean: if (v.isBoolean()) return; break;
+    default: return;
+    }
+    v = ScriptConvert(type, v);
+}
+
 struct TScriptRoutine
 {
     QString name;
@@ -93,6 +109,8 @@ struct TScriptRoutine
     int paramCount = 0;
     int minArgs = 0;
     std::vector<bool> varParams;
+    uint64_t varMask = 0;           // bit i: parameter i is a var parameter
+    bool convertsParams = false;    // some value parameter has a converting type
     std::vector<const TScriptTypeInfo *> slotTypes; // every slot: params, Result, locals
     std::vector<TScriptValue> defaults;             // default values of the trailing params
     std::vector<TScriptValue> locals;               // start values of the slots after the params
@@ -121,9 +139,19 @@ struct TScriptProgram
     std::vector<std::unique_ptr<TStmt>> keep;
 };
 
-// Runs a statement and gives any error escaping it the statement's position, turning
-// value errors and host exceptions into script exceptions.
-TExec ScriptRunStatement(TStmt *s, TFrame &f);
+// Gives the error being handled the statement's position, turning value errors and
+// host exceptions into script exceptions, and throws it on. Call only inside a catch.
+[[noreturn]] void ScriptRethrowAt(const TStmt *s);
+
+// Runs a statement and gives any error escaping it the statement's position.
+inline TExec ScriptRunStatement(TStmt *s, TFrame &f)
+{
+    try {
+        return s->exec(f);
+    } catch (...) {
+        ScriptRethrowAt(s);
+    }
+}
 // The exception object for an error of the class named (Exception when unknown).
 TScriptValue ScriptMakeException(const QString &className, const QString &message);
 QString ScriptExceptionMessage(const TScriptValue &object);
