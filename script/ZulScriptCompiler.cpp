@@ -115,6 +115,8 @@ public:
                 fail(QStringLiteral("Unsatisfied forward declaration: '%1'").arg(r->name), r->line, r->column);
         finishLocals(*fMain);
         fScope.done = true;
+        if (fUnitIndex > 0)
+            fProgram.unitOrder.push_back(fUnitIndex); // after the units it uses
     }
 
 private:
@@ -742,8 +744,21 @@ private:
         return block;
     }
 
+    // Bounds the parser's own recursion, so absurdly nested text fails to compile.
+    struct NestingGuard
+    {
+        UnitCompiler &c;
+        explicit NestingGuard(UnitCompiler &compiler) : c(compiler)
+        {
+            if (++c.fNesting > 400)
+                c.fail(QStringLiteral("Text nested too deeply"));
+        }
+        ~NestingGuard() { --c.fNesting; }
+    };
+
     TStmtP statement()
     {
+        NestingGuard nesting(*this);
         const TScriptToken &t = tok();
         switch (t.kind) {
         case Tok::Semicolon:
@@ -1219,6 +1234,7 @@ private:
 
     TExprP factor()
     {
+        NestingGuard nesting(*this);
         const TScriptToken &t = tok();
         switch (t.kind) {
         case Tok::KwNot: next(); return fold(make<TUnaryExpr>(t, true, factor()), t);
@@ -1463,6 +1479,7 @@ private:
     RoutineScope *fRoutine = nullptr;
     bool fInterface = false;
     int fLoopDepth = 0;
+    int fNesting = 0;
     QString fTypeName;
     const TScriptTypeInfo *fLastType = nullptr; // declared type of the last variable named
     const TScriptTypeInfo *fSimple[8] = {};

@@ -32,20 +32,9 @@ void TScriptContext::checkArrayLength(qsizetype length) const
         throw TScriptAbort{QStringLiteral("Out of memory: array too long")};
 }
 
-TScriptValue *TScriptContext::reserve(int n)
+void TScriptContext::stackExceeded()
 {
-    if (fEnd - fTop < n)
-        throw TScriptAbort{QStringLiteral("Stack overflow")};
-    TScriptValue *base = fTop;
-    fTop += n;
-    return base;
-}
-
-void TScriptContext::release(TScriptValue *base)
-{
-    for (TScriptValue *p = base; p < fTop; ++p)
-        *p = TScriptValue();
-    fTop = base;
+    throw TScriptAbort{QStringLiteral("Stack overflow")};
 }
 
 void TScriptContext::depthExceeded()

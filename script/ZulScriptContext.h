@@ -49,9 +49,21 @@ public:
 
     // Frame stack: reserve takes n slots above the top (throws at the bound).
     TScriptValue *top() const { return fTop; }
-    TScriptValue *reserve(int n);
+    TScriptValue *reserve(int n)
+    {
+        if (fEnd - fTop < n)
+            stackExceeded();
+        TScriptValue *base = fTop;
+        fTop += n;
+        return base;
+    }
     // Clears the slots from base up and makes base the top again.
-    void release(TScriptValue *base);
+    void release(TScriptValue *base)
+    {
+        for (TScriptValue *p = base; p < fTop; ++p)
+            *p = TScriptValue();
+        fTop = base;
+    }
 
     void enter()
     {
@@ -65,6 +77,7 @@ public:
 
 private:
     [[noreturn]] static void depthExceeded();
+    [[noreturn]] static void stackExceeded();
 
     TScriptLimits fLimits;
     std::unique_ptr<TScriptValue[]> fStack;

@@ -81,8 +81,8 @@ bool TScriptEngine::runUnits()
         return true;
     fUnitsStarted = true;
     return guarded([this] {
-        for (size_t i = fProgram->units.size(); i-- > 1;) { // used units before their users
-            const TScriptRoutine &init = *fProgram->units[i]->main;
+        for (int i : fProgram->unitOrder) {
+            const TScriptRoutine &init = *fProgram->units[size_t(i)]->main;
             TScriptValue *base = fContext->reserve(init.slotCount);
             struct Release { TScriptContext &c; TScriptValue *b; ~Release() { c.release(b); } } release{*fContext, base};
             init.invoke(*fContext, base);

@@ -168,7 +168,10 @@ TScriptValue TBinaryExpr::eval(TFrame &f)
         default: break;
         }
     }
-    return apply(op, a, b);
+    TScriptValue r = apply(op, a, b);
+    if (r.isString())
+        f.ctx->checkStringLength(r.rawString().size());
+    return r;
 }
 
 bool TBinaryExpr::test(TFrame &f)

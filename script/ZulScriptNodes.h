@@ -134,6 +134,7 @@ struct TScriptUnit
 struct TScriptProgram
 {
     std::vector<std::unique_ptr<TScriptUnit>> units; // units[0] is the program itself
+    std::vector<int> unitOrder;                      // used units in the order their start code runs
     std::vector<std::unique_ptr<TScriptTypeInfo>> types;
     std::vector<TScriptRecordType> records;
     std::vector<std::unique_ptr<TStmt>> keep;
