@@ -645,7 +645,11 @@ private:
         auto body = compound();
         expect(Tok::Semicolon);
         fRoutine = outer;
-        r->body = std::move(body);
+        // A body of one statement runs that statement directly.
+        if (body->body.size() == 1)
+            r->body = std::move(body->body.front());
+        else
+            r->body = std::move(body);
         finishLocals(*r);
     }
 

@@ -279,7 +279,7 @@ TScriptValue TScriptRoutine::invoke(TScriptContext &ctx, TScriptValue *base) con
     for (const TScriptValue &start : locals)
         *local++ = start;
     TFrame frame{base, &ctx};
-    body->exec(frame);
+    ScriptRunStatement(body.get(), frame);
     return resultSlot >= 0 ? std::move(base[resultSlot]) : TScriptValue();
 }
 
