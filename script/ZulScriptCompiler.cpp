@@ -265,11 +265,9 @@ private:
                 accept(Tok::Dot);
                 break;
             case Tok::KwBegin: {
-                const TScriptToken &b = tok();
                 auto block = compound();
                 if (!accept(Tok::Dot))
                     accept(Tok::Semicolon);
-                (void)b;
                 mainBody.body.push_back(std::move(block));
                 break;
             }

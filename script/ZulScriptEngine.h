@@ -1,7 +1,9 @@
 // TScriptEngine: one compiled script and the state it runs with. Compiles a
 // program text (units named in `uses` come from the unit resolver), runs its main
 // block, calls its routines by name, and reports every failure as a TScriptError
-// with the kind, message, line, column and unit it happened in.
+// with the kind, message, line, column and unit it happened in. An engine and the
+// values it hands out belong to one thread; a host function may call() back into
+// the engine while it runs, but must not compile() then.
 #pragma once
 
 #include "ZulScriptContext.h"

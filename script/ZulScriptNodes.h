@@ -137,7 +137,6 @@ struct TScriptProgram
     std::vector<int> unitOrder;                      // used units in the order their start code runs
     std::vector<std::unique_ptr<TScriptTypeInfo>> types;
     std::vector<TScriptRecordType> records;
-    std::vector<std::unique_ptr<TStmt>> keep;
 };
 
 // Gives the error being handled the statement's position, turning value errors and
