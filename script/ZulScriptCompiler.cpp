@@ -1259,6 +1259,7 @@ private:
                 m->program = &fProgram;
                 m->object = std::move(e);
                 m->name = name.text.toLower();
+                m->className = m->name == QLatin1String("classname");
                 if (accept(Tok::LParen)) {
                     argumentList(m->args, Tok::RParen);
                 } else if (accept(Tok::LBracket)) {

@@ -320,8 +320,8 @@ TScriptValue TStaticCallExpr::eval(TFrame &f)
 const TScriptMember &TMemberExpr::member(const TScriptObjectBox *box)
 {
     if (box->cls != cacheClass) {
-        TScriptMember m = name == QLatin1String("classname") ? TScriptMember{} : box->cls->find(name);
-        if (m.kind == TScriptMember::Kind::None && name != QLatin1String("classname"))
+        const TScriptMember m = box->cls->find(name);
+        if (m.kind == TScriptMember::Kind::None)
             runError(QStringLiteral("Exception"),
                      QStringLiteral("Unknown member '%1' of class %2").arg(name, box->cls->name()));
         cacheMember = m;
@@ -355,7 +355,7 @@ static TScriptObjectBox *liveObject(const TScriptValue &v, const QString &name)
 
 TScriptValue TMemberExpr::callMember(TFrame &f, TScriptObjectBox *box)
 {
-    if (name == QLatin1String("classname"))
+    if (className)
         return TScriptValue(box->cls->name());
     const TScriptMember &m = member(box);
     const int n = int(args.args.size());

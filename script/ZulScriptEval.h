@@ -174,6 +174,7 @@ struct TMemberExpr : TExpr
     QString name;              // lower-case
     TArgList args;             // call arguments, or the index of an indexed property
     bool indexed = false;      // written with [ ]
+    bool className = false;    // the built-in ClassName of every object
     const TScriptClass *cacheClass = nullptr;
     TScriptMember cacheMember;
     int cacheRecord = -1;
