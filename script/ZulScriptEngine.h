@@ -1,0 +1,89 @@
+// TScriptEngine: one compiled script and the state it runs with. Compiles a
+// program text (units named in `uses` come from the unit resolver), runs its main
+// block, calls its routines by name, and reports every failure as a TScriptError
+// with the kind, message, line, column and unit it happened in. An engine and the
+// values it hands out belong to one thread; a host function may call() back into
+// the engine while it runs, but must not compile() then.
+#pragma once
+
+#include "ZulScriptContext.h"
+#include "ZulScriptHost.h"
+#include "ZulScriptValue.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct TScriptError
+{
+    enum class Kind { None, Compile, Run };
+    Kind kind = Kind::None;
+    QString message;
+    int line = 0;
+    int column = 0;
+    QString unitName; // empty for the program itself
+    QString className; // a run error's exception class ("Exception", "EConvertError", ...)
+
+    // "<message> at line L, column C" with " in unit U" for an error inside a unit.
+    QString text() const;
+};
+
+// The text of a unit by its name as written after `uses`; nothing when there is no such unit.
+using TScriptUnitResolver = std::function<std::optional<QString>(const QString &unitName)>;
+
+enum class TScriptCallResult { Done, NotFound, Failed };
+
+struct TScriptProgram;
+
+class TScriptEngine
+{
+public:
+    // An engine with the runtime library (string, number, date and variant routines,
+    // the exception classes); more libraries may be added before compiling.
+    TScriptEngine();
+    ~TScriptEngine();
+    TScriptEngine(const TScriptEngine &) = delete;
+    TScriptEngine &operator=(const TScriptEngine &) = delete;
+
+    // A later library's names hide an earlier one's.
+    void addLibrary(std::shared_ptr<const TScriptLibrary> library);
+    void setUnitResolver(TScriptUnitResolver resolver);
+    // Polled while running; answering true ends the run with a run error.
+    void setStopCheck(std::function<bool()> check);
+    void setLimits(const TScriptLimits &limits);
+
+    // Compiles a program text: bare statements, or `program`/`begin ... end.`, with
+    // routines, var/const/type sections and `uses`. False with error() set when it
+    // does not compile; the previous program is dropped either way.
+    [[nodiscard]] bool compile(const QString &text);
+    bool isCompiled() const { return fProgram != nullptr; }
+
+    // Runs the units' start code (once) and the main block; result is the value the
+    // main block left in Result. False with error() set when it fails or nothing is compiled.
+    [[nodiscard]] bool run(TScriptValue &result);
+    // Calls the program's routine of the name (case-insensitive) with the arguments;
+    // NotFound when there is none, Failed with error() set when the call fails.
+    [[nodiscard]] TScriptCallResult call(const QString &name, const std::vector<TScriptValue> &args,
+                                         TScriptValue &result);
+    // The program's routines (its own, not the units'), as declared.
+    QStringList routineNames() const;
+
+    const TScriptError &error() const { return fError; }
+
+private:
+    bool runUnits();
+    bool guarded(const std::function<void()> &body);
+
+    std::vector<std::shared_ptr<const TScriptLibrary>> fLibraries;
+    TScriptUnitResolver fResolver;
+    std::unique_ptr<TScriptContext> fContext;
+    std::unique_ptr<TScriptProgram> fProgram;
+    bool fUnitsStarted = false;
+    TScriptError fError;
+};
+
+// The runtime library every engine starts with.
+std::shared_ptr<const TScriptLibrary> ScriptRuntimeLibrary();

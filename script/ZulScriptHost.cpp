@@ -1,0 +1,150 @@
+#include "ZulScriptHost.h"
+
+#include <QStringList>
+
+TScriptClass::TScriptClass(QString name, const TScriptClass *parent)
+    : fName(std::move(name)), fParent(parent)
+{
+}
+
+bool TScriptClass::inheritsFrom(const TScriptClass *other) const
+{
+    for (const TScriptClass *c = this; c; c = c->fParent)
+        if (c == other)
+            return true;
+    return false;
+}
+
+TScriptClass &TScriptClass::method(const QString &name, TScriptSignature sig, TScriptNativeMethod fn)
+{
+    fMethods.push_back(std::make_unique<TScriptMethod>(TScriptMethod{name, sig, std::move(fn)}));
+    TScriptMember m;
+    m.kind = TScriptMember::Kind::Method;
+    m.method = fMethods.back().get();
+    fMembers.insert(name.toLower(), m);
+    return *this;
+}
+
+TScriptClass &TScriptClass::property(const QString &name, int indexCount, TScriptNativeMethod get,
+                                     TScriptNativeSetter set, bool isDefault)
+{
+    fProperties.push_back(std::make_unique<TScriptProperty>(
+        TScriptProperty{name, indexCount, std::move(get), std::move(set)}));
+    TScriptMember m;
+    m.kind = TScriptMember::Kind::Property;
+    m.property = fProperties.back().get();
+    fMembers.insert(name.toLower(), m);
+    if (isDefault)
+        fDefault = m.property;
+    return *this;
+}
+
+TScriptClass &TScriptClass::classFunction(const QString &name, TScriptSignature sig, TScriptNativeFunction fn)
+{
+    fFunctions.push_back(std::make_unique<TScriptFunction>(TScriptFunction{name, sig, std::move(fn)}));
+    TScriptMember m;
+    m.kind = TScriptMember::Kind::ClassFunction;
+    m.function = fFunctions.back().get();
+    fMembers.insert(name.toLower(), m);
+    return *this;
+}
+
+TScriptClass &TScriptClass::constructor(const QString &name, TScriptSignature sig, TScriptNativeFunction fn)
+{
+    classFunction(name, sig, std::move(fn));
+    fMembers[name.toLower()].kind = TScriptMember::Kind::Constructor;
+    return *this;
+}
+
+TScriptClass &TScriptClass::destructor(std::function<void(void *)> destroy)
+{
+    fDestroy = std::move(destroy);
+    return *this;
+}
+
+TScriptMember TScriptClass::find(const QString &lowerName) const
+{
+    for (const TScriptClass *c = this; c; c = c->fParent) {
+        auto it = c->fMembers.constFind(lowerName);
+        if (it != c->fMembers.constEnd())
+            return *it;
+    }
+    if (lowerName == QLatin1String("free")) {
+        TScriptMember m;
+        m.kind = TScriptMember::Kind::Free;
+        return m;
+    }
+    return {};
+}
+
+const TScriptProperty *TScriptClass::defaultProperty() const
+{
+    for (const TScriptClass *c = this; c; c = c->fParent)
+        if (c->fDefault)
+            return c->fDefault;
+    return nullptr;
+}
+
+void TScriptClass::destroy(void *instance) const
+{
+    for (const TScriptClass *c = this; c; c = c->fParent)
+        if (c->fDestroy) {
+            c->fDestroy(instance);
+            return;
+        }
+}
+
+TScriptClass &TScriptLibrary::addClass(const QString &name, const TScriptClass *parent)
+{
+    auto cls = std::make_shared<TScriptClass>(name, parent);
+    fClasses.insert(name.toLower(), cls);
+    return *cls;
+}
+
+void TScriptLibrary::addFunction(const QString &name, TScriptSignature sig, TScriptNativeFunction fn)
+{
+    fFunctions.insert(name.toLower(), std::make_shared<TScriptFunction>(TScriptFunction{name, sig, std::move(fn)}));
+}
+
+void TScriptLibrary::addConstant(const QString &name, const TScriptValue &value)
+{
+    fConstants.insert(name.toLower(), value);
+}
+
+void TScriptLibrary::setObject(const QString &name, const TScriptValue &value)
+{
+    auto &slot = fObjects[name.toLower()];
+    if (!slot)
+        slot = std::make_shared<TScriptValue>();
+    *slot = value;
+}
+
+void TScriptLibrary::addEnumeration(const QStringList &names)
+{
+    for (int i = 0; i < names.size(); ++i)
+        addConstant(names[i], TScriptValue(int64_t(i)));
+}
+
+const TScriptClass *TScriptLibrary::findClass(const QString &lowerName) const
+{
+    auto it = fClasses.constFind(lowerName);
+    return it == fClasses.constEnd() ? nullptr : it->get();
+}
+
+const TScriptFunction *TScriptLibrary::findFunction(const QString &lowerName) const
+{
+    auto it = fFunctions.constFind(lowerName);
+    return it == fFunctions.constEnd() ? nullptr : it->get();
+}
+
+const TScriptValue *TScriptLibrary::findConstant(const QString &lowerName) const
+{
+    auto it = fConstants.constFind(lowerName);
+    return it == fConstants.constEnd() ? nullptr : &*it;
+}
+
+TScriptValue *TScriptLibrary::findObject(const QString &lowerName) const
+{
+    auto it = fObjects.constFind(lowerName);
+    return it == fObjects.constEnd() ? nullptr : it->get();
+}

@@ -1,0 +1,146 @@
+// The host-binding tables: how a program offers its classes, functions, constants
+// and objects to scripts. A TScriptLibrary holds the tables; the engine resolves a
+// script's names against the libraries it was given before the script runs.
+#pragma once
+
+#include "ZulScriptValue.h"
+
+#include <QHash>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TScriptContext;
+
+// The arguments of a host call. A var parameter's argument refers to the caller's
+// variable: reading and writing it through operator[] reaches the variable.
+class TScriptArgs
+{
+public:
+    TScriptArgs(TScriptValue *values, int count, TScriptContext &context)
+        : fValues(values), fCount(count), fContext(context) {}
+
+    int count() const { return fCount; }
+    TScriptValue &operator[](int i) const
+    {
+        TScriptValue &v = fValues[i];
+        return v.isRef() ? *v.rawRef() : v;
+    }
+    TScriptContext &context() const { return fContext; }
+
+private:
+    TScriptValue *fValues;
+    int fCount;
+    TScriptContext &fContext;
+};
+
+using TScriptNativeFunction = std::function<TScriptValue(TScriptArgs &)>;
+using TScriptNativeMethod = std::function<TScriptValue(void *self, TScriptArgs &)>;
+using TScriptNativeSetter = std::function<void(void *self, TScriptArgs &index, const TScriptValue &value)>;
+
+// A routine's shape: how many arguments it takes and which are var parameters
+// (bit i set: argument i must be a variable and is passed by reference).
+struct TScriptSignature
+{
+    int minArgs = 0;
+    int maxArgs = 0; // -1: any number
+    uint32_t varMask = 0;
+};
+
+struct TScriptFunction
+{
+    QString name;
+    TScriptSignature signature;
+    TScriptNativeFunction fn;
+};
+
+struct TScriptMethod
+{
+    QString name;
+    TScriptSignature signature;
+    TScriptNativeMethod fn;
+};
+
+// A property; index arguments (indexCount of them) come first in the args of both
+// the getter and the setter. A property without a setter is read-only.
+struct TScriptProperty
+{
+    QString name;
+    int indexCount = 0;
+    TScriptNativeMethod get;
+    TScriptNativeSetter set;
+};
+
+// One member found by name on a class (its own or inherited).
+struct TScriptMember
+{
+    enum class Kind : uint8_t { None, Method, Property, ClassFunction, Constructor, Free };
+    Kind kind = Kind::None;
+    const TScriptMethod *method = nullptr;     // Method
+    const TScriptProperty *property = nullptr; // Property
+    const TScriptFunction *function = nullptr; // ClassFunction, Constructor
+};
+
+// A host class: name, parent, and its members. Class functions and constructors
+// are called on the class name or on an instance; a constructor answers the new
+// object value (owned by the script unless the host says otherwise). Free calls the
+// class's destroy routine (the nearest one up the parents) and marks the handle freed.
+class TScriptClass
+{
+public:
+    TScriptClass(QString name, const TScriptClass *parent);
+
+    const QString &name() const { return fName; }
+    const TScriptClass *parent() const { return fParent; }
+    bool inheritsFrom(const TScriptClass *other) const;
+
+    TScriptClass &method(const QString &name, TScriptSignature sig, TScriptNativeMethod fn);
+    TScriptClass &property(const QString &name, int indexCount, TScriptNativeMethod get,
+                           TScriptNativeSetter set = {}, bool isDefault = false);
+    TScriptClass &classFunction(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
+    TScriptClass &constructor(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
+    TScriptClass &destructor(std::function<void(void *)> destroy);
+
+    // The member of the lower-case name, own first, then the parents'; Kind::None when absent.
+    TScriptMember find(const QString &lowerName) const;
+    // The default (indexed) property, own or inherited; null when none.
+    const TScriptProperty *defaultProperty() const;
+    void destroy(void *instance) const;
+
+private:
+    QString fName;
+    const TScriptClass *fParent;
+    std::vector<std::unique_ptr<TScriptMethod>> fMethods;
+    std::vector<std::unique_ptr<TScriptProperty>> fProperties;
+    std::vector<std::unique_ptr<TScriptFunction>> fFunctions;
+    QHash<QString, TScriptMember> fMembers;
+    const TScriptProperty *fDefault = nullptr;
+    std::function<void(void *)> fDestroy;
+};
+
+// A set of named host entries. Names are case-insensitive; a later entry of the
+// same name replaces an earlier one. Global objects live in slots the engine reads
+// at run time, so the host may change them between runs (setObject).
+class TScriptLibrary
+{
+public:
+    TScriptClass &addClass(const QString &name, const TScriptClass *parent = nullptr);
+    void addFunction(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
+    void addConstant(const QString &name, const TScriptValue &value);
+    void setObject(const QString &name, const TScriptValue &value);
+    // An enumeration: each name a constant of its ordinal, 0 up.
+    void addEnumeration(const QStringList &names);
+
+    const TScriptClass *findClass(const QString &lowerName) const;
+    const TScriptFunction *findFunction(const QString &lowerName) const;
+    const TScriptValue *findConstant(const QString &lowerName) const;
+    // The slot of a global object; it lives as long as the library.
+    TScriptValue *findObject(const QString &lowerName) const;
+
+private:
+    QHash<QString, std::shared_ptr<TScriptClass>> fClasses;
+    QHash<QString, std::shared_ptr<TScriptFunction>> fFunctions;
+    QHash<QString, TScriptValue> fConstants;
+    QHash<QString, std::shared_ptr<TScriptValue>> fObjects;
+};

@@ -1,0 +1,158 @@
+// The resolved tree the evaluator runs: expression and statement nodes whose names
+// were already turned into slots, routines and host entries by the compiler, and
+// the compiled program (units, routines, record types) they belong to. Internal to
+// the engine.
+#pragma once
+
+#include "ZulScriptContext.h"
+#include "ZulScriptHost.h"
+
+#include <QHash>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct TScriptProgram;
+struct TScriptRoutine;
+
+enum class TExec : uint8_t { Normal, Break, Continue, Exit };
+
+struct TFrame
+{
+    TScriptValue *slots;
+    TScriptContext *ctx;
+};
+
+// A script exception in flight: the exception object and where it was raised.
+struct TScriptRaise
+{
+    TScriptValue object;
+    int line = 0;
+    int column = 0;
+    int unit = -1;
+    bool positioned = false;
+};
+
+struct TNode
+{
+    int line = 0;
+    int column = 0;
+    int unit = 0;
+    virtual ~TNode() = default;
+};
+
+struct TExpr : TNode
+{
+    virtual TScriptValue eval(TFrame &f) = 0;
+    virtual bool test(TFrame &f) { return eval(f).toBool(); }
+    // The variable's storage for var parameters and writes; null when the node is no variable.
+    virtual TScriptValue *ref(TFrame &) { return nullptr; }
+    virtual bool assignable() const { return false; }
+    virtual void assign(TFrame &f, TScriptValue v);
+    // A value known before running (literals, constants and operators on them).
+    virtual bool isConstant() const { return false; }
+};
+
+struct TStmt : TNode
+{
+    virtual TExec exec(TFrame &f) = 0;
+};
+
+using TExprP = std::unique_ptr<TExpr>;
+using TStmtP = std::unique_ptr<TStmt>;
+
+// The declared type of a variable, as far as it converts or initialises values.
+struct TScriptTypeInfo
+{
+    enum class Kind : uint8_t { Variant, Integer, Double, String, Boolean, Record, StaticArray, DynArray };
+    Kind kind = Kind::Variant;
+    int record = -1;                       // Record: the program's record type number
+    int64_t low = 0, high = -1;            // StaticArray bounds
+    const TScriptTypeInfo *element = nullptr;
+};
+
+struct TScriptRecordType
+{
+    QString name;
+    QStringList fields;                    // as written
+    QHash<QString, int> index;             // lower-case name -> field number
+    std::vector<const TScriptTypeInfo *> types;
+};
+
+// A value of the declared type's start: 0, '', False, a record of start values, an array.
+TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
+// A value converted for a variable of the type (Integer, Double, String, Boolean).
+TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v);
+
+// Converts in place, touching the value only when its type differs from the declared one.
+inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
+{
+    if (!type)
+        return;
+    using K = TScriptTypeInfo::Kind;
+    switch (type->kind) {
+    case K::Integer: if (v.isInteger()) return; break;
+    case K::Double: if (v.isDouble()) return; break;
+    case K::String: if (v.isString()) return; break;
+    case K::Boolean: if (v.isBoolean()) return; break;
+    default: return;
+    }
+    v = ScriptConvert(type, v);
+}
+
+struct TScriptRoutine
+{
+    QString name;
+    int unit = 0;
+    int line = 0, column = 0;
+    int paramCount = 0;
+    int minArgs = 0;
+    std::vector<bool> varParams;
+    uint64_t varMask = 0;           // bit i: parameter i is a var parameter
+    bool convertsParams = false;    // some value parameter has a converting type
+    std::vector<const TScriptTypeInfo *> slotTypes; // every slot: params, Result, locals
+    std::vector<TScriptValue> defaults;             // default values of the trailing params
+    std::vector<TScriptValue> locals;               // start values of the slots after the params
+    int resultSlot = -1;
+    int slotCount = 0;
+    TStmtP body;                                    // null while only declared
+    bool isFunction = false;
+
+    // Calls with the arguments already in base[0..paramCount); answers Result.
+    TScriptValue invoke(TScriptContext &ctx, TScriptValue *base) const;
+};
+
+struct TScriptUnit
+{
+    QString name;
+    std::deque<TScriptValue> globals;
+    std::vector<std::unique_ptr<TScriptRoutine>> routines;
+    std::unique_ptr<TScriptRoutine> main; // bare statements / begin..end. / initialization
+};
+
+struct TScriptProgram
+{
+    std::vector<std::unique_ptr<TScriptUnit>> units; // units[0] is the program itself
+    std::vector<int> unitOrder;                      // used units in the order their start code runs
+    std::vector<std::unique_ptr<TScriptTypeInfo>> types;
+    std::vector<TScriptRecordType> records;
+};
+
+// Gives the error being handled the statement's position, turning value errors and
+// host exceptions into script exceptions, and throws it on. Call only inside a catch.
+[[noreturn]] void ScriptRethrowAt(const TStmt *s);
+
+// Runs a statement and gives any error escaping it the statement's position.
+inline TExec ScriptRunStatement(TStmt *s, TFrame &f)
+{
+    try {
+        return s->exec(f);
+    } catch (...) {
+        ScriptRethrowAt(s);
+    }
+}
+// The exception object for an error of the class named (Exception when unknown).
+TScriptValue ScriptMakeException(const QString &className, const QString &message);
+QString ScriptExceptionMessage(const TScriptValue &object);
+const TScriptClass *ScriptExceptionClass(const QString &name);

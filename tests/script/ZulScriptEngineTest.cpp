@@ -1,0 +1,189 @@
+// The engine's API as the program's interpreter object uses it: compile, run,
+// call by name, routine names, error places, and the bounds that stop a script.
+#include "ZulScriptEngine.h"
+#include "ZulScriptTestHost.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ZulScriptEngine, RunAnswersTheValueTheMainBlockLeftInResult)
+{
+    TScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral("var a: integer;\na := 20;\nResult := a + 22;")));
+    TScriptValue result;
+    ASSERT_TRUE(engine.run(result));
+    EXPECT_EQ(result.toInt(), 42);
+}
+
+TEST(ZulScriptEngine, CallRunsANamedRoutineWithArgumentsAndSeesGlobalsOfTheRun)
+{
+    TScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral(
+        "var Prefix;\n"
+        "function Greet(Name: string; Times: integer = 1): string;\n"
+        "var i: integer;\n"
+        "begin\n"
+        "  for i := 1 to Times do Result := Result + Prefix + Name;\n"
+        "end;\n"
+        "procedure Nothing; begin end;\n"
+        "Prefix := '>';\n")));
+    TScriptValue result;
+    ASSERT_TRUE(engine.run(result));
+    EXPECT_EQ(engine.call(QStringLiteral("GREET"), {TScriptValue("ab"), TScriptValue(2)}, result),
+              TScriptCallResult::Done);
+    EXPECT_EQ(result.toString(), QStringLiteral(">ab>ab"));
+    EXPECT_EQ(engine.call(QStringLiteral("greet"), {TScriptValue("x")}, result), TScriptCallResult::Done);
+    EXPECT_EQ(result.toString(), QStringLiteral(">x"));
+    EXPECT_EQ(engine.call(QStringLiteral("Missing"), {}, result), TScriptCallResult::NotFound);
+    EXPECT_EQ(engine.call(QStringLiteral("Greet"), {}, result), TScriptCallResult::Failed);
+    EXPECT_EQ(engine.routineNames(), QStringList({QStringLiteral("Greet"), QStringLiteral("Nothing")}));
+}
+
+TEST(ZulScriptEngine, ErrorsCarryKindMessagePlaceAndUnit)
+{
+    TScriptEngine engine;
+    engine.setUnitResolver([](const QString &name) -> std::optional<QString> {
+        if (name.compare(QLatin1String("Tools"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("function Half(x): integer;\nbegin\n  Result := x div 0;\nend;\n");
+        return std::nullopt;
+    });
+    ASSERT_FALSE(engine.compile(QStringLiteral("uses Tools;\nWriteX(1);")));
+    EXPECT_EQ(engine.error().kind, TScriptError::Kind::Compile);
+    EXPECT_EQ(engine.error().text(), QStringLiteral("Undeclared identifier: 'WriteX' at line 2, column 1"));
+
+    ASSERT_TRUE(engine.compile(QStringLiteral("uses Tools;\n\nHalf(3);")));
+    TScriptValue result;
+    ASSERT_FALSE(engine.run(result));
+    EXPECT_EQ(engine.error().kind, TScriptError::Kind::Run);
+    EXPECT_EQ(engine.error().className, QStringLiteral("EDivByZero"));
+    EXPECT_EQ(engine.error().text(), QStringLiteral("Division by zero at line 3, column 3 in unit Tools"));
+
+    EXPECT_FALSE(engine.compile(QStringLiteral("uses Nowhere;")));
+    EXPECT_EQ(engine.error().text(), QStringLiteral("Unit not found: 'Nowhere' at line 1, column 6"));
+}
+
+// Scripts that would run forever or exhaust memory end with a run error that no
+// script handler can swallow.
+TEST(ZulScriptEngine, BoundsEndRunawayScriptsWithARunError)
+{
+    struct Case
+    {
+        const char *script;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"while True do try except end;", "Script stopped"},
+        {"procedure P; begin try P; except end; end;\nP;", "Stack overflow"},
+        {"var s: string;\ns := 'x';\nwhile True do try s := s + s; except end;", "Out of memory"},
+        {"var a;\na := VarArrayCreate([0, 100000000], varVariant);", "Out of memory"},
+    };
+    for (const Case &c : cases) {
+        TScriptEngine engine;
+        int polls = 0;
+        engine.setStopCheck([&polls] { return ++polls > 100; });
+        TScriptLimits limits;
+        limits.maxDepth = 200;
+        limits.maxStringLength = 1 << 20;
+        engine.setLimits(limits);
+        ASSERT_TRUE(engine.compile(QString::fromLatin1(c.script))) << c.script;
+        TScriptValue result;
+        EXPECT_FALSE(engine.run(result)) << c.script;
+        EXPECT_TRUE(engine.error().message.contains(QLatin1String(c.message)))
+            << c.script << ": " << engine.error().text().toStdString();
+        // The engine stays usable after the bound.
+        ASSERT_TRUE(engine.compile(QStringLiteral("Result := 1;")));
+        EXPECT_TRUE(engine.run(result));
+    }
+}
+
+// The default depth bound sits well inside the thread's stack, sanitizer build included.
+TEST(ZulScriptEngine, RecursionReachesTheDefaultDepthAndStopsOneBeyond)
+{
+    TScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral(
+        "function Depth(n: integer): integer;\n"
+        "begin\n"
+        "  if n = 0 then Result := 0 else Result := 1 + Depth(n - 1);\n"
+        "end;")));
+    TScriptValue result;
+    ASSERT_EQ(engine.call(QStringLiteral("Depth"), {TScriptValue(999)}, result), TScriptCallResult::Done)
+        << engine.error().text().toStdString();
+    EXPECT_EQ(result.toInt(), 999);
+    EXPECT_EQ(engine.call(QStringLiteral("Depth"), {TScriptValue(1000)}, result), TScriptCallResult::Failed);
+    EXPECT_EQ(engine.error().message, QStringLiteral("Stack overflow"));
+}
+
+TEST(ZulScriptEngine, HostObjectFreedByItsOwnerGivesARunErrorNotACrash)
+{
+    auto lib = std::make_shared<TScriptLibrary>();
+    TScriptClass &cls = lib->addClass(QStringLiteral("TThing"));
+    cls.property(QStringLiteral("Name"), 0,
+                 [](void *self, TScriptArgs &) { return TScriptValue(static_cast<QObject *>(self)->objectName()); });
+    auto *thing = new QObject;
+    thing->setObjectName(QStringLiteral("first"));
+    lib->setObject(QStringLiteral("Thing"), TScriptValue::qobject(thing, &cls));
+    TScriptEngine engine;
+    engine.addLibrary(lib);
+    ASSERT_TRUE(engine.compile(QStringLiteral("Result := Thing.Name;")));
+    TScriptValue result;
+    ASSERT_TRUE(engine.run(result));
+    EXPECT_EQ(result.toString(), QStringLiteral("first"));
+    delete thing;
+    EXPECT_FALSE(engine.run(result));
+    EXPECT_TRUE(engine.error().message.contains(QLatin1String("freed"))) << engine.error().text().toStdString();
+}
+
+TEST(ZulScriptEngine, VarParameterOfACalledRoutineChangesOnlyItsCopy)
+{
+    TScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral("function Bump(var x): integer; begin x := x + 1; Result := x; end;")));
+    TScriptValue result;
+    const TScriptValue arg(5);
+    ASSERT_EQ(engine.call(QStringLiteral("Bump"), {arg}, result), TScriptCallResult::Done);
+    EXPECT_EQ(result.toInt(), 6);
+    EXPECT_EQ(arg.toInt(), 5);
+}
+
+TEST(ZulScriptValue, OperatorsFollowDelphiVariants)
+{
+    using namespace ScriptOps;
+    EXPECT_EQ(add(TScriptValue("1"), TScriptValue(2)).toInt(), 3);
+    EXPECT_EQ(add(TScriptValue("a"), TScriptValue("b")).toString(), QStringLiteral("ab"));
+    EXPECT_TRUE(divide(TScriptValue(7), TScriptValue(2)).isDouble());
+    EXPECT_EQ(mod(TScriptValue(-7), TScriptValue(2)).toInt(), -1);
+    EXPECT_EQ(intDiv(TScriptValue(-7), TScriptValue(2)).toInt(), -3);
+    EXPECT_EQ(add(TScriptValue(INT64_MAX), TScriptValue(1)).toInt(), INT64_MIN);
+    EXPECT_TRUE(equal(TScriptValue(2), TScriptValue(2.0)));
+    EXPECT_LT(compare(TScriptValue("B"), TScriptValue("a")), 0);
+    EXPECT_THROW(add(TScriptValue("x"), TScriptValue(1)), TScriptValueError);
+    EXPECT_THROW(intDiv(TScriptValue(1), TScriptValue(0)), TScriptValueError);
+}
+
+TEST(ZulScriptValue, ArraysCopyOnWriteAndStringsShare)
+{
+    TScriptValue a = TScriptValue::array({TScriptValue(1), TScriptValue(2)});
+    TScriptValue b = a;
+    b.uniqueArray().items[0] = TScriptValue(9);
+    EXPECT_EQ(a.rawArray()->items[0].toInt(), 1);
+    EXPECT_EQ(b.rawArray()->items[0].toInt(), 9);
+    TScriptValue s("abc");
+    TScriptValue t = s;
+    t.uniqueString() += QLatin1String("d");
+    EXPECT_EQ(s.toString(), QStringLiteral("abc"));
+    EXPECT_EQ(t.toString(), QStringLiteral("abcd"));
+}
+
+TEST(ZulScriptValue, FloatTextsAreDelphis)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0.1 + 0.2, "0.3"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"}, {0.0001, "0.0001"}, {-2.5, "-2.5"},
+        {123456789012345.0, "123456789012345"}, {1e15, "1E15"}, {3.0, "3"},
+    };
+    for (auto [v, text] : cases)
+        EXPECT_EQ(ScriptFloatToStr(v), QString::fromLatin1(text)) << v;
+}
+
+} // namespace
