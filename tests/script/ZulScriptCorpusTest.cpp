@@ -76,25 +76,12 @@ std::vector<std::string> corpusFiles()
     return out;
 }
 
-// Files whose expectation contradicts the corpus's own rules; kept out until they are mended.
-const QHash<QString, const char *> &disputedFiles()
-{
-    static const QHash<QString, const char *> files = {
-        {QStringLiteral("errors/run_error_position.pas"),
-         "writes 'ok' before it fails, but has no //> line for it (lines before a run error are compared)"},
-        {QStringLiteral("strings/polish_length.pas"), "Pos('ł', 'zażółć') is 5, not 4"},
-    };
-    return files;
-}
-
 class ZulScriptCorpus : public testing::TestWithParam<std::string>
 {
 };
 
 TEST_P(ZulScriptCorpus, ScriptGivesItsExpectedResult)
 {
-    if (const char *why = disputedFiles().value(QString::fromStdString(GetParam())))
-        GTEST_SKIP() << why;
     const QString path = QDir(QStringLiteral(ZUL_SCRIPT_CORPUS_DIR)).filePath(QString::fromStdString(GetParam()));
     const CorpusCase c = readCase(path);
     QStringList output;

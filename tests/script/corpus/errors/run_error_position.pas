@@ -1,4 +1,5 @@
-//! run line 9,
+//> ok
+//! run line 10,
 // not checked with fpc: the position in a run error is this engine's
 // A run error names the line of the statement that failed (header lines count).
 var

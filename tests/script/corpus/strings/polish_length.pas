@@ -1,6 +1,6 @@
 //> 6
 //> żó
-//> 4
+//> 5
 //> Ł
 // not checked with fpc: Free Pascal counts UTF-8 bytes; script strings count characters as Delphi does
 var
