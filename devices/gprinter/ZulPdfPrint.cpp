@@ -1,0 +1,93 @@
+#include "ZulPdfPrint.h"
+
+#include "ZulError.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString loadErrorText(QPdfDocument::Error lError)
+{
+    switch (lError) {
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("file not found");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("not a PDF file");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("the file is protected by a password");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("unsupported security scheme");
+    default:
+        return QStringLiteral("cannot read the file");
+    }
+}
+
+void applyOrientation(QPrinter &lPrinter, TZulPageOrientation lOrientation)
+{
+    if (lOrientation == TZulPageOrientation::Portrait)
+        lPrinter.setPageOrientation(QPageLayout::Portrait);
+    else if (lOrientation == TZulPageOrientation::Landscape)
+        lPrinter.setPageOrientation(QPageLayout::Landscape);
+}
+
+// Page lIndex as an opaque image of lSize: white where the page draws nothing.
+QImage renderPage(QPdfDocument &lDoc, int lIndex, const QSize &lSize)
+{
+    const QImage rendered = lDoc.render(lIndex, lSize);
+    if (rendered.isNull())
+        throw ZulError(QStringLiteral("Cannot render page %1").arg(lIndex + 1));
+    QImage page(lSize, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.drawImage(0, 0, rendered);
+    return page;
+}
+
+} // namespace
+
+void ZulPrintPdf(const TZulPdfPrintJob &lJob, const std::function<void(int32_t)> &lOnPage)
+{
+    QPdfDocument doc;
+    const QPdfDocument::Error loaded = doc.load(lJob.FileName);
+    if (loaded != QPdfDocument::Error::None)
+        throw ZulError(QStringLiteral("Cannot open the PDF document: ") + loadErrorText(loaded));
+    if (doc.pageCount() < 1)
+        throw ZulError(QStringLiteral("The PDF document has no pages"));
+
+    QPrinter printer(QPrinterInfo::printerInfo(lJob.Queue), QPrinter::HighResolution);
+    printer.setPrinterName(lJob.Queue);
+    printer.setFullPage(true);
+    applyOrientation(printer, lJob.Orientation);
+    const QString title = doc.metaData(QPdfDocument::MetaDataField::Title).toString();
+    printer.setDocName(title.isEmpty() ? lJob.UntitledName : title);
+
+    // The image covers the whole paper; it is drawn at the printer's resolution.
+    constexpr double kMmPerInch = 25.4;
+    const QSizeF mm = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const double dotsPerMm = std::min(kZulPdfMaxDpi, printer.resolution()) / kMmPerInch;
+    const QSize imageSize(static_cast<int>(std::lround(mm.width() * dotsPerMm)),
+                          static_cast<int>(std::lround(mm.height() * dotsPerMm)));
+    const QRectF target(QPointF(0, 0), printer.paperRect(QPrinter::DevicePixel).size());
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ZulError(QStringLiteral("Cannot start the print job on ") + lJob.Queue);
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0 && !printer.newPage()) {
+            painter.end();
+            throw ZulError(QStringLiteral("Cannot start page %1").arg(i + 1));
+        }
+        if (lOnPage)
+            lOnPage(i + 1);
+        painter.drawImage(target, renderPage(doc, i, imageSize));
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw ZulError(QStringLiteral("The print job on %1 failed").arg(lJob.Queue));
+}
