@@ -113,6 +113,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         fPrinters.Item(i)->setProcEvent({});
     }
     fPrinters.Clear();
+    releaseGPrinters();
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -426,11 +427,6 @@ bool TQamFiscalPrinter::reportUnsupported(const QString &lPrefix, const QString 
                    section + QStringLiteral(": ") + ini.ReadString(section, QStringLiteral("Name"), QString()) +
                    QLatin1Char(')'));
     return sections.isEmpty();
-}
-
-bool TQamFiscalPrinter::InitGPrinters()
-{
-    return reportUnsupported(QStringLiteral("GPrinter"), QStringLiteral("drukarki stronicowe"));
 }
 
 bool TQamFiscalPrinter::InitScanners()

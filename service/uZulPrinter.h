@@ -25,6 +25,7 @@ class TQamDatabase;
 class TZulDocumentPool;
 class TZulInstances;
 class TZulFiscalPrinter;
+class TZulGPrinter;
 class TZulJobIntake;
 class TZulPrinterLogs;
 class TZulThread;
@@ -35,6 +36,7 @@ class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
 {
 public:
     using TPrinterList = TZulDeviceList<TZulFiscalPrinter>;
+    using TGPrinterList = TZulDeviceList<TZulGPrinter>;
     // The periodic work of the tick that other units of the service carry out; an empty one
     // is skipped.
     struct TTickWork
@@ -90,9 +92,18 @@ public:
     // the main thread whatever thread calls it. False when reading a section raised; the
     // entries added so far stay. A front held by another thread lives on until released.
     bool InitPrinters() override;
-    // Page printers, scanners and payment terminals are not supported by this build: their
-    // sections are reported in the main log. True when none is configured, else false.
+    // Rebuilds the page-printer list from the sections "GPrinter1".."GPrinter99" (each
+    // connected to the CUPS queue its "Port" names) and chooses the current page printer (the
+    // first "Default", else the first entry). Main thread, whatever thread calls it. False
+    // when reading a section raised; the entries added so far stay.
     bool InitGPrinters() override;
+    // The lookup of TZulDeviceList::Find in the page printers; the current one. Any thread.
+    std::shared_ptr<TZulGPrinter> FindGPrinter(const QString &lName) const override;
+    std::shared_ptr<TZulGPrinter> GPrinter() const override;
+    // AutoConnect of the current page printer; false without one.
+    bool InitGPrinter();
+    // Scanners and payment terminals are not supported by this build: their sections are
+    // reported in the main log. True when none is configured, else false.
     bool InitScanners();
     bool InitTerminals() override;
     // AutoConnect of the current fiscal printer; false without one.
@@ -143,6 +154,8 @@ public:
     TCONFIG &CONFIG() { return fCONFIG; }
     // The fiscal-printer list itself: main thread only.
     const TPrinterList &Printers() const { return fPrinters; }
+    // The page-printer list itself: main thread only.
+    const TGPrinterList &GPrinters() const { return fGPrinters; }
     // The current fiscal printer. Any thread.
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
@@ -180,6 +193,9 @@ private:
     std::shared_ptr<TZulFiscalPrinter> makePrinter(const TIniFile &lINI, const QString &lSection);
     void logVATIDLineWarning();
     bool reportUnsupported(const QString &lPrefix, const QString &lFamily);
+    bool rebuildGPrinters();
+    std::shared_ptr<TZulGPrinter> makeGPrinter(const TIniFile &lINI, const QString &lSection);
+    void releaseGPrinters();
     void applyPingInterval();
     void bringDevicesUp();
     void countDownIdleDisconnect();
@@ -194,6 +210,7 @@ private:
     std::unique_ptr<TZulPrinterLogs> fLogs;
     std::unique_ptr<TQamDatabase> fDatabase;
     TPrinterList fPrinters;
+    TGPrinterList fGPrinters;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;
     std::unique_ptr<TZulServiceCommandHost> fCommandHost;
