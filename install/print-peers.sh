@@ -43,9 +43,11 @@ keep_ppd() {
 
 start() {
     mkdir -p "$state" && chmod 755 "$state"
+    # The filters run as the lp user and read the spooled jobs from here.
+    runuser -u lp -- test -x "$state" || { echo "$state: the lp user cannot reach this folder" >&2; exit 1; }
     mkdir -p "$d"/{etc,spool,cache,state,log,out,pdfspool,gstmp}
     chmod 755 "$d"
-    # The filters run as the lp user: they write the raw file and the PDFs.
+    # The raw queue's file is written by the lp user.
     : > "$state/raw.out"
     chown lp "$state/raw.out"
     printf '%s\n' "ServerRoot $d/etc" "RequestRoot $d/spool" "TempDir $d/spool" "CacheDir $d/cache" \
@@ -60,10 +62,11 @@ start() {
     (cupsd -f -c "$d/cupsd.conf" -s "$d/cups-files.conf" >/dev/null 2>&1 & echo $! > "$d/pid")
     export CUPS_SERVER=$d/cups.sock
     wait_for 100 lpstat -r || { echo "cupsd did not start" >&2; exit 1; }
-    lpadmin -p "$PDF_QUEUE" -v "cups-pdf:/$(pdf_name)" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd -E \
+    lpadmin -p "$PDF_QUEUE" -v "cups-pdf:/$(pdf_name)" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
+        -o printer-error-policy=abort-job -E \
         2>>"$d/log/lpadmin"
     keep_ppd > "$d/keep.ppd"
-    lpadmin -p "$RAW_QUEUE" -v "file://$state/raw.out" -P "$d/keep.ppd" -E 2>>"$d/log/lpadmin"
+    lpadmin -p "$RAW_QUEUE" -v "file://$state/raw.out" -P "$d/keep.ppd" -o printer-error-policy=abort-job -E 2>>"$d/log/lpadmin"
     cat > "$state/env" <<ENV
 export CUPS_SERVER=$d/cups.sock
 export ZUL_TEST_CUPS_PDF_QUEUE=$PDF_QUEUE ZUL_TEST_CUPS_PDF_OUT=$state/out
