@@ -29,12 +29,34 @@ QString loadErrorText(QPdfDocument::Error lError)
     }
 }
 
-void applyOrientation(QPrinter &lPrinter, TZulPageOrientation lOrientation)
+// Turns the paper for page lIndex: as the job asks, or for AsPages the way the page lies.
+// Called before the page is begun.
+void turnPaper(QPrinter &lPrinter, const QPdfDocument &lDoc, int lIndex, TZulPageOrientation lOrientation)
 {
-    if (lOrientation == TZulPageOrientation::Portrait)
-        lPrinter.setPageOrientation(QPageLayout::Portrait);
-    else if (lOrientation == TZulPageOrientation::Landscape)
-        lPrinter.setPageOrientation(QPageLayout::Landscape);
+    if (lOrientation == TZulPageOrientation::AsPages) {
+        const QSizeF page = lDoc.pagePointSize(lIndex);
+        lOrientation = page.width() > page.height() ? TZulPageOrientation::Landscape : TZulPageOrientation::Portrait;
+    }
+    lPrinter.setPageOrientation(lOrientation == TZulPageOrientation::Landscape ? QPageLayout::Landscape
+                                                                               : QPageLayout::Portrait);
+}
+
+// The whole paper in the painter's units and the image that covers it at the printer's
+// resolution, at most kZulPdfMaxDpi.
+struct TPaper
+{
+    QRectF Target;
+    QSize Image;
+};
+
+TPaper paperOf(QPrinter &lPrinter)
+{
+    constexpr double kMmPerInch = 25.4;
+    const QSizeF mm = lPrinter.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const double dotsPerMm = std::min(kZulPdfMaxDpi, lPrinter.resolution()) / kMmPerInch;
+    return {QRectF(QPointF(0, 0), lPrinter.paperRect(QPrinter::DevicePixel).size()),
+            QSize(static_cast<int>(std::lround(mm.width() * dotsPerMm)),
+                  static_cast<int>(std::lround(mm.height() * dotsPerMm)))};
 }
 
 // Page lIndex as an opaque image of lSize: white where the page draws nothing.
@@ -64,29 +86,25 @@ void ZulPrintPdf(const TZulPdfPrintJob &lJob, const std::function<void(int32_t)>
     QPrinter printer(QPrinterInfo::printerInfo(lJob.Queue), QPrinter::HighResolution);
     printer.setPrinterName(lJob.Queue);
     printer.setFullPage(true);
-    applyOrientation(printer, lJob.Orientation);
+    turnPaper(printer, doc, 0, lJob.Orientation);
     const QString title = doc.metaData(QPdfDocument::MetaDataField::Title).toString();
     printer.setDocName(title.isEmpty() ? lJob.UntitledName : title);
-
-    // The image covers the whole paper; it is drawn at the printer's resolution.
-    constexpr double kMmPerInch = 25.4;
-    const QSizeF mm = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-    const double dotsPerMm = std::min(kZulPdfMaxDpi, printer.resolution()) / kMmPerInch;
-    const QSize imageSize(static_cast<int>(std::lround(mm.width() * dotsPerMm)),
-                          static_cast<int>(std::lround(mm.height() * dotsPerMm)));
-    const QRectF target(QPointF(0, 0), printer.paperRect(QPrinter::DevicePixel).size());
 
     QPainter painter;
     if (!painter.begin(&printer))
         throw ZulError(QStringLiteral("Cannot start the print job on ") + lJob.Queue);
     for (int i = 0; i < doc.pageCount(); ++i) {
-        if (i > 0 && !printer.newPage()) {
-            painter.end();
-            throw ZulError(QStringLiteral("Cannot start page %1").arg(i + 1));
+        if (i > 0) {
+            turnPaper(printer, doc, i, lJob.Orientation);
+            if (!printer.newPage()) {
+                painter.end();
+                throw ZulError(QStringLiteral("Cannot start page %1").arg(i + 1));
+            }
         }
         if (lOnPage)
             lOnPage(i + 1);
-        painter.drawImage(target, renderPage(doc, i, imageSize));
+        const TPaper paper = paperOf(printer);
+        painter.drawImage(paper.Target, renderPage(doc, i, paper.Image));
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw ZulError(QStringLiteral("The print job on %1 failed").arg(lJob.Queue));

@@ -1,5 +1,6 @@
 // Printing a PDF file on a printer queue: each page rendered to an image of at most
-// 300 dpi that covers the whole printer page, all pages in one print job.
+// 300 dpi that covers the whole paper, turned the way the page lies or as asked, all pages
+// in one print job.
 #pragma once
 
 #include <QString>
@@ -9,7 +10,7 @@
 
 enum class TZulPageOrientation
 {
-    AsPrinter,  // the queue's own setting
+    AsPages,    // each page the way it lies: landscape when wider than tall
     Portrait,
     Landscape,
 };
@@ -18,7 +19,7 @@ struct TZulPdfPrintJob
 {
     QString FileName;
     QString Queue;        // the printer queue's name as the system lists it
-    TZulPageOrientation Orientation = TZulPageOrientation::AsPrinter;
+    TZulPageOrientation Orientation = TZulPageOrientation::AsPages;
     QString UntitledName; // the job's title when the PDF has none
 };
 

@@ -126,7 +126,7 @@ void TZulGPrinter::printPdfData(const QByteArray &lPdf)
     const auto file = makeTempPdf();
     if (file->write(lPdf) != lPdf.size() || !file->flush())
         throw ZulError(QStringLiteral("Cannot write the temporary file: ") + file->errorString());
-    printPdfFile(file->fileName(), TZulPageOrientation::AsPrinter);
+    printPdfFile(file->fileName(), TZulPageOrientation::AsPages);
 }
 
 void TZulGPrinter::printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeight, bool lRotate)

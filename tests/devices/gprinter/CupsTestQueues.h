@@ -114,6 +114,22 @@ struct PdfFacts
         return facts;
     }
 
+    // The size of page lPage, "842 x 595" in whole points; empty when there is none.
+    static QString SizeOfPage(const QString &lFileName, int32_t lPage)
+    {
+        const QString number = QString::number(lPage);
+        const QString info =
+            CupsTestQueues::Run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number, lFileName});
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("^Page\\s+") + number + QStringLiteral(" size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                               QRegularExpression::MultilineOption)
+                .match(info);
+        return size.hasMatch() ? QStringLiteral("%1 x %2")
+                                     .arg(qRound(size.captured(1).toDouble()))
+                                     .arg(qRound(size.captured(2).toDouble()))
+                               : QString();
+    }
+
 private:
     static QString field(const QString &lInfo, const QString &lName)
     {

@@ -48,8 +48,9 @@ QString uniqueTitle(const char *lWhat)
     return QString::fromLatin1(lWhat) + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// An A4 PDF of lPages pages titled lTitle, each with its number written on it, in Base64.
-QString pdfBase64(int lPages, const QString &lTitle)
+// An A4 PDF of lPages pages titled lTitle, each with its number written on it, in Base64;
+// page lLandscape (none when 0) lies turned.
+QString pdfBase64(int lPages, const QString &lTitle, int lLandscape = 0)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -59,8 +60,10 @@ QString pdfBase64(int lPages, const QString &lTitle)
         writer.setPageSize(QPageSize(QPageSize::A4));
         QPainter painter(&writer);
         for (int i = 1; i <= lPages; ++i) {
-            if (i > 1)
+            if (i > 1) {
+                writer.setPageOrientation(i == lLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
                 writer.newPage();
+            }
             painter.drawText(QPointF(500, 500), QStringLiteral("Strona %1").arg(i));
         }
     }
@@ -230,27 +233,31 @@ TEST_F(GPrinterOnCups, HtmlPrintsOnA4InPortraitOrTurnedToLandscape)
 }
 
 // The raw queue keeps the job as the program sent it: a PDF whose pages are images of at most
-// 300 dpi over the whole A4 page, turned to landscape for an HTML text printed turned. (One
-// test only prints on the raw queue: its file holds the last job.)
+// 300 dpi over the whole A4 page, each turned the way the PDF's page lies, and turned to
+// landscape for an HTML text printed turned. (One test only prints on the raw queue: its file
+// holds the last job.)
 TEST_F(GPrinterOnCups, RawQueueKeepsTheJobWithPagesOfAtMost300DpiTurnedAsAsked)
 {
     const QString title = uniqueTitle("surowy");
     ASSERT_TRUE(printer.Connect(queues.RawQueue));
-    ASSERT_TRUE(printer.PrintFileData(pdfBase64(2, title), QStringLiteral("pdf"), 0, 0, false))
+    ASSERT_TRUE(printer.PrintFileData(pdfBase64(3, title, 2), QStringLiteral("pdf"), 0, 0, false))
         << printer.LastErrorStr().toStdString();
     ASSERT_TRUE(CupsTestQueues::Drained(queues.RawQueue));
     const PdfFacts facts = PdfFacts::Of(queues.RawFile);
-    EXPECT_EQ(facts.Pages, 2);
-    EXPECT_EQ(facts.PageSize, QStringLiteral("595 x 842"));
+    EXPECT_EQ(facts.Pages, 3);
     EXPECT_EQ(facts.Title, title);
+    EXPECT_EQ(PdfFacts::SizeOfPage(queues.RawFile, 1), QStringLiteral("595 x 842"));
+    EXPECT_EQ(PdfFacts::SizeOfPage(queues.RawFile, 2), QStringLiteral("842 x 595"));
+    EXPECT_EQ(PdfFacts::SizeOfPage(queues.RawFile, 3), QStringLiteral("595 x 842"));
     // pdfimages -list: page, num, type, width, height, ...
     const QStringList images = CupsTestQueues::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), queues.RawFile})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                    .mid(2);
-    ASSERT_EQ(images.size(), 2);
-    for (const QString &image : images) {
-        const QStringList columns = image.simplified().split(QLatin1Char(' '));
-        EXPECT_EQ(columns.mid(3, 2), (QStringList{QStringLiteral("2480"), QStringLiteral("3508")})) << image.toStdString();
+    ASSERT_EQ(images.size(), 3);
+    const char *const sizes[] = {"2480 3508", "3508 2480", "2480 3508"};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList columns = images[i].simplified().split(QLatin1Char(' '));
+        EXPECT_EQ(columns.mid(3, 2).join(QLatin1Char(' ')), QString::fromLatin1(sizes[i])) << images[i].toStdString();
     }
 
     for (const bool rotate : {false, true}) {
