@@ -122,6 +122,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         fTerminals.Item(i)->setProcEvent({});
     }
     fTerminals.Clear();
+    releaseGPrinters();
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -425,23 +426,6 @@ void TQamFiscalPrinter::logVATIDLineWarning()
     for (const char *line : kLines)
         LogPrinter(ZulTTL(QString::fromUtf8(line)));
 }
-
-bool TQamFiscalPrinter::reportUnsupported(const QString &lPrefix, const QString &lFamily)
-{
-    const TIniFile ini(fConfigFile, QString(), true);
-    const QStringList sections = ZulDeviceSections(ini, lPrefix);
-    for (const QString &section : sections)
-        LogPrinter(QStringLiteral("Uwaga: ") + lFamily + QStringLiteral(" nie są obsługiwane w tej wersji (") +
-                   section + QStringLiteral(": ") + ini.ReadString(section, QStringLiteral("Name"), QString()) +
-                   QLatin1Char(')'));
-    return sections.isEmpty();
-}
-
-bool TQamFiscalPrinter::InitGPrinters()
-{
-    return reportUnsupported(QStringLiteral("GPrinter"), QStringLiteral("drukarki stronicowe"));
-}
-
 
 bool TQamFiscalPrinter::InitTerminals()
 {

@@ -26,6 +26,7 @@ class TZulDocumentPool;
 class TZulInstances;
 class TZulFiscalPrinter;
 class TZulPaymentTerminal;
+class TZulGPrinter;
 class TZulJobIntake;
 class TZulPrinterLogs;
 class TZulScanner;
@@ -39,6 +40,7 @@ public:
     using TPrinterList = TZulDeviceList<TZulFiscalPrinter>;
     using TTerminalList = TZulDeviceList<TZulPaymentTerminal>;
     using TScannerList = TZulDeviceList<TZulScanner>;
+    using TGPrinterList = TZulDeviceList<TZulGPrinter>;
     // The periodic work of the tick that other units of the service carry out; an empty one
     // is skipped.
     struct TTickWork
@@ -94,9 +96,16 @@ public:
     // the main thread whatever thread calls it. False when reading a section raised; the
     // entries added so far stay. A front held by another thread lives on until released.
     bool InitPrinters() override;
-    // Page printers are not supported by this build: their sections are reported in the main
-    // log. True when none is configured, else false.
+    // Rebuilds the page-printer list from the sections "GPrinter1".."GPrinter99" (each
+    // connected to the CUPS queue its "Port" names) and chooses the current page printer (the
+    // first "Default", else the first entry). Main thread, whatever thread calls it. False
+    // when reading a section raised; the entries added so far stay.
     bool InitGPrinters() override;
+    // The lookup of TZulDeviceList::Find in the page printers; the current one. Any thread.
+    std::shared_ptr<TZulGPrinter> FindGPrinter(const QString &lName) const override;
+    std::shared_ptr<TZulGPrinter> GPrinter() const override;
+    // AutoConnect of the current page printer; false without one.
+    bool InitGPrinter();
     // Rebuilds the payment-terminal list from the sections "PaymentTerminal1".."PaymentTerminal99"
     // (each front reads its section, then connects without automatic disconnection; a failed
     // connect leaves it listed) and chooses the current terminal (the first "Default", else the
@@ -168,6 +177,8 @@ public:
     TCONFIG &CONFIG() { return fCONFIG; }
     // The fiscal-printer list itself: main thread only.
     const TPrinterList &Printers() const { return fPrinters; }
+    // The page-printer list itself: main thread only.
+    const TGPrinterList &GPrinters() const { return fGPrinters; }
     // The current fiscal printer. Any thread.
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
@@ -210,7 +221,9 @@ private:
     bool rebuildTerminals();
     std::shared_ptr<TZulPaymentTerminal> makeTerminal(const TIniFile &lINI, const QString &lSection);
     void logVATIDLineWarning();
-    bool reportUnsupported(const QString &lPrefix, const QString &lFamily);
+    bool rebuildGPrinters();
+    std::shared_ptr<TZulGPrinter> makeGPrinter(const TIniFile &lINI, const QString &lSection);
+    void releaseGPrinters();
     void applyPingInterval();
     void bringDevicesUp();
     void countDownIdleDisconnect();
@@ -227,6 +240,7 @@ private:
     TPrinterList fPrinters;
     TTerminalList fTerminals;
     TScannerList fScanners;
+    TGPrinterList fGPrinters;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;
     std::unique_ptr<TZulServiceCommandHost> fCommandHost;

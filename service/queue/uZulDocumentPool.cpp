@@ -11,6 +11,7 @@
 #include "uZulReceiptDocument.h"
 #include "uZulServiceText.h"
 #include "uZulSingleRun.h"
+#include "uGPrinter.h"
 
 #include <exception>
 #include <optional>
@@ -26,6 +27,14 @@ constexpr int32_t kStoredScriptSource = 2;
 QString documentText(const TQamTable &lRow)
 {
     return QString::fromUtf8(lRow.GetAnsiFieldByName(QStringLiteral("pdata")));
+}
+
+// What follows the page printer's error when a page document stopped after some of its files
+// had printed: " (wydrukowane pliki: 1, 2 z 3)".
+QString partlyPrintedText(const QStringList &lPrinted, int32_t lFiles)
+{
+    return QStringLiteral(" (wydrukowane pliki: ") + lPrinted.join(QStringLiteral(", ")) + QStringLiteral(" z ") +
+           QString::number(lFiles) + QLatin1Char(')');
 }
 
 } // namespace
@@ -44,8 +53,8 @@ struct TZulDocumentPool::TOutcome
     QString LogLine;  // the main log's line; none when empty
 };
 
-// One document on its fiscal printer: the device marked as used while the document runs, the
-// transaction lock released in every case.
+// One document on its device: the device marked as used while the document runs, the fiscal
+// printer's transaction lock (when taken) released in every case.
 class TZulDocumentPool::TDocumentRun
 {
 public:
@@ -191,6 +200,8 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
     QString readError;
     if (!TZulReceiptReader::ReadReceipt(lNode, lNumber, lPrinterName, doc, readError))
         return fail(TOutcome{ZulDocumentStatus::Failed, ZulJobError::BadXml, readError});
+    if (doc.Kind() == TZulReceiptKind::Page)
+        return processPage(doc, lID);
     // The document's session holds its printer from the start to its last command.
     TZulCommandSession session(kCommandSource, chooseDevice(doc));
     TZulFiscalPrinter *printer = session.Printer().get();
@@ -211,15 +222,58 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
     return true;
 }
 
-// A page document goes to a page printer, which this build does not drive; any other to the
-// fiscal printer it names, or the current one.
+// A document goes to the fiscal printer it names, or the current one.
 std::shared_ptr<TZulFiscalPrinter> TZulDocumentPool::chooseDevice(const TZulReceipt &lDoc)
 {
-    if (lDoc.Kind() == TZulReceiptKind::Page) {
-        static_cast<void>(fContext.InitGPrinters());
-        return nullptr;
-    }
     return ZulQueuePrinter(fContext, lDoc.Printer);
+}
+
+// A page document: its files on the page printer it names, or the current one; its commands
+// then run on the current fiscal printer.
+bool TZulDocumentPool::processPage(const TZulReceipt &lDoc, int32_t lID)
+{
+    const auto fail = [&](const TOutcome &lOutcome) {
+        writeOutcome(lID, lOutcome);
+        return false;
+    };
+    const std::shared_ptr<TZulGPrinter> printer = ZulQueueGPrinter(fContext, lDoc.Printer);
+    if (!printer)
+        return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound,
+                             ZulDocumentError::PrinterNotFoundText + lDoc.Printer, true});
+    {
+        const TDocumentRun run(fContext, nullptr);
+        if (!printer->AutoConnect() || !printer->Connected())
+            return fail(TOutcome{retryStatus(), ZulDocumentError::NotConnected, ZulDocumentError::NotConnectedText, true,
+                                 ZulTTL(QStringLiteral("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję "
+                                                       "przetwarzanie kolejki!"))});
+        if (const std::optional<TOutcome> stopped = printFiles(lDoc, *printer))
+            return fail(*stopped);
+    }
+    TZulCommandSession session(kCommandSource, lDoc.Commands.empty() ? nullptr : fContext.Printer());
+    writePrinted(lID, lDoc, TDocumentNumbers{}, runCommands(session, lDoc));
+    return true;
+}
+
+// Each file in document order. When nothing printed yet the document waits for a retry; once
+// a file came out, printing the document again would repeat it, so it fails for good and
+// says which files printed.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiles(const TZulReceipt &lDoc,
+                                                                        TZulGPrinter &lPrinter)
+{
+    QStringList printed;
+    for (const TZulReceiptFile &file : lDoc.Files) {
+        if (lPrinter.PrintFileData(file.Data, file.Type, file.Width, file.Height, file.Rotate)) {
+            printed << QString::number(printed.size() + 1);
+            continue;
+        }
+        QString text = lPrinter.LastErrorStr();
+        if (!printed.isEmpty())
+            text += partlyPrintedText(printed, static_cast<int32_t>(lDoc.Files.size()));
+        return TOutcome{printed.isEmpty() ? retryStatus() : ZulDocumentStatus::Failed,
+                        ZulDocumentError::PagePrinterOrTerminal, text, true,
+                        ZulTTL(QStringLiteral("Błąd: Nie udało się wydrukować dokumentu! Msg: ")) + text};
+    }
+    return std::nullopt;
 }
 
 // The printer connected and, for a document with items, its transaction lock taken.

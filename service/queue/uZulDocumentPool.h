@@ -1,6 +1,6 @@
 // TZulDocumentPool, the second stage of the job queue: takes the stored documents that wait
-// for printing one by one, prints each on its fiscal printer and writes the outcome back to
-// its zul_receipts row. A missing or unreachable device pauses the pool. Each document runs
+// for printing one by one, prints each on its fiscal printer (a page document's files on its
+// page printer) and writes the outcome back to its zul_receipts row. A missing or unreachable device pauses the pool. Each document runs
 // in a command session of its own that holds the document's printer; the application's
 // current printer is never changed.
 #pragma once
@@ -17,6 +17,7 @@ class IXMLNode;
 class IZulQueueContext;
 class TZulCommandSession;
 class TZulFiscalPrinter;
+class TZulGPrinter;
 struct TZulReceipt;
 
 class TZulDocumentPool
@@ -37,7 +38,9 @@ public:
     bool RunPool(int32_t lID, bool lMust);
 
     // Carries out every `receipt` of the stored document lRoot for row lID, stopping at the
-    // first that does not print; answers the number printed.
+    // first that does not print; answers the number printed. A page document whose file fails
+    // after others printed is stored as Failed, never printed again from its first file; one
+    // whose first file fails waits for a retry like a missing device.
     int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
 
 private:
@@ -53,6 +56,8 @@ private:
     int32_t runRow(int32_t lID, int32_t lStatus, const QString &lData, const QString &lPrinter);
     bool processReceipt(const IXMLNode &lNode, int32_t lNumber, int32_t lID, const QString &lPrinterName);
     std::shared_ptr<TZulFiscalPrinter> chooseDevice(const TZulReceipt &lDoc);
+    bool processPage(const TZulReceipt &lDoc, int32_t lID);
+    std::optional<TOutcome> printFiles(const TZulReceipt &lDoc, TZulGPrinter &lPrinter);
     std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);
     std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers);

@@ -1,5 +1,5 @@
 // IZulQueueContext, all the job queue needs of the rest of the service: the database, the
-// fiscal printers, the main log, the command interpreter and the pool's pause state. The
+// fiscal and page printers, the main log, the command interpreter and the pool's pause state. The
 // application object provides it; the queue's units know nothing else of the service.
 #pragma once
 
@@ -13,6 +13,7 @@
 
 class TQamDatabase;
 class TZulFiscalPrinter;
+class TZulGPrinter;
 
 class IZulQueueContext
 {
@@ -33,9 +34,15 @@ public:
     virtual std::shared_ptr<TZulFiscalPrinter> Printer() const = 0;
     // Rebuilds the fiscal-printer list; false when reading the settings failed.
     virtual bool InitPrinters() = 0;
-    // The page printers and payment terminals; false when one is configured but cannot be
-    // driven (reported in the main log).
+    // The page printer of that name as its list looks it up ("@" falls back to the current
+    // one); null when none matches.
+    virtual std::shared_ptr<TZulGPrinter> FindGPrinter(const QString &lName) const = 0;
+    // The current page printer; null when there is none.
+    virtual std::shared_ptr<TZulGPrinter> GPrinter() const = 0;
+    // Rebuilds the page-printer list; false when reading the settings failed.
     virtual bool InitGPrinters() = 0;
+    // The payment terminals; false when one is configured but cannot be driven (reported in
+    // the main log).
     virtual bool InitTerminals() = 0;
     // Restarts the countdown to the idle disconnection; called around every device use.
     virtual void setAutoDisconnectTimer(int32_t lValue) = 0;
@@ -64,3 +71,5 @@ public:
 // one the list finds. The list is built first when it has no current printer (under
 // AutoDisconnect the devices come up only when a job needs them). Null when none matches.
 std::shared_ptr<TZulFiscalPrinter> ZulQueuePrinter(IZulQueueContext &lContext, const QString &lName);
+// The page printer a document names, found the same way among the page printers.
+std::shared_ptr<TZulGPrinter> ZulQueueGPrinter(IZulQueueContext &lContext, const QString &lName);

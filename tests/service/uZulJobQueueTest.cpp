@@ -724,6 +724,8 @@ public:
     std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &) const override { return {}; }
     std::shared_ptr<TZulFiscalPrinter> Printer() const override { return {}; }
     bool InitPrinters() override { return false; }
+    std::shared_ptr<TZulGPrinter> FindGPrinter(const QString &) const override { return {}; }
+    std::shared_ptr<TZulGPrinter> GPrinter() const override { return {}; }
     bool InitGPrinters() override { return false; }
     bool InitTerminals() override { return false; }
     void setAutoDisconnectTimer(int32_t) override {}

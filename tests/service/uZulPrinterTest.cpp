@@ -10,6 +10,7 @@
 #include "EServicePeer.h"
 #include "ZulError.h"
 #include "uFolderMonitor.h"
+#include "uGPrinter.h"
 
 #include <QApplication>
 #include <QDate>
@@ -274,16 +275,6 @@ TEST_F(ServiceTest, ARebuildAskedForOnAWorkerThreadReplacesTheList)
     EXPECT_EQ(service.Printers().Count(), 2);
 }
 
-TEST_F(ServiceTest, UnsupportedFamiliesAreReportedNotFaked)
-{
-    fTree.writeConfig("[GPrinter2]\r\nName=laser\r\n");
-    TQamFiscalPrinter &service = start();
-    EXPECT_TRUE(service.InitScanners());
-    EXPECT_FALSE(service.InitGPrinters());
-    const QString mainLog = fTree.read(fTree.logFile("logsA-"));
-    EXPECT_TRUE(mainLog.contains(QStringLiteral("GPrinter2: laser"))) << qPrintable(mainLog);
-}
-
 TEST_F(ServiceTest, TerminalsOfTheSettingsAreBroughtUpOnTheTestTerminalAndFoundByName)
 {
     EServicePeer peer;
@@ -306,6 +297,40 @@ TEST_F(ServiceTest, TerminalsOfTheSettingsAreBroughtUpOnTheTestTerminalAndFoundB
     service.DisconnectAll();
     ASSERT_TRUE(peer.waitForFrames(3, std::chrono::seconds(5)));
     EXPECT_EQ(peer.journal().last().fields, QStringList{QStringLiteral("EOT")});
+}
+
+// Each named "GPrinter" section is a page printer connected to the queue its "Port" names;
+// the first "Default" one is current.
+TEST_F(ServiceTest, PagePrintersAreBuiltFromTheirSectionsWithTheDefaultOneCurrent)
+{
+    fTree.writeConfig("[GPrinter1]\r\nName=biuro\r\nPort=Biuro_Laser\r\n"
+                      "[GPrinter2]\r\nPort=BezNazwy\r\n"
+                      "[GPrinter3]\r\nName=magazyn\r\nPort=Magazyn\r\nDefault=1\r\n"
+                      "[GPrinter4]\r\nName=hala\r\nPort=Hala\r\nDefault=1\r\n");
+    TQamFiscalPrinter &service = start();
+    ASSERT_TRUE(service.InitGPrinters());
+    ASSERT_EQ(service.GPrinters().Count(), 3);
+    EXPECT_EQ(service.GPrinters().Name(1), QStringLiteral("magazyn"));
+    ASSERT_TRUE(service.GPrinter());
+    EXPECT_EQ(service.GPrinter()->LastCom(), QStringLiteral("Magazyn"));
+    ASSERT_TRUE(service.FindGPrinter(QStringLiteral("BIURO")));
+    EXPECT_EQ(service.FindGPrinter(QStringLiteral("BIURO"))->LastCom(), QStringLiteral("Biuro_Laser"));
+    EXPECT_TRUE(service.FindGPrinter(QStringLiteral("BIURO"))->Connected());
+    EXPECT_EQ(service.FindGPrinter(QStringLiteral("@brak")), service.GPrinter());
+    EXPECT_FALSE(service.FindGPrinter(QStringLiteral("brak")));
+    EXPECT_TRUE(service.InitGPrinter());
+    const QString mainLog = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_TRUE(mainLog.contains(QStringLiteral("Drukarka: Nawiązano połączenie z Biuro_Laser"))) << qPrintable(mainLog);
+    const QString deviceLog = fTree.read(fTree.logFile("logsB-"));
+    EXPECT_TRUE(deviceLog.contains(QStringLiteral("Drukarka: Load settings from file [") + fTree.configFile() + "]"))
+        << qPrintable(deviceLog);
+
+    // A rebuild without sections leaves no page printer.
+    fTree.writeConfig("[Settings]\r\n");
+    ASSERT_TRUE(service.InitGPrinters());
+    EXPECT_EQ(service.GPrinters().Count(), 0);
+    EXPECT_FALSE(service.GPrinter());
+    EXPECT_FALSE(service.InitGPrinter());
 }
 
 TEST_F(ServiceTest, ASectionPrintingTheBuyerLinesWarnsInTheMainLogAtEveryRebuild)

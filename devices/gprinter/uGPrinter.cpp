@@ -1,0 +1,192 @@
+#include "uGPrinter.h"
+
+#include "ZulError.h"
+#include "ZulHtmlPdf.h"
+#include "ZulIniFiles.h"
+#include "ZulTranslate.h"
+#include "ZulUtils.h"
+
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+
+#include <memory>
+
+namespace {
+
+constexpr int32_t kDefaultWidthMm = 210;
+constexpr int32_t kDefaultHeightMm = 297;
+
+// A new, exclusively made temporary PDF file, open for writing.
+std::unique_ptr<QTemporaryFile> makeTempPdf()
+{
+    auto file = std::make_unique<QTemporaryFile>(TZulUtils::GetTempDir() + QStringLiteral("file_preview_XXXXXX.pdf"));
+    if (!file->open())
+        throw ZulError(QStringLiteral("Cannot make a temporary file: ") + file->errorString());
+    return file;
+}
+
+} // namespace
+
+// ---- Printers and settings --------------------------------------------------------------------
+
+QStringList TZulGPrinter::getPrintersArray()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString TZulGPrinter::getPrinters()
+{
+    return getPrintersArray().join(QLatin1Char('|'));
+}
+
+bool TZulGPrinter::LoadSettings(const TIniFile *lINI, const QString &lSection)
+{
+    if (!lINI || lSection.isEmpty())
+        return false;
+    LowLogs(this, TTL(QStringLiteral("Drukarka:")) + QStringLiteral(" Load settings from file [") + lINI->FileName() +
+                      QLatin1Char(']'));
+    return true;
+}
+
+bool TZulGPrinter::LoadSettings(const QString &lFileName)
+{
+    if (lFileName.isEmpty() || !QFileInfo::exists(lFileName))
+        return false;
+    const TIniFile ini(lFileName);
+    return LoadSettings(&ini, QStringLiteral("Settings"));
+}
+
+// ---- Connection -------------------------------------------------------------------------------
+
+bool TZulGPrinter::Connect(const QString &lCom)
+{
+    if (fConnecting.exchange(true)) {
+        const QString text = TTL(QStringLiteral("Trwa już próba nawiązania połączenia!"));
+        setLastErrorStr(text);
+        if (fLog)
+            fLog(this, QStringLiteral("Error: ") + text);
+        return false;
+    }
+    const QString printer = TTL(QStringLiteral("Drukarka:")) + QLatin1Char(' ');
+    if (fLog)
+        fLog(this, printer + TTL(QStringLiteral("Nawiązywanie połączenia...")) + QStringLiteral(" [") + lCom +
+                       QLatin1Char(']'));
+    setLastErrorStr(QString());
+    fLastCom = lCom;
+    if (fLog)
+        fLog(this, printer + TTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
+    fConnected = true;
+    fConnecting = false;
+    return true;
+}
+
+bool TZulGPrinter::AutoConnect()
+{
+    return fConnected || Connect(fLastCom);
+}
+
+bool TZulGPrinter::Disconnect()
+{
+    setLastErrorStr(QString());
+    fConnected = false;
+    Logs(QStringLiteral("Disconnect"), true);
+    return true;
+}
+
+// ---- Printing ---------------------------------------------------------------------------------
+
+bool TZulGPrinter::PrintFileData(const QString &lData, const QString &lType, int32_t lWidth, int32_t lHeight,
+                                 bool lRotate)
+{
+    const std::lock_guard<std::mutex> printing(fPrintLock);
+    const QString type = lType.isEmpty() ? QStringLiteral("pdf") : lType;
+    const bool pdf = type == QLatin1String("pdf");
+    const QByteArray bytes = pdf ? TZulUtils::Base64DecodeB(lData) : lData.toUtf8();
+    setLastErrorStr(QString());
+    LowLogs(this, TTL(QStringLiteral("Drukarka:")) + QStringLiteral("Printing from data. Format: ") + type +
+                      QStringLiteral(", Length=") + QString::number(bytes.size()));
+    try {
+        if (pdf)
+            printPdfData(bytes);
+        else if (type == QLatin1String("html"))
+            printHtml(lData, lWidth, lHeight, lRotate);
+        else
+            setLastErrorStr(QStringLiteral("Format ") + type + QStringLiteral(" is not supported!"));
+    } catch (const std::exception &e) {
+        setLastErrorStr(ZulErrorText(e));
+    }
+    const bool printed = LastErrorStr().isEmpty();
+    Logs(QStringLiteral("Print ") + type, printed);
+    return printed;
+}
+
+void TZulGPrinter::printPdfData(const QByteArray &lPdf)
+{
+    const auto file = makeTempPdf();
+    if (file->write(lPdf) != lPdf.size() || !file->flush())
+        throw ZulError(QStringLiteral("Cannot write the temporary file: ") + file->errorString());
+    printPdfFile(file->fileName(), TZulPageOrientation::AsPages);
+}
+
+void TZulGPrinter::printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeight, bool lRotate)
+{
+    const QSizeF page(lWidth > 0 ? lWidth : kDefaultWidthMm, lHeight > 0 ? lHeight : kDefaultHeightMm);
+    const auto file = makeTempPdf();
+    ZulHtmlToPdf(lHtml, page, lRotate, *file);
+    if (!file->flush())
+        throw ZulError(QStringLiteral("Cannot write the temporary file: ") + file->errorString());
+    printPdfFile(file->fileName(), lRotate ? TZulPageOrientation::Landscape : TZulPageOrientation::Portrait);
+}
+
+// The queue must exist under exactly this name: a document never goes to another printer.
+void TZulGPrinter::printPdfFile(const QString &lFileName, TZulPageOrientation lOrientation)
+{
+    const QString printer = TTL(QStringLiteral("Drukarka:"));
+    LowLogs(this, printer + QStringLiteral("Printing PDF..."));
+    try {
+        if (!getPrintersArray().contains(fLastCom))
+            throw ZulError(QStringLiteral("Printer ") + fLastCom + QStringLiteral(" is not installed!"));
+        LowLogs(this, printer + QStringLiteral("  Printer selected: ") + fLastCom);
+        ZulPrintPdf({lFileName, fLastCom, lOrientation, TTL(QStringLiteral("Wydruk"))}, [&](int32_t lPage) {
+            LowLogs(this, printer + QStringLiteral("  Print page: ") + QString::number(lPage));
+        });
+        LowLogs(this, printer + QStringLiteral("Printing done."));
+    } catch (const std::exception &e) {
+        LowLogs(this, printer + QStringLiteral("Printing failed! Msg: ") + ZulErrorText(e));
+        throw;
+    }
+}
+
+// ---- Logs and state ---------------------------------------------------------------------------
+
+QString TZulGPrinter::TTL(const QString &S)
+{
+    return ZulTTL(S);
+}
+
+void TZulGPrinter::Logs(const QString &S, bool lResult)
+{
+    if (!fLog)
+        return;
+    const QString line = TTL(QStringLiteral("Drukarka:")) + QLatin1Char(' ') + S;
+    fLog(this, lResult ? line + QStringLiteral(" - SUCCESS") : line + QStringLiteral(" - FAIL ") + LastErrorStr());
+}
+
+void TZulGPrinter::LowLogs(TObject *Sender, const QString &S)
+{
+    if (fLowLog)
+        fLowLog(Sender, S);
+}
+
+QString TZulGPrinter::LastErrorStr() const
+{
+    const std::lock_guard<std::mutex> lock(fErrorLock);
+    return fLastErrorStr;
+}
+
+void TZulGPrinter::setLastErrorStr(const QString &lText)
+{
+    const std::lock_guard<std::mutex> lock(fErrorLock);
+    fLastErrorStr = lText;
+}

@@ -1,0 +1,88 @@
+// TZulGPrinter, the page printer: prints the PDF and HTML documents that come with a job on
+// a CUPS queue chosen by name. A PDF is printed page by page as images; an HTML text is laid
+// out into a PDF first and printed the same way.
+#pragma once
+
+#include "ZulClasses.h"
+#include "ZulFiscalPrinterUtils.h"
+#include "ZulPdfPrint.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+class TIniFile;
+
+class TZulGPrinter : public TObject
+{
+public:
+    using TProcessMessagesEvent = std::function<void()>;
+
+    // The names of the CUPS queues; getPrinters joins them with "|".
+    static QStringList getPrintersArray();
+    static QString getPrinters();
+
+    // Notes the settings file in the device log; no key is read. False when lINI is null or
+    // lSection empty.
+    bool LoadSettings(const TIniFile *lINI, const QString &lSection);
+    // The same for section "Settings" of the file lFileName; false when the file does not
+    // exist.
+    bool LoadSettings(const QString &lFileName);
+
+    // Takes lCom as the queue to print on and marks the printer connected. The queue is
+    // looked up when printing, so a queue added later is found. False only while another
+    // connection attempt runs.
+    bool Connect(const QString &lCom);
+    // True when connected, else Connect(LastCom).
+    bool AutoConnect();
+    // Clears LastErrorStr and marks the printer not connected. Always true.
+    bool Disconnect();
+
+    // Prints one document on the queue LastCom names. lType "pdf" (or empty): lData is the PDF
+    // file in Base64. "html": lData is the HTML text, laid out on pages lWidth x lHeight mm (0:
+    // 210 x 297), turned to landscape when lRotate. The type is compared with regard to case.
+    // False with LastErrorStr set when the type is unknown, the queue does not exist, the
+    // document cannot be read or laid out, or the print job fails. Any thread: each print
+    // has its own temporary files, and the prints of one printer go out one after another.
+    [[nodiscard]] bool PrintFileData(const QString &lData, const QString &lType, int32_t lWidth, int32_t lHeight,
+                                     bool lRotate);
+
+    static QString TTL(const QString &S);
+    // The main log: "Drukarka: " + S, then " - SUCCESS" when lResult, else " - FAIL " and
+    // LastErrorStr.
+    void Logs(const QString &S, bool lResult);
+    // The device log, with this printer as the sender.
+    void LowLogs(TObject *Sender, const QString &S);
+
+    const QString &LastCom() const { return fLastCom; }
+    // The reason the last operation failed; empty after a success.
+    QString LastErrorStr() const;
+    bool Connected() const { return fConnected; }
+    const TLogEvent &Log() const { return fLog; }
+    void setLog(TLogEvent lValue) { fLog = std::move(lValue); }
+    const TLogEvent &LowLog() const { return fLowLog; }
+    void setLowLog(TLogEvent lValue) { fLowLog = std::move(lValue); }
+    // Set by the service; printing does not pump messages of its own.
+    const TProcessMessagesEvent &ProcEvent() const { return fProcEvent; }
+    void setProcEvent(TProcessMessagesEvent lValue) { fProcEvent = std::move(lValue); }
+
+private:
+    void printPdfData(const QByteArray &lPdf);
+    void printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeight, bool lRotate);
+    void printPdfFile(const QString &lFileName, TZulPageOrientation lOrientation);
+    void setLastErrorStr(const QString &lText);
+
+    QString fLastCom;
+    QString fLastErrorStr;
+    mutable std::mutex fErrorLock;  // guards fLastErrorStr
+    std::mutex fPrintLock;          // one document at a time
+    std::atomic<bool> fConnecting{false};
+    std::atomic<bool> fConnected{false};
+    TLogEvent fLog;
+    TLogEvent fLowLog;
+    TProcessMessagesEvent fProcEvent;
+};

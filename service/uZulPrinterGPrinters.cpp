@@ -1,0 +1,79 @@
+// The application object's page printers: the list built from the settings' "GPrinter"
+// sections, its lookups and the current page printer.
+#include "uZulPrinter.h"
+
+#include "ZulApp.h"
+#include "ZulIniFiles.h"
+#include "uGPrinter.h"
+
+#include <exception>
+
+bool TQamFiscalPrinter::InitGPrinters()
+{
+    bool result = false;
+    ZulRunOnMainThread([&] { result = rebuildGPrinters(); });
+    return result;
+}
+
+// A page printer a document still holds lives on until that document ends.
+bool TQamFiscalPrinter::rebuildGPrinters()
+{
+    fGPrinters.Clear();
+    try {
+        const TIniFile ini(fConfigFile, QString(), true);
+        for (const QString &section : ZulDeviceSections(ini, QStringLiteral("GPrinter"))) {
+            const auto printer = makeGPrinter(ini, section);
+            fGPrinters.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), printer);
+            if (ini.ReadBool(section, QStringLiteral("Default"), false) && !fGPrinters.Current())
+                fGPrinters.setCurrent(printer);
+        }
+        if (!fGPrinters.Current() && fGPrinters.Count() > 0)
+            fGPrinters.setCurrent(fGPrinters.Item(0));
+        return true;
+    } catch (const std::exception &e) {
+        LogPrinter(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+std::shared_ptr<TZulGPrinter> TQamFiscalPrinter::makeGPrinter(const TIniFile &lINI, const QString &lSection)
+{
+    auto printer = TGPrinterList::Make();
+    printer->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
+    printer->setLowLog([this](TObject *, const QString &S) { LowLogPrinter(S); });
+    printer->setProcEvent([this] { ProcessMessages(); });
+    static_cast<void>(printer->LoadSettings(&lINI, lSection));
+    static_cast<void>(printer->Connect(lINI.ReadString(lSection, QStringLiteral("Port"), QString())));
+    return printer;
+}
+
+// At the service's end: a page printer still held elsewhere must not log into it.
+void TQamFiscalPrinter::releaseGPrinters()
+{
+    for (int32_t i = 0; i < fGPrinters.Count(); ++i) {
+        fGPrinters.Item(i)->setLog({});
+        fGPrinters.Item(i)->setLowLog({});
+        fGPrinters.Item(i)->setProcEvent({});
+    }
+    fGPrinters.Clear();
+}
+
+std::shared_ptr<TZulGPrinter> TQamFiscalPrinter::FindGPrinter(const QString &lName) const
+{
+    std::shared_ptr<TZulGPrinter> printer;
+    ZulRunOnMainThread([&] { printer = fGPrinters.Find(lName); });
+    return printer;
+}
+
+std::shared_ptr<TZulGPrinter> TQamFiscalPrinter::GPrinter() const
+{
+    std::shared_ptr<TZulGPrinter> printer;
+    ZulRunOnMainThread([&] { printer = fGPrinters.Current(); });
+    return printer;
+}
+
+bool TQamFiscalPrinter::InitGPrinter()
+{
+    const auto printer = GPrinter();
+    return printer && printer->AutoConnect();
+}

@@ -1,0 +1,140 @@
+// The CUPS queues the page-printer tests print through (install/print-peers.sh): their names
+// and output places from the environment, and the jobs that came out, read with pdfinfo.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+struct CupsTestQueues
+{
+    QString PdfQueue;  // cups-pdf: each job becomes a PDF file in PdfOut
+    QString PdfOut;
+    QString RawQueue;  // keeps the last job as sent in RawFile
+    QString RawFile;
+
+    // The queues, or none when the print peer is not running.
+    static bool Read(CupsTestQueues &lQueues)
+    {
+        lQueues.PdfQueue = qEnvironmentVariable("ZUL_TEST_CUPS_PDF_QUEUE");
+        lQueues.PdfOut = qEnvironmentVariable("ZUL_TEST_CUPS_PDF_OUT");
+        lQueues.RawQueue = qEnvironmentVariable("ZUL_TEST_CUPS_RAW_QUEUE");
+        lQueues.RawFile = qEnvironmentVariable("ZUL_TEST_CUPS_RAW_FILE");
+        return !qEnvironmentVariableIsEmpty("CUPS_SERVER") && !lQueues.PdfQueue.isEmpty() &&
+               !lQueues.PdfOut.isEmpty() && !lQueues.RawQueue.isEmpty() && !lQueues.RawFile.isEmpty();
+    }
+    static constexpr const char *kSkipText =
+        "CUPS print peer not running: start install/print-peers.sh and source its env "
+        "(CUPS_SERVER, ZUL_TEST_CUPS_PDF_QUEUE, ZUL_TEST_CUPS_PDF_OUT, ZUL_TEST_CUPS_RAW_QUEUE, "
+        "ZUL_TEST_CUPS_RAW_FILE)";
+
+    // The output of a command; empty when it cannot run.
+    static QString Run(const QString &lProgram, const QStringList &lArgs)
+    {
+        QProcess process;
+        process.start(lProgram, lArgs);
+        if (!process.waitForFinished(60000))
+            return QString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // True while job lJobId of lQueue is still queued or printing.
+    static bool Pending(const QString &lQueue, int32_t lJobId)
+    {
+        const QString own = lQueue + QLatin1Char('-') + QString::number(lJobId) + QLatin1Char(' ');
+        return Run(QStringLiteral("lpstat"), {QStringLiteral("-o"), lQueue}).contains(own);
+    }
+
+    // The cups-pdf files of the jobs titled lTitle, once each of the lCount jobs has finished
+    // (cups-pdf names a file after the job's title and ends it with "-job_" and the job id);
+    // waits for the print server, at most two minutes.
+    QStringList PdfJobs(const QString &lTitle, int32_t lCount) const
+    {
+        const QRegularExpression jobId(QStringLiteral("-job_(\\d+)\\.pdf$"));
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 120000) {
+            const QStringList files =
+                QDir(PdfOut).entryList({lTitle + QStringLiteral("_*-job_*.pdf")}, QDir::Files, QDir::Name);
+            bool done = files.size() >= lCount;
+            for (const QString &file : files)
+                done = done && !Pending(PdfQueue, jobId.match(file).captured(1).toInt());
+            if (done) {
+                QStringList paths;
+                for (const QString &file : files)
+                    paths << PdfOut + QLatin1Char('/') + file;
+                return paths;
+            }
+            QThread::msleep(100);  // the print server works on its own
+        }
+        return {};
+    }
+
+    // Waits until lQueue has no job left, at most two minutes.
+    static bool Drained(const QString &lQueue)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 120000) {
+            if (Run(QStringLiteral("lpstat"), {QStringLiteral("-o"), lQueue}).trimmed().isEmpty())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+};
+
+// What pdfinfo tells of a PDF file.
+struct PdfFacts
+{
+    int32_t Pages = 0;
+    QString PageSize;  // "595 x 842" in whole points
+    QString Title;
+
+    static PdfFacts Of(const QString &lFileName)
+    {
+        const QString info = CupsTestQueues::Run(QStringLiteral("pdfinfo"), {lFileName});
+        PdfFacts facts;
+        facts.Pages = field(info, QStringLiteral("Pages")).toInt();
+        facts.Title = field(info, QStringLiteral("Title"));
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("^([\\d.]+) x ([\\d.]+) pts")).match(field(info, QStringLiteral("Page size")));
+        if (size.hasMatch())
+            facts.PageSize = QStringLiteral("%1 x %2")
+                                 .arg(qRound(size.captured(1).toDouble()))
+                                 .arg(qRound(size.captured(2).toDouble()));
+        return facts;
+    }
+
+    // The size of page lPage, "842 x 595" in whole points; empty when there is none.
+    static QString SizeOfPage(const QString &lFileName, int32_t lPage)
+    {
+        const QString number = QString::number(lPage);
+        const QString info =
+            CupsTestQueues::Run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), number, QStringLiteral("-l"), number, lFileName});
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("^Page\\s+") + number + QStringLiteral(" size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                               QRegularExpression::MultilineOption)
+                .match(info);
+        return size.hasMatch() ? QStringLiteral("%1 x %2")
+                                     .arg(qRound(size.captured(1).toDouble()))
+                                     .arg(qRound(size.captured(2).toDouble()))
+                               : QString();
+    }
+
+private:
+    static QString field(const QString &lInfo, const QString &lName)
+    {
+        const QRegularExpression line(QStringLiteral("^") + lName + QStringLiteral(":\\s*(.*)$"),
+                                      QRegularExpression::MultilineOption);
+        return line.match(lInfo).captured(1).trimmed();
+    }
+};

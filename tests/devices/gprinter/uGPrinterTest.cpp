@@ -1,0 +1,325 @@
+#include "uGPrinter.h"
+
+#include "CupsTestQueues.h"
+#include "ZulError.h"
+#include "ZulHtmlPdf.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+// The page printer against the real CUPS server of the tests: documents go through a cups-pdf
+// queue, whose PDF output pdfinfo reads, and a raw queue that keeps the job as sent.
+namespace {
+
+// Fonts, images and printers need a GUI application; one per test suite.
+class GuiApp
+{
+public:
+    static void Start()
+    {
+        if (QCoreApplication::instance())
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        fApp = std::make_unique<QGuiApplication>(fArgc, fArgv);
+    }
+    static void Stop() { fApp.reset(); }
+
+private:
+    static inline int fArgc = 1;
+    static inline char fName[16] = "zul_tests";
+    static inline char *fArgv[2] = {fName, nullptr};
+    static inline std::unique_ptr<QGuiApplication> fApp;
+};
+
+// A title no other test's job bears: cups-pdf names the output after it.
+QString uniqueTitle(const char *lWhat)
+{
+    return QString::fromLatin1(lWhat) + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// An A4 PDF of lPages pages titled lTitle, each with its number written on it, in Base64;
+// page lLandscape (none when 0) lies turned.
+QString pdfBase64(int lPages, const QString &lTitle, int lLandscape = 0)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(lTitle);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        for (int i = 1; i <= lPages; ++i) {
+            if (i > 1) {
+                writer.setPageOrientation(i == lLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+                writer.newPage();
+            }
+            painter.drawText(QPointF(500, 500), QStringLiteral("Strona %1").arg(i));
+        }
+    }
+    return QString::fromLatin1(buffer.data().toBase64());
+}
+
+QString htmlTitled(const QString &lTitle)
+{
+    return QStringLiteral("<html><head><title>") + lTitle +
+           QStringLiteral("</title></head><body><h1>Zamówienie</h1><p>Pozycja 1</p></body></html>");
+}
+
+class GuiTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { GuiApp::Start(); }
+    static void TearDownTestSuite() { GuiApp::Stop(); }
+};
+
+class HtmlToPdf : public GuiTest
+{
+};
+
+class GPrinterTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        printer.setLog([this](TObject *, const QString &S) { main.append(S); });
+        printer.setLowLog([this](TObject *sender, const QString &S) {
+            EXPECT_EQ(sender, &printer);
+            device.append(S);
+        });
+    }
+
+    TZulGPrinter printer;
+    QStringList main;
+    QStringList device;
+};
+
+class GPrinterOnCups : public GPrinterTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!CupsTestQueues::Read(queues))
+            GTEST_SKIP() << CupsTestQueues::kSkipText;
+        GPrinterTest::SetUp();
+    }
+
+    CupsTestQueues queues;
+};
+
+// ---- Documents that do not print --------------------------------------------------------------
+
+TEST_F(GPrinterTest, RefusesTypesOtherThanPdfAndHtmlInSmallLetters)
+{
+    ASSERT_TRUE(printer.Connect(QStringLiteral("Anything")));
+    for (const char *type : {"PDF", "Html", "txt"}) {
+        SCOPED_TRACE(type);
+        main.clear();
+        EXPECT_FALSE(printer.PrintFileData(pdfBase64(1, QStringLiteral("t")), QString::fromLatin1(type), 0, 0, false));
+        const QString text = QStringLiteral("Format ") + QString::fromLatin1(type) + QStringLiteral(" is not supported!");
+        EXPECT_EQ(printer.LastErrorStr(), text);
+        EXPECT_EQ(main, QStringList{QStringLiteral("Drukarka: Print ") + QString::fromLatin1(type) +
+                                    QStringLiteral(" - FAIL ") + text});
+    }
+}
+
+TEST_F(GPrinterTest, ConnectTakesAnyNameAndDisconnectLogsSuccess)
+{
+    EXPECT_TRUE(printer.AutoConnect());  // no name yet: connects to nothing, found out when printing
+    EXPECT_TRUE(printer.Connect(QStringLiteral("Biuro")));
+    EXPECT_TRUE(printer.Connected());
+    EXPECT_EQ(printer.LastCom(), QStringLiteral("Biuro"));
+    EXPECT_TRUE(printer.Disconnect());
+    EXPECT_FALSE(printer.Connected());
+    EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Disconnect - SUCCESS"));
+    EXPECT_TRUE(printer.AutoConnect());
+    EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Nawiązano połączenie z Biuro"));
+}
+
+// ---- HTML laid out into a PDF ---------------------------------------------------------------------
+
+TEST_F(HtmlToPdf, LaysTheTextOutOnPagesOfTheGivenSizeAndTurn)
+{
+    struct Case
+    {
+        QSizeF mm;
+        bool landscape;
+        const char *size;
+    } cases[] = {
+        {{210, 297}, false, "595 x 842"},
+        {{210, 297}, true, "842 x 595"},
+        {{80, 200}, false, "227 x 567"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        ZulHtmlToPdf(htmlTitled(QStringLiteral("Faktura 7")), c.mm, c.landscape, file);
+        file.flush();
+        const PdfFacts facts = PdfFacts::Of(file.fileName());
+        EXPECT_EQ(facts.Pages, 1);
+        EXPECT_EQ(facts.PageSize, QString::fromLatin1(c.size));
+        EXPECT_EQ(facts.Title, QStringLiteral("Faktura 7"));
+    }
+}
+
+TEST_F(HtmlToPdf, NothingWrittenIsAnError)
+{
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    try {
+        ZulHtmlToPdf(htmlTitled(QStringLiteral("x")), {210, 297}, false, readOnly);
+        FAIL() << "no error";
+    } catch (const ZulError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The HTML document gave no PDF file"));
+    }
+}
+
+// ---- Printing on the real queues ------------------------------------------------------------------
+
+TEST_F(GPrinterOnCups, PdfOfThreePagesIsOneJobOfThreePages)
+{
+    // An empty type is a PDF too.
+    for (const char *type : {"pdf", ""}) {
+        SCOPED_TRACE(type);
+        device.clear();
+        const QString title = uniqueTitle("trzy");
+        ASSERT_TRUE(printer.Connect(queues.PdfQueue));
+        ASSERT_TRUE(printer.PrintFileData(pdfBase64(3, title), QString::fromLatin1(type), 0, 0, false))
+            << printer.LastErrorStr().toStdString();
+        EXPECT_EQ(printer.LastErrorStr(), QString());
+        EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Print pdf - SUCCESS"));
+        EXPECT_EQ(device.mid(1), (QStringList{QStringLiteral("Drukarka:Printing PDF..."),
+                                              QStringLiteral("Drukarka:  Printer selected: ") + queues.PdfQueue,
+                                              QStringLiteral("Drukarka:  Print page: 1"),
+                                              QStringLiteral("Drukarka:  Print page: 2"),
+                                              QStringLiteral("Drukarka:  Print page: 3"),
+                                              QStringLiteral("Drukarka:Printing done.")}));
+        EXPECT_TRUE(device.first().startsWith(QStringLiteral("Drukarka:Printing from data. Format: pdf, Length=")));
+        const QStringList jobs = queues.PdfJobs(title, 1);
+        ASSERT_EQ(jobs.size(), 1);
+        const PdfFacts facts = PdfFacts::Of(jobs.first());
+        EXPECT_EQ(facts.Pages, 3);
+        EXPECT_EQ(facts.PageSize, QStringLiteral("595 x 842"));
+    }
+}
+
+// CUPS turns a landscape job onto the queue's portrait paper; the raw queue's test below sees
+// the turn in the job as sent.
+TEST_F(GPrinterOnCups, HtmlPrintsOnA4InPortraitOrTurnedToLandscape)
+{
+    for (const bool rotate : {false, true}) {
+        SCOPED_TRACE(rotate);
+        const QString title = uniqueTitle(rotate ? "poziomo" : "pionowo");
+        ASSERT_TRUE(printer.Connect(queues.PdfQueue));
+        ASSERT_TRUE(printer.PrintFileData(htmlTitled(title), QStringLiteral("html"), 0, 0, rotate))
+            << printer.LastErrorStr().toStdString();
+        EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Print html - SUCCESS"));
+        const QStringList jobs = queues.PdfJobs(title, 1);
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(PdfFacts::Of(jobs.first()).Pages, 1);
+        EXPECT_EQ(PdfFacts::Of(jobs.first()).PageSize, QStringLiteral("595 x 842"));
+    }
+}
+
+// The raw queue keeps the job as the program sent it: a PDF whose pages are images of at most
+// 300 dpi over the whole A4 page, each turned the way the PDF's page lies, and turned to
+// landscape for an HTML text printed turned. (One test only prints on the raw queue: its file
+// holds the last job.)
+TEST_F(GPrinterOnCups, RawQueueKeepsTheJobWithPagesOfAtMost300DpiTurnedAsAsked)
+{
+    const QString title = uniqueTitle("surowy");
+    ASSERT_TRUE(printer.Connect(queues.RawQueue));
+    ASSERT_TRUE(printer.PrintFileData(pdfBase64(3, title, 2), QStringLiteral("pdf"), 0, 0, false))
+        << printer.LastErrorStr().toStdString();
+    ASSERT_TRUE(CupsTestQueues::Drained(queues.RawQueue));
+    const PdfFacts facts = PdfFacts::Of(queues.RawFile);
+    EXPECT_EQ(facts.Pages, 3);
+    EXPECT_EQ(facts.Title, title);
+    EXPECT_EQ(PdfFacts::SizeOfPage(queues.RawFile, 1), QStringLiteral("595 x 842"));
+    EXPECT_EQ(PdfFacts::SizeOfPage(queues.RawFile, 2), QStringLiteral("842 x 595"));
+    EXPECT_EQ(PdfFacts::SizeOfPage(queues.RawFile, 3), QStringLiteral("595 x 842"));
+    // pdfimages -list: page, num, type, width, height, ...
+    const QStringList images = CupsTestQueues::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), queues.RawFile})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .mid(2);
+    ASSERT_EQ(images.size(), 3);
+    const char *const sizes[] = {"2480 3508", "3508 2480", "2480 3508"};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList columns = images[i].simplified().split(QLatin1Char(' '));
+        EXPECT_EQ(columns.mid(3, 2).join(QLatin1Char(' ')), QString::fromLatin1(sizes[i])) << images[i].toStdString();
+    }
+
+    for (const bool rotate : {false, true}) {
+        SCOPED_TRACE(rotate);
+        const QString html = uniqueTitle("html");
+        ASSERT_TRUE(printer.PrintFileData(htmlTitled(html), QStringLiteral("html"), 0, 0, rotate))
+            << printer.LastErrorStr().toStdString();
+        ASSERT_TRUE(CupsTestQueues::Drained(queues.RawQueue));
+        const PdfFacts sent = PdfFacts::Of(queues.RawFile);
+        EXPECT_EQ(sent.Title, html);
+        EXPECT_EQ(sent.Pages, 1);
+        EXPECT_EQ(sent.PageSize, rotate ? QStringLiteral("842 x 595") : QStringLiteral("595 x 842"));
+    }
+}
+
+TEST_F(GPrinterOnCups, QueueThatDoesNotExistUnderThatNameIsRefused)
+{
+    for (const QString &name : {QStringLiteral("ZulNoSuchQueue"), queues.PdfQueue.toLower()}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(printer.Connect(name));
+        EXPECT_FALSE(printer.PrintFileData(pdfBase64(1, QStringLiteral("x")), QStringLiteral("pdf"), 0, 0, false));
+        const QString text = QStringLiteral("Printer ") + name + QStringLiteral(" is not installed!");
+        EXPECT_EQ(printer.LastErrorStr(), text);
+        EXPECT_EQ(device.last(), QStringLiteral("Drukarka:Printing failed! Msg: ") + text);
+        EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Print pdf - FAIL ") + text);
+    }
+}
+
+TEST_F(GPrinterOnCups, DataThatIsNoPdfFailsWithTheReason)
+{
+    ASSERT_TRUE(printer.Connect(queues.PdfQueue));
+    EXPECT_FALSE(printer.PrintFileData(QString::fromLatin1(QByteArray("not a pdf").toBase64()), QStringLiteral("pdf"),
+                                       0, 0, false));
+    EXPECT_EQ(printer.LastErrorStr(), QStringLiteral("Cannot open the PDF document: not a PDF file"));
+    EXPECT_TRUE(device.contains(QStringLiteral("Drukarka:Printing failed! Msg: ") + printer.LastErrorStr()));
+    EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Print pdf - FAIL ") + printer.LastErrorStr());
+}
+
+// Two printers print at once from two threads, each document through its own temporary file.
+TEST_F(GPrinterOnCups, TwoPrintsAtOnceBothComeOut)
+{
+    TZulGPrinter other;
+    ASSERT_TRUE(printer.Connect(queues.PdfQueue));
+    ASSERT_TRUE(other.Connect(queues.PdfQueue));
+    const QString oneTitle = uniqueTitle("jeden");
+    const QString twoTitle = uniqueTitle("dwa");
+    const QString one = pdfBase64(1, oneTitle);
+    const QString two = pdfBase64(2, twoTitle);
+    bool onePrinted = false;
+    bool twoPrinted = false;
+    std::thread first([&] { onePrinted = printer.PrintFileData(one, QStringLiteral("pdf"), 0, 0, false); });
+    std::thread second([&] { twoPrinted = other.PrintFileData(two, QStringLiteral("pdf"), 0, 0, false); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(onePrinted) << printer.LastErrorStr().toStdString();
+    EXPECT_TRUE(twoPrinted) << other.LastErrorStr().toStdString();
+    const QStringList ones = queues.PdfJobs(oneTitle, 1);
+    const QStringList twos = queues.PdfJobs(twoTitle, 1);
+    ASSERT_EQ(ones.size(), 1);
+    ASSERT_EQ(twos.size(), 1);
+    EXPECT_EQ(PdfFacts::Of(ones.first()).Pages, 1);
+    EXPECT_EQ(PdfFacts::Of(twos.first()).Pages, 2);
+}
+
+} // namespace
