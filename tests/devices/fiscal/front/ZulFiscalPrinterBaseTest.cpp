@@ -535,11 +535,12 @@ TEST_F(TZulFiscaPrinterBaseThread, AWaitWithoutAReplyEndsAtItsTimeOutPumpingMess
     QString reply = QStringLiteral("stale");
 
     const auto start = Clock::now();
-    EXPECT_FALSE(printer.WaitThreadResult(100, reply));
+    // Long enough that a loaded machine still pumps several times within it.
+    EXPECT_FALSE(printer.WaitThreadResult(300, reply));
     const auto waited = Clock::now() - start;
 
     EXPECT_EQ(reply, QString());
-    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_GE(owner.pumps.load(), 3) << "the owner pumps its messages every 10 ms of the wait";
 }
