@@ -19,24 +19,11 @@ namespace {
 
 using zultest::RunningService;
 
-// A title no other test's job bears: cups-pdf names the output after it.
-QString uniqueTitle(const char *lWhat)
-{
-    return QString::fromLatin1(lWhat) + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
 class JobQueuePage : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QCoreApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        fApp = std::make_unique<QGuiApplication>(fArgc, fArgv);
-    }
-    static void TearDownTestSuite() { fApp.reset(); }
+    static void SetUpTestSuite() { CupsTestQueues::GuiApp::Start(); }
+    static void TearDownTestSuite() { CupsTestQueues::GuiApp::Stop(); }
 
     void SetUp() override
     {
@@ -52,25 +39,6 @@ protected:
                "\r\n[GPrinter2]\r\nName=zepsuta\r\nPort=ZulNoSuchQueue\r\n";
     }
 
-    // An A4 PDF of lPages pages titled lTitle, in Base64.
-    static QByteArray pdfBase64(int lPages, const QString &lTitle)
-    {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter writer(&buffer);
-            writer.setTitle(lTitle);
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            QPainter painter(&writer);
-            for (int i = 1; i <= lPages; ++i) {
-                if (i > 1)
-                    writer.newPage();
-                painter.drawText(QPointF(500, 500), QStringLiteral("Strona %1").arg(i));
-            }
-        }
-        return buffer.data().toBase64();
-    }
-
     static QByteArray pageJob(const QString &lId, const QByteArray &lAttributes, const QByteArray &lFiles)
     {
         return "<root><receipts><receipt id=\"" + lId.toUtf8() + "\" type=\"document\" " + lAttributes + ">" + lFiles +
@@ -78,22 +46,16 @@ protected:
     }
 
     CupsTestQueues queues;
-
-private:
-    static inline int fArgc = 1;
-    static inline char fName[16] = "zul_tests";
-    static inline char *fArgv[2] = {fName, nullptr};
-    static inline std::unique_ptr<QGuiApplication> fApp;
 };
 
 TEST_F(JobQueuePage, APdfAndAnHtmlFileOfAPageJobComeOutOfTheQueueAndTheDocumentEndsPrinted)
 {
-    const QString pdfTitle = uniqueTitle("umowa");
-    const QString htmlTitle = uniqueTitle("faktura");
+    const QString pdfTitle = CupsTestQueues::UniqueTitle("umowa");
+    const QString htmlTitle = CupsTestQueues::UniqueTitle("faktura");
     RunningService service(printers());
     service.start();
     service.drop("g1.xml", pageJob("G1", {},
-                                   "<file type=\"pdf\">" + pdfBase64(2, pdfTitle) +
+                                   "<file type=\"pdf\">" + CupsTestQueues::PdfBase64(2, pdfTitle).toLatin1() +
                                        "</file><file type=\"html\"><![CDATA[<html><head><title>" +
                                        htmlTitle.toUtf8() + "</title></head><body><p>Faktura</p></body></html>]]></file>"));
     ASSERT_TRUE(service.waitUntil([&] { return service.settled("G1"); })) << qPrintable(service.mainLog());
@@ -116,7 +78,7 @@ TEST_F(JobQueuePage, APageJobOnAPrinterWhoseQueueIsMissingEndsWithThePrintersErr
 {
     RunningService service(printers());
     service.start();
-    service.drop("g2.xml", pageJob("G2", "printer=\"zepsuta\"", "<file>" + pdfBase64(1, QStringLiteral("x")) + "</file>"));
+    service.drop("g2.xml", pageJob("G2", "printer=\"zepsuta\"", "<file>" + CupsTestQueues::PdfBase64(1, QStringLiteral("x")).toLatin1() + "</file>"));
     ASSERT_TRUE(service.waitUntil([&] { return service.settled("G2"); })) << qPrintable(service.mainLog());
     service.stop();
 
@@ -134,14 +96,14 @@ TEST_F(JobQueuePage, APageJobOnAPrinterWhoseQueueIsMissingEndsWithThePrintersErr
 // fails for good, saying which files printed, and the first file came out once.
 TEST_F(JobQueuePage, APageJobWhoseSecondFileFailsIsNotPrintedAgain)
 {
-    const QString firstTitle = uniqueTitle("pierwszy");
+    const QString firstTitle = CupsTestQueues::UniqueTitle("pierwszy");
     QByteArray settings = printers();
     settings.replace("NoProbeOnError=1\r\n", "");  // a retry would be taken again
     RunningService service(settings);
     service.start();
     service.drop("g3.xml", pageJob("G3", {},
-                                   "<file type=\"pdf\">" + pdfBase64(1, firstTitle) +
-                                       "</file><file type=\"PDF\">" + pdfBase64(1, QStringLiteral("drugi")) + "</file>"));
+                                   "<file type=\"pdf\">" + CupsTestQueues::PdfBase64(1, firstTitle).toLatin1() +
+                                       "</file><file type=\"PDF\">" + CupsTestQueues::PdfBase64(1, QStringLiteral("drugi")).toLatin1() + "</file>"));
     ASSERT_TRUE(service.waitUntil([&] { return service.settled("G3"); })) << qPrintable(service.mainLog());
     service.stop();
 

@@ -2,7 +2,13 @@
 // and output places from the environment, and the jobs that came out, read with pdfinfo.
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QUuid>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -13,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
 struct CupsTestQueues
 {
@@ -20,6 +27,55 @@ struct CupsTestQueues
     QString PdfOut;
     QString RawQueue;  // keeps the last job as sent in RawFile
     QString RawFile;
+
+    // Fonts, images and printers need a GUI application; one per test suite.
+    class GuiApp
+    {
+    public:
+        static void Start()
+        {
+            if (QCoreApplication::instance())
+                return;
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            fApp = std::make_unique<QGuiApplication>(fArgc, fArgv);
+        }
+        static void Stop() { fApp.reset(); }
+
+    private:
+        static inline int fArgc = 1;
+        static inline char fName[16] = "zul_tests";
+        static inline char *fArgv[2] = {fName, nullptr};
+        static inline std::unique_ptr<QGuiApplication> fApp;
+    };
+
+    // A title no other test's job bears: cups-pdf names the output after it.
+    static QString UniqueTitle(const char *lWhat)
+    {
+        return QString::fromLatin1(lWhat) + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    }
+
+    // An A4 PDF of lPages pages titled lTitle, each with its number written on it, in Base64;
+    // page lLandscape (none when 0) lies turned.
+    static QString PdfBase64(int lPages, const QString &lTitle, int lLandscape = 0)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setTitle(lTitle);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            QPainter painter(&writer);
+            for (int i = 1; i <= lPages; ++i) {
+                if (i > 1) {
+                    writer.setPageOrientation(i == lLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+                    writer.newPage();
+                }
+                painter.drawText(QPointF(500, 500), QStringLiteral("Strona %1").arg(i));
+            }
+        }
+        return QString::fromLatin1(buffer.data().toBase64());
+    }
 
     // The queues, or none when the print peer is not running.
     static bool Read(CupsTestQueues &lQueues)

@@ -21,55 +21,6 @@
 // queue, whose PDF output pdfinfo reads, and a raw queue that keeps the job as sent.
 namespace {
 
-// Fonts, images and printers need a GUI application; one per test suite.
-class GuiApp
-{
-public:
-    static void Start()
-    {
-        if (QCoreApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        fApp = std::make_unique<QGuiApplication>(fArgc, fArgv);
-    }
-    static void Stop() { fApp.reset(); }
-
-private:
-    static inline int fArgc = 1;
-    static inline char fName[16] = "zul_tests";
-    static inline char *fArgv[2] = {fName, nullptr};
-    static inline std::unique_ptr<QGuiApplication> fApp;
-};
-
-// A title no other test's job bears: cups-pdf names the output after it.
-QString uniqueTitle(const char *lWhat)
-{
-    return QString::fromLatin1(lWhat) + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-// An A4 PDF of lPages pages titled lTitle, each with its number written on it, in Base64;
-// page lLandscape (none when 0) lies turned.
-QString pdfBase64(int lPages, const QString &lTitle, int lLandscape = 0)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(lTitle);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        QPainter painter(&writer);
-        for (int i = 1; i <= lPages; ++i) {
-            if (i > 1) {
-                writer.setPageOrientation(i == lLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-                writer.newPage();
-            }
-            painter.drawText(QPointF(500, 500), QStringLiteral("Strona %1").arg(i));
-        }
-    }
-    return QString::fromLatin1(buffer.data().toBase64());
-}
-
 QString htmlTitled(const QString &lTitle)
 {
     return QStringLiteral("<html><head><title>") + lTitle +
@@ -79,8 +30,8 @@ QString htmlTitled(const QString &lTitle)
 class GuiTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { GuiApp::Start(); }
-    static void TearDownTestSuite() { GuiApp::Stop(); }
+    static void SetUpTestSuite() { CupsTestQueues::GuiApp::Start(); }
+    static void TearDownTestSuite() { CupsTestQueues::GuiApp::Stop(); }
 };
 
 class HtmlToPdf : public GuiTest
@@ -125,7 +76,7 @@ TEST_F(GPrinterTest, RefusesTypesOtherThanPdfAndHtmlInSmallLetters)
     for (const char *type : {"PDF", "Html", "txt"}) {
         SCOPED_TRACE(type);
         main.clear();
-        EXPECT_FALSE(printer.PrintFileData(pdfBase64(1, QStringLiteral("t")), QString::fromLatin1(type), 0, 0, false));
+        EXPECT_FALSE(printer.PrintFileData(CupsTestQueues::PdfBase64(1, QStringLiteral("t")), QString::fromLatin1(type), 0, 0, false));
         const QString text = QStringLiteral("Format ") + QString::fromLatin1(type) + QStringLiteral(" is not supported!");
         EXPECT_EQ(printer.LastErrorStr(), text);
         EXPECT_EQ(main, QStringList{QStringLiteral("Drukarka: Print ") + QString::fromLatin1(type) +
@@ -193,9 +144,9 @@ TEST_F(GPrinterOnCups, PdfOfThreePagesIsOneJobOfThreePages)
     for (const char *type : {"pdf", ""}) {
         SCOPED_TRACE(type);
         device.clear();
-        const QString title = uniqueTitle("trzy");
+        const QString title = CupsTestQueues::UniqueTitle("trzy");
         ASSERT_TRUE(printer.Connect(queues.PdfQueue));
-        ASSERT_TRUE(printer.PrintFileData(pdfBase64(3, title), QString::fromLatin1(type), 0, 0, false))
+        ASSERT_TRUE(printer.PrintFileData(CupsTestQueues::PdfBase64(3, title), QString::fromLatin1(type), 0, 0, false))
             << printer.LastErrorStr().toStdString();
         EXPECT_EQ(printer.LastErrorStr(), QString());
         EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Print pdf - SUCCESS"));
@@ -220,7 +171,7 @@ TEST_F(GPrinterOnCups, HtmlPrintsOnA4InPortraitOrTurnedToLandscape)
 {
     for (const bool rotate : {false, true}) {
         SCOPED_TRACE(rotate);
-        const QString title = uniqueTitle(rotate ? "poziomo" : "pionowo");
+        const QString title = CupsTestQueues::UniqueTitle(rotate ? "poziomo" : "pionowo");
         ASSERT_TRUE(printer.Connect(queues.PdfQueue));
         ASSERT_TRUE(printer.PrintFileData(htmlTitled(title), QStringLiteral("html"), 0, 0, rotate))
             << printer.LastErrorStr().toStdString();
@@ -238,9 +189,9 @@ TEST_F(GPrinterOnCups, HtmlPrintsOnA4InPortraitOrTurnedToLandscape)
 // holds the last job.)
 TEST_F(GPrinterOnCups, RawQueueKeepsTheJobWithPagesOfAtMost300DpiTurnedAsAsked)
 {
-    const QString title = uniqueTitle("surowy");
+    const QString title = CupsTestQueues::UniqueTitle("surowy");
     ASSERT_TRUE(printer.Connect(queues.RawQueue));
-    ASSERT_TRUE(printer.PrintFileData(pdfBase64(3, title, 2), QStringLiteral("pdf"), 0, 0, false))
+    ASSERT_TRUE(printer.PrintFileData(CupsTestQueues::PdfBase64(3, title, 2), QStringLiteral("pdf"), 0, 0, false))
         << printer.LastErrorStr().toStdString();
     ASSERT_TRUE(CupsTestQueues::Drained(queues.RawQueue));
     const PdfFacts facts = PdfFacts::Of(queues.RawFile);
@@ -262,7 +213,7 @@ TEST_F(GPrinterOnCups, RawQueueKeepsTheJobWithPagesOfAtMost300DpiTurnedAsAsked)
 
     for (const bool rotate : {false, true}) {
         SCOPED_TRACE(rotate);
-        const QString html = uniqueTitle("html");
+        const QString html = CupsTestQueues::UniqueTitle("html");
         ASSERT_TRUE(printer.PrintFileData(htmlTitled(html), QStringLiteral("html"), 0, 0, rotate))
             << printer.LastErrorStr().toStdString();
         ASSERT_TRUE(CupsTestQueues::Drained(queues.RawQueue));
@@ -278,7 +229,7 @@ TEST_F(GPrinterOnCups, QueueThatDoesNotExistUnderThatNameIsRefused)
     for (const QString &name : {QStringLiteral("ZulNoSuchQueue"), queues.PdfQueue.toLower()}) {
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(printer.Connect(name));
-        EXPECT_FALSE(printer.PrintFileData(pdfBase64(1, QStringLiteral("x")), QStringLiteral("pdf"), 0, 0, false));
+        EXPECT_FALSE(printer.PrintFileData(CupsTestQueues::PdfBase64(1, QStringLiteral("x")), QStringLiteral("pdf"), 0, 0, false));
         const QString text = QStringLiteral("Printer ") + name + QStringLiteral(" is not installed!");
         EXPECT_EQ(printer.LastErrorStr(), text);
         EXPECT_EQ(device.last(), QStringLiteral("Drukarka:Printing failed! Msg: ") + text);
@@ -302,10 +253,10 @@ TEST_F(GPrinterOnCups, TwoPrintsAtOnceBothComeOut)
     TZulGPrinter other;
     ASSERT_TRUE(printer.Connect(queues.PdfQueue));
     ASSERT_TRUE(other.Connect(queues.PdfQueue));
-    const QString oneTitle = uniqueTitle("jeden");
-    const QString twoTitle = uniqueTitle("dwa");
-    const QString one = pdfBase64(1, oneTitle);
-    const QString two = pdfBase64(2, twoTitle);
+    const QString oneTitle = CupsTestQueues::UniqueTitle("jeden");
+    const QString twoTitle = CupsTestQueues::UniqueTitle("dwa");
+    const QString one = CupsTestQueues::PdfBase64(1, oneTitle);
+    const QString two = CupsTestQueues::PdfBase64(2, twoTitle);
     bool onePrinted = false;
     bool twoPrinted = false;
     std::thread first([&] { onePrinted = printer.PrintFileData(one, QStringLiteral("pdf"), 0, 0, false); });
