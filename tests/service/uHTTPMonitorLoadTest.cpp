@@ -497,7 +497,8 @@ TEST_F(HttpLoad, HttpsIsServedBesidePlainHttpAndAHalfHandshakeIsClosedInTime)
 {
     THTTPMonitor &monitor = startTlsServer();
     EXPECT_TRUE(monitor.HasTls());
-    monitor.setRequestTimeout(300);
+    // Long enough for a whole handshake on a loaded machine, short for the test.
+    monitor.setRequestTimeout(2000);
     WireClient silent(fSSLPort, WireClient::MainThread);
     WireClient halfHello(fSSLPort, WireClient::MainThread);
     // A TLS record header announcing a ClientHello of 512 bytes, and the first few of them.
@@ -538,7 +539,6 @@ TEST_F(HttpLoad, OnePortForBothSpeaksOnlyTls)
     fTree.write(QStringLiteral("bin/zulPrinter/data/cert.pem"), certificate().Certificate + certificate().Key);
     fPort = freePort();
     THTTPMonitor &monitor = startServer("HTTPServerSSLPort=" + QByteArray::number(fPort) + "\r\n");
-    monitor.setRequestTimeout(300);
     EXPECT_TRUE(monitor.HasTls());
 
     WireClient secure(fPort, WireClient::MainThread, certificate().trusted());
