@@ -1,7 +1,7 @@
-// SANE's test backend for a test program: SANE reads its configuration when it starts, so
-// the first call, before any scanner is made, points it at a folder of the process's own
-// that enables only the test backend (devices test:0 and test:1), never the machine's
-// scanners or network backends.
+// SANE's test backend for a test program: zulsane, started for every list and scan, inherits
+// the process's environment, so the first call, before any scanner is made, points SANE at a
+// folder of the process's own that enables only the test backend (devices test:0 and test:1),
+// never the machine's scanners or network backends.
 #pragma once
 
 #include <QByteArray>

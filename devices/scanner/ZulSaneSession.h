@@ -1,69 +1,75 @@
-// SANE for the process: the library is initialised once, when it is first used, and stays so
-// until the process ends (ending it unloads the backends, whose threads and buffers may
-// still be in use); its devices are listed, opened by name, given options and read into an
-// image. Status numbers are SANE's own (SANE_Status: 0 good, 2 cancelled, 6 jammed, ...).
+// SANE through the program zulsane, one child process per list or scan, so that no backend
+// runs in this process: backends cancel their reader threads asynchronously, which can leave
+// a lock of the process held for ever, and a jammed device may hang in any call. A child that
+// hangs is ended; its outcome is taken as soon as it is whole. Status numbers are SANE's own
+// (SANE_Status: 0 good, 2 cancelled, 6 jammed, ...).
 #pragma once
 
 #include <QImage>
 #include <QList>
+#include <QPair>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <memory>
 
 // One device as SANE lists it.
 struct TZulSaneDeviceInfo
 {
-    QString Name;    // "test:0", "pixma:04A91234_ABC": what sane_open takes
+    QString Name;    // "test:0", "pixma:04A91234_ABC": what zulsane scan takes
     QString Vendor;
     QString Model;   // the product name
     QString Type;
 };
 
-class TZulSaneDevice;
+// The zulsane program and how long its runs may take.
+struct TZulSaneProgram
+{
+    QString Path;
+    std::chrono::milliseconds ListBound{std::chrono::seconds(30)};
+    std::chrono::milliseconds ScanBound{std::chrono::minutes(10)};
+    // How long a child may take to exit once its outcome is whole, or to answer a cancel.
+    std::chrono::milliseconds Grace{std::chrono::seconds(2)};
+
+    // zulsane next to the running program.
+    static TZulSaneProgram Installed();
+};
+
+// Options by SANE name ("mode", "resolution", "br-x") and value as text, set in this order.
+using TZulSaneOptions = QList<QPair<QString, QString>>;
 
 class TZulSaneSession
 {
 public:
     static constexpr int32_t StatusGood = 0;
     static constexpr int32_t StatusCancelled = 2;
+    // A child that ended or was ended without a whole outcome.
+    static constexpr int32_t StatusIoError = 9;
 
     TZulSaneSession() = delete;
 
-    // The devices SANE finds now, local and networked alike; empty when it finds none or
-    // SANE could not start.
-    static QList<TZulSaneDeviceInfo> Devices();
-    // Opens the device lName (its SANE name); null with lStatus set when it cannot be opened.
-    static std::unique_ptr<TZulSaneDevice> Open(const QString &lName, int32_t &lStatus);
-
-    // SANE's text for a status number.
-    static QString StatusText(int32_t lStatus);
+    // The devices SANE finds now, local and networked alike; empty when it finds none, SANE
+    // could not start or the list did not come within the program's bound.
+    static QList<TZulSaneDeviceInfo> Devices(const TZulSaneProgram &lProgram = TZulSaneProgram::Installed());
 };
 
-// An open SANE device. One acquisition at a time; Cancel may come from any thread.
+// A SANE device by name; each acquisition opens it in a child of its own.
 class TZulSaneDevice
 {
 public:
-    explicit TZulSaneDevice(void *lHandle);
-    ~TZulSaneDevice();
-    TZulSaneDevice(const TZulSaneDevice &) = delete;
-    TZulSaneDevice &operator=(const TZulSaneDevice &) = delete;
+    explicit TZulSaneDevice(QString lName, TZulSaneProgram lProgram = TZulSaneProgram::Installed());
 
-    // Sets the option named lName (its SANE name: "mode", "resolution", "br-x") from text:
-    // "yes"/"no" or "1"/"0" for a switch, a number for a whole or fixed-point value (every
-    // element of a vector), the text itself otherwise. SANE's status; 4 (invalid) for a name
-    // the device lacks or a value of the wrong kind.
-    int32_t SetOption(const QString &lName, const QString &lValue);
-
-    // Scans one frame into lImage: starts, reads until the end of the frame and ends the
-    // acquisition. Gray and colour at 1, 8 and 16 bits; colour sent in three passes is not
-    // read (status 1, unsupported). Blocks; SANE's status, StatusGood with the image.
-    int32_t Acquire(QImage &lImage);
-    // Ends an acquisition in progress: Acquire answers StatusCancelled. Any thread.
-    void Cancel();
+    // Sets lOptions in order and scans one frame into lImage: text values are "yes"/"no" or
+    // "1"/"0" for a switch, a number for a whole or fixed-point value (every element of a
+    // vector), the text itself otherwise; a name the device lacks or a value of the wrong kind
+    // is status 4 (invalid). Gray and colour at 1, 8 and 16 bits; colour sent in three passes
+    // is status 1 (unsupported). Blocks until the outcome is whole, lCancelled turns true
+    // (StatusCancelled) or the scan bound passes (StatusIoError); SANE's status, StatusGood
+    // with the image.
+    int32_t Acquire(const TZulSaneOptions &lOptions, const std::atomic<bool> &lCancelled, QImage &lImage) const;
 
 private:
-    int32_t readFrame(QByteArray &lData, int32_t lBytesPerLine, int32_t &lLines);
-
-    void *fHandle;
+    QString fName;
+    TZulSaneProgram fProgram;
 };

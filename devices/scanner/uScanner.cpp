@@ -197,12 +197,9 @@ bool TZulScanner::openDevice(const QString &lCom)
         setLastError(kNotFound);
         return false;
     }
-    int32_t status = TZulSaneSession::StatusGood;
-    fDevice = TZulSaneSession::Open(name, status);
-    fConnected = fDevice != nullptr;
-    if (!fDevice)
-        setLastError(TZulSaneSession::StatusText(status));
-    return fDevice != nullptr;
+    fDevice = std::make_unique<TZulSaneDevice>(name);
+    fConnected = true;
+    return true;
 }
 
 bool TZulScanner::AutoConnect()
@@ -316,7 +313,7 @@ void TZulScanner::runNext()
 }
 
 // A scan whose window is cancelled before Scan ends at once; one waiting for its turn ends
-// as cancelled when the turn comes; the one running is cancelled on the device.
+// as cancelled when the turn comes; the one running sees the flag and its child is ended.
 void TZulScanner::cancelJob(const std::shared_ptr<TScanJob> &lJob)
 {
     lJob->Cancelled = true;
@@ -325,9 +322,6 @@ void TZulScanner::cancelJob(const std::shared_ptr<TScanJob> &lJob)
         scanEnded(lJob, TZulSaneSession::StatusCancelled, QImage());
         return;
     }
-    const std::lock_guard lock(fRunningMutex);
-    if (fRunning == lJob && fDevice)
-        fDevice->Cancel();
 }
 
 void TZulScanner::SetOption(const QString &lName, const QString &lValue)
@@ -350,14 +344,8 @@ void TZulScanner::acquire(const std::shared_ptr<TScanJob> &lJob)
     }
     int32_t status = TZulSaneSession::StatusCancelled;
     QImage image;
-    if (fDevice && !lJob->Cancelled) {
-        status = TZulSaneSession::StatusGood;
-        for (auto option = lJob->Options.begin();
-             status == TZulSaneSession::StatusGood && option != lJob->Options.end(); ++option)
-            status = fDevice->SetOption(option->first, option->second);
-        if (status == TZulSaneSession::StatusGood)
-            status = fDevice->Acquire(image);
-    }
+    if (fDevice && !lJob->Cancelled)
+        status = fDevice->Acquire(lJob->Options, lJob->Cancelled, image);
     if (lJob->Cancelled && status == TZulSaneSession::StatusGood)
         status = TZulSaneSession::StatusCancelled;
     {
@@ -462,10 +450,8 @@ void TZulScanner::endWorkers()
     if (fWorker) {
         {
             const std::lock_guard lock(fRunningMutex);
-            if (fRunning) {
+            if (fRunning)
                 fRunning->Cancelled = true;
-                fDevice->Cancel();
-            }
         }
         fWorker->wait();
         delete fWorker;

@@ -69,9 +69,9 @@ public:
     static QStringList getScannersArray();
     static QString getScanners();
 
-    // Opens the SANE device whose name is lCom (letter case counts) or, failing that, the
-    // first whose model name is lCom. False with LastErrorStr ("Scanner not found!", SANE's
-    // text of a failed open) when none opens; a running attempt refuses a second one.
+    // Chooses the SANE device whose name is lCom (letter case counts) or, failing that, the
+    // first whose model name is lCom; each scan opens it. False with LastErrorStr ("Scanner
+    // not found!") when SANE lists none such; a running attempt refuses a second one.
     bool Connect(const QString &lCom);
     // True when connected, else Connect with LastCom.
     bool AutoConnect();
