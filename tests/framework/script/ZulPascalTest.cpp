@@ -204,8 +204,9 @@ TEST_F(PascalTest, RunCodeSplitsOnlyARoutineNameWithArgumentsAndRunsOtherTextAsP
         {true, "WriteLn('x')", {}, "@%%$!@", {}},
         // Program text, whatever colons it holds, runs in a fresh interpreter.
         {false, "WriteLn('k')", {}, "@##!#$@", {"k"}},
-        {false, "x := 'a:b'; WriteLn(x)", {}, "@##!#$@", {"a:b"}},
-        {false, "x:=1; WriteLn(x + 1)", {}, "@##!#$@", {"2"}},
+        {false, "var x: string; begin x := 'a:b'; WriteLn(x); end.", {}, "@##!#$@", {"a:b"}},
+        {false, "var x; begin x:=1; WriteLn(x + 1); end.", {}, "@##!#$@", {"2"}},
+        {false, "WriteLn('c:d')", {}, "@##!#$@", {"c:d"}},
         {false, "WriteLn(", {}, "@%%$!@", {}},
         {false, "   ", {}, "False", {}},
     };
