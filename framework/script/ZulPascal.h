@@ -1,0 +1,190 @@
+// TZulPascal: one script interpreter of the program. Loads a script (a plain or an
+// encrypted ".kvp" file, a text, a definition element, or a file of the library
+// registry), keeps a compiled-code file next to it, compiles and runs its main block,
+// calls its routines by name, and offers it timers that call its routines.
+// TZulPascalExt is the ordered set of interpreters of one window; it runs a named
+// routine in them until one asks to stop. Interpreters belong to the thread that made
+// them; the process-wide list of live interpreters is guarded.
+#pragma once
+
+#include "ZulClasses.h"
+#include "ZulPascalLibs.h"
+#include "ZulScriptEngine.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IXMLNode;
+class QTimer;
+class TZulBaseApp;
+
+// Nothing was returned: the start value of every run over a window's interpreters.
+inline const QString kZulNoValue = QStringLiteral("@@%$!@");
+// Returned by a script function to stop a run over a window's interpreters.
+inline const QString kZulBreakValue = QStringLiteral("@##!#$@");
+// The interpreter has no routine of the name asked for.
+inline const QString kZulNotFound = QStringLiteral("@%%$!@");
+
+// Stands in for a missing Home, Page, Form, DB or Main.
+class TNullObject : public TObject
+{
+};
+
+// One script timer: its window timer, its lower-case name and the text it runs.
+class TTimerEvent : public TObject
+{
+public:
+    TTimerEvent(std::unique_ptr<QTimer> lTimer, const QString &lName, const QString &lFnc, quint64 lSerial);
+    ~TTimerEvent() override;
+
+    QTimer *Timer() const { return fTimer.get(); }
+    const QString &Name() const { return fName; }
+    const QString &Fnc() const { return fFnc; }
+    quint64 Serial() const { return fSerial; }
+
+private:
+    std::unique_ptr<QTimer> fTimer;
+    QString fName;
+    QString fFnc;
+    quint64 fSerial;
+};
+
+class TZulPascal : public TObject
+{
+public:
+    // How the interpreter shows a message when errors are not raised: a plain box or an
+    // error box. The default goes to the application's boxes (APP), when there is one.
+    enum class TMessageKind { Plain, Error };
+    using TMessageSink = std::function<void(TMessageKind lKind, const QString &lText)>;
+    static void setMessageSink(TMessageSink lSink);
+
+    // The owners are opaque to the interpreter; lAPP gets InitPascal while the engine is set up.
+    TZulPascal(TObject *lFormCreator, TObject *lPage, TObject *lDB, TZulBaseApp *lAPP);
+    ~TZulPascal() override;
+    TZulPascal(const TZulPascal &) = delete;
+    TZulPascal &operator=(const TZulPascal &) = delete;
+
+    TObject *FormCreator() const { return fFormCreator; }
+    TObject *Page() const { return fPage; }
+    void setPage(TObject *lPage) { fPage = lPage; }
+    TObject *DB() const { return fDB; }
+    void setDB(TObject *lDB) { fDB = lDB; }
+    TZulBaseApp *App() const { return fAPP; }
+    bool RaiseError() const { return fRaiseError; }
+    void setRaiseError(bool lRaise) { fRaiseError = lRaise; }
+    const QString &FileName() const { return fFileName; }
+    const QString &Path() const { return fPath; }
+    bool UseCacheFile() const { return fUseCacheFile; }
+    void setUseCacheFile(bool lUse) { fUseCacheFile = lUse; }
+    bool UsePrecompile() const { return fUsePrecompile; }
+    void setUsePrecompile(bool lUse) { fUsePrecompile = lUse; }
+    const TScriptValue &LastResult() const { return fLastResult; }
+    TNullObject *NullObject() const { return fNullObject.get(); }
+    // True when the last load took its text from a fresh compiled-code file.
+    bool LoadedFromCodeFile() const { return fFromCodeFile; }
+
+    // Host tables offered to the script, kept across loads.
+    void addLibrary(std::shared_ptr<const TScriptLibrary> lLibrary);
+    // A bound the caller asks for: polled while the script runs, true stops it (a run
+    // error); and the engine's depth, stack and size limits.
+    void setStopCheck(std::function<bool()> lCheck) { fStopCheck = std::move(lCheck); }
+    void setLimits(const TScriptLimits &lLimits);
+
+    void Clear();
+    bool isRunning() const { return fRunning > 0; }
+    bool LoadFromFile(const QString &lFileName, const QString &fAddPath);
+    bool LoadFromCode(const QString &Code, const QString &lFileName);
+    bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);
+    bool CompileAndRun(bool fAutoRun);
+    TScriptValue RunCode(bool lOnlyFunction, const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    // Loads the registered library files (one per line) as units of the script.
+    void LoadLibraries(const QString &lLibs);
+
+    QString CreateTimer(const QString &lName, int lTimeout, const QString &lFnc);
+    bool DeleteTimer(const QString &lName);
+    bool DeleteAllTimers();
+    bool SetStatusTimer(const QString &lName, bool lStatus);
+    const TZulList<TTimerEvent> &Timers() const { return fTimers; }
+    // The tick of a script timer: runs its function with the timer off, then turns it
+    // on again unless the timer was deleted meanwhile.
+    void TimerTick(QTimer *lTimer);
+
+    static bool parseResult(const TScriptValue &V, QString &S);
+    static bool resultIsTrue(const QString &S);
+    static bool resultIsFalse(const QString &S);
+    // The first live interpreter of the file (any case) and page; none for an empty name.
+    static TZulPascal *FindInterpreterByFile(const QString &lFileName, TObject *lPage);
+    // Runs lPreprocessed over Code; see TZulPreprocessor.
+    static QString Preprocesor(const QString &Code, QStringList &lLibs, const QString &fFileName);
+
+private:
+    struct TUnit
+    {
+        QString text;
+        QString fileName;
+    };
+
+    void newEngine();
+    bool loadPlainOrCached(const QString &lName);
+    bool loadFromRegistry(const QString &lName);
+    void setFile(const QString &lFileName);
+    QString codeFileName() const;
+    bool encrypted() const;
+    void fail(const QString &lPrefix, const TScriptError &lError);
+    void report(TMessageKind lKind, const QString &lText);
+    TScriptValue CallRoutine(const QString &lName, bool lOnlyFunction, const std::vector<TScriptValue> &lArgs);
+    TScriptValue runAsProgram(const QString &lText);
+    void writeCodeFile();
+
+    TObject *fFormCreator;
+    TObject *fPage;
+    TObject *fDB;
+    TZulBaseApp *fAPP;
+    bool fRaiseError = false;
+    QString fFileName;
+    QString fPath;
+    bool fUseCacheFile = true;
+    bool fUsePrecompile = true;
+    std::unique_ptr<TNullObject> fNullObject;
+    std::unique_ptr<TScriptEngine> fScripter;
+    std::vector<std::shared_ptr<const TScriptLibrary>> fLibraries;
+    std::shared_ptr<TScriptLibrary> fConstants;
+    TScriptLimits fLimits;
+    std::function<bool()> fStopCheck;
+    TScriptValue fLastResult;
+    TZulList<TTimerEvent> fTimers{true, false};
+    quint64 fTimerSerial = 0;
+
+    // The loaded script: its processed text, the units of its libraries, what made it.
+    QString fSource;
+    QString fRawCode;
+    QList<TZulScriptDependency> fDependencies;
+    QStringList fLibs;
+    QHash<QString, TUnit> fUnits; // by lower-case unit name
+    bool fCompiled = false;
+    bool fFromCodeFile = false;
+    bool fHalt = false;
+    int fRunning = 0;
+};
+
+class TZulPascalExt : public TZulList<TZulPascal>
+{
+public:
+    TZulPascalExt() : TZulList<TZulPascal>(true, false) {}
+
+    // Last interpreter to first (RunFunctionIfExists), first to last (...G), until one
+    // answers BREAKVALUE. The answer is that of the last interpreter that ran the function.
+    TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TScriptValue RunFunctionIfExistsG(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    // Last to first, running the text as program text until some interpreter has the function.
+    TScriptValue RunCode(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    void setDB(TObject *lDB);
+
+private:
+    TScriptValue walk(bool lBackwards, const QString &Code, const std::vector<TScriptValue> &Input);
+};
