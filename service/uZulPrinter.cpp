@@ -20,6 +20,7 @@
 #include "uZulServiceText.h"
 #include "uZulCommandInterpreter.h"
 #include "uZulServiceCommandHost.h"
+#include "uGPrinter.h"
 #include "uScanner.h"
 
 #include <QCoreApplication>
@@ -106,23 +107,15 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         channel->Worker().TerminateAndWait();
     }
     fInstances.reset();
-    releaseScanners();
+    // A scanner still held elsewhere must not reach the freed database either.
+    for (int32_t i = 0; i < fScanners.Count(); ++i)
+        fScanners.Item(i)->setDatabaseProvider({});
+    fScanners.Release();
     setDB(nullptr);
     fDatabase.reset();
-    // A front still held elsewhere must not log into the freed logs.
-    for (int32_t i = 0; i < fPrinters.Count(); ++i) {
-        fPrinters.Item(i)->setLog({});
-        fPrinters.Item(i)->setLowLog({});
-        fPrinters.Item(i)->setProcEvent({});
-    }
-    fPrinters.Clear();
-    for (int32_t i = 0; i < fTerminals.Count(); ++i) {
-        fTerminals.Item(i)->setLog({});
-        fTerminals.Item(i)->setLowLog({});
-        fTerminals.Item(i)->setProcEvent({});
-    }
-    fTerminals.Clear();
-    releaseGPrinters();
+    fPrinters.Release();
+    fTerminals.Release();
+    fGPrinters.Release();
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -581,17 +574,6 @@ std::shared_ptr<TZulScanner> TQamFiscalPrinter::makeScanner(const TIniFile &lINI
 }
 
 // A scanner still held elsewhere must not reach the freed logs or database.
-void TQamFiscalPrinter::releaseScanners()
-{
-    for (int32_t i = 0; i < fScanners.Count(); ++i) {
-        fScanners.Item(i)->setLog({});
-        fScanners.Item(i)->setLowLog({});
-        fScanners.Item(i)->setProcEvent({});
-        fScanners.Item(i)->setDatabaseProvider({});
-    }
-    fScanners.Clear();
-}
-
 bool TQamFiscalPrinter::InitScanner()
 {
     const auto scanner = Scanner();

@@ -216,14 +216,12 @@ private:
     bool rebuildPrinters();
     bool rebuildScanners();
     std::shared_ptr<TZulScanner> makeScanner(const TIniFile &lINI, const QString &lSection);
-    void releaseScanners();
     std::shared_ptr<TZulFiscalPrinter> makePrinter(const TIniFile &lINI, const QString &lSection);
     bool rebuildTerminals();
     std::shared_ptr<TZulPaymentTerminal> makeTerminal(const TIniFile &lINI, const QString &lSection);
     void logVATIDLineWarning();
     bool rebuildGPrinters();
     std::shared_ptr<TZulGPrinter> makeGPrinter(const TIniFile &lINI, const QString &lSection);
-    void releaseGPrinters();
     void applyPingInterval();
     void bringDevicesUp();
     void countDownIdleDisconnect();

@@ -52,6 +52,17 @@ public:
         fItems.clear();
         fCurrent.reset();
     }
+    // Cuts every entry's log, device-log and message-pump events, then drops the entries: a
+    // front still held elsewhere must not call into the service that is going away.
+    void Release()
+    {
+        for (const auto &[itemName, front] : fItems) {
+            front->setLog({});
+            front->setLowLog({});
+            front->setProcEvent({});
+        }
+        Clear();
+    }
     const Ptr &Current() const { return fCurrent; }
     void setCurrent(Ptr lFront) { fCurrent = std::move(lFront); }
 

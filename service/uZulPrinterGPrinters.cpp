@@ -48,16 +48,6 @@ std::shared_ptr<TZulGPrinter> TQamFiscalPrinter::makeGPrinter(const TIniFile &lI
 }
 
 // At the service's end: a page printer still held elsewhere must not log into it.
-void TQamFiscalPrinter::releaseGPrinters()
-{
-    for (int32_t i = 0; i < fGPrinters.Count(); ++i) {
-        fGPrinters.Item(i)->setLog({});
-        fGPrinters.Item(i)->setLowLog({});
-        fGPrinters.Item(i)->setProcEvent({});
-    }
-    fGPrinters.Clear();
-}
-
 std::shared_ptr<TZulGPrinter> TQamFiscalPrinter::FindGPrinter(const QString &lName) const
 {
     std::shared_ptr<TZulGPrinter> printer;
