@@ -19,6 +19,12 @@ public:
     QString CommandPassword() const override { return {}; }
     std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() override { return {}; }
     TZulFiscalPrinterEntries FiscalPrinters() const override { return {}; }
+    TZulDeviceEntries<TZulPaymentTerminal> Terminals() const override { return {}; }
+    std::shared_ptr<TZulPaymentTerminal> CurrentTerminal() const override { return {}; }
+    TZulDeviceEntries<TZulGPrinter> GPrinters() const override { return {}; }
+    std::shared_ptr<TZulGPrinter> CurrentGPrinter() const override { return {}; }
+    TZulDeviceEntries<TZulScanner> Scanners() const override { return {}; }
+    std::shared_ptr<TZulScanner> CurrentScanner() const override { return {}; }
     QDateTime LocalNow() const override { return fNow; }
     void CommandArrived() override {}
     std::chrono::steady_clock::time_point Monotonic() const override { return std::chrono::steady_clock::now(); }

@@ -179,6 +179,9 @@ public:
     const TPrinterList &Printers() const { return fPrinters; }
     // The page-printer list itself: main thread only.
     const TGPrinterList &GPrinters() const { return fGPrinters; }
+    // The payment-terminal and scanner lists themselves: main thread only.
+    const TTerminalList &Terminals() const { return fTerminals; }
+    const TScannerList &Scanners() const { return fScanners; }
     // The current fiscal printer. Any thread.
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.

@@ -10,6 +10,18 @@ namespace {
 // The ticks the printers stay connected after the last command that may use them.
 constexpr int32_t kIdleTicks = 60;
 
+// A device list's entries, copied on the main thread where the list is rebuilt.
+template <class T>
+TZulDeviceEntries<T> entriesOf(const TZulDeviceList<T> &lList)
+{
+    TZulDeviceEntries<T> entries;
+    ZulRunOnMainThread([&] {
+        for (int32_t i = 0; i < lList.Count(); ++i)
+            entries.emplace_back(lList.Name(i), lList.Item(i));
+    });
+    return entries;
+}
+
 } // namespace
 
 QString TZulServiceCommandHost::ProgramTitle() const
@@ -34,13 +46,37 @@ std::shared_ptr<TZulFiscalPrinter> TZulServiceCommandHost::InitialisePrinters()
 
 TZulFiscalPrinterEntries TZulServiceCommandHost::FiscalPrinters() const
 {
-    TZulFiscalPrinterEntries entries;
-    ZulRunOnMainThread([&] {
-        const TQamFiscalPrinter::TPrinterList &list = fService.Printers();
-        for (int32_t i = 0; i < list.Count(); ++i)
-            entries.emplace_back(list.Name(i), list.Item(i));
-    });
-    return entries;
+    return entriesOf(fService.Printers());
+}
+
+TZulDeviceEntries<TZulPaymentTerminal> TZulServiceCommandHost::Terminals() const
+{
+    return entriesOf(fService.Terminals());
+}
+
+std::shared_ptr<TZulPaymentTerminal> TZulServiceCommandHost::CurrentTerminal() const
+{
+    return fService.Terminal();
+}
+
+TZulDeviceEntries<TZulGPrinter> TZulServiceCommandHost::GPrinters() const
+{
+    return entriesOf(fService.GPrinters());
+}
+
+std::shared_ptr<TZulGPrinter> TZulServiceCommandHost::CurrentGPrinter() const
+{
+    return fService.GPrinter();
+}
+
+TZulDeviceEntries<TZulScanner> TZulServiceCommandHost::Scanners() const
+{
+    return entriesOf(fService.Scanners());
+}
+
+std::shared_ptr<TZulScanner> TZulServiceCommandHost::CurrentScanner() const
+{
+    return fService.Scanner();
 }
 
 QDateTime TZulServiceCommandHost::LocalNow() const

@@ -17,6 +17,13 @@ public:
     std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() override;
     // Read on the main thread, where the list is rebuilt.
     TZulFiscalPrinterEntries FiscalPrinters() const override;
+    // The lists are read on the main thread, where they are rebuilt.
+    TZulDeviceEntries<TZulPaymentTerminal> Terminals() const override;
+    std::shared_ptr<TZulPaymentTerminal> CurrentTerminal() const override;
+    TZulDeviceEntries<TZulGPrinter> GPrinters() const override;
+    std::shared_ptr<TZulGPrinter> CurrentGPrinter() const override;
+    TZulDeviceEntries<TZulScanner> Scanners() const override;
+    std::shared_ptr<TZulScanner> CurrentScanner() const override;
     QDateTime LocalNow() const override;
     // Sets the idle count of the automatic disconnection back to its full 60 ticks.
     void CommandArrived() override;

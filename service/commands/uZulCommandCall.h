@@ -65,6 +65,11 @@ enum class TZulCommandGuard
     Permission,            // an authorised channel
     PermissionAndPrinter,  // an authorised channel, then a current fiscal printer
     ConnectedPrinter,      // a fiscal printer set up and connected, then an authorised channel
+    Terminal,              // a payment terminal, whatever the channel's authorisation
+    PermissionAndTerminal,  // an authorised channel, then a payment terminal
+    ConnectedTerminal,     // a payment terminal, connected, then an authorised channel
+    PermissionAndGPrinter,  // an authorised channel, then a page printer
+    PermissionAndScanner,  // an authorised channel, then a scanner
 };
 
 struct TZulCommandEntry

@@ -14,9 +14,14 @@
 
 class TQamDatabase;
 class TZulFiscalPrinter;
+class TZulGPrinter;
+class TZulPaymentTerminal;
+class TZulScanner;
 
-// The configured fiscal printers by their list names, in list order.
-using TZulFiscalPrinterEntries = std::vector<std::pair<QString, std::shared_ptr<TZulFiscalPrinter>>>;
+// A configured device family by its list names, in list order.
+template <class T>
+using TZulDeviceEntries = std::vector<std::pair<QString, std::shared_ptr<T>>>;
+using TZulFiscalPrinterEntries = TZulDeviceEntries<TZulFiscalPrinter>;
 
 // The channels' password until the user sets one of their own. Everyone knows it, so it
 // authorises only a channel whose peer is on this machine.
@@ -38,6 +43,14 @@ public:
     virtual std::shared_ptr<TZulFiscalPrinter> InitialisePrinters() = 0;
     // The fiscal printers as the service lists them now; a session chooses among them.
     virtual TZulFiscalPrinterEntries FiscalPrinters() const = 0;
+    // The payment terminals, page printers and scanners as the service lists them now, and
+    // the service's current one of each (null when there is none); a session chooses among them.
+    virtual TZulDeviceEntries<TZulPaymentTerminal> Terminals() const = 0;
+    virtual std::shared_ptr<TZulPaymentTerminal> CurrentTerminal() const = 0;
+    virtual TZulDeviceEntries<TZulGPrinter> GPrinters() const = 0;
+    virtual std::shared_ptr<TZulGPrinter> CurrentGPrinter() const = 0;
+    virtual TZulDeviceEntries<TZulScanner> Scanners() const = 0;
+    virtual std::shared_ptr<TZulScanner> CurrentScanner() const = 0;
     // The wall clock the date and time commands answer.
     virtual QDateTime LocalNow() const = 0;
     // A command beyond the greetings arrived: the automatic disconnection of the printers

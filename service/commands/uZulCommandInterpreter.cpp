@@ -2,6 +2,7 @@
 
 #include "ZulApp.h"
 #include "ZulFiscalPrinter.h"
+#include "ZulPaymentTerminal.h"
 #include "ZulTranslate.h"
 
 #include <initializer_list>
@@ -152,6 +153,16 @@ bool TZulCommandInterpreter::passesGuard(TZulCommandGuard lGuard, TZulCommandCal
         return checkPermission(lCall) && requirePrinter(lCall);
     case TZulCommandGuard::ConnectedPrinter:
         return requireConnectedPrinter(lCall);
+    case TZulCommandGuard::Terminal:
+        return requireTerminal(lCall);
+    case TZulCommandGuard::PermissionAndTerminal:
+        return checkPermission(lCall) && requireTerminal(lCall);
+    case TZulCommandGuard::ConnectedTerminal:
+        return requireConnectedTerminal(lCall);
+    case TZulCommandGuard::PermissionAndGPrinter:
+        return checkPermission(lCall) && requireGPrinter(lCall);
+    case TZulCommandGuard::PermissionAndScanner:
+        return checkPermission(lCall) && requireScanner(lCall);
     }
     return false;
 }
@@ -193,4 +204,52 @@ bool TZulCommandInterpreter::requireConnectedPrinter(TZulCommandCall &lCall)
         return false;
     }
     return checkPermission(lCall);
+}
+
+// A session without a terminal, page printer or scanner of its own takes the service's
+// current one; without any, "+ERR#3#" and the device's text.
+bool TZulCommandInterpreter::requireTerminal(TZulCommandCall &lCall) const
+{
+    TZulCommandSession &session = lCall.Session;
+    if (!session.Terminal())
+        session.setTerminal(fHost.CurrentTerminal());
+    if (session.Terminal())
+        return true;
+    lCall.Error(3, QStringLiteral("Brak zainicjowanego terminala!"));
+    return false;
+}
+
+// The terminal is connected (one AutoConnect) before the channel's authorisation is looked at.
+bool TZulCommandInterpreter::requireConnectedTerminal(TZulCommandCall &lCall) const
+{
+    if (!requireTerminal(lCall))
+        return false;
+    TZulPaymentTerminal &terminal = *lCall.Session.Terminal();
+    if (!terminal.Connected() && !terminal.AutoConnect()) {
+        lCall.Error(2, QStringLiteral("Terminal nie jest podłączony!"));
+        return false;
+    }
+    return checkPermission(lCall);
+}
+
+bool TZulCommandInterpreter::requireGPrinter(TZulCommandCall &lCall) const
+{
+    TZulCommandSession &session = lCall.Session;
+    if (!session.GPrinter())
+        session.setGPrinter(fHost.CurrentGPrinter());
+    if (session.GPrinter())
+        return true;
+    lCall.Error(3, QStringLiteral("Brak zainicjowanej drukarki!"));
+    return false;
+}
+
+bool TZulCommandInterpreter::requireScanner(TZulCommandCall &lCall) const
+{
+    TZulCommandSession &session = lCall.Session;
+    if (!session.Scanner())
+        session.setScanner(fHost.CurrentScanner());
+    if (session.Scanner())
+        return true;
+    lCall.Error(3, QStringLiteral("Brak zainicjowanego skanera!"));
+    return false;
 }

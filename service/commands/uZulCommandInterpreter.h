@@ -51,6 +51,10 @@ private:
     bool checkPermission(TZulCommandCall &lCall) const;
     static bool requirePrinter(TZulCommandCall &lCall);
     bool requireConnectedPrinter(TZulCommandCall &lCall);
+    bool requireTerminal(TZulCommandCall &lCall) const;
+    bool requireConnectedTerminal(TZulCommandCall &lCall) const;
+    bool requireGPrinter(TZulCommandCall &lCall) const;
+    bool requireScanner(TZulCommandCall &lCall) const;
 
     IZulCommandHost &fHost;
     QHash<QString, const TZulCommandEntry *> fCommands;

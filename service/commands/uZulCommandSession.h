@@ -1,5 +1,5 @@
 // TZulCommandSession, the frame one command runs in: the devices it addresses (the current
-// fiscal printer, payment terminal and page printer), the channel it came from and where its
+// fiscal printer, payment terminal, page printer and scanner), the channel it came from and where its
 // answers go. The document pool, each command script and each connection have their own
 // session, so choosing a printer in one never changes it for another.
 #pragma once
@@ -13,6 +13,9 @@
 #include <utility>
 
 class TZulFiscalPrinter;
+class TZulGPrinter;
+class TZulPaymentTerminal;
+class TZulScanner;
 struct TZulCommandLine;
 
 // The transaction journal: the command lines of the document a session builds through the
@@ -98,11 +101,14 @@ public:
     // The fiscal printer the session's commands address; null for none.
     const std::shared_ptr<TZulFiscalPrinter> &Printer() const { return fPrinter; }
     void setPrinter(std::shared_ptr<TZulFiscalPrinter> lPrinter) { fPrinter = std::move(lPrinter); }
-    // The configured names of the payment terminal and the page printer the commands address.
-    const QString &TerminalName() const { return fTerminalName; }
-    void setTerminalName(const QString &lName) { fTerminalName = lName; }
-    const QString &GPrinterName() const { return fGPrinterName; }
-    void setGPrinterName(const QString &lName) { fGPrinterName = lName; }
+    // The payment terminal, page printer and scanner the session's commands address; null
+    // until a command's guard takes the service's current one or a command chooses another.
+    const std::shared_ptr<TZulPaymentTerminal> &Terminal() const { return fTerminal; }
+    void setTerminal(std::shared_ptr<TZulPaymentTerminal> lTerminal) { fTerminal = std::move(lTerminal); }
+    const std::shared_ptr<TZulGPrinter> &GPrinter() const { return fGPrinter; }
+    void setGPrinter(std::shared_ptr<TZulGPrinter> lPrinter) { fGPrinter = std::move(lPrinter); }
+    const std::shared_ptr<TZulScanner> &Scanner() const { return fScanner; }
+    void setScanner(std::shared_ptr<TZulScanner> lScanner) { fScanner = std::move(lScanner); }
 
     // Whether guarded commands ask for an authorised channel: on for the network channels,
     // off for command scripts and documents, which the service itself took in.
@@ -132,8 +138,9 @@ private:
     int32_t fSource;
     int32_t fRecordId = 0;
     std::shared_ptr<TZulFiscalPrinter> fPrinter;
-    QString fTerminalName;
-    QString fGPrinterName;
+    std::shared_ptr<TZulPaymentTerminal> fTerminal;
+    std::shared_ptr<TZulGPrinter> fGPrinter;
+    std::shared_ptr<TZulScanner> fScanner;
     bool fVerifyPermission = false;
     bool fAuthorized = false;
     bool fLocalPeer = true;

@@ -33,6 +33,12 @@ public:
         return {};
     }
     TZulFiscalPrinterEntries FiscalPrinters() const override { return {}; }
+    TZulDeviceEntries<TZulPaymentTerminal> Terminals() const override { return {}; }
+    std::shared_ptr<TZulPaymentTerminal> CurrentTerminal() const override { return {}; }
+    TZulDeviceEntries<TZulGPrinter> GPrinters() const override { return {}; }
+    std::shared_ptr<TZulGPrinter> CurrentGPrinter() const override { return {}; }
+    TZulDeviceEntries<TZulScanner> Scanners() const override { return {}; }
+    std::shared_ptr<TZulScanner> CurrentScanner() const override { return {}; }
     QDateTime LocalNow() const override { return Clock; }
     void CommandArrived() override { ++Arrived; }
     std::chrono::steady_clock::time_point Monotonic() const override { return Now; }
