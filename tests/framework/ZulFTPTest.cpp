@@ -125,6 +125,11 @@ class ZulFTPServer : public testing::TestWithParam<Peer>
 protected:
     void SetUp() override
     {
+        {
+            std::lock_guard lock(gLogLock);
+            gLog.clear();
+        }
+        fPrevious = qInstallMessageHandler(keepLog);
         const QString prefix = QString::fromLatin1(GetParam().prefix);
         auto env = [&prefix](const char *lName) { return qEnvironmentVariable(qPrintable(prefix + QLatin1String(lName))); };
         fHost = env("_HOST");
@@ -146,11 +151,6 @@ protected:
         fFtp.DataFTP = fTemp.path();
         fFtp.CAFile = fCa;
         fFtp.TimeoutMs = 10000;
-        {
-            std::lock_guard lock(gLogLock);
-            gLog.clear();
-        }
-        fPrevious = qInstallMessageHandler(keepLog);
     }
     void TearDown() override
     {
