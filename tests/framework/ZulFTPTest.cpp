@@ -104,6 +104,7 @@ struct Peer
     const char *protocol;
     const char *prefix;  // of the environment variables
     bool withKey;
+    bool passive = true;
 };
 
 void PrintTo(const Peer &lPeer, std::ostream *lOut)
@@ -166,7 +167,8 @@ protected:
         if (GetParam().withKey)
             fFtp.KeyFile = fKey;
         const QString password = GetParam().withKey ? QString() : fPassword;
-        ASSERT_TRUE(fFtp.Connect(QString::fromLatin1(GetParam().protocol), fHost, fPort, fUser, password, lFolder, true));
+        ASSERT_TRUE(fFtp.Connect(QString::fromLatin1(GetParam().protocol), fHost, fPort, fUser, password, lFolder,
+                                 GetParam().passive));
         ASSERT_TRUE(fFtp.Connected());
     }
     QString local(const QString &lName) const { return fTemp.filePath(lName); }
@@ -321,6 +323,7 @@ TEST_P(ZulFTPServer, AWrongPasswordFailsWithoutShowingIt)
 
 INSTANTIATE_TEST_SUITE_P(Peers, ZulFTPServer,
                          testing::Values(Peer{"Ftp", "ftp", "ZUL_TEST_FTP", false},
+                                         Peer{"FtpActive", "ftp", "ZUL_TEST_FTP", false, false},
                                          Peer{"Ftps", "ftps", "ZUL_TEST_FTP", false},
                                          Peer{"SftpPassword", "sftp", "ZUL_TEST_SFTP", false},
                                          Peer{"SftpKey", "sftp", "ZUL_TEST_SFTP", true}),
