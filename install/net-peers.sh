@@ -20,13 +20,18 @@ suffix() { realpath -m "$state" | md5sum | cut -c1-8; }
 ftp_user() { echo "zulftp$(suffix)"; }
 sftp_user() { echo "zulsftp$(suffix)"; }
 
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
 wait_port() { # port: up to ten seconds
     for _ in $(seq 100); do
-        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+        port_open "$1" && return 0
         sleep 0.1
     done
     return 1
 }
+
+# A server already on the port would answer in place of ours, for users it does not know.
+port_free() { ! port_open "$1" || { echo "port $1 is already in use" >&2; exit 1; }; }
 
 add_user() { # name, home, password
     userdel "$1" >/dev/null 2>&1 || true
@@ -89,6 +94,8 @@ stop_pid() { # pid file
 }
 
 start() {
+    port_free $FTP_PORT
+    port_free $SFTP_PORT
     mkdir -p "$state" && chmod 755 "$state"
     rm -rf "$ftp" "$sftp"
     start_ftp
