@@ -441,11 +441,6 @@ QString TZulFTP::resolve(const QString &lPath) const
     return normalise(fCurrent + QLatin1Char('/') + path);
 }
 
-QString TZulFTP::childPath(const QString &lName) const
-{
-    return normalise(fCurrent + QLatin1Char('/') + lName);
-}
-
 TZulFTP::Split TZulFTP::splitPath(const QString &lPath)
 {
     const qsizetype cut = std::max(lPath.lastIndexOf(QLatin1Char('/')), lPath.lastIndexOf(QLatin1Char('\\')));

@@ -87,10 +87,10 @@ public:
     int32_t ChangeDir(const QString &lDir);
     int32_t ChangeDirUp();
     QString CurrentDir();
-    // Creates lDir in the current folder.
+    // The folder operations take their paths as ChangeDir does.
+    // Creates lDir (its parent must exist).
     int32_t CreateFolder(const QString &lDir);
-    // Creates every missing folder of the path (taken from the current folder, a leading
-    // "/" from the root), keeping the current folder.
+    // Creates every missing folder of the path, keeping the current folder.
     int32_t ForceDirectories(const QString &lDir);
     int32_t DeleteDir(const QString &lDir);
     int32_t DeleteFile(const QString &lFile);
@@ -148,7 +148,6 @@ private:
     static Split splitPath(const QString &lPath);
     static QString normalise(const QString &lPath);
     QString resolve(const QString &lPath) const;
-    QString childPath(const QString &lName) const;
     bool sameSession(Protocol lProtocol, const QString &lHost, uint16_t lPort, const QString &lUser) const;
     void openSession(Protocol lProtocol, const QString &lHost, uint16_t lPort, const QString &lUser,
                      const QString &lPass, bool lPassive);
