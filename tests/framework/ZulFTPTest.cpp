@@ -299,19 +299,24 @@ TEST_P(ZulFTPServer, ReadsAndWritesTextFiles)
     EXPECT_EQ(lines, (QStringList{QStringLiteral("zażółć"), QStringLiteral("gęślą")}));
 }
 
+// A wrong password (for the key peer: a key that is not there, with a passphrase) fails the
+// log-in; neither the error nor any log line shows the secret.
 TEST_P(ZulFTPServer, AWrongPasswordFailsWithoutShowingIt)
 {
-    if (GetParam().withKey)
-        GTEST_SKIP() << "the key peer logs in without a password";
     const QString wrong = QStringLiteral("Zle-Haslo-771");
+    if (GetParam().withKey) {
+        fFtp.KeyFile = fTemp.filePath(QStringLiteral("no_key"));
+        fFtp.KeyPassphrase = wrong;
+    }
     try {
-        fFtp.Connect(QString::fromLatin1(GetParam().protocol), fHost, fPort, fUser, wrong, {}, true);
+        fFtp.Connect(QString::fromLatin1(GetParam().protocol), fHost, fPort, fUser, wrong, {}, GetParam().passive);
         FAIL() << "logged in with a wrong password";
     } catch (const ZulError &e) {
         EXPECT_FALSE(e.message().contains(wrong)) << qPrintable(e.message());
     }
     EXPECT_FALSE(fFtp.Connected());
     // A good log-in after it logs no password either.
+    fFtp.KeyPassphrase.clear();
     connect(fFolder);
     std::lock_guard lock(gLogLock);
     EXPECT_FALSE(gLog.isEmpty());
