@@ -395,6 +395,68 @@ QString TZulApp::TTLName() const
     return code.isEmpty() ? QStringLiteral("PL") : code;
 }
 
+// ---- Text variables ----------------------------------------------------------------
+
+namespace {
+
+// The text "{@loadfile:NAME}" stands for: NAME as it stands, else a relative NAME beside the
+// program's resources or in its home folder.
+QString loadFileVariable(const QString &lName, const TPATHS &lPath)
+{
+    QString file = lName;
+    const bool relative = lName.size() > 2 && !lName.startsWith(QLatin1Char('/')) &&
+                          !lName.startsWith(QLatin1Char('\\')) && lName[1] != QLatin1Char(':');
+    if (!QFileInfo::exists(file) && relative) {
+        if (QFileInfo::exists(lPath.APP + QStringLiteral("../Resources/") + lName))
+            file = lPath.APP + QStringLiteral("../Resources/") + lName;
+        else if (QFileInfo::exists(lPath.APPHOME + lName))
+            file = lPath.APPHOME + lName;
+    }
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("File ") + lName + QStringLiteral(" not found!");
+    return TZulUtils::LoadTextFromFile(file);
+}
+
+}  // namespace
+
+QString TZulApp::S2Vis(const QString &lCaption, TObject *) const
+{
+    if (lCaption.isEmpty() || lCaption == QLatin1String("@empty@"))
+        return lCaption;
+    const QList<std::pair<QString, QString>> variables{
+        {QStringLiteral("@appname"), INFO.NAME + QStringLiteral(" v") + INFO.VERSION},
+        {QStringLiteral("@appversion"), INFO.VERSION},
+        {QStringLiteral("@appproducent"), INFO.PRODUCENT},
+        {QStringLiteral("@appid"), INFO.ID},
+        {QStringLiteral("@pathapp"), PATH.APP},
+        {QStringLiteral("@pathapphome"), PATH.APPHOME},
+        {QStringLiteral("@pathdata"), PATH.DATA},
+        {QStringLiteral("@pathtmp"), PATH.TMP},
+        {QStringLiteral("@pathsep"), PATH.S},
+        {QStringLiteral("@pathmodules"), PATH.MODULES},
+        {QStringLiteral("@pathplugins"), PATH.PLUGINS},
+        {QStringLiteral("@pathcache"), PATH.CACHE},
+    };
+    QString text = lCaption;
+    qsizetype start = text.indexOf(QStringLiteral("{@"));
+    while (start >= 0) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), start + 1);
+        if (close < 0) {
+            start = text.indexOf(QStringLiteral("{@"), start + 1);
+            continue;
+        }
+        const QString name = text.mid(start + 1, close - start - 1);
+        const auto known = std::find_if(variables.begin(), variables.end(),
+                                        [&name](const auto &lVariable) { return lVariable.first == name; });
+        if (known != variables.end())
+            text.replace(start, close - start + 1, known->second);
+        else if (name.startsWith(QLatin1String("@loadfile:")))
+            text.replace(start, close - start + 1, loadFileVariable(name.mid(10), PATH));
+        start = text.indexOf(QLatin1Char('{'), start + 1);
+    }
+    return text;
+}
+
 QString TZulApp::TTCName() const
 {
     const QString code = fLang ? fLang->CountryCode().toUpper() : QString();

@@ -106,6 +106,15 @@ public:
     static void resetRegionalSettings();
     // A "developer.ini" or "developer.txt" file lies in the program folder.
     bool isDEVELOPER() const { return fDeveloper; }
+    // lCaption with its text variables replaced: "{@appname}" (NAME + " v" + VERSION),
+    // "{@appversion}", "{@appproducent}", "{@appid}", the folders "{@pathapp}",
+    // "{@pathapphome}", "{@pathdata}", "{@pathtmp}", "{@pathsep}", "{@pathmodules}",
+    // "{@pathplugins}", "{@pathcache}", and "{@loadfile:NAME}" (the file's text, a relative
+    // NAME also looked for beside the program; "File NAME not found!" when missing). A
+    // braced name that is no variable stays; "" and "@empty@" come back unchanged. A
+    // variable inside an inserted text is replaced too, unless it is that text's first
+    // character. lSender is not used. Any thread: it reads only what start-up wrote.
+    QString S2Vis(const QString &lCaption, TObject *lSender) const;
 
     // Start-up completed; false for a refused second instance and for a failed start.
     bool Initialized() const { return fInitialized; }

@@ -33,15 +33,18 @@ test)
     install_packages
     build build-asan -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON -DZUL_BUILD_BENCH=ON
     # The database tests run against real servers on loopback, the page-printer tests
-    # against a CUPS server of their own.
+    # against a CUPS server of their own, the network clients against FTP and SFTP servers.
     state=$(mktemp -d)
-    trap 'bash "$top/install/print-peers.sh" stop "$state/print"; bash "$top/install/db-servers.sh" stop "$state"; rm -rf "$state"' EXIT
+    trap 'bash "$top/install/net-peers.sh" stop "$state/net"; bash "$top/install/print-peers.sh" stop "$state/print"; bash "$top/install/db-servers.sh" stop "$state"; rm -rf "$state"' EXIT
     bash "$top/install/db-servers.sh" start "$state"
     bash "$top/install/print-peers.sh" start "$state/print"
+    bash "$top/install/net-peers.sh" start "$state/net"
     # shellcheck disable=SC1091
     . "$state/env"
     # shellcheck disable=SC1091
     . "$state/print/env"
+    # shellcheck disable=SC1091
+    . "$state/net/env"
     export QT_QPA_PLATFORM=offscreen
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

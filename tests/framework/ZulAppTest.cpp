@@ -205,6 +205,37 @@ TEST_F(ZulAppStartUp, ReadsTheProgramInformationFromTheDefinition)
     }
 }
 
+// Text variables in braces: the program's information and folders, files read in (a
+// variable inside them replaced too, unless it opens the file's text).
+TEST_F(ZulAppStartUp, ReplacesTextVariables)
+{
+    fTree.writeDefinition(QStringLiteral("bin/program.xml"), "<title>Sklep</title><version>3.1</version><id>7</id>");
+    const auto app = start();
+    ASSERT_TRUE(app->Initialized());
+    const QString data = app->PATH.DATA;
+    QFile inner(app->PATH.APP + QStringLiteral("inner.txt"));
+    ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
+    inner.write("{@appid} and {@appversion}");
+    inner.close();
+    const struct Case
+    {
+        QString caption;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("v{@appversion} in {@pathdata}x"), QStringLiteral("v3.1 in ") + data + QStringLiteral("x")},
+        {QStringLiteral("{@appname} #{@appid}{@pathsep}"), QStringLiteral("Sklep v3.1 #7") + app->PATH.S},
+        {QStringLiteral("{@unknown} {notvariable} {@appid"), QStringLiteral("{@unknown} {notvariable} {@appid")},
+        {QStringLiteral("@empty@"), QStringLiteral("@empty@")},
+        {QString(), QString()},
+        {QStringLiteral("[{@loadfile:inner.txt}]"), QStringLiteral("[{@appid} and 3.1\r\n]")},
+        {QStringLiteral("{@loadfile:none.txt}"), QStringLiteral("File none.txt not found!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        EXPECT_EQ(app->S2Vis(c.caption, nullptr), c.expected);
+    }
+}
+
 TEST_F(ZulAppStartUp, TakesTheFirstProgramDefinitionOfTheSearchList)
 {
     // Each row adds files to the program folder; the first of the search list wins.
