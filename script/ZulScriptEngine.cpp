@@ -113,7 +113,7 @@ TScriptCallResult TScriptEngine::call(const QString &name, const std::vector<TSc
         return TScriptCallResult::NotFound;
     const TScriptRoutine *routine = nullptr;
     for (const auto &r : fProgram->units[0]->routines)
-        if (r->name.compare(name, Qt::CaseInsensitive) == 0)
+        if (r->level == 0 && r->name.compare(name, Qt::CaseInsensitive) == 0)
             routine = r.get();
     if (!routine)
         return TScriptCallResult::NotFound;
@@ -146,6 +146,7 @@ QStringList TScriptEngine::routineNames() const
     QStringList names;
     if (fProgram)
         for (const auto &r : fProgram->units[0]->routines)
-            names << r->name;
+            if (r->level == 0)
+                names << r->name;
     return names;
 }

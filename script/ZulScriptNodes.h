@@ -22,6 +22,16 @@ struct TFrame
 {
     TScriptValue *slots;
     TScriptContext *ctx;
+    TFrame *outer = nullptr; // the enclosing routine's frame, for a nested routine
+
+    // The frame of the routine `hops` levels out.
+    TFrame *up(int hops)
+    {
+        TFrame *o = this;
+        while (hops-- > 0)
+            o = o->outer;
+        return o;
+    }
 };
 
 // A script exception in flight: the exception object and where it was raised.
@@ -118,9 +128,11 @@ struct TScriptRoutine
     int slotCount = 0;
     TStmtP body;                                    // null while only declared
     bool isFunction = false;
+    int level = 0;                                  // routines it is nested in
 
-    // Calls with the arguments already in base[0..paramCount); answers Result.
-    TScriptValue invoke(TScriptContext &ctx, TScriptValue *base) const;
+    // Calls with the arguments already in base[0..paramCount); answers Result. A
+    // nested routine reads its enclosing routines' variables through outer.
+    TScriptValue invoke(TScriptContext &ctx, TScriptValue *base, TFrame *outer = nullptr) const;
 };
 
 struct TScriptUnit

@@ -1,0 +1,8 @@
+//! run Undeclared identifier: 'Missing'
+// A name inside with that neither the object nor the script has fails when run.
+var
+  c: TCounter;
+
+c := TCounter.Create(1);
+with c do
+  Missing := 2;
