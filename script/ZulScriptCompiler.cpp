@@ -1419,10 +1419,24 @@ private:
             expect(Tok::RBracket);
             return a;
         }
-        case Tok::At: fail(QStringLiteral("'@' is not supported"));
+        case Tok::At: return routineReference();
         case Tok::Name: return name(statementStart);
         default: fail(QStringLiteral("Expression expected but %1 found").arg(found()));
         }
+    }
+
+    // @Name of one of the script's routines; a nested routine has no frame to run
+    // in once its enclosing routine returned, so it cannot be referred to.
+    TExprP routineReference()
+    {
+        next();
+        const TScriptToken &t = expect(Tok::Name);
+        const Symbol s = lookup(t.text.toLower());
+        if (s.kind != Symbol::Kind::Routine)
+            fail(QStringLiteral("Routine expected after '@': '%1'").arg(t.text), t.line, t.column);
+        if (s.routine->level > 0)
+            fail(QStringLiteral("A nested routine cannot be referred to: '%1'").arg(t.text), t.line, t.column);
+        return make<TRoutineRefExpr>(t, s.routine);
     }
 
     TExprP name(bool statementStart)

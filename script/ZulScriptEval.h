@@ -206,6 +206,14 @@ struct TMemberExpr : TExpr
     TScriptValue callMember(TFrame &f, TScriptObjectBox *box);
 };
 
+// @Routine: a reference a host may call back.
+struct TRoutineRefExpr : TExpr
+{
+    const TScriptRoutine *routine;
+    explicit TRoutineRefExpr(const TScriptRoutine *r) : routine(r) {}
+    TScriptValue eval(TFrame &f) override { return ScriptRoutineReference(*f.ctx, routine); }
+};
+
 // A class function or constructor called on the class name.
 struct TStaticCallExpr : TExpr
 {

@@ -62,6 +62,35 @@ TScriptClass &TScriptClass::destructor(std::function<void(void *)> destroy)
     return *this;
 }
 
+TScriptClass &TScriptClass::event(const QString &name, TScriptNativeMethod get, TScriptNativeSetter set)
+{
+    return property(name, 0, std::move(get),
+                    [set = std::move(set)](void *self, TScriptArgs &index, const TScriptValue &value) {
+                        const bool nil = value.isEmpty() || (value.isObject() && !value.rawObject());
+                        if (!nil && !ScriptIsRoutineReference(value))
+                            throw TScriptValueError(QStringLiteral("Exception"),
+                                                    QStringLiteral("Routine expected for event, not %1")
+                                                        .arg(value.typeName()));
+                        set(self, index, nil ? TScriptValue() : value);
+                    });
+}
+
+const TScriptClass *ScriptRoutineReferenceClass()
+{
+    static const TScriptClass cls = [] {
+        TScriptClass c(QStringLiteral("TRoutineReference"), nullptr);
+        c.destructor([](void *p) { delete static_cast<TScriptRoutineHandle *>(p); });
+        return c;
+    }();
+    return &cls;
+}
+
+bool ScriptIsRoutineReference(const TScriptValue &value)
+{
+    return value.isObject() && value.rawObject() && value.rawObject()->cls == ScriptRoutineReferenceClass()
+           && value.rawObject()->alive();
+}
+
 TScriptMember TScriptClass::find(const QString &lowerName) const
 {
     for (const TScriptClass *c = this; c; c = c->fParent) {

@@ -101,6 +101,10 @@ public:
     TScriptClass &classFunction(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
     TScriptClass &constructor(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
     TScriptClass &destructor(std::function<void(void *)> destroy);
+    // An event: a property holding a script routine reference (@Routine) or nil, which
+    // the host calls back through TScriptEngine::callReference. Setting any other
+    // value is a run error.
+    TScriptClass &event(const QString &name, TScriptNativeMethod get, TScriptNativeSetter set);
 
     // The member of the lower-case name, own first, then the parents'; Kind::None when absent.
     TScriptMember find(const QString &lowerName) const;
@@ -118,6 +122,15 @@ private:
     const TScriptProperty *fDefault = nullptr;
     std::function<void(void *)> fDestroy;
 };
+
+// The class of the values @Routine gives, and whether a value is one of them. Their
+// instances are TScriptRoutineHandles, destroyed with the last value.
+struct TScriptRoutineHandle
+{
+    virtual ~TScriptRoutineHandle() = default;
+};
+const TScriptClass *ScriptRoutineReferenceClass();
+bool ScriptIsRoutineReference(const TScriptValue &value);
 
 // A set of named host entries. Names are case-insensitive; a later entry of the
 // same name replaces an earlier one. Global objects live in slots the engine reads

@@ -167,4 +167,6 @@ inline TExec ScriptRunStatement(TStmt *s, TFrame &f)
 // The exception object for an error of the class named (Exception when unknown).
 TScriptValue ScriptMakeException(const QString &className, const QString &message);
 QString ScriptExceptionMessage(const TScriptValue &object);
+// The value @Routine gives: a reference to the routine of the context's engine.
+TScriptValue ScriptRoutineReference(TScriptContext &context, const TScriptRoutine *routine);
 const TScriptClass *ScriptExceptionClass(const QString &name);
