@@ -473,11 +473,11 @@ private:
             expectName();
             return nullptr;
         }
-        if (isName("set")) {
+        if (isName("set")) { // a set is an array of its members, empty at the start
             next();
             expect(Tok::KwOf);
             parseType();
-            return nullptr;
+            return newType(TypeKind::DynArray);
         }
         const TScriptToken &name = expect(Tok::Name);
         const QString lower = name.text.toLower();
