@@ -58,6 +58,7 @@ struct CompileState
     const TScriptUnitResolver &resolver;
     std::map<QString, std::unique_ptr<UnitScope>> units;
     TScriptContext constContext{TScriptLimits{64, 256, 1 << 20, 1 << 20}};
+    std::map<int, const TScriptTypeInfo *> hostRecords;
 };
 
 const QHash<QString, TypeKind> &simpleTypes()
@@ -221,12 +222,28 @@ private:
             } else if (const TScriptValue *value = (*lib)->findConstant(lower)) {
                 s.kind = Symbol::Kind::Constant;
                 s.value = *value;
+            } else if (const TScriptHostRecord *record = (*lib)->findRecord(lower)) {
+                s.kind = Symbol::Kind::Type;
+                s.type = hostRecordType(*record);
             } else {
                 continue;
             }
             return s;
         }
         return s;
+    }
+
+    // The program's type entry for a host record type, made once per compile.
+    const TScriptTypeInfo *hostRecordType(const TScriptHostRecord &record) const
+    {
+        const TScriptTypeInfo *&type = fState.hostRecords[record.id()];
+        if (!type) {
+            fProgram.types.push_back(std::make_unique<TScriptTypeInfo>());
+            fProgram.types.back()->kind = TypeKind::Record;
+            fProgram.types.back()->record = record.id();
+            type = fProgram.types.back().get();
+        }
+        return type;
     }
 
     void declare(const QString &name, const Symbol &s, const TScriptToken &t)
@@ -410,7 +427,7 @@ private:
         expect(Tok::LParen);
         if (type->kind == TypeKind::Record) {
             TScriptValue v = ScriptInitialValue(fProgram, type);
-            const TScriptRecordType &rec = fProgram.records[size_t(type->record)];
+            const TScriptRecordType &rec = ScriptRecordTypeOf(fProgram, type->record);
             do {
                 const TScriptToken &field = expect(Tok::Name);
                 const int index = rec.index.value(field.text.toLower(), -1);
@@ -1128,7 +1145,7 @@ private:
         for (auto w = fWith.rbegin(); w != fWith.rend(); ++w) {
             if (w->record < 0) {
                 slots.push_back(w->slot);
-            } else if (fProgram.records[size_t(w->record)].index.contains(lower)) {
+            } else if (ScriptRecordTypeOf(fProgram, w->record).index.contains(lower)) {
                 slots.push_back(w->slot);
                 knownField = slots.size() == 1;
             }
@@ -1139,7 +1156,7 @@ private:
     // The declared type of a record type's field; null when unknown.
     const TScriptTypeInfo *fieldType(int record, const QString &lower) const
     {
-        const TScriptRecordType &rec = fProgram.records[size_t(record)];
+        const TScriptRecordType &rec = ScriptRecordTypeOf(fProgram, record);
         const int index = rec.index.value(lower, -1);
         return index < 0 ? nullptr : rec.types[size_t(index)];
     }

@@ -89,7 +89,7 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
     case K::String: return TScriptValue(QString());
     case K::Boolean: return TScriptValue(false);
     case K::Record: {
-        const TScriptRecordType &rec = program.records[size_t(type->record)];
+        const TScriptRecordType &rec = ScriptRecordTypeOf(program, type->record);
         std::vector<TScriptValue> items;
         for (const TScriptTypeInfo *t : rec.types)
             items.push_back(ScriptInitialValue(program, t));
@@ -334,7 +334,7 @@ int TMemberExpr::field(const TScriptValue &record)
 {
     const int rec = record.rawArray()->record;
     if (rec != cacheRecord) {
-        const TScriptRecordType &type = program->records[size_t(rec)];
+        const TScriptRecordType &type = ScriptRecordTypeOf(*program, rec);
         const int index = type.index.value(name, -1);
         if (index < 0)
             runError(QStringLiteral("Exception"), QStringLiteral("Unknown field '%1' of record %2").arg(name, type.name));
@@ -857,7 +857,7 @@ TScriptValue *TWithObjectExpr::ref(TFrame &f)
         if (v->isRef())
             v = v->rawRef();
         if (v->isRecord()) {
-            if (program->records[size_t(v->rawArray()->record)].index.contains(name))
+            if (ScriptRecordTypeOf(*program, v->rawArray()->record).index.contains(name))
                 return v;
             continue;
         }

@@ -90,6 +90,11 @@ struct TScriptRecordType
     std::vector<const TScriptTypeInfo *> types;
 };
 
+// The record type of a record value's type number: the program's own, or a host's.
+const TScriptRecordType &ScriptRecordTypeOf(const TScriptProgram &program, int record);
+// The host record type's field table, for the number a TScriptHostRecord has.
+const TScriptRecordType *ScriptHostRecordType(int id);
+
 // A value of the declared type's start: 0, '', False, a record of start values, an array.
 TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
 // A value converted for a variable of the type (Integer, Double, String, Boolean).

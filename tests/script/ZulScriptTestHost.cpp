@@ -105,6 +105,14 @@ std::shared_ptr<TScriptLibrary> MakeScriptTestHost()
         },
         true);
 
+    // A host record and functions that take and give it.
+    const TScriptHostRecord &point = lib->addRecord(QStringLiteral("THostPoint"), {QStringLiteral("X"), QStringLiteral("Y")});
+    lib->addFunction(QStringLiteral("HostPoint"), {2, 2}, [&point](TScriptArgs &a) { return point.make({a[0], a[1]}); });
+    lib->addFunction(QStringLiteral("HostPointText"), {1, 1}, [&point](TScriptArgs &a) {
+        const QString x = point.field(a[0], QStringLiteral("x")).toString();
+        return TScriptValue(x + QLatin1Char(',') + point.field(a[0], QStringLiteral("Y")).toString());
+    });
+
     lib->setObject(QStringLiteral("HostCounter"), make(new Counter{QString(), 100, 0, {}}));
     lib->addFunction(QStringLiteral("HostTwice"), {1, 1}, [](TScriptArgs &a) {
         if (a[0].isDouble())
