@@ -3,6 +3,7 @@
 //> 6
 //> 
 //> x=1 y=2 
+// not checked with fpc: for ... in over untyped values and open-array literals is the script's
 // for ... in over an open array, a variant array, a string's characters, an empty
 // text, and a record-free array of strings with break and continue.
 var

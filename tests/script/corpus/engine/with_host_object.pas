@@ -1,4 +1,5 @@
 //> 2
+// not checked with fpc: host classes come from the runner's host set (README.md)
 // "with" over a host object runs its body against the object.
 var
   c;

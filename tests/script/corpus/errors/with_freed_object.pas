@@ -1,4 +1,5 @@
 //! run freed
+// not checked with fpc: host classes come from the runner's host set (README.md)
 // with over a freed object fails when it starts.
 var
   c: TCounter;

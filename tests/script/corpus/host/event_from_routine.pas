@@ -3,6 +3,7 @@
 //> 2
 //> caught boom
 //> 3 5 
+// not checked with fpc: host classes come from the runner's host set (README.md)
 // @Routine sets a host event; the host calls the routine back with its arguments
 // while the script runs; nil clears it; an exception in the routine reaches the
 // script through the host call.

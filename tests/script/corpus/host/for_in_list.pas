@@ -1,6 +1,7 @@
 //> 3 5 7 
 //> 15
 //> 2
+// not checked with fpc: host classes come from the runner's host set (README.md)
 // for ... in over a host list: its default indexed property from 0 to Count - 1,
 // with Count read before each step, so items added by the loop are visited too.
 var

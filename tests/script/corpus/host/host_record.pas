@@ -2,6 +2,7 @@
 //> 3,4
 //> 1 2 3,2
 //> 10,20 10,20
+// not checked with fpc: host classes come from the runner's host set (README.md)
 // A host record type: a script's variable of it starts with empty fields, its fields
 // are read and written, and its values pass to and from host functions by value.
 var

@@ -2,6 +2,7 @@
 //> 1 7
 //> 0 1
 //> TCounter
+// not checked with fpc: host classes come from the runner's host set (README.md)
 // with over host objects: members written bare; with a, b the later object's
 // members come first; a name the objects lack is the script's own.
 type
