@@ -5,6 +5,7 @@
 #include "ZulFormatSettings.h"
 #include "ZulLang.h"
 #include "ZulNamedMutex.h"
+#include "ZulPascal.h"
 #include "ZulPromptLine.h"
 #include "ZulTranslate.h"
 #include "ZulUtils.h"
@@ -810,6 +811,7 @@ TZulApp::~TZulApp()
             qCWarning(lcZulApp, "The application object failed to end: %s", e.what());
         }
     }
+    TZulPascal::FreeRemaining();
     fLang.reset();
     fCMDLines.reset();
     fXMLHomeFile.reset();

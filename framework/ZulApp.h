@@ -83,8 +83,9 @@ public:
     // the program's path).
     TZulApp(const TZulAppClass &lMainAppClass, const QString &lProgramFile, const QStringList &lArguments);
     // Takes the program down: the application object's BeforeEnd first, while everything
-    // else exists; the command-line parser and the definition registry; the application
-    // object; last the single-instance guard. APP is cleared at the very end.
+    // else exists; the script interpreters still registered; the command-line parser and
+    // the definition registry; the application object; last the single-instance guard.
+    // APP is cleared at the very end.
     ~TZulApp() override;
     TZulApp(const TZulApp &) = delete;
     TZulApp &operator=(const TZulApp &) = delete;

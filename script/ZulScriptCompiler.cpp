@@ -25,6 +25,7 @@ struct Symbol
     const TScriptFunction *function = nullptr;
     const TScriptClass *cls = nullptr;
     const TScriptTypeInfo *type = nullptr;
+    int hops = 0; // Local, VarParam: enclosing routines out from where the name is used
 };
 
 struct UnitScope
@@ -37,6 +38,7 @@ struct UnitScope
 struct RoutineScope
 {
     TScriptRoutine *routine = nullptr;
+    RoutineScope *parent = nullptr; // the enclosing routine's scope of a nested routine
     QHash<QString, Symbol> names;
     QString ownName; // a function's own name, assignable as its Result
     std::vector<int> handling; // slots of the exceptions being handled, innermost last
@@ -56,6 +58,7 @@ struct CompileState
     const TScriptUnitResolver &resolver;
     std::map<QString, std::unique_ptr<UnitScope>> units;
     TScriptContext constContext{TScriptLimits{64, 256, 1 << 20, 1 << 20}};
+    std::map<int, const TScriptTypeInfo *> hostRecords;
 };
 
 const QHash<QString, TypeKind> &simpleTypes()
@@ -182,10 +185,15 @@ private:
 
     Symbol lookup(const QString &lower) const
     {
-        if (fRoutine) {
-            auto it = fRoutine->names.constFind(lower);
-            if (it != fRoutine->names.constEnd())
-                return *it;
+        int hops = 0;
+        for (const RoutineScope *r = fRoutine; r; r = r->parent, ++hops) {
+            auto it = r->names.constFind(lower);
+            if (it != r->names.constEnd()) {
+                Symbol s = *it;
+                if (s.kind == Symbol::Kind::Local || s.kind == Symbol::Kind::VarParam)
+                    s.hops = hops;
+                return s;
+            }
         }
         auto it = fScope.names.constFind(lower);
         if (it != fScope.names.constEnd())
@@ -214,12 +222,28 @@ private:
             } else if (const TScriptValue *value = (*lib)->findConstant(lower)) {
                 s.kind = Symbol::Kind::Constant;
                 s.value = *value;
+            } else if (const TScriptHostRecord *record = (*lib)->findRecord(lower)) {
+                s.kind = Symbol::Kind::Type;
+                s.type = hostRecordType(*record);
             } else {
                 continue;
             }
             return s;
         }
         return s;
+    }
+
+    // The program's type entry for a host record type, made once per compile.
+    const TScriptTypeInfo *hostRecordType(const TScriptHostRecord &record) const
+    {
+        const TScriptTypeInfo *&type = fState.hostRecords[record.id()];
+        if (!type) {
+            fProgram.types.push_back(std::make_unique<TScriptTypeInfo>());
+            fProgram.types.back()->kind = TypeKind::Record;
+            fProgram.types.back()->record = record.id();
+            type = fProgram.types.back().get();
+        }
+        return type;
     }
 
     void declare(const QString &name, const Symbol &s, const TScriptToken &t)
@@ -403,7 +427,7 @@ private:
         expect(Tok::LParen);
         if (type->kind == TypeKind::Record) {
             TScriptValue v = ScriptInitialValue(fProgram, type);
-            const TScriptRecordType &rec = fProgram.records[size_t(type->record)];
+            const TScriptRecordType &rec = ScriptRecordTypeOf(fProgram, type->record);
             do {
                 const TScriptToken &field = expect(Tok::Name);
                 const int index = rec.index.value(field.text.toLower(), -1);
@@ -466,11 +490,11 @@ private:
             expectName();
             return nullptr;
         }
-        if (isName("set")) {
+        if (isName("set")) { // a set is an array of its members, empty at the start
             next();
             expect(Tok::KwOf);
             parseType();
-            return nullptr;
+            return newType(TypeKind::DynArray);
         }
         const TScriptToken &name = expect(Tok::Name);
         const QString lower = name.text.toLower();
@@ -586,6 +610,7 @@ private:
             r->line = nameTok.line;
             r->column = nameTok.column;
             r->isFunction = isFunction;
+            r->level = inRoutine() ? fRoutine->routine->level + 1 : 0;
             Symbol s;
             s.kind = Symbol::Kind::Routine;
             s.routine = r;
@@ -593,6 +618,7 @@ private:
         }
         RoutineScope scope;
         scope.routine = r;
+        scope.parent = r->level > 0 ? fRoutine : nullptr;
         const TScriptTypeInfo *resultType = nullptr;
         std::vector<std::pair<QString, Symbol>> params = parameters(r, redeclared);
         if (isFunction && accept(Tok::Colon))
@@ -777,7 +803,7 @@ private:
         case Tok::KwCase: return caseStatement();
         case Tok::KwTry: return tryStatement();
         case Tok::KwRaise: return raiseStatement();
-        case Tok::KwWith: fail(QStringLiteral("'with' is not supported"));
+        case Tok::KwWith: return withStatement();
         case Tok::Name: {
             const QString lower = t.text.toLower();
             const bool local = fRoutine && fRoutine->names.contains(lower);
@@ -963,6 +989,8 @@ private:
         s->var = designator(false);
         if (!s->var->assignable())
             fail(QStringLiteral("Variable expected for the loop counter"), v.line, v.column);
+        if (accept(Tok::KwIn))
+            return forInStatement(std::move(s->var), *s);
         if (auto *local = dynamic_cast<TLocalExpr *>(s->var.get()); local && typeid(*local) == typeid(TLocalExpr))
             s->localSlot = local->slot;
         else if (auto *global = dynamic_cast<TGlobalExpr *>(s->var.get()); global && !global->readOnly)
@@ -974,6 +1002,19 @@ private:
         else
             expect(Tok::KwTo);
         s->to = expression();
+        expect(Tok::KwDo);
+        s->body = loopBody();
+        return s;
+    }
+
+    TStmtP forInStatement(TExprP var, const TNode &at)
+    {
+        auto s = std::make_unique<TForInStmt>();
+        s->line = at.line;
+        s->column = at.column;
+        s->unit = at.unit;
+        s->var = std::move(var);
+        s->collection = expression();
         expect(Tok::KwDo);
         s->body = loopBody();
         return s;
@@ -1073,6 +1114,80 @@ private:
         if (s.kind != Symbol::Kind::HostClass)
             fail(QStringLiteral("Class expected: '%1'").arg(t.text), t.line, t.column);
         return s.cls;
+    }
+
+    // The objects and records of a with statement sit in hidden slots while its body
+    // compiles; a name in the body that the script does not declare is a member of
+    // one of them (a record's field known now, an object's member found when run).
+    TStmtP withStatement()
+    {
+        auto s = make<TWithStmt>(next());
+        const size_t outer = fWith.size();
+        do {
+            const int slot = fRoutine->addSlot(nullptr);
+            TExprP e = expression();
+            const TScriptTypeInfo *type = fLastType;
+            s->items.emplace_back(slot, std::move(e));
+            fWith.push_back({slot, type && type->kind == TypeKind::Record ? type->record : -1});
+        } while (accept(Tok::Comma));
+        expect(Tok::KwDo);
+        s->body = body();
+        fWith.resize(outer);
+        return s;
+    }
+
+    // The with slots a name may be a member of, innermost first; empty when none.
+    // A record whose type is known answers for its own fields ahead of the script's names.
+    std::vector<int> withSlots(const QString &lower, bool &knownField) const
+    {
+        std::vector<int> slots;
+        knownField = false;
+        for (auto w = fWith.rbegin(); w != fWith.rend(); ++w) {
+            if (w->record < 0) {
+                slots.push_back(w->slot);
+            } else if (ScriptRecordTypeOf(fProgram, w->record).index.contains(lower)) {
+                slots.push_back(w->slot);
+                knownField = slots.size() == 1;
+            }
+        }
+        return slots;
+    }
+
+    // The declared type of a record type's field; null when unknown.
+    const TScriptTypeInfo *fieldType(int record, const QString &lower) const
+    {
+        const TScriptRecordType &rec = ScriptRecordTypeOf(fProgram, record);
+        const int index = rec.index.value(lower, -1);
+        return index < 0 ? nullptr : rec.types[size_t(index)];
+    }
+
+    int withIndex(int slot) const
+    {
+        for (size_t i = 0; i < fWith.size(); ++i)
+            if (fWith[i].slot == slot)
+                return int(i);
+        return -1;
+    }
+
+    TExprP withMember(const TScriptToken &t, std::vector<int> slots)
+    {
+        auto o = make<TWithObjectExpr>(t);
+        o->program = &fProgram;
+        o->slots = std::move(slots);
+        o->name = t.text.toLower();
+        o->written = t.text;
+        auto m = make<TMemberExpr>(t);
+        m->program = &fProgram;
+        m->object = std::move(o);
+        m->name = t.text.toLower();
+        m->className = m->name == QLatin1String("classname");
+        if (accept(Tok::LParen)) {
+            argumentList(m->args, Tok::RParen);
+        } else if (accept(Tok::LBracket)) {
+            argumentList(m->args, Tok::RBracket);
+            m->indexed = true;
+        }
+        return m;
     }
 
     TStmtP raiseStatement()
@@ -1266,8 +1381,9 @@ private:
                     argumentList(m->args, Tok::RBracket);
                     m->indexed = true;
                 }
+                type = type && type->kind == TypeKind::Record && !m->indexed && m->args.args.empty()
+                           ? fieldType(type->record, m->name) : nullptr;
                 e = std::move(m);
-                type = nullptr;
             } else if (accept(Tok::LBracket)) {
                 auto x = make<TIndexExpr>(t);
                 x->base = std::move(e);
@@ -1320,10 +1436,24 @@ private:
             expect(Tok::RBracket);
             return a;
         }
-        case Tok::At: fail(QStringLiteral("'@' is not supported"));
+        case Tok::At: return routineReference();
         case Tok::Name: return name(statementStart);
         default: fail(QStringLiteral("Expression expected but %1 found").arg(found()));
         }
+    }
+
+    // @Name of one of the script's routines; a nested routine has no frame to run
+    // in once its enclosing routine returned, so it cannot be referred to.
+    TExprP routineReference()
+    {
+        next();
+        const TScriptToken &t = expect(Tok::Name);
+        const Symbol s = lookup(t.text.toLower());
+        if (s.kind != Symbol::Kind::Routine)
+            fail(QStringLiteral("Routine expected after '@': '%1'").arg(t.text), t.line, t.column);
+        if (s.routine->level > 0)
+            fail(QStringLiteral("A nested routine cannot be referred to: '%1'").arg(t.text), t.line, t.column);
+        return make<TRoutineRefExpr>(t, s.routine);
     }
 
     TExprP name(bool statementStart)
@@ -1334,11 +1464,28 @@ private:
             fLastType = fRoutine->routine->slotTypes[size_t(fRoutine->routine->resultSlot)];
             return make<TLocalExpr>(t, fRoutine->routine->resultSlot);
         }
+        bool knownField = false;
+        std::vector<int> with = fWith.empty() ? std::vector<int>() : withSlots(lower, knownField);
+        if (knownField) {
+            const TScriptTypeInfo *type = fieldType(fWith[size_t(withIndex(with.front()))].record, lower);
+            TExprP m = withMember(t, std::move(with));
+            fLastType = type;
+            return m;
+        }
         Symbol s = lookup(lower);
         using K = Symbol::Kind;
+        if (s.kind == K::None && !with.empty())
+            return withMember(t, std::move(with));
         switch (s.kind) {
-        case K::Local: fLastType = s.type; return make<TLocalExpr>(t, s.slot);
-        case K::VarParam: return make<TVarParamExpr>(t, s.slot);
+        case K::Local:
+            fLastType = s.type;
+            if (s.hops > 0)
+                return make<TOuterLocalExpr>(t, s.hops, s.slot, false);
+            return make<TLocalExpr>(t, s.slot);
+        case K::VarParam:
+            if (s.hops > 0)
+                return make<TOuterLocalExpr>(t, s.hops, s.slot, true);
+            return make<TVarParamExpr>(t, s.slot);
         case K::Global: fLastType = s.type; return make<TGlobalExpr>(t, s.cell);
         case K::HostObject: return make<TGlobalExpr>(t, s.cell, true);
         case K::Constant: return make<TLiteralExpr>(t, s.value);
@@ -1376,6 +1523,8 @@ private:
         auto call = make<TCallRoutineExpr>(t);
         call->name = r->name;
         call->routine = r;
+        if (r->level > 0) // the caller is the enclosing routine, or nested in it
+            call->hops = fRoutine->routine->level - r->level + 1;
         if (accept(Tok::LParen))
             argumentList(call->args, Tok::RParen);
         if (r->body || !r->slotTypes.empty() || r->paramCount > 0)
@@ -1487,6 +1636,12 @@ private:
     const TScriptTypeInfo *fLastType = nullptr; // declared type of the last variable named
     const TScriptTypeInfo *fSimple[8] = {};
     std::vector<TCallRoutineExpr *> fPending;
+    struct WithEntry
+    {
+        int slot;
+        int record; // the record type when known, else -1
+    };
+    std::vector<WithEntry> fWith;
     std::map<TScriptRoutine *, const TScriptTypeInfo *> fForwardResult;
     std::map<TScriptRoutine *, std::vector<std::pair<QString, Symbol>>> fParamNames;
 };

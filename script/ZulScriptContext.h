@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class TScriptEngine;
 struct TScriptLimits
 {
     int maxDepth = 1000;                        // nested routine calls
@@ -75,6 +76,10 @@ public:
     void leave() { --fDepth; }
     int depth() const { return fDepth; }
 
+    // The engine this context runs for; routine references name it.
+    TScriptEngine *engine() const { return fEngine; }
+    void setEngine(TScriptEngine *engine) { fEngine = engine; }
+
 private:
     [[noreturn]] static void depthExceeded();
     [[noreturn]] static void stackExceeded();
@@ -86,4 +91,5 @@ private:
     int fDepth = 0;
     int fCountdown = 4096;
     std::function<bool()> fStopCheck;
+    TScriptEngine *fEngine = nullptr;
 };

@@ -11,9 +11,31 @@ QString TScriptError::text() const
     return out;
 }
 
+namespace {
+
+// What a routine reference holds: the engine and the routine of one compiled
+// program, which the reference outlives harmlessly.
+struct TRoutineReference : TScriptRoutineHandle
+{
+    TRoutineReference(TScriptEngine *e, std::weak_ptr<TScriptProgram> p, const TScriptRoutine *r)
+        : engine(e), program(std::move(p)), routine(r) {}
+
+    TScriptEngine *engine;
+    std::weak_ptr<TScriptProgram> program;
+    const TScriptRoutine *routine;
+};
+
+} // namespace
+
+TScriptValue ScriptRoutineReference(TScriptContext &context, const TScriptRoutine *routine)
+{
+    return context.engine()->reference(routine);
+}
+
 TScriptEngine::TScriptEngine()
     : fContext(std::make_unique<TScriptContext>())
 {
+    fContext->setEngine(this);
     fLibraries.push_back(ScriptRuntimeLibrary());
 }
 
@@ -113,10 +135,48 @@ TScriptCallResult TScriptEngine::call(const QString &name, const std::vector<TSc
         return TScriptCallResult::NotFound;
     const TScriptRoutine *routine = nullptr;
     for (const auto &r : fProgram->units[0]->routines)
-        if (r->name.compare(name, Qt::CaseInsensitive) == 0)
+        if (r->level == 0 && r->name.compare(name, Qt::CaseInsensitive) == 0)
             routine = r.get();
     if (!routine)
         return TScriptCallResult::NotFound;
+    return callRoutine(routine, args, result);
+}
+
+TScriptValue TScriptEngine::reference(const TScriptRoutine *routine)
+{
+    return TScriptValue::object(static_cast<TScriptRoutineHandle *>(new TRoutineReference(this, fProgram, routine)),
+                                ScriptRoutineReferenceClass(), true);
+}
+
+TScriptValue TScriptEngine::routineReference(const QString &name)
+{
+    if (!fProgram)
+        return TScriptValue::null();
+    for (const auto &r : fProgram->units[0]->routines)
+        if (r->level == 0 && r->name.compare(name, Qt::CaseInsensitive) == 0)
+            return reference(r.get());
+    return TScriptValue::null();
+}
+
+TScriptCallResult TScriptEngine::callReference(const TScriptValue &reference, const std::vector<TScriptValue> &args,
+                                               TScriptValue &result, TScriptError *error)
+{
+    if (!ScriptIsRoutineReference(reference))
+        return TScriptCallResult::NotFound;
+    const auto *ref = static_cast<const TRoutineReference *>(
+        static_cast<TScriptRoutineHandle *>(reference.rawObject()->instance));
+    const std::shared_ptr<TScriptProgram> program = ref->program.lock();
+    if (!program || program != ref->engine->fProgram)
+        return TScriptCallResult::NotFound;
+    const TScriptCallResult r = ref->engine->callRoutine(ref->routine, args, result);
+    if (error)
+        *error = ref->engine->fError;
+    return r;
+}
+
+TScriptCallResult TScriptEngine::callRoutine(const TScriptRoutine *routine, const std::vector<TScriptValue> &args,
+                                             TScriptValue &result)
+{
     if (int(args.size()) < routine->minArgs || int(args.size()) > routine->paramCount) {
         fError = {TScriptError::Kind::Run,
                   QStringLiteral("Wrong number of arguments for '%1'").arg(routine->name), routine->line,
@@ -146,6 +206,7 @@ QStringList TScriptEngine::routineNames() const
     QStringList names;
     if (fProgram)
         for (const auto &r : fProgram->units[0]->routines)
-            names << r->name;
+            if (r->level == 0)
+                names << r->name;
     return names;
 }

@@ -37,6 +37,7 @@ using TScriptUnitResolver = std::function<std::optional<QString>(const QString &
 enum class TScriptCallResult { Done, NotFound, Failed };
 
 struct TScriptProgram;
+struct TScriptRoutine;
 
 class TScriptEngine
 {
@@ -71,16 +72,31 @@ public:
     // The program's routines (its own, not the units'), as declared.
     QStringList routineNames() const;
 
+    // A reference to the program's routine of the name, the value @Name gives a
+    // script; null when there is none. A host keeps it as an event handler.
+    TScriptValue routineReference(const QString &name);
+    // Calls the routine a reference names, while its script runs (from a host
+    // function) or later. NotFound when the value is no reference or its program is
+    // gone (the engine destroyed or compiled again); Failed with error set when the
+    // routine fails.
+    static TScriptCallResult callReference(const TScriptValue &reference, const std::vector<TScriptValue> &args,
+                                           TScriptValue &result, TScriptError *error = nullptr);
+
     const TScriptError &error() const { return fError; }
 
 private:
+    friend TScriptValue ScriptRoutineReference(TScriptContext &context, const TScriptRoutine *routine);
+
+    TScriptValue reference(const TScriptRoutine *routine);
+    TScriptCallResult callRoutine(const TScriptRoutine *routine, const std::vector<TScriptValue> &args,
+                                  TScriptValue &result);
     bool runUnits();
     bool guarded(const std::function<void()> &body);
 
     std::vector<std::shared_ptr<const TScriptLibrary>> fLibraries;
     TScriptUnitResolver fResolver;
     std::unique_ptr<TScriptContext> fContext;
-    std::unique_ptr<TScriptProgram> fProgram;
+    std::shared_ptr<TScriptProgram> fProgram;
     bool fUnitsStarted = false;
     TScriptError fError;
 };

@@ -89,7 +89,7 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
     case K::String: return TScriptValue(QString());
     case K::Boolean: return TScriptValue(false);
     case K::Record: {
-        const TScriptRecordType &rec = program.records[size_t(type->record)];
+        const TScriptRecordType &rec = ScriptRecordTypeOf(program, type->record);
         std::vector<TScriptValue> items;
         for (const TScriptTypeInfo *t : rec.types)
             items.push_back(ScriptInitialValue(program, t));
@@ -268,7 +268,7 @@ void TArgList::evalInto(TFrame &f, TScriptValue *base, uint64_t varMask) const
     }
 }
 
-TScriptValue TScriptRoutine::invoke(TScriptContext &ctx, TScriptValue *base) const
+TScriptValue TScriptRoutine::invoke(TScriptContext &ctx, TScriptValue *base, TFrame *outer) const
 {
     DepthGuard depth(ctx);
     if (convertsParams)
@@ -278,7 +278,7 @@ TScriptValue TScriptRoutine::invoke(TScriptContext &ctx, TScriptValue *base) con
     TScriptValue *local = base + paramCount;
     for (const TScriptValue &start : locals)
         *local++ = start;
-    TFrame frame{base, &ctx};
+    TFrame frame{base, &ctx, outer};
     ScriptRunStatement(body.get(), frame);
     return resultSlot >= 0 ? std::move(base[resultSlot]) : TScriptValue();
 }
@@ -291,7 +291,7 @@ TScriptValue TCallRoutineExpr::eval(TFrame &f)
     args.args.size() ? args.evalInto(f, base, r->varMask) : void();
     for (size_t i = args.args.size(); i < size_t(r->paramCount); ++i)
         base[i] = r->defaults[i - size_t(r->minArgs)];
-    return r->invoke(*f.ctx, base);
+    return r->invoke(*f.ctx, base, hops < 0 ? nullptr : f.up(hops));
 }
 
 TScriptValue TCallHostExpr::eval(TFrame &f)
@@ -334,7 +334,7 @@ int TMemberExpr::field(const TScriptValue &record)
 {
     const int rec = record.rawArray()->record;
     if (rec != cacheRecord) {
-        const TScriptRecordType &type = program->records[size_t(rec)];
+        const TScriptRecordType &type = ScriptRecordTypeOf(*program, rec);
         const int index = type.index.value(name, -1);
         if (index < 0)
             runError(QStringLiteral("Exception"), QStringLiteral("Unknown field '%1' of record %2").arg(name, type.name));
@@ -758,6 +758,47 @@ TExec TForStmt::exec(TFrame &f)
     return TExec::Normal;
 }
 
+bool TForInStmt::step(TFrame &f, TScriptValue item, TExec &r)
+{
+    var->assign(f, std::move(item));
+    f.ctx->poll();
+    r = body ? ScriptRunStatement(body.get(), f) : TExec::Normal;
+    return r != TExec::Break && r != TExec::Exit;
+}
+
+TExec TForInStmt::exec(TFrame &f)
+{
+    const TScriptValue c = collection->eval(f);
+    TExec r = TExec::Normal;
+    if (c.type() == TScriptType::Array && !c.isRecord()) {
+        for (const TScriptValue &item : c.rawArray()->items)
+            if (!step(f, item, r))
+                break;
+    } else if (c.isString()) {
+        for (const QChar ch : c.rawString())
+            if (!step(f, TScriptValue(QString(ch)), r))
+                break;
+    } else if (c.isObject()) {
+        TScriptObjectBox *box = liveObject(c, QStringLiteral("for in"));
+        const TScriptProperty *items = box->cls->defaultProperty();
+        const TScriptMember count = box->cls->find(QStringLiteral("count"));
+        if (!items || items->indexCount != 1 || count.kind != TScriptMember::Kind::Property)
+            runError(QStringLiteral("Exception"), QStringLiteral("Class %1 is no list to iterate").arg(box->cls->name()));
+        for (int64_t i = 0;; ++i) {
+            TScriptArgs none(nullptr, 0, *f.ctx);
+            if (!box->alive() || i >= count.property->get(box->instance, none).toInt())
+                break;
+            TScriptValue index(i);
+            TScriptArgs at(&index, 1, *f.ctx);
+            if (!step(f, items->get(box->instance, at), r))
+                break;
+        }
+    } else if (!c.isEmpty()) {
+        runError(QStringLiteral("EVariantInvalidOpError"), QStringLiteral("Invalid variant operation"));
+    }
+    return r == TExec::Exit ? r : TExec::Normal;
+}
+
 TExec TCaseStmt::exec(TFrame &f)
 {
     const TScriptValue v = selector->eval(f);
@@ -807,6 +848,51 @@ TExec TTryFinallyStmt::exec(TFrame &f)
     }
     const TExec fr = final.exec(f);
     return fr != TExec::Normal ? fr : r;
+}
+
+TScriptValue *TWithObjectExpr::ref(TFrame &f)
+{
+    for (int slot : slots) {
+        TScriptValue *v = &f.slots[slot];
+        if (v->isRef())
+            v = v->rawRef();
+        if (v->isRecord()) {
+            if (ScriptRecordTypeOf(*program, v->rawArray()->record).index.contains(name))
+                return v;
+            continue;
+        }
+        if (v->isObject() && v->rawObject() && v->rawObject()->alive()
+            && (name == QLatin1String("classname")
+                || v->rawObject()->cls->find(name).kind != TScriptMember::Kind::None))
+            return v;
+    }
+    runError(QStringLiteral("Exception"), QStringLiteral("Undeclared identifier: '%1'").arg(written));
+}
+
+TExec TWithStmt::exec(TFrame &f)
+{
+    struct Clear
+    {
+        TFrame &f;
+        const std::vector<std::pair<int, TExprP>> &items;
+        ~Clear()
+        {
+            for (auto &[slot, e] : items)
+                f.slots[slot] = TScriptValue();
+        }
+    } clear{f, items};
+    for (auto &[slot, e] : items) {
+        TScriptValue *target = e->ref(f);
+        if (target && target->isRecord()) {
+            f.slots[slot] = TScriptValue::ref(target);
+        } else {
+            TScriptValue v = target ? *target : e->eval(f);
+            if (!v.isRecord())
+                liveObject(v, QStringLiteral("with"));
+            f.slots[slot] = std::move(v);
+        }
+    }
+    return body ? ScriptRunStatement(body.get(), f) : TExec::Normal;
 }
 
 TExec TRaiseStmt::exec(TFrame &f)

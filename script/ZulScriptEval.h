@@ -33,6 +33,21 @@ struct TVarParamExpr : TExpr
     bool assignable() const override { return true; }
 };
 
+// A variable of an enclosing routine, `hops` frames out; byRef for its var parameter.
+struct TOuterLocalExpr : TExpr
+{
+    int hops, slot;
+    bool byRef;
+    TOuterLocalExpr(int h, int s, bool r) : hops(h), slot(s), byRef(r) {}
+    TScriptValue eval(TFrame &f) override { return *ref(f); }
+    TScriptValue *ref(TFrame &f) override
+    {
+        TScriptValue &v = f.up(hops)->slots[slot];
+        return byRef ? v.rawRef() : &v;
+    }
+    bool assignable() const override { return true; }
+};
+
 struct TGlobalExpr : TExpr
 {
     TScriptValue *cell;
@@ -154,6 +169,7 @@ struct TCallRoutineExpr : TExpr
 {
     const TScriptRoutine *routine = nullptr; // filled when the routine is declared later
     QString name;
+    int hops = -1; // a nested routine: frames out from the caller to its enclosing routine's
     TArgList args;
     TScriptValue eval(TFrame &f) override;
 };
@@ -190,6 +206,14 @@ struct TMemberExpr : TExpr
     TScriptValue callMember(TFrame &f, TScriptObjectBox *box);
 };
 
+// @Routine: a reference a host may call back.
+struct TRoutineRefExpr : TExpr
+{
+    const TScriptRoutine *routine;
+    explicit TRoutineRefExpr(const TScriptRoutine *r) : routine(r) {}
+    TScriptValue eval(TFrame &f) override { return ScriptRoutineReference(*f.ctx, routine); }
+};
+
 // A class function or constructor called on the class name.
 struct TStaticCallExpr : TExpr
 {
@@ -211,6 +235,20 @@ struct TIndexExpr : TExpr
 
 // Reads element i of an array/string/default property of a value (shared by the index nodes).
 TScriptValue ScriptIndexValue(TFrame &f, const TScriptValue &v, TScriptValue *indices, int count);
+
+// The object or record of a `with` that has a member of the name, innermost first,
+// read from the hidden slots the with statement filled. A record whose variable
+// could be referred to sits there as a reference, so writing a field reaches it.
+struct TWithObjectExpr : TExpr
+{
+    const TScriptProgram *program;
+    std::vector<int> slots; // innermost first
+    QString name;           // lower-case
+    QString written;        // as written, for the error
+    TScriptValue eval(TFrame &f) override { return *ref(f); }
+    TScriptValue *ref(TFrame &f) override;
+    bool assignable() const override { return true; }
+};
 
 // ---- statements
 
@@ -299,6 +337,18 @@ struct TForStmt : TStmt
     TExec exec(TFrame &f) override;
 };
 
+// for x in y do: the items of an array (as they were when the loop started), the
+// characters of a string, or the items of a host list (its default property from 0
+// to Count - 1, Count read before each step).
+struct TForInStmt : TStmt
+{
+    TExprP var, collection;
+    TStmtP body;
+    TExec exec(TFrame &f) override;
+    // Assigns the item and runs the body; false when the loop ends here.
+    bool step(TFrame &f, TScriptValue item, TExec &r);
+};
+
 struct TCaseStmt : TStmt
 {
     struct Branch
@@ -340,6 +390,14 @@ struct TTryExceptStmt : TStmt
 struct TTryFinallyStmt : TStmt
 {
     TBlockStmt body, final;
+    TExec exec(TFrame &f) override;
+};
+
+// with a, b do body: each object or record evaluated once into its slot.
+struct TWithStmt : TStmt
+{
+    std::vector<std::pair<int, TExprP>> items; // slot, expression, in the order written
+    TStmtP body;
     TExec exec(TFrame &f) override;
 };
 

@@ -101,6 +101,10 @@ public:
     TScriptClass &classFunction(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
     TScriptClass &constructor(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
     TScriptClass &destructor(std::function<void(void *)> destroy);
+    // An event: a property holding a script routine reference (@Routine) or nil, which
+    // the host calls back through TScriptEngine::callReference. Setting any other
+    // value is a run error.
+    TScriptClass &event(const QString &name, TScriptNativeMethod get, TScriptNativeSetter set);
 
     // The member of the lower-case name, own first, then the parents'; Kind::None when absent.
     TScriptMember find(const QString &lowerName) const;
@@ -119,6 +123,44 @@ private:
     std::function<void(void *)> fDestroy;
 };
 
+// The class of the values @Routine gives, and whether a value is one of them. Their
+// instances are TScriptRoutineHandles, destroyed with the last value.
+struct TScriptRoutineHandle
+{
+    virtual ~TScriptRoutineHandle() = default;
+};
+const TScriptClass *ScriptRoutineReferenceClass();
+bool ScriptIsRoutineReference(const TScriptValue &value);
+
+// A record type the host offers: scripts declare variables of it (var p: TPoint),
+// read and write its fields, and pass its values to and from host functions. A type
+// of the same name and fields is one type, whichever library registers it.
+class TScriptHostRecord
+{
+public:
+    TScriptHostRecord(int id, QString name, QStringList fields);
+
+    int id() const { return fId; }
+    const QString &name() const { return fName; }
+    const QStringList &fields() const { return fFields; }
+    // The field's number, the name case-insensitive; -1 when there is none.
+    int fieldIndex(const QString &name) const { return fIndex.value(name.toLower(), -1); }
+    // A value of the type with the fields in order; fields not given are unassigned.
+    TScriptValue make(std::vector<TScriptValue> values = {}) const;
+    bool holds(const TScriptValue &value) const;
+    // A field of a value of the type; throws TScriptValueError for any other value.
+    TScriptValue field(const TScriptValue &record, const QString &name) const;
+
+private:
+    int fId;
+    QString fName;
+    QStringList fFields;
+    QHash<QString, int> fIndex;
+};
+
+// The host record type of a record value's type number; null for a script's own record.
+const TScriptHostRecord *ScriptHostRecord(int id);
+
 // A set of named host entries. Names are case-insensitive; a later entry of the
 // same name replaces an earlier one. Global objects live in slots the engine reads
 // at run time, so the host may change them between runs (setObject).
@@ -131,10 +173,12 @@ public:
     void setObject(const QString &name, const TScriptValue &value);
     // An enumeration: each name a constant of its ordinal, 0 up.
     void addEnumeration(const QStringList &names);
+    const TScriptHostRecord &addRecord(const QString &name, const QStringList &fields);
 
     const TScriptClass *findClass(const QString &lowerName) const;
     const TScriptFunction *findFunction(const QString &lowerName) const;
     const TScriptValue *findConstant(const QString &lowerName) const;
+    const TScriptHostRecord *findRecord(const QString &lowerName) const;
     // The slot of a global object; it lives as long as the library.
     TScriptValue *findObject(const QString &lowerName) const;
 
@@ -143,4 +187,5 @@ private:
     QHash<QString, std::shared_ptr<TScriptFunction>> fFunctions;
     QHash<QString, TScriptValue> fConstants;
     QHash<QString, std::shared_ptr<TScriptValue>> fObjects;
+    QHash<QString, const TScriptHostRecord *> fRecords;
 };

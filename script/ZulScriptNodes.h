@@ -22,6 +22,16 @@ struct TFrame
 {
     TScriptValue *slots;
     TScriptContext *ctx;
+    TFrame *outer = nullptr; // the enclosing routine's frame, for a nested routine
+
+    // The frame of the routine `hops` levels out.
+    TFrame *up(int hops)
+    {
+        TFrame *o = this;
+        while (hops-- > 0)
+            o = o->outer;
+        return o;
+    }
 };
 
 // A script exception in flight: the exception object and where it was raised.
@@ -80,6 +90,11 @@ struct TScriptRecordType
     std::vector<const TScriptTypeInfo *> types;
 };
 
+// The record type of a record value's type number: the program's own, or a host's.
+const TScriptRecordType &ScriptRecordTypeOf(const TScriptProgram &program, int record);
+// The host record type's field table, for the number a TScriptHostRecord has.
+const TScriptRecordType *ScriptHostRecordType(int id);
+
 // A value of the declared type's start: 0, '', False, a record of start values, an array.
 TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
 // A value converted for a variable of the type (Integer, Double, String, Boolean).
@@ -118,9 +133,11 @@ struct TScriptRoutine
     int slotCount = 0;
     TStmtP body;                                    // null while only declared
     bool isFunction = false;
+    int level = 0;                                  // routines it is nested in
 
-    // Calls with the arguments already in base[0..paramCount); answers Result.
-    TScriptValue invoke(TScriptContext &ctx, TScriptValue *base) const;
+    // Calls with the arguments already in base[0..paramCount); answers Result. A
+    // nested routine reads its enclosing routines' variables through outer.
+    TScriptValue invoke(TScriptContext &ctx, TScriptValue *base, TFrame *outer = nullptr) const;
 };
 
 struct TScriptUnit
@@ -155,4 +172,6 @@ inline TExec ScriptRunStatement(TStmt *s, TFrame &f)
 // The exception object for an error of the class named (Exception when unknown).
 TScriptValue ScriptMakeException(const QString &className, const QString &message);
 QString ScriptExceptionMessage(const TScriptValue &object);
+// The value @Routine gives: a reference to the routine of the context's engine.
+TScriptValue ScriptRoutineReference(TScriptContext &context, const TScriptRoutine *routine);
 const TScriptClass *ScriptExceptionClass(const QString &name);

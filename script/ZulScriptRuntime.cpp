@@ -222,6 +222,16 @@ void addNumbers(TScriptLibrary &lib)
     };
     lib.addFunction(QStringLiteral("Inc"), sig(1, 2, 1), [step](TScriptArgs &a) { return step(a, 1); });
     lib.addFunction(QStringLiteral("Dec"), sig(1, 2, 1), [step](TScriptArgs &a) { return step(a, -1); });
+    // A set is an array of its members: Include adds a member once, Exclude removes it.
+    lib.addFunction(QStringLiteral("Include"), sig(2, 2, 1), [](TScriptArgs &a) {
+        a[0] = ScriptOps::add(a[0].isEmpty() ? TScriptValue::array(0, -1) : a[0], TScriptValue::array({a[1]}));
+        return TScriptValue();
+    });
+    lib.addFunction(QStringLiteral("Exclude"), sig(2, 2, 1), [](TScriptArgs &a) {
+        if (!a[0].isEmpty())
+            a[0] = ScriptOps::sub(a[0], TScriptValue::array({a[1]}));
+        return TScriptValue();
+    });
     lib.addFunction(QStringLiteral("Ord"), sig(1, 1), [](TScriptArgs &a) {
         const TScriptValue &v = a[0];
         if (v.isString()) {

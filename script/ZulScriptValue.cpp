@@ -375,9 +375,37 @@ int64_t integerOperand(const TScriptValue &v0)
 
 } // namespace
 
+// Sets are arrays of their members: + joins, - removes and * keeps the common
+// members, each member once, in the order first met.
+enum class SetOp { Union, Difference, Intersection };
+
+bool setHas(const std::vector<TScriptValue> &items, const TScriptValue &v)
+{
+    for (const TScriptValue &item : items)
+        if (equal(item, v))
+            return true;
+    return false;
+}
+
+TScriptValue setOp(SetOp op, const TScriptValue &a, const TScriptValue &b)
+{
+    const std::vector<TScriptValue> &x = a.rawArray()->items, &y = b.rawArray()->items;
+    std::vector<TScriptValue> out;
+    for (const TScriptValue &v : x)
+        if (!setHas(out, v) && (op == SetOp::Union || setHas(y, v) == (op == SetOp::Intersection)))
+            out.push_back(v);
+    if (op == SetOp::Union)
+        for (const TScriptValue &v : y)
+            if (!setHas(out, v))
+                out.push_back(v);
+    return TScriptValue::array(std::move(out));
+}
+
 TScriptValue add(const TScriptValue &a0, const TScriptValue &b0)
 {
     const TScriptValue &a = deref(a0), &b = deref(b0);
+    if (a.isArray() && b.isArray())
+        return setOp(SetOp::Union, a, b);
     if (a.isString() && b.isString())
         return TScriptValue(a.rawString() + b.rawString());
     if ((a.isString() && b.isEmpty()) || (a.isEmpty() && b.isString()))
@@ -387,11 +415,15 @@ TScriptValue add(const TScriptValue &a0, const TScriptValue &b0)
 
 TScriptValue sub(const TScriptValue &a, const TScriptValue &b)
 {
+    if (deref(a).isArray() && deref(b).isArray())
+        return setOp(SetOp::Difference, deref(a), deref(b));
     return arith(a, b, wrapSub, [](double x, double y) { return x - y; });
 }
 
 TScriptValue mul(const TScriptValue &a, const TScriptValue &b)
 {
+    if (deref(a).isArray() && deref(b).isArray())
+        return setOp(SetOp::Intersection, deref(a), deref(b));
     return arith(a, b, wrapMul, [](double x, double y) { return x * y; });
 }
 

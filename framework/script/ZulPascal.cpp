@@ -4,7 +4,9 @@
 #include "ZulBaseApp.h"
 #include "ZulCrypt.h"
 #include "ZulError.h"
+#include "ZulFileDialog.h"
 #include "ZulPascalCode.h"
+#include "ZulPascalSelf.h"
 #include "ZulUtils.h"
 #include "ZulXMLReader.h"
 
@@ -16,9 +18,10 @@
 
 namespace {
 
-// Every live interpreter, in order of creation.
+// Every live interpreter, in order of creation, and every live window set of them.
 QMutex gInterpretersLock;
 std::vector<TZulPascal *> gInterpreters;
+std::vector<TZulPascalExt *> gSets;
 
 QMutex gSinkLock;
 TZulPascal::TMessageSink gSink;
@@ -106,6 +109,7 @@ TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TObject *lDB, TZul
 {
     fConstants->addConstant(QStringLiteral("NOVALUE"), kZulNoValue);
     fConstants->addConstant(QStringLiteral("BREAKVALUE"), kZulBreakValue);
+    createSelf();
     newEngine();
     if (fAPP)
         fAPP->InitPascal(this);
@@ -120,10 +124,19 @@ TZulPascal::~TZulPascal()
     std::erase(gInterpreters, this);
 }
 
+// Self, the null object's class and the two file dialogs, for this interpreter's scripts.
+void TZulPascal::createSelf()
+{
+    fOpenDialog = std::make_unique<TZulFileDialog>(TZulFileDialog::TKind::Open);
+    fSaveDialog = std::make_unique<TZulFileDialog>(TZulFileDialog::TKind::Save);
+    fSelf = ZulPascalSelfLibrary(*this, *fOpenDialog, *fSaveDialog);
+}
+
 void TZulPascal::newEngine()
 {
     fScripter = std::make_unique<TScriptEngine>();
     fScripter->addLibrary(fConstants);
+    fScripter->addLibrary(fSelf);
     for (const auto &library : fLibraries)
         fScripter->addLibrary(library);
     fScripter->setUnitResolver([this](const QString &lName) -> std::optional<QString> {
@@ -539,6 +552,38 @@ QString TZulPascal::Preprocesor(const QString &Code, QStringList &lLibs, const Q
 }
 
 // ---- TZulPascalExt ------------------------------------------------------------------------
+
+TZulPascalExt::TZulPascalExt() : TZulList<TZulPascal>(true, false)
+{
+    QMutexLocker lock(&gInterpretersLock);
+    gSets.push_back(this);
+}
+
+TZulPascalExt::~TZulPascalExt()
+{
+    QMutexLocker lock(&gInterpretersLock);
+    std::erase(gSets, this);
+}
+
+void TZulPascal::FreeRemaining()
+{
+    for (;;) {
+        TZulPascal *first = nullptr;
+        {
+            QMutexLocker lock(&gInterpretersLock);
+            if (gInterpreters.empty())
+                break;
+            first = gInterpreters.front();
+            for (TZulPascalExt *set : gSets)
+                for (int32_t i = set->IndexOf(first); i >= 0; i = set->IndexOf(first)) {
+                    set->setItem(i, nullptr);
+                    set->Delete(i);
+                }
+        }
+        delete first; // leaves the registry in its destructor
+    }
+    TZulScriptLibraries::instance().ClearBufferedFiles();
+}
 
 TScriptValue TZulPascalExt::walk(bool lBackwards, const QString &Code, const std::vector<TScriptValue> &Input)
 {

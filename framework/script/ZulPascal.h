@@ -21,6 +21,7 @@
 class IXMLNode;
 class QTimer;
 class TZulBaseApp;
+class TZulFileDialog;
 
 // Nothing was returned: the start value of every run over a window's interpreters.
 inline const QString kZulNoValue = QStringLiteral("@@%$!@");
@@ -84,6 +85,9 @@ public:
     void setUsePrecompile(bool lUse) { fUsePrecompile = lUse; }
     const TScriptValue &LastResult() const { return fLastResult; }
     TNullObject *NullObject() const { return fNullObject.get(); }
+    // The file dialogs scripts see as OpenDialog and SaveDialog.
+    TZulFileDialog *OpenDialog() const { return fOpenDialog.get(); }
+    TZulFileDialog *SaveDialog() const { return fSaveDialog.get(); }
     // True when the last load took its text from a fresh compiled-code file.
     bool LoadedFromCodeFile() const { return fFromCodeFile; }
 
@@ -121,6 +125,9 @@ public:
     static TZulPascal *FindInterpreterByFile(const QString &lFileName, TObject *lPage);
     // Runs lPreprocessed over Code; see TZulPreprocessor.
     static QString Preprocesor(const QString &Code, QStringList &lLibs, const QString &fFileName);
+    // At the end of the program: frees the interpreters still registered, first made
+    // first, each taken out of the window sets holding it, then empties the library registry.
+    static void FreeRemaining();
 
 private:
     struct TUnit
@@ -130,6 +137,7 @@ private:
     };
 
     void newEngine();
+    void createSelf();
     bool loadPlainOrCached(const QString &lName);
     bool loadFromRegistry(const QString &lName);
     void setFile(const QString &lFileName);
@@ -151,6 +159,9 @@ private:
     bool fUseCacheFile = true;
     bool fUsePrecompile = true;
     std::unique_ptr<TNullObject> fNullObject;
+    std::unique_ptr<TZulFileDialog> fOpenDialog;
+    std::unique_ptr<TZulFileDialog> fSaveDialog;
+    std::shared_ptr<const TScriptLibrary> fSelf; // this interpreter's own: not handed on to others
     std::unique_ptr<TScriptEngine> fScripter;
     std::vector<std::shared_ptr<const TScriptLibrary>> fLibraries;
     std::shared_ptr<TScriptLibrary> fConstants;
@@ -175,7 +186,10 @@ private:
 class TZulPascalExt : public TZulList<TZulPascal>
 {
 public:
-    TZulPascalExt() : TZulList<TZulPascal>(true, false) {}
+    TZulPascalExt();
+    ~TZulPascalExt();
+    TZulPascalExt(const TZulPascalExt &) = delete;
+    TZulPascalExt &operator=(const TZulPascalExt &) = delete;
 
     // Last interpreter to first (RunFunctionIfExists), first to last (...G), until one
     // answers BREAKVALUE. The answer is that of the last interpreter that ran the function.

@@ -147,6 +147,62 @@ TEST(ZulScriptEngine, VarParameterOfACalledRoutineChangesOnlyItsCopy)
     EXPECT_EQ(arg.toInt(), 5);
 }
 
+TEST(ZulScriptEngine, NestedRoutinesAreNoEntryPoints)
+{
+    TScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral(
+        "function Outer(x): integer;\n"
+        "  function Inner: integer; begin Result := x + 1; end;\n"
+        "begin Result := Inner; end;\n")));
+    TScriptValue result;
+    EXPECT_EQ(engine.call(QStringLiteral("Inner"), {}, result), TScriptCallResult::NotFound);
+    EXPECT_TRUE(engine.routineReference(QStringLiteral("Inner")).isNull());
+    EXPECT_EQ(engine.routineNames(), QStringList({QStringLiteral("Outer")}));
+    ASSERT_EQ(engine.call(QStringLiteral("Outer"), {TScriptValue(4)}, result), TScriptCallResult::Done);
+    EXPECT_EQ(result.toInt(), 5);
+}
+
+// A host keeps a script routine as an event handler and calls it after the run; the
+// handler sees the script's globals, reports its failure, and is inert once the
+// program it belongs to is gone.
+TEST(ZulScriptEngine, RoutineReferenceIsCalledBackLaterAndOutlivesItsProgramHarmlessly)
+{
+    TScriptValue kept;
+    auto lib = std::make_shared<TScriptLibrary>();
+    lib->addFunction(QStringLiteral("Keep"), {1, 1}, [&kept](TScriptArgs &a) {
+        kept = a[0];
+        return TScriptValue();
+    });
+    auto engine = std::make_unique<TScriptEngine>();
+    engine->addLibrary(lib);
+    ASSERT_TRUE(engine->compile(QStringLiteral(
+        "var Total: integer;\n"
+        "function OnValue(v: integer): integer; begin Total := Total + v; Result := Total; end;\n"
+        "procedure Fail(v); begin raise Exception.Create('bad ' + IntToStr(v)); end;\n"
+        "Total := 10;\n"
+        "Keep(@OnValue);\n")));
+    TScriptValue result;
+    ASSERT_TRUE(engine->run(result));
+    ASSERT_TRUE(ScriptIsRoutineReference(kept));
+    ASSERT_EQ(TScriptEngine::callReference(kept, {TScriptValue(5)}, result), TScriptCallResult::Done);
+    EXPECT_EQ(result.toInt(), 15);
+    ASSERT_EQ(TScriptEngine::callReference(kept, {TScriptValue(1)}, result), TScriptCallResult::Done);
+    EXPECT_EQ(result.toInt(), 16);
+
+    TScriptError error;
+    const TScriptValue fail = engine->routineReference(QStringLiteral("fail"));
+    ASSERT_EQ(TScriptEngine::callReference(fail, {TScriptValue(7)}, result, &error), TScriptCallResult::Failed);
+    EXPECT_EQ(error.message, QStringLiteral("bad 7"));
+    EXPECT_EQ(error.line, 3);
+    EXPECT_EQ(TScriptEngine::callReference(TScriptValue(3), {}, result), TScriptCallResult::NotFound);
+
+    ASSERT_TRUE(engine->compile(QStringLiteral("function OnValue(v): integer; begin Result := 0; end;")));
+    EXPECT_EQ(TScriptEngine::callReference(kept, {TScriptValue(1)}, result), TScriptCallResult::NotFound);
+    const TScriptValue fresh = engine->routineReference(QStringLiteral("OnValue"));
+    engine.reset();
+    EXPECT_EQ(TScriptEngine::callReference(fresh, {TScriptValue(1)}, result), TScriptCallResult::NotFound);
+}
+
 TEST(ZulScriptValue, OperatorsFollowDelphiVariants)
 {
     using namespace ScriptOps;

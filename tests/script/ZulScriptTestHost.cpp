@@ -10,6 +10,7 @@ struct Counter
     int64_t value = 0;
     int64_t mode = 0; // cmUp, cmDown
     QList<int64_t> items;
+    TScriptValue onChange; // a script routine called after each Add
 };
 
 Counter &self(void *p) { return *static_cast<Counter *>(p); }
@@ -18,6 +19,17 @@ void checkIndex(const Counter &c, int64_t i)
 {
     if (i < 0 || i >= c.items.size())
         throw TScriptValueError(QStringLiteral("EListError"), QStringLiteral("Index out of range: %1").arg(i));
+}
+
+// Calls a script routine the host was given; its failure becomes the host call's.
+TScriptValue callBack(const TScriptValue &routine, const std::vector<TScriptValue> &args)
+{
+    TScriptValue result;
+    TScriptError error;
+    if (TScriptEngine::callReference(routine, args, result, &error) == TScriptCallResult::Failed)
+        throw TScriptValueError(error.className.isEmpty() ? QStringLiteral("Exception") : error.className,
+                                error.message);
+    return result;
 }
 
 } // namespace
@@ -46,10 +58,23 @@ std::shared_ptr<TScriptLibrary> MakeScriptTestHost()
     counter.classFunction(QStringLiteral("Make"), {1, 1}, [make](TScriptArgs &a) {
         return make(new Counter{QStringLiteral("made"), a[0].toInt(), 0, {}});
     });
-    counter.method(QStringLiteral("Add"), {1, 1}, [](void *p, TScriptArgs &a) {
+    counter.method(QStringLiteral("Add"), {1, 1}, [cls](void *p, TScriptArgs &a) {
         const int64_t n = a[0].toInt();
         self(p).value += self(p).mode == 0 ? n : -n;
         self(p).items << n;
+        if (!self(p).onChange.isEmpty())
+            callBack(self(p).onChange, {TScriptValue::object(p, cls), TScriptValue(self(p).value)});
+        return TScriptValue();
+    });
+    counter.event(QStringLiteral("OnChange"), [](void *p, TScriptArgs &) { return self(p).onChange; },
+                  [](void *p, TScriptArgs &, const TScriptValue &v) { self(p).onChange = v; });
+    // Calls the routine given for each item; a routine that answers True stops it.
+    counter.method(QStringLiteral("ForEach"), {1, 1}, [](void *p, TScriptArgs &a) {
+        if (!ScriptIsRoutineReference(a[0]))
+            throw TScriptValueError(QStringLiteral("Exception"), QStringLiteral("Routine expected"));
+        for (int64_t item : self(p).items)
+            if (callBack(a[0], {TScriptValue(item)}).toBool())
+                break;
         return TScriptValue();
     });
     counter.method(QStringLiteral("Reset"), {0, 0}, [](void *p, TScriptArgs &) {
@@ -79,6 +104,14 @@ std::shared_ptr<TScriptLibrary> MakeScriptTestHost()
             self(p).items[i] = v.toInt();
         },
         true);
+
+    // A host record and functions that take and give it.
+    const TScriptHostRecord &point = lib->addRecord(QStringLiteral("THostPoint"), {QStringLiteral("X"), QStringLiteral("Y")});
+    lib->addFunction(QStringLiteral("HostPoint"), {2, 2}, [&point](TScriptArgs &a) { return point.make({a[0], a[1]}); });
+    lib->addFunction(QStringLiteral("HostPointText"), {1, 1}, [&point](TScriptArgs &a) {
+        const QString x = point.field(a[0], QStringLiteral("x")).toString();
+        return TScriptValue(x + QLatin1Char(',') + point.field(a[0], QStringLiteral("Y")).toString());
+    });
 
     lib->setObject(QStringLiteral("HostCounter"), make(new Counter{QString(), 100, 0, {}}));
     lib->addFunction(QStringLiteral("HostTwice"), {1, 1}, [](TScriptArgs &a) {

@@ -1,4 +1,4 @@
-// The host set the script tests register: an enumeration, a constant, a counter
+// The host set the script tests register: an enumeration, a constant, a record, a counter
 // class under a base class (methods, properties, an indexed default property, a
 // class function, a constructor and Free), a global counter object and a global
 // function. Each engine gets a fresh set.

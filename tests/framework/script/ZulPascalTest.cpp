@@ -1,11 +1,14 @@
 #include "ZulPascal.h"
 
 #include "ZulBaseApp.h"
+#include "ZulFileDialog.h"
 #include "ZulCrypt.h"
 #include "ZulError.h"
 #include "ZulXMLReader.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -351,6 +354,131 @@ TEST_F(PascalTest, InterpretersAreFoundByFileAndPageWhileTheyLive)
     EXPECT_EQ(TZulPascal::FindInterpreterByFile(QString(), &page), nullptr);
     pascal.reset();
     EXPECT_EQ(TZulPascal::FindInterpreterByFile(path(QStringLiteral("w.pas")), &page), nullptr);
+}
+
+// At the end of the program the interpreters still registered are freed once each:
+// one a window set owns leaves the set first, so the set's own end frees nothing twice.
+TEST_F(PascalTest, TheInterpretersLeftAtTheEndAreFreedOnceAndTakenOutOfTheirWindowSets)
+{
+    TObject page;
+    write(QStringLiteral("x.pas"), QStringLiteral("WriteLn(1);"));
+    TZulPascalExt window;
+    for (int i = 0; i < 2; ++i) {
+        auto *pascal = make().release();
+        pascal->setPage(&page);
+        ASSERT_TRUE(pascal->LoadFromFile(path(QStringLiteral("x.pas")), QString()));
+        if (i == 0)
+            window.AddObject(pascal);
+    }
+    auto owned = make();
+    window.AddObject(owned.get());
+    owned.release();
+    ASSERT_NE(TZulPascal::FindInterpreterByFile(path(QStringLiteral("x.pas")), &page), nullptr);
+    TZulScriptLibraries::instance().AddBufferedFile(path(QStringLiteral("lib.pas")), QStringLiteral("x"), QString(), true);
+
+    TZulPascal::FreeRemaining();
+    EXPECT_EQ(TZulPascal::FindInterpreterByFile(path(QStringLiteral("x.pas")), &page), nullptr);
+    EXPECT_EQ(window.Count(), 0);
+    EXPECT_FALSE(TZulScriptLibraries::instance().IsBufferedFile(path(QStringLiteral("lib.pas"))));
+    window.Clear(); // nothing left to free: the sanitizer build would see a second free
+}
+
+// A script file that is no UTF-8 is read in the Windows code page, Polish letters kept.
+TEST_F(PascalTest, AScriptFileInTheWindowsCodePageIsReadInIt)
+{
+    const QString file = path(QStringLiteral("cp.pas"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("WriteLn('\xA3\xF3" "d\x9F \xB9\xEA');"); // Łódź ąę in Windows-1250
+    out.close();
+    auto pascal = make();
+    ASSERT_TRUE(pascal->LoadFromFile(file, QString()));
+    ASSERT_TRUE(pascal->CompileAndRun(true));
+    EXPECT_EQ(fOutput, QStringList{QStringLiteral("Łódź ąę")});
+}
+
+// ---- Self and the file dialogs ----------------------------------------------------------------
+
+TEST_F(PascalTest, ScriptsReachTheirOwnInterpreterAsSelf)
+{
+    write(QStringLiteral("self.pas"),
+          QStringLiteral("function Twice(x): integer; begin Result := x * 2; end;\n"
+                         "WriteLn(Self.RunFunctionIfExists('Twice', [21]));\n"
+                         "WriteLn(Self.RunFunctionIfExists('Missing') = '@%%$!@');\n"
+                         "WriteLn(Self.RunCode(False, 'WriteLn(Self.FileName = '''')'));\n"
+                         "WriteLn(Self.ClassName, ' ', Self is TNullObject, ' ', Self.FileName = _FILE);\n"
+                         "Self.RaiseError := True;\n"));
+    auto pascal = make();
+    pascal->addLibrary([this] {
+        auto lib = std::make_shared<TScriptLibrary>();
+        lib->addConstant(QStringLiteral("_FILE"), path(QStringLiteral("self.pas")));
+        return lib;
+    }());
+    ASSERT_TRUE(pascal->LoadFromFile(path(QStringLiteral("self.pas")), QString()));
+    ASSERT_TRUE(pascal->CompileAndRun(true)) << fBoxes.join(QLatin1Char('|')).toStdString();
+    // The program text ran in an interpreter of its own, whose Self has no file.
+    EXPECT_EQ(fOutput, (QStringList{"42", "True", "True", "@##!#$@", "TZulPascal False True"}));
+    EXPECT_TRUE(pascal->RaiseError());
+}
+
+namespace {
+
+// Answers the next file dialog shown: picks the file and accepts, or cancels.
+void answerDialog(const QString &lFile, bool lAccept)
+{
+    QTimer::singleShot(0, [lFile, lAccept] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (!lAccept) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(lFile);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own accept, which checks the name
+    });
+}
+
+} // namespace
+
+TEST_F(PascalTest, TheFileDialogsAnswerTheChosenFileToTheScript)
+{
+    const QString existing = write(QStringLiteral("in.txt"), QStringLiteral("x"));
+    const QString fresh = path(QStringLiteral("out.txt"));
+    struct Case
+    {
+        const char *dialog;
+        QString file;
+        bool accept;
+        QString written;
+    };
+    const Case cases[] = {
+        {"OpenDialog", existing, true, existing},
+        {"OpenDialog", existing, false, QStringLiteral("none")},
+        {"SaveDialog", fresh, true, fresh},
+        {"SaveDialog", fresh, false, QStringLiteral("none")},
+    };
+    for (const Case &c : cases) {
+        fOutput.clear();
+        auto pascal = make();
+        const QString name = QString::fromLatin1(c.dialog);
+        ASSERT_TRUE(pascal->LoadFromCode(
+            QStringLiteral("%1.InitialDir := '%2'; %1.Filter := 'Tekst|*.txt|Wszystkie pliki|*.*';\n"
+                           "if %1.Execute then WriteLn(%1.FileName) else WriteLn('none');")
+                .arg(name, fDir.path()),
+            QString()));
+        answerDialog(c.file, c.accept);
+        ASSERT_TRUE(pascal->CompileAndRun(true)) << fBoxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(fOutput, QStringList{c.written}) << c.dialog << " " << c.file.toStdString();
+    }
+}
+
+TEST(ZulFileDialog, WindowsFiltersBecomeNameFilters)
+{
+    EXPECT_EQ(TZulFileDialog::NameFilters(QStringLiteral("Wszystkie pliki|*.*")),
+              QStringList{QStringLiteral("Wszystkie pliki (*.*)")});
+    EXPECT_EQ(TZulFileDialog::NameFilters(QStringLiteral("Tekst|*.txt; *.csv|Wszystkie|*.*")),
+              (QStringList{QStringLiteral("Tekst (*.txt *.csv)"), QStringLiteral("Wszystkie (*.*)")}));
+    EXPECT_EQ(TZulFileDialog::NameFilters(QString()), QStringList());
 }
 
 TEST(ZulPascalResults, ParseAndJudgeResultTexts)

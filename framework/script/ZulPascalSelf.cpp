@@ -1,0 +1,105 @@
+#include "ZulPascalSelf.h"
+
+#include "ZulFileDialog.h"
+#include "ZulPascal.h"
+
+namespace {
+
+TZulPascal &pascal(void *lSelf)
+{
+    return *static_cast<TZulPascal *>(static_cast<TObject *>(lSelf));
+}
+
+TZulFileDialog &dialog(void *lSelf)
+{
+    return *static_cast<TZulFileDialog *>(static_cast<TObject *>(lSelf));
+}
+
+// A script's argument list: an open array's items, nothing for an empty value, else the one value.
+std::vector<TScriptValue> inputOf(const TScriptArgs &a, int lIndex)
+{
+    if (a.count() <= lIndex || a[lIndex].isEmpty())
+        return {};
+    const TScriptValue &v = a[lIndex];
+    if (v.isArray())
+        return v.rawArray()->items;
+    return {v};
+}
+
+void bindPascal(TScriptClass &c)
+{
+    c.method(QStringLiteral("RunCode"), {2, 3}, [](void *p, TScriptArgs &a) {
+        return pascal(p).RunCode(a[0].toBool(), a[1].toString(), inputOf(a, 2));
+    });
+    c.method(QStringLiteral("RunFunctionIfExists"), {1, 2}, [](void *p, TScriptArgs &a) {
+        return pascal(p).RunFunctionIfExists(a[0].toString(), inputOf(a, 1));
+    });
+    c.property(QStringLiteral("LastResult"), 0, [](void *p, TScriptArgs &) { return pascal(p).LastResult(); });
+    c.property(QStringLiteral("FileName"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).FileName()); });
+    c.property(QStringLiteral("Path"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).Path()); });
+    c.property(
+        QStringLiteral("RaiseError"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).RaiseError()); },
+        [](void *p, TScriptArgs &, const TScriptValue &v) { pascal(p).setRaiseError(v.toBool()); });
+    c.property(
+        QStringLiteral("UseCacheFile"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).UseCacheFile()); },
+        [](void *p, TScriptArgs &, const TScriptValue &v) { pascal(p).setUseCacheFile(v.toBool()); });
+    c.property(
+        QStringLiteral("UsePrecompile"), 0,
+        [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).UsePrecompile()); },
+        [](void *p, TScriptArgs &, const TScriptValue &v) { pascal(p).setUsePrecompile(v.toBool()); });
+    c.method(QStringLiteral("CreateTimer"), {3, 3}, [](void *p, TScriptArgs &a) {
+        return TScriptValue(pascal(p).CreateTimer(a[0].toString(), int(a[1].toInt()), a[2].toString()));
+    });
+    c.method(QStringLiteral("DeleteTimer"), {1, 1},
+             [](void *p, TScriptArgs &a) { return TScriptValue(pascal(p).DeleteTimer(a[0].toString())); });
+    c.method(QStringLiteral("DeleteAllTimers"), {0, 0},
+             [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).DeleteAllTimers()); });
+    c.method(QStringLiteral("SetStatusTimer"), {2, 2}, [](void *p, TScriptArgs &a) {
+        return TScriptValue(pascal(p).SetStatusTimer(a[0].toString(), a[1].toBool()));
+    });
+    c.method(QStringLiteral("LoadLibraries"), {1, 1}, [](void *p, TScriptArgs &a) {
+        pascal(p).LoadLibraries(a[0].toString());
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("isRunning"), {0, 0}, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).isRunning()); });
+}
+
+void bindDialog(TScriptClass &c)
+{
+    using Getter = const QString &(TZulFileDialog::*)() const;
+    using Setter = void (TZulFileDialog::*)(const QString &);
+    const std::pair<const char *, std::pair<Getter, Setter>> texts[] = {
+        {"FileName", {&TZulFileDialog::FileName, &TZulFileDialog::setFileName}},
+        {"Filter", {&TZulFileDialog::Filter, &TZulFileDialog::setFilter}},
+        {"InitialDir", {&TZulFileDialog::InitialDir, &TZulFileDialog::setInitialDir}},
+        {"Title", {&TZulFileDialog::Title, &TZulFileDialog::setTitle}},
+        {"DefaultExt", {&TZulFileDialog::DefaultExt, &TZulFileDialog::setDefaultExt}},
+    };
+    for (const auto &[name, access] : texts) {
+        const auto [get, set] = access;
+        c.property(
+            QString::fromLatin1(name), 0, [get](void *p, TScriptArgs &) { return TScriptValue((dialog(p).*get)()); },
+            [set](void *p, TScriptArgs &, const TScriptValue &v) { (dialog(p).*set)(v.toString()); });
+    }
+    c.method(QStringLiteral("Execute"), {0, 0}, [](void *p, TScriptArgs &) { return TScriptValue(dialog(p).Execute()); });
+}
+
+} // namespace
+
+std::shared_ptr<TScriptLibrary> ZulPascalSelfLibrary(TZulPascal &lPascal, TZulFileDialog &lOpenDialog,
+                                                     TZulFileDialog &lSaveDialog)
+{
+    auto lib = std::make_shared<TScriptLibrary>();
+    lib->addClass(QStringLiteral("TNullObject"));
+    TScriptClass &pascalClass = lib->addClass(QStringLiteral("TZulPascal"));
+    bindPascal(pascalClass);
+    TScriptClass &dialogClass = lib->addClass(QStringLiteral("TZulFileDialog"));
+    bindDialog(dialogClass);
+    auto object = [](TObject *lObject, const TScriptClass &lClass) {
+        return TScriptValue::object(static_cast<void *>(lObject), &lClass);
+    };
+    lib->setObject(QStringLiteral("Self"), object(&lPascal, pascalClass));
+    lib->setObject(QStringLiteral("OpenDialog"), object(&lOpenDialog, dialogClass));
+    lib->setObject(QStringLiteral("SaveDialog"), object(&lSaveDialog, dialogClass));
+    return lib;
+}
