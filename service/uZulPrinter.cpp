@@ -106,6 +106,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         channel->Worker().setOnFinish({});
         channel->Worker().TerminateAndWait();
     }
+    freeEmulator();
     fInstances.reset();
     // A scanner still held elsewhere must not reach the freed database either.
     for (int32_t i = 0; i < fScanners.Count(); ++i)
@@ -359,8 +360,6 @@ bool TQamFiscalPrinter::InitPrinters()
 bool TQamFiscalPrinter::rebuildPrinters()
 {
     TZulApp::resetRegionalSettings();
-    if (fCONFIG.fEmulator)
-        LogPrinter(ZulTTL(QStringLiteral("Uwaga: emulator drukarki fiskalnej nie jest obsługiwany w tej wersji.")));
     fPrinters.Clear();
     bool result = false;
     try {
@@ -381,6 +380,7 @@ bool TQamFiscalPrinter::rebuildPrinters()
     } catch (const std::exception &e) {
         LogPrinter(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
+    setUpEmulator();
     fAutoDisconnectTimer = kIdleTicks;
     return result;
 }
@@ -687,6 +687,8 @@ IZulChannel *TQamFiscalPrinter::Channel(const QString &lName) const
 
 void TQamFiscalPrinter::MonitorFinished(TZulThread *lSender)
 {
+    if (lSender == fEmulator)
+        fEmulator = nullptr;
     for (IZulChannel *&channel : fChannels) {
         if (channel && lSender == &channel->Worker())
             channel = nullptr;
