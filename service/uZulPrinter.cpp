@@ -4,6 +4,7 @@
 #include "ZulApp.h"
 #include "ZulDatabases.h"
 #include "ZulError.h"
+#include "ZulFiscalEmulator.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulIniFiles.h"
 #include "ZulPaymentTerminal.h"
