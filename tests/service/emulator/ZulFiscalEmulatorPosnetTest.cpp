@@ -4,6 +4,7 @@
 #include "ZulEmulatorTestHost.h"
 
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -170,12 +171,46 @@ TEST_F(PosnetEmulator, RefusesAnEndThatDoesNotAddUpAndKeepsTheReceiptOpen)
 TEST_F(PosnetEmulator, TakesAPercentageOffALineOnlyWhenTheDiscountIsSwitchedOn)
 {
     expectAnswer("\x02trline\tnaChleb\tvt0\tpr1000\trd1\trp1000\t#797D\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr1000\trd0\trw100\t#5ECF\x03", "\x02trline\t#56B5\x03");
 
     EXPECT_EQ(roll(), (QStringList{
                           "EMU:|Chleb                1szt. x10,00 10,00A|",
                           "EMU:|  Rabat  10,00 %                  -1,00 |",
                           "EMU:|                                   9,00A|",
+                          "EMU:|Chleb                1szt. x10,00 10,00A|",
                       }));
+}
+
+// An amount off a document with no sum yet has nothing to be shared out over.
+TEST_F(PosnetEmulator, AnAmountOffAnEmptyDocumentLeavesItsSumsAlone)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer("\x02trdiscntbill\trd1\trw100\t#F184\x03", "\x02trdiscntbill\t#F069\x03");
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr500\t#A4C4\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trpayment\tty0\twa500\tre0\t#3D81\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer("\x02trend\tto500\tre0\t#5384\x03", kTrEnd);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            5,00|")));
+}
+
+// The clients share one printer, and each still gets the answers to its own commands.
+TEST_F(PosnetEmulator, ClientsAtTheSameTimeEachGetTheirOwnAnswers)
+{
+    const uint16_t port = fHost->ListeningPort();
+    const auto run = [port](const QByteArray &lRequest, const QByteArray &lAnswer, int &lWrong) {
+        EmulatorClient client(port);
+        for (int i = 0; i < 100; ++i)
+            if (client.Exchange(lRequest) != lAnswer)
+                ++lWrong;
+    };
+    int wrongClock = 0;
+    int wrongName = 0;
+    std::thread clock(run, kRtcGet, kRtcGetAnswer, std::ref(wrongClock));
+    std::thread name(run, QByteArray("\x02sid\t#8A94\x03"), QByteArray("\x02sid\tnmzulPosnetEmulator\tvr1.0\t#3789\x03"),
+                     std::ref(wrongName));
+    clock.join();
+    name.join();
+    EXPECT_EQ(wrongClock, 0);
+    EXPECT_EQ(wrongName, 0);
 }
 
 TEST_F(PosnetEmulator, PrintsAFormTitleAndItsTemplatedLines)
