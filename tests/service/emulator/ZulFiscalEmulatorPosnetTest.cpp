@@ -219,6 +219,10 @@ TEST_F(PosnetEmulator, PrintsAFormTitleAndItsTemplatedLines)
     expectAnswer("\x02" "formline\tfn2\tfl0\ts17\t#647B\x03", "\x02" "formline\t#DEC0\x03");
     // A line the form does not have prints nothing, and is answered all the same.
     expectAnswer("\x02" "formline\tfn2\tfl3\ts17\t#AA9B\x03", "\x02" "formline\t#DEC0\x03");
+    // Values are the lines of s1: a card number, then month and year each in a field of two.
+    expectAnswer("\x02" "formline\tfn22\tfl9\ts14111111111111111\n12\n25\t#1B0C\x03", "\x02" "formline\t#DEC0\x03");
+    expectAnswer("\x02" "formline\tfn22\tfl0\ts17\nJAN\t#D68D\x03", "\x02" "formline\t#DEC0\x03");
+    expectAnswer("\x02" "formline\tfn200\tfl20\ts1x\t#030E\x03", "\x02" "formline\t#DEC0\x03");
     expectAnswer("\x02" "formend\t#F1C0\x03", "\x02" "formend\t#F1C0\x03");
 
     EXPECT_EQ(roll(), (QStringList{
@@ -231,6 +235,8 @@ TEST_F(PosnetEmulator, PrintsAFormTitleAndItsTemplatedLines)
                           "EMU:|          N I E F I S K A L N Y         |",
                           "EMU:|              RAPORT KASY X             |",
                           "EMU:|Kasa:                                  7|",
+                          "EMU:|4111111111111111         Ważna do: 12/25|",
+                          "EMU:|Kasa:   7                Kasjer:     JAN|",
                           "EMU:|          N I E F I S K A L N Y         |",
                           "EMU:|         #000  KIEROWNIK           09:05|",
                           "EMU:|               1234567890               |",
