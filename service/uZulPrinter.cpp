@@ -4,6 +4,7 @@
 #include "ZulApp.h"
 #include "ZulDatabases.h"
 #include "ZulError.h"
+#include "ZulFiscalEmulator.h"
 #include "ZulFiscalPrinter.h"
 #include "ZulIniFiles.h"
 #include "ZulPaymentTerminal.h"
@@ -106,6 +107,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
         channel->Worker().setOnFinish({});
         channel->Worker().TerminateAndWait();
     }
+    freeEmulator();
     fInstances.reset();
     // A scanner still held elsewhere must not reach the freed database either.
     for (int32_t i = 0; i < fScanners.Count(); ++i)
@@ -359,8 +361,6 @@ bool TQamFiscalPrinter::InitPrinters()
 bool TQamFiscalPrinter::rebuildPrinters()
 {
     TZulApp::resetRegionalSettings();
-    if (fCONFIG.fEmulator)
-        LogPrinter(ZulTTL(QStringLiteral("Uwaga: emulator drukarki fiskalnej nie jest obsługiwany w tej wersji.")));
     fPrinters.Clear();
     bool result = false;
     try {
@@ -381,6 +381,7 @@ bool TQamFiscalPrinter::rebuildPrinters()
     } catch (const std::exception &e) {
         LogPrinter(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
+    setUpEmulator();
     fAutoDisconnectTimer = kIdleTicks;
     return result;
 }
@@ -687,6 +688,8 @@ IZulChannel *TQamFiscalPrinter::Channel(const QString &lName) const
 
 void TQamFiscalPrinter::MonitorFinished(TZulThread *lSender)
 {
+    if (lSender == fEmulator)
+        fEmulator = nullptr;
     for (IZulChannel *&channel : fChannels) {
         if (channel && lSender == &channel->Worker())
             channel = nullptr;

@@ -32,6 +32,7 @@ class TZulPrinterLogs;
 class TZulScanner;
 class TZulThread;
 class TZulCommandInterpreter;
+class TZulFiscalEmulator;
 class TZulServiceCommandHost;
 
 class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
@@ -142,8 +143,12 @@ public:
     // switches every channel off and then each on by its settings switch. A channel not part
     // of this build is reported in the main log when its switch is on. Always true.
     bool InitTasks();
-    // The end notice of a channel: forgets it, so the next InitTasks makes a new one.
+    // The end notice of a channel or of the emulator host: forgets it, so the next InitTasks
+    // makes a new channel.
     void MonitorFinished(TZulThread *lSender);
+    // The emulator host while it exists (made at the first fiscal-printer rebuild); null
+    // otherwise. Main thread.
+    TZulFiscalEmulator *Emulator() const { return fEmulator; }
     // Resumes the document pool and asks the channels for a poll at their next tick. Any
     // thread.
     void RunLoop() override;
@@ -234,6 +239,8 @@ private:
     TZulChannelHooks channelHooks();
     void runTickWork(const std::function<void()> &lWork);
     void takeFileSwitch();
+    void setUpEmulator();
+    void freeEmulator();
 
     TCONFIG fCONFIG;
     std::unique_ptr<TZulPrinterLogs> fLogs;
@@ -251,6 +258,7 @@ private:
     std::unique_ptr<TZulInstances> fInstances;  // with the database
     // One per registry entry, null while missing; main thread; each frees itself when it ends.
     QList<IZulChannel *> fChannels;
+    TZulFiscalEmulator *fEmulator = nullptr; // frees itself when it ends; main thread
     QString fConfigFile;
     const QString fRunOwner;
     std::atomic<int32_t> fAutoDisconnectTimer{0};

@@ -1,0 +1,108 @@
+// TZulFiscalEmulator, the emulator host: a worker that poses as a Posnet or Novitus XML
+// fiscal printer on a TCP port (7371 unless set). It owns the server and exactly one protocol
+// emulator, which every client connection shares; what clients print is written to the
+// emulator log as a paper roll. The host's own thread does no work.
+#pragma once
+
+#include "ZulThread.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TZulEmulatorIO;
+class TZulFiscalEmulatorBase;
+class TZulFiscalEmulatorServer;
+
+// Where the host's lines go: the emulator log, the device log and the main log. Called on
+// any thread; an empty hook drops the line.
+struct TZulEmulatorHooks
+{
+    std::function<void(const QString &)> LogEmulator;
+    std::function<void(const QString &)> LowLog;
+    std::function<void(const QString &)> MainLog;
+};
+
+class TZulFiscalEmulator : public TZulThread
+{
+public:
+    static constexpr uint16_t kDefaultPort = 7371;
+
+    // The worker "FiscalEmulator", switched off, port 7371, with a Posnet emulator in its
+    // default state (no settings file yet). Main thread.
+    TZulFiscalEmulator(TObject *lOwner, TZulEmulatorHooks lHooks);
+    // Frees the emulator, which first writes its state to the settings file when one is set,
+    // then closes every connection and the server. Main thread.
+    ~TZulFiscalEmulator() override;
+
+    // ---- Properties (main thread) -----------------------------------------------------------
+    uint16_t Port() const { return fPort; }
+    // Takes effect at the next switch-on.
+    void setPort(uint16_t lPort) { fPort = lPort; }
+    // The port listened on (the one the system chose for port 0); 0 when not listening.
+    uint16_t ListeningPort() const;
+    // The current emulator's protocol; empty without one.
+    QString Protocol() const;
+    // The name trimmed and in small letters: the emulator of that protocol stays when it is the
+    // current one, its state untouched; otherwise the current one is freed (writing its state)
+    // and "posnet" makes a Posnet emulator, which reads its state when a settings file is set.
+    // Any other name leaves the host without an emulator: bytes that come are dropped.
+    void setProtocol(const QString &lName);
+    TZulFiscalEmulatorBase *Emulator() const { return fEmulator.get(); }
+    // The settings file that holds the emulated printer's state. A change writes the current
+    // emulator's state to the file it had and reads it from the new one, so the emulator the
+    // host starts with takes up the state the last run left.
+    const QString &ConfigFile() const { return fConfigFile; }
+    void setConfigFile(const QString &lFile);
+    // Nothing when the value does not change. On: writes " *** FiscalEmulator: Enabled (Port: n,
+    // Protocol: p) BETA!" to the emulator log and listens on every local address; a port that
+    // cannot be had writes " *** FiscalEmulator: Error: " and the reason to the main log, and
+    // the host stays on without listening. Off: writes " *** FiscalEmulator: Disabled",
+    // disconnects every client in the order they came and stops listening.
+    void setEnabled(bool lEnabled);
+
+    // ---- Clients ------------------------------------------------------------------------------
+    // The open connections and their peers' addresses, in the order they came; 0 and none when
+    // not listening.
+    int32_t ClientCount() const;
+    QStringList ClientList() const;
+    // Writes the bytes, unchanged, to the connection H.
+    void ServerSendTXT(const QByteArray &S, TZulEmulatorIO &H) const;
+
+    // ---- Logs and the clock (any thread) ---------------------------------------------------------
+    // "EMU:" and S to the emulator log, or to the device log.
+    void Logs(const QString &S) const;
+    void LowLogs(const QString &S) const;
+    // The clock of the printouts, the answers and the connection lines; the wall clock unless set.
+    QDateTime Now() const { return fClock(); }
+    void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }
+
+    // ---- Class functions -------------------------------------------------------------------
+    // The protocol names, each followed by CR LF; joined by "|"; as a list.
+    static QString getSupportedProtocols();
+    static QString getProtocols();
+    static QStringList getProtocolsArray();
+    // S padded with C until it is at least lLen long, never cut: alignment 0 appends, 1 puts
+    // in front, any other centres (a filler in front, then one after while still short, so an
+    // odd surplus lands on the left). C must not be empty.
+    static QString FillS(const QString &S, int32_t lLen, int32_t lAlign, const QString &C);
+
+private:
+    bool serve(TZulEmulatorIO &lIO);
+    void connectionLine(bool lConnected, const QString &lPeer, const QString &lLocal) const;
+    std::unique_ptr<TZulFiscalEmulatorBase> makeEmulator(const QString &lKey);
+    void replaceEmulator(std::unique_ptr<TZulFiscalEmulatorBase> lNext);
+
+    TZulEmulatorHooks fHooks;
+    uint16_t fPort = kDefaultPort;
+    QString fConfigFile;
+    std::function<QDateTime()> fClock;
+    std::unique_ptr<TZulFiscalEmulatorServer> fServer;
+    // Replaced only on the server thread (TZulFiscalEmulatorServer::Run), between commands.
+    std::unique_ptr<TZulFiscalEmulatorBase> fEmulator;
+};

@@ -1,0 +1,86 @@
+// TZulFiscalEmulatorBase, the base of the protocol emulators: the client connection a command
+// comes on, and the paper roll on which the emulated printer's printouts are laid out, line by
+// line, in the emulator log.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class TZulFiscalEmulator;
+
+// A client connection as a protocol emulator sees it: the bytes that came and are not yet
+// taken, and the way back to the client. Used on the host's server thread only.
+class TZulEmulatorIO
+{
+public:
+    virtual ~TZulEmulatorIO() = default;
+    // The bytes received and not yet taken; an emulator removes what it takes from the front.
+    // The host never lets it grow past TZulFiscalEmulatorBase::kMaxCommandBytes.
+    virtual QByteArray &Input() = 0;
+    // Writes the bytes to the client, unchanged and in order.
+    virtual void Write(const QByteArray &lBytes) = 0;
+};
+
+class TZulFiscalEmulatorBase
+{
+public:
+    // The most bytes one command may take: an emulator takes a command that has not ended by
+    // then as it is, and refuses it.
+    static constexpr qsizetype kMaxCommandBytes = 64 * 1024;
+    // The roll's width when an emulator is made.
+    static constexpr int32_t kPaperWidth = 40;
+
+    TZulFiscalEmulatorBase(TZulFiscalEmulator &AOwner, const QString &lProtocol);
+    virtual ~TZulFiscalEmulatorBase() = default;
+    TZulFiscalEmulatorBase(const TZulFiscalEmulatorBase &) = delete;
+    TZulFiscalEmulatorBase &operator=(const TZulFiscalEmulatorBase &) = delete;
+
+    TZulFiscalEmulator &Owner() const { return fOwner; }
+    // "Posnet" or "NovitusXML".
+    const QString &Protocol() const { return fProtocol; }
+    int32_t PaperWidth() const { return PAPIER_WIDTH; }
+
+    // Takes one command from the front of IO's input when a whole one is there (or the input
+    // reached kMaxCommandBytes), carries it out and answers it on IO; false when the input
+    // holds no whole command yet, which then stays for the next call. Server thread. The
+    // base raises ZulError "Funkcja nie jest obsługiwana!:emulateCommand".
+    virtual bool emulateCommand(TZulEmulatorIO &IO);
+    // The emulated printer's state from, and to, its section of the settings file. The base
+    // keeps none.
+    virtual void LoadState(const QString &lConfigFile);
+    virtual void SaveState(const QString &lConfigFile) const;
+
+    // ---- The paper roll (W is PAPIER_WIDTH) ---------------------------------------------------
+    // "@empty@" in any case writes the bare "EMU:" line; otherwise each line of the text
+    // (split at line feeds, no line after a final one) padded to W between two bars; a longer
+    // line is not cut.
+    void printLine(const QString &S) const;
+    // W dashes.
+    void printSeparator() const;
+    // The text trimmed and centred on W characters, an odd surplus on the left.
+    void printCentered(const QString &S) const;
+    // The left text in the left half, the right text right-aligned in the right half; both
+    // trimmed.
+    void printTwoColumns(const QString &lLeft, const QString &lRight) const;
+    // Three trimmed texts: right-aligned in W div 3, centred in W div 3, right-aligned in the rest.
+    void printThreeColumns(const QString &S1, const QString &S2, const QString &S3) const;
+    // The label at the left edge and the value at the right edge, neither trimmed.
+    void printLeftRight(const QString &lLabel, const QString &lValue) const;
+    // The template with its fields (runs of "#", "<" and ">") filled from the values (one per
+    // line of lValues) starting at index lFirst; right-aligned unless the run's last "<" or
+    // ">" is a "<"; values never cut, missing ones blank. An empty template gives the values
+    // text itself. Printed with printLine when lPrint.
+    QString fillTemplate(const QString &lValues, const QString &lTemplate, int32_t lFirst, bool lPrint) const;
+    // The left template filled from value 0 and the right one from value 1, on one line as a
+    // label and a value.
+    void printTemplatePair(const QString &lValues, const QString &lLeft, const QString &lRight) const;
+
+protected:
+    int32_t PAPIER_WIDTH = kPaperWidth;
+
+private:
+    TZulFiscalEmulator &fOwner;
+    QString fProtocol;
+};

@@ -1,0 +1,68 @@
+// The emulator host's TCP server: a listening socket and its client connections on a thread of
+// their own with its own event loop, so a client is served while the main thread waits for a
+// device. Every client's commands run on that one thread, one whole command at a time, so the
+// clients share the one emulated printer without racing on it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+class QTcpServer;
+class TZulEmulatorIO;
+
+class TZulFiscalEmulatorServer
+{
+public:
+    // What comes in bounds one connection's memory: its unread input is at most
+    // TZulFiscalEmulatorBase::kMaxCommandBytes and the socket's own buffer kReadChunk; a client
+    // that leaves more than kMaxUnsentBytes of answers untaken is not served until it takes them.
+    static constexpr qint64 kReadChunk = 64 * 1024;
+    static constexpr qint64 kMaxUnsentBytes = 1 << 20;
+    // Commands one connection has carried out before the others get their turn.
+    static constexpr int kCommandsPerTurn = 32;
+
+    struct THandlers
+    {
+        // Serves the connection's input once: false when it took nothing (it waits for more).
+        // An error it raises ends that connection (Error is told the text).
+        std::function<bool(TZulEmulatorIO &)> Serve;
+        // A connection came (lConnected) or went: the peer's and the local address.
+        std::function<void(bool lConnected, const QString &lPeer, const QString &lLocal)> Connection;
+        std::function<void(const QString &lText)> Error;
+    };
+
+    // Starts the server thread; not listening yet. Main thread.
+    explicit TZulFiscalEmulatorServer(THandlers lHandlers);
+    // Closes every connection and the listening socket and ends the thread. Main thread.
+    ~TZulFiscalEmulatorServer();
+    TZulFiscalEmulatorServer(const TZulFiscalEmulatorServer &) = delete;
+    TZulFiscalEmulatorServer &operator=(const TZulFiscalEmulatorServer &) = delete;
+
+    // Listens on every local address at lPort (0: a port the system chooses); false with the
+    // reason in lError when the port cannot be had.
+    bool Listen(uint16_t lPort, QString &lError);
+    // Disconnects every client in the order they came, then stops listening.
+    void Close();
+    bool Listening() const;
+    // The port listened on; 0 when not listening.
+    uint16_t ListeningPort() const;
+    // The open connections and their peers' addresses, in the order they came.
+    int32_t ClientCount() const;
+    QStringList ClientList() const;
+    // Runs lWork on the server thread and waits for it: no command is being carried out
+    // meanwhile. Any thread; on the server thread it runs at once.
+    void Run(const std::function<void()> &lWork) const;
+
+private:
+    class TConnection;
+    class TContext;
+
+    QThread fThread;
+    std::unique_ptr<TContext> fContext; // lives on fThread
+};

@@ -1,0 +1,80 @@
+#include "ZulFiscalEmulatorState.h"
+
+#include "ZulIniFiles.h"
+
+namespace {
+
+// "PTU_A" ... "PTU_G" and the like.
+QString rateKey(const char *lPrefix, std::size_t lRate)
+{
+    return QLatin1String(lPrefix) + QLatin1Char(char('A' + lRate));
+}
+
+void readRates(const TIniFile &lINI, const QString &lSection, const char *lPrefix, TZulRates &lRates)
+{
+    for (std::size_t i = 0; i < lRates.size(); ++i)
+        lRates[i] = lINI.ReadFloat(lSection, rateKey(lPrefix, i), lRates[i]);
+}
+
+void writeRates(TIniFile &lINI, const QString &lSection, const char *lPrefix, const TZulRates &lRates)
+{
+    for (std::size_t i = 0; i < lRates.size(); ++i)
+        lINI.WriteFloat(lSection, rateKey(lPrefix, i), lRates[i]);
+}
+
+} // namespace
+
+void TZulEmulatorState::Load(const QString &lConfigFile, const QString &lSection)
+{
+    const TIniFile ini(lConfigFile, QString(), true);
+    const auto text = [&](const char *lKey, QString &lField) {
+        lField = ini.ReadString(lSection, QLatin1String(lKey), lField);
+    };
+    const auto number = [&](const char *lKey, int32_t &lField) {
+        lField = ini.ReadInteger(lSection, QLatin1String(lKey), lField);
+    };
+    readRates(ini, lSection, "PTU_", PTU);
+    STAN_KASY = ini.ReadFloat(lSection, QStringLiteral("STAN_KASY"), STAN_KASY);
+    text("HEADER", PRINTER_HEADER);
+    text("FOOTER", PRINTER_FOOTER);
+    text("NAME", PRINTER_NAME);
+    text("VERSION", PRINTER_VERSION);
+    text("KASJER", KASJER);
+    text("NUMER_KASY", NUMER_KASY);
+    number("NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA", NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA);
+    number("NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU", NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU);
+    number("NUMER_OSTATNIO_WYDRUKOWANEJ_FAKTURY", NUMER_OSTATNIO_WYDRUKOWANEJ_FAKTURY);
+    number("LICZNIK_PARAGONOW", LICZNIK_PARAGONOW);
+    number("LICZNIK_RAPORTOW_DOBOWYCH", LICZNIK_RAPORTOW_DOBOWYCH);
+    number("LICZNIK_FAKTUR", LICZNIK_FAKTUR);
+    readRates(ini, lSection, "TOT_", TOT);
+    readRates(ini, lSection, "TOTF_", TOTF);
+}
+
+void TZulEmulatorState::Save(const QString &lConfigFile, const QString &lSection) const
+{
+    TIniFile ini(lConfigFile, QString(), true);
+    const auto text = [&](const char *lKey, const QString &lField) {
+        ini.WriteString(lSection, QLatin1String(lKey), lField);
+    };
+    const auto number = [&](const char *lKey, int32_t lField) {
+        ini.WriteInteger(lSection, QLatin1String(lKey), lField);
+    };
+    writeRates(ini, lSection, "PTU_", PTU);
+    text("KASJER", KASJER);
+    text("NUMER_KASY", NUMER_KASY);
+    ini.WriteFloat(lSection, QStringLiteral("STAN_KASY"), STAN_KASY);
+    text("HEADER", PRINTER_HEADER);
+    text("FOOTER", PRINTER_FOOTER);
+    text("NAME", PRINTER_NAME);
+    text("VERSION", PRINTER_VERSION);
+    number("NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA", NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA);
+    number("NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU", NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU);
+    number("NUMER_OSTATNIO_WYDRUKOWANEJ_FAKTURY", NUMER_OSTATNIO_WYDRUKOWANEJ_FAKTURY);
+    number("LICZNIK_PARAGONOW", LICZNIK_PARAGONOW);
+    number("LICZNIK_RAPORTOW_DOBOWYCH", LICZNIK_RAPORTOW_DOBOWYCH);
+    number("LICZNIK_FAKTUR", LICZNIK_FAKTUR);
+    writeRates(ini, lSection, "TOT_", TOT);
+    writeRates(ini, lSection, "TOTF_", TOTF);
+    ini.UpdateFile();
+}
