@@ -277,6 +277,18 @@ TEST_F(NetworkPrinter, AnAnswerThatDoesNotComeWholeInTimeFailsAndDropsTheConnect
     }
 }
 
+TEST_F(NetworkPrinter, AnAnswerLongerThanTheLimitIsRefusedAndDropsTheConnection)
+{
+    const QByteArray longAnswer = "+OK#" + QByteArray(TZulFiscalPrinterZulPrinter::MaxAnswerBytes, '7');
+    peer.setRule(QStringLiteral("#GETLASTDOCID"), rule(longAnswer.constData()));
+    int32_t number = -1;
+    EXPECT_FALSE(front.LastDocNumber(number, false));
+    EXPECT_TRUE(front.LastErrorStr().startsWith(QStringLiteral("Nieprawidłowa odpowiedź serwera. Odpowiedź: +OK#777")));
+    EXPECT_LE(front.LastErrorStr().size(), TZulFiscalPrinterZulPrinter::MaxAnswerBytes + 64);
+    EXPECT_EQ(number, -1);
+    EXPECT_FALSE(front.Connected());
+}
+
 TEST_F(NetworkPrinter, AnExtraAnswerLineIsNotTakenForTheNextCommandsAnswer)
 {
     peer.setRule(QStringLiteral("#GETLASTDOCID"), rule("+OK#41", ServicePeer::Mode::Twice));
