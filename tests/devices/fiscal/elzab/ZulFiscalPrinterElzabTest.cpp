@@ -128,6 +128,22 @@ TEST_F(ElzabPrinter, ConnectOpensThePortNamedAndReadsNameClockAndRates)
     EXPECT_TRUE(sleeps.isEmpty());
 }
 
+TEST(ElzabLibrary, TheFrontHandsTheDriverTheLibraryItsSettingsName)
+{
+    Simulator sim;
+    ASSERT_TRUE(sim.ready()) << kSimulator.toStdString();
+    sim.set("reset");
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("elzab.ini"));
+    std::ofstream(ini.toStdString()) << "[Settings]\nElzabLibrary=" << kSimulator.toStdString() << "\n";
+    TZulFiscalPrinter front;
+    ASSERT_TRUE(front.LoadSettings(ini));
+    ASSERT_TRUE(front.Connect(QStringLiteral(" ELZAB "), QStringLiteral("COM2"), QString(), 0, QString(), false, true,
+                              false))
+        << front.LastErrorStr().toStdString();
+    EXPECT_TRUE(sim.journal().contains("CommunicationInit 2|9600|5"));
+}
+
 TEST_F(ElzabPrinter, APortThatDoesNotOpenIsTriedOnceMoreAfter200Ms)
 {
     sim.set("fail=CommunicationInit,2");
