@@ -38,6 +38,8 @@ void TZulFiscalDriverRegistry::RegisterAll()
         ZulRegisterFarexDriver();
         ZulRegisterNovitusXmlDriver();
         ZulRegisterThermalDriver();
+        ZulRegisterElzabDriver();
+        ZulRegisterNetworkDriver();
     });
 }
 

@@ -70,3 +70,5 @@ void ZulRegisterPosnetDrivers();
 void ZulRegisterFarexDriver();
 void ZulRegisterNovitusXmlDriver();
 void ZulRegisterThermalDriver();
+void ZulRegisterElzabDriver();
+void ZulRegisterNetworkDriver();

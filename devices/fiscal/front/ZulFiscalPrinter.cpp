@@ -208,6 +208,7 @@ bool TZulFiscalPrinter::LoadSettings(const TIniFile *lINI, const QString &lSecti
                       + QLatin1Char(']'));
     fCOMSettings.Read(*lINI, lSection);
     fFarexLibrary = lINI->ReadString(lSection, QStringLiteral("FarexLibrary"), fFarexLibrary); // Farex driver
+    fElzabLibrary = lINI->ReadString(lSection, QStringLiteral("ElzabLibrary"), fElzabLibrary); // Elzab driver
     return true;
 }
 
@@ -351,7 +352,8 @@ std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFi
     // this program does not carry are not registered: they answer as an unknown protocol does.
     if (TZulFiscalDriverRegistry::ReadsOwnReplies(lChoice.Driver))
         fBlocking = true;
-    return TZulFiscalDriverRegistry::Make(lChoice.Driver, {this, lChoice.Protocol, fFarexLibrary, lChoice.Mode});
+    const QString library = lChoice.Driver == TZulFiscalDriver::Elzab ? fElzabLibrary : fFarexLibrary;
+    return TZulFiscalDriverRegistry::Make(lChoice.Driver, {this, lChoice.Protocol, library, lChoice.Mode});
 }
 
 bool TZulFiscalPrinter::Connect(const QString &lProtocol, const QString &lCom, const QString &lIP, int32_t lIPPort,

@@ -68,8 +68,8 @@ public:
     // The protocol names of getProtocolsArray, each followed by CR LF.
     QString getSupportedProtocols() const;
     // Reads the serial keys of lSection into COMSettings (an absent key keeps its value) and
-    // "FarexLibrary", the library the Farex driver loads in place of the maker's own (an
-    // absent key keeps it), and notes that in the device log. False when lINI is null or lSection empty.
+    // "FarexLibrary" and "ElzabLibrary", the libraries the Farex and Elzab drivers load in
+    // place of the makers' own (an absent key keeps its value), and notes that in the device log. False when lINI is null or lSection empty.
     bool LoadSettings(const TIniFile *lINI, const QString &lSection);
     // The same for section "Settings" of the file lFileName; false when the name is empty
     // or the file does not exist.
@@ -339,6 +339,7 @@ private:
     bool fBuffering = true;
     TCOMSettings fCOMSettings;
     QString fFarexLibrary;  // Farex driver: the library the settings name; empty for the maker's own
+    QString fElzabLibrary;  // Elzab driver: the same
     QString fLastErrorStr;
     TLogEvent fLog;
     TLogEvent fLowLog;

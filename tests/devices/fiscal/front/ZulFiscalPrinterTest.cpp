@@ -461,10 +461,8 @@ TEST(FiscalFrontDriverChoice, TheTrimmedKeywordInAnyCaseConnectsTheDriverItNames
 
 TEST(FiscalFrontDriverChoice, UnknownProtocolsAndThoseWithoutADriverYetAnswerAsUnknown)
 {
-    // Keywords leave the second half of this list as their drivers join the program.
     const char *const keywords[] = {
         "epson", "", "posnet xml",
-        "zulPrinter", "Elzab",
     };
     TZulFiscalPrinter front;
     QStringList log;

@@ -1,0 +1,21 @@
+// The Elzab printer library, loaded at run time, and its text buffers.
+#include "ZulElzabLibrary.h"
+
+QByteArray TZulElzabLibrary::Text::bytes() const
+{
+    const QByteArray head = fBytes.left(TextLimit);
+    const qsizetype end = head.indexOf('\0');
+    return end < 0 ? head : head.left(end);
+}
+
+TZulElzabLibrary::TZulElzabLibrary(const QString &lName)
+    : fLibrary(lName.trimmed().isEmpty() ? QString::fromLatin1(DefaultName) : lName.trimmed())
+{
+}
+
+bool TZulElzabLibrary::load()
+{
+    if (!fLoaded)
+        fLoaded = fLibrary.load();
+    return fLoaded;
+}
