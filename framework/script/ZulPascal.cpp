@@ -5,6 +5,7 @@
 #include "ZulCrypt.h"
 #include "ZulError.h"
 #include "ZulPascalCode.h"
+#include "ZulPascalSurface.h"
 #include "ZulUtils.h"
 #include "ZulXMLReader.h"
 
@@ -100,15 +101,15 @@ void TZulPascal::setMessageSink(TMessageSink lSink)
     gSink = std::move(lSink);
 }
 
-TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TObject *lDB, TZulBaseApp *lAPP)
+TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP)
     : fFormCreator(lFormCreator), fPage(lPage), fDB(lDB), fAPP(lAPP), fNullObject(std::make_unique<TNullObject>()),
       fConstants(std::make_shared<TScriptLibrary>())
 {
-    fConstants->addConstant(QStringLiteral("NOVALUE"), kZulNoValue);
-    fConstants->addConstant(QStringLiteral("BREAKVALUE"), kZulBreakValue);
     newEngine();
+    ZulPascalSurface::InitScripter(*this, *fConstants);
     if (fAPP)
         fAPP->InitPascal(this);
+    ZulPascalSurface::AddConstants(*this, *fConstants);
     QMutexLocker lock(&gInterpretersLock);
     gInterpreters.push_back(this);
 }
@@ -140,6 +141,14 @@ void TZulPascal::addLibrary(std::shared_ptr<const TScriptLibrary> lLibrary)
 {
     fLibraries.push_back(lLibrary);
     fScripter->addLibrary(std::move(lLibrary));
+}
+
+void TZulPascal::setDB(TQamDatabase *lDB)
+{
+    if (lDB == fDB)
+        return;
+    fDB = lDB;
+    ZulPascalSurface::SetDB(*this, *fConstants, lDB);
 }
 
 void TZulPascal::setLimits(const TScriptLimits &lLimits)
@@ -339,9 +348,7 @@ void TZulPascal::fail(const QString &lPrefix, const TScriptError &lError)
 
 bool TZulPascal::CompileAndRun(bool fAutoRun)
 {
-    // Seen by the script as the file it was loaded from.
-    fConstants->setObject(QStringLiteral("_DIRSELF"), fPath);
-    fConstants->setObject(QStringLiteral("_FILESELF"), fFileName);
+    ZulPascalSurface::AddConstants(*this, *fConstants);
     if (!fCompiled) {
         if (isRunning())
             return false;
@@ -592,7 +599,7 @@ TScriptValue TZulPascalExt::RunCode(const QString &Code, const std::vector<TScri
     return result;
 }
 
-void TZulPascalExt::setDB(TObject *lDB)
+void TZulPascalExt::setDB(TQamDatabase *lDB)
 {
     for (int32_t i = 0; i < Count(); ++i)
         getItem(i)->setDB(lDB);

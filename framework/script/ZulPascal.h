@@ -20,6 +20,7 @@
 
 class IXMLNode;
 class QTimer;
+class TQamDatabase;
 class TZulBaseApp;
 
 // Nothing was returned: the start value of every run over a window's interpreters.
@@ -63,7 +64,7 @@ public:
     static void setMessageSink(TMessageSink lSink);
 
     // The owners are opaque to the interpreter; lAPP gets InitPascal while the engine is set up.
-    TZulPascal(TObject *lFormCreator, TObject *lPage, TObject *lDB, TZulBaseApp *lAPP);
+    TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP);
     ~TZulPascal() override;
     TZulPascal(const TZulPascal &) = delete;
     TZulPascal &operator=(const TZulPascal &) = delete;
@@ -71,8 +72,9 @@ public:
     TObject *FormCreator() const { return fFormCreator; }
     TObject *Page() const { return fPage; }
     void setPage(TObject *lPage) { fPage = lPage; }
-    TObject *DB() const { return fDB; }
-    void setDB(TObject *lDB) { fDB = lDB; }
+    TQamDatabase *DB() const { return fDB; }
+    // Also offers the new connection to the script as DB.
+    void setDB(TQamDatabase *lDB);
     TZulBaseApp *App() const { return fAPP; }
     bool RaiseError() const { return fRaiseError; }
     void setRaiseError(bool lRaise) { fRaiseError = lRaise; }
@@ -143,7 +145,7 @@ private:
 
     TObject *fFormCreator;
     TObject *fPage;
-    TObject *fDB;
+    TQamDatabase *fDB;
     TZulBaseApp *fAPP;
     bool fRaiseError = false;
     QString fFileName;
@@ -183,7 +185,7 @@ public:
     TScriptValue RunFunctionIfExistsG(const QString &Code, const std::vector<TScriptValue> &Input = {});
     // Last to first, running the text as program text until some interpreter has the function.
     TScriptValue RunCode(const QString &Code, const std::vector<TScriptValue> &Input = {});
-    void setDB(TObject *lDB);
+    void setDB(TQamDatabase *lDB);
 
 private:
     TScriptValue walk(bool lBackwards, const QString &Code, const std::vector<TScriptValue> &Input);
