@@ -80,7 +80,8 @@ public:
     void BeforeClose() override;
     // The application tick; see the .cpp for the schedule.
     void RunTimer(int32_t lTimer) override;
-    void InitPascal(TZulPascal *) override {}
+    // Offers the service to the script: its classes, and this object as Main. Nothing for nil.
+    void InitPascal(TZulPascal *lPascal) override;
     void WebAPIResultParseNode(const QString &, IXMLNode *) override {}
 
     // ---- Settings ----------------------------------------------------------------------
@@ -179,6 +180,9 @@ public:
     const TPrinterList &Printers() const { return fPrinters; }
     // The page-printer list itself: main thread only.
     const TGPrinterList &GPrinters() const { return fGPrinters; }
+    // The payment-terminal and scanner lists themselves: main thread only.
+    const TTerminalList &Terminals() const { return fTerminals; }
+    const TScannerList &Scanners() const { return fScanners; }
     // The current fiscal printer. Any thread.
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
