@@ -2,6 +2,8 @@
 // by their signatures: arguments are converted from script values, results back, and a
 // non-const reference to a number, text or Boolean becomes a var parameter written back
 // after the call. A host class is known to the binder once ZulScriptClassOf<T> is set.
+// Objects are handed over as untyped pointers, so a class registered with a script parent
+// must have that parent's C++ class as its first base.
 #pragma once
 
 #include "ZulScriptHost.h"
@@ -49,12 +51,6 @@ T *instanceOf(const TScriptValue &v)
         throw TScriptValueError(QStringLiteral("EInvalidCast"),
                                 QStringLiteral("%1 is not a %2").arg(box->cls->name(), classOf<T>()->name()));
     return static_cast<T *>(box->instance);
-}
-
-template <class T>
-T *selfOf(void *p)
-{
-    return static_cast<T *>(p);
 }
 
 // ---- Values to and from the script

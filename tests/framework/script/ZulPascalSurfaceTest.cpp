@@ -314,6 +314,16 @@ TEST_F(PascalSurfaceTest, RunCommandPassesOnlyTheNonEmptyParametersAndAnswersThe
         EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
 }
 
+TEST_F(PascalSurfaceTest, ShellExecuteStartsAProgramAndAnswersAsTheShellDoes)
+{
+    const Case cases[] = {
+        {"Result := ShellExecute(0, 'open', '/no/such/file', '', '', 1)", "2"},
+        {"Result := ShellExecute(0, 'open', '/bin/true', '', '', 1) > 32", "True"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
+}
+
 TEST_F(PascalSurfaceTest, SetRootKeyTakesTheRootKeysByNameInAnyCase)
 {
     ZulSavedEnvironment environment{"XDG_CONFIG_HOME"};
