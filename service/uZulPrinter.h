@@ -81,7 +81,8 @@ public:
     void BeforeClose() override;
     // The application tick; see the .cpp for the schedule.
     void RunTimer(int32_t lTimer) override;
-    void InitPascal(TZulPascal *) override {}
+    // Offers the service to the script: its classes, and this object as Main. Nothing for nil.
+    void InitPascal(TZulPascal *lPascal) override;
     void WebAPIResultParseNode(const QString &, IXMLNode *) override {}
 
     // ---- Settings ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "ZulFileDialog.h"
 #include "ZulPascalCode.h"
 #include "ZulPascalSelf.h"
+#include "ZulPascalSurface.h"
 #include "ZulUtils.h"
 #include "ZulXMLReader.h"
 
@@ -103,16 +104,16 @@ void TZulPascal::setMessageSink(TMessageSink lSink)
     gSink = std::move(lSink);
 }
 
-TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TObject *lDB, TZulBaseApp *lAPP)
+TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP)
     : fFormCreator(lFormCreator), fPage(lPage), fDB(lDB), fAPP(lAPP), fNullObject(std::make_unique<TNullObject>()),
       fConstants(std::make_shared<TScriptLibrary>())
 {
-    fConstants->addConstant(QStringLiteral("NOVALUE"), kZulNoValue);
-    fConstants->addConstant(QStringLiteral("BREAKVALUE"), kZulBreakValue);
-    createSelf();
+    createDialogs();
     newEngine();
+    ZulPascalSurface::InitScripter(*this, *fConstants);
     if (fAPP)
         fAPP->InitPascal(this);
+    ZulPascalSurface::AddConstants(*this, *fConstants);
     QMutexLocker lock(&gInterpretersLock);
     gInterpreters.push_back(this);
 }
@@ -125,18 +126,18 @@ TZulPascal::~TZulPascal()
 }
 
 // Self, the null object's class and the two file dialogs, for this interpreter's scripts.
-void TZulPascal::createSelf()
+void TZulPascal::createDialogs()
 {
     fOpenDialog = std::make_unique<TZulFileDialog>(TZulFileDialog::TKind::Open);
     fSaveDialog = std::make_unique<TZulFileDialog>(TZulFileDialog::TKind::Save);
-    fSelf = ZulPascalSelfLibrary(*this, *fOpenDialog, *fSaveDialog);
+    fDialogs = ZulPascalDialogsLibrary(*fOpenDialog, *fSaveDialog);
 }
 
 void TZulPascal::newEngine()
 {
     fScripter = std::make_unique<TScriptEngine>();
     fScripter->addLibrary(fConstants);
-    fScripter->addLibrary(fSelf);
+    fScripter->addLibrary(fDialogs);
     for (const auto &library : fLibraries)
         fScripter->addLibrary(library);
     fScripter->setUnitResolver([this](const QString &lName) -> std::optional<QString> {
@@ -153,6 +154,14 @@ void TZulPascal::addLibrary(std::shared_ptr<const TScriptLibrary> lLibrary)
 {
     fLibraries.push_back(lLibrary);
     fScripter->addLibrary(std::move(lLibrary));
+}
+
+void TZulPascal::setDB(TQamDatabase *lDB)
+{
+    if (lDB == fDB)
+        return;
+    fDB = lDB;
+    ZulPascalSurface::SetDB(*this, *fConstants, lDB);
 }
 
 void TZulPascal::setLimits(const TScriptLimits &lLimits)
@@ -352,9 +361,7 @@ void TZulPascal::fail(const QString &lPrefix, const TScriptError &lError)
 
 bool TZulPascal::CompileAndRun(bool fAutoRun)
 {
-    // Seen by the script as the file it was loaded from.
-    fConstants->setObject(QStringLiteral("_DIRSELF"), fPath);
-    fConstants->setObject(QStringLiteral("_FILESELF"), fFileName);
+    ZulPascalSurface::AddConstants(*this, *fConstants);
     if (!fCompiled) {
         if (isRunning())
             return false;
@@ -637,7 +644,7 @@ TScriptValue TZulPascalExt::RunCode(const QString &Code, const std::vector<TScri
     return result;
 }
 
-void TZulPascalExt::setDB(TObject *lDB)
+void TZulPascalExt::setDB(TQamDatabase *lDB)
 {
     for (int32_t i = 0; i < Count(); ++i)
         getItem(i)->setDB(lDB);

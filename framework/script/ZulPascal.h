@@ -20,6 +20,7 @@
 
 class IXMLNode;
 class QTimer;
+class TQamDatabase;
 class TZulBaseApp;
 class TZulFileDialog;
 
@@ -64,7 +65,7 @@ public:
     static void setMessageSink(TMessageSink lSink);
 
     // The owners are opaque to the interpreter; lAPP gets InitPascal while the engine is set up.
-    TZulPascal(TObject *lFormCreator, TObject *lPage, TObject *lDB, TZulBaseApp *lAPP);
+    TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP);
     ~TZulPascal() override;
     TZulPascal(const TZulPascal &) = delete;
     TZulPascal &operator=(const TZulPascal &) = delete;
@@ -72,8 +73,9 @@ public:
     TObject *FormCreator() const { return fFormCreator; }
     TObject *Page() const { return fPage; }
     void setPage(TObject *lPage) { fPage = lPage; }
-    TObject *DB() const { return fDB; }
-    void setDB(TObject *lDB) { fDB = lDB; }
+    TQamDatabase *DB() const { return fDB; }
+    // Also offers the new connection to the script as DB.
+    void setDB(TQamDatabase *lDB);
     TZulBaseApp *App() const { return fAPP; }
     bool RaiseError() const { return fRaiseError; }
     void setRaiseError(bool lRaise) { fRaiseError = lRaise; }
@@ -137,7 +139,7 @@ private:
     };
 
     void newEngine();
-    void createSelf();
+    void createDialogs();
     bool loadPlainOrCached(const QString &lName);
     bool loadFromRegistry(const QString &lName);
     void setFile(const QString &lFileName);
@@ -151,7 +153,7 @@ private:
 
     TObject *fFormCreator;
     TObject *fPage;
-    TObject *fDB;
+    TQamDatabase *fDB;
     TZulBaseApp *fAPP;
     bool fRaiseError = false;
     QString fFileName;
@@ -161,7 +163,7 @@ private:
     std::unique_ptr<TNullObject> fNullObject;
     std::unique_ptr<TZulFileDialog> fOpenDialog;
     std::unique_ptr<TZulFileDialog> fSaveDialog;
-    std::shared_ptr<const TScriptLibrary> fSelf; // this interpreter's own: not handed on to others
+    std::shared_ptr<const TScriptLibrary> fDialogs; // this interpreter's own: not handed on to others
     std::unique_ptr<TScriptEngine> fScripter;
     std::vector<std::shared_ptr<const TScriptLibrary>> fLibraries;
     std::shared_ptr<TScriptLibrary> fConstants;
@@ -197,7 +199,7 @@ public:
     TScriptValue RunFunctionIfExistsG(const QString &Code, const std::vector<TScriptValue> &Input = {});
     // Last to first, running the text as program text until some interpreter has the function.
     TScriptValue RunCode(const QString &Code, const std::vector<TScriptValue> &Input = {});
-    void setDB(TObject *lDB);
+    void setDB(TQamDatabase *lDB);
 
 private:
     TScriptValue walk(bool lBackwards, const QString &Code, const std::vector<TScriptValue> &Input);

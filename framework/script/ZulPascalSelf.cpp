@@ -7,7 +7,7 @@ namespace {
 
 TZulPascal &pascal(void *lSelf)
 {
-    return *static_cast<TZulPascal *>(static_cast<TObject *>(lSelf));
+    return *static_cast<TZulPascal *>(lSelf);
 }
 
 TZulFileDialog &dialog(void *lSelf)
@@ -26,7 +26,9 @@ std::vector<TScriptValue> inputOf(const TScriptArgs &a, int lIndex)
     return {v};
 }
 
-void bindPascal(TScriptClass &c)
+} // namespace
+
+void ZulBindPascalClass(TScriptClass &c)
 {
     c.method(QStringLiteral("RunCode"), {2, 3}, [](void *p, TScriptArgs &a) {
         return pascal(p).RunCode(a[0].toBool(), a[1].toString(), inputOf(a, 2));
@@ -64,6 +66,8 @@ void bindPascal(TScriptClass &c)
     c.method(QStringLiteral("isRunning"), {0, 0}, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).isRunning()); });
 }
 
+namespace {
+
 void bindDialog(TScriptClass &c)
 {
     using Getter = const QString &(TZulFileDialog::*)() const;
@@ -86,20 +90,15 @@ void bindDialog(TScriptClass &c)
 
 } // namespace
 
-std::shared_ptr<TScriptLibrary> ZulPascalSelfLibrary(TZulPascal &lPascal, TZulFileDialog &lOpenDialog,
-                                                     TZulFileDialog &lSaveDialog)
+std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog)
 {
     auto lib = std::make_shared<TScriptLibrary>();
-    lib->addClass(QStringLiteral("TNullObject"));
-    TScriptClass &pascalClass = lib->addClass(QStringLiteral("TZulPascal"));
-    bindPascal(pascalClass);
     TScriptClass &dialogClass = lib->addClass(QStringLiteral("TZulFileDialog"));
     bindDialog(dialogClass);
-    auto object = [](TObject *lObject, const TScriptClass &lClass) {
-        return TScriptValue::object(static_cast<void *>(lObject), &lClass);
+    auto object = [&dialogClass](TZulFileDialog &lDialog) {
+        return TScriptValue::object(static_cast<void *>(static_cast<TObject *>(&lDialog)), &dialogClass);
     };
-    lib->setObject(QStringLiteral("Self"), object(&lPascal, pascalClass));
-    lib->setObject(QStringLiteral("OpenDialog"), object(&lOpenDialog, dialogClass));
-    lib->setObject(QStringLiteral("SaveDialog"), object(&lSaveDialog, dialogClass));
+    lib->setObject(QStringLiteral("OpenDialog"), object(lOpenDialog));
+    lib->setObject(QStringLiteral("SaveDialog"), object(lSaveDialog));
     return lib;
 }

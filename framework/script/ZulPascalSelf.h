@@ -1,6 +1,6 @@
-// What an interpreter offers its scripts of itself: the classes TNullObject,
-// TZulPascal (its public members) and TZulFileDialog, and the objects Self (the
-// interpreter), OpenDialog and SaveDialog (its two file dialogs).
+// What an interpreter offers its scripts of itself: the members of the class TZulPascal
+// (its object Self is registered with the script surface), and the class TZulFileDialog
+// with the objects OpenDialog and SaveDialog, the interpreter's two file dialogs.
 #pragma once
 
 #include "ZulScriptHost.h"
@@ -8,7 +8,8 @@
 #include <memory>
 
 class TZulFileDialog;
-class TZulPascal;
 
-std::shared_ptr<TScriptLibrary> ZulPascalSelfLibrary(TZulPascal &lPascal, TZulFileDialog &lOpenDialog,
-                                                     TZulFileDialog &lSaveDialog);
+// Binds the interpreter's public members to lClass.
+void ZulBindPascalClass(TScriptClass &lClass);
+// The dialog class and the two dialog objects of one interpreter.
+std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog);

@@ -1,0 +1,361 @@
+// Binds C++ functions, methods, properties and fields to the script engine's host tables
+// by their signatures: arguments are converted from script values, results back, and a
+// non-const reference to a number, text or Boolean becomes a var parameter written back
+// after the call. A host class is known to the binder once ZulScriptClassOf<T> is set.
+// Objects are handed over as untyped pointers, so a class registered with a script parent
+// must have that parent's C++ class as its first base.
+#pragma once
+
+#include "ZulScriptHost.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// The script class of a C++ type; set while the classes are registered, read afterwards.
+template <class T>
+inline const TScriptClass *ZulScriptClassOf = nullptr;
+
+// A TStringList of the script: the list a script creates and hands to routines that fill one.
+struct TZulScriptStrings
+{
+    QStringList Items;
+};
+
+namespace ZulPascalBind {
+
+template <class T>
+using Bare = std::remove_cvref_t<T>;
+
+template <class T>
+const TScriptClass *classOf()
+{
+    const TScriptClass *cls = ZulScriptClassOf<Bare<T>>;
+    if (!cls)
+        throw TScriptValueError(QStringLiteral("Exception"), QStringLiteral("Class not registered with the script"));
+    return cls;
+}
+
+// The instance an object value holds when its class is T's or a descendant; null for nil.
+template <class T>
+T *instanceOf(const TScriptValue &v)
+{
+    TScriptObjectBox *box = v.toObject();
+    if (!box)
+        return nullptr;
+    if (!box->cls->inheritsFrom(classOf<T>()))
+        throw TScriptValueError(QStringLiteral("EInvalidCast"),
+                                QStringLiteral("%1 is not a %2").arg(box->cls->name(), classOf<T>()->name()));
+    return static_cast<T *>(box->instance);
+}
+
+// ---- Values to and from the script
+
+template <class T>
+T fromScript(const TScriptValue &v)
+{
+    using B = Bare<T>;
+    if constexpr (std::is_same_v<B, QString>)
+        return v.toString();
+    else if constexpr (std::is_same_v<B, QByteArray>)
+        return v.toString().toLatin1();
+    else if constexpr (std::is_same_v<B, bool>)
+        return v.toBool();
+    else if constexpr (std::is_floating_point_v<B>)
+        return B(v.toDouble());
+    else if constexpr (std::is_integral_v<B>)
+        return B(v.toInt());
+    else if constexpr (std::is_pointer_v<B>)
+        return instanceOf<std::remove_pointer_t<B>>(v);
+    else
+        static_assert(sizeof(B) == 0, "no script conversion for this type");
+}
+
+template <class T>
+TScriptValue toScript(T &&value)
+{
+    using B = Bare<T>;
+    if constexpr (std::is_same_v<B, QString>)
+        return TScriptValue(QString(value));
+    else if constexpr (std::is_same_v<B, QByteArray>)
+        return TScriptValue(QString::fromLatin1(value));
+    else if constexpr (std::is_same_v<B, bool>)
+        return TScriptValue(bool(value));
+    else if constexpr (std::is_floating_point_v<B>)
+        return TScriptValue(double(value));
+    else if constexpr (std::is_integral_v<B>)
+        return TScriptValue(int64_t(value));
+    else if constexpr (std::is_pointer_v<B>)
+        return value ? TScriptValue::object(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value),
+                                            classOf<std::remove_pointer_t<B>>())
+                     : TScriptValue::nil();
+    else if constexpr (std::is_same_v<B, QStringList>)
+        return TScriptValue::object(new TZulScriptStrings{value}, classOf<TZulScriptStrings>(), true);
+    else if constexpr (requires { value.release(); })
+        return value ? TScriptValue::object(value.release(), classOf<typename B::element_type>(), true)
+                     : TScriptValue::nil();
+    else if constexpr (requires { value.use_count(); })
+        // A shared object stays its owners'; the script reaches it while they hold it.
+        return value ? TScriptValue::object(value.get(), classOf<typename B::element_type>()) : TScriptValue::nil();
+    else if constexpr (std::is_class_v<B> && std::is_lvalue_reference_v<T>)
+        // An object the callee owns, reached while the callee keeps it.
+        return TScriptValue::object(const_cast<B *>(&value), classOf<B>());
+    else
+        static_assert(sizeof(B) == 0, "no script conversion for this type");
+}
+
+// ---- One argument of a call
+
+// A reference to a host object (not a text or list): the object a script value holds.
+template <class T>
+inline constexpr bool isObjectRef = std::is_lvalue_reference_v<T> && std::is_class_v<Bare<T>>
+                                    && !std::is_same_v<Bare<T>, QString> && !std::is_same_v<Bare<T>, QByteArray>
+                                    && !std::is_same_v<Bare<T>, QStringList>;
+
+template <class T>
+inline constexpr bool isVar = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>
+                              && !std::is_same_v<Bare<T>, QStringList> && !isObjectRef<T>;
+
+// Holds the converted argument i; a var argument is written back by writeBack().
+template <class T>
+class TArg
+{
+public:
+    TArg(TScriptArgs &a, int i) : fArgs(a), fIndex(i)
+    {
+        if (i < a.count())
+            fValue = fromScript<Bare<T>>(a[i]);
+    }
+    T get() { return static_cast<T>(fValue); }
+    void writeBack()
+    {
+        if constexpr (isVar<T>)
+            fArgs[fIndex] = toScript(fValue);
+    }
+
+private:
+    TScriptArgs &fArgs;
+    int fIndex;
+    Bare<T> fValue{};
+};
+
+template <class T>
+    requires isObjectRef<T>
+class TArg<T>
+{
+public:
+    TArg(TScriptArgs &a, int i) : fObject(i < a.count() ? instanceOf<Bare<T>>(a[i]) : nullptr)
+    {
+        if (!fObject)
+            throw TScriptValueError(QStringLiteral("EInvalidPointer"),
+                                    QStringLiteral("A %1 is needed").arg(classOf<Bare<T>>()->name()));
+    }
+    T get() { return *fObject; }
+    void writeBack() {}
+
+private:
+    Bare<T> *fObject;
+};
+
+// A string list argument is the list of a TStringList object.
+template <>
+class TArg<QStringList &>
+{
+public:
+    TArg(TScriptArgs &a, int i)
+    {
+        TZulScriptStrings *strings = i < a.count() ? instanceOf<TZulScriptStrings>(a[i]) : nullptr;
+        if (!strings)
+            throw TScriptValueError(QStringLiteral("EInvalidPointer"), QStringLiteral("A TStringList is needed"));
+        fList = &strings->Items;
+    }
+    QStringList &get() { return *fList; }
+    void writeBack() {}
+
+private:
+    QStringList *fList;
+};
+
+// An optional list: a TStringList object, or nil for none.
+template <>
+class TArg<QStringList *>
+{
+public:
+    TArg(TScriptArgs &a, int i)
+    {
+        if (i < a.count())
+            if (TZulScriptStrings *strings = instanceOf<TZulScriptStrings>(a[i]))
+                fList = &strings->Items;
+    }
+    QStringList *get() { return fList; }
+    void writeBack() {}
+
+private:
+    QStringList *fList = nullptr;
+};
+
+template <>
+class TArg<const QStringList &>
+{
+public:
+    TArg(TScriptArgs &a, int i)
+    {
+        if (i < a.count())
+            if (TZulScriptStrings *strings = instanceOf<TZulScriptStrings>(a[i]))
+                fList = strings->Items;
+    }
+    const QStringList &get() { return fList; }
+    void writeBack() {}
+
+private:
+    QStringList fList;
+};
+
+// ---- Signatures
+
+template <class F>
+struct TTraits;
+
+template <class R, class... A>
+struct TTraits<R (*)(A...)>
+{
+    using Result = R;
+    using Args = std::tuple<A...>;
+    static constexpr int arity = sizeof...(A);
+};
+
+template <class R, class C, class... A>
+struct TTraits<R (C::*)(A...)>
+{
+    using Result = R;
+    using Class = C;
+    using Args = std::tuple<A...>;
+    static constexpr int arity = sizeof...(A);
+};
+
+template <class R, class C, class... A>
+struct TTraits<R (C::*)(A...) const> : TTraits<R (C::*)(A...)>
+{
+};
+
+template <class Args, size_t... I>
+constexpr uint32_t varMaskOf(std::index_sequence<I...>)
+{
+    return ((isVar<std::tuple_element_t<I, Args>> ? (1u << I) : 0u) | ... | 0u);
+}
+
+// The shape of F's binding: minArgs < 0 means every argument is required.
+template <class F>
+constexpr TScriptSignature signatureOf(int minArgs = -1)
+{
+    using T = TTraits<F>;
+    return {minArgs < 0 ? T::arity : minArgs, T::arity,
+            varMaskOf<typename T::Args>(std::make_index_sequence<T::arity>())};
+}
+
+template <class Args, size_t... I>
+auto makeArgs(TScriptArgs &a, std::index_sequence<I...>)
+{
+    return std::tuple<TArg<std::tuple_element_t<I, Args>>...>{TArg<std::tuple_element_t<I, Args>>(a, int(I))...};
+}
+
+// Calls fn with the converted arguments, writes var arguments back, converts the result.
+template <class R, class Args, class Call>
+TScriptValue invoke(TScriptArgs &a, Call &&fn)
+{
+    constexpr size_t n = std::tuple_size_v<Args>;
+    auto args = makeArgs<Args>(a, std::make_index_sequence<n>());
+    const auto writeBack = [&args] { std::apply([](auto &...arg) { (arg.writeBack(), ...); }, args); };
+    if constexpr (std::is_void_v<R>) {
+        std::apply([&fn](auto &...arg) { fn(arg.get()...); }, args);
+        writeBack();
+        return TScriptValue();
+    } else {
+        TScriptValue result = toScript(std::apply([&fn](auto &...arg) -> R { return fn(arg.get()...); }, args));
+        writeBack();
+        return result;
+    }
+}
+
+} // namespace ZulPascalBind
+
+// A plain or static function F as a script function or class function.
+template <auto F>
+TScriptNativeFunction ZulScriptFunction()
+{
+    using T = ZulPascalBind::TTraits<decltype(F)>;
+    return [](TScriptArgs &a) {
+        return ZulPascalBind::invoke<typename T::Result, typename T::Args>(
+            a, [](auto &&...v) -> decltype(auto) { return F(std::forward<decltype(v)>(v)...); });
+    };
+}
+
+// A member function M as a method of its class.
+template <auto M>
+TScriptNativeMethod ZulScriptMethod()
+{
+    using T = ZulPascalBind::TTraits<decltype(M)>;
+    return [](void *self, TScriptArgs &a) {
+        auto *object = static_cast<typename T::Class *>(self);
+        return ZulPascalBind::invoke<typename T::Result, typename T::Args>(
+            a, [object](auto &&...v) -> decltype(auto) { return (object->*M)(std::forward<decltype(v)>(v)...); });
+    };
+}
+
+// Shorthands: bind F or M under a name, all arguments required unless minArgs says fewer.
+template <auto F>
+void ZulBindClassFunction(TScriptClass &lClass, const QString &lName, int minArgs = -1)
+{
+    lClass.classFunction(lName, ZulPascalBind::signatureOf<decltype(F)>(minArgs), ZulScriptFunction<F>());
+}
+
+template <auto F>
+void ZulBindFunction(TScriptLibrary &lLibrary, const QString &lName, int minArgs = -1)
+{
+    lLibrary.addFunction(lName, ZulPascalBind::signatureOf<decltype(F)>(minArgs), ZulScriptFunction<F>());
+}
+
+template <auto M>
+void ZulBindMethod(TScriptClass &lClass, const QString &lName, int minArgs = -1)
+{
+    lClass.method(lName, ZulPascalBind::signatureOf<decltype(M)>(minArgs), ZulScriptMethod<M>());
+}
+
+// A property read through the getter G (no arguments) and, when given, written through S.
+template <auto G, auto S = nullptr>
+void ZulBindProperty(TScriptClass &lClass, const QString &lName)
+{
+    using C = typename ZulPascalBind::TTraits<decltype(G)>::Class;
+    TScriptNativeSetter setter;
+    if constexpr (!std::is_null_pointer_v<decltype(S)>) {
+        using V = std::tuple_element_t<0, typename ZulPascalBind::TTraits<decltype(S)>::Args>;
+        setter = [](void *self, TScriptArgs &, const TScriptValue &v) {
+            (static_cast<C *>(self)->*S)(ZulPascalBind::fromScript<ZulPascalBind::Bare<V>>(v));
+        };
+    }
+    lClass.property(
+        lName, 0, [](void *self, TScriptArgs &) { return ZulPascalBind::toScript((static_cast<C *>(self)->*G)()); },
+        std::move(setter));
+}
+
+// A data member D of a record-like class, read and written.
+template <class C, class V>
+void ZulBindField(TScriptClass &lClass, const QString &lName, V C::*D)
+{
+    lClass.property(
+        lName, 0, [D](void *self, TScriptArgs &) { return ZulPascalBind::toScript(V(static_cast<C *>(self)->*D)); },
+        [D](void *self, TScriptArgs &, const TScriptValue &v) {
+            static_cast<C *>(self)->*D = ZulPascalBind::fromScript<V>(v);
+        });
+}
+
+// A destructor for objects a script owns.
+template <class C>
+void ZulBindDestructor(TScriptClass &lClass)
+{
+    lClass.destructor([](void *p) { delete static_cast<C *>(p); });
+}

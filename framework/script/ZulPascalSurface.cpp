@@ -1,0 +1,103 @@
+#include "ZulPascalSurface.h"
+
+#include "ZulApp.h"
+#include "ZulPascal.h"
+#include "ZulPascalBind.h"
+#include "ZulPascalSurfaceAreas.h"
+
+namespace {
+
+TScriptValue nullObject(const TZulPascal &lPascal)
+{
+    return TScriptValue::object(lPascal.NullObject(), ZulScriptClassOf<TNullObject>);
+}
+
+template <class T>
+TScriptValue objectOr(const TZulPascal &lPascal, T *lObject)
+{
+    return lObject ? TScriptValue::object(lObject, ZulScriptClassOf<T>) : nullObject(lPascal);
+}
+
+// The owner given to the interpreter: the application base object or an application object;
+// anything else (a form creator) is not offered yet.
+TScriptValue homeObject(const TZulPascal &lPascal)
+{
+    if (auto *app = dynamic_cast<TZulApp *>(lPascal.FormCreator()))
+        return objectOr(lPascal, app);
+    return objectOr(lPascal, dynamic_cast<TZulBaseApp *>(lPascal.FormCreator()));
+}
+
+void setConstants(TScriptLibrary &lib, std::initializer_list<std::pair<const char *, TScriptValue>> lValues)
+{
+    for (const auto &[name, value] : lValues)
+        lib.addConstant(QString::fromLatin1(name), value);
+}
+
+void addDialogConstants(TScriptLibrary &lib)
+{
+    setConstants(lib, {{"ID_NONE", 4}, {"ID_YES", 0}, {"ID_NO", 1}, {"ID_CANCEL", 3}, {"ID_OK", 2},
+                       {"ID_YESTOALL", 9}, {"ID_NOTOALL", 8}, {"MB_YES", 1}, {"MB_NO", 2}, {"MB_CANCEL", 4},
+                       {"MB_OK", 8}, {"MB_ABORT", 16}, {"MB_RETRY", 32}, {"MB_IGNORE", 64}, {"MB_ALL", 128},
+                       {"MB_NOTTOALL", 256}, {"MB_YESNOYESTOALL", 515}, {"MB_YESNONOTOALL", 259},
+                       {"MB_YESNOCANCELYESTOALL", 519}, {"MB_YESNO", 3}, {"MB_YESNOCANCEL", 7},
+                       {"MT_WARNING", 0}, {"MT_ERROR", 1}, {"MT_INFORMATION", 2}, {"MT_CONFIRMATION", 3},
+                       {"BOOL_YES", 1}, {"BOOL_NO", 0}, {"BOOL_TRUE", 1}, {"BOOL_FALSE", 0}, {"BOOL_DEFAULT", -1},
+                       {"NOVALUE", kZulNoValue}, {"BREAKVALUE", kZulBreakValue}});
+}
+
+std::shared_ptr<const TScriptLibrary> buildClasses()
+{
+    auto lib = std::make_shared<TScriptLibrary>();
+    ZulPascalSurfaceCore(*lib);
+    ZulPascalSurfaceDatabase(*lib);
+    ZulPascalSurfaceXML(*lib);
+    ZulPascalSurfaceRegistry(*lib);
+    ZulPascalSurfaceJSON(*lib);
+    ZulPascalSurfaceProcess(*lib);
+    ZulPascalSurfaceConversions(*lib);
+    ZulPascalSurfaceSetRootKey(*lib);
+    addDialogConstants(*lib);
+    return lib;
+}
+
+} // namespace
+
+namespace ZulPascalSurface {
+
+std::shared_ptr<const TScriptLibrary> Classes()
+{
+    static const std::shared_ptr<const TScriptLibrary> classes = buildClasses();
+    return classes;
+}
+
+void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn)
+{
+    lPascal.addLibrary(Classes());
+    lOwn.setObject(QStringLiteral("Application"), nullObject(lPascal));
+    lOwn.setObject(QStringLiteral("APP"), objectOr(lPascal, APP));
+    lOwn.setObject(QStringLiteral("Self"), TScriptValue::object(&lPascal, ZulScriptClassOf<TZulPascal>));
+    lOwn.setObject(QStringLiteral("SSP"), nullObject(lPascal));
+    lOwn.setObject(QStringLiteral("Home"), homeObject(lPascal));
+    lOwn.setObject(QStringLiteral("Page"), nullObject(lPascal));
+    lOwn.setObject(QStringLiteral("Form"), nullObject(lPascal));
+    SetDB(lPascal, lOwn, lPascal.DB());
+    lOwn.setObject(QStringLiteral("Main"), objectOr(lPascal, APP ? APP->MainApp() : nullptr));
+}
+
+void AddConstants(const TZulPascal &lPascal, TScriptLibrary &lOwn)
+{
+    const TPATHS paths = APP ? APP->PATH : TPATHS();
+    setConstants(lOwn, {{"_NL", QStringLiteral("\r\n")}, {"_PATHAPP", paths.APP}, {"_PATHAPPHOME", paths.APPHOME},
+                        {"_PATHAPPDATA", paths.APPHOME}, {"_PATHDATA", paths.DATA}, {"_PATHTMP", paths.TMP},
+                        {"_PATHS", paths.S}, {"_PATHMODULES", paths.MODULES}});
+    // Read at run time, so a script sees the file it was loaded from.
+    lOwn.setObject(QStringLiteral("_DIRSELF"), lPascal.Path());
+    lOwn.setObject(QStringLiteral("_FILESELF"), lPascal.FileName());
+}
+
+void SetDB(const TZulPascal &lPascal, TScriptLibrary &lOwn, TQamDatabase *lDB)
+{
+    lOwn.setObject(QStringLiteral("DB"), objectOr(lPascal, lDB));
+}
+
+} // namespace ZulPascalSurface

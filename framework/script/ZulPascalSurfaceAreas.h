@@ -1,0 +1,22 @@
+// The parts of the script surface, one per area; ZulPascalSurface puts them together.
+#pragma once
+
+class TScriptLibrary;
+
+// TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
+// TStringList and TIniFile.
+void ZulPascalSurfaceCore(TScriptLibrary &lib);
+// I2S, S2I, S2D, D2S, the Correct... conversions, SSE, SSD and ScrollMemo.
+void ZulPascalSurfaceConversions(TScriptLibrary &lib);
+// TQamDatabase, TQamTable and TQamInsertUpdateRow.
+void ZulPascalSurfaceDatabase(TScriptLibrary &lib);
+// TXMLDocument, IXMLNode and IXMLNodeList.
+void ZulPascalSurfaceXML(TScriptLibrary &lib);
+// TJSONPair, TJSONValue, TJSONObject, TJSONArray and TJSONString.
+void ZulPascalSurfaceJSON(TScriptLibrary &lib);
+// TRegistry, the root keys, KEY_ALL_ACCESS and CRegKey.
+void ZulPascalSurfaceRegistry(TScriptLibrary &lib);
+// TProcess with its enumerations, ShellExecute, RunAsAdmin and RunCommand.
+void ZulPascalSurfaceProcess(TScriptLibrary &lib);
+// SetRootKey.
+void ZulPascalSurfaceSetRootKey(TScriptLibrary &lib);

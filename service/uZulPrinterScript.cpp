@@ -1,0 +1,376 @@
+// What a script sees of the service: the application object as Main (class
+// TQamFiscalPrinter), its settings record TCONFIG, the device lists and the device
+// classes TZulFiscalPrinter, TZulPaymentTerminal, TZulGPrinter and TZulScanner.
+
+#include "uZulPrinter.h"
+
+#include "ZulFiscalPrinter.h"
+#include "ZulPascal.h"
+#include "ZulPascalBind.h"
+#include "ZulPascalSurface.h"
+#include "ZulPaymentTerminal.h"
+#include "uGPrinter.h"
+#include "uScanner.h"
+
+#define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
+#define ZUL_READ(cls, C, N) ZulBindProperty<&C::N>(cls, QStringLiteral(#N))
+#define ZUL_FIELD(cls, C, N) ZulBindField(cls, QStringLiteral(#N), &C::N)
+
+namespace {
+
+void addConfig(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TCONFIG"));
+    ZulScriptClassOf<TCONFIG> = &c;
+    ZUL_FIELD(c, TCONFIG, fTCPServer);
+    ZUL_FIELD(c, TCONFIG, fTCPPort);
+    ZUL_FIELD(c, TCONFIG, fTCPPassword);
+    ZUL_FIELD(c, TCONFIG, fHTTPServer);
+    ZUL_FIELD(c, TCONFIG, fHTTPPort);
+    ZUL_FIELD(c, TCONFIG, fHTTPPassword);
+    ZUL_FIELD(c, TCONFIG, fHTTPSSLPort);
+    ZUL_FIELD(c, TCONFIG, fFolderMonitor);
+    ZUL_FIELD(c, TCONFIG, fFolderFolder);
+    ZUL_FIELD(c, TCONFIG, fFTPMonitor);
+    ZUL_FIELD(c, TCONFIG, fFTPFolder);
+    ZUL_FIELD(c, TCONFIG, fFTPUsername);
+    ZUL_FIELD(c, TCONFIG, fFTPPassword);
+    ZUL_FIELD(c, TCONFIG, fFTPPort);
+    ZUL_FIELD(c, TCONFIG, fFTPHost);
+    ZUL_FIELD(c, TCONFIG, fFTPPassive);
+    ZUL_FIELD(c, TCONFIG, fXMLMonitor);
+    ZUL_FIELD(c, TCONFIG, fXMLURL1);
+    ZUL_FIELD(c, TCONFIG, fXMLURL1Login);
+    ZUL_FIELD(c, TCONFIG, fXMLURL1Pass);
+    ZUL_FIELD(c, TCONFIG, fXMLURL2);
+    ZUL_FIELD(c, TCONFIG, fXMLURL2Login);
+    ZUL_FIELD(c, TCONFIG, fXMLURL2Pass);
+    ZUL_FIELD(c, TCONFIG, fXMLURL3);
+    ZUL_FIELD(c, TCONFIG, fXMLURL3Login);
+    ZUL_FIELD(c, TCONFIG, fXMLURL3Pass);
+    ZUL_FIELD(c, TCONFIG, fKVGateMonitor);
+    ZUL_FIELD(c, TCONFIG, fKVGateMonitorKey);
+    ZUL_FIELD(c, TCONFIG, fKVGateMonitorFreq);
+    ZUL_FIELD(c, TCONFIG, fAtomStoreMonitor);
+    ZUL_FIELD(c, TCONFIG, fAtomStoreUsername);
+    ZUL_FIELD(c, TCONFIG, fAtomStorePassword);
+    ZUL_FIELD(c, TCONFIG, fAtomStoreHost);
+    ZUL_FIELD(c, TCONFIG, fAtomStoreID);
+    ZUL_FIELD(c, TCONFIG, fFrequency);
+    ZUL_FIELD(c, TCONFIG, fShowLog);
+    ZUL_FIELD(c, TCONFIG, fShowLowLog);
+    ZUL_FIELD(c, TCONFIG, fLogFile);
+    ZUL_FIELD(c, TCONFIG, fLowLogFile);
+    ZUL_FIELD(c, TCONFIG, fAutoDisconnect);
+    ZUL_FIELD(c, TCONFIG, fMinimizeOnClose);
+    ZUL_FIELD(c, TCONFIG, fAutoPing);
+    ZUL_FIELD(c, TCONFIG, fNoProbeOnError);
+    ZUL_FIELD(c, TCONFIG, fShowWarningDuplicateID);
+    ZUL_FIELD(c, TCONFIG, fEmulator);
+    ZUL_FIELD(c, TCONFIG, fEmulatorPort);
+    ZUL_FIELD(c, TCONFIG, fEmulatorProtocol);
+    ZUL_FIELD(c, TCONFIG, fDBURL);
+}
+
+void addFiscalPrinterOperations(TScriptClass &c)
+{
+    ZUL_METHOD(c, TZulFiscalPrinter, Connected);
+    ZUL_METHOD(c, TZulFiscalPrinter, FastConnected);
+    ZUL_METHOD(c, TZulFiscalPrinter, Disconnect);
+    ZUL_METHOD(c, TZulFiscalPrinter, DeviceStatusCode);
+    ZUL_METHOD(c, TZulFiscalPrinter, InFiscalization);
+    ZUL_METHOD(c, TZulFiscalPrinter, Feed);
+    ZUL_METHOD(c, TZulFiscalPrinter, OpenDrawer);
+    ZUL_METHOD(c, TZulFiscalPrinter, PaperFeed);
+    ZUL_METHOD(c, TZulFiscalPrinter, Beep);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetDateTime);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetDateTime);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetVersionName);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetVATRates);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetVAT);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetVAT);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetHeader);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetHeader);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetFooter);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetFooter);
+    ZUL_METHOD(c, TZulFiscalPrinter, ChangeProtocolTo);
+    ZUL_METHOD(c, TZulFiscalPrinter, CheckOptions);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetContext);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetPLUMaxLen);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetPLU);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetPLU);
+    ZUL_METHOD(c, TZulFiscalPrinter, DelPLU);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetUSER);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetUSER);
+    ZUL_METHOD(c, TZulFiscalPrinter, DelUSER);
+    ZUL_METHOD(c, TZulFiscalPrinter, GetGROUP);
+    ZUL_METHOD(c, TZulFiscalPrinter, SetGROUP);
+    ZUL_METHOD(c, TZulFiscalPrinter, DelGROUP);
+    ZUL_METHOD(c, TZulFiscalPrinter, sendCMD);
+    ZUL_METHOD(c, TZulFiscalPrinter, LockTransaction);
+    ZUL_METHOD(c, TZulFiscalPrinter, UnlockTransaction);
+    ZUL_READ(c, TZulFiscalPrinter, TransactionLocked);
+}
+
+void addFiscalPrinterDocuments(TScriptClass &c)
+{
+    ZUL_METHOD(c, TZulFiscalPrinter, TransactionStart);
+    ZUL_METHOD(c, TZulFiscalPrinter, TransactionStartInvoice);
+    ZUL_METHOD(c, TZulFiscalPrinter, TransactionCancel);
+    ZUL_METHOD(c, TZulFiscalPrinter, TransactionLine);
+    ZUL_METHOD(c, TZulFiscalPrinter, InTransaction);
+    ZUL_METHOD(c, TZulFiscalPrinter, InvoiceComments);
+    ZUL_METHOD(c, TZulFiscalPrinter, TransactionEnd);
+    ZUL_METHOD(c, TZulFiscalPrinter, LineAfterTransaction);
+    ZUL_METHOD(c, TZulFiscalPrinter, EndLinesAfterTransaction);
+    ZUL_METHOD(c, TZulFiscalPrinter, CheckTransactionItem);
+    ZUL_METHOD(c, TZulFiscalPrinter, ReceiptCopy);
+    ZUL_METHOD(c, TZulFiscalPrinter, LastDocNumber);
+    ZUL_METHOD(c, TZulFiscalPrinter, LastDocIdn);
+    ZUL_METHOD(c, TZulFiscalPrinter, Login);
+    ZUL_METHOD(c, TZulFiscalPrinter, LogoutExt);
+    ZUL_METHOD(c, TZulFiscalPrinter, Logout);
+    ZUL_METHOD(c, TZulFiscalPrinter, CashIn);
+    ZUL_METHOD(c, TZulFiscalPrinter, CashOut);
+    ZUL_METHOD(c, TZulFiscalPrinter, CashBack);
+    ZUL_METHOD(c, TZulFiscalPrinter, Cash);
+    ZUL_METHOD(c, TZulFiscalPrinter, ReportCash);
+    ZUL_METHOD(c, TZulFiscalPrinter, ReportDay);
+    ZUL_METHOD(c, TZulFiscalPrinter, ReportMonthly);
+    ZUL_METHOD(c, TZulFiscalPrinter, ReportDayNoFiscal);
+    ZUL_METHOD(c, TZulFiscalPrinter, ReportByDate);
+    ZUL_METHOD(c, TZulFiscalPrinter, ReportComm);
+    ZUL_METHOD(c, TZulFiscalPrinter, FormPrint);
+    ZUL_METHOD(c, TZulFiscalPrinter, FormStart);
+    ZUL_METHOD(c, TZulFiscalPrinter, FormLine);
+    ZUL_METHOD(c, TZulFiscalPrinter, FormEnd);
+}
+
+void addFiscalPrinter(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TZulFiscalPrinter"));
+    ZulScriptClassOf<TZulFiscalPrinter> = &c;
+    ZulBindClassFunction<&TZulFiscalPrinter::TTL>(c, QStringLiteral("TTL"));
+    ZUL_METHOD(c, TZulFiscalPrinter, Logs);
+    ZUL_METHOD(c, TZulFiscalPrinter, ProcessMessages);
+    ZUL_METHOD(c, TZulFiscalPrinter, Wait);
+    ZUL_METHOD(c, TZulFiscalPrinter, getSupportedProtocols);
+    ZulBindMethod<static_cast<bool (TZulFiscalPrinter::*)(const QString &)>(&TZulFiscalPrinter::LoadSettings)>(
+        c, QStringLiteral("LoadSettings"));
+    ZUL_METHOD(c, TZulFiscalPrinter, Connect);
+    ZUL_METHOD(c, TZulFiscalPrinter, AutoConnect);
+    addFiscalPrinterOperations(c);
+    addFiscalPrinterDocuments(c);
+    ZUL_METHOD(c, TZulFiscalPrinter, LastErrorStr);
+    ZUL_METHOD(c, TZulFiscalPrinter, LastErrorCode);
+    ZUL_METHOD(c, TZulFiscalPrinter, isLastError);
+    ZulBindProperty<&TZulFiscalPrinter::RaiseError, &TZulFiscalPrinter::setRaiseError>(c, QStringLiteral("RaiseError"));
+    ZulBindProperty<&TZulFiscalPrinter::Buffeing, &TZulFiscalPrinter::setBuffeing>(c, QStringLiteral("Buffeing"));
+    ZulBindProperty<static_cast<bool (TZulFiscalPrinter::*)() const>(&TZulFiscalPrinter::Blocking),
+                    &TZulFiscalPrinter::setBlocking>(c, QStringLiteral("Blocking"));
+    ZulBindProperty<&TZulFiscalPrinter::lastProtocol, &TZulFiscalPrinter::setLastProtocol>(c, QStringLiteral("lastProtocol"));
+    ZulBindProperty<&TZulFiscalPrinter::lastCom, &TZulFiscalPrinter::setLastCom>(c, QStringLiteral("lastCom"));
+    ZulBindProperty<&TZulFiscalPrinter::lastIP, &TZulFiscalPrinter::setLastIP>(c, QStringLiteral("lastIP"));
+    ZulBindProperty<&TZulFiscalPrinter::lastIPPort, &TZulFiscalPrinter::setLastIPPort>(c, QStringLiteral("lastIPPort"));
+    ZulBindProperty<&TZulFiscalPrinter::lastCharset, &TZulFiscalPrinter::setLastCharset>(c, QStringLiteral("lastCharset"));
+    ZUL_READ(c, TZulFiscalPrinter, COM);
+    ZUL_READ(c, TZulFiscalPrinter, Protocol);
+    ZUL_READ(c, TZulFiscalPrinter, IP);
+    ZUL_READ(c, TZulFiscalPrinter, Port);
+    ZulBindProperty<&TZulFiscalPrinter::Delay, &TZulFiscalPrinter::setDelay>(c, QStringLiteral("Delay"));
+    ZulBindProperty<&TZulFiscalPrinter::PingInterval, &TZulFiscalPrinter::setPingInterval>(c, QStringLiteral("PingInterval"));
+    ZulBindProperty<&TZulFiscalPrinter::MaxLenProductName, &TZulFiscalPrinter::setMaxLenProductName>(
+        c, QStringLiteral("MaxLenProductName"));
+    ZulBindProperty<&TZulFiscalPrinter::CharSet, &TZulFiscalPrinter::setCharSet>(c, QStringLiteral("CharSet"));
+    ZulBindProperty<&TZulFiscalPrinter::DiscountMode, &TZulFiscalPrinter::setDiscountMode>(c, QStringLiteral("DiscountMode"));
+    ZulBindProperty<&TZulFiscalPrinter::TerminalCode, &TZulFiscalPrinter::setTerminalCode>(c, QStringLiteral("TerminalCode"));
+    ZUL_READ(c, TZulFiscalPrinter, BluetoothDevice);
+    ZUL_READ(c, TZulFiscalPrinter, BluetoothName);
+}
+
+void addPaymentTerminal(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TZulPaymentTerminal"));
+    ZulScriptClassOf<TZulPaymentTerminal> = &c;
+    ZulBindClassFunction<&TZulPaymentTerminal::getComListArray>(c, QStringLiteral("getComListArray"));
+    ZulBindClassFunction<&TZulPaymentTerminal::getComList>(c, QStringLiteral("getComList"));
+    ZulBindClassFunction<&TZulPaymentTerminal::getProtocolsArray>(c, QStringLiteral("getProtocolsArray"));
+    ZulBindClassFunction<&TZulPaymentTerminal::getProtocols>(c, QStringLiteral("getProtocols"));
+    ZulBindClassFunction<&TZulPaymentTerminal::getSupportedProtocols>(c, QStringLiteral("getSupportedProtocols"));
+    ZulBindClassFunction<&TZulPaymentTerminal::EncodeString>(c, QStringLiteral("EncodeString"));
+    ZUL_METHOD(c, TZulPaymentTerminal, Logs);
+    ZUL_METHOD(c, TZulPaymentTerminal, ProcessMessages);
+    ZUL_METHOD(c, TZulPaymentTerminal, Wait);
+    ZulBindMethod<static_cast<bool (TZulPaymentTerminal::*)(const QString &)>(&TZulPaymentTerminal::LoadSettings)>(
+        c, QStringLiteral("LoadSettings"));
+    ZUL_METHOD(c, TZulPaymentTerminal, Connect);
+    ZUL_METHOD(c, TZulPaymentTerminal, AutoConnect);
+    ZUL_METHOD(c, TZulPaymentTerminal, Connected);
+    ZUL_METHOD(c, TZulPaymentTerminal, Disconnect);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncStatus);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncBegin);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncReverseBegin);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncRefundBegin);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncEnd);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncDataInput);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncConnectTMS);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncBatchRead);
+    ZUL_METHOD(c, TZulPaymentTerminal, fncTermInfo);
+    ZUL_METHOD(c, TZulPaymentTerminal, sendButton);
+    ZUL_METHOD(c, TZulPaymentTerminal, PrintTransactionData);
+    ZUL_METHOD(c, TZulPaymentTerminal, LastErrorStr);
+    ZUL_METHOD(c, TZulPaymentTerminal, LastErrorCode);
+    ZUL_METHOD(c, TZulPaymentTerminal, isLastError);
+    ZulBindProperty<&TZulPaymentTerminal::RaiseError, &TZulPaymentTerminal::setRaiseError>(c, QStringLiteral("RaiseError"));
+    ZUL_READ(c, TZulPaymentTerminal, COM);
+    ZUL_READ(c, TZulPaymentTerminal, IP);
+    ZUL_READ(c, TZulPaymentTerminal, Protocol);
+    ZUL_READ(c, TZulPaymentTerminal, Port);
+    ZUL_READ(c, TZulPaymentTerminal, lastStatusCode);
+    ZUL_READ(c, TZulPaymentTerminal, lastStatusStr);
+    ZUL_READ(c, TZulPaymentTerminal, lastStatusExt);
+    ZUL_READ(c, TZulPaymentTerminal, lastTransaction);
+    ZUL_READ(c, TZulPaymentTerminal, lastProtocol);
+    ZUL_READ(c, TZulPaymentTerminal, lastCom);
+    ZUL_READ(c, TZulPaymentTerminal, lastIP);
+    ZUL_READ(c, TZulPaymentTerminal, lastIPPort);
+    ZulBindProperty<&TZulPaymentTerminal::lastLogStr, &TZulPaymentTerminal::setLastLogStr>(c, QStringLiteral("lastLogStr"));
+    ZulBindProperty<&TZulPaymentTerminal::PrintTransaction, &TZulPaymentTerminal::setPrintTransaction>(
+        c, QStringLiteral("PrintTransaction"));
+    ZulBindProperty<&TZulPaymentTerminal::Blocking, &TZulPaymentTerminal::setBlocking>(c, QStringLiteral("Blocking"));
+}
+
+void addGPrinter(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TZulGPrinter"));
+    ZulScriptClassOf<TZulGPrinter> = &c;
+    ZulBindClassFunction<&TZulGPrinter::getPrintersArray>(c, QStringLiteral("getPrintersArray"));
+    ZulBindClassFunction<&TZulGPrinter::getPrinters>(c, QStringLiteral("getPrinters"));
+    ZulBindClassFunction<&TZulGPrinter::TTL>(c, QStringLiteral("TTL"));
+    ZulBindMethod<static_cast<bool (TZulGPrinter::*)(const QString &)>(&TZulGPrinter::LoadSettings)>(
+        c, QStringLiteral("LoadSettings"));
+    ZUL_METHOD(c, TZulGPrinter, Connect);
+    ZUL_METHOD(c, TZulGPrinter, AutoConnect);
+    ZUL_METHOD(c, TZulGPrinter, Disconnect);
+    ZUL_METHOD(c, TZulGPrinter, Logs);
+    ZUL_READ(c, TZulGPrinter, LastCom);
+    ZUL_READ(c, TZulGPrinter, LastErrorStr);
+    ZUL_READ(c, TZulGPrinter, Connected);
+}
+
+void addScanner(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TZulScanner"));
+    ZulScriptClassOf<TZulScanner> = &c;
+    ZulBindClassFunction<&TZulScanner::getScannersArray>(c, QStringLiteral("getScannersArray"));
+    ZulBindClassFunction<&TZulScanner::getScanners>(c, QStringLiteral("getScanners"));
+    ZulBindMethod<static_cast<bool (TZulScanner::*)(const QString &)>(&TZulScanner::LoadSettings)>(
+        c, QStringLiteral("LoadSettings"));
+    ZUL_METHOD(c, TZulScanner, Logs);
+    ZUL_METHOD(c, TZulScanner, Connect);
+    ZUL_METHOD(c, TZulScanner, AutoConnect);
+    ZUL_METHOD(c, TZulScanner, Disconnect);
+    ZUL_METHOD(c, TZulScanner, Scan);
+    ZUL_METHOD(c, TZulScanner, SetOption);
+    ZUL_READ(c, TZulScanner, LastCom);
+    ZUL_READ(c, TZulScanner, LastErrorStr);
+    ZUL_READ(c, TZulScanner, Connected);
+    ZulBindProperty<&TZulScanner::RaiseError, &TZulScanner::setRaiseError>(c, QStringLiteral("RaiseError"));
+}
+
+// A device list: Count, the fronts by position (default) and their names, Find and the current one's name.
+template <class T>
+void addDeviceList(TScriptLibrary &lib, const QString &lName)
+{
+    using TList = TZulDeviceList<T>;
+    TScriptClass &c = lib.addClass(lName);
+    ZulScriptClassOf<TList> = &c;
+    ZUL_READ(c, TList, Count);
+    ZUL_READ(c, TList, CurrentName);
+    ZUL_METHOD(c, TList, Find);
+    c.property(QStringLiteral("Items"), 1, ZulScriptMethod<&TList::Item>(), {}, true);
+    c.property(QStringLiteral("Names"), 1, ZulScriptMethod<&TList::Name>());
+}
+
+void addApplicationMethods(TScriptClass &c)
+{
+    ZUL_METHOD(c, TQamFiscalPrinter, ReloadSettings);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitPrinters);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitPrinter);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitTerminals);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitTerminal);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitGPrinters);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitGPrinter);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitScanners);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitScanner);
+    ZUL_METHOD(c, TQamFiscalPrinter, InitTasks);
+    ZUL_METHOD(c, TQamFiscalPrinter, DisconnectAll);
+    ZUL_METHOD(c, TQamFiscalPrinter, FindPrinter);
+    ZUL_METHOD(c, TQamFiscalPrinter, FindGPrinter);
+    ZUL_METHOD(c, TQamFiscalPrinter, FindScanner);
+    ZUL_METHOD(c, TQamFiscalPrinter, FindTerminal);
+    ZUL_METHOD(c, TQamFiscalPrinter, getActualPrinterName);
+    ZUL_METHOD(c, TQamFiscalPrinter, LogPrinter);
+    ZUL_METHOD(c, TQamFiscalPrinter, LowLogPrinter);
+    ZUL_METHOD(c, TQamFiscalPrinter, LowLogTerminal);
+    ZUL_METHOD(c, TQamFiscalPrinter, ParseFile);
+    ZUL_METHOD(c, TQamFiscalPrinter, RunFiscalPool);
+    ZUL_METHOD(c, TQamFiscalPrinter, RunPool);
+    ZUL_METHOD(c, TQamFiscalPrinter, RunLoop);
+    ZUL_METHOD(c, TQamFiscalPrinter, ProcessRecipents);
+    ZUL_METHOD(c, TQamFiscalPrinter, FilterFiles);
+    ZUL_METHOD(c, TQamFiscalPrinter, ProcessMessages);
+}
+
+void addApplication(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TQamFiscalPrinter"), ZulScriptClassOf<TZulBaseApp>);
+    ZulScriptClassOf<TQamFiscalPrinter> = &c;
+    addApplicationMethods(c);
+    c.property(QStringLiteral("CONFIG"), 0, [](void *p, TScriptArgs &) {
+        return TScriptValue::object(&static_cast<TQamFiscalPrinter *>(p)->CONFIG(), ZulScriptClassOf<TCONFIG>);
+    });
+    ZUL_READ(c, TQamFiscalPrinter, Printer);
+    ZUL_READ(c, TQamFiscalPrinter, Terminal);
+    ZUL_READ(c, TQamFiscalPrinter, GPrinter);
+    ZUL_READ(c, TQamFiscalPrinter, Scanner);
+    ZUL_READ(c, TQamFiscalPrinter, Printers);
+    ZUL_READ(c, TQamFiscalPrinter, Terminals);
+    ZUL_READ(c, TQamFiscalPrinter, GPrinters);
+    ZUL_READ(c, TQamFiscalPrinter, Scanners);
+}
+
+std::shared_ptr<const TScriptLibrary> buildServiceClasses()
+{
+    ZulPascalSurface::Classes(); // the framework's classes are the parents of these
+    auto lib = std::make_shared<TScriptLibrary>();
+    addConfig(*lib);
+    addFiscalPrinter(*lib);
+    addPaymentTerminal(*lib);
+    addGPrinter(*lib);
+    addScanner(*lib);
+    addDeviceList<TZulFiscalPrinter>(*lib, QStringLiteral("TPrinterList"));
+    addDeviceList<TZulPaymentTerminal>(*lib, QStringLiteral("TTerminalList"));
+    addDeviceList<TZulGPrinter>(*lib, QStringLiteral("TGPrinterList"));
+    addDeviceList<TZulScanner>(*lib, QStringLiteral("TScannerList"));
+    addApplication(*lib);
+    return lib;
+}
+
+std::shared_ptr<const TScriptLibrary> serviceClasses()
+{
+    static const std::shared_ptr<const TScriptLibrary> classes = buildServiceClasses();
+    return classes;
+}
+
+} // namespace
+
+void TQamFiscalPrinter::InitPascal(TZulPascal *lPascal)
+{
+    if (!lPascal)
+        return;
+    lPascal->addLibrary(serviceClasses());
+    auto main = std::make_shared<TScriptLibrary>();
+    main->setObject(QStringLiteral("Main"), TScriptValue::object(this, ZulScriptClassOf<TQamFiscalPrinter>));
+    lPascal->addLibrary(std::move(main));
+}

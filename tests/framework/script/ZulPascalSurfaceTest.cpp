@@ -1,0 +1,346 @@
+#include "ZulPascal.h"
+
+#include "ZulDatabases.h"
+#include "ZulIniFiles.h"
+#include "ZulTestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &lText, std::ostream *lOut)
+{
+    *lOut << '"' << lText.toStdString() << '"';
+}
+
+namespace {
+
+// Scripts run through a real interpreter; their result is the main block's Result, and
+// their failures the texts the interpreter would show.
+class PascalSurfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fDir.isValid());
+        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fBoxes << lText; });
+    }
+    void TearDown() override { TZulPascal::setMessageSink({}); }
+
+    // The main block's result; empty with the failure kept in fBoxes when it fails.
+    QString run(const QString &lCode, TQamDatabase *lDB = nullptr)
+    {
+        TZulPascal pascal(nullptr, nullptr, lDB, nullptr);
+        pascal.setUsePrecompile(false);
+        EXPECT_TRUE(pascal.LoadFromCode(lCode, QString()));
+        if (!pascal.CompileAndRun(true))
+            return QString();
+        return pascal.LastResult().toString();
+    }
+    QString failure() const { return fBoxes.join(QLatin1Char('|')); }
+    QString path(const QString &lName) const { return fDir.filePath(lName); }
+
+    QTemporaryDir fDir;
+    QStringList fBoxes;
+};
+
+struct Case
+{
+    const char *code;
+    const char *result;
+};
+
+} // namespace
+
+// ---- Constants and native functions ---------------------------------------------------------
+
+TEST_F(PascalSurfaceTest, ConstantsHaveTheValuesOfTheTable)
+{
+    const Case cases[] = {
+        {"Result := Length(_NL) = 2", "True"},
+        {"Result := Ord(_NL[1]) * 100 + Ord(_NL[2])", "1310"},
+        {"Result := I2S(ID_NONE) + I2S(ID_YES) + I2S(ID_NO) + I2S(ID_CANCEL) + I2S(ID_OK)", "40132"},
+        {"Result := I2S(ID_YESTOALL) + ',' + I2S(ID_NOTOALL)", "9,8"},
+        {"Result := MB_CANCEL * 1000 + MB_OK", "4008"},
+        {"Result := MB_YES + MB_NO + MB_ABORT + MB_RETRY + MB_IGNORE + MB_ALL + MB_NOTTOALL", "499"},
+        {"Result := I2S(MB_YESNOYESTOALL) + ',' + I2S(MB_YESNONOTOALL) + ',' + I2S(MB_YESNOCANCELYESTOALL)",
+         "515,259,519"},
+        {"Result := MB_YESNO * 10 + MB_YESNOCANCEL", "37"},
+        {"Result := I2S(MT_WARNING) + I2S(MT_ERROR) + I2S(MT_INFORMATION) + I2S(MT_CONFIRMATION)", "0123"},
+        {"Result := I2S(BOOL_YES) + I2S(BOOL_NO) + I2S(BOOL_TRUE) + I2S(BOOL_FALSE) + I2S(BOOL_DEFAULT)", "1010-1"},
+        {"Result := NOVALUE + BREAKVALUE", "@@%$!@@##!#$@"},
+        {"Result := IntToHex(HKEY_CURRENT_USER, 8) + ' ' + IntToHex(HKEY_DYN_DATA, 8)", "80000001 80000006"},
+        {"Result := KEY_ALL_ACCESS", "983103"},
+        {"Result := CRegKey", "Software\\Kivomar\\Zul Printer"},
+        // Without an application base object the folder constants are empty, and the same.
+        {"Result := (_PATHAPPDATA = _PATHAPPHOME) and (_PATHAPP = '')", "True"},
+    };
+    for (const Case &c : cases) {
+        fBoxes.clear();
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
+    }
+}
+
+TEST_F(PascalSurfaceTest, FileConstantsFollowTheLoadedFile)
+{
+    const QString file = path(QStringLiteral("sub/show.pas"));
+    QDir().mkpath(path(QStringLiteral("sub")));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("Result := _DIRSELF + '|' + _FILESELF;");
+    out.close();
+
+    TZulPascal pascal(nullptr, nullptr, nullptr, nullptr);
+    pascal.setUsePrecompile(false);
+    ASSERT_TRUE(pascal.LoadFromFile(file, QString()));
+    ASSERT_TRUE(pascal.CompileAndRun(true)) << failure().toStdString();
+    EXPECT_EQ(pascal.LastResult().toString(), path(QStringLiteral("sub/")) + QLatin1Char('|') + file);
+
+    ASSERT_TRUE(pascal.LoadFromCode(QStringLiteral("Result := '[' + _DIRSELF + _FILESELF + ']';"), QString()));
+    ASSERT_TRUE(pascal.CompileAndRun(true)) << failure().toStdString();
+    EXPECT_EQ(pascal.LastResult().toString(), "[]");
+}
+
+TEST_F(PascalSurfaceTest, NativeConversionsAndUtilsClassFunctionsAnswerAsTheProgramDoes)
+{
+    const Case cases[] = {
+        {"Result := D2S(2.5)", "2.5"},
+        {"Result := D2S(3)", "3"},
+        {"Result := D2S(1.234567)", "1.23457"},
+        {"Result := CorrectD2S(2.5)", "2.50"},
+        {"Result := S2I('12.7')", "0"},
+        {"Result := S2I('42') + 1", "43"},
+        {"Result := I2S(-7) + 'x'", "-7x"},
+        {"Result := S2D('12,345678') * 2", "24.69136"},
+        {"Result := CorrectS2D('1 234,567')", "1234.57"},
+        {"Result := CorrectS2S('3')", "3.00"},
+        {"Result := CorrectD2D(2.345)", "2.35"},
+        {"Result := SSE('a b')", "%SPCENCODE%a#0020b"},
+        {"Result := SSD('%SPCENCODE%x#002Cy')", "x,y"},
+        {"Result := TZulUtils.ExtractFromString('a;b;c', 1, ';')", "b"},
+        {"Result := TZulUtils.CorrectD2S(1.005, 2)", "1.01"},
+        {"Result := TZulUtils.URLExtractFileExt('C:\\dir\\file.txt?x')", ".txt"},
+        {"Result := TZulUtils.TrimHTML('<b>bold</b>')", "bold"},
+        // A var parameter is written back into the script's variables.
+        {"var r, g, b: integer; TZulUtils.ColorToRGB($0080FF, r, g, b); Result := I2S(r) + ',' + I2S(g) + ',' + I2S(b)",
+         "255,128,0"},
+        // A routine that fills a list is handed a TStringList.
+        {"var L: TStringList; L := TStringList.Create; TZulUtils.ExplodeStr(L, 'x,,y', ',', True);"
+         " Result := I2S(L.Count) + ':' + L[0] + L[1] + L[2]; L.Free;",
+         "3:xy"},
+        {"Result := TZulCrypt.MD5('abc')", "900150983CD24FB0D6963F7D28E17F72"},
+    };
+    for (const Case &c : cases) {
+        fBoxes.clear();
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
+    }
+}
+
+TEST_F(PascalSurfaceTest, AnErrorInsideABoundFunctionIsARunErrorTheScriptCanCatch)
+{
+    EXPECT_EQ(run(QStringLiteral("try TZulUtils.StrToColor('no colour'); Result := 'no error';"
+                                 " except Result := 'caught'; end;")),
+              "caught");
+    EXPECT_EQ(run(QStringLiteral("TZulUtils.StrToColor('no colour');")), "");
+    EXPECT_TRUE(failure().startsWith(QStringLiteral("CodeRunError:"))) << failure().toStdString();
+    EXPECT_TRUE(failure().contains(QStringLiteral("no colour"))) << failure().toStdString();
+}
+
+// ---- Objects ----------------------------------------------------------------------------------
+
+TEST_F(PascalSurfaceTest, MissingOwnersAreTheNullObjectAndUsingOneIsARunErrorNeverACrash)
+{
+    EXPECT_EQ(run(QStringLiteral("Result := (DB is TNullObject) and (Home is TNullObject) and (Page is TNullObject)"
+                                 " and (Form is TNullObject) and (Main is TNullObject) and (Self is TZulPascal)")),
+              "True")
+        << failure().toStdString();
+
+    const char *uses[] = {"DB.GetValueS('select 1', '')", "Result := DB.Protocol", "Main.Init", "Page.Caption := 'x'"};
+    for (const char *use : uses) {
+        fBoxes.clear();
+        EXPECT_EQ(run(QString::fromUtf8(use)), "") << use;
+        EXPECT_TRUE(failure().startsWith(QStringLiteral("CodeRunError:"))) << failure().toStdString();
+        EXPECT_TRUE(failure().contains(QStringLiteral("of class TNullObject"))) << failure().toStdString();
+    }
+}
+
+// ---- Settings files ------------------------------------------------------------------------------
+
+TEST_F(PascalSurfaceTest, AScriptReadsAndWritesASettingsFileThroughTIniFile)
+{
+    const QString file = path(QStringLiteral("settings.ini"));
+    {
+        TIniFile ini(file, QString(), false);
+        ini.WriteString(QStringLiteral("Settings"), QStringLiteral("Name"), QStringLiteral("Kasa 1"));
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Port"), 9100);
+    }
+    const QString code = QStringLiteral(
+        "var Ini: TIniFile; L: TStringList;\n"
+        "Ini := TIniFile.Create('%1');\n"
+        "L := TStringList.Create;\n"
+        "Ini.ReadFields('Settings', L);\n"
+        "Result := Ini.ReadString('Settings', 'Name', '?') + '|' + I2S(Ini.ReadInteger('Settings', 'Port', 0) + 1)\n"
+        "  + '|' + Ini.ReadString('Settings', 'Missing', 'default') + '|' + L.Text;\n"
+        "Ini.WriteInteger('Settings', 'Port', 9101);\n"
+        "Ini.WriteBool('Other', 'Enabled', True);\n"
+        "Ini.Free; L.Free;")
+                             .arg(file);
+    EXPECT_EQ(run(code), "Kasa 1|9101|default|Port\r\nName\r\n") << failure().toStdString();
+
+    TIniFile ini(file, QString(), false);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Port"), 0), 9101);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("Name"), QString()), "Kasa 1");
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Other"), QStringLiteral("Enabled"), false));
+}
+
+// ---- Database -------------------------------------------------------------------------------------
+
+TEST_F(PascalSurfaceTest, AScriptQueriesAndWritesRowsThroughDBAndTQamInsertUpdateRow)
+{
+    const auto db = TQamDatabase::CreateSQLite(path(QStringLiteral("shop.db")), QString());
+    ASSERT_TRUE(db);
+    db->ExecSQL(QStringLiteral("create table items (id integer primary key autoincrement, name varchar(40), qty integer,"
+                               " price numeric(10,2))"));
+    db->ExecSQL(QStringLiteral("insert into items (name, qty, price) values ('pen', 3, 2.5)"));
+
+    const QString code = QStringLiteral(
+        "var R: TQamInsertUpdateRow; T: TQamTable; S: string; id: integer;\n"
+        "R := TQamInsertUpdateRow.Create(DB, 'items');\n"
+        "R.AddS('name', 'varchar', 'ink');\n"
+        "R.AddL('qty', 'integer', 7);\n"
+        "R.AddF('price', 'numeric', 1.25);\n"
+        "id := R.Execute(0);\n"
+        "R.Free;\n"
+        "R := DB.InsertUpdateRow('items');\n"
+        "R.AddL('qty', 'integer', 4);\n"
+        "R.Execute(1);\n"
+        "T := DB.GetAll('select name, qty from items order by id');\n"
+        "while not T.EOF do begin S := S + T.FieldByName('name') + '=' + I2S(T.GetFieldValueL('qty')) + ';'; T.Next; end;\n"
+        "Result := I2S(id) + ':' + S + I2S(DB.CountSQL('select count(*) from items'));");
+    EXPECT_EQ(run(code, db.get()), "2:pen=4;ink=7;2") << failure().toStdString();
+    EXPECT_EQ(db->GetValueS(QStringLiteral("select price from items where id = 2"), QString()), "1.25");
+}
+
+TEST_F(PascalSurfaceTest, WritingDBOffersTheNewConnectionToTheScript)
+{
+    const auto db = TQamDatabase::CreateSQLite(path(QStringLiteral("one.db")), QString());
+    TZulPascal pascal(nullptr, nullptr, nullptr, nullptr);
+    pascal.setUsePrecompile(false);
+    ASSERT_TRUE(pascal.LoadFromCode(QStringLiteral("function Kind: string; begin if DB is TNullObject then Result := 'none'"
+                                                   " else Result := DB.GetValueS('select 40 + 2', ''); end;"),
+                                    QString()));
+    ASSERT_TRUE(pascal.CompileAndRun(false));
+    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Kind")).toString(), "none");
+    pascal.setDB(db.get());
+    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Kind")).toString(), "42");
+    pascal.setDB(nullptr);
+    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Kind")).toString(), "none");
+}
+
+// ---- XML and JSON ----------------------------------------------------------------------------------
+
+TEST_F(PascalSurfaceTest, AScriptReadsADocumentThroughTheProgramsXMLReader)
+{
+    const QString code = QStringLiteral(
+        "var D: TXMLDocument; N: IXMLNode; S: string; i: integer;\n"
+        "D := TXMLDocument.Create;\n"
+        "D.LoadFromCode('<root><item name=\"a\" qty=\"3\">one</item><item name=\"b\">two</item></root>');\n"
+        "D.Active := True;\n"
+        "for i := 0 to D.DocumentElement.ChildNodes.Count - 1 do begin\n"
+        "  N := D.DocumentElement.ChildNodes[i];\n"
+        "  S := S + N.getAttr('name', '') + N.Text + I2S(N.getAttr('qty', 0)) + ';';\n"
+        "end;\n"
+        "Result := S + D.DocumentElement.FindNode('item', 'name', 'b').Text;\n"
+        "D.Free;");
+    EXPECT_EQ(run(code), "aone3;btwo0;two") << failure().toStdString();
+}
+
+TEST_F(PascalSurfaceTest, JSONIsParsedAndBuiltThroughTheJSONClasses)
+{
+    const Case cases[] = {
+        {"var V: TJSONValue; V := TJSONObject.ParseJSONValue('{\"a\":1,\"b\":[true,\"x\"],\"c\":{\"d\":\"e\"}}');"
+         " Result := V.GetValue('a').Value + '|' + TJSONArray(V.GetValue('b')).Items[1].Value + '|'"
+         " + V.FindValue('c.d').Value + '|' + I2S(TJSONArray(V.GetValue('b')).Count) + '|' + V.FindValue('b[0]').ToJSON;",
+         "1|x|e|2|true"},
+        {"Result := Assigned(TJSONObject.ParseJSONValue('{broken'))", "False"},
+        {"var V: TJSONValue; V := TJSONObject.ParseJSONValue('[1,2]');"
+         " Result := (V is TJSONArray) and not (V is TJSONObject)",
+         "True"},
+        {"var O: TJSONObject; A: TJSONArray; O := TJSONObject.Create; A := TJSONArray.Create;"
+         " A.Add('x'); A.Add(2); A.Add(TJSONObject.Create.AddPair('k', 'v'));"
+         " O.AddPair('name', 'Kasa \"1\"'); O.AddPair('n', 2.5); O.AddPair('ok', True); O.AddPair('list', A);"
+         " O.AddPair(TJSONPair.Create('s', TJSONString.Create('t')));"
+         " A.Free; Result := O.ToJSON;",
+         "{\"list\":[\"x\",2,{\"k\":\"v\"}],\"n\":2.5,\"name\":\"Kasa \\\"1\\\"\",\"ok\":true,\"s\":\"t\"}"},
+        {"var O: TJSONObject; O := TJSONObject.Create; O.AddPair('a', 'b');"
+         " Result := O.Pairs[0].JsonString.Value + '=' + O.Pairs[0].JsonValue.Value + ' ' + I2S(O.Count);",
+         "a=b 1"},
+    };
+    for (const Case &c : cases) {
+        fBoxes.clear();
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
+    }
+}
+
+// ---- Processes and the registry ---------------------------------------------------------------------
+
+TEST_F(PascalSurfaceTest, TProcessRunsAProgramAndKeepsItsOutputAndExitStatus)
+{
+    const QString code = QStringLiteral(
+        "var P: TProcess;\n"
+        "P := TProcess.Create(nil);\n"
+        "P.Executable := '/bin/echo';\n"
+        "P.Parameters.Add('hello');\n"
+        "P.Parameters.Add('world');\n"
+        "P.Options := [poWaitOnExit, poUsePipes];\n"
+        "P.Execute;\n"
+        "Result := P.Output + I2S(P.ExitStatus) + BoolToStr(P.Running, True);\n"
+        "P.Free;");
+    EXPECT_EQ(run(code), "hello world\n0False") << failure().toStdString();
+}
+
+TEST_F(PascalSurfaceTest, RunCommandPassesOnlyTheNonEmptyParametersAndAnswersTheMarkWhenItFails)
+{
+    const Case cases[] = {
+        {"Result := RunCommand('/bin/echo', ';a;;b c;', 'unused')", "a b c\n"},
+        {"Result := RunCommand('/bin/false', '', '')", "@@"},
+        {"Result := RunCommand('/no/such/program', 'x', '')", "@@"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
+}
+
+TEST_F(PascalSurfaceTest, ShellExecuteStartsAProgramAndAnswersAsTheShellDoes)
+{
+    const Case cases[] = {
+        {"Result := ShellExecute(0, 'open', '/no/such/file', '', '', 1)", "2"},
+        {"Result := ShellExecute(0, 'open', '/bin/true', '', '', 1) > 32", "True"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
+}
+
+TEST_F(PascalSurfaceTest, SetRootKeyTakesTheRootKeysByNameInAnyCase)
+{
+    ZulSavedEnvironment environment{"XDG_CONFIG_HOME"};
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
+    const Case cases[] = {
+        {"var R: TRegistry; R := TRegistry.Create; Result := BoolToStr(SetRootKey(R, 'hkey_local_machine'), True)"
+         " + IntToHex(R.RootKey, 8); R.Free;",
+         "True80000002"},
+        {"var R: TRegistry; R := TRegistry.Create; R.RootKey := HKEY_USERS;"
+         " Result := BoolToStr(SetRootKey(R, 'HKCU'), True) + IntToHex(R.RootKey, 8); R.Free;",
+         "True80000003"},
+        {"var S: TStringList; S := TStringList.Create; Result := BoolToStr(SetRootKey(S, 'HKEY_USERS'), True); S.Free;",
+         "False"},
+        {"Result := BoolToStr(SetRootKey(5, 'HKEY_USERS'), True)", "False"},
+    };
+    for (const Case &c : cases) {
+        fBoxes.clear();
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
+    }
+}
