@@ -254,6 +254,48 @@ QString TZulPaymentTerminal::lastStatusExt() const
     return t ? t->LastStatusExt() : Unknown;
 }
 
+TZulTerminalStatus TZulPaymentTerminal::lastStatus() const
+{
+    const TerminalPtr t = terminal();
+    return t ? t->LastStatus() : TZulTerminalStatus{-1, Unknown, Unknown};
+}
+
+QString TZulPaymentTerminal::lastProtocol() const
+{
+    std::lock_guard lock(fMutex);
+    return fLastProtocol;
+}
+
+QString TZulPaymentTerminal::lastCom() const
+{
+    std::lock_guard lock(fMutex);
+    return fLastCom;
+}
+
+QString TZulPaymentTerminal::lastIP() const
+{
+    std::lock_guard lock(fMutex);
+    return fLastIP;
+}
+
+uint16_t TZulPaymentTerminal::lastIPPort() const
+{
+    std::lock_guard lock(fMutex);
+    return fLastIPPort;
+}
+
+void TZulPaymentTerminal::setLastProtocol(const QString &value)
+{
+    std::lock_guard lock(fMutex);
+    fLastProtocol = value;
+}
+
+void TZulPaymentTerminal::setLastCom(const QString &value)
+{
+    std::lock_guard lock(fMutex);
+    fLastCom = value;
+}
+
 QString TZulPaymentTerminal::lastTransaction() const
 {
     const TerminalPtr t = terminal();
@@ -397,10 +439,13 @@ bool TZulPaymentTerminal::Connect(const QString &lProtocol, const QString &lCom,
                        : QStringLiteral("Terminal: Nawiązywanie połączenia z ") + lIP + QLatin1Char(':')
                              + QString::number(lIPPort) + QStringLiteral(", protokół: ") + lProtocol);
     setLastError(QString());
-    fLastProtocol = lProtocol;
-    fLastCom = lCom;
-    fLastIP = lIP;
-    fLastIPPort = toPort(lIPPort);
+    {
+        std::lock_guard lock(fMutex);
+        fLastProtocol = lProtocol;
+        fLastCom = lCom;
+        fLastIP = lIP;
+        fLastIPPort = toPort(lIPPort);
+    }
     fLastAutoDisconnect = lAutoDisconnect;
     fIdleCount = 0;
     try {
@@ -450,7 +495,7 @@ bool TZulPaymentTerminal::AutoConnect()
 {
     if (Connected())
         return true;
-    return Connect(fLastProtocol, fLastCom, fLastIP, fLastIPPort, fLastAutoDisconnect);
+    return Connect(lastProtocol(), lastCom(), lastIP(), lastIPPort(), fLastAutoDisconnect);
 }
 
 // ---- Idle drop ----------------------------------------------------------------------------

@@ -153,14 +153,20 @@ public:
     int32_t lastStatusCode() const;
     QString lastStatusStr() const;
     QString lastStatusExt() const;
+    // The three status fields of one status reply together; code -1, "Nieznany" without one.
+    TZulTerminalStatus lastStatus() const;
     QString lastTransaction() const;
 
     const TCOMSettings &COMSettings() const override { return fCOMSettings; }
     TCOMSettings &COMSettings() { return fCOMSettings; }
-    const QString &lastProtocol() const { return fLastProtocol; }
-    const QString &lastCom() const { return fLastCom; }
-    const QString &lastIP() const { return fLastIP; }
-    uint16_t lastIPPort() const { return fLastIPPort; }
+    // The arguments of the last Connect, which AutoConnect uses again. Any thread; the port
+    // and protocol may be replaced for the next connection.
+    QString lastProtocol() const;
+    QString lastCom() const;
+    QString lastIP() const;
+    uint16_t lastIPPort() const;
+    void setLastProtocol(const QString &value);
+    void setLastCom(const QString &value);
     QString lastLogStr() const;
     void setLastLogStr(const QString &value);
     bool PrintTransaction() const { return fPrintTransaction; }
@@ -190,7 +196,7 @@ private:
     QString linkText(const QString &lCom, const QString &lIP, int32_t lIPPort) const;
 
     std::unique_ptr<ZulMainThreadTimer> fTimer;
-    mutable std::mutex fMutex;   // the protocol object, the error text and the dialog's line
+    mutable std::mutex fMutex;   // the protocol object, the error text, the dialog's line, the last link
     TerminalPtr fTerminal;
     QString fLastErrorStr;
     QString fLastLogStr;

@@ -87,19 +87,25 @@ QString TZulPaymentTerminalBase::LastErrorStr() const
 int32_t TZulPaymentTerminalBase::LastStatusCode() const
 {
     std::lock_guard lock(fStateMutex);
-    return fLastStatusCode;
+    return fLastStatus.Code;
 }
 
 QString TZulPaymentTerminalBase::LastStatusStr() const
 {
     std::lock_guard lock(fStateMutex);
-    return fLastStatusStr;
+    return fLastStatus.Text;
 }
 
 QString TZulPaymentTerminalBase::LastStatusExt() const
 {
     std::lock_guard lock(fStateMutex);
-    return fLastStatusExt;
+    return fLastStatus.Ext;
+}
+
+TZulTerminalStatus TZulPaymentTerminalBase::LastStatus() const
+{
+    std::lock_guard lock(fStateMutex);
+    return fLastStatus;
 }
 
 QString TZulPaymentTerminalBase::LastTransaction() const
@@ -138,9 +144,7 @@ void TZulPaymentTerminalBase::SetLastError(int32_t lCode, const QString &lText)
 void TZulPaymentTerminalBase::SetStatus(int32_t lCode, const QString &lText, const QString &lExt)
 {
     std::lock_guard lock(fStateMutex);
-    fLastStatusCode = lCode;
-    fLastStatusStr = lText;
-    fLastStatusExt = lExt;
+    fLastStatus = {lCode, lText, lExt};
 }
 
 void TZulPaymentTerminalBase::SetLastTransaction(const QString &lText)

@@ -27,6 +27,14 @@ struct TZulCardTransaction
     QStringList Record;        // the 50-line transaction record
 };
 
+// The status a terminal reported last: its code, text and extended text.
+struct TZulTerminalStatus
+{
+    int32_t Code = 999;
+    QString Text = QStringLiteral("Nieznany");
+    QString Ext;
+};
+
 // What a protocol uses of the front that owns it. TZulPaymentTerminal implements it.
 class ZulPaymentTerminalOwner
 {
@@ -100,6 +108,8 @@ public:
     int32_t LastStatusCode() const;
     QString LastStatusStr() const;
     QString LastStatusExt() const;
+    // The three status fields as one status reply set them.
+    TZulTerminalStatus LastStatus() const;
     // The last transaction record, its lines joined by CR LF.
     QString LastTransaction() const;
     QString TerminalInfo() const;
@@ -143,9 +153,7 @@ private:
     uint16_t fPort = 0;
     int32_t fLastErrorCode = 0;
     QString fLastErrorStr;
-    int32_t fLastStatusCode = 999;
-    QString fLastStatusStr = QStringLiteral("Nieznany");
-    QString fLastStatusExt;
+    TZulTerminalStatus fLastStatus;
     QString fLastTransaction;
     QString fTerminalInfo;
 };

@@ -68,6 +68,7 @@ enum class TZulCommandGuard
     Terminal,              // a payment terminal, whatever the channel's authorisation
     PermissionAndTerminal,  // an authorised channel, then a payment terminal
     ConnectedTerminal,     // a payment terminal, connected, then an authorised channel
+    ConnectedTerminalEveryChannel,  // the same, without the HTTP server's exemption
     PermissionAndGPrinter,  // an authorised channel, then a page printer
     PermissionAndScanner,  // an authorised channel, then a scanner
 };
@@ -96,6 +97,8 @@ std::span<const TZulCommandEntry> ZulReceiptCommands();   // the fiscal printer:
 std::span<const TZulCommandEntry> ZulSettingsCommands();  // the settings file
 std::span<const TZulCommandEntry> ZulJobCommands();       // the job tables and the card transactions
 std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as a line
+std::span<const TZulCommandEntry> ZulTerminalCommands();  // the payment terminal
+std::span<const TZulCommandEntry> ZulPageCommands();      // the page printer and the scanner
 
 // The SQL forms: a line whose first characters are "SELECT ", "DELETE ", "INSERT ",
 // "UPDATE ", "ALTER " or "TABLES", in any case.

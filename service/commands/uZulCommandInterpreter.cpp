@@ -16,7 +16,7 @@ constexpr int32_t kHttpSource = 6;
 const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies = {
     &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulPrinterStateCommands, &ZulPrinterCashCommands,
     &ZulReceiptCommands,
-    &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands,
+    &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands, &ZulTerminalCommands, &ZulPageCommands,
 };
 
 // Lets the call's turn go however the command ends, unless the command let it go already.
@@ -159,6 +159,8 @@ bool TZulCommandInterpreter::passesGuard(TZulCommandGuard lGuard, TZulCommandCal
         return checkPermission(lCall) && requireTerminal(lCall);
     case TZulCommandGuard::ConnectedTerminal:
         return requireConnectedTerminal(lCall);
+    case TZulCommandGuard::ConnectedTerminalEveryChannel:
+        return requireConnectedTerminal(lCall, false);
     case TZulCommandGuard::PermissionAndGPrinter:
         return checkPermission(lCall) && requireGPrinter(lCall);
     case TZulCommandGuard::PermissionAndScanner:
@@ -167,15 +169,16 @@ bool TZulCommandInterpreter::passesGuard(TZulCommandGuard lGuard, TZulCommandCal
     return false;
 }
 
-bool TZulCommandInterpreter::checkPermission(TZulCommandCall &lCall) const
+bool TZulCommandInterpreter::checkPermission(TZulCommandCall &lCall, bool lHttpExempt) const
 {
-    return Permits(lCall.Session, lCall.Answers);
+    return Permits(lCall.Session, lCall.Answers, lHttpExempt);
 }
 
-bool TZulCommandInterpreter::Permits(const TZulCommandSession &lSession, QStringList &lAnswers) const
+bool TZulCommandInterpreter::Permits(const TZulCommandSession &lSession, QStringList &lAnswers,
+                                     bool lHttpExempt) const
 {
-    if (!lSession.VerifyPermission() || lSession.Source() == kHttpSource || fHost.CommandPassword().isEmpty() ||
-        lSession.Authorized())
+    if (!lSession.VerifyPermission() || (lHttpExempt && lSession.Source() == kHttpSource) ||
+        fHost.CommandPassword().isEmpty() || lSession.Authorized())
         return true;
     lAnswers.append(QStringLiteral("+ERR#3#") + ZulTTL(QStringLiteral("Brak autoryzacji do wykonywania komend (1)!")));
     return false;
@@ -220,7 +223,7 @@ bool TZulCommandInterpreter::requireTerminal(TZulCommandCall &lCall) const
 }
 
 // The terminal is connected (one AutoConnect) before the channel's authorisation is looked at.
-bool TZulCommandInterpreter::requireConnectedTerminal(TZulCommandCall &lCall) const
+bool TZulCommandInterpreter::requireConnectedTerminal(TZulCommandCall &lCall, bool lHttpExempt) const
 {
     if (!requireTerminal(lCall))
         return false;
@@ -229,7 +232,7 @@ bool TZulCommandInterpreter::requireConnectedTerminal(TZulCommandCall &lCall) co
         lCall.Error(2, QStringLiteral("Terminal nie jest podłączony!"));
         return false;
     }
-    return checkPermission(lCall);
+    return checkPermission(lCall, lHttpExempt);
 }
 
 bool TZulCommandInterpreter::requireGPrinter(TZulCommandCall &lCall) const

@@ -36,7 +36,8 @@ public:
     TZulCommandRunner Runner();
     // Whether lSession may run the guarded commands; when not, appends the refusal
     // "+ERR#3#" and the translated "Brak autoryzacji do wykonywania komend (1)!".
-    bool Permits(const TZulCommandSession &lSession, QStringList &lAnswers) const;
+    // The HTTP server checks its own password, so its sessions pass unless lHttpExempt is off.
+    bool Permits(const TZulCommandSession &lSession, QStringList &lAnswers, bool lHttpExempt = true) const;
 
     // Each command's name and what it does, one line each, family by family.
     static QStringList HelpLines();
@@ -48,11 +49,11 @@ private:
     bool dispatch(TZulCommandCall &lCall);
     const TZulCommandEntry *find(const TZulCommandLine &lLine) const;
     bool passesGuard(TZulCommandGuard lGuard, TZulCommandCall &lCall);
-    bool checkPermission(TZulCommandCall &lCall) const;
+    bool checkPermission(TZulCommandCall &lCall, bool lHttpExempt = true) const;
     static bool requirePrinter(TZulCommandCall &lCall);
     bool requireConnectedPrinter(TZulCommandCall &lCall);
     bool requireTerminal(TZulCommandCall &lCall) const;
-    bool requireConnectedTerminal(TZulCommandCall &lCall) const;
+    bool requireConnectedTerminal(TZulCommandCall &lCall, bool lHttpExempt = true) const;
     bool requireGPrinter(TZulCommandCall &lCall) const;
     bool requireScanner(TZulCommandCall &lCall) const;
 
