@@ -96,6 +96,7 @@ std::span<const TZulCommandEntry> ZulReceiptCommands();   // the fiscal printer:
 std::span<const TZulCommandEntry> ZulSettingsCommands();  // the settings file
 std::span<const TZulCommandEntry> ZulJobCommands();       // the job tables and the card transactions
 std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as a line
+std::span<const TZulCommandEntry> ZulCardCommands();      // card payments: the dialog and the money requests
 
 // The SQL forms: a line whose first characters are "SELECT ", "DELETE ", "INSERT ",
 // "UPDATE ", "ALTER " or "TABLES", in any case.
