@@ -98,6 +98,7 @@ int32_t TZulTransactionLog::Save(const TZulCardEnd &lEnd)
 {
     const auto row = fDb.InsertUpdateRow(kTable);
     fillEnd(*row, lEnd);
+    row->AddL(QStringLiteral("iddoc"), QStringLiteral("int"), 0);
     row->AddS(QStringLiteral("powner"), QStringLiteral("varchar"), fOwner);
     const int32_t id = row->Execute(0);
     fDb.SyncToDisk();

@@ -116,6 +116,7 @@ TEST_P(TransactionLogTest, TheHeaderCryptogramAndPinFollowTheResultAndTheEntryMa
         EXPECT_EQ(column(id, "trpin"), QString::fromUtf8(c.trpin));
         EXPECT_EQ(column(id, "trsale"), QString::fromUtf8(c.trsale));
         EXPECT_EQ(log->State(id), ZulCardState::Ended);
+        EXPECT_EQ(column(id, "iddoc"), QStringLiteral("0")) << "serves no document";
     }
 }
 
