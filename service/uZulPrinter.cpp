@@ -12,7 +12,10 @@
 #include "ZulThread.h"
 #include "ZulXMLReader.h"
 #include "uZulChannelRegistry.h"
+#include "uZulCardPayments.h"
 #include "uZulDocumentPool.h"
+#include "uZulTransactionLog.h"
+#include "ZulFormVCLMessage.h"
 #include "uZulJobIntake.h"
 #include "uZulPrinterLogs.h"
 #include "uZulPrinterTables.h"
@@ -87,6 +90,7 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     fDocumentPool = std::make_unique<TZulDocumentPool>(*this);
     fCommandHost = std::make_unique<TZulServiceCommandHost>(*this);
     fInterpreter = std::make_unique<TZulCommandInterpreter>(*fCommandHost);
+    fCardPayments = std::make_unique<TZulCardPayments>(cardServices());
     fTickWork.RunPool = [this] { RunPool(0, false); };
     fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
     if (APP) {
@@ -109,6 +113,8 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
     }
     freeEmulator();
     fInstances.reset();
+    fCardPayments.reset();
+    fTransactionLog.reset();
     // A scanner still held elsewhere must not reach the freed database either.
     for (int32_t i = 0; i < fScanners.Count(); ++i)
         fScanners.Item(i)->setDatabaseProvider({});
@@ -168,9 +174,11 @@ void TQamFiscalPrinter::prepareJobTables()
         fInstances = std::make_unique<TZulInstances>(*fDatabase, fRunOwner);
         fInstances->Join();
         fInstances->SweepInterrupted();
+        fTransactionLog = std::make_unique<TZulTransactionLog>(*fDatabase, fRunOwner);
     } catch (const std::exception &e) {
         qCWarning(lcZulService, "The job tables cannot be prepared, running without a database: %s", e.what());
         fInstances.reset();
+        fTransactionLog.reset();
         setDB(nullptr);
         fDatabase.reset();
     }
@@ -276,6 +284,7 @@ void TQamFiscalPrinter::BeforeClose()
 void TQamFiscalPrinter::BeforeEnd()
 {
     TZulThread::TerminateAllThread(kEndThreadsMs);
+    DisconnectAll();
     if (fInstances)
         runTickWork([this] { fInstances->Leave(); });
 }
@@ -428,8 +437,13 @@ bool TQamFiscalPrinter::InitTerminals()
     return result;
 }
 
+// A terminal under a running payment keeps its list: a new front would take its link away.
 bool TQamFiscalPrinter::rebuildTerminals()
 {
+    if (PaymentRunning()) {
+        LogPrinter(QStringLiteral("Terminal: Trwa przetwarzanie płatności! Lista terminali bez zmian."));
+        return false;
+    }
     fTerminals.Clear();
     try {
         const TIniFile ini(fConfigFile, QString(), true);
@@ -455,6 +469,11 @@ std::shared_ptr<TZulPaymentTerminal> TQamFiscalPrinter::makeTerminal(const TIniF
     front->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
     front->setLowLog([this](TObject *, const QString &S) { LowLogTerminal(S); });
     front->setProcEvent([this] { ProcessMessages(); });
+    // A transaction the terminal ended while nobody asked is stored like any other.
+    front->setTransactionEvent([this](TObject *, const TZulCardTransaction &lTransaction) {
+        static_cast<void>(fCardPayments->SaveTransactionLog(lTransaction.TransactionType, 0, lTransaction.Record,
+                                                            lTransaction.ResultCode));
+    });
     static_cast<void>(front->LoadSettings(&lINI, lSection));
     const auto key = [&](const char *lKey) { return lINI.ReadString(lSection, QLatin1String(lKey), QString()); };
     // A failed connect leaves the front listed with its error.
@@ -483,6 +502,12 @@ bool TQamFiscalPrinter::InitPrinter()
 void TQamFiscalPrinter::DisconnectAll()
 {
     ZulRunOnMainThread([this] {
+        const ZulDriverClock clock = ZulDriverClock::system();
+        const int64_t start = clock.nowMs();
+        while (PaymentRunning() && clock.nowMs() - start < DisconnectWaitMs) {
+            ProcessMessages();
+            clock.sleepMs(TZulCardPayments::WaitStepMs);
+        }
         for (int32_t i = 0; i < fTerminals.Count(); ++i)
             static_cast<void>(fTerminals.Item(i)->Disconnect());
         for (int32_t i = 0; i < fPrinters.Count(); ++i)
@@ -509,6 +534,15 @@ std::shared_ptr<TZulPaymentTerminal> TQamFiscalPrinter::Terminal() const
     std::shared_ptr<TZulPaymentTerminal> terminal;
     ZulRunOnMainThread([&] { terminal = fTerminals.Current(); });
     return terminal;
+}
+
+bool TQamFiscalPrinter::PaymentRunning() const
+{
+    for (int32_t i = 0; i < fTerminals.Count(); ++i)
+        if (fTerminals.Item(i)->PaymentRunning())
+            return true;
+    const TfTerminalForm *form = fCardPayments ? fCardPayments->TerminalForm() : nullptr;
+    return form && form->PaymentRunning();
 }
 
 std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::Printer() const
@@ -785,4 +819,36 @@ void TQamFiscalPrinter::LowLogPrinter(const QString &S)
 void TQamFiscalPrinter::LowLogTerminal(const QString &S)
 {
     fLogs->LowLogTerminal(nullptr, S);
+}
+
+// ---- Card payments --------------------------------------------------------------------------
+
+TZulCardServices TQamFiscalPrinter::cardServices()
+{
+    TZulCardServices services;
+    services.Printer = [this] { return Printer(); };
+    services.InitPrinters = [this] { return InitPrinters(); };
+    services.Log = [this](const QString &S) { LogPrinter(S); };
+    services.Database = [this] { return fTransactionLog ? fDatabase.get() : nullptr; };
+    services.Owner = fRunOwner;
+    services.ProcessMessages = [this] { ProcessMessages(); };
+    services.ErrorBox = [](const QString &S) {
+        if (APP)
+            APP->ShowMessageErrorThread(S);
+    };
+    services.Confirm = [](const QString &lTitle, const QString &lText) {
+        return APP && APP->MessageBox(lTitle, lText, mtConfirmation, 1 | 2, QString()) == ID_YES;
+    };
+    return services;
+}
+
+TZulCardOutcome TQamFiscalPrinter::PayByCard(std::shared_ptr<TZulPaymentTerminal> lTerminal, int32_t lDocument,
+                                             double lAmount, const QString &lPrintConfirm)
+{
+    return fCardPayments->PayDocument(std::move(lTerminal), lDocument, lAmount, lPrintConfirm);
+}
+
+TZulTransactionLog *TQamFiscalPrinter::TransactionLog()
+{
+    return fTransactionLog.get();
 }

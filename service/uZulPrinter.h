@@ -33,6 +33,7 @@ class TZulScanner;
 class TZulThread;
 class TZulCommandInterpreter;
 class TZulFiscalEmulator;
+class TZulCardPayments;
 class TZulServiceCommandHost;
 
 class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
@@ -130,13 +131,26 @@ public:
     std::shared_ptr<TZulScanner> Scanner() const;
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
-    // Disconnects every payment terminal, then every fiscal printer, in list order. Any thread.
+    // Disconnects every payment terminal, then every fiscal printer, in list order, after a
+    // running card payment ended or DisconnectWaitMs passed (a terminal under a payment
+    // refuses the disconnect then). Any thread.
     void DisconnectAll();
+    static constexpr int64_t DisconnectWaitMs = 30000;
     // The lookup of TZulDeviceList::Find. Any thread.
     std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &lName) const override;
     std::shared_ptr<TZulPaymentTerminal> FindTerminal(const QString &lName) const;
     // The current payment terminal; null without one. Any thread.
-    std::shared_ptr<TZulPaymentTerminal> Terminal() const;
+    std::shared_ptr<TZulPaymentTerminal> Terminal() const override;
+    // A card payment runs on one of the listed terminals. Main thread.
+    bool PaymentRunning() const;
+
+    // ---- Card payments -------------------------------------------------------------------
+    // The card-payment dialog's bridge: showTerminalForm, waitForTerminalEnd, the last
+    // status and the transaction log.
+    TZulCardPayments &CardPayments() const { return *fCardPayments; }
+    TZulCardOutcome PayByCard(std::shared_ptr<TZulPaymentTerminal> lTerminal, int32_t lDocument, double lAmount,
+                              const QString &lPrintConfirm) override;
+    TZulTransactionLog *TransactionLog() override;
     // The list name of the current fiscal printer; empty when there is none. Any thread.
     QString getActualPrinterName() const;
     // The channels of the registry, in its order: makes each one of this build when missing
@@ -242,6 +256,7 @@ private:
     void takeFileSwitch();
     void setUpEmulator();
     void freeEmulator();
+    TZulCardServices cardServices();
 
     TCONFIG fCONFIG;
     std::unique_ptr<TZulPrinterLogs> fLogs;
@@ -257,6 +272,8 @@ private:
     std::unique_ptr<TZulJobIntake> fJobIntake;
     std::unique_ptr<TZulDocumentPool> fDocumentPool;
     std::unique_ptr<TZulInstances> fInstances;  // with the database
+    std::unique_ptr<TZulCardPayments> fCardPayments;
+    std::unique_ptr<TZulTransactionLog> fTransactionLog;  // with the database
     // One per registry entry, null while missing; main thread; each frees itself when it ends.
     QList<IZulChannel *> fChannels;
     TZulFiscalEmulator *fEmulator = nullptr; // frees itself when it ends; main thread

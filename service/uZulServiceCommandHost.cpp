@@ -150,3 +150,8 @@ int32_t TZulServiceCommandHost::TakeJobFile(const QString &lFileName, int32_t lS
 {
     return fService.ParseFile(lFileName, lFileName, false, lSource, lError, 0, QString());
 }
+
+TZulCardPayments *TZulServiceCommandHost::CardPayments()
+{
+    return &fService.CardPayments();
+}

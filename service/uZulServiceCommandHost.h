@@ -41,6 +41,7 @@ public:
     void RunFilePool(int32_t lID) override;
     void RunFormTimers() override;
     int32_t TakeJobFile(const QString &lFileName, int32_t lSource, QString &lError) override;
+    TZulCardPayments *CardPayments() override;
 
 private:
     TQamFiscalPrinter &fService;

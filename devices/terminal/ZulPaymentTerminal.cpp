@@ -20,6 +20,7 @@ namespace {
 const QString Unknown = QStringLiteral("Nieznany");
 const QString NoProtocolText = QStringLiteral("Protokół nie jest obsługiwany!");
 const QString EServiceName = QStringLiteral("eService MCX");
+const QString PaymentRunningText = QStringLiteral("Trwa przetwarzanie płatności!");
 constexpr int32_t UncodedError = 250;
 
 bool onMainThread()
@@ -304,6 +305,15 @@ QString TZulPaymentTerminal::lastTransaction() const
 
 // ---- The guarded pattern ------------------------------------------------------------------
 
+// A request that may start a charge: once sent, the payment counts as running whatever the
+// answer, since the terminal may have taken it.
+template <class Call>
+bool TZulPaymentTerminal::beginPayment(Call &&call)
+{
+    fPaymentRunning = true;
+    return call();
+}
+
 template <class Call>
 bool TZulPaymentTerminal::guarded(Kind lKind, const char *lName, Call &&call)
 {
@@ -343,6 +353,8 @@ bool TZulPaymentTerminal::Connected()
 bool TZulPaymentTerminal::Disconnect()
 {
     return guarded(Kind::Link, "Disconnect", [this](TZulPaymentTerminalBase &t) {
+        if (fPaymentRunning)
+            throw ZulError(PaymentRunningText);
         if (!t.Connected())
             throw ZulError(NoProtocolText);
         const bool result = t.Disconnect();
@@ -353,25 +365,31 @@ bool TZulPaymentTerminal::Disconnect()
 
 bool TZulPaymentTerminal::fncStatus(int32_t &lStatus, QString &lDesc, QString &lSeq, QStringList *lDescExt)
 {
-    return guarded(Kind::Terminal, "fncStatus",
-                   [&](TZulPaymentTerminalBase &t) { return t.fncStatus(lStatus, lDesc, lSeq, lDescExt); });
+    return guarded(Kind::Terminal, "fncStatus", [&](TZulPaymentTerminalBase &t) {
+        const bool result = t.fncStatus(lStatus, lDesc, lSeq, lDescExt);
+        // A terminal that reports itself ready runs no payment any more.
+        if (result && lStatus == 0)
+            fPaymentRunning = false;
+        return result;
+    });
 }
 
 bool TZulPaymentTerminal::fncBegin(double lPrice)
 {
-    return guarded(Kind::Terminal, "fncBegin", [&](TZulPaymentTerminalBase &t) { return t.fncBegin(lPrice); });
+    return guarded(Kind::Terminal, "fncBegin",
+                   [&](TZulPaymentTerminalBase &t) { return beginPayment([&] { return t.fncBegin(lPrice); }); });
 }
 
 bool TZulPaymentTerminal::fncReverseBegin(double lPrice)
 {
     return guarded(Kind::Terminal, "fncReverseBegin",
-                   [&](TZulPaymentTerminalBase &t) { return t.fncReverseBegin(lPrice); });
+                   [&](TZulPaymentTerminalBase &t) { return beginPayment([&] { return t.fncReverseBegin(lPrice); }); });
 }
 
 bool TZulPaymentTerminal::fncRefundBegin(double lPrice)
 {
     return guarded(Kind::Terminal, "fncRefundBegin",
-                   [&](TZulPaymentTerminalBase &t) { return t.fncRefundBegin(lPrice); });
+                   [&](TZulPaymentTerminalBase &t) { return beginPayment([&] { return t.fncRefundBegin(lPrice); }); });
 }
 
 bool TZulPaymentTerminal::fncEnd(int32_t &lTransactionType, int32_t &lStatus, QString &lDesc,
@@ -432,6 +450,9 @@ bool TZulPaymentTerminal::Connect(const QString &lProtocol, const QString &lCom,
     if (!fConnecting.compare_exchange_strong(idle, true))
         return failConnect(QStringLiteral("Trwa już próba nawiązania połączenia!"));
     const auto connecting = qScopeGuard([this] { fConnecting = false; });
+    const TerminalPtr current = terminal();
+    if (fPaymentRunning && current && current->Connected())
+        return failConnect(PaymentRunningText);
     if (fLog)
         fLog(this, lIP.isEmpty()
                        ? QStringLiteral("Terminal: Nawiązywanie połączenia... [") + lCom
@@ -504,7 +525,7 @@ void TZulPaymentTerminal::IdleTick()
 {
     // An operation that runs is not idle time; and the tick asks the protocol object itself,
     // so that it never clears the error text an operation left for its caller.
-    if (!fLastAutoDisconnect || fRunning > 0)
+    if (!fLastAutoDisconnect || fRunning > 0 || fPaymentRunning)
         return;
     const TerminalPtr t = terminal();
     if (!t || !t->Connected())

@@ -91,7 +91,8 @@ public:
     // Makes the protocol object of lProtocol ("eService" or "eService MCX", trimmed, any
     // case) and connects it over TCP to lIP:lIPPort when lIP is set, else over the serial
     // port lCom. True when then connected. False with LastErrorStr: a Connect already running
-    // ("Trwa już próba nawiązania połączenia!"), an unknown protocol ("Wybrany protokół nie
+    // ("Trwa już próba nawiązania połączenia!"), a payment running on the connected link
+    // ("Trwa przetwarzanie płatności!"), an unknown protocol ("Wybrany protokół nie
     // jest obsługiwany!"), or the protocol's connect error (the object then freed).
     bool Connect(const QString &lProtocol, const QString &lCom, const QString &lIP, int32_t lIPPort,
                  bool lAutoDisconnect);
@@ -106,9 +107,12 @@ public:
 
     bool Connected();
     // Disconnects and frees the protocol object; "Protokół nie jest obsługiwany!" when it
-    // is not connected (the object is kept then).
+    // is not connected (the object is kept then); "Trwa przetwarzanie płatności!" while a
+    // payment runs (see PaymentRunning), so that nobody frees the link under a charge.
     bool Disconnect();
     bool fncStatus(int32_t &lStatus, QString &lDesc, QString &lSeq, QStringList *lDescExt);
+    // Once one of the three requests that start a payment is sent, whatever its answer, a
+    // payment runs until a status request finds the terminal ready (status 0).
     bool fncBegin(double lPrice);
     bool fncReverseBegin(double lPrice);
     bool fncRefundBegin(double lPrice);
@@ -140,6 +144,8 @@ public:
     // 0 without an error text, else 250.
     int32_t LastErrorCode() const;
     bool isLastError() const { return !LastErrorStr().isEmpty(); }
+    // A payment begun through this front has not ended. Any thread.
+    bool PaymentRunning() const { return fPaymentRunning; }
     bool RaiseError() const { return fRaiseError; }
     void setRaiseError(bool value) { fRaiseError = value; }
 
@@ -186,6 +192,8 @@ private:
 
     template <class Call>
     bool guarded(Kind lKind, const char *lName, Call &&call);
+    template <class Call>
+    bool beginPayment(Call &&call);
     TerminalPtr terminal() const;
     void setTerminal(TerminalPtr lTerminal);
     void setLastError(const QString &lText);
@@ -212,6 +220,7 @@ private:
     std::atomic<bool> fConnecting{false};
     std::atomic<int> fRunning{0};  // operations running now
     std::atomic<int> fIdleCount{0};
+    std::atomic<bool> fPaymentRunning{false};
     TLogEvent fLog;
     TLogEvent fLowLog;
     std::function<void()> fProcEvent;

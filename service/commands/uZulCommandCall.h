@@ -99,6 +99,7 @@ std::span<const TZulCommandEntry> ZulJobCommands();       // the job tables and 
 std::span<const TZulCommandEntry> ZulXmlJobCommands();    // a job handed in as a line
 std::span<const TZulCommandEntry> ZulTerminalCommands();  // the payment terminal
 std::span<const TZulCommandEntry> ZulPageCommands();      // the page printer and the scanner
+std::span<const TZulCommandEntry> ZulCardCommands();      // card payments: the dialog and the money requests
 
 // The SQL forms: a line whose first characters are "SELECT ", "DELETE ", "INSERT ",
 // "UPDATE ", "ALTER " or "TABLES", in any case.

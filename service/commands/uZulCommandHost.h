@@ -16,6 +16,7 @@ class TQamDatabase;
 class TZulFiscalPrinter;
 class TZulGPrinter;
 class TZulPaymentTerminal;
+class TZulCardPayments;
 class TZulScanner;
 
 // A configured device family by its list names, in list order.
@@ -82,4 +83,6 @@ public:
     // Takes the job file lFileName in as a job of channel lSource without running the pools;
     // the new job row's id, or a negative error code with lError set.
     virtual int32_t TakeJobFile(const QString &lFileName, int32_t lSource, QString &lError) = 0;
+    // The card-payment dialog's bridge and the card transaction log; null when there is none.
+    virtual TZulCardPayments *CardPayments() = 0;
 };

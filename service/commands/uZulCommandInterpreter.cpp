@@ -16,7 +16,8 @@ constexpr int32_t kHttpSource = 6;
 const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies = {
     &ZulServiceCommands, &ZulAccessCommands, &ZulPrinterCommands, &ZulPrinterStateCommands, &ZulPrinterCashCommands,
     &ZulReceiptCommands,
-    &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands, &ZulTerminalCommands, &ZulPageCommands,
+    &ZulSettingsCommands, &ZulJobCommands, &ZulXmlJobCommands, &ZulTerminalCommands, &ZulCardCommands,
+    &ZulPageCommands,
 };
 
 // Lets the call's turn go however the command ends, unless the command let it go already.

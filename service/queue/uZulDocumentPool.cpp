@@ -12,6 +12,8 @@
 #include "uZulServiceText.h"
 #include "uZulSingleRun.h"
 #include "uGPrinter.h"
+#include "uZulTransactionLog.h"
+#include "ZulPaymentTerminal.h"
 
 #include <exception>
 #include <optional>
@@ -214,7 +216,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
         if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
             return fail(*stopped);
         if (doc.Kind() == TZulReceiptKind::Fiscal) {
-            if (const std::optional<TOutcome> stopped = printFiscal(doc, *printer, numbers))
+            if (const std::optional<TOutcome> stopped = printFiscal(doc, lID, *printer, numbers))
                 return fail(*stopped);
         }
     }
@@ -292,7 +294,7 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::connect(const TZulRe
 
 // The receipt or invoice: start, lines, end, the lines after it, then its numbers. A failure
 // after the start cancels the transaction.
-std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZulReceipt &lDoc,
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZulReceipt &lDoc, int32_t lID,
                                                                          TZulFiscalPrinter &lPrinter,
                                                                          TDocumentNumbers &lNumbers)
 {
@@ -302,12 +304,9 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
             static_cast<void>(lPrinter.TransactionCancel());
         return outcome;
     };
-    // This build drives no payment terminal, so a card payment asked of one cannot be taken.
     if (lDoc.Card > 0 && lDoc.Terminal) {
-        static_cast<void>(fContext.InitTerminals());
-        return TOutcome{retryStatus(), ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText, true,
-                        ZulTTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
-                                              "przetwarzanie kolejki!"))};
+        if (std::optional<TOutcome> stopped = takeCardPayment(lDoc, lID))
+            return stopped;
     }
     bool started = false;
     if (lDoc.Type == TZulReceiptType::Receipt)
@@ -341,6 +340,61 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
     }
     readNumbers(lPrinter, lNumbers);
     return std::nullopt;
+}
+
+// The card payment before the receipt: the terminal connected, then the dialog, waited for.
+// A document is charged once: a sale of it that is still open or whose outcome nobody knows
+// leaves it for a person, and an accepted one pays it again when it is printed again. The
+// transaction's row is linked to the document before anything else happens to it.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::takeCardPayment(const TZulReceipt &lDoc, int32_t lID)
+{
+    std::shared_ptr<TZulPaymentTerminal> terminal = fContext.Terminal();
+    if (!terminal) {
+        static_cast<void>(fContext.InitTerminals());
+        terminal = fContext.Terminal();
+    }
+    if (!terminal)
+        return TOutcome{retryStatus(), ZulDocumentError::PagePrinterOrTerminal, ZulDocumentError::NoTerminalText, true,
+                        ZulTTL(QStringLiteral("Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję "
+                                              "przetwarzanie kolejki!"))};
+    if (!terminal->Connected()) {
+        static_cast<void>(fContext.InitTerminals());
+        terminal = fContext.Terminal();
+    }
+    if (!terminal || !terminal->Connected())
+        return TOutcome{retryStatus(), ZulDocumentError::TerminalNotConnected,
+                        ZulDocumentError::TerminalNotConnectedText};
+    if (TZulTransactionLog *log = fContext.TransactionLog()) {
+        if (const int32_t earlier = log->OpenOrPaidFor(lID)) {
+            linkTransaction(lID, earlier);
+            if (log->State(earlier) == ZulCardState::Ended)
+                return std::nullopt;
+            return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::CardPaymentUnsettled,
+                            ZulDocumentError::CardPaymentUnsettledText.arg(earlier)};
+        }
+    }
+    const TZulCardOutcome paid = fContext.PayByCard(terminal, lID, lDoc.Card, lDoc.PrintConfirm);
+    if (!paid.Opened)
+        return TOutcome{ZulDocumentStatus::Retry, ZulDocumentError::CardPaymentBusy,
+                        ZulDocumentError::CardPaymentBusyText};
+    linkTransaction(lID, paid.Transaction);
+    if (paid.Status == 0)
+        return std::nullopt;
+    QString text = QStringLiteral("Terminal: ") + TZulCardPayments::StatusText(paid.Status) + QLatin1Char('!');
+    const TZulTransactionLog *log = fContext.TransactionLog();
+    if (log && paid.Transaction > 0 && log->State(paid.Transaction) == ZulCardState::Unknown)
+        text += QLatin1Char(' ') + ZulDocumentError::CardPaymentUnsettledText.arg(paid.Transaction);
+    return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::TerminalDialogBase - paid.Status, text};
+}
+
+// The document's own card transaction, on the disk at once.
+void TZulDocumentPool::linkTransaction(int32_t lID, int32_t lTransaction)
+{
+    if (lTransaction <= 0)
+        return;
+    TQamDatabase &db = *fContext.Database();
+    TZulPrinterTables::Update(db, QStringLiteral("UPDATE zul_receipts SET idtrans=%1 WHERE id=%2").arg(lTransaction).arg(lID));
+    db.SyncToDisk();
 }
 
 // The document printed: a number the printer does not give keeps its starting value, even

@@ -59,8 +59,10 @@ private:
     bool processPage(const TZulReceipt &lDoc, int32_t lID);
     std::optional<TOutcome> printFiles(const TZulReceipt &lDoc, TZulGPrinter &lPrinter);
     std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);
-    std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter,
+    std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers);
+    std::optional<TOutcome> takeCardPayment(const TZulReceipt &lDoc, int32_t lID);
+    void linkTransaction(int32_t lID, int32_t lTransaction);
     void readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers &lNumbers);
     int32_t retryStatus() const;
     void writeOutcome(int32_t lID, const TOutcome &lOutcome);

@@ -6,6 +6,7 @@
 #include "ZulInsertUpdateRow.h"
 #include "ZulProcessTag.h"
 #include "uZulPrinterTables.h"
+#include "uZulTransactionLog.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -90,6 +91,8 @@ void TZulInstances::SweepInterrupted()
     if (!over.isEmpty())
         TZulPrinterTables::Update(
             fDb, QStringLiteral("DELETE FROM zul_instances WHERE pinstance IN (%1)").arg(over.join(QLatin1Char(','))));
-    TZulPrinterTables::MarkInterrupted(
-        fDb, QStringLiteral("(powner IS NULL OR powner='' OR powner NOT IN (SELECT pinstance FROM zul_instances))"));
+    const QString ownerOver =
+        QStringLiteral("(powner IS NULL OR powner='' OR powner NOT IN (SELECT pinstance FROM zul_instances))");
+    TZulPrinterTables::MarkInterrupted(fDb, ownerOver);
+    TZulTransactionLog::MarkInterrupted(fDb, ownerOver);
 }

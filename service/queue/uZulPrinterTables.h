@@ -87,6 +87,8 @@ constexpr int32_t NotConnected = -401;
 constexpr int32_t UnknownType = -404;
 constexpr int32_t PagePrinterOrTerminal = -450; // the page printer's error, or NoTerminalText
 constexpr int32_t TerminalNotConnected = -451;
+constexpr int32_t CardPaymentUnsettled = -452;  // a sale of the document has no known outcome
+constexpr int32_t CardPaymentBusy = -453;       // another card payment runs: the document waits
 constexpr int32_t TerminalDialogBase = -460;    // the card-payment dialog's status s gives -(460 + s)
 constexpr int32_t Interrupted = -499;           // found taken at the next start
 constexpr int32_t ScanTimeout = 999;
@@ -95,6 +97,10 @@ inline const QString NotConnectedText = QStringLiteral("Nie udało się połącz
 inline const QString UnknownTypeText = QStringLiteral("Nierozpoznany typ dokumentu");
 inline const QString NoTerminalText = QStringLiteral("Brak zainicjowanego terminala płatniczego!");
 inline const QString TerminalNotConnectedText = QStringLiteral("Brak połączenia z terminalem płatniczym!");
+// With the zul_trans row's id.
+inline const QString CardPaymentUnsettledText =
+    QStringLiteral("Wynik płatności kartą nieznany (transakcja %1) - sprawdź terminal!");
+inline const QString CardPaymentBusyText = QStringLiteral("Trwa inna płatność kartą!");
 inline const QString InterruptedText = QStringLiteral("Przerwano drukowanie dokumentu - sprawdź drukarkę!");
 inline const QString ScanTimeoutText = QStringLiteral("Timout!");
 } // namespace ZulDocumentError

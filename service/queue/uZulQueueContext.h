@@ -3,6 +3,7 @@
 // application object provides it; the queue's units know nothing else of the service.
 #pragma once
 
+#include "uZulCardPayments.h"
 #include "uZulCommandSession.h"
 
 #include <QString>
@@ -14,6 +15,8 @@
 class TQamDatabase;
 class TZulFiscalPrinter;
 class TZulGPrinter;
+class TZulPaymentTerminal;
+class TZulTransactionLog;
 
 class IZulQueueContext
 {
@@ -44,6 +47,14 @@ public:
     // The payment terminals; false when one is configured but cannot be driven (reported in
     // the main log).
     virtual bool InitTerminals() = 0;
+    // The current payment terminal; null without one.
+    virtual std::shared_ptr<TZulPaymentTerminal> Terminal() const = 0;
+    // The card payment of zul_receipts row lDocument through the card-payment dialog on
+    // lTerminal, waited for (see TZulCardPayments::PayDocument).
+    virtual TZulCardOutcome PayByCard(std::shared_ptr<TZulPaymentTerminal> lTerminal, int32_t lDocument,
+                                      double lAmount, const QString &lPrintConfirm) = 0;
+    // The card transaction log; null without a database.
+    virtual TZulTransactionLog *TransactionLog() = 0;
     // Restarts the countdown to the idle disconnection; called around every device use.
     virtual void setAutoDisconnectTimer(int32_t lValue) = 0;
 

@@ -255,7 +255,7 @@ EServicePeer::Outgoing EServicePeer::respond(const QStringList &lFields)
     if (isCharge(lFields))
         ++fCharges;
     Outgoing outgoing;
-    outgoing.fault = takeFault(code == u"22" && endReady());
+    outgoing.fault = takeFault(code, code == u"22" && endReady());
     outgoing.lateMs = fLateMs;
     QStringList reply;
     switch (outgoing.fault) {
@@ -282,9 +282,10 @@ EServicePeer::Outgoing EServicePeer::respond(const QStringList &lFields)
     return outgoing;
 }
 
-EServicePeer::Fault EServicePeer::takeFault(bool lEndWithRecord)
+EServicePeer::Fault EServicePeer::takeFault(const QString &lCode, bool lEndWithRecord)
 {
-    if (fFault == Fault::None || (fFault == Fault::ShortEnd && !lEndWithRecord))
+    if (fFault == Fault::None || (fFault == Fault::ShortEnd && !lEndWithRecord) ||
+        (!fFaultCode.isEmpty() && lCode != fFaultCode))
         return Fault::None;
     const Fault fault = fFault;
     if (fFaultTimes > 0 && --fFaultTimes == 0)
@@ -412,6 +413,14 @@ void EServicePeer::setFault(Fault lFault, int lTimes, int lLateMs)
     fFault = lFault;
     fFaultTimes = lTimes;
     fLateMs = lLateMs;
+    fFaultCode.clear();
+}
+
+void EServicePeer::setFaultOn(const QString &lCode, Fault lFault, int lTimes, int lLateMs)
+{
+    setFault(lFault, lTimes, lLateMs);
+    std::lock_guard lock(fMutex);
+    fFaultCode = lCode;
 }
 
 void EServicePeer::setIdleStatus(int32_t lStatus)

@@ -104,6 +104,8 @@ public:
     void setFlow(Flow lFlow);
     // lFault for the next lTimes frames that ask something (0: until replaced).
     void setFault(Fault lFault, int lTimes = 1, int lLateMs = 0);
+    // lFault for the next lTimes requests of code lCode ("21" a charge) only.
+    void setFaultOn(const QString &lCode, Fault lFault, int lTimes = 1, int lLateMs = 0);
     // The status the terminal reports when no flow runs (default 0, ready). A test sets 6 to
     // play a transaction that finished while the driver was away: the next end request then
     // answers the pending record (type 1, result 0, the items as set, item 11 included) and
@@ -156,7 +158,7 @@ private:
 
     // The terminal itself; all of these run under fMutex.
     Outgoing respond(const QStringList &lFields);
-    Fault takeFault(bool lEndWithRecord);
+    Fault takeFault(const QString &lCode, bool lEndWithRecord);
     QStringList carryOut(const QStringList &lFields);
     QStringList status();
     QStringList charge(const QStringList &lFields);
@@ -175,6 +177,7 @@ private:
     Fault fFault = Fault::None;
     int fFaultTimes = 0;
     int fLateMs = 0;
+    QString fFaultCode;            // the faults count only on requests of this code; empty: all
     int32_t fIdleStatus = 0;
     bool fPendingRecord = false;   // setIdleStatus(6) left a record for the end request
     QList<int32_t> fSteps;         // the statuses of the running flow; empty when none runs

@@ -39,6 +39,7 @@ public:
     std::shared_ptr<TZulGPrinter> CurrentGPrinter() const override { return {}; }
     TZulDeviceEntries<TZulScanner> Scanners() const override { return {}; }
     std::shared_ptr<TZulScanner> CurrentScanner() const override { return {}; }
+    TZulCardPayments *CardPayments() override { return nullptr; }
     QDateTime LocalNow() const override { return Clock; }
     void CommandArrived() override { ++Arrived; }
     std::chrono::steady_clock::time_point Monotonic() const override { return Now; }

@@ -728,6 +728,12 @@ public:
     std::shared_ptr<TZulGPrinter> GPrinter() const override { return {}; }
     bool InitGPrinters() override { return false; }
     bool InitTerminals() override { return false; }
+    std::shared_ptr<TZulPaymentTerminal> Terminal() const override { return {}; }
+    TZulCardOutcome PayByCard(std::shared_ptr<TZulPaymentTerminal>, int32_t, double, const QString &) override
+    {
+        return {};
+    }
+    TZulTransactionLog *TransactionLog() override { return nullptr; }
     void setAutoDisconnectTimer(int32_t) override {}
     void LogPrinter(const QString &) override {}
     bool RunCmd(TZulCommandSession &, QStringList &, const QString &) override { return false; }

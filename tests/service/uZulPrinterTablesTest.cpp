@@ -86,7 +86,8 @@ TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllTheTablesWithTheirColumns)
           "pxmlsource"}},
         {"zul_trans",
          {"id", "termstatus", "tdate", "brandcard", "maskednbr", "nodocsale", "trnumber", "trcode", "traid", "trmid",
-          "trtc", "trsale", "trsalecurrency", "traac", "trpin", "trdate", "trtime", "trtype", "trheader"}},
+          "trtc", "trsale", "trsalecurrency", "traac", "trpin", "trdate", "trtime", "trtype", "trheader", "trstate",
+          "iddoc", "tamount", "powner"}},
         {"zul_instances", {"id", "pinstance", "pbeat"}},
     };
     TZulPrinterTables::CreateOrExtend(*db);

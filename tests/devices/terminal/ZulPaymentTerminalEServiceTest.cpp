@@ -472,6 +472,34 @@ TEST_P(EServiceFront, AConnectionWithoutAutoDisconnectIsNeverDropped)
     EXPECT_TRUE(fFront.Connected());
 }
 
+TEST_P(EServiceFront, APaymentKeepsItsLinkUntilTheTerminalReportsReadyAgain)
+{
+    ASSERT_TRUE(connect(true)) << error();
+    ASSERT_TRUE(fFront.fncBegin(12.34)) << error();
+    EXPECT_TRUE(fFront.PaymentRunning());
+    EXPECT_FALSE(fFront.Disconnect());
+    EXPECT_EQ(fFront.LastErrorStr(), text("Trwa przetwarzanie płatności!"));
+    EXPECT_FALSE(connect());
+    EXPECT_EQ(fFront.LastErrorStr(), text("Trwa przetwarzanie płatności!"));
+    for (int tick = 0; tick < 2 * TZulPaymentTerminal::IdleTicks; ++tick)
+        fFront.IdleTick();
+    ASSERT_TRUE(fFront.Connected());
+
+    int32_t code = -1;
+    for (int step = 0; step < 4; ++step)
+        status(code);
+    ASSERT_EQ(code, 6);
+    int32_t type = 0;
+    QString desc;
+    ASSERT_TRUE(fFront.fncEnd(type, code, desc, nullptr)) << error();
+    EXPECT_TRUE(fFront.PaymentRunning()) << "the end reply alone does not say the terminal let go";
+    status(code);
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(fFront.PaymentRunning());
+    EXPECT_TRUE(fFront.Disconnect()) << error();
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, EServiceFront, ::testing::Values(TerminalLink::Tcp, TerminalLink::Pty), linkName);
 
 } // namespace

@@ -1,0 +1,152 @@
+// Card payments through the running program: a receipt job paid on the eService test
+// terminal and printed on the Posnet test printer; and the program killed before the sale
+// request, after the terminal took it and after its end before the receipt closed, started
+// again, with no document charged twice and every charge either stored or left for a person.
+#include "EServicePeer.h"
+#include "ZulRunningService.h"
+#include "uZulPrinterTables.h"
+#include "uZulTransactionLog.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using zultest::Row;
+using zultest::RunningService;
+using zultest::answering;
+using zultest::kLongWaitMs;
+using zultest::posnetOn;
+using zultest::printedReceipts;
+using zultest::receipt;
+using zultest::receiptFrames;
+using Fault = EServicePeer::Fault;
+
+QByteArray terminalOn(const EServicePeer &lPeer)
+{
+    return "[PaymentTerminal1]\r\nName=t1\r\nProtocol=eService\r\nIP=127.0.0.1\r\nIPPort=" +
+           QByteArray::number(lPeer.port()) + "\r\nPrintTransaction=0\r\n";
+}
+
+QByteArray cardReceipt(const QString &lId, const QString &lItem)
+{
+    return receipt(lId, lItem, "card=\"5.00\" terminal=\"true\" printconfirm=\"false\"");
+}
+
+int requestsOf(const EServicePeer &lPeer, const char *lCode)
+{
+    int count = 0;
+    for (const EServicePeer::Frame &frame : lPeer.journal())
+        count += frame.fields.value(0) == QLatin1String(lCode);
+    return count;
+}
+
+class CardProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fTerminal.startTcp());
+        ASSERT_TRUE(fPrinter.startTcp());
+        fService = std::make_unique<RunningService>(posnetOn(fPrinter) + terminalOn(fTerminal));
+    }
+
+    std::vector<Row> transactionsOf(const QString &lRemoteId)
+    {
+        return fService->rows(QStringLiteral("SELECT t.* FROM zul_trans t, zul_receipts r WHERE t.iddoc=r.id AND "
+                                             "r.premoteid='%1'")
+                                  .arg(lRemoteId));
+    }
+
+    EServicePeer fTerminal;
+    PosnetPeer fPrinter;
+    std::unique_ptr<RunningService> fService;
+};
+
+TEST_F(CardProgram, AReceiptPaidByCardPrintsEndToEnd)
+{
+    fService->drop(QStringLiteral("c1.xml"), cardReceipt(QStringLiteral("C1"), QStringLiteral("Chleb")));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("C1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+    const Row document = fService->document(QStringLiteral("C1"));
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    const std::vector<Row> paid = transactionsOf(QStringLiteral("C1"));
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0]["id"], document["idtrans"]);
+    EXPECT_EQ(paid[0]["trstate"], QString::number(ZulCardState::Ended));
+    EXPECT_EQ(paid[0]["termstatus"], QStringLiteral("0"));
+    EXPECT_EQ(paid[0]["trsale"], QStringLiteral("5.00"));
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+    EXPECT_EQ(printedReceipts(fPrinter)[QStringLiteral("Chleb")], 1);
+}
+
+TEST_F(CardProgram, KilledAtEachStepOfAPaymentNoDocumentIsChargedTwiceAndNoChargeIsLost)
+{
+    // 1. Before the sale request: the terminal holds its answer to the ready check.
+    fService->drop(QStringLiteral("k1.xml"), cardReceipt(QStringLiteral("K1"), QStringLiteral("Towar1")));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return requestsOf(fTerminal, "26") > 0; })) << qPrintable(fService->mainLog());
+    fTerminal.setFaultOn(QStringLiteral("20"), Fault::Late, 0, 4000);
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return fService->document(QStringLiteral("K1"))["pstatus"] == QString::number(ZulDocumentStatus::Taken);
+    }));
+    const int statusBefore = requestsOf(fTerminal, "20");
+    ASSERT_TRUE(fService->waitUntil([&] { return requestsOf(fTerminal, "20") > statusBefore; }));
+    fService->kill();
+    fTerminal.setFault(Fault::None);
+    EXPECT_EQ(fTerminal.chargeRequests(), 0);
+
+    // 2. After the end record, before the receipt closed: the printer holds the receipt's start.
+    fService->drop(QStringLiteral("k2.xml"), cardReceipt(QStringLiteral("K2"), QStringLiteral("Towar2")));
+    fPrinter.setRule(QStringLiteral("trinit"), answering(PosnetPeer::Answer::Silent));
+    const int endsBefore = requestsOf(fTerminal, "22");
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return requestsOf(fTerminal, "22") > endsBefore && fPrinter.journal().join(QLatin1Char('\n')).contains("trinit");
+    })) << qPrintable(fService->mainLog());
+    fService->kill();
+    fPrinter.setRule(QStringLiteral("trinit"), answering(PosnetPeer::Answer::Normal));
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+
+    // 3. After the terminal took the sale request, before its end.
+    fService->drop(QStringLiteral("k3.xml"), cardReceipt(QStringLiteral("K3"), QStringLiteral("Towar3")));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return fTerminal.chargeRequests() == 2; })) << qPrintable(fService->mainLog());
+    fService->kill();
+
+    // 4. Starts again until the terminal has finished the sale the program was killed under;
+    // a start that finds it finished stores it.
+    const auto recovered = [&] {
+        return fService->count(QStringLiteral("SELECT count(*) FROM zul_trans WHERE iddoc=0 AND trstate=0")) > 0;
+    };
+    for (int start = 0; start < 6 && !recovered(); ++start) {
+        const int connects = requestsOf(fTerminal, "26");
+        fService->start();
+        ASSERT_TRUE(fService->waitUntil([&] { return requestsOf(fTerminal, "26") > connects; }));
+        ASSERT_TRUE(fService->waitUntil([&] {
+            return fService->count(QStringLiteral("SELECT count(*) FROM zul_receipts WHERE pstatus IN (0,1,5)")) == 0;
+        })) << qPrintable(fService->mainLog());
+        fService->stop();
+    }
+
+    EXPECT_EQ(fTerminal.chargeRequests(), 2) << "no document was charged again";
+    EXPECT_TRUE(transactionsOf(QStringLiteral("K1")).empty());
+    const std::vector<Row> k2 = transactionsOf(QStringLiteral("K2"));
+    ASSERT_EQ(k2.size(), 1u);
+    EXPECT_EQ(k2[0]["trstate"], QString::number(ZulCardState::Ended));
+    EXPECT_EQ(k2[0]["termstatus"], QStringLiteral("0"));
+    EXPECT_EQ(fService->document(QStringLiteral("K2"))["idtrans"], k2[0]["id"]);
+    const std::vector<Row> k3 = transactionsOf(QStringLiteral("K3"));
+    ASSERT_EQ(k3.size(), 1u);
+    EXPECT_EQ(k3[0]["trstate"], QString::number(ZulCardState::Unknown)) << "marked for a person";
+    EXPECT_TRUE(recovered()) << "the charge the terminal finished is stored when the program meets it";
+    // None of the three documents printed with a card payment; each waits for a person.
+    for (const char *id : {"K1", "K2", "K3"}) {
+        const Row document = fService->document(QString::fromLatin1(id));
+        EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Failed)) << id;
+    }
+    EXPECT_EQ(printedReceipts(fPrinter).size(), 0u);
+}
+
+} // namespace

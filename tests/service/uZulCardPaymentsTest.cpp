@@ -1,0 +1,211 @@
+// Card payments in the running service, on the eService test terminal over loopback and the
+// simulated fiscal printer: documents paid through the dialog before their receipt, never
+// charged twice, and the commands that move money or steer the dialog.
+#include "uZulPrinter.h"
+
+#include "EServicePeer.h"
+#include "ZulDatabases.h"
+#include "ZulPaymentTerminal.h"
+#include "ZulServiceTestTree.h"
+#include "uZulCardPayments.h"
+#include "uZulPrinterTables.h"
+#include "uZulTransactionLog.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Row = QMap<QString, QString>;
+using Flow = EServicePeer::Flow;
+
+class CardPayments : public zultest::ServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_TRUE(fPeer.startTcp());
+    }
+
+    // The service on the simulated printer and the test terminal; the dialog's timers tick at
+    // once on the event loop and its wait counts on a clock that never sleeps.
+    TQamFiscalPrinter &startService()
+    {
+        fService = &startOn("[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n"
+                            "[PaymentTerminal1]\r\nName=t1\r\nProtocol=eService\r\nIP=127.0.0.1\r\nIPPort=" +
+                            QByteArray::number(fPeer.port()) + "\r\nPrintTransaction=0\r\n");
+        fService->CardPayments().setTimers([](int32_t, std::function<void()> lTick) {
+            return ZulEventLoopTimers()(0, std::move(lTick));
+        });
+        auto now = std::make_shared<int64_t>(0);
+        fService->CardPayments().setWaitClock({[now] { return *now; }, [now](int32_t ms) { *now += ms; }});
+        EXPECT_TRUE(fService->InitTerminals());
+        return *fService;
+    }
+
+    int32_t queue(const QByteArray &lReceipt)
+    {
+        const QString name = QStringLiteral("in/card%1.xml").arg(++fJobs);
+        fTree.write(name, "<root><receipts>" + lReceipt + "</receipts></root>");
+        QString error;
+        const QString file = fTree.path(name);
+        const int32_t job = fService->ParseFile(file, file, false, ZulJobSource::Folder, error, 0, QString());
+        EXPECT_GT(job, 0) << qPrintable(error);
+        EXPECT_TRUE(fService->RunFiscalPool(job));
+        return fService->Database()->GetValueI(QStringLiteral("SELECT max(id) FROM zul_receipts"), 0);
+    }
+
+    Row row(const char *lTable, int32_t lID)
+    {
+        Row lower;
+        const Row found = fService->Database()
+                              ->GetValuesDict(QStringLiteral("SELECT * FROM %1 WHERE id=%2").arg(QLatin1String(lTable)).arg(lID))
+                              .value_or(Row());
+        for (auto it = found.begin(); it != found.end(); ++it)
+            lower[it.key().toLower()] = it.value();
+        return lower;
+    }
+
+    QStringList run(const QString &lLine)
+    {
+        QStringList answers;
+        static_cast<void>(fService->RunCmd(fScript, answers, lLine));
+        return answers;
+    }
+
+    EServicePeer fPeer;
+    TQamFiscalPrinter *fService = nullptr;
+    TZulCommandSession fScript{4, nullptr};
+    int fJobs = 0;
+};
+
+const QByteArray kCardReceipt =
+    "<receipt card=\"5.00\" terminal=\"true\" printconfirm=\"false\"><item name=\"Chleb\" price=\"2.50\" "
+    "quantity=\"2\" vat=\"A\"/></receipt>";
+
+TEST_F(CardPayments, ADocumentIsPaidByCardBeforeItsReceiptAndLinkedToItsOwnTransaction)
+{
+    startService();
+    // An earlier transaction in the log must not be taken for this document's.
+    ASSERT_GT(fService->CardPayments().SaveTransactionLog(1, 0, QStringList{QStringLiteral("OLD")}, 0), 0);
+    const int32_t id = queue(kCardReceipt);
+    ASSERT_TRUE(fService->RunPool(0, false));
+    const Row document = row("zul_receipts", id);
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    const int32_t transaction = document["idtrans"].toInt();
+    const Row paid = row("zul_trans", transaction);
+    EXPECT_EQ(paid["iddoc"], QString::number(id));
+    EXPECT_EQ(paid["trstate"], QString::number(ZulCardState::Ended));
+    EXPECT_EQ(paid["termstatus"], QStringLiteral("0"));
+    EXPECT_EQ(paid["trsale"], QStringLiteral("5.00"));
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+
+    // Printed again by its id, the document is not charged again.
+    ASSERT_TRUE(fService->RunPool(id, false));
+    EXPECT_EQ(row("zul_receipts", id)["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_EQ(row("zul_receipts", id)["idtrans"], QString::number(transaction));
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+}
+
+TEST_F(CardPayments, ARefusedPaymentFailsTheDocumentWithoutAReceipt)
+{
+    startService();
+    fPeer.setFlow(Flow::Refused);
+    const int32_t id = queue(kCardReceipt);
+    ASSERT_TRUE(fService->RunPool(0, false));
+    const Row document = row("zul_receipts", id);
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_EQ(document["perrorcode"], QStringLiteral("-461"));
+    EXPECT_EQ(document["perrorstr"], QStringLiteral("Terminal: Odrzucona!"));
+    EXPECT_EQ(row("zul_trans", document["idtrans"].toInt())["termstatus"], QStringLiteral("1"));
+    EXPECT_EQ(document["prnodoc"], QString()) << "no receipt was printed";
+}
+
+TEST_F(CardPayments, ADocumentWhoseSaleHasNoKnownOutcomeWaitsForAPersonAndIsNotChargedAgain)
+{
+    TQamFiscalPrinter &service = startService();
+    const int32_t id = queue(kCardReceipt);
+    const int32_t unknown = service.TransactionLog()->Begin(0, 5, id);
+    service.TransactionLog()->Settle(unknown, ZulCardState::Unknown);
+    ASSERT_TRUE(service.RunPool(0, false));
+    const Row document = row("zul_receipts", id);
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_EQ(document["perrorcode"], QString::number(ZulDocumentError::CardPaymentUnsettled));
+    EXPECT_TRUE(document["perrorstr"].contains(QString::number(unknown))) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(document["idtrans"], QString::number(unknown));
+    EXPECT_EQ(fPeer.chargeRequests(), 0);
+}
+
+TEST_F(CardPayments, TheMoneyCommandsRefuseBadAmountsAndASecondPaymentAndLogTheirTransaction)
+{
+    startService();
+    const struct
+    {
+        const char *line;
+        QStringList answers;
+    } refused[] = {
+        {"TERMINAL_FORM_STATUS", {"+OK#-6"}},
+        {"TERMINAL_FNCBEGIN#0", {"+ERR#Nie podano prawidłowych parametrów!"}},
+        {"TERMINAL_FNCBEGIN#-5", {"+ERR#Nie podano prawidłowych parametrów!"}},
+        {"TERMINAL_FNCREFUNDBEGIN#abc", {"+ERR#Nie podano prawidłowych parametrów!"}},
+        {"TERMINAL_BUTTON#PRINT", {"+ERR#Nie podano prawidłowych parametrów!"}},
+    };
+    for (const auto &c : refused)
+        EXPECT_EQ(run(QString::fromUtf8(c.line)), c.answers) << c.line;
+    EXPECT_EQ(fPeer.chargeRequests(), 0);
+
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FNCBEGIN#10")), QStringList{"+OK"});
+    const int32_t id = fService->Database()->GetValueI(QStringLiteral("SELECT max(id) FROM zul_trans"), 0);
+    EXPECT_EQ(row("zul_trans", id)["trstate"], QString::number(ZulCardState::Requested));
+    EXPECT_EQ(row("zul_trans", id)["tamount"], QStringLiteral("10.00"));
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FNCBEGIN#10")), QStringList{QString::fromUtf8("+ERR#Trwa przetwarzanie płatności!")});
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FORM#3")), QStringList{QString::fromUtf8("+ERR#Trwa przetwarzanie płatności!")})
+        << "a dialog is not opened under a payment of the terminal";
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+
+    // The flow to its end: card, PIN, server, end.
+    int32_t status = -1;
+    for (int step = 0; step < 4; ++step) {
+        QString desc;
+        QString seq;
+        ASSERT_TRUE(fService->Terminal()->fncStatus(status, desc, seq, nullptr));
+    }
+    ASSERT_EQ(status, 6);
+    const QStringList end = run(QStringLiteral("TERMINAL_FNCEND"));
+    ASSERT_EQ(end.size(), 1);
+    EXPECT_TRUE(end[0].startsWith(QString::fromUtf8("+OK#0#Zaakceptowano#000123|AUTH77|"))) << qPrintable(end[0]);
+    EXPECT_EQ(row("zul_trans", id)["trstate"], QString::number(ZulCardState::Ended));
+    EXPECT_EQ(row("zul_trans", id)["trnumber"], QStringLiteral("000123"));
+    QString desc;
+    QString seq;
+    ASSERT_TRUE(fService->Terminal()->fncStatus(status, desc, seq, nullptr));
+    EXPECT_FALSE(fService->Terminal()->PaymentRunning()) << "the terminal is ready again";
+}
+
+TEST_F(CardPayments, TheDialogOpenedByCommandIsSteeredAndReportedByCommands)
+{
+    startService();
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FORM#0")), QStringList{"+OK"});
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FORM#0")), QStringList{QString::fromUtf8("+ERR#Okno terminala jest już otwarte!")});
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FORM_STATUS")),
+              QStringList{QString::fromUtf8("+ERR#-1#Okno terminala jest otwarte!")});
+    // Without a prompt the dialog's OK is off: the answer says nothing was pressed.
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_BUTTON#ok")), QStringList{QString::fromUtf8("+ERR#Przycisk jest teraz niedostępny!")});
+    TfTerminalForm *form = fService->CardPayments().TerminalForm();
+    ASSERT_NE(form, nullptr);
+    form->ePrice->setText(QStringLiteral("7.00"));
+    form->AcceptAction();
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FORM_STATUS")),
+              QStringList{QString::fromUtf8("+ERR#-1#Okno terminala jest otwarte!")});
+    form->AutoClose = true;
+    // The wait pumps the dialog's ticks until it closes.
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FORM_STATUS#tak")), QStringList{"+OK#0"});
+    EXPECT_EQ(fService->CardPayments().TerminalForm(), nullptr);
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+}
+
+} // namespace
