@@ -25,6 +25,7 @@ public:
     std::shared_ptr<TZulGPrinter> CurrentGPrinter() const override { return {}; }
     TZulDeviceEntries<TZulScanner> Scanners() const override { return {}; }
     std::shared_ptr<TZulScanner> CurrentScanner() const override { return {}; }
+    TZulCardPayments *CardPayments() override { return nullptr; }
     QDateTime LocalNow() const override { return fNow; }
     void CommandArrived() override {}
     std::chrono::steady_clock::time_point Monotonic() const override { return std::chrono::steady_clock::now(); }

@@ -126,6 +126,35 @@ TEST_F(TerminalCommands, DisconnectAnswersTheTerminalsRefusalAndReconnectConnect
              });
 }
 
+// While a payment begun on the terminal has not ended, neither a disconnection nor a
+// reconnection takes its link: the terminal stays connected and is sent nothing.
+TEST_F(TerminalCommands, DisconnectAndReconnectWaitForARunningPaymentToEnd)
+{
+    TQamFiscalPrinter &service = startWithTerminals();
+    TZulCommandSession session(0, nullptr);
+    const auto pinpad = service.FindTerminal("pinpad");
+    ASSERT_TRUE(pinpad->fncBegin(12.5));
+    fPeer.clearJournal();
+    runCases(service, session,
+             {
+                 {"TERMINAL_DISCONNECT", {"+ERR#Trwa przetwarzanie płatności!"}},
+                 {"TERMINAL_RECONNECT", {"+ERR#Trwa przetwarzanie płatności!"}},
+                 {"TERMINAL_CONNECTED", {"+OK#1"}},
+             });
+    EXPECT_TRUE(fPeer.journal().isEmpty());
+
+    for (int i = 0; i < 4; ++i)
+        run(service, session, "TERMINAL_FNCSTATUS");
+    int32_t type = 0;
+    int32_t result = -1;
+    QString text;
+    QStringList record;
+    ASSERT_TRUE(pinpad->fncEnd(type, result, text, &record));
+    EXPECT_EQ(run(service, session, "TERMINAL_FNCSTATUS"), QStringList{"+OK#0#Gotowy do transakcji##"});
+    EXPECT_EQ(run(service, session, "TERMINAL_DISCONNECT"), QStringList{"+OK"});
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+}
+
 // A payment started on the terminal is followed through the status commands and its record
 // read afterwards; the management-server call and the batch read reach the terminal.
 TEST_F(TerminalCommands, StatusCommandsFollowAPaymentAndTheRecordIsReadAfterIt)
