@@ -2,6 +2,7 @@
 
 #include "ZulScriptHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -513,13 +514,15 @@ bool equal(const TScriptValue &a0, const TScriptValue &b0)
     }
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
+    // Arrays compare as the sets they stand for: the same members in any order.
     if (a.type() == TScriptType::Array || b.type() == TScriptType::Array) {
-        if (a.type() != b.type() || a.rawArray()->items.size() != b.rawArray()->items.size())
+        if (a.type() != b.type())
             return false;
-        for (size_t i = 0; i < a.rawArray()->items.size(); ++i)
-            if (!equal(a.rawArray()->items[i], b.rawArray()->items[i]))
-                return false;
-        return true;
+        const std::vector<TScriptValue> &x = a.rawArray()->items, &y = b.rawArray()->items;
+        const auto within = [](const std::vector<TScriptValue> &lItems, const std::vector<TScriptValue> &lSet) {
+            return std::all_of(lItems.begin(), lItems.end(), [&](const TScriptValue &v) { return setHas(lSet, v); });
+        };
+        return within(x, y) && within(y, x);
     }
     return compare(a, b) == 0;
 }
