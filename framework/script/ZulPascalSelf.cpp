@@ -64,6 +64,20 @@ void ZulBindPascalClass(TScriptClass &c)
         return TScriptValue();
     });
     c.method(QStringLiteral("isRunning"), {0, 0}, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).isRunning()); });
+    // Loading or compiling anew while the interpreter runs stops that run at its next poll and
+    // never compiles under it.
+    c.method(QStringLiteral("Clear"), {0, 0}, [](void *p, TScriptArgs &) {
+        pascal(p).Clear();
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("LoadFromFile"), {1, 2}, [](void *p, TScriptArgs &a) {
+        return TScriptValue(pascal(p).LoadFromFile(a[0].toString(), a.count() > 1 ? a[1].toString() : QString()));
+    });
+    c.method(QStringLiteral("LoadFromCode"), {1, 2}, [](void *p, TScriptArgs &a) {
+        return TScriptValue(pascal(p).LoadFromCode(a[0].toString(), a.count() > 1 ? a[1].toString() : QString()));
+    });
+    c.method(QStringLiteral("CompileAndRun"), {1, 1},
+             [](void *p, TScriptArgs &a) { return TScriptValue(pascal(p).CompileAndRun(a[0].toBool())); });
 }
 
 namespace {

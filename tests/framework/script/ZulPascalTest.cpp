@@ -421,6 +421,22 @@ TEST_F(PascalTest, ScriptsReachTheirOwnInterpreterAsSelf)
     EXPECT_TRUE(pascal->RaiseError());
 }
 
+// A script that loads new code into its own interpreter runs on to its end; the code loaded
+// runs at the next compilation, never under the run that loaded it.
+TEST_F(PascalTest, CodeLoadedThroughSelfRunsAtTheNextCompilationNotUnderTheRunningScript)
+{
+    auto pascal = make();
+    ASSERT_TRUE(pascal->LoadFromCode(QStringLiteral("WriteLn(1);\n"
+                                                    "Self.LoadFromCode('WriteLn(2);', '');\n"
+                                                    "WriteLn(3);\n"),
+                                     QString()));
+    pascal->CompileAndRun(true);
+    EXPECT_EQ(fOutput, (QStringList{"1", "3"}));
+    fOutput.clear();
+    ASSERT_TRUE(pascal->CompileAndRun(true)) << fBoxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(fOutput, QStringList{"2"});
+}
+
 namespace {
 
 // Answers the next file dialog shown: picks the file and accepts, or cancels.
