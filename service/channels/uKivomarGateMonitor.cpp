@@ -35,6 +35,12 @@ size_t appendBody(char *lData, size_t lSize, size_t lCount, void *lBody)
     return bytes;
 }
 
+int stopWhenAsked(void *lClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *client = static_cast<const TKVGateClient *>(lClient);
+    return client->Stopping && client->Stopping() ? 1 : 0;
+}
+
 // The status the gate is told: a document that finally failed is sent negated.
 int32_t gateStatus(int32_t lStatus)
 {
@@ -101,6 +107,9 @@ QString TKVGateClient::perform()
     fBody.clear();
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &fBody);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     const bool done = fCurl->perform();
     QString answer = QString::fromUtf8(fBody);
     fBody.clear();
@@ -120,10 +129,11 @@ TKVGateMonitor::TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelH
       fHooks(std::move(lHooks)),
       fImportFolder(APP ? APP->PATH.DATA + QStringLiteral("xml") + QDir::separator() : QString())
 {
+    fClient.Stopping = [this] { return Terminated(); };
     setOnRunLoop([this] { GatePoll(); });
 }
 
-// The worker is stopped before the client it uses goes.
+// A worker frees itself once its body ended, so the client is no longer in use here.
 TKVGateMonitor::~TKVGateMonitor() = default;
 
 QString TKVGateMonitor::Key() const

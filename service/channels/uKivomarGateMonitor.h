@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,9 @@ public:
     QString Get(const QString &lURL);
     // Posts lFields as a multipart form (each part UTF-8, "8bit"). Raises as Get.
     QString Post(const QString &lURL, const TFields &lFields);
+
+    // Asked while a request runs; true gives the request up at once (the program ends).
+    std::function<bool()> Stopping;
 
 private:
     QString perform();

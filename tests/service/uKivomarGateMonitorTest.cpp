@@ -198,12 +198,10 @@ TEST_F(KVGateMonitor, AnswersThatAreNotAListAreLoggedAndQueueNothingBeyondTheFau
         fListAnswer = c.answer;
         fLog.clear();
         fCalls.clear();
-        TKVGateMonitor *m = monitor();
-        poll(m);
+        poll(monitor());
         EXPECT_EQ(fLog, c.log);
         EXPECT_EQ(fCalls.size(), c.jobs);
         EXPECT_TRUE(importFiles().isEmpty());
-        m->Terminate();
     }
 }
 
@@ -221,6 +219,23 @@ TEST_F(KVGateMonitor, AGateOutOfReachIsLoggedAsAConnectionProblem)
     ASSERT_EQ(fLog.size(), 1);
     EXPECT_TRUE(fLog[0].startsWith("KVGateMonitor:-1#Problem z połączeniem z serwerem Kivomar! (")) << fLog[0].toStdString();
     EXPECT_TRUE(fCalls.empty());
+}
+
+// A gate that answers nothing does not hold the program's end: the request is given up as
+// soon as the worker is told to end, not when its time-out runs out.
+TEST_F(KVGateMonitor, ARequestInProgressIsGivenUpWhenTheWorkerEnds)
+{
+    TKVGateMonitor *m = monitor();
+    fPeer.handler = [m](const HttpPeer::Request &) {
+        m->Terminate();
+        HttpPeer::Reply reply;
+        reply.silent = true;
+        return reply;
+    };
+    poll(m);
+    ASSERT_EQ(fLog.size(), 1);
+    EXPECT_TRUE(fLog[0].startsWith("KVGateMonitor:-1#")) << fLog[0].toStdString();
+    EXPECT_TRUE(fLog[0].contains("abort", Qt::CaseInsensitive)) << fLog[0].toStdString();
 }
 
 TEST_F(KVGateMonitor, FinishedGateDocumentsAreReportedAndMarkedSentOnlyWhenTheGateSaysOk)
