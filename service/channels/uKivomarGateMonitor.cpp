@@ -310,6 +310,8 @@ void TKVGateMonitor::takeItems(const QString &lAnswer, int32_t &lTaken)
             if (depth == 2 && xml.name() == u"item") {
                 const int32_t gateId = xml.attributes().value(QStringLiteral("id")).toInt();
                 const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (xml.hasError())
+                    break;  // an item cut short is not a document
                 --depth;
                 takeItem(text.toLatin1(), gateId, folder);
                 ++lTaken;
