@@ -51,13 +51,21 @@ int32_t gateStatus(int32_t lStatus)
 
 // ---- The client ---------------------------------------------------------------------------
 
-TKVGateClient::TKVGateClient() : fCurl(std::make_unique<TZulCurl>()) {}
+TKVGateClient::TKVGateClient() : fShare(curl_share_init())
+{
+    curl_share_setopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+}
 
-TKVGateClient::~TKVGateClient() = default;
+// The handle goes before the share it uses.
+TKVGateClient::~TKVGateClient()
+{
+    fCurl.reset();
+    curl_share_cleanup(fShare);
+}
 
 QString TKVGateClient::Get(const QString &lURL)
 {
-    fCurl->reset();
+    fCurl = std::make_unique<TZulCurl>();
     fCurl->setText(CURLOPT_URL, lURL);
     curl_easy_setopt(fCurl->handle(), CURLOPT_HTTPGET, 1L);
     return perform();
@@ -65,7 +73,7 @@ QString TKVGateClient::Get(const QString &lURL)
 
 QString TKVGateClient::Post(const QString &lURL, const TFields &lFields)
 {
-    fCurl->reset();
+    fCurl = std::make_unique<TZulCurl>();
     fCurl->setText(CURLOPT_URL, lURL);
     curl_mime *form = curl_mime_init(fCurl->handle());
     for (const auto &[name, value] : lFields) {
@@ -94,7 +102,9 @@ QString TKVGateClient::perform()
     fCurl->setText(CURLOPT_REDIR_PROTOCOLS_STR, QStringLiteral("http,https"));
     fCurl->setText(CURLOPT_PROXY, QString());
     fCurl->setText(CURLOPT_USERAGENT, QStringLiteral("zulPrinter"));
-    // An empty name keeps the cookies in the handle, from one request to the next.
+    // The cookies live in the share, from one request to the next; an empty file name
+    // switches them on.
+    curl_easy_setopt(h, CURLOPT_SHARE, fShare);
     fCurl->setText(CURLOPT_COOKIEFILE, QString());
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_0) | long(CURL_SSLVERSION_MAX_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);

@@ -17,8 +17,9 @@
 
 class TZulCurl;
 
-// The gate's HTTP(S) client: cookies kept between requests, no proxy, redirects followed, an
-// error status answered with its body. Every request has a time-out; an answer larger than
+// The gate's HTTP(S) client: cookies kept between requests (in a share, as each request
+// has a fresh handle: libcurl loses track of a reset handle's cookie list), no proxy,
+// redirects followed, an error status answered with its body. Every request has a time-out; an answer larger than
 // the longest a list of jobs may be is given up. Own thread only.
 class TKVGateClient
 {
@@ -41,7 +42,8 @@ public:
 private:
     QString perform();
 
-    std::unique_ptr<TZulCurl> fCurl;
+    std::unique_ptr<TZulCurl> fCurl;  // the request in progress, or the last one
+    void *fShare;  // the cookies (a CURLSH)
     QByteArray fBody;
 };
 

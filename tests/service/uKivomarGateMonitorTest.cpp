@@ -205,6 +205,19 @@ TEST_F(KVGateMonitor, AnswersThatAreNotAListAreLoggedAndQueueNothingBeyondTheFau
     }
 }
 
+TEST_F(KVGateMonitor, TheGatesCookiesAreSentBackAtTheNextRequest)
+{
+    fPeer.handler = [](const HttpPeer::Request &) {
+        return HttpPeer::Reply{200, "Content-Type: text/xml\r\nSet-Cookie: sesja=7f3\r\n", "<root></root>", -1, false};
+    };
+    TKVGateMonitor *m = monitor();
+    poll(m);
+    poll(m);
+    ASSERT_EQ(fPeer.requests().size(), 2);
+    EXPECT_FALSE(fPeer.requests().at(0).headers.contains("cookie"));
+    EXPECT_EQ(fPeer.requests().at(1).headers.value("cookie"), "sesja=7f3");
+}
+
 TEST_F(KVGateMonitor, WithoutAKeyNothingIsSent)
 {
     poll(monitor(QString()));
