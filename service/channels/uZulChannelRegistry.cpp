@@ -2,6 +2,7 @@
 
 #include "uFolderMonitor.h"
 #include "uHTTPMonitor.h"
+#include "uKivomarGateMonitor.h"
 #include "uTCPMonitor.h"
 #include "uZulPrinterSettings.h"
 
@@ -32,7 +33,10 @@ const QList<TZulChannelEntry> &ZulChannels()
          QStringLiteral("xmlmonitor"), true, {}},
         {QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"), false, &TCONFIG::fKVGateMonitor,
          QStringLiteral("kvgatemonitor"), QStringLiteral("/kvgatemonitor [1/0] - uruchomienie monitora Kivomar Gate"),
-         QStringLiteral("kvgatemonitor"), true, {}},
+         QStringLiteral("kvgatemonitor"), true,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TKVGateMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+         }},
         // The shop channel has no command-line switch and keeps its setting under "file".
         {QStringLiteral("AtomStoreMonitor"), QStringLiteral("AtomStoreMonitor"), false, &TCONFIG::fAtomStoreMonitor,
          QString(), QString(), QStringLiteral("atommonitor"), false, {}},

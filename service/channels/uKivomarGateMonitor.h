@@ -1,0 +1,110 @@
+// TKVGateMonitor, the gate channel: a worker that fetches the receipt documents other
+// programs leave for this installation at the maker's job gate, hands them to the job sink
+// (source 9, the gate's id of each document as its sender reference), and posts the result
+// of each finished gate document back to the gate.
+#pragma once
+
+#include "ZulThread.h"
+#include "uZulChannel.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class TZulCurl;
+
+// The gate's HTTP(S) client: cookies kept between requests (in a share, as each request
+// has a fresh handle: libcurl loses track of a reset handle's cookie list), no proxy,
+// redirects followed, an error status answered with its body. Every request has a time-out; an answer larger than
+// the longest a list of jobs may be is given up. Own thread only.
+class TKVGateClient
+{
+public:
+    using TFields = QList<QPair<QString, QString>>;
+
+    TKVGateClient();
+    ~TKVGateClient();
+    TKVGateClient(const TKVGateClient &) = delete;
+    TKVGateClient &operator=(const TKVGateClient &) = delete;
+
+    // The answer's body as UTF-8 text. Raises ZulError when no answer came.
+    QString Get(const QString &lURL);
+    // Posts lFields as a multipart form (each part UTF-8, "8bit"). Raises as Get.
+    QString Post(const QString &lURL, const TFields &lFields);
+
+    // Asked while a request runs; true gives the request up at once (the program ends).
+    std::function<bool()> Stopping;
+
+private:
+    QString perform();
+
+    std::unique_ptr<TZulCurl> fCurl;  // the request in progress, or the last one
+    void *fShare;  // the cookies (a CURLSH)
+    QByteArray fBody;
+};
+
+class TKVGateMonitor : public TZulThread, public IZulChannel
+{
+public:
+    // The gate service's address.
+    static const QString kDefaultGateURL;
+
+    // The worker "KivomarGateMonitor", disabled, with GatePoll as its loop handler, handing
+    // its jobs to lSink, which must outlive it. Of the hooks it uses Database (results) and
+    // Log. Unless lCreateSuspended it starts with the main thread's event loop.
+    TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    ~TKVGateMonitor() override;
+
+    // The installation's gate key; no poll runs while it is empty. Any thread.
+    QString Key() const;
+    void setKey(const QString &lKey);
+    // The gate's address without a trailing "/" (kDefaultGateURL unless set). Any thread.
+    QString GateURL() const;
+    void setGateURL(const QString &lURL);
+    // Where fetched documents are written before they are handed on ("xml" in the data
+    // folder unless set); created when missing. Any thread.
+    QString ImportFolder() const;
+    void setImportFolder(const QString &lFolder);
+    // Nothing when the value does not change; otherwise logs " *** KVGateMonitor: Enabled",
+    // or " *** KVGateMonitor: Disabled" when a running channel is switched off, then
+    // switches the worker.
+    void setEnabled(bool lEnabled);
+
+    // ---- The channel (IZulChannel) ----------------------------------------------------
+    TZulThread &Worker() override { return *this; }
+    // Key from KVGateMonitorKey, Interval from KVGateMonitorFreq.
+    void Configure(const TCONFIG &lConfig) override;
+    void Switch(bool lOn) override { setEnabled(lOn); }
+
+    // A new key from the gate: the rest of an answer starting with "+OK#", else empty (an
+    // error logged).
+    QString genKey();
+
+    // One poll, when the key is set: the results first (GateReport), then the waiting
+    // documents (GateList). Never raises.
+    void GatePoll();
+    // Posts the result of each printed or finally failed gate document not yet reported;
+    // a document the gate acknowledges with "+OK" is marked sent, any other stays for the
+    // next poll.
+    void GateReport();
+    // Fetches the waiting documents and hands each to the sink, then runs the stored jobs.
+    void GateList();
+
+private:
+    TKVGateClient::TFields reportFields(const class TQamTable &lRow, int32_t lStatus) const;
+    void takeItems(const QString &lAnswer, int32_t &lTaken);
+    void takeItem(const QByteArray &lBase64, int32_t lGateId, const QString &lFolder);
+    void log(const QString &lLine) const;
+
+    IZulJobSink &fSink;
+    TZulChannelHooks fHooks;
+    TKVGateClient fClient;
+    mutable std::mutex fMutex;
+    QString fKey;
+    QString fGateURL = kDefaultGateURL;
+    QString fImportFolder;
+};
