@@ -1,5 +1,7 @@
 #include "uZulChannelRegistry.h"
 
+#include "ZulApp.h"
+#include "uFTPMonitor.h"
 #include "uFolderMonitor.h"
 #include "uHTTPMonitor.h"
 #include "uKivomarGateMonitor.h"
@@ -17,7 +19,10 @@ const QList<TZulChannelEntry> &ZulChannels()
          }},
         {QStringLiteral("FTPMonitor"), QStringLiteral("FTPMonitor"), false, &TCONFIG::fFTPMonitor,
          QStringLiteral("ftpmonitor"), QStringLiteral("/ftpmonitor [1/0] - uruchomienie monitora FTP/SFTP"),
-         QStringLiteral("ftpmonitor"), true, {}},
+         QStringLiteral("ftpmonitor"), true,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TFTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, APP ? APP->PATH.DATA : QString());
+         }},
         {QStringLiteral("HTTPServer"), QStringLiteral("HTTPServer"), false, &TCONFIG::fHTTPServer,
          QStringLiteral("httpserver"), QStringLiteral("/httpserver [1/0] - uruchomienie serwera HTTP (WWW)"),
          QStringLiteral("httpmonitor"), true,
