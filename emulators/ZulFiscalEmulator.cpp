@@ -1,6 +1,7 @@
 #include "ZulFiscalEmulator.h"
 
 #include "ZulFiscalEmulatorBase.h"
+#include "ZulFiscalEmulatorNovitusXML.h"
 #include "ZulFiscalEmulatorPosnet.h"
 #include "ZulFiscalEmulatorServer.h"
 
@@ -53,6 +54,8 @@ std::unique_ptr<TZulFiscalEmulatorBase> TZulFiscalEmulator::makeEmulator(const Q
 {
     if (lKey == u"posnet")
         return std::make_unique<TZulFiscalEmulatorPosnet>(*this);
+    if (lKey == u"novitusxml")
+        return std::make_unique<TZulFiscalEmulatorNovitusXML>(*this);
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // The emulator host as the tests drive it: its log lines captured, its clock fixed at
-// 2024-05-17 09:05:07, and clients on loopback that send bytes and read whole Posnet frames.
+// 2024-05-17 09:05:07, and clients on loopback that send bytes and read whole Posnet frames
+// or Novitus XML packets.
 #pragma once
 
 #include "ZulFiscalEmulator.h"
@@ -68,6 +69,19 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (fReceived.count('\x03') < lCount && clock.elapsed() < kEmulatorWaitMs) {
+            if (fSocket.bytesAvailable() == 0 && !fSocket.waitForReadyRead(100) &&
+                fSocket.state() != QAbstractSocket::ConnectedState)
+                break;
+            fReceived += fSocket.readAll();
+        }
+        return std::exchange(fReceived, {});
+    }
+    // What came until lCount Novitus XML packets ended, the connection closed or the time ran out.
+    QByteArray Packets(int lCount = 1)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (fReceived.count("</pakiet>") < lCount && clock.elapsed() < kEmulatorWaitMs) {
             if (fSocket.bytesAvailable() == 0 && !fSocket.waitForReadyRead(100) &&
                 fSocket.state() != QAbstractSocket::ConnectedState)
                 break;
