@@ -3,6 +3,7 @@
 #include "uFolderMonitor.h"
 #include "uHTTPMonitor.h"
 #include "uTCPMonitor.h"
+#include "uXMLMonitor.h"
 #include "uZulPrinterSettings.h"
 
 const QList<TZulChannelEntry> &ZulChannels()
@@ -29,7 +30,10 @@ const QList<TZulChannelEntry> &ZulChannels()
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * { return new TTCPMonitor(lNeeds.Owner, lNeeds.Hooks); }},
         {QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"), false, &TCONFIG::fXMLMonitor,
          QStringLiteral("xmlmonitor"), QStringLiteral("/xmlmonitor [1/0] - uruchomienie monitora XML"),
-         QStringLiteral("xmlmonitor"), true, {}},
+         QStringLiteral("xmlmonitor"), true,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TXMLMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+         }},
         {QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"), false, &TCONFIG::fKVGateMonitor,
          QStringLiteral("kvgatemonitor"), QStringLiteral("/kvgatemonitor [1/0] - uruchomienie monitora Kivomar Gate"),
          QStringLiteral("kvgatemonitor"), true, {}},

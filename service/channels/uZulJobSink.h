@@ -17,6 +17,7 @@ struct TZulJobFile
     QString FoundAs;      // the name under which the channel received it
     QString PrinterName;  // the fiscal printer the channel meant it for; empty: the current one
     int32_t Source = 0;   // the source code of the channel
+    int32_t XmlSource = 0;  // the channel's own sender number (the polled address), 0 when none
 };
 
 class IZulJobSink

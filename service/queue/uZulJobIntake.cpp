@@ -531,7 +531,7 @@ int32_t TZulJobIntake::TakeJob(const TZulJobFile &lJob, QString &lError)
 {
     if (!fContext.Database())
         throw ZulError(QStringLiteral("Brak bazy danych zadań, plik pozostaje: ") + lJob.FoundAs);
-    return ParseFile(lJob.FileName, lJob.FoundAs, false, lJob.Source, lError, 0, lJob.PrinterName);
+    return ParseFile(lJob.FileName, lJob.FoundAs, false, lJob.Source, lError, lJob.XmlSource, lJob.PrinterName);
 }
 
 void TZulJobIntake::SyncToDisk()
