@@ -227,6 +227,19 @@ TEST_F(XMLMonitor, CredentialsGoAsTheAuthenticationMethodSays)
     }
 }
 
+TEST_F(XMLMonitor, CookiesOfAnAnswerGoWithTheNextRequests)
+{
+    fJobReply.headers += "Set-Cookie: sesja=abc123; Path=/\r\n";
+    TXMLMonitorSettings settings;
+    settings.Addresses[0].URL = address("/a");
+    TXMLMonitor *m = monitor(settings);
+    poll(m);
+    poll(m);
+    ASSERT_EQ(fRequests.size(), 2u);
+    EXPECT_FALSE(fRequests[0].headers.contains("cookie"));
+    EXPECT_EQ(fRequests[1].headers.value("cookie"), "sesja=abc123");
+}
+
 TEST_F(XMLMonitor, JobRequestThroughItsOwnFieldCarriesOnlyThatField)
 {
     TXMLMonitorSettings settings;
