@@ -3,6 +3,7 @@
 #include "ZulCurl.h"
 #include "ZulDatabases.h"
 #include "ZulError.h"
+#include "ZulQamTable.h"
 #include "ZulUtils.h"
 #include "ZulXMLReader.h"
 #include "uZulPrinterSettings.h"
@@ -236,7 +237,7 @@ bool TXMLMonitor::ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSett
     TQamDatabase *db = fHooks.Database ? fHooks.Database() : nullptr;
     if (!db)
         return false;
-    const TQamResultData rows = db->RunQuery(
+    const std::unique_ptr<TQamTable> rows = db->GetAll(
         QStringLiteral("SELECT id, premoteid, pstatus, prnodoc, pridn, pridng, pprintdate, perrorcode, perrorstr "
                        "FROM zul_receipts WHERE pstatus IN (%1,%2,%3) AND psend=%4 AND premoteid<>'' "
                        "AND psource=%5 AND pxmlsource=%6 ORDER BY id")
@@ -246,26 +247,23 @@ bool TXMLMonitor::ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSett
             .arg(ZulReportFlag::NotReported)
             .arg(ZulJobSource::XmlUrl)
             .arg(lIndex));
-    if (rows.Rows.isEmpty())
+    if (!rows || rows->GetEOF())
         return false;
-    const auto column = [&rows](const QVariantList &lRow, const char *lName) {
-        return lRow.value(rows.ColumnIndex(QLatin1String(lName))).toString();
-    };
     QString report = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n");
     QList<int64_t> ids;
-    for (const QVariantList &row : rows.Rows) {
-        const int32_t status = column(row, "pstatus").toInt();
-        report += QStringLiteral("  <receipt id=\"") + column(row, "premoteid") + QStringLiteral("\" status=\"") +
+    for (; !rows->GetEOF(); rows->Next()) {
+        const auto column = [&rows](const char *lName) { return rows->FieldByName(QLatin1String(lName)); };
+        const int32_t status = column("pstatus").toInt();
+        report += QStringLiteral("  <receipt id=\"") + column("premoteid") + QStringLiteral("\" status=\"") +
                   QString::number(reportedStatus(status, lSettings.OldStatusVersion)) +
-                  QStringLiteral("\" idreceipt=\"") + column(row, "prnodoc") + QStringLiteral("\" nodoc=\"") +
-                  column(row, "prnodoc") + QStringLiteral("\" ida=\"") + column(row, "pridn") +
-                  QStringLiteral("\" idb=\"") + column(row, "pridng") + QStringLiteral("\" date=\"") +
-                  column(row, "pprintdate") + QLatin1Char('"');
+                  QStringLiteral("\" idreceipt=\"") + column("prnodoc") + QStringLiteral("\" nodoc=\"") +
+                  column("prnodoc") + QStringLiteral("\" ida=\"") + column("pridn") + QStringLiteral("\" idb=\"") +
+                  column("pridng") + QStringLiteral("\" date=\"") + column("pprintdate") + QLatin1Char('"');
         if (status != ZulDocumentStatus::Done)
-            report += QStringLiteral(" errorcode=\"") + column(row, "perrorcode") + QStringLiteral("\" errorstr=\"") +
-                      escapeAngles(column(row, "perrorstr")) + QLatin1Char('"');
+            report += QStringLiteral(" errorcode=\"") + column("perrorcode") + QStringLiteral("\" errorstr=\"") +
+                      escapeAngles(column("perrorstr")) + QLatin1Char('"');
         report += QStringLiteral(" />\r\n");
-        ids.append(column(row, "id").toLongLong());
+        ids.append(column("id").toLongLong());
     }
     report += QStringLiteral("</root>\r\n");
 
