@@ -89,7 +89,10 @@ TXMLMonitor::TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks l
     setOnRunLoop([this] { URLPoll(); });
 }
 
-TXMLMonitor::~TXMLMonitor() = default;
+TXMLMonitor::~TXMLMonitor()
+{
+    curl_share_cleanup(static_cast<CURLSH *>(fCookies));
+}
 
 TXMLMonitorSettings TXMLMonitor::Settings() const
 {
@@ -319,11 +322,13 @@ bool TXMLMonitor::ReportAccepted(const QString &lAnswer)
 TXMLMonitor::TPostResult TXMLMonitor::post(const QString &lURL, const QList<TXMLMonitorField> &lFields,
                                            const TXMLMonitorAddress &lAddress, int32_t lAuthMethod)
 {
-    if (!fCurl)
-        fCurl = std::make_unique<TZulCurl>();
-    TZulCurl &curl = *fCurl;
-    curl.reset();
+    if (!fCookies) {
+        fCookies = curl_share_init();
+        curl_share_setopt(static_cast<CURLSH *>(fCookies), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    }
+    TZulCurl curl;
     CURL *h = curl.handle();
+    curl_easy_setopt(h, CURLOPT_SHARE, fCookies);
     curl.setText(CURLOPT_PROTOCOLS_STR, QStringLiteral("http,https"));
     curl.setText(CURLOPT_REDIR_PROTOCOLS_STR, QStringLiteral("http,https"));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
@@ -371,7 +376,7 @@ TXMLMonitor::TPostResult TXMLMonitor::post(const QString &lURL, const QList<TXML
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     const bool ok = curl.perform();
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);  // the form goes before the handle
     if (!ok)
         return {false, curl.ErrorText()};
     return {true, QString::fromUtf8(answer)};

@@ -12,10 +12,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <mutex>
-
-class TZulCurl;
 
 // One job address with its credentials.
 struct TXMLMonitorAddress
@@ -113,5 +110,6 @@ private:
     TZulChannelHooks fHooks;
     mutable std::mutex fSettingsMutex;
     TXMLMonitorSettings fSettings;
-    std::unique_ptr<TZulCurl> fCurl;  // one handle for all requests, so cookies are kept; own thread
+    // The cookies of all requests (a libcurl share; each request has a handle of its own).
+    void *fCookies = nullptr;
 };

@@ -296,7 +296,7 @@ TEST_F(XMLMonitor, LocalFileAddressIsReadAtEveryPollAndKept)
     EXPECT_TRUE(fRequests.empty());
     ASSERT_EQ(fHanded.size(), 4u);
     for (size_t i : {0u, 2u}) {
-        EXPECT_EQ(fHanded[i].content, "<root><receipts><receipt id=\"L1\"/></receipts></root>");
+        EXPECT_EQ(fHanded[i].content, "<root><receipts><receipt id=\"L1\"/></receipts></root>\r\n");  // the file's lines
         EXPECT_EQ(fHanded[i].xmlSource, 1);
         EXPECT_EQ(fHanded[i + 1].content, "<root><receipts><receipt id=\"T1\"/></receipts></root>");
         EXPECT_EQ(fHanded[i + 1].xmlSource, 2);
