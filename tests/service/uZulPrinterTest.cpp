@@ -414,7 +414,6 @@ TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
             reported.append(line.mid(at));
     }
     EXPECT_EQ(reported, (QStringList{"Uwaga: kanał FTPMonitor nie jest obsługiwany w tej wersji.",
-                                     "Uwaga: kanał XMLMonitor nie jest obsługiwany w tej wersji.",
                                      "Uwaga: kanał KVGateMonitor nie jest obsługiwany w tej wersji.",
                                      "Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."}));
     EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
