@@ -164,7 +164,7 @@ bool HasControlCharacter(const QString &S)
 // ---- TCONFIG -----------------------------------------------------------------------------
 
 TCONFIG::TCONFIG(const QString &lDataFolder)
-    : fFolderFolder(lDataFolder), fDBURL(lDataFolder + QStringLiteral("database.dat"))
+    : fDataFolder(lDataFolder), fFolderFolder(lDataFolder), fDBURL(lDataFolder + QStringLiteral("database.dat"))
 {
     for (const TZulChannelEntry &channel : ZulChannels())
         this->*channel.Switch = channel.Default;

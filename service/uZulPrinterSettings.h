@@ -24,6 +24,8 @@ public:
     // and the service database is lDataFolder + "database.dat".
     explicit TCONFIG(const QString &lDataFolder = QString());
 
+    QString fDataFolder;                                      // the data folder, ending with the separator
+
     bool fTCPServer;                                          // TCPServer, channel switch
     uint16_t fTCPPort = 7361;                                 // TCPServerPort
     QString fTCPPassword = ZulBuiltInPassword();              // TCPServerPass

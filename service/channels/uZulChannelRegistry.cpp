@@ -6,6 +6,7 @@
 #include "uHTTPMonitor.h"
 #include "uKivomarGateMonitor.h"
 #include "uTCPMonitor.h"
+#include "uXMLMonitor.h"
 #include "uZulPrinterSettings.h"
 
 const QList<TZulChannelEntry> &ZulChannels()
@@ -35,7 +36,10 @@ const QList<TZulChannelEntry> &ZulChannels()
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * { return new TTCPMonitor(lNeeds.Owner, lNeeds.Hooks); }},
         {QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"), false, &TCONFIG::fXMLMonitor,
          QStringLiteral("xmlmonitor"), QStringLiteral("/xmlmonitor [1/0] - uruchomienie monitora XML"),
-         QStringLiteral("xmlmonitor"), true, {}},
+         QStringLiteral("xmlmonitor"), true,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TXMLMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+         }},
         {QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"), false, &TCONFIG::fKVGateMonitor,
          QStringLiteral("kvgatemonitor"), QStringLiteral("/kvgatemonitor [1/0] - uruchomienie monitora Kivomar Gate"),
          QStringLiteral("kvgatemonitor"), true,

@@ -17,7 +17,7 @@ struct TZulJobFile
     QString FoundAs;      // the name under which the channel received it
     QString PrinterName;  // the fiscal printer the channel meant it for; empty: the current one
     int32_t Source = 0;   // the source code of the channel
-    int32_t SenderRef = 0;  // the sender's own number for the job (the gate's document id); 0: none
+    int32_t SenderRef = 0;  // the sender's own number for the job (the polled address, the gate's document id); 0: none
 };
 
 class IZulJobSink

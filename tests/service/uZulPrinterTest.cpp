@@ -413,13 +413,13 @@ TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
         if (const qsizetype at = line.indexOf(QStringLiteral("Uwaga: kanał")); at >= 0)
             reported.append(line.mid(at));
     }
-    EXPECT_EQ(reported, (QStringList{"Uwaga: kanał XMLMonitor nie jest obsługiwany w tej wersji.",
-                                     "Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."}));
+    EXPECT_EQ(reported, QStringList{"Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."});
     EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
     EXPECT_TRUE(service.Channel(QStringLiteral("TCPServer"))->Worker().Enabled());
     EXPECT_TRUE(service.Channel(QStringLiteral("HTTPServer"))->Worker().Enabled());
     EXPECT_TRUE(service.Channel(QStringLiteral("KVGateMonitor"))->Worker().Enabled());
     EXPECT_TRUE(service.Channel(QStringLiteral("FTPMonitor"))->Worker().Enabled());
+    EXPECT_TRUE(service.Channel(QStringLiteral("XMLMonitor"))->Worker().Enabled());
 
     // Switched off on the command line they are not reported; the shop channel has no switch.
     fApp.reset();

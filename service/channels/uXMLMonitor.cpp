@@ -1,0 +1,389 @@
+#include "uXMLMonitor.h"
+
+#include "ZulCurl.h"
+#include "ZulDatabases.h"
+#include "ZulError.h"
+#include "ZulQamTable.h"
+#include "ZulUtils.h"
+#include "ZulXMLReader.h"
+#include "uZulPrinterSettings.h"
+#include "uZulPrinterTables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <exception>
+#include <list>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kConnectMs = 10000;
+constexpr int32_t kStallMs = 30000;
+// No answer, however slowly it trickles in, takes longer than this.
+constexpr long kLongestAnswerSeconds = 300;
+
+struct MimeFree
+{
+    void operator()(curl_mime *lMime) const { curl_mime_free(lMime); }
+};
+using Mime = std::unique_ptr<curl_mime, MimeFree>;
+
+// Collects the answer; a write that would pass the limit fails the transfer.
+size_t appendTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
+{
+    auto *answer = static_cast<QByteArray *>(lTarget);
+    if (answer->size() + qsizetype(lSize * lCount) > TXMLMonitor::kMaxAnswerBytes)
+        return 0;
+    answer->append(lData, qsizetype(lSize * lCount));
+    return lSize * lCount;
+}
+
+// Stops a transfer once the channel's worker is being terminated.
+int stopWhenTerminated(void *lMonitor, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<TXMLMonitor *>(lMonitor)->Terminated() ? 1 : 0;
+}
+
+bool hasScheme(const QString &lAddress)
+{
+    return lAddress.startsWith(QLatin1String("http://")) || lAddress.startsWith(QLatin1String("https://"));
+}
+
+// The "name=value" pairs of lText split at ";"; a pair without a name is skipped.
+QList<TXMLMonitorField> pairsOf(const QString &lText, bool lTrim)
+{
+    QList<TXMLMonitorField> fields;
+    for (const QString &pair : lText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? pair : pair.left(eq);
+        const QString value = eq < 0 ? QString() : pair.mid(eq + 1);
+        if (name.trimmed().isEmpty())
+            continue;
+        fields.append(lTrim ? TXMLMonitorField{name.trimmed(), value.trimmed()} : TXMLMonitorField{name, value});
+    }
+    return fields;
+}
+
+// The status a report sends: printed 2 (1 in the old version), failed rows negative.
+int32_t reportedStatus(int32_t lStatus, bool lOldStatusVersion)
+{
+    if (lStatus == ZulDocumentStatus::Done)
+        return lOldStatusVersion ? 1 : 2;
+    return -lStatus;
+}
+
+QString escapeAngles(QString lText)
+{
+    return lText.replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
+}  // namespace
+
+TXMLMonitor::TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended)
+    : TZulThread(lOwner, QStringLiteral("XMLMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks))
+{
+    setOnRunLoop([this] { URLPoll(); });
+}
+
+TXMLMonitor::~TXMLMonitor()
+{
+    curl_share_cleanup(static_cast<CURLSH *>(fCookies));
+}
+
+TXMLMonitorSettings TXMLMonitor::Settings() const
+{
+    std::lock_guard lock(fSettingsMutex);
+    return fSettings;
+}
+
+void TXMLMonitor::setSettings(const TXMLMonitorSettings &lSettings)
+{
+    std::lock_guard lock(fSettingsMutex);
+    fSettings = lSettings;
+}
+
+void TXMLMonitor::setEnabled(bool lEnabled)
+{
+    if (lEnabled == Enabled())
+        return;
+    if (lEnabled)
+        log(QStringLiteral(" *** XMLMonitor: Enabled"));
+    else if (isRunning())
+        log(QStringLiteral(" *** XMLMonitor: Disabled"));
+    TZulThread::setEnabled(lEnabled);
+}
+
+void TXMLMonitor::Configure(const TCONFIG &lConfig)
+{
+    TXMLMonitorSettings settings = Settings();
+    settings.Addresses[0] = {lConfig.fXMLURL1, lConfig.fXMLURL1Login, lConfig.fXMLURL1Pass, settings.Addresses[0].Token};
+    settings.Addresses[1] = {lConfig.fXMLURL2, lConfig.fXMLURL2Login, lConfig.fXMLURL2Pass, settings.Addresses[1].Token};
+    settings.Addresses[2] = {lConfig.fXMLURL3, lConfig.fXMLURL3Login, lConfig.fXMLURL3Pass, settings.Addresses[2].Token};
+    if (!lConfig.fDataFolder.isEmpty())
+        settings.ImportFolder = lConfig.fDataFolder + QStringLiteral("xml/");
+    setSettings(settings);
+    setInterval(lConfig.fFrequency);
+}
+
+void TXMLMonitor::URLPoll()
+{
+    const TXMLMonitorSettings settings = Settings();
+    for (int32_t n = 1; n <= 3; ++n) {
+        if (Terminated())
+            return;
+        if (settings.Addresses[size_t(n - 1)].URL.isEmpty())
+            continue;
+        try {
+            ReportResults(n, settings);
+            if (!Terminated())
+                RequestReceipts(n, settings);
+        } catch (const std::exception &e) {
+            log(QStringLiteral("#XMLMONITOR(ERROR):-1#") + ZulErrorText(e));
+        }
+    }
+}
+
+QString TXMLMonitor::AddressURL(const QString &lAddress)
+{
+    return hasScheme(lAddress) ? lAddress : QStringLiteral("http://") + lAddress;
+}
+
+// An address that is no web address (too long or too short for one, a drive letter or an
+// absolute path, or a document itself) is read locally: an existing file's text, else the
+// address's own text.
+bool TXMLMonitor::localAnswer(const QString &lAddress, QString &lAnswer) const
+{
+    if (hasScheme(lAddress))
+        return false;
+    const bool local = lAddress.size() > 79 || lAddress.size() <= 1 ||
+                       lAddress.at(1) == QLatin1Char(':') || lAddress.startsWith(QLatin1Char('/')) ||
+                       lAddress.contains(QLatin1String("<root"));
+    if (!local)
+        return false;
+    if (lAddress.size() < 100 && QFileInfo(lAddress).isFile() && QFileInfo(lAddress).size() <= kMaxAnswerBytes)
+        lAnswer = TZulUtils::LoadTextFromFile(lAddress);
+    else
+        lAnswer = lAddress;
+    return true;
+}
+
+bool TXMLMonitor::RequestReceipts(int32_t lIndex, const TXMLMonitorSettings &lSettings)
+{
+    const TXMLMonitorAddress &address = lSettings.Addresses[size_t(lIndex - 1)];
+    QString answer;
+    if (!localAnswer(address.URL, answer)) {
+        const QString url = AddressURL(address.URL);
+        QList<TXMLMonitorField> fields;
+        if (!lSettings.InField.isEmpty()) {
+            fields.append({lSettings.InField, lSettings.InParams});
+            log(QStringLiteral("POST ") + url + QStringLiteral(" [") + lSettings.InField + QLatin1Char(':') +
+                lSettings.InParams + QLatin1Char(']'));
+        } else {
+            fields.append({QStringLiteral("cmd"), QStringLiteral("getreceipts")});
+            fields.append(pairsOf(lSettings.InParams, false));
+            log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:getreceipts]"));
+        }
+        const TPostResult result = post(url, fields, address, lSettings.AuthMethod);
+        if (!result.Ok) {
+            log(QStringLiteral("#XMLMONITOR(ERROR):-1#") + result.Answer);
+            return false;
+        }
+        answer = result.Answer;
+    }
+    const QString lower = answer.toLower();
+    if (answer.trimmed().isEmpty() || lower.contains(QLatin1String("<body")) || lower.contains(QLatin1String("<html>"))) {
+        log(QStringLiteral("#XMLMONITOR(ERROR):-2#Nieprawidłowa odpowiedź serwera."));
+        return false;
+    }
+    return queueAnswer(lIndex, answer, lSettings.ImportFolder);
+}
+
+// Writes the answer to a fresh import file, has the sink store it and run it; the file is
+// deleted only once the stored job is on the disk.
+bool TXMLMonitor::queueAnswer(int32_t lIndex, const QString &lAnswer, const QString &lImportFolder)
+{
+    QDir().mkpath(lImportFolder);
+    QString fileName;
+    do {
+        fileName = QDir(lImportFolder).filePath(QStringLiteral("import") +
+                                                QString::number(QRandomGenerator::global()->bounded(99999)) +
+                                                QStringLiteral(".xml"));
+    } while (QFileInfo::exists(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(lAnswer.toUtf8()) < 0 || !file.flush()) {
+        log(QStringLiteral("#XMLMONITOR(ERROR):-1#") + file.errorString());
+        return false;
+    }
+    file.close();
+    TZulJobFile job{fileName, fileName, QString(), ZulJobSource::XmlUrl};
+    job.SenderRef = lIndex;
+    QString error;
+    int32_t id = 0;
+    try {
+        id = fSink.TakeJob(job, error);
+        fSink.SyncToDisk();
+    } catch (...) {
+        QFile::remove(fileName);
+        throw;
+    }
+    QFile::remove(fileName);
+    fSink.RunStoredJobs();
+    return id > 0;
+}
+
+bool TXMLMonitor::ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSettings)
+{
+    TQamDatabase *db = fHooks.Database ? fHooks.Database() : nullptr;
+    if (!db)
+        return false;
+    const std::unique_ptr<TQamTable> rows = db->GetAll(
+        QStringLiteral("SELECT id, premoteid, pstatus, prnodoc, pridn, pridng, pprintdate, perrorcode, perrorstr "
+                       "FROM zul_receipts WHERE pstatus IN (%1,%2,%3) AND psend=%4 AND premoteid<>'' "
+                       "AND psource=%5 AND pxmlsource=%6 ORDER BY id")
+            .arg(ZulDocumentStatus::Done)
+            .arg(ZulDocumentStatus::Retry)
+            .arg(ZulDocumentStatus::Failed)
+            .arg(ZulReportFlag::NotReported)
+            .arg(ZulJobSource::XmlUrl)
+            .arg(lIndex));
+    if (!rows || rows->GetEOF())
+        return false;
+    QString report = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n");
+    QList<int64_t> ids;
+    for (; !rows->GetEOF(); rows->Next()) {
+        const auto column = [&rows](const char *lName) { return rows->FieldByName(QLatin1String(lName)); };
+        const int32_t status = column("pstatus").toInt();
+        report += QStringLiteral("  <receipt id=\"") + column("premoteid") + QStringLiteral("\" status=\"") +
+                  QString::number(reportedStatus(status, lSettings.OldStatusVersion)) +
+                  QStringLiteral("\" idreceipt=\"") + column("prnodoc") + QStringLiteral("\" nodoc=\"") +
+                  column("prnodoc") + QStringLiteral("\" ida=\"") + column("pridn") + QStringLiteral("\" idb=\"") +
+                  column("pridng") + QStringLiteral("\" date=\"") + column("pprintdate") + QLatin1Char('"');
+        if (status != ZulDocumentStatus::Done)
+            report += QStringLiteral(" errorcode=\"") + column("perrorcode") + QStringLiteral("\" errorstr=\"") +
+                      escapeAngles(column("perrorstr")) + QLatin1Char('"');
+        report += QStringLiteral(" />\r\n");
+        ids.append(column("id").toLongLong());
+    }
+    report += QStringLiteral("</root>\r\n");
+
+    const TXMLMonitorAddress &address = lSettings.Addresses[size_t(lIndex - 1)];
+    const QString url = AddressURL(address.URL);
+    QList<TXMLMonitorField> fields;
+    if (!lSettings.OutField.isEmpty()) {
+        static const QRegularExpression wrapper(
+            QStringLiteral("<\\?xml version=\"1\\.0\" encoding=\"utf-8\"\\?>|<root>|</root>"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QString lines = QString(report).remove(wrapper);
+        QString value = lSettings.OutParams;
+        value.replace(QStringLiteral("{%RESULT%}"), lines, Qt::CaseInsensitive);
+        fields.append({lSettings.OutField, value});
+        log(QStringLiteral("POST ") + url + QStringLiteral(" [") + lSettings.OutField + QLatin1Char(':') + value +
+            QLatin1Char(']'));
+    } else {
+        fields.append({QStringLiteral("cmd"), QStringLiteral("results")});
+        fields.append({QStringLiteral("results"), report.trimmed()});
+        fields.append(pairsOf(lSettings.InParams, true));
+        log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:results]"));
+    }
+    const TPostResult result = post(url, fields, address, lSettings.AuthMethod);
+    if (!result.Ok) {
+        log(QStringLiteral("#XMLMONITOR(ERROR):-3#") + result.Answer);
+        return false;
+    }
+    if (!ReportAccepted(result.Answer))
+        return false;
+    for (const int64_t id : ids)
+        db->ExecSQL(QStringLiteral("UPDATE zul_receipts SET psend=1 WHERE id=") + QString::number(id));
+    return true;
+}
+
+bool TXMLMonitor::ReportAccepted(const QString &lAnswer)
+{
+    const QString lower = lAnswer.toLower();
+    if (lower == u"ok" || lAnswer == u"1" || lower.contains(QLatin1String("<root>ok</root>")))
+        return true;
+    try {
+        TXMLDocument document;
+        document.LoadFromCode(lAnswer);
+        document.setActive(true);
+        const IXMLNode *root = document.DocumentElement();
+        return root && root->getText().trimmed().toLower() == u"ok";
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// One multipart form post of UTF-8 text fields sent as 8 bit, with the address's
+// credentials. An HTTP error status is an answer like any other.
+TXMLMonitor::TPostResult TXMLMonitor::post(const QString &lURL, const QList<TXMLMonitorField> &lFields,
+                                           const TXMLMonitorAddress &lAddress, int32_t lAuthMethod)
+{
+    if (!fCookies) {
+        fCookies = curl_share_init();
+        curl_share_setopt(static_cast<CURLSH *>(fCookies), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    }
+    TZulCurl curl;
+    CURL *h = curl.handle();
+    curl_easy_setopt(h, CURLOPT_SHARE, fCookies);
+    curl.setText(CURLOPT_PROTOCOLS_STR, QStringLiteral("http,https"));
+    curl.setText(CURLOPT_REDIR_PROTOCOLS_STR, QStringLiteral("http,https"));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_0) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kLongestAnswerSeconds);
+    curl.setTimeouts(kConnectMs, kStallMs);
+    curl.setText(CURLOPT_PROXY, QString());
+    curl.setText(CURLOPT_COOKIEFILE, QString());
+    curl.setText(CURLOPT_USERAGENT, QStringLiteral("ZulPrinter"));
+    curl.addHeader("Accept: text/html, */*");
+    curl.addHeader("Expect:");
+
+    QList<TXMLMonitorField> fields = lFields;
+    if (lAuthMethod == 0 && !lAddress.Login.isEmpty()) {
+        curl.addHeader("Authorization: Basic " +
+                       TZulUtils::Base64Encode(lAddress.Login + QLatin1Char(':') + lAddress.Pass).toUtf8());
+    } else if (lAuthMethod == 1) {
+        if (!lAddress.Login.trimmed().isEmpty()) {
+            fields.append({QStringLiteral("login"), lAddress.Login.trimmed()});
+            fields.append({QStringLiteral("pass"), lAddress.Pass.trimmed()});
+        } else if (!lAddress.Token.trimmed().isEmpty()) {
+            fields.append({QStringLiteral("token"), lAddress.Token.trimmed()});
+        }
+    }
+    curl.setHeaders();
+
+    Mime form(curl_mime_init(h));
+    std::list<QByteArray> texts;  // libcurl copies names and data, but keep them to the end
+    for (const TXMLMonitorField &field : fields) {
+        curl_mimepart *part = curl_mime_addpart(form.get());
+        const QByteArray &name = texts.emplace_back(field.Name.toUtf8());
+        const QByteArray &value = texts.emplace_back(field.Value.toUtf8());
+        curl_mime_name(part, name.constData());
+        curl_mime_data(part, value.constData(), size_t(value.size()));
+        curl_mime_type(part, "text/plain; charset=utf-8");
+        curl_mime_encoder(part, "8bit");
+    }
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, form.get());
+    curl.setText(CURLOPT_URL, lURL.trimmed());
+    QByteArray answer;
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenTerminated);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    const bool ok = curl.perform();
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);  // the form goes before the handle
+    if (!ok)
+        return {false, curl.ErrorText()};
+    return {true, QString::fromUtf8(answer)};
+}
+
+void TXMLMonitor::log(const QString &lLine) const
+{
+    if (fHooks.Log)
+        fHooks.Log(lLine);
+}

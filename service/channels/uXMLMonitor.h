@@ -1,0 +1,115 @@
+// TXMLMonitor, the polled job addresses channel: a worker that, for each of up to three web
+// addresses of other programs, first posts the results of the finished documents that came
+// from that address, then asks it for new jobs ("getreceipts") and hands the receipt
+// document it answers to the job sink (source 3, the address's number as XML source).
+#pragma once
+
+#include "ZulThread.h"
+#include "uZulChannel.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+// One job address with its credentials.
+struct TXMLMonitorAddress
+{
+    QString URL;  // empty: skipped
+    QString Login;
+    QString Pass;
+    QString Token;  // used with AuthMethod 1
+};
+
+// What the channel's polls use; a poll takes a copy at its start.
+struct TXMLMonitorSettings
+{
+    std::array<TXMLMonitorAddress, 3> Addresses;
+    // 0: Basic authentication when a login is given; 1: login and password, or else the
+    // token, as form fields; other values: no credentials.
+    int32_t AuthMethod = 0;
+    // With InField set, the job request carries the single field InField = InParams;
+    // otherwise InParams holds extra fields of both requests as "name=value" pairs split at ";".
+    QString InField;
+    QString InParams;
+    // With OutField set, the report carries the single field OutField whose value is
+    // OutParams with "{%RESULT%}" replaced by the report's receipt lines.
+    QString OutField;
+    QString OutParams;
+    // A printed document is reported with status 1 instead of 2.
+    bool OldStatusVersion = false;
+    // Where received jobs are written before they are handed on ("xml" under the data folder).
+    QString ImportFolder;
+};
+
+// One form field of a post.
+struct TXMLMonitorField
+{
+    QString Name;
+    QString Value;
+};
+
+class TXMLMonitor : public TZulThread, public IZulChannel
+{
+public:
+    // The worker "XMLMonitor", disabled, with URLPoll as its loop handler, handing its jobs
+    // to lSink, which must outlive it. Of the hooks it uses Database (results are reported
+    // only with one) and Log. Unless lCreateSuspended it starts with the main thread's
+    // event loop.
+    TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    ~TXMLMonitor() override;
+
+    // Any thread; the next poll uses new values.
+    TXMLMonitorSettings Settings() const;
+    void setSettings(const TXMLMonitorSettings &lSettings);
+    // Nothing when the value does not change; otherwise logs " *** XMLMonitor: Enabled",
+    // or " *** XMLMonitor: Disabled" when a running channel is switched off, then switches
+    // the worker.
+    void setEnabled(bool lEnabled);
+
+    // ---- The channel (IZulChannel) ----------------------------------------------------
+    TZulThread &Worker() override { return *this; }
+    // The addresses, logins and passwords from XMLMonitorURL1..3, Interval from Frequency.
+    void Configure(const TCONFIG &lConfig) override;
+    void Switch(bool lOn) override { setEnabled(lOn); }
+
+    // One poll: for each address that is set, in order, its results are reported, then its
+    // jobs requested. Never raises: errors go to the main log.
+    void URLPoll();
+    // Asks address lIndex (1 to 3) for jobs and hands the answer to the sink; true when a
+    // job row was stored.
+    bool RequestReceipts(int32_t lIndex, const TXMLMonitorSettings &lSettings);
+    // Posts the results of the finished, unreported documents of address lIndex; true when
+    // the address accepted them (they are then marked reported).
+    bool ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSettings);
+
+    // Whether an answer to a report accepts it: "ok" in any case, "1", a text containing
+    // "<root>ok</root>" in any case, or an XML document whose root element's text is "ok".
+    static bool ReportAccepted(const QString &lAnswer);
+    // The address with "http://" put in front when it names no scheme.
+    static QString AddressURL(const QString &lAddress);
+
+    // The largest answer taken; a longer one fails as an error.
+    static constexpr qsizetype kMaxAnswerBytes = qsizetype(32) << 20;
+
+private:
+    struct TPostResult
+    {
+        bool Ok = false;
+        QString Answer;  // the answer's body, or the error's text
+    };
+    TPostResult post(const QString &lURL, const QList<TXMLMonitorField> &lFields, const TXMLMonitorAddress &lAddress,
+                     int32_t lAuthMethod);
+    bool localAnswer(const QString &lAddress, QString &lAnswer) const;
+    bool queueAnswer(int32_t lIndex, const QString &lAnswer, const QString &lImportFolder);
+    void log(const QString &lLine) const;
+
+    IZulJobSink &fSink;
+    TZulChannelHooks fHooks;
+    mutable std::mutex fSettingsMutex;
+    TXMLMonitorSettings fSettings;
+    // The cookies of all requests (a libcurl share; each request has a handle of its own).
+    void *fCookies = nullptr;
+};
