@@ -1,7 +1,7 @@
 // Amount text in both directions against the plain conversions it is built on:
 // CorrectD2S beside std::to_chars and QString::number with two fixed places, and
 // CorrectS2D beside QString::toDouble, over the same spread of amounts.
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The password text cipher on the sizes it meets: a settings value (1 KB) and a settings
 // file or script (64 KB), sealed to its Base64 text form and opened again.
-#include "ZulCrypt.h"
+#include "core/ZulCrypt.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // the bench's own, and of the status command "CONNECTED" on a simulated fiscal printer, beside
 // a loop that only splits the same "DATE" lines at "#". Each reports lines per second
 // (items_per_second).
-#include "ZulFiscalPrinter.h"
-#include "uZulCommandInterpreter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "service/commands/uZulCommandInterpreter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // Then a 10 000-row read: GetRows walked row by row with every field read as text, the
 // same query repeated from the query cache, and sqlite3_prepare/step of the same query
 // turning every field into the same text the layer gives and keeping it, as the layer does.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Date recognition: detectDateTime and detectDate over the written forms job files
 // and device replies carry, S2DT over process-format texts, and Qt's own reader of
 // the same fixed-form texts as the baseline.
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The INI store on a settings file of 2 000 lines (100 sections of 19 keys): opening
 // it, reading values through the read cache and by walking the lines, changing a
 // value, and changing a value and saving the whole file.
-#include "ZulIniFiles.h"
+#include "core/ZulIniFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // on the disk once for all of them as after a poll of the folder channel), the file pool
 // splitting them into zul_receipts rows, and the document pool printing them.
 // Reports jobs per second for the whole road and the milliseconds of each stage.
-#include "ZulApp.h"
-#include "ZulDatabases.h"
-#include "uZulPrinter.h"
-#include "uZulPrinterTables.h"
+#include "framework/ZulApp.h"
+#include "database/ZulDatabases.h"
+#include "service/uZulPrinter.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // printer's answer to the error query that follows them, a million packets a run. A driver
 // builds one packet and parses one reply per command; the packet code must stay far below
 // the link's time (about ten such packets a second at 9600 baud).
-#include "ZulNovitusElements.h"
-#include "ZulNovitusPacket.h"
-#include "ZulXMLReader.h"
+#include "devices/fiscal/novitusxml/ZulNovitusElements.h"
+#include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
+#include "core/ZulXMLReader.h"
 
 #include <benchmark/benchmark.h>
 

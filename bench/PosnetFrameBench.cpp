@@ -1,7 +1,7 @@
 // Building Posnet command frames from text with Polish letters and parsing the printer's
 // replies with their fields read back, a million frames a run. A driver builds and parses one
 // frame per exchange; the frame code must stay far below the link's time.
-#include "ZulPosnetFrame.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // own object for the others) and a 1 million character string built by appending.
 // Each script lies in bench/script/; Python and Lua time their own work and print
 // the seconds, so their start-up is left out as the engine's compile is.
-#include "ZulScriptEngine.h"
+#include "script/ZulScriptEngine.h"
 
 #include <QFile>
 #include <QProcess>

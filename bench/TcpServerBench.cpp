@@ -3,9 +3,9 @@
 // the simulated printer; and in the same run the same clients against a bare QTcpServer that
 // echoes each line on the same event loop, as the baseline. Prints commands per second and
 // the 50th and 99th percentile of the time from a command sent to its answer read.
-#include "ZulApp.h"
-#include "uTCPMonitor.h"
-#include "uZulPrinter.h"
+#include "framework/ZulApp.h"
+#include "service/channels/uTCPMonitor.h"
+#include "service/uZulPrinter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // reading the data of the printer's reply frames, a million frames a run. A driver builds one
 // frame per command and reads one reply per query; the frame code must stay far below the
 // link's time (about twenty such frames a second at 9600 baud).
-#include "ZulThermalFrame.h"
+#include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <benchmark/benchmark.h>
 

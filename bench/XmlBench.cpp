@@ -1,7 +1,7 @@
 // Parsing a 1 MB receipt document and a 100 KB form definition with the system's
 // XML reader, beside QXmlStreamReader reading every token of the same UTF-8 bytes.
 // Both start from the bytes, as a job body or a definition file arrives.
-#include "ZulXMLReader.h"
+#include "core/ZulXMLReader.h"
 
 #include <benchmark/benchmark.h>
 

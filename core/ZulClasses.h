@@ -3,7 +3,7 @@
 // the generic named list every subsystem keeps its named collections in.
 #pragma once
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QByteArray>
 #include <QString>

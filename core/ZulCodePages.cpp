@@ -1,6 +1,6 @@
 // Code-page tables: the characters of bytes 80-FF of each page, and their reverse,
 // sorted by character at compile time for the encoding search.
-#include "ZulCodePages.h"
+#include "core/ZulCodePages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "ZulCoreLibImport.h"
+#include "core/ZulCoreLibImport.h"
 
-#include "ZulThreads.h"
+#include "core/ZulThreads.h"
 
 #include <QCoreApplication>
 #include <QDir>

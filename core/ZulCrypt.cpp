@@ -1,11 +1,11 @@
-#include "ZulCrypt.h"
+#include "core/ZulCrypt.h"
 
-#include "ZulCoreLibImport.h"
-#include "ZulDateTime.h"
-#include "ZulError.h"
-#include "ZulTextCipher.h"
-#include "ZulUtils.h"
-#include "ZulTextParse.h"
+#include "core/ZulCoreLibImport.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulError.h"
+#include "platform/companion/ZulTextCipher.h"
+#include "core/ZulUtils.h"
+#include "core/ZulTextParse.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Calendar arithmetic on TDateTime, its process-format texts and its QDateTime
 // conversions. Every moment is first rounded to the millisecond and split into whole
 // days and milliseconds of the day, so that fields, texts and day numbers agree.
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
-#include "ZulFormatSettings.h"
+#include "core/ZulFormatSettings.h"
 
 #include <QStringView>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ZulFormatSettings.h"
+#include "core/ZulFormatSettings.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 // The INI store: reading and detecting the file form, the line walks behind reads and
 // writes, the read cache, and saving through a temporary file.
-#include "ZulIniFiles.h"
+#include "core/ZulIniFiles.h"
 
-#include "ZulCodePages.h"
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
-#include "ZulUtils.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulUtils.h"
 
 #include <QDir>
 #include <QFile>

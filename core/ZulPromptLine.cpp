@@ -1,4 +1,4 @@
-#include "ZulPromptLine.h"
+#include "core/ZulPromptLine.h"
 
 #include <QCoreApplication>
 

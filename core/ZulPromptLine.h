@@ -3,7 +3,7 @@
 // option was registered with, whatever those arguments contain.
 #pragma once
 
-#include "ZulClasses.h"
+#include "core/ZulClasses.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Token lock table and thread registry. Both wait in the system's fixed steps on a
 // condition variable, so a waiter wakes as soon as its token is freed or its thread
 // has left the registry instead of sleeping each step out.
-#include "ZulThreads.h"
+#include "core/ZulThreads.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // The installed message translator, shared by every thread.
-#include "ZulTranslate.h"
+#include "core/ZulTranslate.h"
 
 #include <mutex>
 

@@ -5,8 +5,8 @@
 // each answers the fall-back its comment names.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulDateTime.h"
+#include "core/ZulClasses.h"
+#include "core/ZulDateTime.h"
 
 #include <QByteArray>
 #include <QString>

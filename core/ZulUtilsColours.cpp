@@ -1,8 +1,8 @@
 // Colours: colour texts of window definitions and scripts read into 32-bit values,
 // the two layouts split and built, and colours lightened or darkened.
-#include "ZulError.h"
-#include "ZulTextParse.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "core/ZulTextParse.h"
+#include "core/ZulUtils.h"
 
 #include <algorithm>
 #include <charconv>

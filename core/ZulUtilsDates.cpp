@@ -1,9 +1,9 @@
 // Dates and times of TZulUtils: Unix, Julian, Core Foundation and XML Schema moments,
 // time and interval texts, date keywords, Polish names for people, and the reading
 // of dates written in the forms sales software, printers and shop platforms use.
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QStringView>
 #include <algorithm>

@@ -2,12 +2,12 @@
 // moving, listing and deleting files and folders, ZIP archives, reading text files
 // whose code page nobody declared, writing text and bytes, registry values and the
 // user's folders.
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
-#include "ZulCodePages.h"
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulRegistry.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "platform/ZulRegistry.h"
 
 #include <QDateTime>
 #include <QDir>

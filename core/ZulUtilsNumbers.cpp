@@ -1,9 +1,9 @@
 // Amount and number text: the one half-up rounding rule for amounts, plain amount
 // text in both directions, and the small integer, boolean, fill, SQL-fragment and
 // random helpers. Everything works on local buffers: no shared state, no locale.
-#include "ZulUtils.h"
-#include "ZulFormatSettings.h"
-#include "ZulTextParse.h"
+#include "core/ZulUtils.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulTextParse.h"
 
 #include <QRandomGenerator>
 #include <QVarLengthArray>

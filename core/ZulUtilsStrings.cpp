@@ -1,6 +1,6 @@
 // Splitting, cleaning and encoding texts.
-#include "ZulUtils.h"
-#include "ZulTextParse.h"
+#include "core/ZulUtils.h"
+#include "core/ZulTextParse.h"
 
 #include <QBuffer>
 #include <QIODevice>

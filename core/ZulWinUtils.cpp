@@ -1,8 +1,8 @@
 // The shell operations of TZulWinUtils, and of TZulUtils which passes them on
 // unchanged; the desktop work itself is the platform layer's.
-#include "ZulWinUtils.h"
-#include "ZulShell.h"
-#include "ZulUtils.h"
+#include "core/ZulWinUtils.h"
+#include "platform/ZulShell.h"
+#include "core/ZulUtils.h"
 
 void TZulWinUtils::Execute(const QString &S)
 {

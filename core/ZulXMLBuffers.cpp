@@ -1,9 +1,9 @@
-#include "ZulXMLBuffers.h"
+#include "core/ZulXMLBuffers.h"
 
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulTextParse.h"
-#include "ZulUtils.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "core/ZulTextParse.h"
+#include "core/ZulUtils.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>

@@ -4,9 +4,9 @@
 // holds one keeps it, tree included, whatever the cache does afterwards.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulDateTime.h"
-#include "ZulXMLReader.h"
+#include "core/ZulClasses.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulXMLReader.h"
 
 #include <QMutex>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "ZulXMLIncludes.h"
+#include "core/ZulXMLIncludes.h"
 
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulUtils.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
 
 #include <QFileInfo>
 

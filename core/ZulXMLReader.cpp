@@ -1,11 +1,11 @@
-#include "ZulXMLReader.h"
+#include "core/ZulXMLReader.h"
 
-#include "ZulCodePages.h"
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
-#include "ZulTextParse.h"
-#include "ZulUtils.h"
-#include "ZulXMLIncludes.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulTextParse.h"
+#include "core/ZulUtils.h"
+#include "core/ZulXMLIncludes.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,5 +1,5 @@
 // The description of a database connection and its link text.
-#include "ZulDatabaseLink.h"
+#include "database/ZulDatabaseLink.h"
 
 #include <QFileInfo>
 

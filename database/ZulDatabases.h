@@ -5,17 +5,17 @@
 // retries and logging, and keeps the process-wide registry of open connections.
 #pragma once
 
-#include "ZulDatabaseLink.h"
-#include "ZulDateTime.h"
-#include "ZulDbLocks.h"
-#include "ZulDbResult.h"
-#include "ZulDbWorker.h"
-#include "ZulInsertUpdateRow.h"
-#include "ZulQamEncrypt.h"
-#include "ZulQamTable.h"
-#include "ZulQueryCache.h"
-#include "ZulSqlDialect.h"
-#include "ZulTableMetadata.h"
+#include "database/ZulDatabaseLink.h"
+#include "core/ZulDateTime.h"
+#include "database/ZulDbLocks.h"
+#include "database/ZulDbResult.h"
+#include "database/ZulDbWorker.h"
+#include "database/ZulInsertUpdateRow.h"
+#include "database/ZulQamEncrypt.h"
+#include "database/ZulQamTable.h"
+#include "database/ZulQueryCache.h"
+#include "database/ZulSqlDialect.h"
+#include "database/ZulTableMetadata.h"
 
 #include <QList>
 #include <QLoggingCategory>

@@ -1,11 +1,11 @@
 // Statement execution: the connection lock, ExecSQL with its retries, the lost-connection
 // test, Ping, the last insert id, the trigger hook, logging and the statement counters.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbBackend.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
-#include "ZulSqlStatement.h"
+#include "database/ZulDbBackend.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
+#include "database/ZulSqlStatement.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

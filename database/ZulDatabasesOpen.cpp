@@ -1,14 +1,14 @@
 // Opening connections per server type, the local mirror, the registry of connections,
 // cloning and the SQLite file maintenance functions.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbBackendDbf.h"
-#include "ZulDbBackendQt.h"
-#include "ZulDbBackendSQLite.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
-#include "ZulFirebirdFiles.h"
-#include "ZulSshTunnel.h"
+#include "database/ZulDbBackendDbf.h"
+#include "database/ZulDbBackendQt.h"
+#include "database/ZulDbBackendSQLite.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
+#include "database/ZulFirebirdFiles.h"
+#include "database/ZulSshTunnel.h"
 
 #include <QFile>
 

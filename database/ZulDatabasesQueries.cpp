@@ -1,14 +1,14 @@
 // The query runner and its variants, the one-value readers, the row operations built on
 // them, blob updates, and the query cache's bookkeeping: which statements make cached
 // queries stale, and when a result may be served from or filed in the cache.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbBackend.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
-#include "ZulSqlStatement.h"
-#include "ZulUtils.h"
+#include "database/ZulDbBackend.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
+#include "database/ZulSqlStatement.h"
+#include "core/ZulUtils.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

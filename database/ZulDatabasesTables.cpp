@@ -1,12 +1,12 @@
 // Tables from table descriptions: CREATE and ALTER per server, the table-name list, the
 // column questions the metadata cache answers, the ALTER TABLE translation (with SQLite's
 // table rebuild), and the other table operations.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbBackend.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
-#include "ZulTableDescription.h"
+#include "database/ZulDbBackend.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
+#include "database/ZulTableDescription.h"
 
 #include <QMap>
 #include <QRegularExpression>

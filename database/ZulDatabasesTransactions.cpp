@@ -2,12 +2,12 @@
 // while a SQLite file is locked, a transaction broken by a lost connection is never
 // committed in part, and SQLite transactions of the main and the worker side wait for
 // each other for a bounded time.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbBackend.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
-#include "ZulSqlStatement.h"
+#include "database/ZulDbBackend.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
+#include "database/ZulSqlStatement.h"
 
 #include <QElapsedTimer>
 

@@ -3,8 +3,8 @@
 // statement and answer it fully fetched, control the server transaction, close.
 #pragma once
 
-#include "ZulDbResult.h"
-#include "ZulError.h"
+#include "database/ZulDbResult.h"
+#include "core/ZulError.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The DBF backend on libshp.
-#include "ZulDbBackendDbf.h"
+#include "database/ZulDbBackendDbf.h"
 
-#include "ZulCodePages.h"
-#include "ZulError.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulError.h"
 
 #include <QDate>
 #include <QDir>

@@ -3,7 +3,7 @@
 // supported. Texts are decoded with the code page the file names (Windows-1250 when none).
 #pragma once
 
-#include "ZulDbBackend.h"
+#include "database/ZulDbBackend.h"
 
 #include <atomic>
 

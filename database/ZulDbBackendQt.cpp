@@ -1,10 +1,10 @@
 // Server connections through QtSql drivers.
-#include "ZulDbBackendQt.h"
+#include "database/ZulDbBackendQt.h"
 
-#include "ZulDatabaseLink.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
-#include "ZulSqlDialect.h"
+#include "database/ZulDatabaseLink.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
+#include "database/ZulSqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

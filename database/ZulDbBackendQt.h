@@ -3,7 +3,7 @@
 // connection description. A QtSql connection belongs to the thread that opened it.
 #pragma once
 
-#include "ZulDbBackend.h"
+#include "database/ZulDbBackend.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The SQLite backend on SQLCipher's C API.
 #define SQLITE_HAS_CODEC 1
-#include "ZulDbBackendSQLite.h"
+#include "database/ZulDbBackendSQLite.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QFile>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 // driver is never loaded, since it exports the same sqlite3 symbols.
 #pragma once
 
-#include "ZulDbBackend.h"
+#include "database/ZulDbBackend.h"
 
 #include <atomic>
 #include <cstdint>

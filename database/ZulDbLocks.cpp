@@ -1,7 +1,7 @@
 // Connection locks.
-#include "ZulDbLocks.h"
+#include "database/ZulDbLocks.h"
 
-#include "ZulThreads.h"
+#include "core/ZulThreads.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // The layer's time-outs and pauses.
-#include "ZulDbTimings.h"
+#include "database/ZulDbTimings.h"
 
 #include <chrono>
 #include <thread>

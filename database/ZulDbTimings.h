@@ -2,7 +2,7 @@
 // that a test can shorten them and record the pauses instead of waiting them out.
 #pragma once
 
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // The connection's own thread.
-#include "ZulDbWorker.h"
+#include "database/ZulDbWorker.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <chrono>
 #include <pthread.h>

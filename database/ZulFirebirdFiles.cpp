@@ -1,7 +1,7 @@
 // Embedded Firebird file creation through the client library's C entry points.
-#include "ZulFirebirdFiles.h"
+#include "database/ZulFirebirdFiles.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QLibrary>
 

@@ -1,10 +1,10 @@
 // The insert/update row builder: values in, one statement out.
-#include "ZulInsertUpdateRow.h"
+#include "database/ZulInsertUpdateRow.h"
 
-#include "ZulCrypt.h"
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulUtils.h"
+#include "core/ZulCrypt.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // Column value encryption.
-#include "ZulQamEncrypt.h"
+#include "database/ZulQamEncrypt.h"
 
-#include "ZulCodePages.h"
-#include "ZulCrypt.h"
-#include "ZulDatabases.h"
-#include "ZulError.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulCrypt.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
 
 namespace {
 

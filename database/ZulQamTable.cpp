@@ -1,12 +1,12 @@
 // The result set: navigation, the text form of values, blobs and renderings.
-#include "ZulQamTable.h"
+#include "database/ZulQamTable.h"
 
-#include "ZulCodePages.h"
-#include "ZulDatabases.h"
-#include "ZulDateTime.h"
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
-#include "ZulUtils.h"
+#include "core/ZulCodePages.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulUtils.h"
 
 #include <QBuffer>
 #include <QDir>

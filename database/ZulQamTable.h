@@ -4,7 +4,7 @@
 // (a fixed-width text table and an XML fragment per row).
 #pragma once
 
-#include "ZulDbResult.h"
+#include "database/ZulDbResult.h"
 
 #include <QByteArray>
 #include <QString>

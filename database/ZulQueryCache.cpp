@@ -1,7 +1,7 @@
 // The query cache and the statements that invalidate it.
-#include "ZulQueryCache.h"
+#include "database/ZulQueryCache.h"
 
-#include "ZulSqlStatement.h"
+#include "database/ZulSqlStatement.h"
 
 #include <QMap>
 

@@ -4,7 +4,7 @@
 // same database, so that a write through any of them reaches it.
 #pragma once
 
-#include "ZulDbResult.h"
+#include "database/ZulDbResult.h"
 
 #include <QList>
 #include <QSet>

@@ -1,8 +1,8 @@
 // Dialect rewriting and literals per server family.
-#include "ZulSqlDialect.h"
+#include "database/ZulSqlDialect.h"
 
-#include "ZulError.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
 
 namespace {
 

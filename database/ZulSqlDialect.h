@@ -3,7 +3,7 @@
 // and writes literals (dates, time stamps, quoted texts) the way that server reads them.
 #pragma once
 
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Statement classification and server message classification.
-#include "ZulSqlStatement.h"
+#include "database/ZulSqlStatement.h"
 
 namespace {
 

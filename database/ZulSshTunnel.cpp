@@ -1,8 +1,8 @@
 // The SSH tunnel on libssh: one session, one forwarding thread, one SSH channel per
 // connection made to the local port.
-#include "ZulSshTunnel.h"
+#include "database/ZulSshTunnel.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QDir>
 #include <QFile>

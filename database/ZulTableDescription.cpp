@@ -1,5 +1,5 @@
 // Table descriptions and the SQL text that creates and extends their tables per server.
-#include "ZulTableDescription.h"
+#include "database/ZulTableDescription.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // Only text is made here: TQamDatabase runs it.
 #pragma once
 
-#include "ZulSqlDialect.h"
+#include "database/ZulSqlDialect.h"
 
 #include <QList>
 #include <QString>

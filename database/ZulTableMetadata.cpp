@@ -1,8 +1,8 @@
 // Column metadata from each server's catalogue, and the per-connection cache of it.
-#include "ZulTableMetadata.h"
+#include "database/ZulTableMetadata.h"
 
-#include "ZulDatabases.h"
-#include "ZulError.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The serial settings: copied, read from a section of the settings file, turned into line
 // settings.
-#include "ZulCOMSettings.h"
+#include "devices/ZulCOMSettings.h"
 
-#include "ZulIniFiles.h"
+#include "core/ZulIniFiles.h"
 
 void TCOMSettings::Import(const TCOMSettings &lData)
 {

@@ -2,7 +2,7 @@
 // the fiscal printers and the payment terminals.
 #pragma once
 
-#include "ZulLinkSerial.h"
+#include "platform/ZulLinkSerial.h"
 
 #include <QString>
 

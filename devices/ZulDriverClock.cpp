@@ -1,5 +1,5 @@
 // The system's driver clock: the steady clock and real sleeps.
-#include "ZulDriverClock.h"
+#include "devices/ZulDriverClock.h"
 
 #include <chrono>
 #include <thread>

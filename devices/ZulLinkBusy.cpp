@@ -1,5 +1,5 @@
 // TZulLinkBusy: the link held by one thread at a time, the others waiting or passing.
-#include "ZulLinkBusy.h"
+#include "devices/ZulLinkBusy.h"
 
 #include <chrono>
 

@@ -2,7 +2,7 @@
 // printers and the payment terminals.
 #pragma once
 
-#include "ZulDriverClock.h"
+#include "devices/ZulDriverClock.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The main-thread timer: made there, ticking there, its tick cut off once it is freed.
-#include "ZulMainThreadTimer.h"
+#include "devices/ZulMainThreadTimer.h"
 
 #include <QCoreApplication>
 #include <QThread>

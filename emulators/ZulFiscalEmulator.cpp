@@ -1,9 +1,9 @@
-#include "ZulFiscalEmulator.h"
+#include "emulators/ZulFiscalEmulator.h"
 
-#include "ZulFiscalEmulatorBase.h"
-#include "ZulFiscalEmulatorNovitusXML.h"
-#include "ZulFiscalEmulatorPosnet.h"
-#include "ZulFiscalEmulatorServer.h"
+#include "emulators/ZulFiscalEmulatorBase.h"
+#include "emulators/ZulFiscalEmulatorNovitusXML.h"
+#include "emulators/ZulFiscalEmulatorPosnet.h"
+#include "emulators/ZulFiscalEmulatorServer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // emulator log as a paper roll. The host's own thread does no work.
 #pragma once
 
-#include "ZulThread.h"
+#include "framework/ZulThread.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "ZulFiscalEmulatorBase.h"
+#include "emulators/ZulFiscalEmulatorBase.h"
 
-#include "ZulError.h"
-#include "ZulFiscalEmulator.h"
+#include "core/ZulError.h"
+#include "emulators/ZulFiscalEmulator.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
 // The Novitus XML emulator: reading a request packet, its elements in document order, the
 // receipt on the paper roll and the one answer packet.
-#include "ZulFiscalEmulatorNovitusXML.h"
+#include "emulators/ZulFiscalEmulatorNovitusXML.h"
 
-#include "ZulCodePages.h"
-#include "ZulFiscalEmulator.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulUtils.h"
-#include "ZulXMLReader.h"
+#include "core/ZulCodePages.h"
+#include "emulators/ZulFiscalEmulator.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
 
 #include <cmath>
 #include <exception>

@@ -4,8 +4,8 @@
 // settings file between runs.
 #pragma once
 
-#include "ZulFiscalEmulatorBase.h"
-#include "ZulFiscalEmulatorState.h"
+#include "emulators/ZulFiscalEmulatorBase.h"
+#include "emulators/ZulFiscalEmulatorState.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 // The Posnet emulator: reading and checking a frame, the command table and the commands.
-#include "ZulFiscalEmulatorPosnet.h"
+#include "emulators/ZulFiscalEmulatorPosnet.h"
 
-#include "ZulFiscalEmulator.h"
-#include "ZulPosnetFrame.h"
-#include "ZulUtils.h"
+#include "emulators/ZulFiscalEmulator.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
+#include "core/ZulUtils.h"
 
 #include <QMap>
 

@@ -4,8 +4,8 @@
 // Posnet frame. Its state lives in section "EmulatorPosnet" of the settings file between runs.
 #pragma once
 
-#include "ZulFiscalEmulatorBase.h"
-#include "ZulFiscalEmulatorState.h"
+#include "emulators/ZulFiscalEmulatorBase.h"
+#include "emulators/ZulFiscalEmulatorState.h"
 
 #include <QDateTime>
 #include <QStringList>

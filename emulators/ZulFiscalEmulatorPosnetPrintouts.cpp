@@ -1,8 +1,8 @@
 // The Posnet emulator's printouts: the header and footer around every printout, the time text,
 // and the numbered non-fiscal forms.
-#include "ZulFiscalEmulator.h"
-#include "ZulFiscalEmulatorPosnet.h"
-#include "ZulPosnetEmulatorForms.h"
+#include "emulators/ZulFiscalEmulator.h"
+#include "emulators/ZulFiscalEmulatorPosnet.h"
+#include "emulators/ZulPosnetEmulatorForms.h"
 
 namespace {
 

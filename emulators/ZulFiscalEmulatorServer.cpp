@@ -1,7 +1,7 @@
-#include "ZulFiscalEmulatorServer.h"
+#include "emulators/ZulFiscalEmulatorServer.h"
 
-#include "ZulError.h"
-#include "ZulFiscalEmulatorBase.h"
+#include "core/ZulError.h"
+#include "emulators/ZulFiscalEmulatorBase.h"
 
 #include <QHostAddress>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
-#include "ZulFiscalEmulatorState.h"
+#include "emulators/ZulFiscalEmulatorState.h"
 
-#include "ZulIniFiles.h"
+#include "core/ZulIniFiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ZulPosnetEmulatorForms.h"
+#include "emulators/ZulPosnetEmulatorForms.h"
 
 #include <QMap>
 

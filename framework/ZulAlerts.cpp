@@ -1,5 +1,5 @@
 // The alert queue and the desktop notification centre.
-#include "ZulAlerts.h"
+#include "framework/ZulAlerts.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

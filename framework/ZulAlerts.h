@@ -4,8 +4,8 @@
 // notification alerts go to.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulDateTime.h"
+#include "core/ZulClasses.h"
+#include "core/ZulDateTime.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 // The application base object's start-up and shutdown, and the home window shell.
-#include "ZulApp.h"
+#include "framework/ZulApp.h"
 
-#include "ZulFiles.h"
-#include "ZulFormatSettings.h"
-#include "ZulLang.h"
-#include "ZulNamedMutex.h"
-#include "ZulPascal.h"
-#include "ZulPromptLine.h"
-#include "ZulTranslate.h"
-#include "ZulUtils.h"
-#include "ZulXMLReader.h"
+#include "framework/ZulFiles.h"
+#include "core/ZulFormatSettings.h"
+#include "framework/ZulLang.h"
+#include "platform/ZulNamedMutex.h"
+#include "framework/script/ZulPascal.h"
+#include "core/ZulPromptLine.h"
+#include "core/ZulTranslate.h"
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
 
 #include <QApplication>
 #include <QCoreApplication>

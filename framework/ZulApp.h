@@ -6,10 +6,10 @@
 // window shell.
 #pragma once
 
-#include "ZulAlerts.h"
-#include "ZulBaseApp.h"
-#include "ZulFormVCLMessage.h"
-#include "ZulXMLBuffers.h"
+#include "framework/ZulAlerts.h"
+#include "framework/ZulBaseApp.h"
+#include "framework/ZulFormVCLMessage.h"
+#include "core/ZulXMLBuffers.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ZulBaseApp.h"
+#include "framework/ZulBaseApp.h"
 
 void TZulBaseApp::setDB(TQamDatabase *lDB)
 {

@@ -3,7 +3,7 @@
 // only through the operations below and its DB property; TZulSimpleApp does nothing.
 #pragma once
 
-#include "ZulClasses.h"
+#include "core/ZulClasses.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "ZulCurl.h"
+#include "framework/ZulCurl.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <mutex>
 

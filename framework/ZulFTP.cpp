@@ -1,8 +1,8 @@
-#include "ZulFTP.h"
+#include "framework/ZulFTP.h"
 
-#include "ZulCurl.h"
-#include "ZulError.h"
-#include "ZulUtils.h"
+#include "framework/ZulCurl.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // or write whole text files. Built on libcurl; the connection stays open between calls.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulDateTime.h"
+#include "core/ZulClasses.h"
+#include "core/ZulDateTime.h"
 
 #include <QDate>
 #include <QString>

@@ -3,8 +3,8 @@
 // keeps the forms and job filters they declare by name and priority.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulXMLBuffers.h"
+#include "core/ZulClasses.h"
+#include "core/ZulXMLBuffers.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The message dialog and the message and input boxes built on it.
-#include "ZulFormVCLMessage.h"
+#include "framework/ZulFormVCLMessage.h"
 
-#include "ZulApp.h"
+#include "framework/ZulApp.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,11 +1,11 @@
 // The translation service and the message translation.
-#include "ZulLang.h"
+#include "framework/ZulLang.h"
 
-#include "ZulApp.h"
-#include "ZulCrypt.h"
-#include "ZulIniFiles.h"
-#include "ZulRegistry.h"
-#include "ZulUtils.h"
+#include "framework/ZulApp.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulIniFiles.h"
+#include "platform/ZulRegistry.h"
+#include "core/ZulUtils.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

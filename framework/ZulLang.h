@@ -3,7 +3,7 @@
 // component and answers single look-ups; plus the message translation that fills "%1%".."%5%".
 #pragma once
 
-#include "ZulClasses.h"
+#include "core/ZulClasses.h"
 
 #include <QObject>
 #include <QPointer>

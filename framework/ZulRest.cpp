@@ -1,9 +1,9 @@
-#include "ZulRest.h"
+#include "framework/ZulRest.h"
 
-#include "ZulCodePages.h"
-#include "ZulCurl.h"
-#include "ZulError.h"
-#include "ZulUtils.h"
+#include "core/ZulCodePages.h"
+#include "framework/ZulCurl.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // unique name that ends them all within a time budget at shutdown.
 #pragma once
 
-#include "ZulClasses.h"
+#include "core/ZulClasses.h"
 
 #include <QString>
 #include <QThread>

@@ -5,7 +5,7 @@
 // queue, handing every command of the reply to the application object as well.
 #pragma once
 
-#include "ZulThread.h"
+#include "framework/ZulThread.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,5 @@
 // The file claim on flock(2).
-#include "ZulFileClaim.h"
+#include "platform/ZulFileClaim.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

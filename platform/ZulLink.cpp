@@ -1,5 +1,5 @@
 // Reads common to every device link: bytes kept back between frames and the error text.
-#include "ZulLink.h"
+#include "platform/ZulLink.h"
 
 #include <algorithm>
 #include <cstring>

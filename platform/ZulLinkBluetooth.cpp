@@ -1,6 +1,6 @@
 // Bluetooth RFCOMM link. The few kernel definitions it needs are declared here, so that
 // building needs no Bluetooth development package.
-#include "ZulLinkBluetooth.h"
+#include "platform/ZulLinkBluetooth.h"
 
 #include <QDir>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // within a time-out. Finding the device and its channel is the caller's work.
 #pragma once
 
-#include "ZulLinkDescriptor.h"
+#include "platform/ZulLinkDescriptor.h"
 
 #include <QString>
 

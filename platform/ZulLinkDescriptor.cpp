@@ -1,5 +1,5 @@
 // Reads and writes on a non-blocking descriptor under poll(), woken by close().
-#include "ZulLinkDescriptor.h"
+#include "platform/ZulLinkDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>

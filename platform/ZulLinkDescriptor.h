@@ -3,7 +3,7 @@
 // close() from another thread ends a wait at once. Each kind of link adds its own open().
 #pragma once
 
-#include "ZulLink.h"
+#include "platform/ZulLink.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,5 +1,5 @@
 // Serial link on a terminal device: raw termios, exclusive hold, optional RS-485.
-#include "ZulLinkSerial.h"
+#include "platform/ZulLinkSerial.h"
 
 #include <cerrno>
 #include <fcntl.h>

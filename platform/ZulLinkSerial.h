@@ -3,7 +3,7 @@
 // RS-485), held exclusively so that two drivers cannot share a port by accident.
 #pragma once
 
-#include "ZulLinkDescriptor.h"
+#include "platform/ZulLinkDescriptor.h"
 
 #include <termios.h>
 

@@ -1,5 +1,5 @@
 // TCP link: non-blocking connect under a deadline, then the shared descriptor I/O.
-#include "ZulLinkTcp.h"
+#include "platform/ZulLinkTcp.h"
 
 #include <cerrno>
 #include <memory>

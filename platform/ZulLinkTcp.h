@@ -2,7 +2,7 @@
 // time-out, with Nagle's delay off so that short frames leave at once.
 #pragma once
 
-#include "ZulLinkDescriptor.h"
+#include "platform/ZulLinkDescriptor.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The named mutex on flock(2).
-#include "ZulNamedMutex.h"
+#include "platform/ZulNamedMutex.h"
 
-#include "ZulRuntimeFolder.h"
+#include "platform/ZulRuntimeFolder.h"
 
 #include <QUrl>
 

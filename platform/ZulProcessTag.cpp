@@ -1,6 +1,6 @@
 // Process tags from /proc: the boot id and the start time of a process in clock ticks since
 // the boot, which never repeat for one boot.
-#include "ZulProcessTag.h"
+#include "platform/ZulProcessTag.h"
 
 #include <QFile>
 #include <QSysInfo>

@@ -1,5 +1,5 @@
 // The per-user registry on a QSettings INI file.
-#include "ZulRegistry.h"
+#include "platform/ZulRegistry.h"
 
 #include <QSettings>
 

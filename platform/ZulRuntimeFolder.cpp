@@ -1,6 +1,6 @@
 // The runtime folder on POSIX calls: the folder is opened without following links and
 // checked through its descriptor, so nothing can swap it between the check and the use.
-#include "ZulRuntimeFolder.h"
+#include "platform/ZulRuntimeFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The desktop hand-off goes through xdg-open, started detached so the caller never
 // waits on the opened application; the folder picker is Qt's own dialog.
-#include "ZulShell.h"
+#include "platform/ZulShell.h"
 
 #include <QApplication>
 #include <QDir>

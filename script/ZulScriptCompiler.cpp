@@ -1,7 +1,7 @@
-#include "ZulScriptCompiler.h"
+#include "script/ZulScriptCompiler.h"
 
-#include "ZulScriptEval.h"
-#include "ZulScriptLexer.h"
+#include "script/ZulScriptEval.h"
+#include "script/ZulScriptLexer.h"
 
 #include <map>
 

@@ -2,8 +2,8 @@
 // name to a slot, routine or host entry, giving the tree the evaluator runs.
 #pragma once
 
-#include "ZulScriptEngine.h"
-#include "ZulScriptNodes.h"
+#include "script/ZulScriptEngine.h"
+#include "script/ZulScriptNodes.h"
 
 struct TScriptCompileError
 {

@@ -1,4 +1,4 @@
-#include "ZulScriptContext.h"
+#include "script/ZulScriptContext.h"
 
 TScriptContext::TScriptContext(TScriptLimits limits)
 {

@@ -4,7 +4,7 @@
 // by the host ends the run with an error no script handler can catch.
 #pragma once
 
-#include "ZulScriptValue.h"
+#include "script/ZulScriptValue.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "ZulScriptEngine.h"
+#include "script/ZulScriptEngine.h"
 
-#include "ZulScriptCompiler.h"
-#include "ZulScriptEval.h"
+#include "script/ZulScriptCompiler.h"
+#include "script/ZulScriptEval.h"
 
 QString TScriptError::text() const
 {

@@ -6,9 +6,9 @@
 // the engine while it runs, but must not compile() then.
 #pragma once
 
-#include "ZulScriptContext.h"
-#include "ZulScriptHost.h"
-#include "ZulScriptValue.h"
+#include "script/ZulScriptContext.h"
+#include "script/ZulScriptHost.h"
+#include "script/ZulScriptValue.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "ZulScriptEval.h"
+#include "script/ZulScriptEval.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 // record, found once per class or record type and kept in the node.
 #pragma once
 
-#include "ZulScriptNodes.h"
+#include "script/ZulScriptNodes.h"
 
 // ---- values and variables
 

@@ -1,7 +1,7 @@
-#include "ZulScriptFormat.h"
+#include "script/ZulScriptFormat.h"
 
-#include "ZulDateTime.h"
-#include "ZulFormatSettings.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulFormatSettings.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // rounding of a double (half away from zero, on the double's exact value).
 #pragma once
 
-#include "ZulScriptValue.h"
+#include "script/ZulScriptValue.h"
 
 #include <vector>
 

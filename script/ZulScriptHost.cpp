@@ -1,6 +1,6 @@
-#include "ZulScriptHost.h"
+#include "script/ZulScriptHost.h"
 
-#include "ZulScriptNodes.h"
+#include "script/ZulScriptNodes.h"
 
 #include <array>
 #include <atomic>

@@ -3,7 +3,7 @@
 // script's names against the libraries it was given before the script runs.
 #pragma once
 
-#include "ZulScriptValue.h"
+#include "script/ZulScriptValue.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "ZulScriptLexer.h"
+#include "script/ZulScriptLexer.h"
 
 #include <QHash>
 

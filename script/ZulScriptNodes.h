@@ -4,8 +4,8 @@
 // the engine.
 #pragma once
 
-#include "ZulScriptContext.h"
-#include "ZulScriptHost.h"
+#include "script/ZulScriptContext.h"
+#include "script/ZulScriptHost.h"
 
 #include <QHash>
 

@@ -1,10 +1,10 @@
 // The runtime library: the exception classes and the string, number, date and
 // variant routines a shop script uses, with Delphi's meaning.
-#include "ZulScriptEngine.h"
-#include "ZulScriptFormat.h"
-#include "ZulScriptNodes.h"
+#include "script/ZulScriptEngine.h"
+#include "script/ZulScriptFormat.h"
+#include "script/ZulScriptNodes.h"
 
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
 #include <cmath>
 #include <random>

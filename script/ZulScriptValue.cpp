@@ -1,6 +1,6 @@
-#include "ZulScriptValue.h"
+#include "script/ZulScriptValue.h"
 
-#include "ZulScriptHost.h"
+#include "script/ZulScriptHost.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The card-payment dialog's layout, its timers' ticks and its buttons.
-#include "mTerminalForm.h"
+#include "service/mTerminalForm.h"
 
-#include "ZulError.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulPaymentTerminal.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "core/ZulUtils.h"
 
 #include <QCloseEvent>
 #include <QFont>

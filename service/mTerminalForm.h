@@ -5,7 +5,7 @@
 // before the request goes out; a payment whose end was not read is left for a person.
 #pragma once
 
-#include "uZulTransactionLog.h"
+#include "service/queue/uZulTransactionLog.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // The wait window's layout.
-#include "mWait.h"
+#include "service/mWait.h"
 
 #include <QFont>
 #include <QGuiApplication>

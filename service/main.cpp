@@ -1,9 +1,9 @@
 // Program entry, the main block: brings the application base object up, builds the home
 // window and runs the message loop until the home window closes or the process is told to
 // end (SIGTERM, SIGINT); then takes the program down in order.
-#include "ZulApp.h"
-#include "ZulRuntimeFolder.h"
-#include "uZulPrinter.h"
+#include "framework/ZulApp.h"
+#include "platform/ZulRuntimeFolder.h"
+#include "service/uZulPrinter.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

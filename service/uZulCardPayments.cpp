@@ -1,10 +1,10 @@
-#include "uZulCardPayments.h"
+#include "service/uZulCardPayments.h"
 
-#include "ZulDatabases.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulPaymentTerminal.h"
-#include "uZulPrinterDevices.h"
-#include "uZulServiceText.h"
+#include "database/ZulDatabases.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "service/uZulPrinterDevices.h"
+#include "service/uZulServiceText.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

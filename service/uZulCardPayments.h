@@ -3,8 +3,8 @@
 // writes the transaction log (zul_trans) for it and for transactions met at a connect.
 #pragma once
 
-#include "ZulDriverClock.h"
-#include "mTerminalForm.h"
+#include "devices/ZulDriverClock.h"
+#include "service/mTerminalForm.h"
 
 #include <QPointer>
 #include <QString>

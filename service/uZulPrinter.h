@@ -4,11 +4,11 @@
 // the job queue's context.
 #pragma once
 
-#include "ZulBaseApp.h"
-#include "uZulPrinterDevices.h"
-#include "uZulChannel.h"
-#include "uZulPrinterSettings.h"
-#include "uZulQueueContext.h"
+#include "framework/ZulBaseApp.h"
+#include "service/uZulPrinterDevices.h"
+#include "service/channels/uZulChannel.h"
+#include "service/uZulPrinterSettings.h"
+#include "service/queue/uZulQueueContext.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // The device lists' thread rules and the numbered device sections.
-#include "uZulPrinterDevices.h"
+#include "service/uZulPrinterDevices.h"
 
-#include "ZulIniFiles.h"
+#include "core/ZulIniFiles.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,8 +1,8 @@
 // The service's emulator host: made at the first fiscal-printer rebuild, set from the settings
 // at every rebuild, and freed with the service when it has not ended before.
-#include "ZulFiscalEmulator.h"
-#include "uZulPrinter.h"
-#include "uZulPrinterLogs.h"
+#include "emulators/ZulFiscalEmulator.h"
+#include "service/uZulPrinter.h"
+#include "service/uZulPrinterLogs.h"
 
 #include <utility>
 

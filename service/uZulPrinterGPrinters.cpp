@@ -1,10 +1,10 @@
 // The application object's page printers: the list built from the settings' "GPrinter"
 // sections, its lookups and the current page printer.
-#include "uZulPrinter.h"
+#include "service/uZulPrinter.h"
 
-#include "ZulApp.h"
-#include "ZulIniFiles.h"
-#include "uGPrinter.h"
+#include "framework/ZulApp.h"
+#include "core/ZulIniFiles.h"
+#include "devices/gprinter/uGPrinter.h"
 
 #include <exception>
 

@@ -1,8 +1,8 @@
 // The four logs: daily files, memo views and the hand-off of lines to the main thread.
-#include "uZulPrinterLogs.h"
+#include "service/uZulPrinterLogs.h"
 
-#include "ZulFormatSettings.h"
-#include "uZulSecretMask.h"
+#include "core/ZulFormatSettings.h"
+#include "service/uZulSecretMask.h"
 
 #include <QCoreApplication>
 #include <QFile>

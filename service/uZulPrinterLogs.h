@@ -4,8 +4,8 @@
 // on the main thread, to which other threads hand their lines without waiting.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulDateTime.h"
+#include "core/ZulClasses.h"
+#include "core/ZulDateTime.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -2,15 +2,15 @@
 // TQamFiscalPrinter), its settings record TCONFIG, the device lists and the device
 // classes TZulFiscalPrinter, TZulPaymentTerminal, TZulGPrinter and TZulScanner.
 
-#include "uZulPrinter.h"
+#include "service/uZulPrinter.h"
 
-#include "ZulFiscalPrinter.h"
-#include "ZulPascal.h"
-#include "ZulPascalBind.h"
-#include "ZulPascalSurface.h"
-#include "ZulPaymentTerminal.h"
-#include "uGPrinter.h"
-#include "uScanner.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulPascalSurface.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "devices/gprinter/uGPrinter.h"
+#include "devices/scanner/uScanner.h"
 
 #define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
 #define ZUL_READ(cls, C, N) ZulBindProperty<&C::N>(cls, QStringLiteral(#N))

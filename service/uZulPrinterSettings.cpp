@@ -1,12 +1,12 @@
 // The settings record, its reading from the settings file, the settings file of a fresh
 // install, the overrides of one run and the automatic start entry.
-#include "uZulPrinterSettings.h"
+#include "service/uZulPrinterSettings.h"
 
-#include "ZulError.h"
-#include "ZulIniFiles.h"
-#include "ZulPromptLine.h"
-#include "ZulXMLReader.h"
-#include "uZulChannelRegistry.h"
+#include "core/ZulError.h"
+#include "core/ZulIniFiles.h"
+#include "core/ZulPromptLine.h"
+#include "core/ZulXMLReader.h"
+#include "service/channels/uZulChannelRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // switch, the program definition) and the home window's size in section "Window".
 #pragma once
 
-#include "ZulClasses.h"
-#include "uZulCommandHost.h"
+#include "core/ZulClasses.h"
+#include "service/commands/uZulCommandHost.h"
 
 #include <QString>
 

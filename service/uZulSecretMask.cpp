@@ -1,7 +1,7 @@
 // The masking of secrets in log lines, command answers and the settings text.
-#include "uZulSecretMask.h"
+#include "service/uZulSecretMask.h"
 
-#include "ZulDatabaseLink.h"
+#include "database/ZulDatabaseLink.h"
 
 #include <QRegularExpression>
 

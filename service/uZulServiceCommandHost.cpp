@@ -1,7 +1,7 @@
-#include "uZulServiceCommandHost.h"
+#include "service/uZulServiceCommandHost.h"
 
-#include "ZulApp.h"
-#include "uZulPrinter.h"
+#include "framework/ZulApp.h"
+#include "service/uZulPrinter.h"
 
 #include <QThread>
 

@@ -3,7 +3,7 @@
 // keeps the main thread's queued calls served, the database, the settings file and the pools.
 #pragma once
 
-#include "uZulCommandHost.h"
+#include "service/commands/uZulCommandHost.h"
 
 class TQamFiscalPrinter;
 

@@ -2,7 +2,7 @@
 // the moment a row is written.
 #pragma once
 
-#include "ZulTranslate.h"
+#include "core/ZulTranslate.h"
 
 #include <QDateTime>
 #include <QString>

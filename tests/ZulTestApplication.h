@@ -3,7 +3,7 @@
 // widgets. A test that made its own application first keeps it.
 #pragma once
 
-#include "ZulRuntimeFolder.h"
+#include "platform/ZulRuntimeFolder.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "ZulHtmlPdf.h"
+#include "devices/gprinter/ZulHtmlPdf.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QIODevice>
 #include <QPageLayout>

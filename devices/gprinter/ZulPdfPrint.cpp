@@ -1,6 +1,6 @@
-#include "ZulPdfPrint.h"
+#include "devices/gprinter/ZulPdfPrint.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "uGPrinter.h"
+#include "devices/gprinter/uGPrinter.h"
 
-#include "ZulError.h"
-#include "ZulHtmlPdf.h"
-#include "ZulIniFiles.h"
-#include "ZulTranslate.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "devices/gprinter/ZulHtmlPdf.h"
+#include "core/ZulIniFiles.h"
+#include "core/ZulTranslate.h"
+#include "core/ZulUtils.h"
 
 #include <QFileInfo>
 #include <QPrinterInfo>

@@ -3,9 +3,9 @@
 // out into a PDF first and printed the same way.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulPdfPrint.h"
+#include "core/ZulClasses.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/gprinter/ZulPdfPrint.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // zulsane's runs: the device list, and one scan read from the child's header and PNM image.
-#include "ZulSaneSession.h"
+#include "devices/scanner/ZulSaneSession.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // The scan window: Scan starts the acquisition and stays disabled; Cancel ends it.
-#include "ZulScanWindow.h"
+#include "devices/scanner/ZulScanWindow.h"
 
-#include "ZulTranslate.h"
+#include "core/ZulTranslate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

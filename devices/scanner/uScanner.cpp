@@ -1,13 +1,13 @@
 // The scanner: connection, the scan row and its outcome, the acquisition on a worker thread.
-#include "uScanner.h"
+#include "devices/scanner/uScanner.h"
 
-#include "ZulDatabases.h"
-#include "ZulDateTime.h"
-#include "ZulError.h"
-#include "ZulIniFiles.h"
-#include "ZulSaneSession.h"
-#include "ZulScanWindow.h"
-#include "ZulTranslate.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulError.h"
+#include "core/ZulIniFiles.h"
+#include "devices/scanner/ZulSaneSession.h"
+#include "devices/scanner/ZulScanWindow.h"
+#include "core/ZulTranslate.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 // for is swept to 6 with 999 "Timout!" by a later scan.
 #pragma once
 
-#include "ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
 #include <QDateTime>
 #include <QImage>

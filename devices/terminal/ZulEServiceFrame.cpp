@@ -1,7 +1,7 @@
 // The eService frame: building, the LRC, the reply reader, parsing and the readable dump.
-#include "ZulEServiceFrame.h"
+#include "devices/terminal/ZulEServiceFrame.h"
 
-#include "ZulCodePages.h"
+#include "core/ZulCodePages.h"
 
 namespace ZulEService {
 

@@ -1,7 +1,7 @@
 // The eService status, result and error tables.
-#include "ZulEServiceTexts.h"
+#include "devices/terminal/ZulEServiceTexts.h"
 
-#include "ZulErrorTable.h"
+#include "devices/fiscal/front/ZulErrorTable.h"
 
 namespace {
 

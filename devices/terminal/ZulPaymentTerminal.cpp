@@ -1,14 +1,14 @@
 // The payment-terminal front: protocol choice and connection, the guarded call of every
 // terminal operation, the card slip, the idle drop and the class functions.
-#include "ZulPaymentTerminal.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
 
-#include "ZulError.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulFormatSettings.h"
-#include "ZulIniFiles.h"
-#include "ZulMainThreadTimer.h"
-#include "ZulPaymentTerminalEService.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulIniFiles.h"
+#include "devices/ZulMainThreadTimer.h"
+#include "devices/terminal/ZulPaymentTerminalEService.h"
+#include "core/ZulUtils.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -5,11 +5,11 @@
 // nobody asked, and prints the card slip of a transaction on a fiscal printer.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulCOMSettings.h"
-#include "ZulFiscalPrinterBase.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulPaymentTerminalBase.h"
+#include "core/ZulClasses.h"
+#include "devices/ZulCOMSettings.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/terminal/ZulPaymentTerminalBase.h"
 
 #include <QString>
 #include <QStringList>

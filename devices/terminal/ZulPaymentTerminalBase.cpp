@@ -1,9 +1,9 @@
 // The payment-terminal protocol base: the operations a protocol must override, the serial
 // settings, the links and the state the front reads.
-#include "ZulPaymentTerminalBase.h"
+#include "devices/terminal/ZulPaymentTerminalBase.h"
 
-#include "ZulError.h"
-#include "ZulIniFiles.h"
+#include "core/ZulError.h"
+#include "core/ZulIniFiles.h"
 
 #include <QFileInfo>
 

@@ -4,10 +4,10 @@
 // and the TCP client.
 #pragma once
 
-#include "ZulCOMSettings.h"
-#include "ZulDriverClock.h"
-#include "ZulLinkSerial.h"
-#include "ZulLinkTcp.h"
+#include "devices/ZulCOMSettings.h"
+#include "devices/ZulDriverClock.h"
+#include "platform/ZulLinkSerial.h"
+#include "platform/ZulLinkTcp.h"
 
 #include <QString>
 #include <QStringList>

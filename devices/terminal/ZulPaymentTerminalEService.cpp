@@ -1,13 +1,13 @@
 // The eService protocol: requests under the link's busy state, the reply read whole and
 // checked, the status, end and information replies decoded, the connect sequence and the
 // idle status poll.
-#include "ZulPaymentTerminalEService.h"
+#include "devices/terminal/ZulPaymentTerminalEService.h"
 
-#include "ZulEServiceFrame.h"
-#include "ZulError.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulLink.h"
-#include "ZulMainThreadTimer.h"
+#include "devices/terminal/ZulEServiceFrame.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "platform/ZulLink.h"
+#include "devices/ZulMainThreadTimer.h"
 
 #include <algorithm>
 #include <optional>

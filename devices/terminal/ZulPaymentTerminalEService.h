@@ -3,9 +3,9 @@
 // information replies decoded; a status poll after 30 idle seconds.
 #pragma once
 
-#include "ZulEServiceTexts.h"
-#include "ZulLinkBusy.h"
-#include "ZulPaymentTerminalBase.h"
+#include "devices/terminal/ZulEServiceTexts.h"
+#include "devices/ZulLinkBusy.h"
+#include "devices/terminal/ZulPaymentTerminalBase.h"
 
 #include <QString>
 #include <QStringList>

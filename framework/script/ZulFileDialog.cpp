@@ -1,4 +1,4 @@
-#include "ZulFileDialog.h"
+#include "framework/script/ZulFileDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

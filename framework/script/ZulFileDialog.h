@@ -5,7 +5,7 @@
 // the active window when the script calls Execute.
 #pragma once
 
-#include "ZulClasses.h"
+#include "core/ZulClasses.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,15 +1,15 @@
-#include "ZulPascal.h"
+#include "framework/script/ZulPascal.h"
 
-#include "ZulApp.h"
-#include "ZulBaseApp.h"
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulFileDialog.h"
-#include "ZulPascalCode.h"
-#include "ZulPascalSelf.h"
-#include "ZulPascalSurface.h"
-#include "ZulUtils.h"
-#include "ZulXMLReader.h"
+#include "framework/ZulApp.h"
+#include "framework/ZulBaseApp.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "framework/script/ZulFileDialog.h"
+#include "framework/script/ZulPascalCode.h"
+#include "framework/script/ZulPascalSelf.h"
+#include "framework/script/ZulPascalSurface.h"
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -7,9 +7,9 @@
 // them; the process-wide list of live interpreters is guarded.
 #pragma once
 
-#include "ZulClasses.h"
-#include "ZulPascalLibs.h"
-#include "ZulScriptEngine.h"
+#include "core/ZulClasses.h"
+#include "framework/script/ZulPascalLibs.h"
+#include "script/ZulScriptEngine.h"
 
 #include <QHash>
 #include <QString>

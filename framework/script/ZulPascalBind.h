@@ -6,7 +6,7 @@
 // must have that parent's C++ class as its first base.
 #pragma once
 
-#include "ZulScriptHost.h"
+#include "script/ZulScriptHost.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "ZulPascalCode.h"
+#include "framework/script/ZulPascalCode.h"
 
-#include "ZulCrypt.h"
-#include "ZulUtils.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulUtils.h"
 
 #include <QDataStream>
 #include <QDir>

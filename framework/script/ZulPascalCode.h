@@ -11,7 +11,7 @@
 // A file with another magic or version, a wrong digest or a short body reads as nothing.
 #pragma once
 
-#include "ZulPascalLibs.h"
+#include "framework/script/ZulPascalLibs.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "ZulPascalLibs.h"
+#include "framework/script/ZulPascalLibs.h"
 
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulPascalCode.h"
-#include "ZulUtils.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "framework/script/ZulPascalCode.h"
+#include "core/ZulUtils.h"
 
 #include <QDir>
 #include <QFile>

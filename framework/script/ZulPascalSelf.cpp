@@ -1,7 +1,7 @@
-#include "ZulPascalSelf.h"
+#include "framework/script/ZulPascalSelf.h"
 
-#include "ZulFileDialog.h"
-#include "ZulPascal.h"
+#include "framework/script/ZulFileDialog.h"
+#include "framework/script/ZulPascal.h"
 
 namespace {
 

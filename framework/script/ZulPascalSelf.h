@@ -3,7 +3,7 @@
 // with the objects OpenDialog and SaveDialog, the interpreter's two file dialogs.
 #pragma once
 
-#include "ZulScriptHost.h"
+#include "script/ZulScriptHost.h"
 
 #include <memory>
 

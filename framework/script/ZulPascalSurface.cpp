@@ -1,9 +1,9 @@
-#include "ZulPascalSurface.h"
+#include "framework/script/ZulPascalSurface.h"
 
-#include "ZulApp.h"
-#include "ZulPascal.h"
-#include "ZulPascalBind.h"
-#include "ZulPascalSurfaceAreas.h"
+#include "framework/ZulApp.h"
+#include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulPascalSurfaceAreas.h"
 
 namespace {
 

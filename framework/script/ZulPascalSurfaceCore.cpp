@@ -1,15 +1,15 @@
 // The core classes a script sees: the null object, the interpreter and application
 // classes, TZulUtils, TZulCrypt, the settings file TIniFile and the string list.
 
-#include "ZulPascalSurfaceAreas.h"
+#include "framework/script/ZulPascalSurfaceAreas.h"
 
-#include "ZulApp.h"
-#include "ZulCrypt.h"
-#include "ZulIniFiles.h"
-#include "ZulPascal.h"
-#include "ZulPascalBind.h"
-#include "ZulPascalSelf.h"
-#include "ZulUtils.h"
+#include "framework/ZulApp.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulIniFiles.h"
+#include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulPascalSelf.h"
+#include "core/ZulUtils.h"
 
 // A class function bound under the C++ name; the arguments after the name are a minimum count.
 #define ZUL_CLASS_FUNCTION(cls, C, N, ...) ZulBindClassFunction<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)

@@ -2,10 +2,10 @@
 // IXMLNodeList) and the JSON classes TJSONValue, TJSONObject, TJSONArray, TJSONString and
 // TJSONPair, read and written through QJsonDocument.
 
-#include "ZulPascalSurfaceAreas.h"
+#include "framework/script/ZulPascalSurfaceAreas.h"
 
-#include "ZulPascalBind.h"
-#include "ZulXMLReader.h"
+#include "framework/script/ZulPascalBind.h"
+#include "core/ZulXMLReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

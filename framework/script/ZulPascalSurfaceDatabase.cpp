@@ -1,12 +1,12 @@
 // The database classes a script sees: the connection TQamDatabase, the result table
 // TQamTable and the row writer TQamInsertUpdateRow.
 
-#include "ZulPascalSurfaceAreas.h"
+#include "framework/script/ZulPascalSurfaceAreas.h"
 
-#include "ZulDatabases.h"
-#include "ZulInsertUpdateRow.h"
-#include "ZulPascalBind.h"
-#include "ZulQamTable.h"
+#include "database/ZulDatabases.h"
+#include "database/ZulInsertUpdateRow.h"
+#include "framework/script/ZulPascalBind.h"
+#include "database/ZulQamTable.h"
 
 #define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
 #define ZUL_READ(cls, C, N) ZulBindProperty<&C::N>(cls, QStringLiteral(#N))

@@ -2,11 +2,11 @@
 // shell functions ShellExecute, RunAsAdmin and RunCommand, and the registry class
 // TRegistry with its root keys and SetRootKey.
 
-#include "ZulPascalSurfaceAreas.h"
+#include "framework/script/ZulPascalSurfaceAreas.h"
 
-#include "ZulPascalBind.h"
-#include "ZulRegistry.h"
-#include "ZulShell.h"
+#include "framework/script/ZulPascalBind.h"
+#include "platform/ZulRegistry.h"
+#include "platform/ZulShell.h"
 
 #include <QFileInfo>
 #include <QProcess>

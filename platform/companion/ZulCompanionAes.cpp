@@ -1,7 +1,7 @@
-#include "ZulCompanionAes.h"
+#include "platform/companion/ZulCompanionAes.h"
 
-#include "ZulCompanionFiles.h"
-#include "ZulCompanionResult.h"
+#include "platform/companion/ZulCompanionFiles.h"
+#include "platform/companion/ZulCompanionResult.h"
 
 #include <QBuffer>
 

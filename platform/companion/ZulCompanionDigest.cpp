@@ -1,6 +1,6 @@
-#include "ZulCompanionDigest.h"
+#include "platform/companion/ZulCompanionDigest.h"
 
-#include "ZulCompanionResult.h"
+#include "platform/companion/ZulCompanionResult.h"
 
 #include <QByteArray>
 #include <QFile>

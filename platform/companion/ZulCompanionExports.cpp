@@ -4,12 +4,12 @@
 // of the negative codes of ZulCompanionResult.h; no error leaves the library. All functions
 // may be called from several threads at once.
 
-#include "ZulCompanionAes.h"
-#include "ZulCompanionDigest.h"
-#include "ZulCompanionPgp.h"
-#include "ZulCompanionResult.h"
-#include "ZulCompanionRsa.h"
-#include "ZulTextCipher.h"
+#include "platform/companion/ZulCompanionAes.h"
+#include "platform/companion/ZulCompanionDigest.h"
+#include "platform/companion/ZulCompanionPgp.h"
+#include "platform/companion/ZulCompanionResult.h"
+#include "platform/companion/ZulCompanionRsa.h"
+#include "platform/companion/ZulTextCipher.h"
 
 #include <QByteArray>
 #include <QFile>

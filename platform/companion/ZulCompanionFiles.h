@@ -3,7 +3,7 @@
 // stood under that name before.
 #pragma once
 
-#include "ZulCompanionResult.h"
+#include "platform/companion/ZulCompanionResult.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "ZulCompanionPgp.h"
+#include "platform/companion/ZulCompanionPgp.h"
 
-#include "ZulCompanionFiles.h"
-#include "ZulCompanionResult.h"
+#include "platform/companion/ZulCompanionFiles.h"
+#include "platform/companion/ZulCompanionResult.h"
 
 #include <QByteArray>
 #include <QDateTime>

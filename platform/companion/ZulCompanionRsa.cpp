@@ -1,6 +1,6 @@
-#include "ZulCompanionRsa.h"
+#include "platform/companion/ZulCompanionRsa.h"
 
-#include "ZulCompanionResult.h"
+#include "platform/companion/ZulCompanionResult.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ZulTextCipher.h"
+#include "platform/companion/ZulTextCipher.h"
 
 #include <QCryptographicHash>
 #include <QFile>

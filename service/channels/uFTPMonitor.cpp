@@ -1,9 +1,9 @@
-#include "uFTPMonitor.h"
+#include "service/channels/uFTPMonitor.h"
 
-#include "ZulError.h"
-#include "ZulFTP.h"
-#include "ZulUtils.h"
-#include "uZulPrinterSettings.h"
+#include "core/ZulError.h"
+#include "framework/ZulFTP.h"
+#include "core/ZulUtils.h"
+#include "service/uZulPrinterSettings.h"
 
 #include <QDir>
 #include <QFile>

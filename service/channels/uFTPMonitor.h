@@ -4,8 +4,8 @@
 // the stored jobs and uploads the answer files (".out") the command scripts wrote.
 #pragma once
 
-#include "ZulThread.h"
-#include "uZulChannel.h"
+#include "framework/ZulThread.h"
+#include "service/channels/uZulChannel.h"
 
 #include <QString>
 

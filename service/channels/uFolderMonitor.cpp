@@ -1,8 +1,8 @@
-#include "uFolderMonitor.h"
+#include "service/channels/uFolderMonitor.h"
 
-#include "ZulError.h"
-#include "ZulUtils.h"
-#include "uZulPrinterSettings.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
+#include "service/uZulPrinterSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // hands it to the job sink, then has the sink run the stored jobs.
 #pragma once
 
-#include "ZulFileClaim.h"
-#include "ZulThread.h"
-#include "uZulChannel.h"
+#include "platform/ZulFileClaim.h"
+#include "framework/ZulThread.h"
+#include "service/channels/uZulChannel.h"
 
 #include <QString>
 #include <QStringList>

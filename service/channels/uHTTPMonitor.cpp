@@ -1,13 +1,13 @@
-#include "uHTTPMonitor.h"
+#include "service/channels/uHTTPMonitor.h"
 
-#include "ZulApp.h"
-#include "ZulError.h"
-#include "uZulCommandSession.h"
-#include "uZulHttpCommands.h"
-#include "uZulHttpRequestReader.h"
-#include "uZulJsonText.h"
-#include "uZulPrinterSettings.h"
-#include "uZulPrinterTables.h"
+#include "framework/ZulApp.h"
+#include "core/ZulError.h"
+#include "service/commands/uZulCommandSession.h"
+#include "service/channels/uZulHttpCommands.h"
+#include "service/channels/uZulHttpRequestReader.h"
+#include "service/channels/uZulJsonText.h"
+#include "service/uZulPrinterSettings.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
 #include <QFile>

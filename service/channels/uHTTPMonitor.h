@@ -6,9 +6,9 @@
 // stalling the others or growing the memory.
 #pragma once
 
-#include "ZulThread.h"
-#include "uZulChannel.h"
-#include "uZulJobSink.h"
+#include "framework/ZulThread.h"
+#include "service/channels/uZulChannel.h"
+#include "service/channels/uZulJobSink.h"
 
 #include <QHostAddress>
 #include <QString>

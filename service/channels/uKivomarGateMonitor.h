@@ -4,8 +4,8 @@
 // of each finished gate document back to the gate.
 #pragma once
 
-#include "ZulThread.h"
-#include "uZulChannel.h"
+#include "framework/ZulThread.h"
+#include "service/channels/uZulChannel.h"
 
 #include <QList>
 #include <QPair>

@@ -1,12 +1,12 @@
-#include "uTCPMonitor.h"
+#include "service/channels/uTCPMonitor.h"
 
-#include "ZulApp.h"
-#include "ZulCodePages.h"
-#include "ZulError.h"
-#include "ZulFiscalPrinter.h"
-#include "uZulCommandSession.h"
-#include "uZulPrinterSettings.h"
-#include "uZulTcpRequestReader.h"
+#include "framework/ZulApp.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "service/commands/uZulCommandSession.h"
+#include "service/uZulPrinterSettings.h"
+#include "service/channels/uZulTcpRequestReader.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

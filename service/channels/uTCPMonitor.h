@@ -4,9 +4,9 @@
 // interpreter runs; its worker thread does no work.
 #pragma once
 
-#include "ZulThread.h"
-#include "uZulChannel.h"
-#include "uZulJobSink.h"
+#include "framework/ZulThread.h"
+#include "service/channels/uZulChannel.h"
+#include "service/channels/uZulJobSink.h"
 
 #include <QDateTime>
 #include <QHostAddress>

@@ -1,13 +1,13 @@
-#include "uXMLMonitor.h"
+#include "service/channels/uXMLMonitor.h"
 
-#include "ZulCurl.h"
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulQamTable.h"
-#include "ZulUtils.h"
-#include "ZulXMLReader.h"
-#include "uZulPrinterSettings.h"
-#include "uZulPrinterTables.h"
+#include "framework/ZulCurl.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "database/ZulQamTable.h"
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
+#include "service/uZulPrinterSettings.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
 #include <QFile>

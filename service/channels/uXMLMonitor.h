@@ -4,8 +4,8 @@
 // document it answers to the job sink (source 3, the address's number as XML source).
 #pragma once
 
-#include "ZulThread.h"
-#include "uZulChannel.h"
+#include "framework/ZulThread.h"
+#include "service/channels/uZulChannel.h"
 
 #include <QList>
 #include <QString>

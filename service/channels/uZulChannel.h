@@ -3,8 +3,8 @@
 // job queue.
 #pragma once
 
-#include "uZulCommandSession.h"
-#include "uZulJobSink.h"
+#include "service/commands/uZulCommandSession.h"
+#include "service/channels/uZulJobSink.h"
 
 #include <QString>
 #include <QStringList>

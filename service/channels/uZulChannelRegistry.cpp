@@ -1,13 +1,13 @@
-#include "uZulChannelRegistry.h"
+#include "service/channels/uZulChannelRegistry.h"
 
-#include "ZulApp.h"
-#include "uFTPMonitor.h"
-#include "uFolderMonitor.h"
-#include "uHTTPMonitor.h"
-#include "uKivomarGateMonitor.h"
-#include "uTCPMonitor.h"
-#include "uXMLMonitor.h"
-#include "uZulPrinterSettings.h"
+#include "framework/ZulApp.h"
+#include "service/channels/uFTPMonitor.h"
+#include "service/channels/uFolderMonitor.h"
+#include "service/channels/uHTTPMonitor.h"
+#include "service/channels/uKivomarGateMonitor.h"
+#include "service/channels/uTCPMonitor.h"
+#include "service/channels/uXMLMonitor.h"
+#include "service/uZulPrinterSettings.h"
 
 const QList<TZulChannelEntry> &ZulChannels()
 {

@@ -5,7 +5,7 @@
 // (and its switch field in TCONFIG) and nowhere else.
 #pragma once
 
-#include "uZulChannel.h"
+#include "service/channels/uZulChannel.h"
 
 #include <QList>
 #include <QString>

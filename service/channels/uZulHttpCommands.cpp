@@ -1,14 +1,14 @@
-#include "uZulHttpCommands.h"
+#include "service/channels/uZulHttpCommands.h"
 
-#include "ZulApp.h"
-#include "ZulError.h"
-#include "uZulCommandHost.h"
-#include "uZulHttpHistory.h"
-#include "uZulHttpRequestReader.h"
-#include "uZulHttpStatusPage.h"
-#include "uZulJsonText.h"
-#include "uZulPrinterSettings.h"
-#include "uZulPrinterTables.h"
+#include "framework/ZulApp.h"
+#include "core/ZulError.h"
+#include "service/commands/uZulCommandHost.h"
+#include "service/channels/uZulHttpHistory.h"
+#include "service/channels/uZulHttpRequestReader.h"
+#include "service/channels/uZulHttpStatusPage.h"
+#include "service/channels/uZulJsonText.h"
+#include "service/uZulPrinterSettings.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
 #include <QRegularExpression>

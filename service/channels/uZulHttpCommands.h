@@ -3,7 +3,7 @@
 // job tables read back. Every answer but the status page is JSON, one document per line.
 #pragma once
 
-#include "uZulChannel.h"
+#include "service/channels/uZulChannel.h"
 
 #include <QByteArray>
 #include <QList>

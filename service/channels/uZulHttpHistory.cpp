@@ -1,8 +1,8 @@
-#include "uZulHttpHistory.h"
+#include "service/channels/uZulHttpHistory.h"
 
-#include "ZulDatabases.h"
-#include "ZulQamTable.h"
-#include "uZulJsonText.h"
+#include "database/ZulDatabases.h"
+#include "database/ZulQamTable.h"
+#include "service/channels/uZulJsonText.h"
 
 #include <functional>
 

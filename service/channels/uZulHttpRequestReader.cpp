@@ -1,4 +1,4 @@
-#include "uZulHttpRequestReader.h"
+#include "service/channels/uZulHttpRequestReader.h"
 
 #include <algorithm>
 #include <limits>

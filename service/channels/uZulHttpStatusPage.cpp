@@ -1,6 +1,6 @@
-#include "uZulHttpStatusPage.h"
+#include "service/channels/uZulHttpStatusPage.h"
 
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
 #include <QFileInfo>
 

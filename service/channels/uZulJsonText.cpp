@@ -1,4 +1,4 @@
-#include "uZulJsonText.h"
+#include "service/channels/uZulJsonText.h"
 
 QString ZulJsonString(const QString &lText)
 {

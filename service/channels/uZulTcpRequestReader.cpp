@@ -1,4 +1,4 @@
-#include "uZulTcpRequestReader.h"
+#include "service/channels/uZulTcpRequestReader.h"
 
 #include <algorithm>
 

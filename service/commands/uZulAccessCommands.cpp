@@ -1,5 +1,5 @@
 // The passwords that authorise a channel for the guarded commands.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
 namespace {
 

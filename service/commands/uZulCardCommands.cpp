@@ -1,13 +1,13 @@
 // The commands that move money on the payment terminal or steer the card-payment dialog:
 // the dialog's opening, its status and its buttons, and the terminal's own payment requests
 // and end. Every payment request is in the card transaction log before it goes out.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
-#include "ZulError.h"
-#include "ZulPaymentTerminal.h"
-#include "ZulTranslate.h"
-#include "ZulUtils.h"
-#include "uZulCardPayments.h"
+#include "core/ZulError.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "core/ZulTranslate.h"
+#include "core/ZulUtils.h"
+#include "service/uZulCardPayments.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // Each family of commands gives its rows; the interpreter looks a line's name up among them.
 #pragma once
 
-#include "uZulCommandHost.h"
-#include "uZulCommandLine.h"
-#include "uZulCommandSession.h"
+#include "service/commands/uZulCommandHost.h"
+#include "service/commands/uZulCommandLine.h"
+#include "service/commands/uZulCommandSession.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "uZulCommandEscapes.h"
+#include "service/commands/uZulCommandEscapes.h"
 
 #include <QByteArrayView>
 

@@ -1,9 +1,9 @@
-#include "uZulCommandInterpreter.h"
+#include "service/commands/uZulCommandInterpreter.h"
 
-#include "ZulApp.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulPaymentTerminal.h"
-#include "ZulTranslate.h"
+#include "framework/ZulApp.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "core/ZulTranslate.h"
 
 #include <initializer_list>
 

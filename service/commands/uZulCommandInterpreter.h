@@ -4,10 +4,10 @@
 // its answers.
 #pragma once
 
-#include "uZulCommandCall.h"
-#include "uZulCommandHost.h"
-#include "uZulCommandLine.h"
-#include "uZulCommandSession.h"
+#include "service/commands/uZulCommandCall.h"
+#include "service/commands/uZulCommandHost.h"
+#include "service/commands/uZulCommandLine.h"
+#include "service/commands/uZulCommandSession.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "uZulCommandLine.h"
+#include "service/commands/uZulCommandLine.h"
 
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "uZulCommandRecords.h"
+#include "service/commands/uZulCommandRecords.h"
 
-#include "ZulQamTable.h"
+#include "database/ZulQamTable.h"
 
 #include <QStringList>
 

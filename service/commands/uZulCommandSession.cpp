@@ -1,8 +1,8 @@
-#include "uZulCommandSession.h"
+#include "service/commands/uZulCommandSession.h"
 
-#include "uZulCommandLine.h"
+#include "service/commands/uZulCommandLine.h"
 
-#include "ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 bool TZulCommandJournal::Record(const TZulCommandLine &lLine)
 {

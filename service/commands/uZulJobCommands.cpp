@@ -1,10 +1,10 @@
 // The job tables' commands and the card-transaction log: records of the service database's
 // rows, by id or the newest hundred. Without a database nothing is found.
-#include "uZulCommandCall.h"
-#include "uZulCommandRecords.h"
+#include "service/commands/uZulCommandCall.h"
+#include "service/commands/uZulCommandRecords.h"
 
-#include "ZulDatabases.h"
-#include "ZulUtils.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulUtils.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The page printer's and the scanner's commands: the session's page printer and scanner
 // chosen and reconnected, documents printed and scans started.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
-#include "ZulTranslate.h"
-#include "ZulUtils.h"
-#include "uGPrinter.h"
-#include "uScanner.h"
-#include "uZulPrinterDevices.h"
+#include "core/ZulTranslate.h"
+#include "core/ZulUtils.h"
+#include "devices/gprinter/uGPrinter.h"
+#include "devices/scanner/uScanner.h"
+#include "service/uZulPrinterDevices.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // printer operation's outcome.
 #pragma once
 
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
-#include "ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 // The session's fiscal printer; the command's guard made sure there is one.
 inline TZulFiscalPrinter &ZulSessionPrinter(const TZulCommandCall &lCall)

@@ -1,9 +1,9 @@
 // The fiscal printer's cash operations and reports. The day and month reports wait until no
 // document is open.
-#include "uZulPrinterAnswers.h"
+#include "service/commands/uZulPrinterAnswers.h"
 
-#include "ZulDateTime.h"
-#include "ZulUtils.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulUtils.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The fiscal printer's commands that choose and connect the session's printer, and the raw
 // frame sent to it as it stands.
-#include "uZulPrinterAnswers.h"
+#include "service/commands/uZulPrinterAnswers.h"
 
-#include "uZulCommandEscapes.h"
+#include "service/commands/uZulCommandEscapes.h"
 
-#include "ZulCodePages.h"
-#include "ZulTranslate.h"
-#include "ZulUtils.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulTranslate.h"
+#include "core/ZulUtils.h"
 
 namespace {
 

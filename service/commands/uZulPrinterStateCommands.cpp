@@ -1,9 +1,9 @@
 // The fiscal printer's commands that set and read its settings and state and run its small
 // operations: drawer, beeper, paper, cashier, status.
-#include "uZulPrinterAnswers.h"
+#include "service/commands/uZulPrinterAnswers.h"
 
-#include "ZulDateTime.h"
-#include "ZulUtils.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulUtils.h"
 
 namespace {
 

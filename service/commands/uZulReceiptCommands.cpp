@@ -2,17 +2,17 @@
 // copy, and the non-fiscal forms. A document holds its printer's transaction lock from its
 // start to its end, so neither the document pool nor another session writes into it. Every
 // ended document is recorded as a zul_receipts row with the outcome the printer gave.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
-#include "ZulCodePages.h"
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulUtils.h"
-#include "uZulCommandEscapes.h"
-#include "uZulPrinterTables.h"
-#include "uZulServiceText.h"
+#include "core/ZulCodePages.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "core/ZulUtils.h"
+#include "service/commands/uZulCommandEscapes.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/uZulServiceText.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
 // The service's own commands: the greeting, the clock, the pools, the form timers and the
 // application's close.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The settings file's commands: its name, its text, one value read or written, and the
 // reload that applies the file. Each reads the file afresh, as the service does; the
 // secrets in it never leave through an answer.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
-#include "ZulError.h"
-#include "ZulIniFiles.h"
-#include "uZulSecretMask.h"
+#include "core/ZulError.h"
+#include "core/ZulIniFiles.h"
+#include "service/uZulSecretMask.h"
 
 namespace {
 

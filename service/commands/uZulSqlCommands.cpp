@@ -1,10 +1,10 @@
 // The SQL forms: statements on the service database written as command lines.
-#include "uZulCommandCall.h"
-#include "uZulCommandRecords.h"
+#include "service/commands/uZulCommandCall.h"
+#include "service/commands/uZulCommandRecords.h"
 
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulTranslate.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "core/ZulTranslate.h"
 
 #include <exception>
 

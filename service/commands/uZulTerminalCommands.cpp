@@ -1,9 +1,9 @@
 // The payment terminal's commands: the session's terminal chosen and connected, its state and
 // the operations that need no card-payment dialog.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
-#include "ZulPaymentTerminal.h"
-#include "ZulTranslate.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "core/ZulTranslate.h"
 
 #include <utility>
 

@@ -1,13 +1,13 @@
 // XMLDATA: a job handed in as one command line. Its XML is written to a file of its own, taken
 // in as a job of the command channel, split into documents by the file pool at once, and
 // answered with the job's id and its documents' ids; printing follows in the document pool.
-#include "uZulCommandCall.h"
+#include "service/commands/uZulCommandCall.h"
 
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulTranslate.h"
-#include "uZulJobIntake.h"
-#include "uZulPrinterTables.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "core/ZulTranslate.h"
+#include "service/queue/uZulJobIntake.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
 #include <QTemporaryFile>

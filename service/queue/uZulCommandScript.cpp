@@ -1,7 +1,7 @@
-#include "uZulCommandScript.h"
+#include "service/queue/uZulCommandScript.h"
 
-#include "uZulQueueContext.h"
-#include "uZulReceiptDocument.h"
+#include "service/queue/uZulQueueContext.h"
+#include "service/queue/uZulReceiptDocument.h"
 
 #include <QRegularExpression>
 

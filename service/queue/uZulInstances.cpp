@@ -1,12 +1,12 @@
 // The list of running instances and the sweep of the work that runs which are over left taken.
-#include "uZulInstances.h"
+#include "service/queue/uZulInstances.h"
 
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulInsertUpdateRow.h"
-#include "ZulProcessTag.h"
-#include "uZulPrinterTables.h"
-#include "uZulTransactionLog.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "database/ZulInsertUpdateRow.h"
+#include "platform/ZulProcessTag.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/queue/uZulTransactionLog.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // zul_receipts row per `receipt`, the document pool's input.
 #pragma once
 
-#include "uZulJobSink.h"
+#include "service/channels/uZulJobSink.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // The job tables' descriptions, their creation, and the marking of interrupted work.
-#include "uZulPrinterTables.h"
+#include "service/queue/uZulPrinterTables.h"
 
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulTableDescription.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "database/ZulTableDescription.h"
 
 namespace {
 

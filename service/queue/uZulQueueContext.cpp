@@ -1,4 +1,4 @@
-#include "uZulQueueContext.h"
+#include "service/queue/uZulQueueContext.h"
 
 std::shared_ptr<TZulFiscalPrinter> ZulQueuePrinter(IZulQueueContext &lContext, const QString &lName)
 {

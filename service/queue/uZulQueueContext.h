@@ -3,8 +3,8 @@
 // application object provides it; the queue's units know nothing else of the service.
 #pragma once
 
-#include "uZulCardPayments.h"
-#include "uZulCommandSession.h"
+#include "service/uZulCardPayments.h"
+#include "service/commands/uZulCommandSession.h"
 
 #include <QString>
 #include <QStringList>

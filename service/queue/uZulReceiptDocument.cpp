@@ -1,8 +1,8 @@
-#include "uZulReceiptDocument.h"
+#include "service/queue/uZulReceiptDocument.h"
 
-#include "ZulError.h"
-#include "ZulUtils.h"
-#include "ZulXMLReader.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
-#include "uZulTransactionLog.h"
+#include "service/queue/uZulTransactionLog.h"
 
-#include "ZulDatabases.h"
-#include "ZulError.h"
-#include "ZulUtils.h"
-#include "uZulPrinterTables.h"
-#include "uZulServiceText.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/uZulServiceText.h"
 
 namespace {
 

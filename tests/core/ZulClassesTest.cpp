@@ -1,4 +1,4 @@
-#include "ZulClasses.h"
+#include "core/ZulClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The code-page tables byte for byte: Polish letters and the other characters
 // devices and sales software send, both ways, and the substitute for the rest.
-#include "ZulCodePages.h"
+#include "core/ZulCodePages.h"
 
 #include <gtest/gtest.h>
 

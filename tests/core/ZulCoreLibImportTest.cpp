@@ -1,4 +1,4 @@
-#include "ZulCoreLibImport.h"
+#include "core/ZulCoreLibImport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "ZulCrypt.h"
+#include "core/ZulCrypt.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QByteArray>
 #include <QDir>

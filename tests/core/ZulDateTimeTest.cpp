@@ -1,4 +1,4 @@
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
 

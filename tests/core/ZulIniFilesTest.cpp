@@ -1,9 +1,9 @@
 // The INI store: the written file byte for byte, look-ups without regard to case, typed
 // reads, section handling, and that a file the store could not read is never lost.
-#include "ZulIniFiles.h"
+#include "core/ZulIniFiles.h"
 
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
 
 #include <QDir>
 #include <QFile>

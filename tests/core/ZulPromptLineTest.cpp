@@ -1,6 +1,6 @@
 // The command-line option parser: which options a command line gives, the values each
 // takes, and the texts it answers.
-#include "ZulPromptLine.h"
+#include "core/ZulPromptLine.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ZulThreads.h"
+#include "core/ZulThreads.h"
 
 #include <QCoreApplication>
 #include <QStringList>

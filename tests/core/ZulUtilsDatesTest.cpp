@@ -1,5 +1,5 @@
-#include "ZulError.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "core/ZulUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Paths, files and code pages of TZulUtils: path and address pieces, file and folder
 // operations, ZIP archives (hostile ones crafted here with minizip), code-page
 // recognition of text files, writing text and bytes, registry values and folders.
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulRegistry.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "platform/ZulRegistry.h"
 
 #include <QBuffer>
 #include <QDir>

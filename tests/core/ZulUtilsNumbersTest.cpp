@@ -1,5 +1,5 @@
-#include "ZulFormatSettings.h"
-#include "ZulUtils.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Splitting, look-up, cleaning and encoding of texts by TZulUtils.
-#include "ZulUtils.h"
+#include "core/ZulUtils.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ZulShell.h"
-#include "ZulUtils.h"
-#include "ZulWinUtils.h"
+#include "platform/ZulShell.h"
+#include "core/ZulUtils.h"
+#include "core/ZulWinUtils.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // Include directives and the parsed-file cache of definition files, on real files: the
 // text the directives leave, the folders they may read, cycles and limits, encrypted
 // definitions, received texts that must read nothing, and the cache's refresh rules.
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulXMLBuffers.h"
-#include "ZulXMLIncludes.h"
-#include "ZulXMLReader.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "core/ZulXMLBuffers.h"
+#include "core/ZulXMLIncludes.h"
+#include "core/ZulXMLReader.h"
 
 #include <QDateTime>
 #include <QDir>

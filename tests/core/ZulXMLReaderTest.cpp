@@ -1,8 +1,8 @@
 // The lenient XML reader: the tree it builds, the texts and attributes it decodes,
 // the look-ups built on them, the files it reads and the input it refuses.
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
-#include "ZulXMLReader.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulXMLReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

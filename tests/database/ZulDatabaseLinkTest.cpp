@@ -1,9 +1,9 @@
 // The connection description and its link text: the three forms read back into the same
 // fields, the normalisation, the long form written out field by field, the description
 // shown to users, and the comparison of an open connection with a description.
-#include "ZulDatabaseLink.h"
+#include "database/ZulDatabaseLink.h"
 
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

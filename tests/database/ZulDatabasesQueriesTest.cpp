@@ -3,11 +3,11 @@
 // rollback in the middle, texts with quotes and Polish letters, blobs, dates, the query
 // cache and what makes it stale, and Firebird's catalogue names. Then the SQLite cases of
 // a locked file and of transactions waiting for the other side.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbTestServers.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // "database is locked" retries with the pause of each side, a refused commit that leaves
 // nothing behind, the local mirror, clones and the registry, the connection lock, and the
 // placeholder connection.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbTestServers.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,12 +3,12 @@
 // SQLite, PostgreSQL, MariaDB and Firebird: creating and extending a table without losing
 // rows, the metadata cache read from each catalogue, the table list; then SQLite's table
 // rebuild for dropping and changing columns.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbTestServers.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
-#include "ZulTableDescription.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
+#include "database/ZulTableDescription.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

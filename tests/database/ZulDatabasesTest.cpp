@@ -2,11 +2,11 @@
 // Firebird: row ids and the trigger hook, quoting, failures that are never success,
 // nested transactions, a connection lost inside a transaction, threads sharing one
 // connection, the dialect on the real server, and bad credentials or addresses.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulDbTestServers.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

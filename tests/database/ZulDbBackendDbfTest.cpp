@@ -1,9 +1,9 @@
 // DBF tables read through TQamDatabase: a file written here byte for byte (Windows-1250
 // texts, numbers, logical and date fields, a deleted record), columns by name, and the
 // statements a folder of DBF files refuses.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QDate>
 #include <QFile>

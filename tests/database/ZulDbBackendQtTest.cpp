@@ -1,9 +1,9 @@
 // The QtSql driver settings each server type gets from its description, SQL Server's
 // ODBC connection string included; nothing here needs a server.
-#include "ZulDbBackendQt.h"
+#include "database/ZulDbBackendQt.h"
 
-#include "ZulDatabaseLink.h"
-#include "ZulDbTimings.h"
+#include "database/ZulDatabaseLink.h"
+#include "database/ZulDbTimings.h"
 
 #include <gtest/gtest.h>
 

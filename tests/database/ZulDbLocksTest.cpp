@@ -1,6 +1,6 @@
 // The connection lock and the process-wide lock of file databases: re-entrance for the
 // holder, waiting for other threads, the holder's text, and going on after the bounded wait.
-#include "ZulDbLocks.h"
+#include "database/ZulDbLocks.h"
 
 #include <gtest/gtest.h>
 

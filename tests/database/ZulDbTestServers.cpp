@@ -1,8 +1,8 @@
 // Shared pieces of the database tests.
-#include "ZulDbTestServers.h"
+#include "tests/database/ZulDbTestServers.h"
 
-#include "ZulDbTimings.h"
-#include "ZulError.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
 
 #include <QDir>
 

@@ -4,8 +4,8 @@
 // refuses, a port that answers garbage).
 #pragma once
 
-#include "ZulDatabaseLink.h"
-#include "ZulDatabases.h"
+#include "database/ZulDatabaseLink.h"
+#include "database/ZulDatabases.h"
 
 #include <QString>
 #include <QStringList>

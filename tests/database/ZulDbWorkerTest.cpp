@@ -1,8 +1,8 @@
 // The connection's own thread: every job runs on that one thread, one at a time, and a
 // job's exception reaches its caller.
-#include "ZulDbWorker.h"
+#include "database/ZulDbWorker.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <gtest/gtest.h>
 

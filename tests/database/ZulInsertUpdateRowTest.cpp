@@ -3,12 +3,12 @@
 // letters, dates, numbers and blobs, each server's key words, two writers inserting at once,
 // encrypted columns, a key column of its own, empty foreign keys, the standard columns.
 // Then, on a SQLite file, how values are normalised and rendered.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulCrypt.h"
-#include "ZulDbTestServers.h"
-#include "ZulDbTimings.h"
-#include "ZulError.h"
+#include "core/ZulCrypt.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "database/ZulDbTimings.h"
+#include "core/ZulError.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The registry of encrypted columns and the encoding of their values: registration without
 // regard to case, round trips with Polish letters, the bare marker for a wrong password,
 // plain values passing through, and values that would not read back being refused.
-#include "ZulDatabases.h"
+#include "database/ZulDatabases.h"
 
-#include "ZulCodePages.h"
-#include "ZulError.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulError.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The result set over rows already fetched, without a server: the text form of each kind of
 // value, the by-name getters, navigation, blobs written to files, and the text and XML
 // renderings.
-#include "ZulQamTable.h"
+#include "database/ZulQamTable.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The query cache without a server: what a statement makes stale, exact lookups, dropping
 // the copies of a table wherever a query names it, rows that outlive their copy, the mark
 // that keeps rows read before a change out of the cache, and the bounds.
-#include "ZulQueryCache.h"
+#include "database/ZulQueryCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Dialect rewriting for every server family, SQL Server included, and the literals each
 // family is given: dates, time stamps, intervals, quoted texts.
-#include "ZulSqlDialect.h"
+#include "database/ZulSqlDialect.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <gtest/gtest.h>
 

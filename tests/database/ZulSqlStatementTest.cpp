@@ -1,6 +1,6 @@
 // Statement kinds and tables as the trigger hook sees them, the row id of a WHERE clause,
 // and what a server's error message says about the connection.
-#include "ZulSqlStatement.h"
+#include "database/ZulSqlStatement.h"
 
 #include <gtest/gtest.h>
 

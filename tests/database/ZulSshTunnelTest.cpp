@@ -1,11 +1,11 @@
 // A database connection through an SSH tunnel, against OpenSSH's sshd started here on a
 // free loopback port with keys made here: statements and large answers pass, the host key
 // is stored on first sight and a changed one is refused, refusals give the system's text.
-#include "ZulSshTunnel.h"
+#include "database/ZulSshTunnel.h"
 
-#include "ZulDatabases.h"
-#include "ZulDbTestServers.h"
-#include "ZulError.h"
+#include "database/ZulDatabases.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "core/ZulError.h"
 
 #include <QDir>
 #include <QFile>

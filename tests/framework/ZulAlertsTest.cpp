@@ -1,7 +1,7 @@
-#include "ZulAlerts.h"
+#include "framework/ZulAlerts.h"
 
-#include "ZulShell.h"
-#include "ZulTestApp.h"
+#include "platform/ZulShell.h"
+#include "tests/framework/ZulTestApp.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,9 +1,9 @@
-#include "ZulApp.h"
+#include "framework/ZulApp.h"
 
-#include "ZulFiles.h"
-#include "ZulFormatSettings.h"
-#include "ZulPromptLine.h"
-#include "ZulTestEnvironment.h"
+#include "framework/ZulFiles.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulPromptLine.h"
+#include "tests/ZulTestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>

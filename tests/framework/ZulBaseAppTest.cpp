@@ -1,6 +1,6 @@
-#include "ZulBaseApp.h"
-#include "ZulError.h"
-#include "ZulTestApplication.h"
+#include "framework/ZulBaseApp.h"
+#include "core/ZulError.h"
+#include "tests/ZulTestApplication.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,8 +1,8 @@
 // TZulFTP against the FTP (plain and explicit TLS) and SFTP servers of install/net-peers.sh,
 // and its listing reader on written-out lines.
-#include "ZulFTP.h"
+#include "framework/ZulFTP.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QDir>
 #include <QFile>

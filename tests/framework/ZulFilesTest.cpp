@@ -1,7 +1,7 @@
-#include "ZulFiles.h"
+#include "framework/ZulFiles.h"
 
-#include "ZulError.h"
-#include "ZulXMLReader.h"
+#include "core/ZulError.h"
+#include "core/ZulXMLReader.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "ZulLang.h"
+#include "framework/ZulLang.h"
 
-#include "ZulApp.h"
-#include "ZulCrypt.h"
-#include "ZulIniFiles.h"
-#include "ZulTranslate.h"
+#include "framework/ZulApp.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulIniFiles.h"
+#include "core/ZulTranslate.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "ZulFormVCLMessage.h"
+#include "framework/ZulFormVCLMessage.h"
 
-#include "ZulTestApp.h"
+#include "tests/framework/ZulTestApp.h"
 
 #include <QKeyEvent>
 #include <QLabel>

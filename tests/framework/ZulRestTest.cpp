@@ -1,9 +1,9 @@
 // TZulRest against an HTTP(S) peer of the test's own on loopback: what goes on the wire for
 // each method and body, what comes back for each status and failure, trust, files, proxies;
 // and the OAuth 1.0a pieces against values worked out by hand.
-#include "ZulRest.h"
+#include "framework/ZulRest.h"
 
-#include "ZulHttpTestPeer.h"
+#include "tests/framework/ZulHttpTestPeer.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 // wait for and answer the message dialogs it opens.
 #pragma once
 
-#include "ZulApp.h"
-#include "ZulFormVCLMessage.h"
-#include "ZulTestEnvironment.h"
+#include "framework/ZulApp.h"
+#include "framework/ZulFormVCLMessage.h"
+#include "tests/ZulTestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>

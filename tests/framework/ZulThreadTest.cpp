@@ -1,6 +1,6 @@
-#include "ZulThread.h"
+#include "framework/ZulThread.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

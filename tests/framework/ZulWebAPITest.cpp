@@ -1,14 +1,14 @@
 // TZulWebApi against an HTTP peer of the test's own: what the post carries, what a reply
 // makes happen (alerts, files, commands to the application object), which files a reply may
 // not write, the order in which base addresses are tried, and requests made during a check.
-#include "ZulWebAPI.h"
+#include "framework/ZulWebAPI.h"
 
-#include "ZulAlerts.h"
-#include "ZulBaseApp.h"
-#include "ZulError.h"
-#include "ZulHttpTestPeer.h"
-#include "ZulTestApp.h"
-#include "ZulXMLReader.h"
+#include "framework/ZulAlerts.h"
+#include "framework/ZulBaseApp.h"
+#include "core/ZulError.h"
+#include "tests/framework/ZulHttpTestPeer.h"
+#include "tests/framework/ZulTestApp.h"
+#include "core/ZulXMLReader.h"
 
 #include <QDir>
 #include <QFile>

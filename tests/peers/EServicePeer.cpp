@@ -1,6 +1,6 @@
 // EServicePeer: the frame reader, the terminal's transaction flow and its answers; the link is
 // PeerLink's.
-#include "EServicePeer.h"
+#include "tests/peers/EServicePeer.h"
 
 #include <thread>
 #include <utility>

@@ -30,7 +30,7 @@
 // - "26","1","1" information: "26","0", the information text.
 #pragma once
 
-#include "PeerLink.h"
+#include "tests/peers/PeerLink.h"
 
 #include <QByteArray>
 #include <QList>

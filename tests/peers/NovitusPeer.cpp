@@ -1,5 +1,5 @@
 // NovitusPeer: the packet reader, the printer's state and its answers; the link is PeerLink's.
-#include "NovitusPeer.h"
+#include "tests/peers/NovitusPeer.h"
 
 #include <algorithm>
 #include <optional>

@@ -6,7 +6,7 @@
 // packet.
 #pragma once
 
-#include "PeerLink.h"
+#include "tests/peers/PeerLink.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 // PeerLink: the listening socket, the pseudo-terminal and the serving thread on plain POSIX calls.
-#include "PeerLink.h"
+#include "tests/peers/PeerLink.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // PosnetPeer: frame reassembly and answers; the link is PeerLink's.
-#include "PosnetPeer.h"
+#include "tests/peers/PosnetPeer.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // so a mistake in the driver's frame code cannot be repeated here and cancel itself out.
 #pragma once
 
-#include "PeerLink.h"
+#include "tests/peers/PeerLink.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,5 +1,5 @@
 // ServicePeer: command lines in, one answer line out, everything journalled.
-#include "ServicePeer.h"
+#include "tests/peers/ServicePeer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // line (the byte 1, the answer, CR LF) as its rules say.
 #pragma once
 
-#include "PeerLink.h"
+#include "tests/peers/PeerLink.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,5 @@
 // ThermalPeer: the frame reader, the printer's state and its answers; the link is PeerLink's.
-#include "ThermalPeer.h"
+#include "tests/peers/ThermalPeer.h"
 
 #include <algorithm>
 #include <thread>

@@ -7,7 +7,7 @@
 // numbers) and a journal of everything received.
 #pragma once
 
-#include "PeerLink.h"
+#include "tests/peers/PeerLink.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "ZulFileClaim.h"
+#include "platform/ZulFileClaim.h"
 
 #include <gtest/gtest.h>
 

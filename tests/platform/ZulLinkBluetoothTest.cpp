@@ -1,6 +1,6 @@
-#include "ZulLinkBluetooth.h"
+#include "platform/ZulLinkBluetooth.h"
 
-#include "ZulLinkTestPrinters.h"
+#include "tests/platform/ZulLinkTestPrinters.h"
 
 #include <gtest/gtest.h>
 

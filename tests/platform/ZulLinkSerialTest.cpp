@@ -1,7 +1,7 @@
-#include "ZulLinkSerial.h"
+#include "platform/ZulLinkSerial.h"
 
-#include "ZulLinkTestPrinters.h"
-#include "ZulTestDeviceEnds.h"
+#include "tests/platform/ZulLinkTestPrinters.h"
+#include "tests/ZulTestDeviceEnds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ZulLinkTcp.h"
+#include "platform/ZulLinkTcp.h"
 
-#include "ZulLinkTestPrinters.h"
-#include "ZulTestDeviceEnds.h"
+#include "tests/platform/ZulLinkTestPrinters.h"
+#include "tests/ZulTestDeviceEnds.h"
 
 #include <gtest/gtest.h>
 

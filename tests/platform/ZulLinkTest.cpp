@@ -1,6 +1,6 @@
-#include "ZulLink.h"
+#include "platform/ZulLink.h"
 
-#include "ZulLinkTestPrinters.h"
+#include "tests/platform/ZulLinkTestPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Failure messages of the link tests: bytes as escaped text, statuses by name.
 #pragma once
 
-#include "ZulLink.h"
+#include "platform/ZulLink.h"
 
 #include <QByteArray>
 #include <QString>

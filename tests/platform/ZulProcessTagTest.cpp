@@ -1,4 +1,4 @@
-#include "ZulProcessTag.h"
+#include "platform/ZulProcessTag.h"
 
 #include <gtest/gtest.h>
 

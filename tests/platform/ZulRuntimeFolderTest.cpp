@@ -1,6 +1,6 @@
-#include "ZulNamedMutex.h"
-#include "ZulRuntimeFolder.h"
-#include "ZulTestEnvironment.h"
+#include "platform/ZulNamedMutex.h"
+#include "platform/ZulRuntimeFolder.h"
+#include "tests/ZulTestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs every script of the conformance corpus (tests/script/corpus/<group>/<name>.pas)
 // and checks what it writes, or the compile or run error its header names.
-#include "ZulScriptEngine.h"
-#include "ZulScriptTestHost.h"
+#include "script/ZulScriptEngine.h"
+#include "tests/script/ZulScriptTestHost.h"
 
 #include <QDir>
 #include <QDirIterator>

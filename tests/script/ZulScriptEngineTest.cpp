@@ -1,7 +1,7 @@
 // The engine's API as the program's interpreter object uses it: compile, run,
 // call by name, routine names, error places, and the bounds that stop a script.
-#include "ZulScriptEngine.h"
-#include "ZulScriptTestHost.h"
+#include "script/ZulScriptEngine.h"
+#include "tests/script/ZulScriptTestHost.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "ZulScriptTestHost.h"
+#include "tests/script/ZulScriptTestHost.h"
 
 #include <QList>
 

@@ -4,7 +4,7 @@
 // function. Each engine gets a fresh set.
 #pragma once
 
-#include "ZulScriptEngine.h"
+#include "script/ZulScriptEngine.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 // test's own, and the receipts a Posnet test printer received.
 #pragma once
 
-#include "PosnetPeer.h"
-#include "ZulDatabases.h"
-#include "ZulServiceTestTree.h"
+#include "tests/peers/PosnetPeer.h"
+#include "database/ZulDatabases.h"
+#include "tests/service/ZulServiceTestTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // or a copy of the built program started on it.
 #pragma once
 
-#include "ZulApp.h"
-#include "ZulDatabases.h"
-#include "ZulQamTable.h"
-#include "ZulTestEnvironment.h"
-#include "uZulPrinter.h"
+#include "framework/ZulApp.h"
+#include "database/ZulDatabases.h"
+#include "database/ZulQamTable.h"
+#include "tests/ZulTestEnvironment.h"
+#include "service/uZulPrinter.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,16 +2,16 @@
 // hand: the transaction's row on the disk before the request, the flow followed to its end,
 // slips and copies, the operator's keys, and what is left for a person when the terminal
 // stops answering.
-#include "mTerminalForm.h"
+#include "service/mTerminalForm.h"
 
-#include "EServicePeer.h"
-#include "ZulDatabases.h"
-#include "ZulDbTestServers.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulPaymentTerminal.h"
-#include "ZulTestApplication.h"
-#include "uZulCardPayments.h"
-#include "uZulPrinterTables.h"
+#include "tests/peers/EServicePeer.h"
+#include "database/ZulDatabases.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "tests/ZulTestApplication.h"
+#include "service/uZulCardPayments.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -2,10 +2,10 @@
 // terminal and printed on the Posnet test printer; and the program killed before the sale
 // request, after the terminal took it and after its end before the receipt closed, started
 // again, with no document charged twice and every charge either stored or left for a person.
-#include "EServicePeer.h"
-#include "ZulRunningService.h"
-#include "uZulPrinterTables.h"
-#include "uZulTransactionLog.h"
+#include "tests/peers/EServicePeer.h"
+#include "tests/service/ZulRunningService.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/queue/uZulTransactionLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Card payments in the running service, on the eService test terminal over loopback and the
 // simulated fiscal printer: documents paid through the dialog before their receipt, never
 // charged twice, and the commands that move money or steer the dialog.
-#include "uZulPrinter.h"
+#include "service/uZulPrinter.h"
 
-#include "EServicePeer.h"
-#include "ZulDatabases.h"
-#include "ZulPaymentTerminal.h"
-#include "ZulServiceTestTree.h"
-#include "uZulCardPayments.h"
-#include "uZulPrinterTables.h"
-#include "uZulTransactionLog.h"
+#include "tests/peers/EServicePeer.h"
+#include "database/ZulDatabases.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "tests/service/ZulServiceTestTree.h"
+#include "service/uZulCardPayments.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/queue/uZulTransactionLog.h"
 
 #include <QLineEdit>
 

@@ -1,5 +1,5 @@
-#include "uZulPrinterLogs.h"
-#include "ZulTestApplication.h"
+#include "service/uZulPrinterLogs.h"
+#include "tests/ZulTestApplication.h"
 
 #include <QApplication>
 #include <QDir>

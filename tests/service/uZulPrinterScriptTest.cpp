@@ -1,9 +1,9 @@
-#include "uZulPrinter.h"
+#include "service/uZulPrinter.h"
 
-#include "ZulServiceTestTree.h"
+#include "tests/service/ZulServiceTestTree.h"
 
-#include "ZulApp.h"
-#include "ZulPascal.h"
+#include "framework/ZulApp.h"
+#include "framework/script/ZulPascal.h"
 
 #include <gtest/gtest.h>
 

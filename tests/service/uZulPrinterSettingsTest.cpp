@@ -1,7 +1,7 @@
-#include "uZulPrinterSettings.h"
+#include "service/uZulPrinterSettings.h"
 
-#include "ZulPromptLine.h"
-#include "ZulXMLReader.h"
+#include "core/ZulPromptLine.h"
+#include "core/ZulXMLReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
-#include "uZulPrinter.h"
+#include "service/uZulPrinter.h"
 
-#include "ZulServiceTestTree.h"
+#include "tests/service/ZulServiceTestTree.h"
 
-#include "ZulApp.h"
-#include "ZulDatabases.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulPaymentTerminal.h"
-#include "EServicePeer.h"
-#include "ZulError.h"
-#include "uFolderMonitor.h"
-#include "uGPrinter.h"
+#include "framework/ZulApp.h"
+#include "database/ZulDatabases.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "tests/peers/EServicePeer.h"
+#include "core/ZulError.h"
+#include "service/channels/uFolderMonitor.h"
+#include "devices/gprinter/uGPrinter.h"
 
 #include <QApplication>
 #include <QDate>

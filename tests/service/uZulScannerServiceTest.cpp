@@ -1,10 +1,10 @@
 // The service with scanners configured on SANE's test backend: the list comes up at the
 // fourth tick, the lookup finds its scanners, and a scan through one ends as a scan row of
 // the service's own database that the document pool leaves alone.
-#include "ZulSaneTestBackend.h"
-#include "ZulServiceTestTree.h"
-#include "uScanner.h"
-#include "uZulPrinterTables.h"
+#include "tests/ZulSaneTestBackend.h"
+#include "tests/service/ZulServiceTestTree.h"
+#include "devices/scanner/uScanner.h"
+#include "service/queue/uZulPrinterTables.h"
 
 namespace {
 

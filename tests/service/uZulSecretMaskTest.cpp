@@ -1,6 +1,6 @@
 // The masking of secrets: log lines with passwords wherever they stand, the values of secret
 // settings and the settings text that CONFIG answers.
-#include "uZulSecretMask.h"
+#include "service/uZulSecretMask.h"
 
 #include <gtest/gtest.h>
 

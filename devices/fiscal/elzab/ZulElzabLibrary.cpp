@@ -1,5 +1,5 @@
 // The Elzab printer library, loaded at run time, and its text buffers.
-#include "ZulElzabLibrary.h"
+#include "devices/fiscal/elzab/ZulElzabLibrary.h"
 
 QByteArray TZulElzabLibrary::Text::bytes() const
 {

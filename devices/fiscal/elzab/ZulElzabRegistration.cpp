@@ -1,6 +1,6 @@
 // The Elzab driver in the driver registry.
-#include "ZulFiscalDriverRegistry.h"
-#include "ZulFiscalPrinterElzab.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/elzab/ZulFiscalPrinterElzab.h"
 
 void ZulRegisterElzabDriver()
 {

@@ -1,12 +1,12 @@
 // TZulFiscalPrinterElzab: Elzab printers through the maker's library, one call per action.
-#include "ZulFiscalPrinterElzab.h"
+#include "devices/fiscal/elzab/ZulFiscalPrinterElzab.h"
 
-#include "ZulCodePages.h"
-#include "ZulDateTime.h"
-#include "ZulError.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulUtils.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "core/ZulUtils.h"
 
 #include <array>
 #include <atomic>

@@ -5,8 +5,8 @@
 // error texts.
 #pragma once
 
-#include "ZulElzabLibrary.h"
-#include "ZulFiscalPrinterBase.h"
+#include "devices/fiscal/elzab/ZulElzabLibrary.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
 #include <QString>
 #include <QStringList>

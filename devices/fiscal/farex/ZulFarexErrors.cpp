@@ -1,5 +1,5 @@
 // The Farex printers' error texts as data, and the lookup of a library result's entry.
-#include "ZulFarexErrors.h"
+#include "devices/fiscal/farex/ZulFarexErrors.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
 // TZulFiscalPrinterFarex: Farex printers through the maker's library, one call per action.
-#include "ZulFiscalPrinterFarex.h"
+#include "devices/fiscal/farex/ZulFiscalPrinterFarex.h"
 
-#include "ZulError.h"
-#include "ZulFarexErrors.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulFiscalDriverRegistry.h"
-#include "ZulFiscalPrinterUtils.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/farex/ZulFarexErrors.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
 #include <QDate>
 #include <QDateTime>

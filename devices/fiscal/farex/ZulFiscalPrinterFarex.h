@@ -3,7 +3,7 @@
 // and result records the library fills and turns them into the front's operations.
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
 #include <QByteArray>
 #include <QLibrary>

@@ -1,7 +1,7 @@
 // The system's Bluetooth pairing over QtBluetooth, and the pairing the program uses.
-#include "ZulBluetoothPairing.h"
+#include "devices/fiscal/front/ZulBluetoothPairing.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QBluetoothAddress>
 #include <QBluetoothLocalDevice>

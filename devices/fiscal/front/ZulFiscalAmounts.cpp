@@ -1,8 +1,8 @@
 // The checked conversion of the amounts the drivers send.
-#include "ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
 
-#include "ZulError.h"
-#include "ZulTranslate.h"
+#include "core/ZulError.h"
+#include "core/ZulTranslate.h"
 
 #include <cmath>
 

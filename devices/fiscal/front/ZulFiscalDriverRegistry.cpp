@@ -1,5 +1,5 @@
 // The fiscal driver registry: one maker per driver, registered once by the protocol folders.
-#include "ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
 
 #include <QHash>
 

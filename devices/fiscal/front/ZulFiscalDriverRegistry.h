@@ -2,7 +2,7 @@
 // front makes a driver by its choice through here, so that it includes none of them.
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 // The fiscal-printer front: driver choice and connection, the guarded call of every driver
 // operation, the front's own document logic, the Bluetooth preparation and the keep-alive.
-#include "ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
-#include "ZulIniFiles.h"
-#include "ZulLinkBluetooth.h"
-#include "ZulMainThreadTimer.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulIniFiles.h"
+#include "platform/ZulLinkBluetooth.h"
+#include "devices/ZulMainThreadTimer.h"
+#include "core/ZulUtils.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -5,12 +5,12 @@
 // printouts, the error-code split, the Bluetooth pairing and a 1000 ms keep-alive timer.
 #pragma once
 
-#include "ZulBluetoothPairing.h"
-#include "ZulClasses.h"
-#include "ZulDateTime.h"
-#include "ZulFiscalDriverRegistry.h"
-#include "ZulFiscalPrinterBase.h"
-#include "ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulBluetoothPairing.h"
+#include "core/ZulClasses.h"
+#include "core/ZulDateTime.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,13 +1,13 @@
 // The fiscal-printer driver base: the operations every driver must override, the serial
 // settings, the code-page setter, the choice and opening of a driver's link, and the receive
 // thread that hands TCP replies to a waiting driver.
-#include "ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
-#include "ZulCodePages.h"
-#include "ZulError.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulIniFiles.h"
-#include "ZulTranslate.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "core/ZulIniFiles.h"
+#include "core/ZulTranslate.h"
 
 #include <QFileInfo>
 

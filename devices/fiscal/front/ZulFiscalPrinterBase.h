@@ -4,11 +4,11 @@
 // client with its receive thread, and the owner's Bluetooth socket.
 #pragma once
 
-#include "ZulCOMSettings.h"
-#include "ZulDateTime.h"
-#include "ZulDriverClock.h"
-#include "ZulLinkSerial.h"
-#include "ZulLinkTcp.h"
+#include "devices/ZulCOMSettings.h"
+#include "core/ZulDateTime.h"
+#include "devices/ZulDriverClock.h"
+#include "platform/ZulLinkSerial.h"
+#include "platform/ZulLinkTcp.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 // The fiscal printer class functions: amount and number texts, hexadecimal and binary
 // texts, word wrap, the Polish code-page conversions, and the port, Bluetooth device and
 // protocol lists with the Bluetooth discovery state the whole program shares.
-#include "ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
-#include "ZulFormatSettings.h"
-#include "ZulLinkBluetooth.h"
-#include "ZulTextParse.h"
-#include "ZulUtils.h"
+#include "core/ZulFormatSettings.h"
+#include "platform/ZulLinkBluetooth.h"
+#include "core/ZulTextParse.h"
+#include "core/ZulUtils.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>

@@ -5,7 +5,7 @@
 // derives from it, so each is also reachable as TZulFiscalPrinter::Name.
 #pragma once
 
-#include "ZulClasses.h"
+#include "core/ZulClasses.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 // TZulFiscalPrinterZulPrinter: the fiscal printer of another instance of the service, one
 // command line per operation.
-#include "ZulFiscalPrinterZulPrinter.h"
+#include "devices/fiscal/network/ZulFiscalPrinterZulPrinter.h"
 
-#include "ZulDateTime.h"
-#include "ZulError.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulUtils.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "core/ZulUtils.h"
 
 #include <QDateTime>
 

@@ -3,8 +3,8 @@
 // language; the other instance drives its own printer and answers with one line.
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
-#include "ZulResultCMD.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/network/ZulResultCMD.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The network printer client in the driver registry.
-#include "ZulFiscalDriverRegistry.h"
-#include "ZulFiscalPrinterZulPrinter.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/network/ZulFiscalPrinterZulPrinter.h"
 
 void ZulRegisterNetworkDriver()
 {

@@ -1,9 +1,9 @@
 // One answer line of the command language, read into its error or its values.
-#include "ZulResultCMD.h"
+#include "devices/fiscal/network/ZulResultCMD.h"
 
-#include "ZulError.h"
-#include "ZulTranslate.h"
-#include "ZulUtils.h"
+#include "core/ZulError.h"
+#include "core/ZulTranslate.h"
+#include "core/ZulUtils.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The Novitus XML driver: the exchanges under the busy flag, the connection with its set-up,
 // and the device, settings, cash and report operations.
-#include "ZulFiscalPrinterNovitusXML.h"
+#include "devices/fiscal/novitusxml/ZulFiscalPrinterNovitusXML.h"
 
-#include "ZulError.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulLink.h"
-#include "ZulXMLReader.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "platform/ZulLink.h"
+#include "core/ZulXMLReader.h"
 
 #include <QSet>
 

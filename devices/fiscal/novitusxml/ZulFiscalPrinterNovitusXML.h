@@ -5,10 +5,10 @@
 // operations, one packet exchange each (TZulNovitusTransport).
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
-#include "ZulNovitusElements.h"
-#include "ZulNovitusTransport.h"
-#include "ZulLinkBusy.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/novitusxml/ZulNovitusElements.h"
+#include "devices/fiscal/novitusxml/ZulNovitusTransport.h"
+#include "devices/ZulLinkBusy.h"
 
 #include <QList>
 #include <QString>

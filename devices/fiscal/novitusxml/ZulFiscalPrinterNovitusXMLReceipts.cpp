@@ -1,10 +1,10 @@
 // The Novitus XML driver's receipts and invoices: start, lines, payments, the document
 // discount, the close with the lines below it (at once or deferred), and document numbers.
-#include "ZulFiscalPrinterNovitusXML.h"
+#include "devices/fiscal/novitusxml/ZulFiscalPrinterNovitusXML.h"
 
-#include "ZulError.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulFiscalPrinterUtils.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // The Novitus XML elements: every query and command text, and the readers of the answers.
-#include "ZulNovitusElements.h"
+#include "devices/fiscal/novitusxml/ZulNovitusElements.h"
 
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulNovitusPacket.h"
-#include "ZulUtils.h"
-#include "ZulXMLReader.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
 
 #include <QDate>
 #include <QDateTime>

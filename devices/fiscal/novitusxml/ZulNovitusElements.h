@@ -3,8 +3,8 @@
 // values escaped, each reader takes the answer element of a reply.
 #pragma once
 
-#include "ZulDateTime.h"
-#include "ZulFiscalPrinterBase.h"
+#include "core/ZulDateTime.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 // Novitus XML packets: element text, escaping, the code page boundary, whole replies and their
 // parsed answer.
-#include "ZulNovitusPacket.h"
+#include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
 
-#include "ZulCodePages.h"
-#include "ZulXMLReader.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulXMLReader.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,10 +1,10 @@
 // The Novitus XML exchange: stale input drained, the packet sent and logged, the reply read
 // whole on the driver's clock and parsed, and the error query after a command.
-#include "ZulNovitusTransport.h"
+#include "devices/fiscal/novitusxml/ZulNovitusTransport.h"
 
-#include "ZulLink.h"
-#include "ZulPosnetErrors.h"
-#include "ZulXMLReader.h"
+#include "platform/ZulLink.h"
+#include "devices/fiscal/posnet/ZulPosnetErrors.h"
+#include "core/ZulXMLReader.h"
 
 #include <algorithm>
 

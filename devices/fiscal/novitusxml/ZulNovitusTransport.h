@@ -2,8 +2,8 @@
 // Bluetooth), the error query after a command, and the outcome as a code and its text.
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
-#include "ZulNovitusPacket.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
 
 #include <QString>
 #include <QStringView>

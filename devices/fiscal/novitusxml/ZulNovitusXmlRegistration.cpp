@@ -1,6 +1,6 @@
 // The Novitus XML driver in the driver registry.
-#include "ZulFiscalDriverRegistry.h"
-#include "ZulFiscalPrinterNovitusXML.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/novitusxml/ZulFiscalPrinterNovitusXML.h"
 
 void ZulRegisterNovitusXmlDriver()
 {

@@ -1,11 +1,11 @@
 // The Posnet driver: the busy flag, the exchange over the link, the connection with its
 // set-up queries, and the device queries, settings, reports and cash operations.
-#include "ZulFiscalPrinterPosnet.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnet.h"
 
-#include "ZulError.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulFormatSettings.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "core/ZulFormatSettings.h"
 
 #include <QDate>
 

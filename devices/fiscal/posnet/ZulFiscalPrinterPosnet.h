@@ -4,11 +4,11 @@
 // generations differ the driver asks its model (TZulPosnetModel).
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
-#include "ZulLinkBusy.h"
-#include "ZulPosnetFrame.h"
-#include "ZulPosnetModel.h"
-#include "ZulPosnetTransport.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/ZulLinkBusy.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
+#include "devices/fiscal/posnet/ZulPosnetModel.h"
+#include "devices/fiscal/posnet/ZulPosnetTransport.h"
 
 #include <QByteArray>
 #include <QString>

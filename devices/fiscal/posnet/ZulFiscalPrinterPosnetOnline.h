@@ -4,7 +4,7 @@
 // table and the paced TCP reads: its model (TZulPosnetModel::Online) says which.
 #pragma once
 
-#include "ZulFiscalPrinterPosnet.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnet.h"
 
 class TZulFiscalPrinterPosnetOnline : public TZulPosnetDriver
 {

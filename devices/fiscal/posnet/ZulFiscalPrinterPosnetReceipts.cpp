@@ -1,12 +1,12 @@
 // The Posnet driver's documents: receipts and invoices with their lines, discounts,
 // payments and counters, the numbered non-fiscal forms and the card payment printout.
-#include "ZulFiscalPrinterPosnet.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnet.h"
 
-#include "ZulDateTime.h"
-#include "ZulError.h"
-#include "ZulFiscalAmounts.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulUtils.h"
+#include "core/ZulDateTime.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "core/ZulUtils.h"
 
 #include <cmath>
 #include <vector>

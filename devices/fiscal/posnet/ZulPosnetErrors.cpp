@@ -1,8 +1,8 @@
 // The Posnet device error messages as data: the printer's own texts, kept exactly as the
 // devices word them, and the lookup that turns a code into the text a user sees.
-#include "ZulPosnetErrors.h"
+#include "devices/fiscal/posnet/ZulPosnetErrors.h"
 
-#include "ZulErrorTable.h"
+#include "devices/fiscal/front/ZulErrorTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The Posnet frame: building commands, the checksum, the log dump and the reply parse.
-#include "ZulPosnetFrame.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
 
-#include "ZulCodePages.h"
-#include "ZulTextParse.h"
+#include "core/ZulCodePages.h"
+#include "core/ZulTextParse.h"
 
 #include <algorithm>
 #include <array>

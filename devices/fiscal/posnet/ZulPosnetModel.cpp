@@ -1,5 +1,5 @@
 // The classic and online Posnet models.
-#include "ZulPosnetModel.h"
+#include "devices/fiscal/posnet/ZulPosnetModel.h"
 
 const TZulPosnetModel &TZulPosnetModel::Classic()
 {

@@ -2,7 +2,7 @@
 // one, in one place. The shared driver asks its model and never tests the generation itself.
 #pragma once
 
-#include "ZulPosnetErrors.h"
+#include "devices/fiscal/posnet/ZulPosnetErrors.h"
 
 #include <QString>
 

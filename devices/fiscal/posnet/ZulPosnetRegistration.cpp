@@ -1,7 +1,7 @@
 // The Posnet drivers in the driver registry.
-#include "ZulFiscalDriverRegistry.h"
-#include "ZulFiscalPrinterPosnet.h"
-#include "ZulFiscalPrinterPosnetOnline.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnet.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnetOnline.h"
 
 void ZulRegisterPosnetDrivers()
 {

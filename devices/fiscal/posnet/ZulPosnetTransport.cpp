@@ -1,6 +1,6 @@
 // The Posnet exchange: the stale input drained, the frame sent and logged, and the answer
 // collected and judged on the driver's clock.
-#include "ZulPosnetTransport.h"
+#include "devices/fiscal/posnet/ZulPosnetTransport.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // TZulPosnetTransport: one Posnet exchange over the driver's link, and its outcome.
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
-#include "ZulPosnetErrors.h"
-#include "ZulPosnetFrame.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/posnet/ZulPosnetErrors.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
 
 #include <QByteArray>
 #include <QString>

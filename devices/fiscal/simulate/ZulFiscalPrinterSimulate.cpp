@@ -1,11 +1,11 @@
 // The simulated fiscal printer: documents, cash and settings held in memory, the printout
 // written to the owner's device log.
-#include "ZulFiscalPrinterSimulate.h"
+#include "devices/fiscal/simulate/ZulFiscalPrinterSimulate.h"
 
-#include "ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
 
-#include "ZulError.h"
-#include "ZulFiscalPrinterUtils.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
 #include <algorithm>
 

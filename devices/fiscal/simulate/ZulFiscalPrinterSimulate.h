@@ -4,7 +4,7 @@
 // log of its owner.
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
 #include <QString>
 #include <QStringList>

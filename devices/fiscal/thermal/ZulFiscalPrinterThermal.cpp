@@ -1,12 +1,12 @@
 // The Thermal driver: the exchanges with their status check, the connection with its probe
 // ladder, and the device, settings, cash, report and form operations.
-#include "ZulFiscalPrinterThermal.h"
+#include "devices/fiscal/thermal/ZulFiscalPrinterThermal.h"
 
-#include "ZulError.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulLink.h"
-#include "ZulThermalErrors.h"
-#include "ZulThermalFrame.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "platform/ZulLink.h"
+#include "devices/fiscal/thermal/ZulThermalErrors.h"
+#include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <QSet>
 

@@ -5,10 +5,10 @@
 // when not, the device's error number.
 #pragma once
 
-#include "ZulCodePages.h"
-#include "ZulFiscalPrinterBase.h"
-#include "ZulLinkBusy.h"
-#include "ZulThermalTransport.h"
+#include "core/ZulCodePages.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/ZulLinkBusy.h"
+#include "devices/fiscal/thermal/ZulThermalTransport.h"
 
 #include <QString>
 #include <QStringList>

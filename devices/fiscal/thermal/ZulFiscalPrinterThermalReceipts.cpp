@@ -1,10 +1,10 @@
 // The Thermal driver's documents: status 23, receipt and invoice start, sale lines, the three
 // closing commands, lines after the receipt, the item check and the document numbers.
-#include "ZulFiscalPrinterThermal.h"
+#include "devices/fiscal/thermal/ZulFiscalPrinterThermal.h"
 
-#include "ZulError.h"
-#include "ZulFiscalPrinterUtils.h"
-#include "ZulThermalFrame.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <algorithm>
 

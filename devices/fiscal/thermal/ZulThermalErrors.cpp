@@ -1,9 +1,9 @@
 // The Thermal-family error messages as data: the printers' own texts, kept exactly as the
 // devices word them (odd spacing and spelling included), and the lookup that turns a code into
 // the text a user sees.
-#include "ZulThermalErrors.h"
+#include "devices/fiscal/thermal/ZulThermalErrors.h"
 
-#include "ZulErrorTable.h"
+#include "devices/fiscal/front/ZulErrorTable.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Thermal frame, its checksum, the reading of a reply and the device-log forms.
-#include "ZulThermalFrame.h"
+#include "devices/fiscal/thermal/ZulThermalFrame.h"
 
-#include "ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
 #include <array>
 #include <string_view>

@@ -2,7 +2,7 @@
 // of a reply frame, and the device-log forms of frames and of the ENQ and DLE status bytes.
 #pragma once
 
-#include "ZulCodePages.h"
+#include "core/ZulCodePages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

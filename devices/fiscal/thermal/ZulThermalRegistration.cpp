@@ -1,6 +1,6 @@
 // The Thermal driver in the driver registry.
-#include "ZulFiscalDriverRegistry.h"
-#include "ZulFiscalPrinterThermal.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
+#include "devices/fiscal/thermal/ZulFiscalPrinterThermal.h"
 
 void ZulRegisterThermalDriver()
 {

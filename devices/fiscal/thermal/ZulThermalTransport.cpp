@@ -1,9 +1,9 @@
 // The Thermal exchange: stale input drained, the bytes sent and logged, the answer read on the
 // driver's clock and logged.
-#include "ZulThermalTransport.h"
+#include "devices/fiscal/thermal/ZulThermalTransport.h"
 
-#include "ZulLink.h"
-#include "ZulThermalFrame.h"
+#include "platform/ZulLink.h"
+#include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // reply frame) collected on the driver's clock and logged.
 #pragma once
 
-#include "ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "uGPrinter.h"
+#include "devices/gprinter/uGPrinter.h"
 
-#include "CupsTestQueues.h"
-#include "ZulError.h"
-#include "ZulHtmlPdf.h"
+#include "tests/devices/gprinter/CupsTestQueues.h"
+#include "core/ZulError.h"
+#include "devices/gprinter/ZulHtmlPdf.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

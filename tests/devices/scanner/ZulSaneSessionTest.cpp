@@ -1,7 +1,7 @@
 // TZulSaneSession and TZulSaneDevice against stand-ins for zulsane (small shell programs): the
 // list, outcomes taken as soon as they are whole while the child still cleans up, children
 // that end without an outcome, and children that hang, ended by a cancel or by the bound.
-#include "ZulSaneSession.h"
+#include "devices/scanner/ZulSaneSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,12 +2,12 @@
 // the job table zul_receipts: connection by name, the scan row and its outcomes (image,
 // cancel, jam), scans that keep their own rows, the sweep of stale rows, a scan without a
 // database, and the scan window's buttons.
-#include "uScanner.h"
+#include "devices/scanner/uScanner.h"
 
-#include "ZulDatabases.h"
-#include "ZulSaneTestBackend.h"
-#include "ZulScanWindow.h"
-#include "ZulTestApplication.h"
+#include "database/ZulDatabases.h"
+#include "tests/ZulSaneTestBackend.h"
+#include "devices/scanner/ZulScanWindow.h"
+#include "tests/ZulTestApplication.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // the terminal log, and clocks that let a test end the driver's waits at once.
 #pragma once
 
-#include "EServicePeer.h"
-#include "ZulPaymentTerminal.h"
-#include "ZulPaymentTerminalEService.h"
+#include "tests/peers/EServicePeer.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
+#include "devices/terminal/ZulPaymentTerminalEService.h"
 
 #include <gtest/gtest.h>
 

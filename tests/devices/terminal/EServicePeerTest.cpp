@@ -1,7 +1,7 @@
 // The eService test terminal on its own: its frame reader, LRC, code page, transaction flows and
 // misbehaviour, byte for byte, over TCP and a pseudo-terminal, before any driver is measured
 // against it.
-#include "EServicePeer.h"
+#include "tests/peers/EServicePeer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The eService frame on its own: the bytes of a request, the LRC, the reader that joins a
 // split reply, the parsed fields and the dump the terminal log shows.
-#include "ZulEServiceFrame.h"
-#include "ZulEServiceTexts.h"
+#include "devices/terminal/ZulEServiceFrame.h"
+#include "devices/terminal/ZulEServiceTexts.h"
 
 #include <gtest/gtest.h>
 

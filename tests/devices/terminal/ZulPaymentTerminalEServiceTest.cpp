@@ -1,7 +1,7 @@
 // The eService protocol through the terminal front against the test terminal, over TCP and a
 // pseudo-terminal: the connect sequence, the request frames, the reply checks, the order of
 // exchanges across threads, the decoded replies, the transaction record and the idle poll.
-#include "EServiceFrontTest.h"
+#include "tests/devices/terminal/EServiceFrontTest.h"
 
 #include <QThread>
 

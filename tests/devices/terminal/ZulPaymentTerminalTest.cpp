@@ -1,10 +1,10 @@
 // The terminal front's own logic: a front without a protocol object, the protocol choice, the
 // settings it reads, the class functions and the card slip it hands to a fiscal printer.
-#include "ZulPaymentTerminal.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
 
-#include "ZulFiscalPrinter.h"
-#include "ZulError.h"
-#include "ZulIniFiles.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "core/ZulError.h"
+#include "core/ZulIniFiles.h"
 
 #include <gtest/gtest.h>
 

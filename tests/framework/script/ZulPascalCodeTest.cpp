@@ -1,8 +1,8 @@
-#include "ZulPascal.h"
-#include "ZulPascalCode.h"
-#include "ZulPascalLibs.h"
+#include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalCode.h"
+#include "framework/script/ZulPascalLibs.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ZulPascal.h"
+#include "framework/script/ZulPascal.h"
 
-#include "ZulDatabases.h"
-#include "ZulIniFiles.h"
-#include "ZulTestEnvironment.h"
+#include "database/ZulDatabases.h"
+#include "core/ZulIniFiles.h"
+#include "tests/ZulTestEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "ZulPascal.h"
+#include "framework/script/ZulPascal.h"
 
-#include "ZulBaseApp.h"
-#include "ZulFileDialog.h"
-#include "ZulCrypt.h"
-#include "ZulError.h"
-#include "ZulXMLReader.h"
+#include "framework/ZulBaseApp.h"
+#include "framework/script/ZulFileDialog.h"
+#include "core/ZulCrypt.h"
+#include "core/ZulError.h"
+#include "core/ZulXMLReader.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "ZulFiscalPrinter.h"
-#include "ZulFiscalPrinterElzab.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/fiscal/elzab/ZulFiscalPrinterElzab.h"
 
-#include "OutOfRangeAmounts.h"
-#include "ZulFiscalDriverRegistry.h"
+#include "tests/devices/fiscal/front/OutOfRangeAmounts.h"
+#include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
 
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
-#include "OutOfRangeAmounts.h"
-#include "ZulFiscalPrinterFarex.h"
+#include "tests/devices/fiscal/front/OutOfRangeAmounts.h"
+#include "devices/fiscal/farex/ZulFiscalPrinterFarex.h"
 
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // its operation with the driver's text before the printer gets the line or the total.
 #pragma once
 
-#include "ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 
-#include "ZulError.h"
-#include "ZulIniFiles.h"
-#include "ZulLinkBluetooth.h"
-#include "ZulTestDeviceEnds.h"
+#include "core/ZulError.h"
+#include "core/ZulIniFiles.h"
+#include "platform/ZulLinkBluetooth.h"
+#include "tests/ZulTestDeviceEnds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
-#include "PosnetPeer.h"
-#include "ZulError.h"
-#include "ZulFormatSettings.h"
-#include "ZulIniFiles.h"
+#include "tests/peers/PosnetPeer.h"
+#include "core/ZulError.h"
+#include "core/ZulFormatSettings.h"
+#include "core/ZulIniFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "ZulFiscalPrinter.h"
-#include "ZulFiscalPrinterZulPrinter.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/fiscal/network/ZulFiscalPrinterZulPrinter.h"
 
-#include "OutOfRangeAmounts.h"
-#include "ServicePeer.h"
+#include "tests/devices/fiscal/front/OutOfRangeAmounts.h"
+#include "tests/peers/ServicePeer.h"
 
-#include "ZulDateTime.h"
+#include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
 

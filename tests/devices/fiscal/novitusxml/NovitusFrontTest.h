@@ -2,9 +2,9 @@
 // test printer over loopback TCP or a pseudo-terminal, the packets it sent and the device log.
 #pragma once
 
-#include "NovitusPeer.h"
-#include "NovitusTestText.h"
-#include "ZulFiscalPrinter.h"
+#include "tests/peers/NovitusPeer.h"
+#include "tests/devices/fiscal/novitusxml/NovitusTestText.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Novitus XML test printer on its own: its packet reader, its code page and its answers,
 // byte for byte, over TCP and a pseudo-terminal, before any driver is measured against it.
-#include "NovitusPeer.h"
+#include "tests/peers/NovitusPeer.h"
 
 #include <gtest/gtest.h>
 

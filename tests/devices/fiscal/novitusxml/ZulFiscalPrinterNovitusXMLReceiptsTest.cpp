@@ -2,7 +2,7 @@
 // written out: items with discounts, payments, the document discount, lines below the
 // document and the deferred close, invoices in both models, refusals that cancel, rates,
 // escaping and document numbers.
-#include "NovitusFrontTest.h"
+#include "tests/devices/fiscal/novitusxml/NovitusFrontTest.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // pseudo-terminal: the connection and its set-up, every packet of receipts and invoices written
 // out, refusals and their texts, silent, split, cut and garbage replies, Polish letters both
 // ways, escaping, document numbers and reports.
-#include "NovitusFrontTest.h"
+#include "tests/devices/fiscal/novitusxml/NovitusFrontTest.h"
 
-#include "ZulError.h"
-#include "ZulFiscalPrinterNovitusXML.h"
-#include "ZulLinkTcp.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/novitusxml/ZulFiscalPrinterNovitusXML.h"
+#include "platform/ZulLinkTcp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The Novitus XML element texts the driver sends, written out in full, and the readers of the
 // printer's answers.
-#include "ZulNovitusElements.h"
+#include "devices/fiscal/novitusxml/ZulNovitusElements.h"
 
-#include "NovitusTestText.h"
-#include "ZulNovitusPacket.h"
-#include "ZulXMLReader.h"
+#include "tests/devices/fiscal/novitusxml/NovitusTestText.h"
+#include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
+#include "core/ZulXMLReader.h"
 
 #include <gtest/gtest.h>
 

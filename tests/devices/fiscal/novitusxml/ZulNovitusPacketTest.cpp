@@ -1,8 +1,8 @@
 // The Novitus XML packet text: elements with escaped values, the bytes in each link's code
 // page, replies collected whole from pieces, and the parsed answer with its entities decoded.
-#include "ZulNovitusPacket.h"
+#include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
 
-#include "ZulXMLReader.h"
+#include "core/ZulXMLReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // loopback TCP to the test printer, the frames it sent and the device log it wrote.
 #pragma once
 
-#include "PosnetPeer.h"
-#include "ZulFiscalPrinter.h"
+#include "tests/peers/PosnetPeer.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 #include <gtest/gtest.h>
 

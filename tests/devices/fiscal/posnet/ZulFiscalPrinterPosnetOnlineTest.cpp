@@ -2,9 +2,9 @@
 // what sets it apart from the Posnet driver, frame by frame: the invoice of every type with
 // its buyer, the transfer payment, the cancel after a refused command, the online error
 // texts, the clock's seconds and the warning about a printer not named online.
-#include "ZulFiscalPrinterPosnetOnline.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnetOnline.h"
 
-#include "PosnetFrontTest.h"
+#include "tests/devices/fiscal/posnet/PosnetFrontTest.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,10 @@
 // The Posnet driver's documents through the front, against the test printer over loopback
 // TCP: receipts and invoices frame by frame, payments and change, refusals and the cancel
 // that follows them, the document counters, the free-text form and the card printout.
-#include "ZulFiscalPrinterPosnet.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnet.h"
 
-#include "OutOfRangeAmounts.h"
-#include "PosnetFrontTest.h"
+#include "tests/devices/fiscal/front/OutOfRangeAmounts.h"
+#include "tests/devices/fiscal/posnet/PosnetFrontTest.h"
 
 #include <QDate>
 

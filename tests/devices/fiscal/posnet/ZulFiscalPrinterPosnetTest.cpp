@@ -1,11 +1,11 @@
 // The Posnet driver against the test printer over loopback TCP and a pseudo-terminal: the
 // connection and its set-up, each operation's frame byte for byte, refusals, cut, late and
 // foreign replies, time-outs on the driver's clock, and one exchange at a time across threads.
-#include "ZulFiscalPrinterPosnet.h"
+#include "devices/fiscal/posnet/ZulFiscalPrinterPosnet.h"
 
-#include "PosnetPeer.h"
-#include "ZulFiscalPrinter.h"
-#include "ZulError.h"
+#include "tests/peers/PosnetPeer.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "core/ZulError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Posnet error texts as the user gets them: the test printer refuses a command with a
 // code, and the front reports the printer's own text for it, as each generation words it,
 // followed by " Kod:" and the code.
-#include "PosnetFrontTest.h"
+#include "tests/devices/fiscal/posnet/PosnetFrontTest.h"
 
 #include <string>
 #include <vector>

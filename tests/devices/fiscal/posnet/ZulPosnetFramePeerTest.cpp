@@ -1,7 +1,7 @@
 // The frame unit against the test printer: two implementations of the framing, checksum and
 // code page that share no code must agree on every frame, over TCP and over a pseudo-terminal.
-#include "PosnetPeer.h"
-#include "ZulPosnetFrame.h"
+#include "tests/peers/PosnetPeer.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Posnet frame byte for byte: the checksum, commands built from text in Windows-1250,
 // the log dump, and replies checked and split into their fields.
-#include "ZulPosnetFrame.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
 
 #include <gtest/gtest.h>
 

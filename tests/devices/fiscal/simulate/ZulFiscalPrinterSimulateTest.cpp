@@ -1,7 +1,7 @@
-#include "ZulFiscalPrinter.h"
-#include "ZulFiscalPrinterSimulate.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/fiscal/simulate/ZulFiscalPrinterSimulate.h"
 
-#include "ZulError.h"
+#include "core/ZulError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // printer over loopback TCP or a pseudo-terminal, the frames it sent and the device log.
 #pragma once
 
-#include "ThermalPeer.h"
-#include "ZulFiscalPrinter.h"
+#include "tests/peers/ThermalPeer.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Thermal test printer on its own: its frame reader, checksum, code pages, status bytes and
 // answers, byte for byte, over TCP and a pseudo-terminal, before any driver is measured against it.
-#include "ThermalPeer.h"
+#include "tests/peers/ThermalPeer.h"
 
 #include <gtest/gtest.h>
 

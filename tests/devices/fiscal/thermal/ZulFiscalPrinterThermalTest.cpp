@@ -2,12 +2,12 @@
 // the connect sequence over TCP and a pseudo-terminal, receipts with discounts and payments,
 // invoices, lines after the receipt, refusals, a printer that is off, split and cut replies,
 // the raw pass-through, the family modes, cash, reports and feeds.
-#include "ThermalFrontTest.h"
+#include "tests/devices/fiscal/thermal/ThermalFrontTest.h"
 
-#include "ZulError.h"
-#include "ZulFiscalPrinterThermal.h"
-#include "ZulLinkTcp.h"
-#include "ZulThermalErrors.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/thermal/ZulFiscalPrinterThermal.h"
+#include "platform/ZulLinkTcp.h"
+#include "devices/fiscal/thermal/ZulThermalErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Thermal error texts as the driver stores them: the printer's own wording, odd spacing and
 // spelling kept, followed by " Kod:" and the code; the Emar printers' further codes only in the
 // Emar mode; the default text for any other code.
-#include "ZulThermalErrors.h"
+#include "devices/fiscal/thermal/ZulThermalErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Thermal frame: checksum, framing in one code page, the reading of replies, the commands
 // that have a reply, and the device-log forms of frames and status bytes.
-#include "ZulThermalFrame.h"
+#include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,150 @@
+// The emulator host as the tests drive it: its log lines captured, its clock fixed at
+// 2024-05-17 09:05:07, and clients on loopback that send bytes and read whole Posnet frames
+// or Novitus XML packets.
+#pragma once
+
+#include "emulators/ZulFiscalEmulator.h"
+#include "emulators/ZulFiscalEmulatorBase.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace zultest {
+
+inline constexpr int kEmulatorWaitMs = 15000;
+
+// Lines that the server thread writes while the test reads them.
+class CapturedLines
+{
+public:
+    void Append(const QString &lLine)
+    {
+        std::lock_guard lock(fMutex);
+        fLines.append(lLine);
+    }
+    QStringList Lines() const
+    {
+        std::lock_guard lock(fMutex);
+        return fLines;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(fMutex);
+        fLines.clear();
+    }
+
+private:
+    mutable std::mutex fMutex;
+    QStringList fLines;
+};
+
+// A client with blocking calls: the server answers on its own thread.
+class EmulatorClient
+{
+public:
+    explicit EmulatorClient(uint16_t lPort)
+    {
+        fSocket.connectToHost(QHostAddress::LocalHost, lPort);
+        EXPECT_TRUE(fSocket.waitForConnected(kEmulatorWaitMs));
+    }
+    void Send(const QByteArray &lBytes)
+    {
+        fSocket.write(lBytes);
+        while (fSocket.bytesToWrite() > 0 && fSocket.waitForBytesWritten(kEmulatorWaitMs)) {
+        }
+    }
+    // What came until lCount frames (ETX bytes) came, the connection closed or the time ran out.
+    QByteArray Frames(int lCount = 1)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (fReceived.count('\x03') < lCount && clock.elapsed() < kEmulatorWaitMs) {
+            if (fSocket.bytesAvailable() == 0 && !fSocket.waitForReadyRead(100) &&
+                fSocket.state() != QAbstractSocket::ConnectedState)
+                break;
+            fReceived += fSocket.readAll();
+        }
+        return std::exchange(fReceived, {});
+    }
+    // What came until lCount Novitus XML packets ended, the connection closed or the time ran out.
+    QByteArray Packets(int lCount = 1)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (fReceived.count("</pakiet>") < lCount && clock.elapsed() < kEmulatorWaitMs) {
+            if (fSocket.bytesAvailable() == 0 && !fSocket.waitForReadyRead(100) &&
+                fSocket.state() != QAbstractSocket::ConnectedState)
+                break;
+            fReceived += fSocket.readAll();
+        }
+        return std::exchange(fReceived, {});
+    }
+    QByteArray Exchange(const QByteArray &lRequest, int lAnswers = 1)
+    {
+        Send(lRequest);
+        return Frames(lAnswers);
+    }
+    bool ClosedByServer()
+    {
+        return fSocket.state() == QAbstractSocket::UnconnectedState || fSocket.waitForDisconnected(kEmulatorWaitMs);
+    }
+    void Close() { fSocket.abort(); }
+
+private:
+    QTcpSocket fSocket;
+    QByteArray fReceived;
+};
+
+class EmulatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { fHost = makeHost(); }
+
+    std::unique_ptr<TZulFiscalEmulator> makeHost()
+    {
+        TZulEmulatorHooks hooks;
+        hooks.LogEmulator = [this](const QString &S) { fEmulatorLog.Append(S); };
+        hooks.MainLog = [this](const QString &S) { fMainLog.Append(S); };
+        auto host = std::make_unique<TZulFiscalEmulator>(nullptr, std::move(hooks));
+        host->setClock([] { return QDateTime(QDate(2024, 5, 17), QTime(9, 5, 7)); });
+        host->setPort(0);
+        return host;
+    }
+
+    // Switches the host on at a port the system chooses.
+    uint16_t listen()
+    {
+        fHost->setEnabled(true);
+        const uint16_t port = fHost->ListeningPort();
+        EXPECT_NE(port, 0);
+        return port;
+    }
+
+    // The paper roll so far: the emulator log without the connection and switch lines.
+    QStringList roll() const
+    {
+        QStringList paper;
+        for (const QString &line : fEmulatorLog.Lines())
+            if (line == u"EMU:" || line.startsWith(u"EMU:|"))
+                paper.append(line);
+        return paper;
+    }
+
+    TZulFiscalEmulatorBase &emulator() const { return *fHost->Emulator(); }
+
+    CapturedLines fEmulatorLog;
+    CapturedLines fMainLog;
+    std::unique_ptr<TZulFiscalEmulator> fHost;
+};
+
+} // namespace zultest

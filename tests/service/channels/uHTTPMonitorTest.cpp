@@ -1,0 +1,267 @@
+// The HTTP command server in the running service on the simulated printer, driven by real
+// HTTP clients on loopback: the status page, command lines, the password and the built-in
+// one's limits, documents taken in as jobs, the job tables read back, and the answers'
+// JSON written out here.
+#include "database/ZulDatabases.h"
+#include "tests/service/channels/ZulHttpTestClient.h"
+#include "database/ZulQamTable.h"
+#include "tests/service/ZulServiceTestTree.h"
+#include "service/channels/uHTTPMonitor.h"
+#include "service/uZulPrinter.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using zultest::HttpClient;
+using zultest::HttpReply;
+using zultest::query;
+
+const QByteArray kPrinter = "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n";
+const QByteArray kJson = "application/json; charset=utf-8";
+
+class HttpServer : public zultest::ServiceTest
+{
+protected:
+    // The service with the HTTP server on a free port, its password lPassword (the built-in
+    // one when null).
+    THTTPMonitor &startServer(const QByteArray &lPassword = "tajne")
+    {
+        fPort = zultest::freePort();
+        QByteArray settings = "[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fPort) + "\r\n";
+        if (!lPassword.isNull())
+            settings += "HTTPServerPass=" + lPassword + "\r\n";
+        fService = &startOn(settings + kPrinter);
+        tick(*fService, 1, 4);
+        auto *monitor = dynamic_cast<THTTPMonitor *>(fService->Channel(QStringLiteral("HTTPServer")));
+        EXPECT_NE(monitor, nullptr);
+        fClient = std::make_unique<HttpClient>(QStringLiteral("http://127.0.0.1:%1/").arg(fPort));
+        return *monitor;
+    }
+    // The body of a GET with cmd and the password "tajne".
+    QByteArray command(const QString &lCmd, const QString &lPassword = QStringLiteral("tajne"))
+    {
+        return fClient->get(query({{QStringLiteral("cmd"), lCmd}, {QStringLiteral("password"), lPassword}})).Body;
+    }
+    QStringList importFiles() const
+    {
+        return QDir(fTree.dataFolder() + QStringLiteral("xml")).entryList({QStringLiteral("import*")}, QDir::Files);
+    }
+    int32_t jobCount() const
+    {
+        return fService->Database()->GetRow(QStringLiteral("SELECT COUNT(*) FROM zul_data"))->GetFields(0).toInt();
+    }
+
+    TQamFiscalPrinter *fService = nullptr;
+    uint16_t fPort = 0;
+    std::unique_ptr<HttpClient> fClient;
+};
+
+TEST_F(HttpServer, CommandLinesRunInTheInterpreterAndAnswerInUtf8Json)
+{
+    startServer();
+    const HttpReply hello = fClient->get(query({{QStringLiteral("cmd"), QStringLiteral("#HELLO")},
+                                                {QStringLiteral("password"), QStringLiteral("tajne")}}));
+    EXPECT_EQ(hello.Status, 200);
+    EXPECT_EQ(hello.ContentType, kJson);
+    EXPECT_EQ(hello.AllowOrigin, "*");
+    EXPECT_EQ(hello.Body, "{\"result\":\"+OK#zulPrinter v1.2\"}\r\n");
+
+    EXPECT_EQ(command(QStringLiteral("#INTRANSACTION\n#PASSWORD#zle")),
+              QString::fromUtf8("{\"result\":\"+OK#0\\r\\n+ERR#4#Niepoprawne hasło!\"}\r\n").toUtf8());
+    EXPECT_EQ(command(QStringLiteral("#HELLO"), QStringLiteral("zle")), "{\"error\":\"Incorrect password\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("hello")), "{\"error\":\"Incorrect CMD\"}\r\n");
+    // cmd and password may come in a form body as well.
+    EXPECT_EQ(fClient->post({}, "cmd=%23INTRANSACTION&password=tajne").Body, "{\"result\":\"+OK#0\"}\r\n");
+}
+
+TEST_F(HttpServer, ADocumentBuiltOverSeveralRequestsPrintsAndIsRecorded)
+{
+    startServer();
+    EXPECT_EQ(command(QStringLiteral("#RECEIPT#")), "{\"result\":\"+OK\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#ITEM#Chleb#2.50#2")), "{\"result\":\"+OK\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#COMMIT#")), "{\"result\":\"+OK\"}\r\n");
+    const auto rows = documentRows(*fService);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][QStringLiteral("pstatus")], QStringLiteral("2"));
+    EXPECT_EQ(rows[0][QStringLiteral("pdata")], QStringLiteral("RECEIPT#\r\nITEM#Chleb#2.50#2\r\nCOMMIT#\r\n"));
+}
+
+// Reading the settings anew switches the server off and on in the middle of the request
+// that asked for it: that request still gets its answer, and the server serves on.
+TEST_F(HttpServer, ARequestThatReloadsTheSettingsIsAnsweredAndTheServerServesOn)
+{
+    startServer();
+    EXPECT_EQ(command(QStringLiteral("#RELOADCONFIG#TAK")), "{\"result\":\"+OK\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#INTRANSACTION")), "{\"result\":\"+OK#0\"}\r\n");
+}
+
+TEST_F(HttpServer, TheStatusPageNeedsNoPasswordAndFillsItsFieldsIn)
+{
+    startServer();
+    const HttpReply builtIn = fClient->get(query({{QStringLiteral("password"), QStringLiteral("zle")}}));
+    EXPECT_EQ(builtIn.Status, 200);
+    EXPECT_EQ(builtIn.ContentType, "text/html; charset=utf-8");
+    EXPECT_TRUE(builtIn.Body.contains("<title>zulPrinter v1.2</title>")) << builtIn.Body.constData();
+    EXPECT_TRUE(builtIn.Body.contains("id=\"stankasy\">Stan kasy</a>"));
+    EXPECT_TRUE(builtIn.Body.contains("url: \"http://127.0.0.1:" + QByteArray::number(fPort) + "/\""));
+
+    fTree.write(QStringLiteral("bin/server.html"), "<p>{APPNAME} {appversion}</p>\r\n<a href=\"{url}/\">{Port}</a>\r\n");
+    EXPECT_EQ(fClient->get({}).Body, "<p>zulPrinter 1.2</p>\r\n<a href=\"http://127.0.0.1:" + QByteArray::number(fPort) +
+                                         "/\">" + QByteArray::number(fPort) + "</a>\r\n");
+}
+
+// The built-in password is known to everyone: it works only for a request of this machine's
+// own, never for a page of another site in the user's browser or a peer elsewhere. A
+// password of the user's own works from anywhere, with the open cross-site answers.
+TEST_F(HttpServer, TheBuiltInPasswordWorksOnlyForThisMachinesOwnRequests)
+{
+    THTTPMonitor &monitor = startServer(QByteArray());
+    const QString builtIn = QStringLiteral("QormaTelix");
+    const QUrlQuery ask = query({{QStringLiteral("cmd"), QStringLiteral("#INTRANSACTION")}, {QStringLiteral("password"), builtIn}});
+    const QByteArray own = "http://127.0.0.1:" + QByteArray::number(fPort);
+    const QByteArray refusal =
+        QString::fromUtf8("{\"error\":\"Hasło domyślne działa tylko na tym komputerze: ustaw własne hasło "
+                          "(HTTPServerPass)!\"}\r\n").toUtf8();
+    struct Case
+    {
+        HttpClient::Headers Headers;
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{{"Origin", own}}, true},
+        {{{"Origin", "http://localhost:" + QByteArray::number(fPort)}}, true},
+        {{{"Origin", "http://sklep.example"}}, false},
+        {{{"Origin", "null"}}, false},
+        {{{"Origin", "http://127.0.0.1:1"}}, false},
+        // A name of another site that resolves to this machine.
+        {{{"Host", "sklep.example:" + QByteArray::number(fPort)}}, false},
+    };
+    for (const Case &c : cases) {
+        const HttpReply reply = fClient->get(ask, c.Headers);
+        EXPECT_EQ(reply.Status, c.Accepted ? 200 : 403) << (c.Headers.empty() ? "" : c.Headers[0].second.constData());
+        EXPECT_EQ(reply.Body, c.Accepted ? QByteArray("{\"result\":\"+OK#0\"}\r\n") : refusal);
+    }
+    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    EXPECT_EQ(fClient->get(ask).Status, 403);
+    EXPECT_EQ(jobCount(), 0);
+
+    fService->CONFIG().fHTTPPassword = QStringLiteral("własne");
+    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    const HttpReply reply = fClient->get(
+        query({{QStringLiteral("cmd"), QStringLiteral("#INTRANSACTION")}, {QStringLiteral("password"), QStringLiteral("własne")}}),
+        {{"Origin", "http://sklep.example"}});
+    EXPECT_EQ(reply.Body, "{\"result\":\"+OK#0\"}\r\n");
+    EXPECT_EQ(reply.AllowOrigin, "*");
+    EXPECT_EQ(monitor.Password(), QStringLiteral("własne"));
+}
+
+// Documents come whole in the query of a GET, from the address's query alone for a POST (a
+// command script from the form body too); each is stored under a name of its own and
+// answered with its job's id, and its file goes.
+TEST_F(HttpServer, PostedDocumentsAreStoredAsJobsAndAnsweredWithTheirIds)
+{
+    startServer();
+    const QString pdf = QStringLiteral("JVBERi0xLjQK]]><receipt/>");
+    EXPECT_EQ(fClient->get(query({{QStringLiteral("cmd"), QStringLiteral("printpdf")},
+                                  {QStringLiteral("password"), QStringLiteral("tajne")},
+                                  {QStringLiteral("data"), pdf}})).Body,
+              "{\"id\":\"1\"}\r\n");
+    EXPECT_EQ(fClient->post(query({{QStringLiteral("cmd"), QStringLiteral("printhtml")},
+                                   {QStringLiteral("password"), QStringLiteral("tajne")},
+                                   {QStringLiteral("width"), QStringLiteral("80\" rotate=\"1")},
+                                   {QStringLiteral("data"), QStringLiteral("<b>Zażółć</b>")}}),
+                            QByteArray()).Body,
+              "{\"id\":\"2\"}\r\n");
+    // A POST's document in the form body alone queues nothing.
+    EXPECT_EQ(fClient->post(query({{QStringLiteral("cmd"), QStringLiteral("parsexml")},
+                                   {QStringLiteral("password"), QStringLiteral("tajne")}}),
+                            "data=%3Croot%2F%3E").Body,
+              "");
+    EXPECT_EQ(fClient->post(query({{QStringLiteral("cmd"), QStringLiteral("parsein")},
+                                   {QStringLiteral("password"), QStringLiteral("tajne")}}),
+                            "data=%23INTRANSACTION").Body,
+              "{\"id\":\"3\"}\r\n");
+    EXPECT_EQ(jobCount(), 3);
+    const auto jobs = fService->Database()->GetRows(QStringLiteral("SELECT pdata, pstatus FROM zul_data ORDER BY id"));
+    EXPECT_EQ(jobs->GetFields(0),
+              QStringLiteral("<root><receipts><receipt type=\"document\"><file type=\"pdf\"><![CDATA[JVBERi0xLjQK]]]]><![CDATA[>"
+                             "<receipt/>]]></file></receipt></receipts></root>"));
+    jobs->Next();
+    EXPECT_EQ(jobs->GetFields(0),
+              QStringLiteral("<root><receipts><receipt type=\"document\"><file type=\"html\" width=\"80&quot; "
+                             "rotate=&quot;1\" height=\"\" rotate=\"\"><![CDATA[<b>Zażółć</b>]]></file></receipt>"
+                             "</receipts></root>"));
+    jobs->Next();
+    EXPECT_EQ(jobs->GetFields(0), QStringLiteral("#INTRANSACTION"));
+    // Each document is one "document" receipt whose file holds the data as it came.
+    const auto documents = documentRows(*fService);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_TRUE(documents[0][QStringLiteral("pdata")].contains(QStringLiteral("JVBERi0xLjQK]]]]><![CDATA[><receipt/>")));
+    // The script's answers stay beside its file; the files themselves go.
+    const QStringList left = importFiles();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].endsWith(QStringLiteral(".out")));
+    EXPECT_EQ(fTree.read(fTree.dataFolder() + QStringLiteral("xml/") + left[0]), QStringLiteral("+OK#0\r\n"));
+}
+
+TEST_F(HttpServer, TheJobTablesAreReadBackNewestFirstAPageAtATime)
+{
+    startServer();
+    for (int i = 0; i < 12; ++i)
+        command(QStringLiteral("#RECEIPT#\n#ITEM#Bułka %1#1.00#1\n#COMMIT#").arg(i));
+    const auto get = [this](std::initializer_list<std::pair<QString, QString>> lParams) {
+        QUrlQuery q = query(lParams);
+        q.addQueryItem(QStringLiteral("password"), QStringLiteral("tajne"));
+        return fClient->get(q).Body;
+    };
+    const QByteArray page = get({{QStringLiteral("cmd"), QStringLiteral("gethistory")},
+                                 {QStringLiteral("type"), QStringLiteral("documents")},
+                                 {QStringLiteral("limit"), QStringLiteral("0")},
+                                 {QStringLiteral("start"), QStringLiteral("-5")}});
+    EXPECT_TRUE(page.startsWith("[{\"id\":\"12\",\"status\":\"2\",\"date\":\"")) << page.constData();
+    EXPECT_EQ(page.count("{\"id\":"), 10);
+    EXPECT_TRUE(page.contains("{\"id\":\"3\",") && !page.contains("{\"id\":\"2\","));
+    EXPECT_TRUE(page.endsWith("}]\r\n"));
+
+    const QByteArray second = get({{QStringLiteral("cmd"), QStringLiteral("gethistory")},
+                                   {QStringLiteral("type"), QStringLiteral("documents")},
+                                   {QStringLiteral("limit"), QStringLiteral("5")},
+                                   {QStringLiteral("start"), QStringLiteral("10")}});
+    EXPECT_EQ(second.count("{\"id\":"), 2);
+
+    const QByteArray document = get({{QStringLiteral("cmd"), QStringLiteral("getdocument")}, {QStringLiteral("id"), QStringLiteral("1")}});
+    EXPECT_TRUE(document.startsWith("{\"id\":\"1\",\"status\":\"2\",\"date\":\"")) << document.constData();
+    EXPECT_TRUE(document.contains(",\"source\":\"6\",\"type\":\"1\",\"send\":\"0\",\"errorcode\":\"0\",\"errorstr\":\"\","
+                                  "\"nodoc\":"));
+    EXPECT_TRUE(document.endsWith(QString::fromUtf8(",\"dat\":\"RECEIPT#\\r\\nITEM#Bułka 0#1.00#1\\r\\nCOMMIT#\\r\\n\"}\r\n").toUtf8()))
+        << document.constData();
+    EXPECT_EQ(get({{QStringLiteral("cmd"), QStringLiteral("getdocument")}, {QStringLiteral("id"), QStringLiteral("99")}}), "{}\r\n");
+    EXPECT_EQ(get({{QStringLiteral("cmd"), QStringLiteral("gethistory")}, {QStringLiteral("id"), QStringLiteral("x")}}), "[]\r\n");
+    EXPECT_EQ(get({{QStringLiteral("cmd"), QStringLiteral("gethistory")}, {QStringLiteral("type"), QStringLiteral("inne")}}), "");
+}
+
+// An error raised inside a request is answered and logged, and the server goes on; no
+// password reaches the log, neither the request's nor one sent to the language.
+TEST_F(HttpServer, AnErrorIsAnsweredAndLoggedAndNoPasswordIsLogged)
+{
+    startServer();
+    fService->setCommandRunner([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) -> bool {
+        if (lLine.contains(QLatin1String("BOOM")))
+            throw std::runtime_error("awaria");
+        lAnswers.append(QStringLiteral("+OK"));
+        return false;
+    });
+    EXPECT_EQ(command(QStringLiteral("#DATE\n#BOOM")), "{\"error\":\"Exception - Msg: awaria\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#DATE")), "{\"result\":\"+OK\"}\r\n");
+    command(QStringLiteral("#PASSWORD#sekretne"));
+    const QString log = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_TRUE(log.contains(QStringLiteral("HTTP:Error: awaria"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("tajne")));
+    EXPECT_FALSE(log.contains(QStringLiteral("sekretne")));
+}
+
+} // namespace

@@ -1,0 +1,550 @@
+// The TCP command server in the running service on the simulated printer, driven from real
+// sockets on loopback with the bytes written out here: the server's own answers, the
+// interpreter's marked answers, each connection's own authorisation, raw printer frames,
+// and clients that misbehave or come in numbers.
+#include "tests/peers/PosnetPeer.h"
+#include "database/ZulDatabases.h"
+#include "database/ZulQamTable.h"
+#include "tests/service/ZulRunningService.h"
+#include "tests/service/ZulServiceTestTree.h"
+#include "service/channels/uTCPMonitor.h"
+#include "service/uZulPrinter.h"
+
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zultest::kWaitMs;
+using zultest::serveEventsUntil;
+
+const QByteArray kPrinter = "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n";
+const QByteArray kHello = "+OK#zulPrinter 1.2 (64bit) (SERVER)\r\n";
+const QByteArray kRefused = "\x01+ERR#3#Brak autoryzacji do wykonywania komend (1)!\r\n";
+
+// A client on the main thread: bytes out, bytes in, as they are on the wire.
+class Client
+{
+public:
+    explicit Client(uint16_t lPort) { fSocket.connectToHost(QHostAddress::LocalHost, lPort); }
+
+    void send(const QByteArray &lBytes) { fSocket.write(lBytes); }
+    // The next lCount bytes, or what came before the connection closed or the time ran out.
+    // The next line, its CR LF included, or what came before the connection closed or the time
+    // ran out.
+    QByteArray readLine()
+    {
+        serveEventsUntil([&] {
+            return fSocket.canReadLine() || fSocket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return fSocket.readLine();
+    }
+    QByteArray read(qsizetype lCount)
+    {
+        serveEventsUntil([&] {
+            return fSocket.bytesAvailable() >= lCount || fSocket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return fSocket.read(lCount);
+    }
+    // Sends lRequest and reads as many bytes as lExpected has.
+    QByteArray exchange(const QByteArray &lRequest, const QByteArray &lExpected)
+    {
+        send(lRequest);
+        return read(lExpected.size());
+    }
+    bool closedByServer()
+    {
+        return serveEventsUntil([&] { return fSocket.state() == QAbstractSocket::UnconnectedState; });
+    }
+    QTcpSocket &socket() { return fSocket; }
+
+private:
+    QTcpSocket fSocket;
+};
+
+// A client on a thread of its own with blocking calls: everything it sent before, then
+// lRequest, and the bytes it read until lAnswerSize came or the connection closed.
+QByteArray blockingExchange(QTcpSocket &lSocket, const QByteArray &lRequest, qsizetype lAnswerSize)
+{
+    lSocket.write(lRequest);
+    while (lSocket.bytesToWrite() > 0 && lSocket.waitForBytesWritten(kWaitMs)) {
+    }
+    QByteArray answer;
+    while (answer.size() < lAnswerSize) {
+        if (lSocket.bytesAvailable() == 0 && !lSocket.waitForReadyRead(kWaitMs))
+            break;
+        answer += lSocket.read(lAnswerSize - answer.size());
+    }
+    return answer;
+}
+
+// Sends lRequest and expects lExpected back, byte for byte.
+void expectAnswer(Client &lClient, const QByteArray &lRequest, const QByteArray &lExpected)
+{
+    EXPECT_EQ(lClient.exchange(lRequest, lExpected), lExpected) << lRequest.toHex(' ').constData();
+}
+
+class TcpServer : public zultest::ServiceTest
+{
+protected:
+    // The service with the TCP server on a port the system chooses, its clock fixed at
+    // 2024-05-17 09:05:07.
+    TTCPMonitor &startServer(const QByteArray &lSettings = "TCPServerPass=tajne\r\n", const QByteArray &lPrinters = kPrinter)
+    {
+        fTree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=0\r\n" + lSettings + lPrinters);
+        fService = &start();
+        tick(*fService, 1, 4);
+        auto *monitor = dynamic_cast<TTCPMonitor *>(fService->Channel(QStringLiteral("TCPServer")));
+        EXPECT_NE(monitor, nullptr);
+        monitor->setClock([] { return QDateTime(QDate(2024, 5, 17), QTime(9, 5, 7)); });
+        fPort = monitor->ListeningPort();
+        EXPECT_NE(fPort, 0);
+        return *monitor;
+    }
+
+    TQamFiscalPrinter *fService = nullptr;
+    uint16_t fPort = 0;
+};
+
+TEST_F(TcpServer, AnswersItsOwnCommandsFramedAsTheRequestCame)
+{
+    startServer();
+    struct Case
+    {
+        QByteArray Request;
+        QByteArray Answer;
+    };
+    const Case cases[] = {
+        {"\x01HELLO\r\n", "\x01" + kHello},
+        {"HELLO\r\n", kHello},
+        {"hello\n", kHello},
+        {"#DATE\r\n", "+OK#2024-05-17\r\n"},
+        {"date#x\r\n", "+OK#2024-05-17\r\n"},
+        {"\x01TIME\r\n", "\x01+OK#09:05:07\r\n"},
+        {"DATETIME\r\n", "+OK#2024-05-17 09:05:07\r\n"},
+        {"\x01   \r\n", "\x01+ERR#1#Nierozponana komenda\r\n"},
+        {"#\r\n", "\x01+ERR#1#Nierozponana komenda: \r\n"},
+        {" HELLO\r\n", "\x01+FAIL:32\r\n" + kHello},
+        {"\xFF\xFD\x01HELLO\r\n", kHello},
+        {"%", "\x01+FAIL:37\r\n"},
+        // CLIENTSCORE is always marked; its line breaks travel escaped.
+        {"CLIENTSCORE\r\n", "\x01+OK#Clients:1^13^^10^127.0.0.1^13^^10^\r\n"},
+    };
+    for (const Case &c : cases) {
+        Client client(fPort);
+        expectAnswer(client, c.Request, c.Answer);
+    }
+}
+
+TEST_F(TcpServer, QuitAnswersByeAndClosesTheConnection)
+{
+    startServer();
+    for (const QByteArray &quit : {QByteArray("QUIT\r\n"), QByteArray("\x01" "exit\r\n"), QByteArray("#Q\r\n")}) {
+        Client client(fPort);
+        const QByteArray bye = quit.startsWith('\x01') ? "\x01+OK#BYE\r\n" : "+OK#BYE\r\n";
+        expectAnswer(client, quit + "HELLO\r\n", bye);
+        EXPECT_TRUE(client.closedByServer());
+        EXPECT_EQ(client.read(100), QByteArray()) << "nothing after the goodbye";
+    }
+}
+
+// Reading the settings anew switches the server off and on in the middle of the request
+// that asked for it: that request still gets its answer, then its connection closes, and
+// the server serves on.
+TEST_F(TcpServer, ARequestThatReloadsTheSettingsIsAnsweredAndTheServerServesOn)
+{
+    TTCPMonitor &monitor = startServer("TCPServerPass=\r\n");
+    Client client(fPort);
+    expectAnswer(client, "RELOADCONFIG#TAK\r\n", "\x01+OK\r\n");
+    EXPECT_TRUE(client.closedByServer());
+    ASSERT_NE(monitor.ListeningPort(), 0);
+    Client next(monitor.ListeningPort());
+    expectAnswer(next, "HELLO\r\n", kHello);
+}
+
+TEST_F(TcpServer, InterpreterAnswersAreMarkedAndTheirLineBreaksTravelEscaped)
+{
+    startServer("TCPServerPass=\r\n");
+    Client client(fPort);
+    // A line break comes in as "^13^^10^", reaches the command as CR LF and goes back out
+    // escaped again, the answer marked whatever the request's framing.
+    expectAnswer(client, "GET#Settings#NoSuchKey#a^13^^10^b\r\n", "\x01+OK#a^13^^10^b\r\n");
+    expectAnswer(client, "\x01get#settings#tcpserverport\r\n", "\x01+OK#0\r\n");
+    expectAnswer(client, "NOSUCH\r\n", "\x01+ERR#1#Nierozponana komenda: NOSUCH\r\n");
+}
+
+TEST_F(TcpServer, EachConnectionIsAuthorisedOnItsOwnAndOnlyWhileItLasts)
+{
+    startServer();
+    Client first(fPort);
+    Client second(fPort);
+    expectAnswer(first, "INTRANSACTION\r\n", kRefused);
+    expectAnswer(first, "PASSWORD#zle\r\n", "\x01+ERR#4#Niepoprawne hasło!\r\n");
+    expectAnswer(first, "#PASSWORD#tajne\r\n", "\x01+OK\r\n");
+    expectAnswer(first, "INTRANSACTION\r\n", "\x01+OK#0\r\n");
+    expectAnswer(second, "INTRANSACTION\r\n", kRefused);
+    expectAnswer(first, "QUIT\r\n", "+OK#BYE\r\n");
+    Client third(fPort);
+    expectAnswer(third, "\x01INTRANSACTION\r\n", kRefused);
+
+    // The password given with a leading "#" never reaches the log.
+    EXPECT_FALSE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("tajne")));
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("TCP:<+OK#0")));
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-"))
+                    .contains(QStringLiteral("TCP:TCPServer: Status: Listening on port %1").arg(fPort)));
+}
+
+TEST_F(TcpServer, TheBuiltInPasswordAuthorisesOnlyAPeerOnThisMachine)
+{
+    TTCPMonitor &monitor = startServer(QByteArray());
+    const QByteArray refusal =
+        QString::fromUtf8("\x01+ERR#4#Hasło domyślne działa tylko na tym komputerze: ustaw własne hasło "
+                          "(TCPServerPass)!\r\n")
+            .toUtf8();
+    Client local(fPort);
+    expectAnswer(local, "PASSWORDZUL#QormaTelix\r\n", "\x01+OK\r\n");
+    expectAnswer(local, "INTRANSACTION\r\n", "\x01+OK#0\r\n");
+
+    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    Client remote(fPort);
+    expectAnswer(remote, "PASSWORDZUL#QormaTelix\r\n", refusal);
+    expectAnswer(remote, "PASSWORD#QormaTelix\r\n", refusal);
+    expectAnswer(remote, "INTRANSACTION\r\n", kRefused);
+    expectAnswer(remote, "\x05", kRefused);
+}
+
+TEST_F(TcpServer, APasswordOfTheUsersOwnWorksFromAnywhere)
+{
+    TTCPMonitor &monitor = startServer();
+    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    Client remote(fPort);
+    expectAnswer(remote, "PASSWORD#tajne\r\n", "\x01+OK\r\n");
+    expectAnswer(remote, "INTRANSACTION\r\n", "\x01+OK#0\r\n");
+}
+
+// A raw frame reaches the printer only for an authorised connection; the printer's reply
+// comes back as its bytes, nothing added.
+TEST_F(TcpServer, RawFramesNeedTheSameAuthorisationAsCommandLines)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    peer.setReply(QStringLiteral("sid"), {QStringLiteral("nmPosnet")});
+    startServer("TCPServerPass=tajne\r\n", zultest::posnetOn(peer));
+    peer.clearJournal();
+    const QByteArray frame = "\x02sid\t#8A94\x03";
+
+    Client client(fPort);
+    expectAnswer(client, frame, kRefused);
+    expectAnswer(client, "\x1B" "P\x1B\\", kRefused);
+    EXPECT_EQ(peer.rawJournal().count(frame), 0);
+    expectAnswer(client, "PASSWORD#tajne\r\nINTRANSACTION\r\n", "\x01+OK\r\n\x01+OK#0\r\n");
+
+    client.send(frame);
+    const QByteArray reply = client.read(20);
+    EXPECT_TRUE(reply.startsWith("\x02sid\tnmPosnet\t#")) << reply.toHex(' ').constData();
+    EXPECT_TRUE(reply.endsWith('\x03'));
+    EXPECT_EQ(peer.rawJournal().count(frame), 1);
+}
+
+// A command whose answer has two lines (as RECEIPT and INVOICE answer) sends both to the
+// client that asked, in order; the next command gets its own answer.
+TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
+{
+    startServer();
+    fService->setCommandRunner([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
+        if (lLine.startsWith(QLatin1String("RECEIPT")))
+            lAnswers << QStringLiteral("+OK#first") << QStringLiteral("+OK#second");
+        else
+            lAnswers << QStringLiteral("+OK#") + lLine;
+        return false;
+    });
+    Client asking(fPort);
+    Client other(fPort);
+    asking.send("RECEIPT#1\r\n");
+    expectAnswer(other, "NEXT\r\n", "\x01+OK#NEXT\r\n");
+    const QByteArray both = "\x01+OK#first\r\n\x01+OK#second\r\n";
+    EXPECT_EQ(asking.read(both.size()), both);
+    expectAnswer(asking, "LINE\r\n", "\x01+OK#LINE\r\n");
+}
+
+// While the service is in the middle of a device's exchange (the document pool printing)
+// and serves events as its wait does, a client's request is held back; it is answered once
+// the exchange ends.
+TEST_F(TcpServer, ARequestWaitsWhileTheServiceIsInADevicesExchange)
+{
+    startServer("TCPServerPass=\r\n");
+    Client client(fPort);
+    expectAnswer(client, "CONNECTED\r\n", "\x01+OK#1\r\n");
+    client.send("CONNECTED\r\n");
+    QElapsedTimer exchange;
+    exchange.start();
+    while (exchange.elapsed() < 300)
+        fService->ProcessMessages();
+    EXPECT_EQ(client.socket().bytesAvailable(), 0);
+    EXPECT_EQ(client.read(8), QByteArray("\x01+OK#1\r\n"));
+}
+
+// A receipt built line by line over one connection prints and is recorded with its journal;
+// another connection meanwhile is kept out of it with the busy answer.
+TEST_F(TcpServer, AReceiptSentLineByLinePrintsAndIsRecordedWhileAnotherClientIsKeptOut)
+{
+    startServer();
+    Client cashier(fPort);
+    Client other(fPort);
+    const QByteArray ok = "\x01+OK\r\n";
+    expectAnswer(cashier, "PASSWORD#tajne\r\n", ok);
+    expectAnswer(other, "PASSWORD#tajne\r\n", ok);
+    expectAnswer(cashier, "RECEIPT#\r\n", ok);
+    expectAnswer(cashier, "ITEM#Chleb#2.50#2\r\n", ok);
+    expectAnswer(other, "RECEIPT#\r\n", "\x01+ERR#Transaction in progress...\r\n");
+    expectAnswer(other, "ITEM#Obce#1\r\n", "\x01+ERR#Transaction in progress...\r\n");
+    expectAnswer(cashier, "COMMIT#\r\n", ok);
+
+    const auto rows = fService->Database()->GetRows(QStringLiteral("SELECT pstatus, pdata FROM zul_receipts"));
+    ASSERT_TRUE(rows && !rows->GetEOF());
+    EXPECT_EQ(rows->GetFields(0), QStringLiteral("2"));
+    EXPECT_EQ(rows->GetFields(1), QStringLiteral("RECEIPT#\r\nITEM#Chleb#2.50#2\r\nCOMMIT#\r\n"));
+    rows->Next();
+    EXPECT_TRUE(rows->GetEOF());
+    expectAnswer(other, "RECEIPT#\r\n", ok);
+}
+
+// A command that serves the event loop while it waits for its device (as a driver's busy
+// wait does) never lets another client's line run in its middle.
+TEST_F(TcpServer, ALineWaitsUntilTheCommandRunningBeforeItEnds)
+{
+    startServer();
+    Client first(fPort);
+    Client second(fPort);
+    QStringList order;
+    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
+        order << QStringLiteral("start ") + lLine;
+        if (lLine == u"SLOW") {
+            second.send("FAST\r\n");
+            serveEventsUntil([&] { return second.socket().bytesToWrite() == 0; });
+            serveEventsUntil([] { return false; }, 200);
+        }
+        order << QStringLiteral("end ") + lLine;
+        lAnswers << QStringLiteral("+OK#") + lLine;
+        return false;
+    });
+    expectAnswer(first, "SLOW\r\n", "\x01+OK#SLOW\r\n");
+    EXPECT_EQ(second.read(11), "\x01+OK#FAST\r\n");
+    EXPECT_EQ(order, (QStringList{"start SLOW", "end SLOW", "start FAST", "end FAST"}));
+}
+
+// ---- Bad input and load ---------------------------------------------------------------------
+
+TEST_F(TcpServer, ALineWithoutAnEndIsCutOffAndTheOthersAreServedMeanwhile)
+{
+    startServer();
+    const QByteArray refusal = QString::fromUtf8("\x01+ERR#Zbyt długie polecenie (ponad 33554432 bajtów)!\r\n").toUtf8();
+    std::atomic<bool> done{false};
+    QByteArray answer;
+    const uint16_t port = fPort;
+    std::thread flood([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(kWaitMs)) {
+            const QByteArray chunk(1 << 20, 'A');
+            for (int i = 0; i < 63 && socket.state() == QAbstractSocket::ConnectedState; ++i)
+                blockingExchange(socket, chunk, 0);
+            answer = blockingExchange(socket, chunk, refusal.size());
+        }
+        done = true;
+    });
+    Client other(fPort);
+    int served = 0;
+    while (!done && served < 10000) {
+        if (other.exchange("HELLO\r\n", kHello) == kHello)
+            ++served;
+        else
+            break;
+    }
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }));
+    flood.join();
+    EXPECT_EQ(answer, refusal);
+    EXPECT_GT(served, 0);
+    expectAnswer(other, "HELLO\r\n", kHello);
+}
+
+// A client that sends a request byte by byte and never ends it is answered and closed once
+// the time for a request has run out; the others are served meanwhile.
+TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
+{
+    TTCPMonitor &monitor = startServer();
+    monitor.setRequestTimeout(200);
+    const QByteArray refusal = QString::fromUtf8("\x01+ERR#Polecenie nie zostało dokończone w czasie!\r\n").toUtf8();
+    Client trickle(fPort);
+    Client other(fPort);
+    for (const char byte : QByteArray("HELL")) {
+        trickle.send(QByteArray(1, byte));
+        expectAnswer(other, "DATE\r\n", "+OK#2024-05-17\r\n");
+    }
+    EXPECT_EQ(trickle.read(refusal.size()), refusal);
+    EXPECT_TRUE(trickle.closedByServer());
+    expectAnswer(other, "HELLO\r\n", kHello);
+}
+
+// A client that sends its lines and reads none of the answers is answered only until its
+// unsent answers pass a bound, so they never pile up in the server's memory; once it reads,
+// every answer comes, whole and in order.
+TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
+{
+    startServer();
+    fService->CONFIG().fLogFile = false;
+    const QString text(1 << 20, QLatin1Char('x'));
+    int answered = 0;
+    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+        ++answered;
+        lAnswers.append(QStringLiteral("+OK#") + text);
+        return false;
+    });
+    constexpr int kRequests = 8;
+    Client client(fPort);
+    client.socket().setReadBufferSize(16 * 1024);
+    client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    client.send(QByteArray("DOCUMENT#1\r\n").repeated(kRequests));
+    serveEventsUntil([] { return false; }, 500);
+    EXPECT_LT(answered, kRequests);
+
+    client.socket().setReadBufferSize(0);
+    for (int i = 0; i < kRequests; ++i)
+        EXPECT_EQ(client.readLine(), "\x01+OK#" + text.toLatin1() + "\r\n") << i;
+    EXPECT_EQ(answered, kRequests);
+}
+
+TEST_F(TcpServer, FiftyClientsGetEveryAnswerOnceAndInOrder)
+{
+    startServer("TCPServerPass=\r\n");
+    constexpr int kClients = 50;
+    constexpr int kCommands = 20;
+    std::atomic<int> finished{0};
+    std::vector<QByteArray> received(kClients);
+    std::vector<std::thread> clients;
+    const uint16_t port = fPort;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (socket.waitForConnected(kWaitMs)) {
+                QByteArray requests;
+                for (int i = 0; i < kCommands; ++i)
+                    requests += QStringLiteral("GET#Settings#NoSuchKey#c%1-%2\r\n").arg(c).arg(i).toUtf8();
+                received[c] = blockingExchange(socket, requests + "QUIT\r\n", 1 << 20);
+            }
+            ++finished;
+        });
+    }
+    EXPECT_TRUE(serveEventsUntil([&] { return finished == kClients; }));
+    for (std::thread &client : clients)
+        client.join();
+    for (int c = 0; c < kClients; ++c) {
+        QByteArray expected;
+        for (int i = 0; i < kCommands; ++i)
+            expected += QStringLiteral("\x01+OK#c%1-%2\r\n").arg(c).arg(i).toUtf8();
+        EXPECT_EQ(received[c], expected + "+OK#BYE\r\n") << c;
+    }
+}
+
+TEST_F(TcpServer, AThousandConnectsAndDisconnectsLeaveNoConnectionBehind)
+{
+    TTCPMonitor &monitor = startServer();
+    std::atomic<bool> done{false};
+    std::atomic<int> unanswered{0};
+    const uint16_t port = fPort;
+    std::thread churn([&] {
+        for (int i = 0; i < 1000; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(kWaitMs))
+                break;
+            // Every tenth waits for its answer, so the connects never run so far ahead of
+            // the server that the system's queue of connections to accept overflows.
+            if (i % 10 == 0 && blockingExchange(socket, "HELLO\r\n", kHello.size()) != kHello)
+                ++unanswered;
+            else if (i % 2)
+                socket.write("HELLO\r\n#PASSWORD#tajne\r\n");
+            socket.abort();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, 60000));
+    churn.join();
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_TRUE(serveEventsUntil([&] { return monitor.ClientCount() == 0; }));
+    Client last(fPort);
+    expectAnswer(last, "CLIENTSCORE\r\n", "\x01+OK#Clients:1^13^^10^127.0.0.1^13^^10^\r\n");
+    expectAnswer(last, "INTRANSACTION\r\n", kRefused);
+}
+
+TEST_F(TcpServer, RandomBytesAndHalfClosedSocketsLeaveTheServerServing)
+{
+    startServer();
+    std::mt19937 random(20);
+    for (int round = 0; round < 20; ++round) {
+        Client noise(fPort);
+        QByteArray bytes(4096, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(random());
+        noise.send(bytes);
+        serveEventsUntil([&] { return noise.socket().bytesToWrite() == 0; });
+    }
+    // A client that says it will send no more still gets the answers to what it sent.
+    Client halfClosed(fPort);
+    halfClosed.send("HELLO\r\nDATE\r\n");
+    serveEventsUntil([&] { return halfClosed.socket().bytesToWrite() == 0; });
+    ASSERT_EQ(::shutdown(int(halfClosed.socket().socketDescriptor()), SHUT_WR), 0);
+    EXPECT_EQ(halfClosed.read(kHello.size() + 16), kHello + "+OK#2024-05-17\r\n");
+
+    Client after(fPort);
+    expectAnswer(after, "HELLO\r\n", kHello);
+}
+
+// ---- The running program ------------------------------------------------------------------------
+
+// The built program with the TCP server switched on, driven by a client that knows only the
+// bytes of the protocol.
+TEST(TcpServerProgram, AnswersAClientOverTheNetwork)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(probe.serverPort());
+    probe.close();
+    zultest::RunningService service("TCPServer=1\r\nTCPServerPort=" + port + "\r\nTCPServerPass=tajne\r\n" + kPrinter);
+    service.start();
+
+    QTcpSocket socket;
+    ASSERT_TRUE(service.waitUntil([&] {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+        return socket.waitForConnected(1000);
+    }));
+    const QByteArray expected = "\x01+ERR#3#Brak autoryzacji do wykonywania komend (1)!\r\n"
+                                "\x01+OK\r\n"
+                                "\x01+OK#0\r\n"
+                                "+OK#BYE\r\n";
+    const QByteArray hello = blockingExchange(socket, "\x01HELLO\r\n", 5);
+    EXPECT_EQ(hello, "\x01+OK#");
+    while (!socket.canReadLine() && socket.waitForReadyRead(kWaitMs)) {
+    }
+    EXPECT_TRUE(socket.readLine().endsWith(" (SERVER)\r\n"));
+    EXPECT_EQ(blockingExchange(socket, "INTRANSACTION\r\nPASSWORD#tajne\r\nINTRANSACTION\r\nQUIT\r\n", expected.size()),
+              expected);
+    EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(kWaitMs));
+    service.stop();
+    EXPECT_FALSE(service.mainLog().contains(QStringLiteral("tajne")));
+}
+
+} // namespace

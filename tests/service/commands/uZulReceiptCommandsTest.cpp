@@ -1,0 +1,489 @@
+// The document commands of the command language in the running service: receipts built line by
+// line on the simulated printer and on a Posnet test printer over TCP, each ended document
+// recorded in zul_receipts with the outcome the printer gave, and the printer's transaction
+// lock keeping every other session out of an open document.
+#include "service/uZulPrinter.h"
+
+#include "tests/peers/PosnetPeer.h"
+#include "database/ZulDatabases.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "tests/service/ZulServiceTestTree.h"
+#include "service/queue/uZulPrinterTables.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Row = QMap<QString, QString>;
+
+const QByteArray kSimulated = "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n";
+const QString kBusy = QStringLiteral("+ERR#Transaction in progress...");
+
+struct Case
+{
+    const char *Line;
+    QStringList Answers;
+    bool Breaks = false;
+};
+
+class ReceiptCommands : public zultest::ServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        fTree.writeConfig(kSimulated);
+        fService = &start();
+        ASSERT_NE(fService->Database(), nullptr);
+        ASSERT_TRUE(fService->InitPrinters());
+        fScript.setPrinter(fService->Printer());
+    }
+
+    QStringList run(const QString &lLine, TZulCommandSession &lSession)
+    {
+        QStringList answers;
+        fLastBreak = fService->RunCmd(lSession, answers, lLine);
+        return answers;
+    }
+    QStringList run(const QString &lLine) { return run(lLine, fScript); }
+    template <size_t N>
+    void expectAnswers(const Case (&lCases)[N], TZulCommandSession &lSession)
+    {
+        for (const Case &c : lCases) {
+            EXPECT_EQ(run(QString::fromUtf8(c.Line), lSession), c.Answers) << c.Line;
+            EXPECT_EQ(fLastBreak, c.Breaks) << c.Line;
+        }
+    }
+    template <size_t N>
+    void expectAnswers(const Case (&lCases)[N])
+    {
+        expectAnswers(lCases, fScript);
+    }
+    // Every zul_receipts row, column names in small letters, pdata as text.
+    std::vector<Row> documents() { return documentRows(*fService); }
+    // The lines the printer printed (the device log), from the first on.
+    QString printed() const { return fTree.read(fTree.logFile("logsB-")); }
+    TZulFiscalPrinter &printer() { return *fScript.Printer(); }
+
+    TQamFiscalPrinter *fService = nullptr;
+    TZulCommandSession fScript{4, nullptr};
+    bool fLastBreak = false;
+};
+
+const QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+TEST_F(ReceiptCommands, AReceiptIsPrintedAndRecordedWithItsJournalAndThePrintersNumbers)
+{
+    const Case receipt[] = {
+        {"RECEIPT#", {"+OK"}},
+        {"ITEM#Chleb#2.50#3", {"+OK"}},
+        {"ITEM#Masło#2,00", {"+OK"}},
+        {"COMMIT#1#10", {"+OK"}},
+        // The journal keeps every line from the start on, with a "#" after a bare name.
+        {"RECEIPT", {"+OK"}},
+        {"COMMIT", {"+OK"}},
+    };
+    expectAnswers(receipt);
+    ASSERT_EQ(run("DATE#").size(), 1u);
+
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 2u);
+    const Row &first = rows[0];
+    EXPECT_EQ(first["psource"], "4");
+    EXPECT_EQ(first["ptype"], "1");
+    EXPECT_EQ(first["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nITEM#Masło#2,00\r\nCOMMIT#1#10\r\n");
+    EXPECT_EQ(first["pstatus"], "2");
+    EXPECT_EQ(first["perrorcode"], "0");
+    EXPECT_EQ(first["prnodoc"], "1/" + today());
+    EXPECT_EQ(first["pridn"], "1");
+    EXPECT_EQ(first["pridng"], "1");
+    EXPECT_EQ(first["psend"], "0");
+    EXPECT_EQ(first["premoteid"], "");
+    EXPECT_TRUE(first["pdate"].startsWith(today())) << qPrintable(first["pdate"]);
+    EXPECT_TRUE(first["pprintdate"].startsWith(today())) << qPrintable(first["pprintdate"]);
+    EXPECT_EQ(rows[1]["pdata"], "RECEIPT#\r\nCOMMIT#\r\n");
+    EXPECT_EQ(rows[1]["prnodoc"], "2/" + today());
+    EXPECT_TRUE(printed().contains("Chleb  2.50 3.00 7.50")) << qPrintable(printed());
+    EXPECT_TRUE(printed().contains("Masło  2.00 1.00 2.00")) << qPrintable(printed());
+    EXPECT_FALSE(printer().TransactionLocked());
+
+    // A line between start and end is journaled whatever its command.
+    const Case withDate[] = {{"RECEIPT#", {"+OK"}}};
+    expectAnswers(withDate);
+    ASSERT_EQ(run("DATE").size(), 1u);
+    ASSERT_EQ(run("COMMIT#"), QStringList{"+OK"});
+    EXPECT_EQ(documents().back()["pdata"], "RECEIPT#\r\nDATE#\r\nCOMMIT#\r\n");
+}
+
+TEST_F(ReceiptCommands, SaleLinesSendPriceQuantityAndTheDiscountedTotalAndAddItToTheRunningTotal)
+{
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    const struct
+    {
+        const char *Line;
+        const char *Printed;
+        double RunningTotal;
+    } lines[] = {
+        {"ITEM#Chleb#2.50#3", "Chleb  2.50 3.00 7.50", 7.50},
+        // The fifth argument is not used.
+        {"ITEM#Chleb#2.50#3#A#100", "Chleb  2.50 3.00 7.50", 15.00},
+        {"ITEM#Chleb#10#1#A####0##10", "Chleb  10.00 1.00 9.00", 24.00},
+        {"ITEM#Chleb#10#1#A#######2", "Chleb  10.00 1.00 8.00", 32.00},
+        // A named total changes the line, not the running total.
+        {"ITEM#Chleb#2.50#[vat=B#total=9.99]", "Chleb  2.50 1.00 9.99", 34.50},
+        {"ITEM#Bułka#12,5#0,5", "Bułka  12.50 0.50 6.25", 40.75},
+        {"ITEM#Woda", "Woda  1.00 1.00 1.00", 41.75},
+        {"ITEM#Sok#[name=Kawa#price=3,10#quantity=2]", "Kawa  3.10 2.00 1.00", 42.75},
+    };
+    for (const auto &line : lines) {
+        EXPECT_EQ(run(QString::fromUtf8(line.Line)), QStringList{"+OK"}) << line.Line;
+        EXPECT_TRUE(printed().trimmed().endsWith(QString::fromUtf8(line.Printed)))
+            << line.Line << "\n" << qPrintable(printed().right(200));
+        EXPECT_DOUBLE_EQ(fScript.Document().Total(), line.RunningTotal) << line.Line;
+    }
+    // A new document starts its running total at 0.
+    ASSERT_EQ(run("ROLLBACK"), QStringList{"+OK"});
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    EXPECT_DOUBLE_EQ(fScript.Document().Total(), 0);
+}
+
+// An amount no receipt can carry is refused with its reason before anything is printed; the
+// script stops and the document stays open for its ROLLBACK.
+TEST_F(ReceiptCommands, AmountsOutOfRangeAreRefusedBeforeAnythingIsPrinted)
+{
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    ASSERT_EQ(run("ITEM#Chleb#2"), QStringList{"+OK"});
+    const QString before = printed();
+    const Case refused[] = {
+        {"ITEM#Chleb#1e300", {"+ERR#Nieprawidłowa kwota: 1e+300"}, true},
+        {"ITEM#Chleb#2000000000000", {"+ERR#Nieprawidłowa kwota: 2e+12"}, true},
+        {"ITEM#Chleb#1#1e300", {"+ERR#Nieprawidłowa ilość: 1e+300"}, true},
+        {"ITEM#Chleb#[total=5e12]", {"+ERR#Nieprawidłowa kwota: 5e+12"}, true},
+        {"ITEM#Chleb#1#1#A#######1e20", {"+ERR#Nieprawidłowa kwota: 1e+20"}, true},
+        {"COMMIT#2#1e13", {"+ERR#Nieprawidłowa kwota: 1e+13"}, true},
+    };
+    expectAnswers(refused);
+    EXPECT_EQ(printed(), before);
+    EXPECT_DOUBLE_EQ(fScript.Document().Total(), 2);
+    EXPECT_TRUE(printer().InTransaction());
+    EXPECT_TRUE(documents().empty());
+    const Case rollback[] = {{"ROLLBACK", {"+OK"}}};
+    expectAnswers(rollback);
+    EXPECT_FALSE(printer().InTransaction());
+    EXPECT_TRUE(fScript.Journal().Lines().isEmpty());
+}
+
+// A document the printer did not end is stored Failed with the printer's error, never as
+// printed; ENDLINES always makes a new row of its own.
+TEST_F(ReceiptCommands, AnEndThePrinterRefusedIsRecordedAsFailed)
+{
+    const QString noDocument = QStringLiteral("Należy być w transakcji by użyć tej funkcji!");
+    const Case refused[] = {
+        {"COMMIT#", {"+ERR#" + noDocument}, true},
+        {"ENDLINES", {"+ERR#" + noDocument}, true},
+    };
+    expectAnswers(refused);
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Row &row : rows) {
+        EXPECT_EQ(row["pstatus"], QString::number(ZulDocumentStatus::Failed));
+        EXPECT_EQ(row["perrorstr"], noDocument);
+        EXPECT_NE(row["perrorcode"], "0");
+        EXPECT_EQ(row["ptype"], "0");
+        EXPECT_EQ(row["prnodoc"], "0/" + today());
+    }
+    EXPECT_EQ(rows[0]["psource"], "4");
+    EXPECT_EQ(rows[1]["psource"], "0");
+}
+
+TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfterIt)
+{
+    const Case receipt[] = {
+        {"RECEIPT#", {"+OK"}},
+        {"ITEM#Chleb#2.50#3", {"+OK"}},
+        {"COMMIT#9.50#10#0#0", {"+OK"}},
+        {"LINE#1#Dziękujemy", {"+OK"}},
+        {"ENDLINES", {"+OK"}},
+    };
+    expectAnswers(receipt);
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["psource"], "0");
+    EXPECT_EQ(rows[0]["pstatus"], "2");
+    EXPECT_EQ(rows[0]["pdata"],
+              "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nCOMMIT#9.50#10#0#0\r\nLINE#1#Dziękujemy\r\nENDLINES#\r\n");
+    EXPECT_TRUE(printed().contains("1: Dziękujemy")) << qPrintable(printed());
+    EXPECT_FALSE(printer().TransactionLocked());
+}
+
+// A document run from a stored row updates that row's outcome only.
+TEST_F(ReceiptCommands, AnEndUpdatesTheSessionsRowWhenItHasOne)
+{
+    fService->Database()->ExecSQL("INSERT INTO zul_receipts (id, psource, ptype, pstatus, premoteid) "
+                                  "VALUES (7, 2, 1, 1, 'R-7')");
+    fScript.setRecordId(7);
+    const Case receipt[] = {{"START#", {"+OK"}}, {"ITEM#Chleb", {"+OK"}}, {"END#", {"+OK"}}};
+    expectAnswers(receipt);
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["psource"], "2");
+    EXPECT_EQ(rows[0]["pstatus"], "2");
+    EXPECT_EQ(rows[0]["premoteid"], "");
+    EXPECT_EQ(rows[0]["pridn"], "1");
+    EXPECT_EQ(rows[0]["pdata"], "");
+}
+
+TEST_F(ReceiptCommands, ASecondSessionIsRefusedWhileAReceiptIsOpenAndNeverWritesIntoIt)
+{
+    TZulCommandSession other(4, fService->Printer());
+    const Case first[] = {{"RECEIPT#", {"+OK"}}, {"ITEM#Chleb#2.50#3", {"+OK"}}};
+    expectAnswers(first);
+    const Case refused[] = {
+        {"RECEIPT#", {kBusy}, true},   {"START#", {kBusy}, true},     {"INVOICE#F/1", {kBusy}, true},
+        {"ITEM#Obce#1", {kBusy}, true}, {"COMMIT#", {kBusy}, true},    {"END#", {kBusy}, true},
+        {"LINE#1#Obca", {kBusy}, true}, {"ENDLINES", {kBusy}, true},   {"ROLLBACK", {kBusy}},
+        {"CANCEL", {kBusy}},           {"RECEIPTCOPY", {kBusy}},      {"FORMPRINT#Obcy", {kBusy}},
+        {"FORMSTART#1", {kBusy}},      {"FORMEND#1", {kBusy}},
+    };
+    expectAnswers(refused, other);
+    EXPECT_TRUE(documents().empty());
+    EXPECT_FALSE(printed().contains("Obc")) << qPrintable(printed());
+
+    const Case end[] = {{"ITEM#Masło#2", {"+OK"}}, {"COMMIT#", {"+OK"}}};
+    expectAnswers(end);
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nITEM#Masło#2\r\nCOMMIT#\r\n");
+
+    // The lock is free again: the other session's receipt prints.
+    const Case next[] = {{"RECEIPT#", {"+OK"}}, {"ITEM#Obce#1", {"+OK"}}, {"COMMIT#", {"+OK"}}};
+    expectAnswers(next, other);
+    EXPECT_EQ(documents().size(), 2u);
+}
+
+// TRANSACTIONLOCK takes the lock for the session: its own receipt goes on under it, another
+// session can neither write into it nor let the lock go.
+TEST_F(ReceiptCommands, ALockASessionTookItselfKeepsOnlyTheOthersOut)
+{
+    TZulCommandSession other(4, fService->Printer());
+    const Case locked[] = {{"TRANSACTIONLOCK", {"+OK#1"}}, {"TRANSACTIONLOCK", {"+OK#0"}}};
+    expectAnswers(locked);
+    const Case refused[] = {{"TRANSACTIONUNLOCK", {"+OK#0"}}, {"RECEIPT#", {kBusy}, true}};
+    expectAnswers(refused, other);
+    const Case own[] = {{"RECEIPT#", {"+OK"}}, {"ITEM#Chleb#2.50", {"+OK"}}, {"COMMIT#", {"+OK"}},
+                        {"TRANSACTIONUNLOCK", {"+OK#0"}}};
+    expectAnswers(own);
+    EXPECT_EQ(documents().size(), 1u);
+    const Case next[] = {{"TRANSACTIONLOCK", {"+OK#1"}}, {"TRANSACTIONUNLOCK", {"+OK#1"}}};
+    expectAnswers(next, other);
+}
+
+TEST_F(ReceiptCommands, ALockTakenByTheDocumentPoolKeepsTheSessionsOut)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    ASSERT_TRUE(printer().LockTransaction());
+    const Case refused[] = {{"RECEIPT#", {kBusy}, true}, {"ITEM#Chleb", {kBusy}, true}};
+    expectAnswers(refused);
+    ASSERT_TRUE(printer().UnlockTransaction());
+    const Case receipt[] = {{"RECEIPT#", {"+OK"}}};
+    expectAnswers(receipt);
+    EXPECT_TRUE(printer().TransactionLocked());
+}
+
+// The document pool finds the printer locked by the open receipt: its document waits for a
+// later run and none of its lines lands in the receipt.
+TEST_F(ReceiptCommands, TheDocumentPoolWaitsWhileASessionHasAReceiptOpen)
+{
+    const auto row = fService->Database()->InsertUpdateRow(QStringLiteral("zul_receipts"));
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Waiting);
+    row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false,
+             "<root><receipts><receipt><item name=\"Pulowy\" price=\"4.50\" vat=\"A\"/></receipt></receipts></root>");
+    const int32_t pooled = row->Execute(0);
+    ASSERT_GT(pooled, 0);
+    const Case open[] = {{"RECEIPT#", {"+OK"}}, {"ITEM#Chleb#2.50#3", {"+OK"}}};
+    expectAnswers(open);
+
+    ASSERT_TRUE(fService->RunPool(0, false));
+    const Row waiting = documents().front();
+    EXPECT_EQ(waiting["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    EXPECT_EQ(waiting["perrorstr"], "Drukarka fiskalna zablokowana! Trwa wydruk! (AB)");
+    EXPECT_FALSE(printed().contains("Pulowy")) << qPrintable(printed());
+
+    const Case end[] = {{"COMMIT#", {"+OK"}}};
+    expectAnswers(end);
+    ASSERT_TRUE(fService->RunPool(0, true));
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["pstatus"], "2");
+    EXPECT_EQ(rows[1]["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nCOMMIT#\r\n");
+    EXPECT_LT(printed().indexOf("Chleb"), printed().indexOf("Pulowy")) << qPrintable(printed());
+}
+
+TEST_F(ReceiptCommands, ASessionThatEndsLetsItsLockGo)
+{
+    {
+        TZulCommandSession connection(4, fService->Printer());
+        ASSERT_EQ(run("RECEIPT#", connection), QStringList{"+OK"});
+        EXPECT_TRUE(printer().TransactionLocked());
+        ASSERT_EQ(run("ROLLBACK", connection), QStringList{"+OK"});
+        ASSERT_EQ(run("RECEIPT#", connection), QStringList{"+OK"});
+    }
+    EXPECT_FALSE(printer().TransactionLocked());
+}
+
+TEST_F(ReceiptCommands, FormsAreRefusedDuringADocumentAndPrintOutsideOne)
+{
+    const Case cases[] = {
+        {"RECEIPT#", {"+OK"}},
+        {"FORMPRINT#x", {kBusy}},
+        {"FORMSTART#1", {kBusy}},
+        {"FORMLINE#Obca", {kBusy}},
+        {"FORMEND", {kBusy}},
+        {"ROLLBACK", {"+OK"}},
+        {"FORMSTART#1#0", {"+OK"}},
+        {"FORMLINE#Zażółć{tab}gęślą#1#2", {"+OK"}},
+        {"FORMEND#1", {"+OK"}},
+    };
+    expectAnswers(cases);
+    EXPECT_FALSE(printed().contains("Obca")) << qPrintable(printed());
+    EXPECT_TRUE(printed().contains(QString::fromUtf8("FormLine:Zażółć\tgęślą"))) << qPrintable(printed());
+}
+
+TEST_F(ReceiptCommands, ADocumentStartThePrinterRefusesStopsTheScriptAndFreesTheLock)
+{
+    const Case cases[] = {
+        {"RECEIPT#", {"+OK"}},
+        // The printer has the document open: a second start of the same session is refused by it.
+        {"RECEIPT#", {"+ERR#Próba otwarcia transakcji w trakcie istniejącej transakcji!"}, true},
+        {"INVOICE", {"+ERR#1#Nierozponana komenda: INVOICE"}},
+    };
+    expectAnswers(cases);
+    EXPECT_FALSE(printer().TransactionLocked());
+}
+
+// A refused RECEIPT or START stops the script; a refused INVOICE does not.
+TEST_F(ReceiptCommands, AnUnauthorisedChannelIsRefusedAndOnlyAReceiptStartStopsItsScript)
+{
+    TZulCommandSession connection(4, fService->Printer());
+    connection.setVerifyPermission(true);
+    const QString refused = QStringLiteral("+ERR#3#Brak autoryzacji do wykonywania komend (1)!");
+    const Case cases[] = {
+        {"RECEIPT#", {refused}, true},
+        {"START#", {refused}, true},
+        {"INVOICE#F/1", {refused}},
+        {"ITEM#Chleb", {refused}},
+    };
+    expectAnswers(cases, connection);
+    EXPECT_FALSE(printer().TransactionLocked());
+    EXPECT_FALSE(printer().InTransaction());
+}
+
+// ---- On a Posnet printer over TCP ---------------------------------------------------------------
+
+class PosnetReceiptCommands : public ReceiptCommands
+{
+protected:
+    void SetUp() override
+    {
+        zultest::ServiceTest::SetUp();
+        ASSERT_TRUE(fPeer.startTcp());
+        fTree.writeConfig("[FiscalPrinter1]\r\nName=posnet\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=" +
+                          QByteArray::number(fPeer.port()) + "\r\nDefault=1\r\n");
+        fService = &start();
+        ASSERT_TRUE(fService->InitPrinters());
+        fScript.setPrinter(fService->Printer());
+    }
+    // The document frames the peer received, as their bodies.
+    QStringList documentFrames() const
+    {
+        QStringList frames;
+        for (const QString &frame : fPeer.journal()) {
+            if (frame.startsWith("tr"))
+                frames.append(frame);
+        }
+        return frames;
+    }
+    static PosnetPeer::Rule refusing(int32_t lCode)
+    {
+        PosnetPeer::Rule rule;
+        rule.answer = PosnetPeer::Answer::Error;
+        rule.errorCode = lCode;
+        rule.times = 1;
+        return rule;
+    }
+
+    PosnetPeer fPeer;
+};
+
+TEST_F(PosnetReceiptCommands, AReceiptSendsItsLinesAndTheRunningTotal)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    fPeer.clearJournal();
+    const Case receipt[] = {
+        {"RECEIPT#", {"+OK"}},
+        {"ITEM#Chleb#2.50#3#A", {"+OK"}},
+        {"ITEM#Masło#2,00#1#A", {"+OK"}},
+        {"COMMIT#1#10", {"+OK"}},
+    };
+    expectAnswers(receipt);
+    // VAT "A" is the printer's rate 0; the end carries the running total 9.50, not the 1 given.
+    EXPECT_EQ(documentFrames(), (QStringList{
+                                    "trinit\t",
+                                    "trline\tnaChleb\tvt0\tpr250\til3\tjmszt.\top\t",
+                                    "trline\tnaMasło\tvt0\tpr200\til1\tjmszt.\top\t",
+                                    "trpayment\tty0\twa1000\tre0\t",
+                                    "trpayment\tty0\twa50\tre1\t",
+                                    "trend\tto950\tfp1000\tre50\tfe1\t",
+                                }))
+        << qPrintable(fPeer.journal().join('|'));
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_EQ(documents()[0]["pstatus"], "2");
+}
+
+TEST_F(PosnetReceiptCommands, ARefusedLineCancelsTheReceiptEmptiesTheJournalAndStopsTheScript)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    fPeer.clearJournal();
+    fPeer.setRule("trline", refusing(1950));
+    EXPECT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+ERR#Przekroczony zakres totalizerów paragonu. Kod:1950"});
+    EXPECT_TRUE(fLastBreak);
+    EXPECT_TRUE(fScript.Journal().Lines().isEmpty());
+    EXPECT_EQ(fScript.Journal().Type(), TZulCommandJournal::None);
+    EXPECT_EQ(documentFrames(), (QStringList{"trline\tnaChleb\tvt0\tpr250\til1\tjmszt.\top\t", "trcancel\t"}))
+        << qPrintable(fPeer.journal().join('|'));
+    EXPECT_FALSE(printer().TransactionLocked());
+    EXPECT_TRUE(documents().empty());
+}
+
+TEST_F(PosnetReceiptCommands, AnEndThePrinterRefusesIsRecordedAsFailedWithItsError)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
+    fPeer.setRule("trend", refusing(1950));
+    EXPECT_EQ(run("COMMIT#"), QStringList{"+ERR#Przekroczony zakres totalizerów paragonu. Kod:1950"});
+    EXPECT_TRUE(fLastBreak);
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_EQ(rows[0]["perrorstr"], "Przekroczony zakres totalizerów paragonu. Kod:1950");
+    EXPECT_EQ(rows[0]["perrorcode"], "250");
+    EXPECT_EQ(rows[0]["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#1#A\r\nCOMMIT#\r\n");
+}
+
+// The status asked before the start fails once: its error, then the start's own answer.
+TEST_F(PosnetReceiptCommands, AFailedStatusBeforeTheStartAnswersItsErrorThenTheStart)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    fPeer.setRule("sprn", refusing(1950));
+    EXPECT_EQ(run("RECEIPT#"), (QStringList{"+ERR#Przekroczony zakres totalizerów paragonu. Kod:1950", "+OK"}));
+    EXPECT_FALSE(fLastBreak);
+}
+
+} // namespace

@@ -1,0 +1,762 @@
+// The job queue in the service's own process: job intake, the file pool and the document
+// pool on the service's SQLite database, printing on the simulated printer and on a Posnet
+// test printer over TCP.
+#include "service/uZulPrinter.h"
+
+#include "tests/peers/PosnetPeer.h"
+#include "database/ZulDatabases.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "tests/service/queue/ZulJobTablesTestDrop.h"
+#include "tests/service/queue/ZulPowerCutFiles.h"
+#include "tests/service/ZulServiceTestTree.h"
+#include "service/queue/uZulJobIntake.h"
+#include "service/queue/uZulPrinterTables.h"
+
+#include <QEventLoop>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using zultest::ServiceTest;
+using Row = QMap<QString, QString>;
+
+class JobQueue : public ServiceTest
+{
+protected:
+    // A job file in the tree's "in" folder; answers its path.
+    QString job(const QString &lName, const QByteArray &lContent)
+    {
+        const QString name = QStringLiteral("in/") + lName;
+        fTree.write(name, lContent);
+        return fTree.path(name);
+    }
+    // ParseFile of a job file written under lName.
+    int32_t parse(TQamFiscalPrinter &lService, const QString &lName, const QByteArray &lContent,
+                  const QString &lPrinter = {})
+    {
+        const QString file = job(lName, lContent);
+        QString error;
+        const int32_t id = lService.ParseFile(file, file, false, ZulJobSource::Folder, error, 0, lPrinter);
+        fLastError = error;
+        return id;
+    }
+    // Column names in small letters, as every server but Firebird gives them.
+    static Row row(TQamFiscalPrinter &lService, const QString &lTable, int32_t lID)
+    {
+        Row lower;
+        const Row found = lService.Database()
+                              ->GetValuesDict(QStringLiteral("SELECT * FROM %1 WHERE id=%2").arg(lTable).arg(lID))
+                              .value_or(Row());
+        for (auto it = found.begin(); it != found.end(); ++it)
+            lower[it.key().toLower()] = it.value();
+        return lower;
+    }
+    static std::vector<Row> documents(TQamFiscalPrinter &lService) { return documentRows(lService); }
+    // Stores one document through the intake and the file pool; answers its row id.
+    int32_t queue(TQamFiscalPrinter &lService, const QByteArray &lReceipt)
+    {
+        const int32_t job = parse(lService, QStringLiteral("doc%1.xml").arg(++fJobs), "<root><receipts>" + lReceipt + "</receipts></root>");
+        EXPECT_GT(job, 0) << qPrintable(fLastError);
+        EXPECT_TRUE(lService.RunFiscalPool(job));
+        return lService.Database()->GetValueI(QStringLiteral("SELECT max(id) FROM zul_receipts"), 0);
+    }
+    QString mainLog() const { return fTree.read(fTree.logFile("logsA-")); }
+
+    QString fLastError;
+    int fJobs = 0;
+};
+
+const QByteArray kSimulated = "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n"
+                              "[FiscalPrinter2]\r\nName=kasa2\r\nProtocol=simulation\r\n";
+const QByteArray kOneReceipt =
+    "<root><receipts><receipt id=\"R1\"><item name=\"Chleb\" price=\"4.50\"/></receipt></receipts></root>";
+
+// ---- Intake ---------------------------------------------------------------------------------
+
+TEST_F(JobQueue, AcceptedJobIsStoredAsOneWaitingRowWithItsDigest)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = parse(service, "a.xml", kOneReceipt, "kasa2");
+    ASSERT_GT(id, 0) << qPrintable(fLastError);
+    const Row stored = row(service, "zul_data", id);
+    EXPECT_EQ(stored["pfilename"], fTree.path("in/a.xml"));
+    EXPECT_EQ(stored["pstatus"], "0");
+    EXPECT_EQ(stored["psource"], "4");
+    EXPECT_EQ(stored["pprintername"], "kasa2");
+    EXPECT_EQ(stored["pmd5"], "F747CF94AA1911F0375A21B66C38202B");
+    EXPECT_EQ(stored["pkind"], QString::number(ZulJobKind::Document));
+    EXPECT_TRUE(stored["pdata"].startsWith(kOneReceipt));
+}
+
+TEST_F(JobQueue, RefusedJobsAnswerTheirCodeAndAreStoredAsFailedAndLogged)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        int32_t answer;
+        const char *error;  // the start of Err
+    };
+    const Case cases[] = {
+        {"bad.xml", "<root><receipts>", ZulIntakeError::BadXml, "XML Parser Error: "},
+        {"empty.xml", "   ", ZulIntakeError::NoRootElement, "XML Parser Error: Nieprawidłowa struktura pliku!"},
+        {"other.xml", "<other><receipts><receipt>x</receipt></receipts></other>", ZulIntakeError::UnknownFormat,
+         "XML Parser Error: Nierozpoznany format pliku XML!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parse(service, c.name, c.content), c.answer);
+        EXPECT_TRUE(fLastError.startsWith(QString::fromUtf8(c.error))) << qPrintable(fLastError);
+        const int32_t stored = service.Database()->GetValueI("SELECT max(id) FROM zul_data", 0);
+        const Row failed = row(service, "zul_data", stored);
+        EXPECT_EQ(failed["pfilename"], fTree.path(QStringLiteral("in/") + c.name));
+        EXPECT_EQ(failed["pstatus"], QString::number(ZulJobStatus::Failed));
+        EXPECT_EQ(failed["perrorcode"], QString::number(c.answer));
+        EXPECT_TRUE(mainLog().contains(QStringLiteral(" *** Odrzucono plik: ") + fTree.path(QStringLiteral("in/") + c.name)));
+    }
+    QString error;
+    EXPECT_EQ(service.ParseFile("/nonexistent/x.xml", "x.xml", false, 4, error, 0, {}), ZulIntakeError::FileNotFound);
+    EXPECT_EQ(error, "File [/nonexistent/x.xml] not found!");
+    const QByteArray huge = "<root><receipts><receipt>" + QByteArray(ZulMaxJobBytes, ' ') + "x</receipt></receipts></root>";
+    EXPECT_EQ(parse(service, "huge.xml", huge), ZulIntakeError::TooLarge);
+    EXPECT_TRUE(fLastError.contains("jest za duży")) << qPrintable(fLastError);
+}
+
+TEST_F(JobQueue, RootInCapitalsIsAcceptedAndAJobWithoutAFirstDocumentStoresNothing)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    EXPECT_GT(parse(service, "caps.XML", "<ROOT><receipts><receipt><item name=\"x\"/></receipt></receipts></ROOT>"), 0);
+    const int32_t before = service.Database()->CountSQL("SELECT count(*) FROM zul_data");
+    EXPECT_EQ(parse(service, "none.xml", "<root><receipts><receipt id=\"1\"></receipt></receipts></root>"), 0);
+    EXPECT_EQ(parse(service, "norec.xml", "<root><other/></root>"), 0);
+    EXPECT_EQ(service.Database()->CountSQL("SELECT count(*) FROM zul_data"), before);
+}
+
+TEST_F(JobQueue, ADeclaredScriptFilterRefusesTheJobWithItsName)
+{
+    fTree.write("bin/modules/filtry.xml",
+                "<module name=\"sklep\"><filters><filter name=\"konwersja\" type=\"xml\" src=\"konw.pas\"/>"
+                "</filters></module>");
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    EXPECT_EQ(parse(service, "f.xml", kOneReceipt), ZulIntakeError::FilterRefused);
+    EXPECT_TRUE(fLastError.contains("konw.pas")) << qPrintable(fLastError);
+    EXPECT_TRUE(fLastError.contains("brak interpretera skryptów")) << qPrintable(fLastError);
+    // Other types of job meet no filter.
+    EXPECT_GT(parse(service, "f.in", "PRINTER_INFO\r\nEXECUTE\r\n"), 0);
+}
+
+TEST_F(JobQueue, TheFileSwitchHandsItsJobToTheIntakeAndSplitsItAtOnce)
+{
+    const QString file = job("switch.xml", kOneReceipt);
+    fTree.writeConfig(kSimulated);
+    TQamFiscalPrinter &service = start({QStringLiteral("/file"), file});
+    EXPECT_FALSE(service.CONFIG().fFolderMonitor);
+    service.RunGUI(nullptr);
+    const Row stored = row(service, "zul_data", 1);
+    EXPECT_EQ(stored["pfilename"], file);
+    EXPECT_EQ(stored["psource"], QString::number(ZulJobSource::FileSwitch));
+    EXPECT_EQ(stored["pstatus"], QString::number(ZulJobStatus::Done));
+    EXPECT_EQ(documents(service).size(), 1u);
+}
+
+// ---- The file pool --------------------------------------------------------------------------
+
+TEST_F(JobQueue, FilePoolSplitsAJobIntoOneWaitingDocumentPerReceiptWithContent)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = parse(service, "split.xml",
+                             "<root><receipts>"
+                             "<receipt id=\"A1\" step=\"2\"><item name=\"Chleb\" price=\"4.50\"/></receipt>"
+                             "<receipt id=\"A0\">  </receipt>"
+                             "</receipts><receipts>"
+                             "<receipt id=\"A2\" type=\"INVOICE\" printer=\"kasa1\"><item name=\"Masło\"/></receipt>"
+                             "<receipt type=\"paragon\"><command name=\"PRINTER_INFO\"/></receipt>"
+                             "</receipts></root>",
+                             "kasa2");
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(row(service, "zul_data", id)["pstatus"], QString::number(ZulJobStatus::Done));
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0]["pdata"],
+              "<root><receipts><receipt id=\"A1\" step=\"2\"><item name=\"Chleb\" price=\"4.50\"/></receipt></receipts></root>");
+    const struct
+    {
+        const char *remoteId, *step, *type, *printer;
+    } expected[] = {{"A1", "2", "1", "kasa2"}, {"A2", "1", "2", "kasa1"}, {"", "1", "0", "kasa2"}};
+    for (size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(docs[i]["premoteid"], expected[i].remoteId);
+        EXPECT_EQ(docs[i]["premotestep"], expected[i].step);
+        EXPECT_EQ(docs[i]["ptype"], expected[i].type);
+        EXPECT_EQ(docs[i]["pprinter"], expected[i].printer);
+        EXPECT_EQ(docs[i]["pstatus"], "0");
+        EXPECT_EQ(docs[i]["iddoc"], QString::number(id));
+    }
+}
+
+TEST_F(JobQueue, ADuplicateDocumentIsKeptAsFailedAndFailsItsJobVisibly)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const QByteArray first = "<root><receipts><receipt id=\"D1\"><item name=\"Stary\"/></receipt></receipts></root>";
+    const QByteArray corrected = "<root><receipts><receipt id=\"D1\"><item name=\"Nowy\"/></receipt>"
+                                 "<receipt id=\"D2\"><item name=\"Inny\"/></receipt></receipts></root>";
+    const int32_t job1 = parse(service, "d1.xml", first);
+    const int32_t job2 = parse(service, "d2.xml", corrected);
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(row(service, "zul_data", job1)["pstatus"], "2");
+    const Row failedJob = row(service, "zul_data", job2);
+    EXPECT_EQ(failedJob["pstatus"], "3");
+    EXPECT_EQ(failedJob["perrorcode"], "-505");
+    EXPECT_EQ(failedJob["perrorstr"], "Dokument o tym numerze ID już istnieje!");
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0]["pstatus"], "0");
+    EXPECT_EQ(docs[1]["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_EQ(docs[1]["perrorcode"], "-505");
+    EXPECT_TRUE(docs[1]["pdata"].contains("Nowy"));
+    EXPECT_EQ(docs[2]["pstatus"], "0");  // the job's other document prints
+    EXPECT_TRUE(mainLog().contains(" *** XML ::: Dokument o tym numerze ID (D1) już istnieje! Wydruk pominięty."));
+}
+
+TEST_F(JobQueue, ATextJobIsStoredUncheckedAndFailsInThePool)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = parse(service, "plain.txt", "zwykły tekst");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(service.RunFiscalPool(id));
+    const Row failed = row(service, "zul_data", id);
+    EXPECT_EQ(failed["pstatus"], "3");
+    EXPECT_EQ(failed["perrorcode"], "-501");
+    EXPECT_EQ(failed["perrorstr"], "Nieprawidłowa struktura pliku!");
+}
+
+TEST_F(JobQueue, CommandScriptRunsOnItsPrinterAndWritesTheAnswersAfterTheLastClear)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
+    QStringList ran;
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
+        ran.append(lLine);
+        EXPECT_EQ(lSession.Printer(), kasa2) << qPrintable(lLine);
+        EXPECT_EQ(service.Printer(), kasa1) << qPrintable(lLine);
+        EXPECT_EQ(lSession.Source(), ZulJobSource::Folder);
+        lAnswers.append("+OK#" + lLine);
+        return lLine == "BREAK";
+    });
+    const int32_t id = parse(service, "s.in",
+                             "  PRINTER_INFO \r\n#CLEARRESULTS\r\nGETDATE\r\n\r\nEXECUTE\r\nBREAK\r\nNEVER\r\n", "kasa2");
+    ASSERT_TRUE(service.RunFiscalPool(id));
+    EXPECT_EQ(ran, (QStringList{"PRINTER_INFO", "GETDATE", "BREAK", "ROLLBACK"}));
+    EXPECT_EQ(fTree.read(fTree.path("in/s.out")), "+OK#GETDATE\r\n+OK#BREAK\r\n+OK#ROLLBACK\r\n");
+    EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
+    EXPECT_EQ(row(service, "zul_data", id)["pkind"], QString::number(ZulJobKind::Script));
+}
+
+// The file pool runs a stored job as the kind stored with it, whatever its name or text
+// suggests.
+TEST_F(JobQueue, TheFilePoolRunsAStoredJobAsItsStoredKind)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    QStringList ran;
+    service.setCommandRunner([&](TZulCommandSession &, QStringList &, const QString &lLine) {
+        ran.append(lLine);
+        return false;
+    });
+    const QString document = "<root><receipts><receipt><item name=\"x\"/></receipt></receipts></root>";
+    TQamDatabase &db = *service.Database();
+    for (const auto &[kind, name] : {std::pair{ZulJobKind::Script, "in/a.xml"}, {ZulJobKind::Document, "in/b.in"}})
+        db.ExecSQL(QStringLiteral("INSERT INTO zul_data (pstatus, pkind, pfilename, pdata) VALUES (0, %1, '%2', '%3')")
+                       .arg(kind)
+                       .arg(fTree.path(name), document));
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(ran, QStringList{document});
+    EXPECT_EQ(row(service, "zul_data", 1)["pstatus"], QString::number(ZulJobStatus::Done));
+    EXPECT_EQ(row(service, "zul_data", 2)["pstatus"], QString::number(ZulJobStatus::Done));
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0]["iddoc"], "2");
+}
+
+TEST_F(JobQueue, CommandScriptAnswersACommandTheLanguageDoesNotKnowAsUnknown)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = parse(service, "u.in", "; komentarz\r\n#printer_info#x\r\nEXECUTE\r\n");
+    ASSERT_TRUE(service.RunFiscalPool(id));
+    EXPECT_EQ(fTree.read(fTree.path("in/u.out")), "+ERR#1#Nierozponana komenda: PRINTER_INFO\r\n");
+}
+
+TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = parse(service, "slow.in", "WAIT\r\nEXECUTE\r\n");
+    zultest::HeldFilePoolRun first(service);
+    EXPECT_FALSE(service.RunFiscalPool(0));
+    EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "1");
+    EXPECT_TRUE(first.Release());
+    EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
+}
+
+// ---- The document pool on the simulated printer ---------------------------------------------
+
+TEST_F(JobQueue, PrintsADocumentStoresItsNumbersAndTheAnswersOfItsCommands)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
+        lAnswers.append(QStringLiteral("+OK#%1#%2").arg(lLine).arg(lSession.Source()));
+        // The document's commands address its printer; the application's stays as it was.
+        EXPECT_EQ(lSession.Printer(), kasa2);
+        EXPECT_EQ(service.Printer(), kasa1);
+        return false;
+    });
+    const int32_t id = queue(service, "<receipt id=\"P1\" printer=\"kasa2\"><item name=\"Chleb\" price=\"4.50\"/>"
+                                      "<command name=\"A\"/><command name=\"CLEARRESULTS\"/><command name=\"B\"/>"
+                                      "<command name=\"EXECUTE\"/></receipt>");
+    ASSERT_TRUE(service.RunPool(0, false));
+    const Row printed = row(service, "zul_receipts", id);
+    EXPECT_EQ(printed["pstatus"], "2");
+    EXPECT_EQ(printed["perrorcode"], "0");
+    EXPECT_EQ(printed["pcmdres"], "+OK#B#-1");
+    EXPECT_EQ(printed["pprinter"], "kasa2");
+    EXPECT_EQ(printed["pridn"], "1");
+    EXPECT_TRUE(printed["prnodoc"].startsWith("1/")) << qPrintable(printed["prnodoc"]);
+    EXPECT_FALSE(printed["pprintdate"].isEmpty());
+    // The current printer is the one it was before the document.
+    EXPECT_EQ(service.getActualPrinterName(), "kasa1");
+
+    // Asked for by its id, a printed document prints again.
+    ASSERT_TRUE(service.RunPool(id, false));
+    EXPECT_EQ(row(service, "zul_receipts", id)["pridn"], "2");
+}
+
+TEST_F(JobQueue, CommandsOnlyDocumentEndsPrintedWithoutNumbers)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = queue(service, "<receipt><command name=\"PRINTER_INFO\"/></receipt>");
+    ASSERT_TRUE(service.RunPool(0, false));
+    const Row done = row(service, "zul_receipts", id);
+    EXPECT_EQ(done["pstatus"], "2");
+    EXPECT_EQ(done["prnodoc"], "---");
+    EXPECT_EQ(done["pridn"], "0");
+    EXPECT_EQ(done["pcmdres"], "+ERR#1#Nierozponana komenda: PRINTER_INFO");
+}
+
+TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMissingDevices)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray receipt;
+        bool noProbeOnError;
+        int32_t status;
+        int32_t code;
+        const char *text;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"no printer of that name", "<receipt printer=\"brak\"><item name=\"x\"/></receipt>", false,
+         ZulDocumentStatus::Retry, -400, "Nie odnaleziono drukarki:brak", true},
+        {"the same under NoProbeOnError", "<receipt printer=\"brak\"><item name=\"x\"/></receipt>", true,
+         ZulDocumentStatus::Failed, -400, "Nie odnaleziono drukarki:brak", true},
+        {"a page document without page printers", "<receipt type=\"document\"><file>x</file></receipt>", false,
+         ZulDocumentStatus::Retry, -400, "Nie odnaleziono drukarki:", true},
+        {"an unknown type with items", "<receipt type=\"paragon\"><item name=\"x\"/></receipt>", false,
+         ZulDocumentStatus::Failed, -404, "Nierozpoznany typ dokumentu", false},
+        {"a card payment on a terminal", "<receipt card=\"20.00\" terminal=\"true\"><item name=\"x\"/></receipt>",
+         false, ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true},
+        {"an unreadable amount", "<receipt><item name=\"x\" price=\"abc\"/></receipt>", false,
+         ZulDocumentStatus::Failed, -500, "Nieprawidłowa kwota", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray config = kSimulated;
+        if (c.noProbeOnError)
+            config += "[Settings]\r\nNoProbeOnError=1\r\n";
+        TQamFiscalPrinter &service = startOn(config);
+        const int32_t id = queue(service, c.receipt);
+        ASSERT_TRUE(service.RunPool(0, false));
+        const Row outcome = row(service, "zul_receipts", id);
+        EXPECT_EQ(outcome["pstatus"], QString::number(c.status));
+        EXPECT_EQ(outcome["perrorcode"], QString::number(c.code));
+        EXPECT_TRUE(outcome["perrorstr"].startsWith(QString::fromUtf8(c.text))) << qPrintable(outcome["perrorstr"]);
+        EXPECT_EQ(service.DisablePool(), c.paused);
+        EXPECT_EQ(service.RunPool(0, false), !c.paused);
+        fApp.reset();
+        QFile::remove(fTree.dataFolder() + "database.dat");
+    }
+}
+
+// Amounts a fiscal printer's conversion cannot hold fail the document before anything is
+// sent to the printer.
+TEST_F(JobQueue, AmountsOutOfRangeFailTheDocumentAndNothingPrints)
+{
+    struct Case
+    {
+        const char *receipt;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<receipt><item name=\"Chleb\" price=\"1e15\"/></receipt>",
+         "Kwota \"1e15\" w atrybucie price (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+        {"<receipt discountvalue=\"1e15\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
+         "Kwota \"1e15\" w atrybucie discountvalue (receipt 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+        {"<receipt><item name=\"Chleb\" price=\"4.50\" discountvalueproc=\"1e17\"/></receipt>",
+         "Procent \"1e17\" w atrybucie discountvalueproc (receipt 1, item 1) jest poza zakresem od 0 do 100"},
+        {"<receipt><item name=\"Chleb\" price=\"99999999.99\" quantity=\"99999999\"/></receipt>",
+         "Wartość pozycji 9999999899000000.00 (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
+    };
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.receipt);
+        const int32_t id = queue(service, c.receipt);
+        const qsizetype printedBefore = fTree.read(fTree.logFile("logsB-")).size();
+        ASSERT_TRUE(service.RunPool(0, false));
+        const Row failed = row(service, "zul_receipts", id);
+        EXPECT_EQ(failed["pstatus"], QString::number(ZulDocumentStatus::Failed));
+        EXPECT_EQ(failed["perrorcode"], QString::number(ZulJobError::BadXml));
+        EXPECT_EQ(failed["perrorstr"], QString::fromUtf8(c.error));
+        const QString printed = fTree.read(fTree.logFile("logsB-")).mid(printedBefore);
+        EXPECT_FALSE(printed.contains("Chleb")) << qPrintable(printed);
+        EXPECT_FALSE(printed.contains("*** HEADER ***")) << qPrintable(printed);
+    }
+}
+
+TEST_F(JobQueue, APausedPoolIsResumedOnDemandOrByARunThatPrintedAndAnAtNameFallsBackToTheCurrentPrinter)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t missing = queue(service, "<receipt printer=\"brak\"><item name=\"x\"/></receipt>");
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_TRUE(service.DisablePool());
+    EXPECT_FALSE(service.RunPool(0, false));
+
+    // A pause set during a run leaves the rest of that run going; a print resumes the pool.
+    service.setDisablePool(false);
+    queue(service, "<receipt printer=\"brak2\"><item name=\"x\"/></receipt>");
+    const int32_t good = queue(service, "<receipt><item name=\"y\"/></receipt>");
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(row(service, "zul_receipts", good)["pstatus"], "2");
+    EXPECT_FALSE(service.DisablePool());
+
+    service.Database()->ExecSQL(QStringLiteral("UPDATE zul_receipts SET pdata=replace(pdata, 'brak', '@brak') "
+                                               "WHERE id=%1").arg(missing));
+    ASSERT_TRUE(service.RunPool(0, true));
+    const Row printed = row(service, "zul_receipts", missing);
+    EXPECT_EQ(printed["pstatus"], "2");
+    EXPECT_EQ(printed["pprinter"], "@brak");
+}
+
+TEST_F(JobQueue, ARowWithoutADocumentIsFailedNotLeftTaken)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    TQamDatabase &db = *service.Database();
+    for (const char *data : {"", "<root><receipts><receipt>", "PRINTER_INFO"})
+        db.ExecSQL(QStringLiteral("INSERT INTO zul_receipts (pstatus, pdata) VALUES (0, '%1')").arg(data));
+    ASSERT_TRUE(service.RunPool(0, false));
+    for (const Row &r : documents(service)) {
+        SCOPED_TRACE(qPrintable(r["pdata"]));
+        EXPECT_EQ(r["pstatus"], QString::number(ZulDocumentStatus::Failed));
+        EXPECT_EQ(r["perrorcode"], "-505");
+        EXPECT_TRUE(r["perrorstr"].startsWith("Błąd przy przetwarzaniu pliku: "));
+    }
+}
+
+TEST_F(JobQueue, AStoredScriptRowRunsInASessionOfItsOwnOnTheRowsPrinter)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const auto kasa1 = service.FindPrinter("kasa1");
+    const auto kasa2 = service.FindPrinter("kasa2");
+    service.Database()->ExecSQL("INSERT INTO zul_receipts (pstatus, pdata, pprinter) VALUES (0, 'GETDATE', 'kasa2')");
+    const int32_t id = service.Database()->GetValueI("SELECT max(id) FROM zul_receipts", 0);
+    QStringList ran;
+    service.setCommandRunner([&](TZulCommandSession &lSession, QStringList &, const QString &lLine) {
+        ran.append(lLine);
+        EXPECT_EQ(lSession.Printer(), kasa2);
+        EXPECT_EQ(lSession.Source(), ZulJobSource::FileSwitch);
+        EXPECT_EQ(lSession.RecordId(), id);
+        EXPECT_EQ(service.Printer(), kasa1);
+        return false;
+    });
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(ran, QStringList{"GETDATE"});
+    EXPECT_EQ(service.getActualPrinterName(), "kasa1");
+}
+
+// ---- The job queue on database servers ------------------------------------------------------
+
+// The job tables have fixed names: each case holds the schema lock of the database tests for
+// its whole run and starts and ends without them.
+class JobQueueOnServer : public JobQueue, public ::testing::WithParamInterface<TTestServer>
+{
+protected:
+    void SetUp() override
+    {
+        JobQueue::SetUp();
+        const auto cdb = TestServerOrSkip(GetParam(), fTree.path("db"));
+        if (!cdb)
+            return;
+        fLock = std::make_unique<TSchemaChangeLock>();
+        fLink = cdb->Link();
+        fDb = std::make_unique<TQamDatabase>(*cdb, false);
+        zultest::DropJobTables(*fDb, GetParam());
+    }
+    void TearDown() override
+    {
+        fApp.reset();
+        if (fDb)
+            zultest::DropJobTables(*fDb, GetParam());
+        fDb.reset();
+        fLock.reset();
+        JobQueue::TearDown();
+    }
+
+    std::unique_ptr<TSchemaChangeLock> fLock;
+    std::unique_ptr<TQamDatabase> fDb;
+    QString fLink;
+};
+
+TEST_P(JobQueueOnServer, SplitsPrintsAndRefusesADuplicateOnTheServer)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated + "[Settings]\r\nDatabaseURL=" + fLink.toUtf8() + "\r\n");
+    ASSERT_EQ(service.Database()->Protocol(), fDb->Protocol());
+    const QByteArray job = "<root><receipts><receipt id=\"S1\"><item name=\"Żółta ćma\" price=\"3.10\"/></receipt>"
+                           "<receipt id=\"S1\"><item name=\"Druga\"/></receipt></receipts></root>";
+    const int32_t id = parse(service, "server.xml", job);
+    ASSERT_GT(id, 0) << qPrintable(fLastError);
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(row(service, "zul_data", id)["perrorcode"], "-505");
+    ASSERT_TRUE(service.RunPool(0, false));
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]["pstatus"], "2");
+    EXPECT_EQ(docs[0]["pdata"], "<root><receipts><receipt id=\"S1\"><item name=\"Żółta ćma\" price=\"3.10\"/>"
+                                "</receipt></receipts></root>");
+    EXPECT_EQ(docs[1]["pstatus"], "6");
+}
+
+// Two programs sharing a server split resent jobs at one time, neither seeing the other's
+// row yet: both rows wait, and the pool prints only the earlier. (On SQLite the splits of
+// two programs take turns, so the second always sees the first's row.)
+TEST_P(JobQueueOnServer, ADocumentSplitTwiceAtOneTimeByTwoProgramsPrintsOnce)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated + "[Settings]\r\nDatabaseURL=" + fLink.toUtf8() + "\r\n");
+    TQamDatabase &db = *service.Database();
+    int32_t id = 10;
+    for (const char *item : {"Pierwszy", "Drugi"})
+        db.ExecSQL(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, premoteid, premotestep, pdata) VALUES (%1, 0, "
+                                  "'R1', '1', '<root><receipts><receipt id=\"R1\"><item name=\"%2\" price=\"1\"/>"
+                                  "</receipt></receipts></root>')")
+                       .arg(id++)
+                       .arg(QLatin1String(item)));
+    ASSERT_TRUE(service.RunPool(0, false));
+
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_EQ(docs[1]["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_EQ(docs[1]["perrorcode"], "-505");
+    EXPECT_EQ(docs[1]["perrorstr"], "Dokument o tym numerze ID już istnieje!");
+    const QString printed = fTree.read(fTree.logFile("logsB-"));
+    EXPECT_TRUE(printed.contains("Pierwszy")) << qPrintable(printed);
+    EXPECT_FALSE(printed.contains("Drugi")) << qPrintable(printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, JobQueueOnServer,
+                         ::testing::Values(TTestServer::PostgreSQL, TTestServer::MariaDB, TTestServer::Firebird),
+                         [](const ::testing::TestParamInfo<TTestServer> &lInfo) {
+                             return std::string(TestServerName(lInfo.param));
+                         });
+
+// ---- The document pool on a Posnet printer --------------------------------------------------
+
+class PosnetJobQueue : public JobQueue
+{
+protected:
+    TQamFiscalPrinter &startOnPeer()
+    {
+        EXPECT_TRUE(fPeer.startTcp());
+        return startOn("[FiscalPrinter1]\r\nName=posnet\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=" +
+                       QByteArray::number(fPeer.port()) + "\r\n");
+    }
+    // The receipt frames the peer received, by mnemonic.
+    QStringList receiptFrames() const
+    {
+        QStringList frames;
+        for (const QString &frame : fPeer.journal()) {
+            const QString mnemonic = frame.section('\t', 0, 0);
+            if (mnemonic.startsWith("tr"))
+                frames.append(mnemonic);
+        }
+        return frames;
+    }
+    PosnetPeer fPeer;
+};
+
+PosnetPeer::Rule answering(PosnetPeer::Answer lAnswer, int32_t lCode = 0)
+{
+    PosnetPeer::Rule rule;
+    rule.answer = lAnswer;
+    rule.errorCode = lCode;
+    rule.times = 1;
+    return rule;
+}
+
+TEST_F(PosnetJobQueue, ARefusedLineCancelsTheReceiptStoresThePrintersErrorAndTheNextOnePrints)
+{
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t refused = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    const int32_t next = queue(service, "<receipt><item name=\"Bułka\" price=\"0.80\" vat=\"A\"/></receipt>");
+    fPeer.clearJournal();
+    fPeer.setRule("trline", answering(PosnetPeer::Answer::Error, 1950));
+    ASSERT_TRUE(service.RunPool(0, false));
+
+    const Row failed = row(service, "zul_receipts", refused);
+    EXPECT_EQ(failed["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_NE(failed["perrorcode"], "0");
+    EXPECT_FALSE(failed["perrorstr"].isEmpty());
+    EXPECT_EQ(row(service, "zul_receipts", next)["pstatus"], "2");
+    EXPECT_EQ(receiptFrames(), (QStringList{"trinit", "trline", "trcancel", "trinit", "trline", "trpayment", "trend"}));
+    EXPECT_FALSE(service.DisablePool());
+}
+
+TEST_F(PosnetJobQueue, APrinterLostAtTheEndFailsTheDocumentWhichIsNotTriedAgain)
+{
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    // Whether the receipt came out is unknown: it must not print a second time.
+    fPeer.setRule("trend", answering(PosnetPeer::Answer::Close));
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(row(service, "zul_receipts", id)["pstatus"], QString::number(ZulDocumentStatus::Failed));
+
+    fPeer.clearJournal();
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_TRUE(receiptFrames().isEmpty());
+}
+
+TEST_F(PosnetJobQueue, APrinterThatDoesNotConnectLeavesTheDocumentForLaterAndPausesThePool)
+{
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    service.DisconnectAll();
+    fPeer.stop();
+    ASSERT_TRUE(service.RunPool(0, false));
+    const Row retry = row(service, "zul_receipts", id);
+    EXPECT_EQ(retry["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    EXPECT_EQ(retry["perrorcode"], "-401");
+    EXPECT_EQ(retry["perrorstr"], "Nie udało się połączyć z drukarką!");
+    EXPECT_TRUE(service.DisablePool());
+    EXPECT_TRUE(mainLog().contains("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"));
+}
+
+TEST_F(PosnetJobQueue, APrintedDocumentStaysPrintedWhenTheCounterQueryRaises)
+{
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    service.Printer()->setRaiseError(true);
+    fPeer.setRule("scnt", answering(PosnetPeer::Answer::Error, 1));
+    ASSERT_TRUE(service.RunPool(0, false));
+    const Row printed = row(service, "zul_receipts", id);
+    EXPECT_EQ(printed["pstatus"], "2");
+    EXPECT_EQ(printed["pridn"], "0");
+}
+
+// The status of row lID in a copy of the service's database.
+int32_t documentStatusIn(const QString &lCopy, int32_t lID)
+{
+    const auto db = TQamDatabase::CreateByLinkText(lCopy);
+    return db->GetValueI(QStringLiteral("SELECT pstatus FROM zul_receipts WHERE id=%1").arg(lID), -1);
+}
+
+// A power cut while the printer prints leaves the document taken, never waiting to print
+// again; once the run is over its outcome is on the disk as well.
+TEST_F(PosnetJobQueue, ADocumentIsOnTheDiskAsTakenBeforeThePrinterStartsIt)
+{
+    zultest::PowerCutFiles::Install();
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    const QString database = fTree.dataFolder() + QStringLiteral("database.dat");
+    const QString cutAtPrinting = fTree.path(QStringLiteral("cut-at-printing.dat"));
+    std::atomic<bool> copied{false};
+    fPeer.setOnFrame([&](const QString &lMnemonic) {
+        if (lMnemonic == u"trinit")
+            copied = zultest::PowerCutFiles::CopyAfterPowerCut(database, cutAtPrinting);
+    });
+    ASSERT_TRUE(service.RunPool(0, false));
+    fPeer.setOnFrame({});
+    const QString cutAfterRun = fTree.path(QStringLiteral("cut-after-run.dat"));
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(zultest::PowerCutFiles::CopyAfterPowerCut(database, cutAfterRun));
+    EXPECT_EQ(documentStatusIn(cutAtPrinting, id), ZulDocumentStatus::Taken);
+    EXPECT_EQ(documentStatusIn(cutAfterRun, id), ZulDocumentStatus::Done);
+}
+
+TEST_F(PosnetJobQueue, ASymbolWithoutLinesLeavesTheTransactionOpenForTheSymbolLine)
+{
+    TQamFiscalPrinter &service = startOnPeer();
+    const int32_t id = queue(service, "<receipt symbol=\"ABC-1\"><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    fPeer.clearJournal();
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(row(service, "zul_receipts", id)["pstatus"], "2");
+    const QStringList frames = fPeer.journal();
+    EXPECT_TRUE(frames.filter("trend\t").value(0).contains("fe0")) << qPrintable(frames.join('|'));
+    EXPECT_TRUE(frames.join('|').contains("ABC-1")) << qPrintable(frames.join('|'));
+}
+
+// ---- Without a database ---------------------------------------------------------------------
+
+// A service whose job tables could not be made: no database, nothing else.
+class NoDatabaseContext final : public IZulQueueContext
+{
+public:
+    TQamDatabase *Database() const override { return nullptr; }
+    const QString &RunOwner() const override { return fOwner; }
+    std::shared_ptr<TZulFiscalPrinter> FindPrinter(const QString &) const override { return {}; }
+    std::shared_ptr<TZulFiscalPrinter> Printer() const override { return {}; }
+    bool InitPrinters() override { return false; }
+    std::shared_ptr<TZulGPrinter> FindGPrinter(const QString &) const override { return {}; }
+    std::shared_ptr<TZulGPrinter> GPrinter() const override { return {}; }
+    bool InitGPrinters() override { return false; }
+    bool InitTerminals() override { return false; }
+    std::shared_ptr<TZulPaymentTerminal> Terminal() const override { return {}; }
+    TZulCardOutcome PayByCard(std::shared_ptr<TZulPaymentTerminal>, int32_t, double, const QString &) override
+    {
+        return {};
+    }
+    TZulTransactionLog *TransactionLog() override { return nullptr; }
+    void setAutoDisconnectTimer(int32_t) override {}
+    void LogPrinter(const QString &) override {}
+    bool RunCmd(TZulCommandSession &, QStringList &, const QString &) override { return false; }
+    int32_t LastDataTCPType() const override { return 0; }
+    bool DisablePool() const override { return false; }
+    void setDisablePool(bool) override {}
+    void RunLoop() override {}
+    bool NoProbeOnError() const override { return false; }
+    bool ShowWarningDuplicateID() const override { return false; }
+
+private:
+    QString fOwner = QStringLiteral("test");
+};
+
+// A channel lets go of a job the sink answered; without a database the sink must refuse it,
+// or the sender's file would be deleted with nothing stored.
+TEST(JobIntakeWithoutDatabase, RefusesEveryJobSoTheChannelLeavesItsFile)
+{
+    NoDatabaseContext context;
+    TZulJobIntake intake(context);
+    QString error;
+    EXPECT_THROW(intake.TakeJob({QStringLiteral("/tmp/a.pr"), QStringLiteral("/tmp/a.xml"), QString(), 1}, error),
+                 ZulError);
+}
+
+} // namespace
