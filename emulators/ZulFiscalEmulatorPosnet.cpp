@@ -721,9 +721,11 @@ void TZulFiscalEmulatorPosnet::printPayment(const QString &lEntry) const
         name = (QStringLiteral("Karta ") + name).trimmed();
     else if (name.isEmpty())
         name = paymentName(type);
-    const QString layout =
-        TZulFiscalEmulator::FillS(name, PAPIER_WIDTH - 14, 0, QStringLiteral(" ")) + QStringLiteral("########## ") + fState.WALUTA;
-    fillTemplate(amountText(TZulUtils::CorrectS2D(parts.value(1), 0)), layout, 0, true);
+    // The client's name is text, never a template: its "#", "<" and ">" print as they are.
+    const QString space = QStringLiteral(" ");
+    printLine(TZulFiscalEmulator::FillS(name, PAPIER_WIDTH - 14, 0, space) +
+              TZulFiscalEmulator::FillS(amountText(TZulUtils::CorrectS2D(parts.value(1), 0)), 10, 1, space) + space +
+              fState.WALUTA);
 }
 
 // The document stays open as it was, so the client can put it right and end it again.
@@ -733,6 +735,7 @@ void TZulFiscalEmulatorPosnet::trendFailed(int32_t lCode)
     printCentered(QString::fromUtf8("*** BŁĄD INTERFEJSU ***"));
     printLeftRight(QString::fromUtf8("Błąd"), fMnemonic + QStringLiteral(" %1").arg(lCode));
     printFooter(0, true);
+    endPrintout();
 }
 
 void TZulFiscalEmulatorPosnet::trcancel()

@@ -141,6 +141,46 @@ TEST_F(PosnetEmulator, PrintsAReceiptPaidInCash)
                                        }));
 }
 
+// A payment's name is the client's text: what a printout template takes as its fields prints as
+// it is, and the amount stays in its column.
+TEST_F(PosnetEmulator, PrintsAPaymentNameAsWritten)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer("\x02trline\tnaWoda\tvt0\tpr700\t#CD82\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trpayment\tty2\twa700\tna<#>##########X\tre0\t#351D\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer("\x02trend\tto700\tre0\t#DC22\x03", kTrEnd);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|Karta <#>##########X            7,00 PLN|")))
+        << roll().join(QLatin1Char('\n')).toStdString();
+}
+
+// The roll keeps a document's lines back and writes them in one piece when it ends; a printout
+// outside a document is written when its command ends.
+TEST_F(PosnetEmulator, WritesTheRollInWholePrintouts)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer(kTrLine, "\x02trline\t#56B5\x03");
+    EXPECT_EQ(roll(), QStringList()) << "the receipt is still open";
+    expectAnswer("\x02trpayment\tty0\twa500\tre0\t#3D81\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer(kTrEnd, kTrEnd);
+    ASSERT_EQ(rollPieces().size(), 1);
+    EXPECT_EQ(rollPieces().first().split(QLatin1Char('\n')), roll());
+    EXPECT_EQ(roll().size(), 18);
+
+    expectAnswer("\x02" "cashstaterep\t#C779\x03", "\x02" "cashstaterep\t#C779\x03");
+    ASSERT_EQ(rollPieces().size(), 2);
+    EXPECT_EQ(rollPieces().last().split(QLatin1Char('\n')), roll().mid(18));
+}
+
+// A frame cut short is given up after the silence the host allows, and the next frame is read
+// on its own.
+TEST_F(PosnetEmulator, GivesUpAFrameCutShort)
+{
+    fHost->setUnfinishedLimit(std::chrono::milliseconds(200));
+    fClient->Send(kTrInit.left(4));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    expectAnswer(kRtcGet, kRtcGetAnswer);
+}
+
 // A refused end leaves the document open with its sums, so a corrected end closes it.
 TEST_F(PosnetEmulator, RefusesAnEndThatDoesNotAddUpAndKeepsTheReceiptOpen)
 {
