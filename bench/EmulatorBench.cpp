@@ -1,8 +1,9 @@
 // Receipts per second through the Posnet and the Novitus XML emulator: one loopback client
 // prints one-line receipts paid in cash, each command waiting for its answer (Posnet: trinit,
 // trline, trpayment, trend; Novitus XML: start, item, payment and close, each followed by the
-// error query as the driver sends it). Roll on: the paper roll and the device lines go through
-// the service's logs to their daily files, as with LowLogFile=1; roll off: they go nowhere.
+// error query as the driver sends it). Roll off: no log is written; roll on: the paper roll goes
+// through the service's logs to its daily file; roll and device log: the device log's lines too
+// (the Novitus XML emulator logs each answer), as the service writes both with LowLogFile=1.
 #include "emulators/ZulFiscalEmulator.h"
 #include "service/uZulPrinterLogs.h"
 
@@ -55,14 +56,14 @@ const TProtocol kNovitusXML = {
 class Printer
 {
 public:
-    Printer(const TProtocol &lProtocol, bool lRoll)
-        : fLogs(fFolder.path() + QLatin1Char('/'), [lRoll](TZulLog) { return lRoll; })
+    Printer(const TProtocol &lProtocol, bool lRoll, bool lDeviceLog)
+        : fLogs(fFolder.path() + QLatin1Char('/'), [](TZulLog) { return true; })
     {
         TZulEmulatorHooks hooks;
-        if (lRoll) {
+        if (lRoll)
             hooks.LogEmulator = [this](const QStringList &lLines) { fLogs.LogEmulatorLines(lLines); };
+        if (lDeviceLog)
             hooks.LowLog = [this](const QString &S) { fLogs.LowLogPrinter(nullptr, S); };
-        }
         fHost = std::make_unique<TZulFiscalEmulator>(nullptr, std::move(hooks));
         fHost->setProtocol(QString::fromLatin1(lProtocol.Name));
         fHost->setPort(0);
@@ -95,8 +96,9 @@ void printReceipt(QTcpSocket &lSocket, const TProtocol &lProtocol)
 
 void BM_Receipts(benchmark::State &state, const TProtocol &lProtocol)
 {
-    const bool roll = state.range(0) != 0;
-    Printer printer(lProtocol, roll);
+    // 0 nothing logged, 1 the roll, 2 the roll and the device log.
+    const int64_t logs = state.range(0);
+    Printer printer(lProtocol, logs >= 1, logs >= 2);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, printer.Port());
     if (!socket.waitForConnected(10000))
@@ -110,11 +112,13 @@ void BM_Receipts(benchmark::State &state, const TProtocol &lProtocol)
             QCoreApplication::processEvents();
     }
     state.SetItemsProcessed(receipts);
-    state.SetLabel(roll ? "roll on, receipts/s" : "roll off, receipts/s");
+    static const char *const labels[] = {"roll off, receipts/s", "roll on, receipts/s",
+                                         "roll and device log on, receipts/s"};
+    state.SetLabel(labels[logs]);
 }
 
-BENCHMARK_CAPTURE(BM_Receipts, Posnet, kPosnet)->Arg(1)->Arg(0)->MinTime(2.0)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Receipts, NovitusXML, kNovitusXML)->Arg(1)->Arg(0)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Receipts, Posnet, kPosnet)->DenseRange(0, 2)->MinTime(2.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Receipts, NovitusXML, kNovitusXML)->DenseRange(0, 2)->MinTime(2.0)->UseRealTime();
 
 } // namespace
 

@@ -5,8 +5,8 @@
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
-#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
 #include "emulators/ZulFiscalEmulator.h"
 
 #include <cmath>
@@ -126,26 +126,6 @@ struct TDiscount
         return (lOff < 0 ? QLatin1Char('+') : QLatin1Char('-')) + amountText(std::abs(lOff));
     }
 };
-
-// Bytes 33 to 126 as they are, STX, ETX and TAB by name, every other byte as "$" and two hex digits.
-QString dump(const QByteArray &lBytes)
-{
-    QString text;
-    for (const char c : lBytes) {
-        const auto b = static_cast<uint8_t>(c);
-        if (b >= 33 && b <= 126)
-            text += QLatin1Char(c);
-        else if (b == 2)
-            text += QStringLiteral(" STX ");
-        else if (b == 3)
-            text += QStringLiteral(" ETX ");
-        else if (b == 9)
-            text += QStringLiteral(" TAB ");
-        else
-            text += QLatin1Char('$') + TZulFiscalPrinterUtils::B2H(b) + QLatin1Char(' ');
-    }
-    return text;
-}
 
 // The fixed rate lines of the device and fiscal memory answers.
 const QStringList kFixedRates = {
@@ -464,7 +444,8 @@ void TZulFiscalEmulatorNovitusXML::sendPacket() const
 
 void TZulFiscalEmulatorNovitusXML::sendAnswer(const QByteArray &lPacket) const
 {
-    Owner().LowLogs(QStringLiteral("<-") + dump(lPacket));
+    // The device log's byte form: printable bytes as they are, control bytes by name or in hex.
+    Owner().LowLogs(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lPacket));
     if (fIO)
         Owner().ServerSendTXT(lPacket, *fIO);
 }

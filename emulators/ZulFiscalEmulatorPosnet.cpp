@@ -624,16 +624,13 @@ void TZulFiscalEmulatorPosnet::trdiscntbill()
     printSeparator();
     printLeftRight(QStringLiteral("Pdsuma:"), amountText(subtotal) + QLatin1Char(' '));
     if ((percent > 0 || value > 0) && discounted) {
-        double share = percent;
-        if (percent > 0) {
+        if (percent > 0)
             printLine(QStringLiteral("  Rabat ") + amountText(percent) + QStringLiteral(" %"));
-        } else {
+        else
             printLeftRight(QStringLiteral("  Rabat "), QLatin1Char('-') + amountText(value) + QLatin1Char(' '));
-            // Nothing to take an amount off when the document has no sum yet.
-            share = subtotal > 0 ? round2(value / subtotal * 100) : 0;
-        }
-        for (double &sum : fState.PAR)
-            sum = round2(sum - round2(sum * share / 100));
+        // The sum falls by exactly the discount, however it is shared out over the rates;
+        // nothing is taken off a document that has no sum yet.
+        fState.ShareOut(percent > 0 ? round2(subtotal * percent / 100) : value);
     }
     answer();
 }

@@ -78,9 +78,11 @@ QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
 
 void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts)
 {
+    // The lines of one call share their moment, so its text is made once.
+    const QString moment = Line(lAt, QString());
     QString text;
     for (const QString &line : lTexts)
-        text += Line(lAt, line) + QStringLiteral("\r\n");
+        text += moment + line + QStringLiteral("\r\n");
     const QByteArray bytes = text.toUtf8();
     const QString path = fFolder + FileName(lLog, lAt);
     const std::lock_guard<std::mutex> lock(fMutex);

@@ -232,6 +232,19 @@ TEST_F(PosnetEmulator, AnAmountOffAnEmptyDocumentLeavesItsSumsAlone)
     EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            5,00|")));
 }
 
+// An amount off the receipt takes exactly that amount off its sum, however it falls on the rates.
+TEST_F(PosnetEmulator, AnAmountOffTheReceiptTakesExactlyThatOffItsSum)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer("\x02trline\tnaA\tvt0\tpr100\t#090F\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaB\tvt1\tpr100\t#4B43\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaC\tvt6\tpr100\t#8F2E\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trdiscntbill\trd1\trw100\t#F184\x03", "\x02trdiscntbill\t#F069\x03");
+    expectAnswer("\x02trpayment\tty0\twa200\tre0\t#FA99\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer("\x02trend\tto200\tre0\t#949C\x03", kTrEnd);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            2,00|")));
+}
+
 // The clients share one printer, and each still gets the answers to its own commands.
 TEST_F(PosnetEmulator, ClientsAtTheSameTimeEachGetTheirOwnAnswers)
 {
