@@ -13,6 +13,7 @@ namespace {
 
 const QString kSection = QStringLiteral("EmulatorPosnet");
 constexpr int32_t kWideRoll = 56;
+constexpr int32_t kDiscountOutOfRange = 2601;
 
 double round2(double lValue)
 {
@@ -570,6 +571,8 @@ void TZulFiscalEmulatorPosnet::trline()
     const QString letter = vatLetter(rate);
     const bool invoice = fState.TRYB_TRANSAKCJI == TZulEmulatorState::kInvoice;
     double total = round2(price * quantity);
+    if (discounted && outOfRange(percent, value, total))
+        return;
 
     if (invoice) {
         printLine(TZulFiscalEmulator::FillS(QStringLiteral("LP ") + countText(fState.LICZNIK_POZYCJI + 1),
@@ -621,6 +624,9 @@ void TZulFiscalEmulatorPosnet::trdiscntbill()
     const double percent = hundredths("rp");
     const double value = hundredths("rw");
     const double subtotal = sumOf(fState.PAR);
+    // A document with no sum yet has nothing to take an amount off: that amount is let be.
+    if (discounted && subtotal > 0 && outOfRange(percent, value, subtotal))
+        return;
     printSeparator();
     printLeftRight(QStringLiteral("Pdsuma:"), amountText(subtotal) + QLatin1Char(' '));
     if ((percent > 0 || value > 0) && discounted) {
@@ -725,10 +731,25 @@ void TZulFiscalEmulatorPosnet::printPayment(const QString &lEntry) const
               fState.WALUTA);
 }
 
+void TZulFiscalEmulatorPosnet::refuse(int32_t lCode) const
+{
+    sendReply(QStringLiteral("ERR\t?%1\t").arg(lCode) + fMnemonic);
+}
+
+// A discount of more than all or an amount above its base is refused with the printer's
+// "Wartość rabatu/narzutu spoza zakresu"; nothing is printed or counted.
+bool TZulFiscalEmulatorPosnet::outOfRange(double lPercent, double lValue, double lBase) const
+{
+    if (lPercent <= 100 && (lPercent > 0 || grosze(lValue) <= grosze(lBase)))
+        return false;
+    refuse(kDiscountOutOfRange);
+    return true;
+}
+
 // The document stays open as it was, so the client can put it right and end it again.
 void TZulFiscalEmulatorPosnet::trendFailed(int32_t lCode)
 {
-    sendReply(QStringLiteral("ERR\t?%1\t").arg(lCode) + fMnemonic);
+    refuse(lCode);
     printCentered(QString::fromUtf8("*** BŁĄD INTERFEJSU ***"));
     printLeftRight(QString::fromUtf8("Błąd"), fMnemonic + QStringLiteral(" %1").arg(lCode));
     printFooter(0, true);

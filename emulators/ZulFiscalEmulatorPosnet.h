@@ -34,6 +34,10 @@ private:
     void answer() const;
     void answerWith(const QStringList &lFields) const;
     bool missingField(const char *lRequired) const;
+    // Answers "ERR", "?" and the code, and the mnemonic.
+    void refuse(int32_t lCode) const;
+    // Refuses a discount that takes more than lBase; false when it is in range.
+    bool outOfRange(double lPercent, double lValue, double lBase) const;
 
     // ---- The fields of the command being handled -----------------------------------------------
     bool hasParam(const char *lTag) const;

@@ -221,6 +221,19 @@ TEST_F(PosnetEmulator, TakesAPercentageOffALineOnlyWhenTheDiscountIsSwitchedOn)
                       }));
 }
 
+// A discount above what it is taken off is refused, and nothing of it is printed or counted.
+TEST_F(PosnetEmulator, RefusesADiscountAboveItsAmount)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr100\trd1\trw200\t#9A39\x03", "\x02" "ERR\t?2601\ttrline\t#6B54\x03");
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr100\t#6E35\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trdiscntbill\trd1\trw200\t#6A58\x03", "\x02" "ERR\t?2601\ttrdiscntbill\t#00FB\x03");
+    expectAnswer("\x02trpayment\tty0\twa100\tre0\t#32EC\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer(kTrEnd, kTrEnd);
+    EXPECT_EQ(roll().count(QStringLiteral("EMU:|Chleb                  1szt. x1,00 1,00A|")), 1);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            1,00|")));
+}
+
 // An amount off a document with no sum yet has nothing to be shared out over.
 TEST_F(PosnetEmulator, AnAmountOffAnEmptyDocumentLeavesItsSumsAlone)
 {
