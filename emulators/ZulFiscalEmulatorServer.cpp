@@ -185,11 +185,16 @@ private:
     {
         int served = 0;
         bool came = false;
+        bool waiting = false; // the input holds a command that has begun and no more
         try {
             while (lConnection->Open() && !lConnection->BackedUp()) {
                 came = lConnection->TakeIn() || came;
-                if (lConnection->Input().isEmpty() || !fHandlers.Serve(*lConnection))
+                if (lConnection->Input().isEmpty())
                     break;
+                if (!fHandlers.Serve(*lConnection)) {
+                    waiting = true;
+                    break;
+                }
                 if (++served == kCommandsPerTurn) {
                     serveLater(lConnection);
                     break;
@@ -206,9 +211,10 @@ private:
             lConnection->Input().clear();
             serveLater(lConnection);
         }
-        // Bytes that came start the silence anew; nothing left over stops it.
+        // Only a command that has begun waits for its rest, and bytes that came start its silence
+        // anew; whole commands waiting for a client that does not take its answers never expire.
         QTimer &unfinished = *lConnection->Unfinished;
-        if (lConnection->Input().isEmpty())
+        if (!waiting || lConnection->Input().isEmpty())
             unfinished.stop();
         else if (came || !unfinished.isActive())
             unfinished.start(fUnfinishedLimit);
