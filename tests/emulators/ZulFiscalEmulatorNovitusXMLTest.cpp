@@ -338,6 +338,23 @@ TEST_F(NovitusXMLEmulator, AWrongSumKeepsTheReceiptOpenAndStopsTheRequest)
     EXPECT_EQ(novitus().State().NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU, 1);
 }
 
+// A document's lines wait for its end, but never more of them than the bound: a long receipt is
+// written in pieces of that many lines while it is open.
+TEST_F(NovitusXMLEmulator, WritesALongOpenReceiptInPiecesOfTheBound)
+{
+    QByteArray request = "<pakiet><paragon akcja=\"poczatek\"/>";
+    for (int i = 0; i < 1200; ++i)
+        request += "<pozycja nazwa=\"Chleb\" stawka=\"A\" cena=\"1\"/>";
+    EXPECT_EQ(unanswered(request + "</pakiet>"), kNoError);
+    ASSERT_EQ(rollPieces().size(), 1);
+    EXPECT_EQ(roll().size(), TZulFiscalEmulatorBase::kMaxPendingLines);
+    EXPECT_EQ(roll().mid(0, kReceiptHeader.size()), kReceiptHeader);
+
+    EXPECT_EQ(unanswered("<pakiet><paragon akcja=\"anuluj\"/></pakiet>"), kNoError);
+    ASSERT_EQ(rollPieces().size(), 2);
+    EXPECT_EQ(roll().size(), kReceiptHeader.size() + 1200 + 1 + kFooter.size() + 1);
+}
+
 TEST_F(NovitusXMLEmulator, CancelsAnOpenReceipt)
 {
     EXPECT_EQ(unanswered("<pakiet><paragon akcja=\"poczatek\"/><pozycja nazwa=\"Chleb\" stawka=\"B\" cena=\"2\"/>"
