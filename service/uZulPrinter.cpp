@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QWidget>
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QWidget>
@@ -678,6 +679,15 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    hooks.LowLog = [this](const QString &lLine) { LowLogPrinter(lLine); };
+    hooks.HomeCaption = [] {
+        std::optional<QString> caption;
+        ZulRunOnMainThread([&caption] {
+            if (APP && APP->HomeForm())
+                caption = APP->HomeForm()->windowTitle();
+        });
+        return caption;
+    };
     hooks.DeviceWaiting = [this] { return DeviceWaiting(); };
     hooks.RunCommand = [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
         return RunCmd(lSession, lAnswers, lLine);

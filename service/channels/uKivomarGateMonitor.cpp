@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -196,6 +197,7 @@ void TKVGateMonitor::setEnabled(bool lEnabled)
 void TKVGateMonitor::Configure(const TCONFIG &lConfig)
 {
     setKey(lConfig.fKVGateMonitorKey);
+    setGateURL(lConfig.fKVGateMonitorURL.isEmpty() ? kDefaultGateURL : lConfig.fKVGateMonitorURL);
     setInterval(lConfig.fKVGateMonitorFreq);
 }
 
@@ -271,6 +273,8 @@ TKVGateClient::TFields TKVGateMonitor::reportFields(const TQamTable &lRow, int32
 void TKVGateMonitor::GateList()
 {
     TKVGateClient::TFields form{{QStringLiteral("key"), Key()}};
+    if (const std::optional<QString> caption = fHooks.HomeCaption ? fHooks.HomeCaption() : std::nullopt)
+        form.append({QStringLiteral("caption"), *caption});
     if (APP) {
         form.append({QStringLiteral("version"), APP->INFO.VERSION});
         form.append({QStringLiteral("name"), APP->INFO.NAME});
@@ -283,6 +287,8 @@ void TKVGateMonitor::GateList()
             QLatin1Char(')'));
         return;
     }
+    if (!answer.isEmpty() && answer != kNothingWaiting && fHooks.LowLog)
+        fHooks.LowLog(QStringLiteral("ZULGATERES(") + answer + QLatin1Char(')'));
     const QString lower = answer.toLower();
     if (answer.trimmed().isEmpty() || lower.contains(QStringLiteral("<body")) ||
         lower.contains(QStringLiteral("<html>"))) {

@@ -7,6 +7,7 @@
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "service/uZulPrinterSettings.h"
+#include "service/uZulSecretMask.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
@@ -74,6 +75,21 @@ int32_t reportedStatus(int32_t lStatus, bool lOldStatusVersion)
     if (lStatus == ZulDocumentStatus::Done)
         return lOldStatusVersion ? 1 : 2;
     return -lStatus;
+}
+
+// A field's value as the device log shows it: a password or token masked.
+QString shownValue(const QString &lName, const QString &lValue)
+{
+    return TZulSecretMask::IsSecretKey(lName) && !lValue.isEmpty() ? TZulSecretMask::Mask() : lValue;
+}
+
+// The fields as the device log shows them: "name=value;" each.
+QString fieldsText(const QList<TXMLMonitorField> &lFields)
+{
+    QString text;
+    for (const TXMLMonitorField &field : lFields)
+        text += field.Name + QLatin1Char('=') + shownValue(field.Name, field.Value) + QLatin1Char(';');
+    return text;
 }
 
 QString escapeAngles(QString lText)
@@ -182,16 +198,20 @@ bool TXMLMonitor::RequestReceipts(int32_t lIndex, const TXMLMonitorSettings &lSe
             fields.append({lSettings.InField, lSettings.InParams});
             log(QStringLiteral("POST ") + url + QStringLiteral(" [") + lSettings.InField + QLatin1Char(':') +
                 lSettings.InParams + QLatin1Char(']'));
+            lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QStringLiteral(" [") + lSettings.InField +
+                   QLatin1Char(':') + shownValue(lSettings.InField, lSettings.InParams) + QLatin1Char(']'));
         } else {
             fields.append({QStringLiteral("cmd"), QStringLiteral("getreceipts")});
             fields.append(pairsOf(lSettings.InParams, false));
             log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:getreceipts]"));
+            lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QLatin1Char('[') + fieldsText(fields) + QLatin1Char(']'));
         }
         const TPostResult result = post(url, fields, address, lSettings.AuthMethod);
         if (!result.Ok) {
             log(QStringLiteral("#XMLMONITOR(ERROR):-1#") + result.Answer);
             return false;
         }
+        lowLog(QStringLiteral("#XMLMONITOR(RESULT):") + result.Answer);
         answer = result.Answer;
     }
     const QString lower = answer.toLower();
@@ -289,11 +309,13 @@ bool TXMLMonitor::ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSett
         fields.append(pairsOf(lSettings.InParams, true));
         log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:results]"));
     }
+    lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QStringLiteral(" [") + fieldsText(fields) + QLatin1Char(']'));
     const TPostResult result = post(url, fields, address, lSettings.AuthMethod);
     if (!result.Ok) {
         log(QStringLiteral("#XMLMONITOR(ERROR):-3#") + result.Answer);
         return false;
     }
+    lowLog(QStringLiteral("#XMLMONITOR(RESULT):\r\n") + result.Answer);
     if (!ReportAccepted(result.Answer))
         return false;
     for (const int64_t id : ids)
@@ -386,4 +408,10 @@ void TXMLMonitor::log(const QString &lLine) const
 {
     if (fHooks.Log)
         fHooks.Log(lLine);
+}
+
+void TXMLMonitor::lowLog(const QString &lLine) const
+{
+    if (fHooks.LowLog)
+        fHooks.LowLog(lLine);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TCONFIG;
 class TObject;
@@ -38,6 +39,10 @@ struct TZulChannelHooks
     std::function<bool(const QString &lFolder, QString &lAnswer)> FilterFiles;
     // The main log.
     std::function<void(const QString &lLine)> Log;
+    // The low-level log: the exchanges with the other side, as they went.
+    std::function<void(const QString &lLine)> LowLog;
+    // The home window's caption, read on the main thread; none while there is no home window.
+    std::function<std::optional<QString>()> HomeCaption;
     // True while the main thread serves events inside a device's wait (the document pool's
     // print, another command's exchange): a request must not drive a device then.
     std::function<bool()> DeviceWaiting;
