@@ -1,6 +1,6 @@
 // The gate channel of the running program: a gate on loopback hands out one document; the
-// program prints it, posts its result back, and writes the gate's answer to the device log.
-// The running program has no home window, so its list request names no caption.
+// program prints it, posts its result back, and writes the gate's answer to the device log;
+// its list request names the home window's caption.
 #include "tests/service/ZulRunningService.h"
 
 #include "tests/framework/ZulHttpTestPeer.h"
@@ -38,7 +38,7 @@ bool serveUntil(const std::function<bool()> &lDone)
     return false;
 }
 
-TEST(KVGateMonitorProgram, TheGatesAnswerGoesToTheDeviceLogAndTheListNamesNoCaptionWithoutAHomeWindow)
+TEST(KVGateMonitorProgram, TheGatesAnswerGoesToTheDeviceLogAndTheListNamesTheHomeWindowsCaption)
 {
     const QByteArray list = "<root><item id=\"5\">" + receipt(QStringLiteral("G1"), QStringLiteral("Chleb")).toBase64() +
                             "</item></root>";
@@ -66,8 +66,19 @@ TEST(KVGateMonitorProgram, TheGatesAnswerGoesToTheDeviceLogAndTheListNamesNoCapt
     EXPECT_TRUE(deviceLog.contains("ZULGATERES(" + QString::fromLatin1(list) + ")")) << qPrintable(deviceLog);
     std::lock_guard lock(mutex);
     ASSERT_FALSE(lists.isEmpty());
-    EXPECT_TRUE(lists[0].body.contains("name=\"key\"\r\n"));
-    EXPECT_FALSE(lists[0].body.contains("name=\"caption\""));
+    // The home window is captioned with the program's name and version, which the request
+    // carries as well.
+    const auto field = [&lists](const QByteArray &lName) {
+        const QByteArray &body = lists[0].body;
+        const qsizetype at = body.indexOf("name=\"" + lName + "\"");
+        if (at < 0)
+            return QByteArray("(missing)");
+        const qsizetype from = body.indexOf("\r\n\r\n", at) + 4;
+        return body.mid(from, body.indexOf("\r\n--", from) - from);
+    };
+    EXPECT_EQ(field("key"), "K-77");
+    EXPECT_EQ(field("caption"), field("name") + " v" + field("version"));
+    EXPECT_EQ(field("name"), "zulPrinter");
 }
 
 }  // namespace
