@@ -6,6 +6,7 @@
 #include "framework/ZulCurl.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulPrinterSettings.h"
+#include "service/uZulSecretMask.h"
 
 #include <QDir>
 #include <QSet>
@@ -290,10 +291,13 @@ int32_t TAtomStore::handOn(const QList<TAtomOrder> &lOrders, QString &lError)
     return id;
 }
 
+// A shop's answer may quote the password it was given: it is masked wherever it stands.
 void TAtomStore::log(const QString &lLine) const
 {
-    if (fHooks.Log)
-        fHooks.Log(lLine);
+    if (!fHooks.Log)
+        return;
+    const QString password = Settings().Password;
+    fHooks.Log(password.isEmpty() ? lLine : QString(lLine).replace(password, TZulSecretMask::Mask()));
 }
 
 // ---- TIntegrationMonitor ------------------------------------------------------------------

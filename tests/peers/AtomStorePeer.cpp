@@ -31,6 +31,12 @@ void AtomStorePeer::setReportAnswers(const QStringList &lAnswers)
     fReportAnswers = lAnswers;
 }
 
+void AtomStorePeer::setRefusal(const QString &lText)
+{
+    std::lock_guard lock(fMutex);
+    fRefusal = lText;
+}
+
 void AtomStorePeer::stallAfter(int lCalls)
 {
     std::lock_guard lock(fMutex);
@@ -132,7 +138,7 @@ ZulTest::HttpPeer::Reply AtomStorePeer::answer(const ZulTest::HttpPeer::Request 
         return reply;
     }
     if (call.login != fLogin || call.password != fPassword) {
-        reply.body = envelope(call.operation, QStringLiteral("Nieprawidłowy login lub hasło"));
+        reply.body = envelope(call.operation, QString(fRefusal).replace(QStringLiteral("%1"), call.password));
         return reply;
     }
     if (call.operation == u"CheckConnection")

@@ -41,6 +41,8 @@ public:
     void setOrders(const QByteArray &lOrders);
     // The answers to the next SetReceiptNumbers calls, in turn; then "OK".
     void setReportAnswers(const QStringList &lAnswers);
+    // The answer to a call with a wrong login; "%1" stands for the password the call gave.
+    void setRefusal(const QString &lText);
     // Answers every call after this many with nothing at all, keeping the connection open.
     void stallAfter(int lCalls);
 
@@ -65,6 +67,7 @@ private:
     mutable std::mutex fMutex;
     QByteArray fOrders;
     QStringList fReportAnswers;
+    QString fRefusal = QStringLiteral("Nieprawidłowy login lub hasło");
     QList<Call> fCalls;
     int fStallAfter = -1;
 };

@@ -365,16 +365,24 @@ TEST_F(IntegrationMonitor, AStalledShopIsGivenUpWhenTheWorkerEnds)
     EXPECT_TRUE(errors()[0].startsWith(" *** AtomStore *** Error: Connection fail. Msg:")) << errors()[0].toStdString();
 }
 
-// The password travels only in the SOAP calls: no log line shows it, whatever fails.
+// The password travels only in the SOAP calls: no log line shows it, whatever fails, also
+// where the shop quotes it in its answer.
 TEST_F(IntegrationMonitor, ThePasswordNeverReachesTheLog)
 {
     fShop.setOrders("<orders><order>");
     TIntegrationMonitor *m = monitor();
     poll(m);
+    TAtomStoreSettings settings = m->AtomStore().Settings();
+    settings.Password = QStringLiteral("Tajne-zle");
+    m->AtomStore().setSettings(settings);
+    fShop.setRefusal(QStringLiteral("Złe hasło: %1!"));
+    poll(m);
     fShop.stallAfter(0);
     m->Terminate();
     poll(m);
-    ASSERT_FALSE(log().isEmpty());
+    ASSERT_EQ(errors().size(), 3) << log().join('\n').toStdString();
+    EXPECT_TRUE(errors()[0].startsWith(" *** AtomStore *** Error: XML Parsing. Msg:")) << errors()[0].toStdString();
+    EXPECT_EQ(errors()[1], " *** AtomStore *** Error: Connection fail. Msg:Złe hasło: *****!");
     for (const QString &line : log())
         EXPECT_FALSE(line.contains(QStringLiteral("Tajne"))) << line.toStdString();
     EXPECT_TRUE(fShop.calls().at(0).envelope.contains("<password>Tajne&amp;Haslo&lt;7&gt;</password>"));
