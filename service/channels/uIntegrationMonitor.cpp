@@ -3,7 +3,7 @@
 #include "core/ZulError.h"
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
-#include "framework/ZulCurl.h"
+#include "framework/ZulWebClient.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/uZulSecretMask.h"
@@ -17,68 +17,38 @@
 
 namespace {
 
-constexpr int32_t kConnectMs = 10000;
-constexpr int32_t kStallMs = 30000;
-// No answer, however slowly it trickles in, takes longer than this.
-constexpr long kLongestAnswerSeconds = 300;
-// An orders answer is a receipt document's worth of orders, escaped once more in the envelope.
-constexpr qsizetype kLargestAnswer = qsizetype(4 * ZulMaxJobBytes);
-
 const QString kError = QStringLiteral(" *** AtomStore *** Error: ");
 
-size_t appendAnswer(char *lData, size_t lSize, size_t lCount, void *lAnswer)
+TZulWebSettings webSettings()
 {
-    auto *answer = static_cast<QByteArray *>(lAnswer);
-    const size_t bytes = lSize * lCount;
-    if (answer->size() + qsizetype(bytes) > kLargestAnswer)
-        return 0;  // libcurl ends the transfer with a write error
-    answer->append(lData, qsizetype(bytes));
-    return bytes;
+    TZulWebSettings settings;
+    settings.ConnectMs = 10000;
+    settings.StallMs = 30000;
+    settings.LongestAnswerSeconds = 300;
+    // An orders answer is a receipt document's worth of orders, escaped once more in the envelope.
+    settings.MaxAnswerBytes = qsizetype(4 * ZulMaxJobBytes);
+    return settings;
 }
 
-int stopWhenTerminated(void *lMonitor, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+QByteArray bodyOf(const TZulWebAnswer &lAnswer)
 {
-    return static_cast<const TZulThread *>(lMonitor)->Terminated() ? 1 : 0;
+    if (!lAnswer.Ok)
+        throw ZulError(lAnswer.Error);
+    return lAnswer.Body;
 }
 
-// One request with libcurl; lEnvelope null for a GET.
-QByteArray request(const TZulThread &lMonitor, const QString &lURL, const QByteArray *lEnvelope,
-                   const QString &lSoapAction)
+// The framework's web client, given up as soon as the monitor is told to end.
+TAtomTransport webTransport(const TZulThread &lMonitor)
 {
-    TZulCurl curl;
-    CURL *h = curl.handle();
-    curl.setText(CURLOPT_PROTOCOLS_STR, QStringLiteral("http,https"));
-    curl.setText(CURLOPT_REDIR_PROTOCOLS_STR, QStringLiteral("http,https"));
-    curl.setText(CURLOPT_PROXY, QString());
-    curl.setText(CURLOPT_USERAGENT, QStringLiteral("zulPrinter"));
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kLongestAnswerSeconds);
-    curl.setTimeouts(kConnectMs, kStallMs);
-    curl.addHeader("Expect:");
-    if (lEnvelope) {
-        curl.addHeader("Content-Type: text/xml; charset=utf-8");
-        curl.addHeader("SOAPAction: \"" + lSoapAction.toUtf8() + '"');
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(lEnvelope->size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, lEnvelope->constData());
-    }
-    curl.setHeaders();
-    curl.setText(CURLOPT_URL, lURL);
-    QByteArray answer;
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendAnswer);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenTerminated);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &lMonitor);
-    curl.performOrThrow();
-    return answer;
-}
-
-TAtomTransport curlTransport(const TZulThread &lMonitor)
-{
-    return {[&lMonitor](const QString &lURL) { return request(lMonitor, lURL, nullptr, QString()); },
-            [&lMonitor](const QString &lURL, const QByteArray &lEnvelope, const QString &lSoapAction) {
-                return request(lMonitor, lURL, &lEnvelope, lSoapAction);
+    auto client = std::make_shared<TZulWebClient>(webSettings());
+    client->Stopping = [&lMonitor] { return lMonitor.Terminated(); };
+    return {[client](const QString &lURL) { return bodyOf(client->Get(lURL)); },
+            [client](const QString &lURL, const QByteArray &lEnvelope, const QString &lSoapAction) {
+                TZulWebRequest request;
+                request.URL = lURL;
+                request.Headers = {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"" + lSoapAction.toUtf8() + '"'};
+                request.Body = lEnvelope;
+                return bodyOf(client->Send(request));
             }};
 }
 
@@ -89,7 +59,7 @@ TAtomTransport curlTransport(const TZulThread &lMonitor)
 TAtomStore::TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
                        const QString &lWorkFolder)
     : fOwner(lOwner), fSink(lSink), fHooks(std::move(lHooks)), fWorkFolder(lWorkFolder),
-      fTransport(curlTransport(*lOwner))
+      fTransport(webTransport(*lOwner))
 {
     QDir().mkpath(fWorkFolder);
 }

@@ -44,8 +44,8 @@ public:
     // idle), then logs " *** AtomStore: Enabled" or " *** AtomStore: Disabled" when the value
     // changes.
     void setEnabled(bool lEnabled);
-    // Replaces how the store reaches the shop (tests, the web client); the default is a
-    // libcurl transport with time-outs and a size bound that stops when the owner ends.
+    // Replaces how the store reaches the shop; the default is the framework's web client
+    // with time-outs and a size bound, given up when the owner ends.
     void setTransport(TAtomTransport lTransport);
 
     // One poll; nothing while disabled. Never raises: errors go to the main log.
