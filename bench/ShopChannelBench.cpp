@@ -122,6 +122,15 @@ void BM_ShopOrdersToStoredJob(benchmark::State &state)
 }
 BENCHMARK(BM_ShopOrdersToStoredJob)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The conversion alone: the answer read and the receipt document written.
+void BM_ShopOrdersConversion(benchmark::State &state)
+{
+    const QString answer = ordersAnswer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TAtomOrders::Document(TAtomOrders::Read(answer)));
+}
+BENCHMARK(BM_ShopOrdersConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The polled job addresses channel: the same document, as an address answers it, written as
 // it came.
 void BM_UrlAnswerToStoredJob(benchmark::State &state)

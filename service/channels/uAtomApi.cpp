@@ -150,16 +150,20 @@ QString TAtomApiPort::ReturnedText(const QByteArray &lAnswer)
 QString TAtomApiPort::Escaped(const QString &lText)
 {
     QString out;
-    out.reserve(lText.size());
+    AppendEscaped(out, lText);
+    return out;
+}
+
+void TAtomApiPort::AppendEscaped(QString &lOut, const QString &lText)
+{
     for (const QChar c : lText) {
         switch (c.unicode()) {
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\'': out += QStringLiteral("&apos;"); break;
-        default: out += c;
+        case '&': lOut += QLatin1String("&amp;"); break;
+        case '<': lOut += QLatin1String("&lt;"); break;
+        case '>': lOut += QLatin1String("&gt;"); break;
+        case '"': lOut += QLatin1String("&quot;"); break;
+        case '\'': lOut += QLatin1String("&apos;"); break;
+        default: lOut += c;
         }
     }
-    return out;
 }

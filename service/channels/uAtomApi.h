@@ -68,6 +68,8 @@ public:
     static QString ReturnedText(const QByteArray &lAnswer);
     // lText with &, <, > and both quotes written as entities.
     static QString Escaped(const QString &lText);
+    // Escaped(lText) appended to lOut.
+    static void AppendEscaped(QString &lOut, const QString &lText);
 
 private:
     QString call(const QString &lOperation, const QString &lParameters);

@@ -9,7 +9,6 @@
 
 namespace {
 
-const QString kLineEnd = QStringLiteral("\r\n");
 // The tax rate of a payment or shipping item whose rate the shop left empty or at 0.
 const QString kDefaultTax = QStringLiteral("23");
 
@@ -18,16 +17,25 @@ QString value(const IXMLNode &lNode, const char *lName)
     return lNode.GetElementValue(QLatin1String(lName), QString());
 }
 
-QString attribute(const char *lName, const QString &lValue)
+// Writes name="value" with a blank before it, the value escaped, onto lOut.
+void appendAttribute(QString &lOut, QLatin1String lName, const QString &lValue)
 {
-    return QLatin1Char(' ') + QLatin1String(lName) + QStringLiteral("=\"") + TAtomApiPort::Escaped(lValue) +
-           QLatin1Char('"');
+    lOut += QLatin1Char(' ');
+    lOut += lName;
+    lOut += QLatin1String("=\"");
+    TAtomApiPort::AppendEscaped(lOut, lValue);
+    lOut += QLatin1Char('"');
 }
 
-QString item(const QString &lName, const QString &lQuantity, const QString &lPrice, const QString &lTax)
+void appendItem(QString &lOut, const QString &lName, const QString &lQuantity, const QString &lPrice,
+                const QString &lTax)
 {
-    return QStringLiteral("   <item") + attribute("name", lName) + attribute("quantity", lQuantity) +
-           attribute("price", lPrice) + attribute("vat", lTax) + QStringLiteral("/>") + kLineEnd;
+    lOut += QLatin1String("   <item");
+    appendAttribute(lOut, QLatin1String("name"), lName);
+    appendAttribute(lOut, QLatin1String("quantity"), lQuantity);
+    appendAttribute(lOut, QLatin1String("price"), lPrice);
+    appendAttribute(lOut, QLatin1String("vat"), lTax);
+    lOut += QLatin1String("/>\r\n");
 }
 
 QString taxOrDefault(const QString &lTax)
@@ -46,23 +54,28 @@ QString receipt(const IXMLNode &lOrder)
     QString barcode = value(lOrder, "externalId");
     if (barcode.isEmpty())
         barcode = QStringLiteral("AT/") + id;
-    QString text = QStringLiteral(" <receipt") + attribute("id", TAtomOrders::kIdPrefix + id) +
-                   attribute("barcode", barcode.trimmed()) + QLatin1Char('>') + kLineEnd;
+    QString text;
+    text.reserve(1024);
+    text += QLatin1String(" <receipt");
+    appendAttribute(text, QLatin1String("id"), TAtomOrders::kIdPrefix + id);
+    appendAttribute(text, QLatin1String("barcode"), barcode.trimmed());
+    text += QLatin1String(">\r\n");
     for (const IXMLNode *product = lOrder.FindNode(QStringLiteral("products")); product;
          product = product->NextSibling()) {
         if (product->NodeName() == u"products")
-            text += item(value(*product, "productName"), value(*product, "quantity"), value(*product, "priceBrutto"),
-                         value(*product, "tax"));
+            appendItem(text, value(*product, "productName"), value(*product, "quantity"),
+                       value(*product, "priceBrutto"), value(*product, "tax"));
     }
     const QString payment = value(lOrder, "paymentPrice");
     if (above0(payment))
-        text += item(QStringLiteral("Koszt z tytułu formy płatności"), QStringLiteral("1"), payment,
-                     taxOrDefault(value(lOrder, "paymentTaxValue")));
+        appendItem(text, QStringLiteral("Koszt z tytułu formy płatności"), QStringLiteral("1"), payment,
+                   taxOrDefault(value(lOrder, "paymentTaxValue")));
     const QString shipping = value(lOrder, "shippingPrice");
     if (above0(shipping))
-        text += item(QStringLiteral("Przesylka"), value(lOrder, "shippingQuantity"), shipping,
-                     taxOrDefault(value(lOrder, "shippingTaxValue")));
-    return text + QStringLiteral(" </receipt>") + kLineEnd;
+        appendItem(text, QStringLiteral("Przesylka"), value(lOrder, "shippingQuantity"), shipping,
+                   taxOrDefault(value(lOrder, "shippingTaxValue")));
+    text += QLatin1String(" </receipt>\r\n");
+    return text;
 }
 
 }  // namespace
@@ -91,11 +104,17 @@ QList<TAtomOrder> TAtomOrders::Read(const QString &lAnswer)
 
 QByteArray TAtomOrders::Document(const QList<TAtomOrder> &lOrders)
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + kLineEnd + QStringLiteral("<root>") +
-                   kLineEnd + QStringLiteral(" <receipts>") + kLineEnd;
+    static const QString kHead = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n <receipts>\r\n");
+    static const QString kTail = QStringLiteral(" </receipts>\r\n</root>\r\n");
+    qsizetype size = kHead.size() + kTail.size();
+    for (const TAtomOrder &order : lOrders)
+        size += order.Receipts.size();
+    QString text;
+    text.reserve(size);
+    text += kHead;
     for (const TAtomOrder &order : lOrders)
         text += order.Receipts;
-    text += QStringLiteral(" </receipts>") + kLineEnd + QStringLiteral("</root>") + kLineEnd;
+    text += kTail;
     return text.toUtf8();
 }
 
