@@ -282,6 +282,38 @@ TEST_F(IntegrationMonitor, GapsInTheSettingsAndAShopOutOfReachAreLogged)
     EXPECT_TRUE(fShop.calls().isEmpty());
 }
 
+// Values set in the settings take the place of what the shop's WSDL says.
+TEST_F(IntegrationMonitor, TheSettingsTakeThePlaceOfTheWsdlsValues)
+{
+    struct Case
+    {
+        const char *what;
+        TAtomBinding binding;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"namespace", {QStringLiteral("urn:Inny"), {}, {}}, QStringLiteral("Connection fail. Msg:Bad request:")},
+        {"action", {{}, {}, {{QStringLiteral("CheckConnection"), QStringLiteral("urn:AtomApi#Inna")}}},
+         QStringLiteral("Connection fail. Msg:Unknown SOAPAction")},
+        {"endpoint", {{}, QStringLiteral("http://127.0.0.1:1/soap"), {}}, QStringLiteral("Connection fail. Msg:")},
+    };
+    TIntegrationMonitor *m = monitor();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TAtomStoreSettings settings = m->AtomStore().Settings();
+        settings.Binding = c.binding;
+        m->AtomStore().setSettings(settings);
+        {
+            std::lock_guard lock(fMutex);
+            fLog.clear();
+        }
+        poll(m);
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors()[0].startsWith(" *** AtomStore *** Error: " + c.logged)) << errors()[0].toStdString();
+    }
+    EXPECT_TRUE(fShop.calls("GetOrdersSpecified").isEmpty());
+}
+
 TEST_F(IntegrationMonitor, ADisabledStoreDoesNothing)
 {
     TIntegrationMonitor *m = monitor();
