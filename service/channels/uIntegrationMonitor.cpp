@@ -94,11 +94,6 @@ void TAtomStore::setEnabled(bool lEnabled)
     log(lEnabled ? QStringLiteral(" *** AtomStore: Enabled") : QStringLiteral(" *** AtomStore: Disabled"));
 }
 
-void TAtomStore::setTransport(TAtomTransport lTransport)
-{
-    fTransport = std::move(lTransport);
-}
-
 QString TAtomStore::WsdlURL(const QString &lHost)
 {
     QString url = lHost;
@@ -190,17 +185,18 @@ void TAtomStore::reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAut
 
 void TAtomStore::takeOrders(const QString &lAnswer)
 {
-    QList<TAtomOrder> orders;
+    QList<TAtomOrder> listed;
     try {
-        orders = newOrders(TAtomOrders::Read(lAnswer));
+        listed = TAtomOrders::Read(lAnswer);
     } catch (const std::exception &e) {
         const QString message = ZulErrorText(e);
         log(kError + QStringLiteral("XML Parsing.") + (message.isEmpty() ? QString() : QStringLiteral(" Msg:") + message));
         return;
     }
-    if (orders.isEmpty())
-        return;
     try {
+        const QList<TAtomOrder> orders = newOrders(listed);
+        if (orders.isEmpty())
+            return;
         QString error;
         if (handOn(orders, error) >= 0)
             return;

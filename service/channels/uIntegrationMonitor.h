@@ -44,9 +44,6 @@ public:
     // idle), then logs " *** AtomStore: Enabled" or " *** AtomStore: Disabled" when the value
     // changes.
     void setEnabled(bool lEnabled);
-    // Replaces how the store reaches the shop; the default is the framework's web client
-    // with time-outs and a size bound, given up when the owner ends.
-    void setTransport(TAtomTransport lTransport);
 
     // One poll; nothing while disabled. Never raises: errors go to the main log.
     void RunLoop();
@@ -66,6 +63,7 @@ private:
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
     QString fWorkFolder;
+    // The framework's web client with time-outs and a size bound, given up when the owner ends.
     TAtomTransport fTransport;
     mutable std::mutex fMutex;
     TAtomStoreSettings fSettings;
