@@ -1,8 +1,9 @@
 // The TCP command server under load: 50 loopback clients, each sending the status command
 // "INTRANSACTION" a fixed number of times and waiting for each answer, to the service on
 // the simulated printer; and in the same run the same clients against a bare QTcpServer that
-// echoes each line on the same event loop, as the baseline. Prints commands per second and
-// the 50th and 99th percentile of the time from a command sent to its answer read.
+// echoes each line on the same event loop, as the baseline; then the same clients while one
+// greedy client pipelines 100 000 "DATE" lines and reads none of its answers. Prints commands
+// per second and the 50th and 99th percentile of the time from a command sent to its answer read.
 #include "framework/ZulApp.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
@@ -139,6 +140,34 @@ private:
     QTcpServer fServer;
 };
 
+// A client that sends its lines all at once and never reads; it ends when told.
+class GreedyClient
+{
+public:
+    explicit GreedyClient(uint16_t lPort)
+        : fThread([this, lPort] {
+              QTcpSocket socket;
+              socket.connectToHost(QHostAddress::LocalHost, lPort);
+              if (!socket.waitForConnected(10000))
+                  return;
+              socket.write(QByteArray("DATE\r\n").repeated(kGreedyLines));
+              while (!fStop)
+                  socket.waitForBytesWritten(10);
+          })
+    {
+    }
+    ~GreedyClient()
+    {
+        fStop = true;
+        fThread.join();
+    }
+
+private:
+    static constexpr int kGreedyLines = 100000;
+    std::atomic<bool> fStop{false};
+    std::thread fThread;
+};
+
 void print(const char *lName, const TRunResult &lResult)
 {
     std::printf("%-28s %10.0f commands/s   p50 %7.3f ms   p99 %7.3f ms   failed clients %d\n", lName,
@@ -152,7 +181,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     QTemporaryDir tree;
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         qputenv(name, QFile::encodeName(tree.filePath(QString::fromLatin1(name))));
     write(tree.filePath("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
                                             "<forms><form name=\"@Main\"/></forms></root>");
@@ -174,5 +203,7 @@ int main(int argc, char **argv)
     EchoServer echo;
     print("bare QTcpServer line echo", runClients(echo.port()));
     print("TCP command server", runClients(monitor->ListeningPort()));
+    const GreedyClient greedy(monitor->ListeningPort());
+    print("... beside a greedy client", runClients(monitor->ListeningPort()));
     return 0;
 }

@@ -397,6 +397,82 @@ TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
     expectAnswer(other, "HELLO\r\n", kHello);
 }
 
+// A connection that never sends a byte is closed once the time for a request has run out,
+// with a line in the log, while a client that keeps talking is served on.
+TEST_F(TcpServer, AnIdleConnectionIsClosedInTime)
+{
+    TTCPMonitor &monitor = startServer();
+    monitor.setRequestTimeout(300);
+    Client idle(fPort);
+    Client talking(fPort);
+    for (int i = 0; i < 4; ++i) {
+        serveEventsUntil([] { return false; }, 100);
+        expectAnswer(talking, "DATE\r\n", "+OK#2024-05-17\r\n");
+    }
+    EXPECT_TRUE(idle.closedByServer());
+    EXPECT_EQ(idle.socket().readAll(), QByteArray());
+    expectAnswer(talking, "DATE\r\n", "+OK#2024-05-17\r\n");
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("TCP:TCPServer: Idle for 300 ms, closed...")));
+}
+
+// Past the bound on connections the newest is refused, once logged, while those held are
+// served; once one goes, a new one is taken again.
+TEST_F(TcpServer, ConnectionsPastTheBoundAreRefusedAndTheHeldOnesServed)
+{
+    TTCPMonitor &monitor = startServer();
+    monitor.setMaxConnections(2);
+    Client first(fPort);
+    Client second(fPort);
+    expectAnswer(first, "DATE\r\n", "+OK#2024-05-17\r\n");
+    expectAnswer(second, "DATE\r\n", "+OK#2024-05-17\r\n");
+    Client third(fPort);
+    Client fourth(fPort);
+    EXPECT_TRUE(third.closedByServer());
+    EXPECT_TRUE(fourth.closedByServer());
+    expectAnswer(first, "DATE\r\n", "+OK#2024-05-17\r\n");
+    expectAnswer(second, "QUIT\r\n", "+OK#BYE\r\n");
+    EXPECT_TRUE(serveEventsUntil([&] { return monitor.ClientCount() == 1; }));
+    Client fifth(fPort);
+    expectAnswer(fifth, "DATE\r\n", "+OK#2024-05-17\r\n");
+    EXPECT_EQ(fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("TCPServer: Too many connections (2)")), 1);
+}
+
+// A port another program holds at start is tried again until it is free; the failure is
+// logged once, however often it is tried.
+TEST_F(TcpServer, APortTakenAtStartIsTriedAgainUntilItIsFree)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any));
+    const uint16_t port = holder.serverPort();
+    fTree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(port) +
+                      "\r\nTCPServerPass=tajne\r\n" + kPrinter);
+    fService = &start();
+    tick(*fService, 1, 4);
+    auto *monitor = dynamic_cast<TTCPMonitor *>(fService->Channel(QStringLiteral("TCPServer")));
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->ListeningPort(), 0);
+    monitor->setListenRetry(50);
+    serveEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(monitor->ListeningPort(), 0);
+    holder.close();
+    EXPECT_TRUE(serveEventsUntil([&] { return monitor->ListeningPort() == port; }));
+    Client client(port);
+    expectAnswer(client, "HELLO\r\n", kHello);
+    const QString log = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_EQ(log.count(QStringLiteral(" *** TCPServer: Error: ")), 1) << qPrintable(log);
+    EXPECT_EQ(log.count(QStringLiteral("TCP:TCPServer: Status: Listening on port %1").arg(port)), 1);
+
+    // Switched off while it waits for the port, it stops trying.
+    holder.listen(QHostAddress::Any, port);
+    monitor->Switch(false);
+    monitor->Switch(true);
+    ASSERT_EQ(monitor->ListeningPort(), 0);
+    monitor->Switch(false);
+    holder.close();
+    serveEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(monitor->ListeningPort(), 0);
+}
+
 // A client that sends its lines and reads none of the answers is answered only until its
 // unsent answers pass a bound, so they never pile up in the server's memory; once it reads,
 // every answer comes, whole and in order.
