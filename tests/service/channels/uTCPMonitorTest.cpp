@@ -592,6 +592,49 @@ TEST_F(TcpServer, RandomBytesAndHalfClosedSocketsLeaveTheServerServing)
 
 // The built program with the TCP server switched on, driven by a client that knows only the
 // bytes of the protocol.
+// A job database some bytes of which were overwritten is found out at start: the reason goes
+// to the main log and the error output, and the commands that read the job tables answer
+// with it rather than as if the tables were empty.
+TEST(TcpServerProgram, ADamagedJobDatabaseIsReportedAndItsTablesAreNotReadAsEmpty)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(probe.serverPort());
+    probe.close();
+    zultest::RunningService service("TCPServer=1\r\nTCPServerPort=" + port + "\r\nTCPServerPass=tajne\r\n" + kPrinter);
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().contains(QStringLiteral("TCPServer: Enabled")); }));
+    service.stop();
+    QFile file(service.tree().dataFolder() + QStringLiteral("database.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GT(file.size(), 3 * 4096);
+    // The pages after the first (which names the tables) overwritten.
+    file.seek(4096);
+    file.write(QByteArray(int(file.size()) - 4096, '\x55'));
+    file.close();
+
+    service.start();
+    QTcpSocket socket;
+    ASSERT_TRUE(service.waitUntil([&] {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+        return socket.waitForConnected(1000);
+    }));
+    const QByteArray refusal = QString::fromUtf8("\x01+ERR#Brak połączenia z bazą danych! plik bazy danych jest uszkodzony")
+                                   .toUtf8();
+    EXPECT_EQ(blockingExchange(socket, "PASSWORD#tajne\r\n", 6), "\x01+OK\r\n");
+    for (const QByteArray &line : {QByteArray("SELECT id FROM zul_data\r\n"), QByteArray("FILES\r\n")}) {
+        socket.write(line);
+        while (!socket.canReadLine() && socket.waitForReadyRead(kWaitMs)) {
+        }
+        EXPECT_TRUE(socket.readLine().startsWith(refusal)) << line.constData();
+    }
+    service.stop();
+    const QString reason = QStringLiteral(" *** Baza danych zadań: plik bazy danych jest uszkodzony");
+    EXPECT_TRUE(service.mainLog().contains(reason)) << qPrintable(service.mainLog());
+    EXPECT_TRUE(service.errorOutput().contains(reason.trimmed()));
+}
+
 TEST(TcpServerProgram, AnswersAClientOverTheNetwork)
 {
     QTcpServer probe;
