@@ -112,6 +112,7 @@ struct TTCPMonitor::TConnection
     bool Closing = false;  // answered for the last time: QUIT, an error, a request too large
     bool CutOff = false;   // a request too large was refused: what comes is dropped
     bool LastAnswer = false; // the server was switched off while it answered: that answer ends it
+    bool TurnQueued = false; // a turn waits in the event queue: another would only jump the line
     QTimer RequestTimer;   // runs while a request is incomplete
 };
 
@@ -321,14 +322,23 @@ void TTCPMonitor::serveAfterDeviceWait(const TConnectionPtr &lConnection)
     });
 }
 
+// One turn at a time waits in the event queue for a connection. The end of a full turn and
+// the answers going out both ask for the next one: were each to queue a turn of its own, a
+// client that pipelines its lines would get ever more turns per pass of the event loop, and
+// every other client would wait for all of them.
 void TTCPMonitor::serveLater(const TConnectionPtr &lConnection)
 {
+    if (lConnection->TurnQueued)
+        return;
+    lConnection->TurnQueued = true;
     const std::weak_ptr<TConnection> weak = lConnection;
     QMetaObject::invokeMethod(
         fServer.get(),
         [this, weak] {
-            if (const TConnectionPtr c = weak.lock())
+            if (const TConnectionPtr c = weak.lock()) {
+                c->TurnQueued = false;
                 serve(c);
+            }
         },
         Qt::QueuedConnection);
 }

@@ -10,6 +10,7 @@
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,7 +20,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
@@ -499,6 +502,50 @@ TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
     for (int i = 0; i < kRequests; ++i)
         EXPECT_EQ(client.readLine(), "\x01+OK#" + text.toLatin1() + "\r\n") << i;
     EXPECT_EQ(answered, kRequests);
+}
+
+// One client pipelines a hundred thousand lines and reads none of the answers; the others,
+// each on a connection of its own, are answered meanwhile without waiting for it (well
+// within a second here; the bench measures the percentile).
+TEST_F(TcpServer, OneGreedyClientDoesNotStallTheOthers)
+{
+    startServer("TCPServerPass=\r\n");
+    fService->CONFIG().fLogFile = false;
+    const uint16_t port = fPort;
+    std::atomic<bool> flooding{false};
+    std::atomic<bool> done{false};
+    std::thread greedy([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(kWaitMs))
+            return;
+        socket.write(QByteArray("DATE\r\n").repeated(100000));
+        flooding = true;
+        while (!done)
+            socket.waitForBytesWritten(10);
+    });
+    constexpr int kProbes = 30;
+    std::vector<qint64> waits;
+    std::thread probes([&] {
+        while (!flooding && !done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < kProbes; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            const bool answered = socket.waitForConnected(kWaitMs) &&
+                                  blockingExchange(socket, "DATE\r\n", 16) == "+OK#2024-05-17\r\n";
+            waits.push_back(answered ? clock.elapsed() : kWaitMs);
+        }
+        done = true;
+    });
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, 60000));
+    done = true;
+    probes.join();
+    greedy.join();
+    ASSERT_EQ(waits.size(), size_t(kProbes));
+    EXPECT_LT(*std::max_element(waits.begin(), waits.end()), 1000);
 }
 
 TEST_F(TcpServer, FiftyClientsGetEveryAnswerOnceAndInOrder)
