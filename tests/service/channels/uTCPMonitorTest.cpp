@@ -466,8 +466,8 @@ TEST_F(TcpServer, APortTakenAtStartIsTriedAgainUntilItIsFree)
     EXPECT_EQ(log.count(QStringLiteral("TCP:TCPServer: Status: Listening on port %1").arg(port)), 1);
 
     // Switched off while it waits for the port, it stops trying.
-    holder.listen(QHostAddress::Any, port);
     monitor->Switch(false);
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, port));
     monitor->Switch(true);
     ASSERT_EQ(monitor->ListeningPort(), 0);
     monitor->Switch(false);
