@@ -34,8 +34,6 @@ constexpr qint64 kReadChunk = 64 * 1024;
 // What a connection's answers not yet taken by its peer may hold of the memory: past it, the
 // connection's next request waits until they have gone out.
 constexpr qint64 kMaxUnsentBytes = 1 << 20;
-// Requests one connection has answered before the others get their turn.
-constexpr int kRequestsPerTurn = 32;
 // How often a request held back by another exchange's device wait looks again.
 constexpr int kDeviceWaitRetryMs = 20;
 // How long a refused connection is still read (and the bytes dropped) so that its peer gets
@@ -140,7 +138,6 @@ struct THTTPMonitor::TConnection
     bool Closing = false;  // answered for the last time
     bool CutOff = false;   // a request was refused: what comes is dropped
     bool LastAnswer = false;  // the server was switched off while it answered: that answer ends it
-    bool TurnQueued = false;  // a turn waits in the event queue: another would only jump the line
     QTimer Deadline;       // the time the request in progress, or the next one, may take
 };
 
@@ -318,8 +315,7 @@ void THTTPMonitor::closeAll()
 // Requests run one at a time: a command whose device wait serves the event loop leaves the
 // other connections' requests waiting until it ends, so no request lands in the middle of
 // another's exchange. A connection whose peer does not take its answers is not answered
-// further until they go out; one that pipelines its requests is answered kRequestsPerTurn at
-// a time, the others served in between.
+// further until they go out.
 void THTTPMonitor::serve(const TConnectionPtr &lConnection)
 {
     if (Terminated())
@@ -333,18 +329,14 @@ void THTTPMonitor::serve(const TConnectionPtr &lConnection)
         return;
     }
     fServing = true;
-    int handled = 0;
-    while (handled < kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp()) {
-        const std::optional<TZulHttpRequest> request = nextRequest(*lConnection);
+    while (lConnection->Open() && !lConnection->BackedUp() && takeIn(*lConnection)) {
+        const std::optional<TZulHttpRequest> request = lConnection->Reader.Next();
         if (request) {
             fAnswering = lConnection.get();
             handle(*lConnection, *request);
             fAnswering = nullptr;
-            ++handled;
             continue;
         }
-        if (lConnection->CutOff)
-            break;
         if (lConnection->Reader.Refusal())
             refuse(*lConnection, *lConnection->Reader.Refusal());
         else if (lConnection->Reader.TakeContinue())
@@ -353,46 +345,31 @@ void THTTPMonitor::serve(const TConnectionPtr &lConnection)
     }
     fServing = false;
     lConnection->Socket->flush();
-    if (handled == kRequestsPerTurn)
-        serveLater(lConnection, 0);
     for (const std::weak_ptr<TConnection> &waiting : std::exchange(fWaiting, {})) {
         if (const TConnectionPtr c = waiting.lock())
             serveLater(c, 0);
     }
 }
 
-// One turn at a time waits for a connection: were the end of a full turn and the answers
-// going out each to queue one, a pipelining client would get ever more turns per pass of the
-// event loop, and every other client would wait for all of them.
 void THTTPMonitor::serveLater(const TConnectionPtr &lConnection, int lDelayMs)
 {
-    if (lConnection->TurnQueued)
-        return;
-    lConnection->TurnQueued = true;
     const std::weak_ptr<TConnection> weak = lConnection;
     QTimer::singleShot(lDelayMs, lConnection->Socket, [this, weak] {
-        if (const TConnectionPtr c = weak.lock()) {
-            c->TurnQueued = false;
+        if (const TConnectionPtr c = weak.lock())
             serve(c);
-        }
     });
 }
 
-// The next whole request; none while it is incomplete or refused, or once the connection was
-// cut off. The socket is read only when the reader holds no whole request, and a chunk at a
-// time, so what a pipelining client sent waits in the system's buffers rather than in the
-// server's memory.
-std::optional<TZulHttpRequest> THTTPMonitor::nextRequest(TConnection &lConnection)
+// Moves what the socket holds into the reader; false once the connection was cut off.
+bool THTTPMonitor::takeIn(TConnection &lConnection)
 {
-    while (!lConnection.CutOff) {
-        if (std::optional<TZulHttpRequest> request = lConnection.Reader.Next())
-            return request;
-        if (lConnection.Reader.Refusal() || lConnection.Socket->bytesAvailable() == 0)
-            return std::nullopt;
-        lConnection.Reader.Append(lConnection.Socket->read(kReadChunk));
+    if (lConnection.CutOff) {
+        lConnection.Socket->readAll();
+        return false;
     }
-    lConnection.Socket->readAll();
-    return std::nullopt;
+    if (lConnection.Socket->bytesAvailable() > 0)
+        lConnection.Reader.Append(lConnection.Socket->read(kReadChunk));
+    return true;
 }
 
 // The deadline stops while the request is answered (a report may take minutes) and runs

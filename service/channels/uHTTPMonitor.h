@@ -98,7 +98,7 @@ private:
     void closeAll();
     void serve(const TConnectionPtr &lConnection);
     void serveLater(const TConnectionPtr &lConnection, int lDelayMs);
-    std::optional<TZulHttpRequest> nextRequest(TConnection &lConnection);
+    bool takeIn(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulHttpRequest &lRequest);
     void refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal);
     void send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead = false);

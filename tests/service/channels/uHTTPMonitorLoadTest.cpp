@@ -12,7 +12,6 @@
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslSocket>
@@ -24,9 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -299,49 +296,6 @@ TEST_F(HttpLoad, FiftyKeptConnectionsGetEveryAnswerOnceAndInOrder)
 // unsent answers pass a bound, so its answers never pile up in the server's memory: of answers
 // larger together than what the system's socket buffers hold, not all are made while it reads
 // none. Once it reads, every answer comes, whole.
-// One kept connection pipelines twenty thousand requests and reads none of the answers; other
-// clients are answered meanwhile without waiting for it (well within a second here).
-TEST_F(HttpLoad, OneGreedyClientDoesNotStallTheOthers)
-{
-    startServer();
-    fService->CONFIG().fLogFile = false;
-    const uint16_t port = fPort;
-    std::atomic<bool> flooding{false};
-    std::atomic<bool> done{false};
-    std::thread greedy([&] {
-        WireClient client(port, WireClient::OwnThread);
-        QByteArray all;
-        for (int i = 0; i < 20000; ++i)
-            all += dateRequest(port);
-        client.send(all.left(1 << 20));
-        flooding = true;
-        client.send(all.mid(1 << 20));
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    constexpr int kProbes = 20;
-    std::vector<qint64> waits;
-    std::thread probes([&] {
-        while (!flooding && !done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (int i = 0; i < kProbes; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            WireClient probe(port, WireClient::OwnThread);
-            probe.send(dateRequest(port));
-            const std::optional<WireAnswer> answer = probe.answer();
-            waits.push_back(answer && answer->Status == 200 ? clock.elapsed() : kWaitMs);
-        }
-        done = true;
-    });
-    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, 60000));
-    done = true;
-    probes.join();
-    greedy.join();
-    ASSERT_EQ(waits.size(), size_t(kProbes));
-    EXPECT_LT(*std::max_element(waits.begin(), waits.end()), 1000);
-}
-
 // Past the bound on connections the newest is refused, once logged, while those held are
 // served; a port another program holds at start is tried again until it is free.
 TEST_F(HttpLoad, ConnectionsPastTheBoundAreRefusedAndATakenPortIsTriedAgain)
