@@ -244,7 +244,8 @@ void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 
 // ---- Connections ------------------------------------------------------------------------
 
-// A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort.
+// A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort. The
+// bound on connections is the whole server's, kept by its first port.
 void THTTPMonitor::accept(qintptr lDescriptor)
 {
     auto *socket = new QSslSocket;

@@ -113,7 +113,7 @@ struct TTCPMonitor::TConnection
     bool CutOff = false;   // a request too large was refused: what comes is dropped
     bool LastAnswer = false; // the server was switched off while it answered: that answer ends it
     bool TurnQueued = false; // a turn waits in the event queue: another would only jump the line
-    QTimer RequestTimer;   // runs while a request is incomplete
+    QTimer RequestTimer;   // the time the request in progress, or the next one, may take
 };
 
 TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateSuspended)
