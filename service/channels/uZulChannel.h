@@ -19,6 +19,10 @@ class TQamDatabase;
 class TZulFiscalPrinter;
 class TZulThread;
 
+// How long the command servers (TCP and HTTP) let a request take to come whole, and a
+// connection stay open without one, in milliseconds.
+constexpr int ZulConnectionTimeoutMs = 60000;
+
 // What a channel asks of the application object besides the job sink. A hook runs on the
 // thread the channel works on (its own, or the main thread for the command servers); an
 // empty hook is skipped.
