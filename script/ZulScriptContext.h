@@ -6,13 +6,19 @@
 
 #include "script/ZulScriptValue.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class TScriptEngine;
 struct TScriptLimits
 {
-    int maxDepth = 1000;                        // nested routine calls
+    // Routine frames, the outermost (main block or the routine the host called) included:
+    // a script may recurse 10 000 deep. The evaluator needs about 1 KB of the thread's stack
+    // per plain frame in a sanitizer build, less in a release build: threads the program
+    // starts to run scripts get kZulWorkerStackSize. Whatever the bound, a run stops with
+    // "Stack overflow" before it uses the last kStackReserve bytes of its thread's stack.
+    int maxDepth = 10000 + 1;
     int stackSlots = 1 << 16;                   // values on the frame stack
     qsizetype maxStringLength = 64 * 1024 * 1024; // characters in one string
     qsizetype maxArrayLength = 16 * 1024 * 1024;  // items in one array
@@ -66,9 +72,14 @@ public:
         fTop = base;
     }
 
+    // Stack left below a run's deepest frame for host functions and the calls they make.
+    static constexpr uintptr_t kStackReserve = 512 * 1024;
+
     void enter()
     {
-        if (fDepth >= fLimits.maxDepth)
+        if (fDepth == 0)
+            fStackFloor = stackFloor();
+        if (fDepth >= fLimits.maxDepth || uintptr_t(__builtin_frame_address(0)) < fStackFloor)
             depthExceeded();
         ++fDepth;
         poll();
@@ -82,6 +93,7 @@ public:
 
 private:
     [[noreturn]] static void depthExceeded();
+    static uintptr_t stackFloor();
     [[noreturn]] static void stackExceeded();
 
     TScriptLimits fLimits;
@@ -89,6 +101,7 @@ private:
     TScriptValue *fTop = nullptr;
     TScriptValue *fEnd = nullptr;
     int fDepth = 0;
+    uintptr_t fStackFloor = 0; // the lowest frame address this thread's stack allows a call
     int fCountdown = 4096;
     std::function<bool()> fStopCheck;
     TScriptEngine *fEngine = nullptr;

@@ -118,6 +118,10 @@ TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v)
     case K::Double: return v.isDouble() ? v : TScriptValue(v.toDouble());
     case K::String: return v.isString() ? v : TScriptValue(v.toString());
     case K::Boolean: return v.isBoolean() ? v : TScriptValue(v.toBool());
+    case K::DynArray:
+        if (v.type() == TScriptType::Array && v.rawArray()->low != 0)
+            return TScriptValue::array(v.rawArray()->items);
+        return v;
     default: return v;
     }
 }
@@ -302,7 +306,10 @@ TScriptValue TCallHostExpr::eval(TFrame &f)
     args.evalInto(f, base, function->signature.varMask);
     f.ctx->poll();
     TScriptArgs a(base, n, *f.ctx);
-    return function->fn(a);
+    TScriptValue r = function->fn(a);
+    if (r.isString()) // a routine whose text grows from its arguments' keeps the bound too
+        f.ctx->checkStringLength(r.rawString().size());
+    return r;
 }
 
 TScriptValue TStaticCallExpr::eval(TFrame &f)

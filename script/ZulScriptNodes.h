@@ -97,7 +97,8 @@ const TScriptRecordType *ScriptHostRecordType(int id);
 
 // A value of the declared type's start: 0, '', False, a record of start values, an array.
 TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
-// A value converted for a variable of the type (Integer, Double, String, Boolean).
+// A value converted for a variable of the type (Integer, Double, String, Boolean); an
+// array for a dynamic or open array counts from 0, whatever bounds it had.
 TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v);
 
 // Converts in place, touching the value only when its type differs from the declared one.
@@ -111,6 +112,7 @@ inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
     case K::Double: if (v.isDouble()) return; break;
     case K::String: if (v.isString()) return; break;
     case K::Boolean: if (v.isBoolean()) return; break;
+    case K::DynArray: if (v.type() != TScriptType::Array || v.rawArray()->low == 0) return; break;
     default: return;
     }
     v = ScriptConvert(type, v);
