@@ -1,6 +1,9 @@
 #include "platform/ZulThreadStack.h"
 
+#include <algorithm>
+
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -17,6 +20,18 @@ uintptr_t lookUpStackLimit()
 }
 
 } // namespace
+
+bool ZulGrowMainThreadStack()
+{
+    struct rlimit limit = {};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0)
+        return false;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kZulWorkerStackSize)
+        return true;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kZulWorkerStackSize
+                                                      : std::min<rlim_t>(kZulWorkerStackSize, limit.rlim_max);
+    return ::setrlimit(RLIMIT_STACK, &limit) == 0;
+}
 
 uintptr_t ZulThreadStackLimit()
 {

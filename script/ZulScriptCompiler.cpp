@@ -1580,6 +1580,8 @@ private:
     {
         if (TExprP bound = typeBound(t, fn))
             return bound;
+        if (TExprP sized = typedSetLength(t, fn))
+            return sized;
         auto call = make<TCallHostExpr>(t);
         call->function = fn;
         if (accept(Tok::LParen))
@@ -1603,6 +1605,27 @@ private:
         next();
         next();
         return make<TLiteralExpr>(t, *bound);
+    }
+
+    // SetLength(v, ...) of a variable declared as a dynamic array: its new items start as
+    // the element type's values (0 for integers). Null (nothing read) for any other call.
+    TExprP typedSetLength(const TScriptToken &t, const TScriptFunction *fn)
+    {
+        if (fn->name.compare(QLatin1String("SetLength"), Qt::CaseInsensitive) != 0 || !is(Tok::LParen)
+            || peek().kind != Tok::Name || peek(2).kind != Tok::Comma)
+            return nullptr;
+        const Symbol s = lookup(peek().text.toLower());
+        if ((s.kind != Symbol::Kind::Local && s.kind != Symbol::Kind::Global) || !s.type
+            || s.type->kind != TypeKind::DynArray)
+            return nullptr;
+        auto call = make<TSetLengthExpr>(t);
+        call->function = fn;
+        call->program = &fProgram;
+        call->type = s.type;
+        next();
+        argumentList(call->args, Tok::RParen);
+        checkHostArgs(fn->signature, call->args, fn->name, t);
+        return call;
     }
 
     std::optional<TScriptValue> typeBoundOf(const QString &lower, bool low) const

@@ -13,12 +13,13 @@
 class TScriptEngine;
 struct TScriptLimits
 {
-    // Routine frames, the outermost (main block or the routine the host called) included:
-    // a script may recurse 10 000 deep. The evaluator needs about 1 KB of the thread's stack
-    // per plain frame in a sanitizer build, less in a release build: threads the program
-    // starts to run scripts get kZulWorkerStackSize. Whatever the bound, a run stops with
+    // Routine calls nested below the outermost frame (the main block, or the routine the
+    // host called): a script may recurse 10 000 deep. A plain frame takes about 450 bytes
+    // of the thread's stack in a release build and 1.1 KB in a sanitizer build (2.5 KB
+    // inside loops and try blocks), so the program gives the threads that run scripts
+    // kZulWorkerStackSize, the main thread included. Whatever the bound, a run stops with
     // "Stack overflow" before it uses the last kStackReserve bytes of its thread's stack.
-    int maxDepth = 10000 + 1;
+    int maxDepth = 10000;
     int stackSlots = 1 << 16;                   // values on the frame stack
     qsizetype maxStringLength = 64 * 1024 * 1024; // characters in one string
     qsizetype maxArrayLength = 16 * 1024 * 1024;  // items in one array
@@ -79,7 +80,7 @@ public:
     {
         if (fDepth == 0)
             fStackFloor = stackFloor();
-        if (fDepth >= fLimits.maxDepth || uintptr_t(__builtin_frame_address(0)) < fStackFloor)
+        if (fDepth > fLimits.maxDepth || uintptr_t(__builtin_frame_address(0)) < fStackFloor)
             depthExceeded();
         ++fDepth;
         poll();

@@ -312,6 +312,43 @@ TScriptValue TCallHostExpr::eval(TFrame &f)
     return r;
 }
 
+static void resizeArray(TScriptValue &v, const TScriptValue *lengths, int count, const TScriptProgram *program,
+                        const TScriptTypeInfo *type)
+{
+    if (v.type() != TScriptType::Array)
+        v = TScriptValue::array(0, -1);
+    const TScriptTypeInfo *element = type ? type->element : nullptr;
+    std::vector<TScriptValue> &items = v.uniqueArray().items;
+    items.resize(size_t(std::max<int64_t>(lengths[0].toInt(), 0)),
+                 program ? ScriptInitialValue(*program, element) : TScriptValue());
+    if (count > 1)
+        for (TScriptValue &item : items)
+            resizeArray(item, lengths + 1, count - 1, program, element);
+}
+
+void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptValue *lengths, int count,
+                     const TScriptProgram *program, const TScriptTypeInfo *type)
+{
+    int64_t total = 1;
+    for (int i = 0; i < count; ++i) {
+        const int64_t n = std::max<int64_t>(lengths[i].toInt(), 0);
+        ctx.checkArrayLength(n);
+        total *= n; // both within the array bound: no overflow
+        ctx.checkArrayLength(total);
+    }
+    resizeArray(target, lengths, count, program, type);
+}
+
+TScriptValue TSetLengthExpr::eval(TFrame &f)
+{
+    const int n = int(args.args.size());
+    TScriptValue *base = f.ctx->reserve(n);
+    FrameGuard guard{*f.ctx, base};
+    args.evalInto(f, base, 1u);
+    ScriptSetLength(*f.ctx, *base[0].rawRef(), base + 1, n - 1, program, type);
+    return {};
+}
+
 TScriptValue TStaticCallExpr::eval(TFrame &f)
 {
     const int n = int(args.args.size());

@@ -181,6 +181,15 @@ struct TCallHostExpr : TExpr
     TScriptValue eval(TFrame &f) override;
 };
 
+// SetLength(v, n, ...) of a variable declared as a dynamic array: new items get the
+// element type's start value.
+struct TSetLengthExpr : TCallHostExpr
+{
+    const TScriptProgram *program = nullptr;
+    const TScriptTypeInfo *type = nullptr; // args: the variable, then the lengths
+    TScriptValue eval(TFrame &f) override;
+};
+
 // obj.Name, obj.Name(args), obj.Name[index]: found on the object's class (or the
 // record's type) at the first evaluation and kept for the next ones of that class.
 struct TMemberExpr : TExpr

@@ -101,6 +101,13 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
 // array for a dynamic or open array counts from 0, whatever bounds it had.
 TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v);
 
+// SetLength on an array: sizes target (made an array when it is none) to lengths[0]
+// and each of its items to the lengths after it, keeping the items that fit. New items
+// take the start value of the declared dynamic array type's elements (unassigned
+// without a type). Throws TScriptAbort when the items would pass the array bound.
+void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptValue *lengths, int count,
+                     const TScriptProgram *program, const TScriptTypeInfo *type);
+
 // Converts in place, touching the value only when its type differs from the declared one.
 inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
 {

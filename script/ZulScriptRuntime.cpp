@@ -388,19 +388,6 @@ void addDates(TScriptLibrary &lib)
     });
 }
 
-// Sizes v (an array, or made one) to argument `dim` of SetLength, and its items to the
-// dimensions after it.
-void resizeArray(TScriptValue &v, TScriptArgs &a, int dim)
-{
-    if (v.type() != TScriptType::Array)
-        v = TScriptValue::array(0, -1);
-    std::vector<TScriptValue> &items = v.uniqueArray().items;
-    items.resize(size_t(std::max<int64_t>(num(a, dim), 0)));
-    if (dim + 1 < a.count())
-        for (TScriptValue &item : items)
-            resizeArray(item, a, dim + 1);
-}
-
 void addVariants(TScriptLibrary &lib)
 {
     lib.addConstant(QStringLiteral("True"), TScriptValue(true));
@@ -448,7 +435,8 @@ void addVariants(TScriptLibrary &lib)
         return bound(a, false);
     });
     // SetLength(s, n) for a string; SetLength(a, n1, n2, ...) sizes an array and the
-    // arrays in it, one dimension each, keeping what they held.
+    // arrays in it, one dimension each, keeping what they held (the compiler calls
+    // ScriptSetLength itself for a variable of a declared array type).
     lib.addFunction(QStringLiteral("SetLength"), sig(2, -1, 1), [](TScriptArgs &a) {
         TScriptValue &v = a[0];
         if (v.isString() && a.count() == 2) {
@@ -458,14 +446,10 @@ void addVariants(TScriptLibrary &lib)
             s.resize(qsizetype(std::max<int64_t>(n, 0)), QLatin1Char(' '));
             return TScriptValue();
         }
-        int64_t total = 1;
-        for (int i = 1; i < a.count(); ++i) {
-            const int64_t n = std::max<int64_t>(num(a, i), 0);
-            a.context().checkArrayLength(n);
-            total *= n; // both within the array bound: no overflow
-            a.context().checkArrayLength(total);
-        }
-        resizeArray(v, a, 1);
+        std::vector<TScriptValue> lengths;
+        for (int i = 1; i < a.count(); ++i)
+            lengths.push_back(a[i]);
+        ScriptSetLength(a.context(), v, lengths.data(), int(lengths.size()), nullptr, nullptr);
         return TScriptValue();
     });
     lib.addFunction(QStringLiteral("Assigned"), sig(1, 1), [](TScriptArgs &a) {

@@ -3,6 +3,7 @@
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "framework/ZulApp.h"
 #include "platform/ZulRuntimeFolder.h"
+#include "platform/ZulThreadStack.h"
 #include "service/uZulPrinter.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ void useOffscreenWithoutDisplay()
 
 int main(int argc, char *argv[])
 {
+    // Scripts run on the main thread too: its stack may grow as far as a worker's.
+    ZulGrowMainThreadStack();
     useOffscreenWithoutDisplay();
     // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
     // one and warn.
