@@ -3,6 +3,8 @@
 #include "script/ZulScriptCompiler.h"
 #include "script/ZulScriptEval.h"
 
+#include "core/ZulError.h"
+
 #include <new>
 
 QString TScriptError::text() const
@@ -79,6 +81,8 @@ bool TScriptEngine::compile(const QString &text)
         fError = {TScriptError::Kind::Compile, a.message, 0, 0, {}, {}};
     } catch (const std::bad_alloc &) {
         fError = {TScriptError::Kind::Compile, QStringLiteral("Out of memory"), 0, 0, {}, {}};
+    } catch (const std::exception &e) {
+        fError = {TScriptError::Kind::Compile, ZulErrorText(e), 0, 0, {}, {}};
     }
     return false;
 }

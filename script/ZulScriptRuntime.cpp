@@ -280,13 +280,13 @@ void addNumbers(TScriptLibrary &lib)
         return TScriptValue(d - std::trunc(d));
     });
     lib.addFunction(QStringLiteral("Abs"), sig(1, 1), [](TScriptArgs &a) {
-        if (a[0].isInteger())
-            return TScriptValue(a[0].rawInt() < 0 ? -a[0].rawInt() : a[0].rawInt());
+        if (a[0].isInteger()) // wraps for the lowest Int64, as integer arithmetic does
+            return TScriptValue(a[0].rawInt() < 0 ? int64_t(0 - uint64_t(a[0].rawInt())) : a[0].rawInt());
         return TScriptValue(std::fabs(a[0].toDouble()));
     });
     lib.addFunction(QStringLiteral("Sqr"), sig(1, 1), [](TScriptArgs &a) {
         if (a[0].isInteger())
-            return TScriptValue(a[0].rawInt() * a[0].rawInt());
+            return TScriptValue(int64_t(uint64_t(a[0].rawInt()) * uint64_t(a[0].rawInt())));
         return TScriptValue(a[0].toDouble() * a[0].toDouble());
     });
     lib.addFunction(QStringLiteral("Sqrt"), sig(1, 1), [](TScriptArgs &a) {
@@ -359,7 +359,10 @@ void addDates(TScriptLibrary &lib)
         const double dt = a[0].toDouble();
         int y, m, d;
         DecodeDate(dt, y, m, d);
-        const int64_t months = int64_t(y) * 12 + (m - 1) + (a.count() > 1 ? num(a, 1) : 1);
+        const int64_t by = a.count() > 1 ? num(a, 1) : 1;
+        if (by > 120000 || by < -120000) // past any year a date can have
+            fail("EConvertError", QStringLiteral("Invalid argument to date encode"));
+        const int64_t months = int64_t(y) * 12 + (m - 1) + by;
         y = int(months / 12);
         m = int(months % 12) + 1;
         TDateTime day;
