@@ -21,9 +21,12 @@ TEST(ZulThreadStack, LimitLiesBelowTheRunningFrameWithinTheThreadsStack)
     thread->setStackSize(4u << 20);
     thread->start();
     thread->wait();
+    // At least the size asked lies below the frame (the system may hand out a larger
+    // stack it kept from an ended thread).
     ASSERT_NE(limit, 0u);
     EXPECT_LT(limit, frame);
-    EXPECT_LE(frame - limit, uintptr_t(4) << 20);
+    EXPECT_GE(frame - limit, uintptr_t(3) << 20);
+    EXPECT_LE(frame - limit, uintptr_t(256) << 20);
 }
 
 // Uses about 32 MB of stack, 64 KB per call.
