@@ -497,15 +497,13 @@ private:
             parseType();
             return newType(TypeKind::DynArray);
         }
+        if (!is(Tok::Name) || peek().kind == Tok::DotDot)
+            return subrangeType();
         const TScriptToken &name = expect(Tok::Name);
         const QString lower = name.text.toLower();
         if (lower == QLatin1String("string") && accept(Tok::LBracket)) {
             constantValue();
             expect(Tok::RBracket);
-        }
-        if (accept(Tok::DotDot)) { // a subrange: its values are integers
-            constantValue();
-            return simpleType(TypeKind::Integer);
         }
         auto simple = simpleTypes().constFind(lower);
         if (simple != simpleTypes().constEnd())
@@ -514,6 +512,41 @@ private:
         if (s.kind == Symbol::Kind::Type)
             return s.type;
         return nullptr; // a host class or a type the engine does not need to know
+    }
+
+    // lo..hi of integer or enumeration constants: integers that keep the bounds for Low and
+    // High; of characters: characters.
+    const TScriptTypeInfo *subrangeType()
+    {
+        const TScriptToken &t = tok();
+        const TScriptValue lo = constantValue();
+        expect(Tok::DotDot);
+        const TScriptValue hi = constantValue();
+        if (lo.isInteger() && hi.isInteger() && lo.rawInt() <= hi.rawInt())
+            return ordinalType(lo.rawInt(), hi.rawInt());
+        if (lo.isString() && hi.isString() && lo.rawString().size() == 1 && hi.rawString().size() == 1)
+            return simpleType(TypeKind::String);
+        fail(QStringLiteral("Invalid subrange type"), t.line, t.column);
+    }
+
+    // An index range of a static array: lo..hi, or the name of an ordinal type with bounds.
+    std::pair<int64_t, int64_t> arrayBounds()
+    {
+        const TScriptToken &t = tok();
+        if (is(Tok::Name) && (peek().kind == Tok::RBracket || peek().kind == Tok::Comma)) {
+            const std::optional<TScriptValue> lo = typeBoundOf(t.text.toLower(), true);
+            const std::optional<TScriptValue> hi = typeBoundOf(t.text.toLower(), false);
+            if (lo && hi && lo->isInteger() && hi->isInteger()) {
+                next();
+                return {lo->rawInt(), hi->rawInt()};
+            }
+        }
+        const TScriptValue lo = constantValue();
+        expect(Tok::DotDot);
+        const TScriptValue hi = constantValue();
+        if (lo.isInteger() && hi.isInteger())
+            return {lo.rawInt(), hi.rawInt()};
+        fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
     }
 
     const TScriptTypeInfo *arrayType()
@@ -529,12 +562,10 @@ private:
         std::vector<std::pair<int64_t, int64_t>> bounds;
         do {
             const TScriptToken &t = tok();
-            const TScriptValue lo = constantValue();
-            expect(Tok::DotDot);
-            const TScriptValue hi = constantValue();
-            if (!lo.isInteger() || !hi.isInteger() || hi.rawInt() - lo.rawInt() > (1 << 24))
+            const auto [lo, hi] = arrayBounds();
+            if (hi >= lo && uint64_t(hi) - uint64_t(lo) > (1 << 24))
                 fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
-            bounds.emplace_back(lo.rawInt(), hi.rawInt());
+            bounds.emplace_back(lo, hi);
         } while (accept(Tok::Comma));
         expect(Tok::RBracket);
         expect(Tok::KwOf);

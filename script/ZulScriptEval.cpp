@@ -99,8 +99,8 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
     }
     case K::StaticArray: {
         std::vector<TScriptValue> items;
-        for (int64_t i = type->low; i <= type->high; ++i)
-            items.push_back(ScriptInitialValue(program, type->element));
+        if (type->high >= type->low) // the compiler bounds the count
+            items.resize(size_t(uint64_t(type->high) - uint64_t(type->low) + 1), ScriptInitialValue(program, type->element));
         return TScriptValue::array(std::move(items), type->low);
     }
     case K::DynArray: return TScriptValue::array(0, -1);
@@ -771,15 +771,27 @@ TExec TRepeatStmt::exec(TFrame &f)
     return TExec::Normal;
 }
 
+static bool isCharacter(const TScriptValue &v) { return v.isString() && v.rawString().size() == 1; }
+
 TExec TForStmt::exec(TFrame &f)
 {
-    const int64_t first = from->eval(f).toInt();
-    const int64_t last = to->eval(f).toInt();
+    const TScriptValue a = from->eval(f);
+    const TScriptValue b = to->eval(f);
+    if (isCharacter(a) && isCharacter(b))
+        return loop<true>(f, a.rawString()[0].unicode(), b.rawString()[0].unicode());
+    return loop<false>(f, a.toInt(), b.toInt());
+}
+
+template<bool Chars>
+TExec TForStmt::loop(TFrame &f, int64_t first, int64_t last)
+{
     const int64_t step = down ? -1 : 1;
     if (down ? first < last : first > last)
         return TExec::Normal;
     for (int64_t i = first;; i += step) {
-        if (localSlot >= 0 || globalCell) {
+        if (Chars) {
+            var->assign(f, TScriptValue(QString(QChar(char16_t(i)))));
+        } else if (localSlot >= 0 || globalCell) {
             TScriptValue &slot = globalCell ? *globalCell : f.slots[localSlot];
             if (slot.isInteger())
                 slot.setRawInt(i);

@@ -344,6 +344,11 @@ struct TForStmt : TStmt
     bool down = false;
     TStmtP body;
     TExec exec(TFrame &f) override;
+
+private:
+    // Counts from first to last; with Chars the variable takes the characters of those codes.
+    template<bool Chars>
+    TExec loop(TFrame &f, int64_t first, int64_t last);
 };
 
 // for x in y do: the items of an array (as they were when the loop started), the
