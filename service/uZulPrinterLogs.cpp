@@ -6,9 +6,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
+
+#include <atomic>
+#include <cstdio>
 
 // ---- TZulLogFiles -----------------------------------------------------------------------
 
@@ -78,9 +84,59 @@ void TZulLogMemo::Append(QPlainTextEdit &lMemo, const QString &lLine)
 
 // ---- TZulPrinterLogs --------------------------------------------------------------------
 
-TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock)
+// Follows on the main thread whether the main log's memo is seen: its window shown on a
+// display. Read from any thread.
+class TZulPrinterLogs::TShownWatch : public QObject
+{
+public:
+    bool Shown() const { return fShown.load(); }
+
+    void Watch(QPlainTextEdit *lMemo)
+    {
+        if (fWindow)
+            fWindow->removeEventFilter(this);
+        fWindow = lMemo ? lMemo->window() : nullptr;
+        if (fWindow)
+            fWindow->installEventFilter(this);
+        fShown.store(fWindow && fWindow->isVisible() && onDisplay());
+    }
+
+protected:
+    bool eventFilter(QObject *lWatched, QEvent *lEvent) override
+    {
+        if (lWatched == fWindow && lEvent->type() == QEvent::Show)
+            fShown.store(onDisplay());
+        else if (lWatched == fWindow && (lEvent->type() == QEvent::Hide || lEvent->type() == QEvent::Destroy))
+            fShown.store(false);
+        return false;
+    }
+
+private:
+    static bool onDisplay()
+    {
+        const QString platform = QGuiApplication::platformName();
+        return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    }
+
+    QPointer<QWidget> fWindow;
+    std::atomic<bool> fShown{false};
+};
+
+namespace {
+
+void writeToStandardError(const QByteArray &lLine)
+{
+    std::fwrite(lLine.constData(), 1, size_t(lLine.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock,
+                                 TTerminal lTerminal)
     : fFiles(lDataFolder), fFileSwitch(std::move(lFileSwitch)), fClock(std::move(lClock)),
-      fMainThreadContext(std::make_unique<QObject>())
+      fTerminal(lTerminal ? std::move(lTerminal) : TTerminal(&writeToStandardError)),
+      fMainLogShown(std::make_unique<TShownWatch>()), fMainThreadContext(std::make_unique<QObject>())
 {
 }
 
@@ -94,6 +150,7 @@ bool TZulPrinterLogs::FileSwitchOf(TZulLog lLog, bool lLogFile, bool lLowLogFile
 void TZulPrinterLogs::BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator)
 {
     fMemoLog = lLog;
+    fMainLogShown->Watch(lLog);
     fMemoLowLog = lLowLog;
     fMemoEmulator = lEmulator;
 }
@@ -119,18 +176,21 @@ void TZulPrinterLogs::LogEmulator(TObject *, const QString &S)
 }
 
 // No log shows a secret, whichever part of the service wrote the line. A line that goes to
-// no file and no window is not made at all: the command servers log every request.
+// no file, terminal or window is not made at all: the command servers log every request.
 void TZulPrinterLogs::Log(TZulLog lLog, const QString &S)
 {
     const bool toFile = fFileSwitch && fFileSwitch(lLog);
+    const bool toTerminal = lLog == TZulLog::Main && !fMainLogShown->Shown();
     const QCoreApplication *application = QCoreApplication::instance();
     const bool mainThread = application && QThread::currentThread() == application->thread();
-    if (!toFile && (!application || (mainThread && !MemoOf(lLog))))
+    if (!toFile && !toTerminal && (!application || (mainThread && !MemoOf(lLog))))
         return;
     const QString text = TZulSecretMask::LogText(S);
     const TDateTime at = fClock();
     if (toFile)
         fFiles.Append(lLog, at, text);
+    if (toTerminal)
+        fTerminal((TZulLogFiles::Line(at, text) + QLatin1Char('\n')).toUtf8());
     if (!application)
         return;
     const QString line = lLog == TZulLog::Main ? TZulLogFiles::Line(at, text) : text;

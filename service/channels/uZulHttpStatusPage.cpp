@@ -7,7 +7,8 @@
 namespace {
 
 // The page a program without "server.html" answers; %1 is the name and version, %2 the date
-// and time, %3 the plain HTTP port.
+// and time, %3 the plain HTTP port. Everything it needs is in it: a shop's browser loads no
+// script from elsewhere, and the page works without the internet.
 QStringList builtInPage()
 {
     return {
@@ -22,20 +23,26 @@ QStringList builtInPage()
         QStringLiteral("<h1>%1</h1>"),
         QStringLiteral(" <p>Date: %2</p>"),
         QStringLiteral("<ul><li><a href=\"#\" id=\"stankasy\">Stan kasy</a></li></ul>"),
-        QStringLiteral("<script src=\"https://code.jquery.com/jquery-3.2.1.min.js\"></script>"),
         QStringLiteral("<script>"),
         QStringLiteral("function isZulError(json) {"),
         QStringLiteral("  var answer = JSON.parse(json);"),
         QStringLiteral("  alert(answer.result);"),
         QStringLiteral("  return String(answer.result).indexOf(\"+ERR#\") === 0;"),
         QStringLiteral("}"),
-        QStringLiteral("$(\"#stankasy\").click(function () {"),
-        QStringLiteral("  $.ajax({ type: \"POST\", url: \"http://127.0.0.1:%3/\", data: { cmd: \"#cashreport\" },"),
-        QStringLiteral("           dataType: \"text\" })"),
-        QStringLiteral("    .done(function (data) { if (!isZulError(data)) alert(data); })"),
-        QStringLiteral("    .fail(function () { alert(\"Sorry, there was a problem!\"); });"),
+        QStringLiteral("document.getElementById(\"stankasy\").onclick = function () {"),
+        QStringLiteral("  var request = new XMLHttpRequest();"),
+        QStringLiteral("  request.open(\"POST\", \"http://127.0.0.1:%3/\");"),
+        QStringLiteral("  request.setRequestHeader(\"Content-Type\", \"application/x-www-form-urlencoded\");"),
+        QStringLiteral("  request.onload = function () {"),
+        QStringLiteral("    if (request.status < 200 || request.status > 299)"),
+        QStringLiteral("      alert(\"Sorry, there was a problem!\");"),
+        QStringLiteral("    else if (!isZulError(request.responseText))"),
+        QStringLiteral("      alert(request.responseText);"),
+        QStringLiteral("  };"),
+        QStringLiteral("  request.onerror = function () { alert(\"Sorry, there was a problem!\"); };"),
+        QStringLiteral("  request.send(\"cmd=\" + encodeURIComponent(\"#cashreport\"));"),
         QStringLiteral("  return false;"),
-        QStringLiteral("});"),
+        QStringLiteral("};"),
         QStringLiteral("</script>"),
         QStringLiteral("</body>"),
         QStringLiteral("</html>"),
