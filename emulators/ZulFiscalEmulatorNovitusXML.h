@@ -52,6 +52,7 @@ private:
     void sendAnswer(const QByteArray &lPacket) const;
 
     TZulEmulatorState fState;
+    TZulEmulatorState fStateAsRead;  // as the settings file had it, or as it started
     int32_t fLastError = 0;
     TZulEmulatorIO *fIO = nullptr; // the connection of the request being handled
     QStringList fAnswers;          // the answers of the request being handled

@@ -111,6 +111,7 @@ private:
     bool printFormFooter() const;
 
     TZulEmulatorState fState;
+    TZulEmulatorState fStateAsRead;  // as the settings file had it, or as it started
     TZulEmulatorIO *fIO = nullptr;   // the connection of the command being handled
     QString fMnemonic;               // the command being handled
     QStringList fFields;             // its fields, tag and value each
