@@ -161,7 +161,7 @@ void TZulThread::loop()
 {
     TSleep sleep;
     while (sleepUntilDue(sleep)) {
-        if (fEnabled.load() && loopCallDue())
+        if (sleep.Counted && fEnabled.load() && loopCallDue())
             callRunLoop();
     }
 }
@@ -177,6 +177,7 @@ bool TZulThread::sleepUntilDue(TSleep &lSleep)
     std::unique_lock lock(fMutex);
     const uint64_t changes = fChanges;
     const auto changed = [this, changes] { return fTerminated.load() || fChanges != changes; };
+    lSleep.Counted = false;
     if (!fEnabled.load()) {
         fWake.wait(lock, changed);
         lSleep.Enabled = false;
@@ -195,6 +196,7 @@ bool TZulThread::sleepUntilDue(TSleep &lSleep)
     const int64_t passed = std::min<int64_t>((now - lSleep.LastTick) / tick, ticks);
     lSleep.LastTick = passed == ticks ? now : lSleep.LastTick + tick * passed;
     fTicks += passed;
+    lSleep.Counted = passed > 0;
     return true;
 }
 

@@ -123,6 +123,7 @@ private:
     struct TSleep
     {
         bool Enabled = false;
+        bool Counted = false;  // the last sleep counted at least one wake-up
         std::chrono::steady_clock::time_point LastTick;  // when the last wake-up was counted
     };
 

@@ -550,7 +550,7 @@ TEST(ServiceProgram, SaysOnStandardErrorWhyItsTcpServerDoesNotServe)
         QStringLiteral("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:  \\*\\*\\* TCPServer: Error: "
                        "The bound address is already in use\n"));
     EXPECT_TRUE(text.contains(line)) << qPrintable(text);
-    EXPECT_TRUE(text.contains(QStringLiteral("Fiskal: Nawiązano połączenie na porcie"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(": Fiskal: Nawiązano połączenie, protokół: ZulSimulate\n"))) << qPrintable(text);
     EXPECT_FALSE(QFileInfo::exists(tree.logFile("logsA-"))) << "the file switch is off";
 }
 

@@ -130,7 +130,8 @@ TEST_F(HttpServer, TheStatusPageWorksInABrowserWithoutTheInternet)
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Stan kasy"))) << qPrintable(shown);
 
     browser.evaluate(QStringLiteral("document.getElementById('stankasy').click()"));
-    EXPECT_EQ(browser.alerts(2), QStringList({QStringLiteral("+OK"), QStringLiteral("{\"result\":\"+OK\"}\r\n")}));
+    // The answer's own line break shows as a plain one.
+    EXPECT_EQ(browser.alerts(2), QStringList({QStringLiteral("+OK"), QStringLiteral("{\"result\":\"+OK\"}\n")}));
 }
 
 // The built-in password is known to everyone: it works only for a request of this machine's
