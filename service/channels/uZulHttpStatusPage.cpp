@@ -9,9 +9,9 @@ namespace {
 // The page a program without "server.html" answers; %1 is the name and version, %2 the date
 // and time, %3 the plain HTTP port. Everything it needs is in it: a shop's browser loads no
 // script from elsewhere, and the page works without the internet.
-QStringList builtInPage()
+const QStringList &builtInPage()
 {
-    return {
+    static const QStringList page = {
         QStringLiteral("<!DOCTYPE html>"),
         QStringLiteral("<html>"),
         QStringLiteral("<head>"),
@@ -47,6 +47,20 @@ QStringList builtInPage()
         QStringLiteral("</body>"),
         QStringLiteral("</html>"),
     };
+    return page;
+}
+
+// Whether lLine may hold a place-holder: a "{" followed by a letter. The page's script has
+// many lines with braces of its own, and a search for every field in every line is most of
+// the time the page takes.
+bool mayHoldField(const QString &lLine)
+{
+    for (qsizetype at = lLine.indexOf(QLatin1Char('{')); at >= 0 && at + 1 < lLine.size();
+         at = lLine.indexOf(QLatin1Char('{'), at + 1)) {
+        if (lLine.at(at + 1).isLetter())
+            return true;
+    }
+    return false;
 }
 
 QString dateTimeText(const QDateTime &lNow)
@@ -79,6 +93,8 @@ QStringList ZulHttpStatusPage(const QString &lTemplateFile, const TZulHttpStatus
         {QStringLiteral("{url}"), protocol + lFacts.Host},
     };
     for (QString &line : page) {
+        if (!mayHoldField(line))
+            continue;
         for (const auto &[field, value] : fields)
             line.replace(field, value, Qt::CaseInsensitive);
     }
