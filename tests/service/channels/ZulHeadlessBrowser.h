@@ -47,7 +47,10 @@ public:
         fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         fProcess.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
                                    QStringLiteral("--disable-gpu"), QStringLiteral("--remote-debugging-pipe"),
-                                   QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + fProfile.path(),
+                                   QStringLiteral("--no-first-run"), QStringLiteral("--disable-extensions"),
+                                   QStringLiteral("--disable-background-networking"),
+                                   QStringLiteral("--disable-component-update"), QStringLiteral("--mute-audio"),
+                                   QStringLiteral("--user-data-dir=") + fProfile.path(),
                                    QStringLiteral("--proxy-server=127.0.0.1:9"),
                                    QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
                                    QStringLiteral("about:blank")});
