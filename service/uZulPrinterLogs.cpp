@@ -2,6 +2,7 @@
 #include "service/uZulPrinterLogs.h"
 
 #include "core/ZulFormatSettings.h"
+#include "platform/ZulStandardError.h"
 #include "service/uZulSecretMask.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QThread>
 
 #include <atomic>
-#include <cstdio>
 
 // ---- TZulLogFiles -----------------------------------------------------------------------
 
@@ -122,20 +122,10 @@ private:
     std::atomic<bool> fShown{false};
 };
 
-namespace {
-
-void writeToStandardError(const QByteArray &lLine)
-{
-    std::fwrite(lLine.constData(), 1, size_t(lLine.size()), stderr);
-    std::fflush(stderr);
-}
-
-} // namespace
-
 TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock,
                                  TTerminal lTerminal)
     : fFiles(lDataFolder), fFileSwitch(std::move(lFileSwitch)), fClock(std::move(lClock)),
-      fTerminal(lTerminal ? std::move(lTerminal) : TTerminal(&writeToStandardError)),
+      fTerminal(lTerminal ? std::move(lTerminal) : TTerminal(&ZulWriteToStandardError)),
       fMainLogShown(std::make_unique<TShownWatch>()), fMainThreadContext(std::make_unique<QObject>())
 {
 }

@@ -72,7 +72,8 @@ public:
     // Takes a main log line for a terminal, its line break included; any thread.
     using TTerminal = std::function<void(const QByteArray &lLine)>;
 
-    // lTerminal writes to standard error unless given.
+    // lTerminal writes to standard error unless given, dropping what a reader that does not
+    // read would hold up.
     TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock = &Now,
                     TTerminal lTerminal = {});
     ~TZulPrinterLogs();
