@@ -78,7 +78,8 @@ QStringList ZulHttpStatusPage(const QString &lTemplateFile, const TZulHttpStatus
     } else {
         const QString title = lFacts.AppName + QStringLiteral(" v") + lFacts.AppVersion;
         for (const QString &line : builtInPage())
-            page.append(line.contains(QLatin1String("%3")) ? line.arg(lFacts.PlainPort)
+            page.append(!line.contains(QLatin1Char('%'))        ? line
+                        : line.contains(QLatin1String("%3")) ? line.arg(lFacts.PlainPort)
                         : line.contains(QLatin1String("%2")) ? line.arg(dateTimeText(lFacts.Now))
                         : line.contains(QLatin1String("%1")) ? line.arg(title)
                                                              : line);
