@@ -226,7 +226,9 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
     IXMLNode *element = topLevel ? (fFormXML ? fFormXML->FirstChild() : nullptr) : lNode;
     bool writeCache = false;
     QString cacheFile;
-    if (topLevel && fCache && fFormInfo) {
+    // An inheriting definition adds to a built window: a cache would replace the controls the
+    // inherited items hold, so it is used only for a first build.
+    if (topLevel && fCache && fFormInfo && fItems.Count() == 0) {
         cacheFile = cacheFileName();
         if (TZulFormCache::IsFresh(cacheFile, fFormInfo->FileName)) {
             TZulFormCache::Load(cacheFile, fForm);

@@ -789,12 +789,14 @@ void TZulFormItem::setList(const QString &lValue)
             else
                 list.add(line.mid(colon + 1), line.left(colon), true);
         }
+        list.select(-1);
         return;
     }
     if (value.startsWith(QLatin1String("@@"))) {
         list.clear();
         for (const QString &line : listLines(value.mid(2)))
             list.add(line, QString(), false);
+        list.select(-1);
         return;
     }
     if (value.startsWith(QLatin1String("##"))) {

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -103,4 +105,276 @@ end;
     QTest::mouseClick(widget<QPushButton>(creator, QStringLiteral("b1")), Qt::LeftButton);
     EXPECT_EQ(creator->GetValue(QStringLiteral("e2"), QString()), QStringLiteral("Jan"));
     EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Placement ------------------------------------------------------------------------------
+
+TEST_F(FormsTest, ItemsArePlacedByThePreviousItemTheirAlignmentAndTheirContainer)
+{
+    start(R"(<form name="p"><label name="l1" align="left"/><label name="l2"/><label name="l3" top="60" left="30" x="2" y="3"/>
+<groupbox name="g" top="100" starty="40"><checkbox name="c1"/><checkbox name="c2" top="-1"/></groupbox>
+<panel name="pn" top="300"><button name="bt" top="-1"/></panel>
+<button name="w" top="400" width="-132"/><label/><panel top="500"><label/></panel></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.p"));
+    ASSERT_NE(creator, nullptr);
+    const struct
+    {
+        const char *name;
+        QPoint at;
+    } placed[] = {
+        {"l2", {5 + 65 + 10, 5}},   // to the right of a left-aligned item, at its top
+        {"l3", {32, 63}},           // left and top given, then the x and y offsets
+        {"c1", {5, 20}},            // a group box starts at y 20 whatever starty says
+        {"c2", {5 + 97 + 10, 20}},  // top -1: beside the previous item
+        {"bt", {5, 5}},             // top -1 on the first item of a container: the start
+    };
+    for (const auto &row : placed)
+        EXPECT_EQ(widget<QWidget>(creator, QString::fromLatin1(row.name))->pos(), row.at) << row.name;
+    // -132 stands for an absent width: the default stays.
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("w"))->width(), 75);
+    // Unnamed items are numbered in the order met, nested ones included.
+    for (const char *name : {"zulItem0", "zulItem1", "zulItem2"})
+        EXPECT_NE(creator->FindField(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_TRUE(creator->FindField(QStringLiteral("zulItem2"))->Control());
+}
+
+TEST_F(FormsTest, AutoSizeTakesTheChildrensEdgesAndARepeatedNameOnlyReappliesSettings)
+{
+    start(R"(<form name="a"><panel name="box" autowidth="true" autoheight="true"><button name="b" left="20" top="10"/></panel>
+<label name="x" text="first"/><label name="x" text="second" top="200"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.a"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("box"))->size(), QSize(20 + 75, 10 + 25 + 5));
+    EXPECT_EQ(creator->Items().Count(), 3);
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("x"))->text(), QStringLiteral("second"));
+}
+
+TEST_F(FormsTest, ElementsWhosePlatformConditionsFailAreSkipped)
+{
+    start(R"(<form name="c"><label name="win" ifwindows="yes"/><label name="notwin" ifwindows="false"/>
+<label name="nolinux" iflinux="no"/><label name="debug" ifdebug="true"/><label name="dev" ifdeveloper="yes"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.c"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_NE(creator->FindField(QStringLiteral("win")), nullptr);
+    EXPECT_EQ(creator->FindField(QStringLiteral("notwin")), nullptr);
+    EXPECT_NE(creator->FindField(QStringLiteral("nolinux")), nullptr);
+    EXPECT_EQ(creator->FindField(QStringLiteral("debug")), nullptr);
+    EXPECT_EQ(creator->FindField(QStringLiteral("dev")), nullptr);
+    EXPECT_EQ(APP->getPlatform(), QStringLiteral("Windows"));
+    EXPECT_EQ(APP->getPlatformBit(), QStringLiteral("32bit"));
+}
+
+// ---- Attributes and values ------------------------------------------------------------------
+
+TEST_F(FormsTest, PropertyAttributesAndMarginsReachTheControl)
+{
+    start(R"(<form name="pr"><label name="hid" c:Visible="FALSE"/><label name="al" c:Align="alNowhere"/>
+<panel name="m" marginleft="7"/><panel name="n"/><button name="cw" c:Width="90" width="60"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.pr"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_TRUE(widget<QWidget>(creator, QStringLiteral("hid"))->isHidden());
+    EXPECT_EQ(TZulFormItemBase::getPropertyS(creator->FindFieldControl(QStringLiteral("al")), QStringLiteral("align")),
+              QStringLiteral("alNone"));
+    QObject *m = creator->FindFieldControl(QStringLiteral("m"));
+    EXPECT_EQ(TZulFormItemBase::getPropertyS(m, QStringLiteral("Margins.Left")), QStringLiteral("7"));
+    EXPECT_TRUE(TZulFormItemBase::getPropertyB(m, QStringLiteral("AlignWithMargins")));
+    EXPECT_FALSE(TZulFormItemBase::getPropertyB(creator->FindFieldControl(QStringLiteral("n")),
+                                                QStringLiteral("AlignWithMargins")));
+    // The common attribute wins over the "c:" one.
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("cw"))->width(), 60);
+}
+
+TEST_F(FormsTest, AValueThatDoesNotConvertEndsTheBuildWithAConversionError)
+{
+    start(R"(<form name="bad"><button name="b" c:Width="wide"/></form>)");
+    EXPECT_THROW(APP->CreateOrReuseForm(nullptr, APP->Preloader()->Forms().find(QStringLiteral("t.bad")), false, nullptr,
+                                        nullptr, nullptr, 0, nullptr, false, QString()),
+                 ZulError);
+    EXPECT_EQ(APP->Forms.Count(), 1); // only the home window's creator is left
+}
+
+TEST_F(FormsTest, ListCommandsFillAndSelectAChoiceOnlyComboBox)
+{
+    start(R"(<form name="v"><combobox name="cb"/><checkbox name="ch"/><edit name="ed" default="x"/><edit name="en"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.v"));
+    ASSERT_NE(creator, nullptr);
+    auto *combo = widget<QComboBox>(creator, QStringLiteral("cb"));
+    const struct
+    {
+        const char *value;
+        int index;
+        const char *answer;
+    } steps[] = {
+        {"$$1:Jeden|2:Dwa", -1, ""}, // the list replaced, nothing selected yet
+        {"2", 1, "2"},               // a value selects its line
+        {"&&7", 1, "2"},             // a value no line has changes nothing
+        {"##5", 1, "2"},             // an index beyond the last line changes nothing
+        {"##0", 0, "1"},
+        {"%%dwa", 1, "2"},           // by the shown text, in any case
+        {"", -1, ""},                // the empty text clears the selection
+    };
+    for (const auto &step : steps) {
+        creator->SetValue(QStringLiteral("cb"), QString::fromUtf8(step.value));
+        EXPECT_EQ(combo->currentIndex(), step.index) << step.value;
+        EXPECT_EQ(creator->GetValue(QStringLiteral("cb"), QStringLiteral("?")), QString::fromUtf8(step.answer))
+            << step.value;
+    }
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Jeden"));
+    EXPECT_EQ(creator->GetValueData(QStringLiteral("cb"), QString()), QStringLiteral("Jeden\r\nDwa"));
+
+    creator->SetValue(QStringLiteral("ch"), QStringLiteral("Yes"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("ch"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+
+    creator->SetValue(QStringLiteral("ed"), QStringLiteral("changed"));
+    creator->SetValue(QStringLiteral("en"), QStringLiteral("changed"));
+    creator->EventFormClear();
+    EXPECT_EQ(creator->GetValue(QStringLiteral("ed"), QString()), QStringLiteral("x"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("en"), QString()), QString());
+    creator->SetDefault(QStringLiteral("ed=;en=a%3Bb"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("ed"), QStringLiteral("?")), QString());
+}
+
+// ---- Events ---------------------------------------------------------------------------------
+
+TEST_F(FormsTest, EventFunctionsRunForClicksChangesAndTheWindowsLife)
+{
+    start(R"(<form name="ev"><script><![CDATA[
+var Seen: string;
+function fOnFormCreate: string; begin Seen := Seen + 'create;'; end;
+function fOnFormShow: string; begin Seen := Seen + 'show;'; end;
+function fOnClick_b(Sender, Item): string; begin Seen := Seen + 'click;'; end;
+function fOnChange_e(Sender, Item): string; begin Seen := Seen + 'change=' + Item.GetValue + ';'; end;
+function fOnFormCloseQuery: string;
+begin
+  Seen := Seen + 'query;';
+  if Home.GetValue('e', '') = 'stay' then Result := 'false';
+end;
+function Report: string; begin Result := Seen; end;
+]]></script><button name="b" onclick="  "/><edit name="e"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.ev"));
+    ASSERT_NE(creator, nullptr);
+    const QPointer<QWidget> form = creator->Form();
+    QTest::mouseClick(widget<QPushButton>(creator, QStringLiteral("b")), Qt::LeftButton);
+    QTest::keyClicks(widget<QLineEdit>(creator, QStringLiteral("e")), QStringLiteral("stay"));
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    const QString seen = creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString();
+    EXPECT_EQ(seen, QStringLiteral("create;show;click;change=s;change=st;change=sta;change=stay;query;"));
+
+    creator->SetValue(QStringLiteral("e"), QString());
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    ZulTest::WaitUntil([&] { return form.isNull(); }, 2000);
+    EXPECT_TRUE(form.isNull()) << "a window that does not buffer goes once closed";
+    EXPECT_EQ(APP->Forms.find(QStringLiteral("t.ev")), nullptr);
+}
+
+TEST_F(FormsTest, EscapeClosesASecondaryWindowButNotTheHomeWindow)
+{
+    start(R"(<form name="esc" buffering="1"><edit name="e"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.esc"));
+    ASSERT_NE(creator, nullptr);
+    QTest::keyClick(creator->Form(), Qt::Key_Escape);
+    EXPECT_FALSE(creator->Form()->isVisible());
+    QTest::keyClick(fApp->home.get(), Qt::Key_Escape);
+    EXPECT_TRUE(fApp->home->isVisible());
+}
+
+TEST_F(FormsTest, ABufferedHiddenWindowIsReusedForTheSamePageOnly)
+{
+    start(R"(<form name="buf" buffering="1"><edit name="e" default="d"/></form>)");
+    TZulFormInfo *info = APP->Preloader()->Forms().find(QStringLiteral("t.buf"));
+    QWidget *first = APP->CreateOrReuseForm(nullptr, info, false, nullptr, nullptr, nullptr, 0, nullptr, true, QString());
+    ASSERT_NE(first, nullptr);
+    APP->FindFormCreator(first)->SetValue(QStringLiteral("e"), QStringLiteral("typed"));
+    first->close();
+    QWidget *again = APP->CreateOrReuseForm(nullptr, info, false, nullptr, nullptr, nullptr, 0, nullptr, true,
+                                            QStringLiteral("e=given"));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(APP->FindFormCreator(again)->GetValue(QStringLiteral("e"), QString()), QStringLiteral("given"));
+    TObject page;
+    again->close();
+    QWidget *other = APP->CreateOrReuseForm(nullptr, info, false, nullptr, &page, nullptr, 0, nullptr, true, QString());
+    EXPECT_NE(other, first);
+    other->close();
+}
+
+TEST_F(FormsTest, AModalWindowClosedByItsOwnClickIsFreedAfterTheClickReturned)
+{
+    start(R"(<form name="modal"><script><![CDATA[
+function fOnClick_ok(Sender, Item): string;
+begin
+  Home.Close;
+  Result := Item.Name + ' still here';
+end;
+]]></script><button name="ok"/></form>)");
+    QPointer<QWidget> seen;
+    QString answer;
+    QTimer::singleShot(0, [&] {
+        TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.modal"));
+        ASSERT_NE(creator, nullptr);
+        seen = creator->Form();
+        answer = creator->Interpreter()->RunFunctionIfExistsG(
+            QStringLiteral("fOnClick_ok"), TZulFormCreator::EventArgs(creator->FindFieldControl(QStringLiteral("ok")),
+                                                                      creator->FindField(QStringLiteral("ok")))).toString();
+    });
+    EXPECT_EQ(run(QStringLiteral("begin if APP.ShowForm(Self, 't.modal', '', 1) = nil then Result := 'nil'; end.")),
+              QStringLiteral("nil"));
+    EXPECT_EQ(answer, QStringLiteral("ok still here"));
+    EXPECT_TRUE(seen.isNull());
+    EXPECT_EQ(APP->ModalForms.Count(), 0);
+    EXPECT_EQ(APP->Forms.find(QStringLiteral("t.modal")), nullptr);
+}
+
+TEST_F(FormsTest, AWindowOpenedFromAnotherThreadIsMadeOnTheMainThread)
+{
+    start(R"(<form name="worker"><edit name="e"/></form>)");
+    QWidget *form = nullptr;
+    QThread *madeOn = nullptr;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        form = APP->ShowForm(nullptr, QStringLiteral("t.worker"), QStringLiteral("e=w"), 0);
+        madeOn = form ? form->thread() : nullptr;
+    }));
+    worker->start();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return worker->isFinished(); }));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(madeOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(APP->FindFormCreator(form)->GetValue(QStringLiteral("e"), QString()), QStringLiteral("w"));
+}
+
+TEST_F(FormsTest, AnUnknownFormNameShowsTheErrorAndAnswersNil)
+{
+    start(R"(<form name="known"/>)");
+    std::unique_ptr<QTimer> box = ZulTest::OnNextBox([](TfZulMessage *lBox) {
+        EXPECT_TRUE(lBox->Msg->text().contains(QStringLiteral("Nie odnaleziono formularza o identyfikatorze: t.none")));
+        lBox->close();
+    });
+    EXPECT_EQ(APP->ShowForm(nullptr, QStringLiteral("t.none"), QString(), 0), nullptr);
+    ZulTest::Spin(50);
+}
+
+// ---- Inheritance, cache, tray ----------------------------------------------------------------
+
+TEST_F(FormsTest, AnInheritingDefinitionIsBuiltOnItsBaseAndAddsItsScriptsAndItems)
+{
+    start(R"(<form name="base" caption="Base"><script><![CDATA[
+function Who: string; begin Result := 'base'; end;
+]]></script><edit name="e" caption="Stare"/></form>
+<form name="orders" inherited="t.base" caption="Orders" cache="1"><script><![CDATA[
+function Who: string; begin Result := 'orders'; end;
+]]></script><edit name="e" caption="Nowe"/><edit name="f"/></form>)");
+    show(QStringLiteral("t.orders"));
+    // One window, one creator: the base's, switched to the inheriting definition.
+    TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.base"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->FormInfo(), APP->Preloader()->Forms().find(QStringLiteral("t.orders")));
+    EXPECT_EQ(creator->Form()->windowTitle(), QStringLiteral("Orders"));
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele"))->text(), QStringLiteral("Nowe:"));
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("layoutf"))->pos(), QPoint(5, 45));
+    EXPECT_EQ(creator->Interpreter()->Count(), 2);
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Who")).toString(), QStringLiteral("base"));
+    // The cache stays off for an inheriting definition: every item keeps a live control.
+    for (int32_t i = 0; i < creator->Items().Count(); ++i)
+        EXPECT_EQ(creator->FindComponent(creator->Items()[i]->Name()), creator->Items()[i]->Control());
 }
