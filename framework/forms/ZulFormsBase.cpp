@@ -828,8 +828,12 @@ void TZulFormItemBase::SetFocus()
 void TZulFormItemBase::Clear()
 {
     SetValue(fDefault == kZulEmpty ? QString() : fDefault);
-    if (fCaption != kZulEmpty)
-        SetCaption(fCaption);
+    if (fCaption == kZulEmpty)
+        return;
+    // A caption label shows its caption with a colon, also when it came from the form cache.
+    if (fLabel && !fCaption.isEmpty() && !fCaption.endsWith(QLatin1Char(':')))
+        fCaption += QLatin1Char(':');
+    SetCaption(fCaption);
 }
 
 void TZulFormItemBase::runItemEvent(const QString &lEvent)

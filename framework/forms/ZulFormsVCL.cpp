@@ -9,6 +9,7 @@
 #include "framework/script/ZulPascal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -432,8 +433,9 @@ void TZulFormItem::makeTray()
     });
     const bool hidden = fE->getAttr(QStringLiteral("hideicon"), "false") == QLatin1String("true");
     tray->setProperty("zulTag", hidden ? 1 : 0);
-    if (QWidget *window = fOwner->FormHome())
-        tray->setIcon(window->windowIcon());
+    const QWidget *window = fOwner->FormHome();
+    tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
+                                                           : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
     APP->setTrayIcon(tray);
     bindControl(tray, fE);

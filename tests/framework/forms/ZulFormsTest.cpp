@@ -7,7 +7,13 @@
 #include "framework/script/ZulPascal.h"
 #include "tests/framework/ZulTestApp.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -377,4 +383,168 @@ function Who: string; begin Result := 'orders'; end;
     // The cache stays off for an inheriting definition: every item keeps a live control.
     for (int32_t i = 0; i < creator->Items().Count(); ++i)
         EXPECT_EQ(creator->FindComponent(creator->Items()[i]->Name()), creator->Items()[i]->Control());
+}
+
+namespace {
+
+// Shows lName without waiting and closes it again, waiting until a window that does not
+// buffer has gone.
+void showAndClose(const QString &lName)
+{
+    QPointer<QWidget> form = APP->ShowForm(nullptr, lName, QString(), 0);
+    ASSERT_FALSE(form.isNull());
+    form->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return form.isNull(); }, 2000));
+}
+
+QByteArray readFile(const QString &lName)
+{
+    QFile in(lName);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void writeFile(const QString &lName, const QByteArray &lText)
+{
+    QFile out(lName);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lText);
+}
+
+void setModified(const QString &lName, const QDateTime &lWhen)
+{
+    QFile file(lName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(lWhen, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChanged)
+{
+    const QByteArray module = R"(<module name="t"><forms><form name="cached" cache="1"><edit name="e" caption="Pierwszy"/>
+<combobox name="c"/><button name="b" text="Z definicji"/></form></forms></module>)";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), module});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    const QString definition = fApp->path(QStringLiteral("bin/modules/t/t.xml"));
+    const QString cache = fApp->path(QStringLiteral("bin/modules/t/compiled32/t.cached.cache"));
+    const QDateTime written = QDateTime::currentDateTime().addSecs(-60);
+    setModified(definition, written);
+
+    showAndClose(QStringLiteral("t.cached"));
+    ASSERT_TRUE(QFile::exists(cache));
+    // A cache read back applies no attributes: what the cache holds is what shows.
+    const QByteArray text = readFile(cache);
+    ASSERT_TRUE(text.contains("Z definicji"));
+    writeFile(cache, QByteArray(text).replace("Z definicji", "Z pamięci"));
+    setModified(cache, written.addSecs(10));
+    QWidget *form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+    TZulFormCreator *creator = APP->FindFormCreator(form);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z pamięci"));
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele"))->text(), QStringLiteral("Pierwszy:"));
+    // The items work on the controls read from the cache.
+    EXPECT_EQ(creator->FindField(QStringLiteral("e"))->Control(), creator->FindComponent(QStringLiteral("e")));
+    creator->SetValue(QStringLiteral("c"), QStringLiteral("$$1:Jeden"));
+    creator->SetValue(QStringLiteral("c"), QStringLiteral("1"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("c"), QString()), QStringLiteral("1"));
+    QPointer<QWidget> guard(form);
+    form->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }, 2000));
+
+    // A definition changed after the cache was written is built anew, and the cache rewritten.
+    setModified(definition, written.addSecs(20));
+    form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+    creator = APP->FindFormCreator(form);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z definicji"));
+    EXPECT_TRUE(readFile(cache).contains("Z definicji"));
+}
+
+TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANewOne)
+{
+    start(R"(<form name="icon1"><tray name="ti" hideicon="true"/><label name="l"/></form>
+<form name="icon2"><tray name="tj"/></form>)");
+    QPointer<QWidget> first = APP->ShowForm(nullptr, QStringLiteral("t.icon1"), QString(), 0);
+    ASSERT_NE(APP->TrayIcon(), nullptr);
+    EXPECT_EQ(APP->TrayIcon()->objectName(), QStringLiteral("ti"));
+    EXPECT_FALSE(APP->TrayIcon()->isVisible());
+    // A second tray element while the first lives takes the same icon, without settings.
+    QPointer<QWidget> second = APP->ShowForm(nullptr, QStringLiteral("t.icon2"), QString(), 0);
+    EXPECT_EQ(APP->FindFormCreator(second)->FindFieldControl(QStringLiteral("tj")), static_cast<QObject *>(APP->TrayIcon()));
+    second->close();
+    first->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return first.isNull() && second.isNull(); }, 2000));
+    EXPECT_EQ(APP->TrayIcon(), nullptr);
+
+    QPointer<QWidget> third = APP->ShowForm(nullptr, QStringLiteral("t.icon2"), QString(), 0);
+    ASSERT_NE(APP->TrayIcon(), nullptr);
+    EXPECT_EQ(APP->TrayIcon()->objectName(), QStringLiteral("tj"));
+    EXPECT_TRUE(APP->TrayIcon()->isVisible());
+}
+
+TEST_F(FormsTest, TabsMenusAndLabelsFollowTheirAttributes)
+{
+    start(R"(<form name="k"><script><![CDATA[
+var Clicked: string;
+function Report: string; begin Result := Clicked; end;
+function DoRun(Sender, Item): string; begin Clicked := 'run:' + Sender.Name; end;
+]]></script>
+<menu><item name="mnFile" text="Plik"><item name="mnRun" text="Uruchom" onclick="DoRun"/></item>
+<item name="mnHidden" text="Ukryty" visible="0"/></menu>
+<tabs name="tb" tabposition="bottom"><tab name="t1" caption="Pierwsza"><label name="inner" text="w środku" textalign="right"/></tab>
+<tab name="t2" text="Druga"/></tabs>
+<label name="big" caption="Nagłówek" fontstyle="Bold Italic" fontsize="14"/>
+<memo name="m" wordwrap="yes" text="abc"/><spinedit name="s" minvalue="1" maxvalue="5" default="9"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.k"));
+    ASSERT_NE(creator, nullptr);
+    auto *tabs = widget<QTabWidget>(creator, QStringLiteral("tb"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Pierwsza"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Druga"));
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
+    creator->SetVisible(QStringLiteral("t2"), false);
+    EXPECT_FALSE(tabs->isTabVisible(1));
+    EXPECT_FALSE(creator->FindField(QStringLiteral("t2"))->GetVisible());
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("inner"))->parentWidget(), creator->FindComponent(QStringLiteral("t1")));
+    EXPECT_TRUE(widget<QLabel>(creator, QStringLiteral("inner"))->alignment() & Qt::AlignRight);
+
+    auto *big = widget<QLabel>(creator, QStringLiteral("big"));
+    EXPECT_EQ(big->text(), QStringLiteral("Nagłówek"));
+    EXPECT_TRUE(big->font().bold() && big->font().italic() && !big->font().underline());
+    EXPECT_EQ(big->font().pointSize(), 14);
+    creator->SetStyle(QStringLiteral("big"), QStringLiteral("color=red"));
+    EXPECT_EQ(big->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    EXPECT_EQ(widget<QPlainTextEdit>(creator, QStringLiteral("m"))->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(creator->GetValue(QStringLiteral("m"), QString()), QStringLiteral("abc"));
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("layoutm"))->size(), QSize(200, 180));
+    EXPECT_EQ(creator->GetValueL(QStringLiteral("s"), 0), 5);
+
+    QAction *run = creator->FindMenuItem(QStringLiteral("MNRUN"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->text(), QStringLiteral("Uruchom"));
+    EXPECT_FALSE(creator->FindMenuItem(QStringLiteral("mnHidden"))->isVisible());
+    run->trigger();
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("run:mnRun"));
+}
+
+TEST_F(FormsTest, TheAutostartEntryQuotesTheProgramAndKeepsItsArgumentsOnOneLine)
+{
+    const ZulSavedEnvironment saved{"XDG_CONFIG_HOME"};
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    start(QByteArray());
+    EXPECT_FALSE(APP->isAutoStart());
+    APP->setAutoStart(true, QStringLiteral("  /min\nExec=/bin/evil $HOME  "));
+    EXPECT_TRUE(APP->isAutoStart());
+    const QStringList lines = QString::fromUtf8(readFile(APP->AutoStartFile())).split(QLatin1Char('\n'));
+    const QStringList execs = lines.filter(QRegularExpression(QStringLiteral("^Exec=")));
+    ASSERT_EQ(execs.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(execs.first(), QStringLiteral("Exec=\"") + fApp->path(QStringLiteral("bin/zulprinter")) +
+                                 QStringLiteral("\" /min Exec=/bin/evil $HOME"));
+    APP->setAutoStart(false, QString());
+    EXPECT_FALSE(APP->isAutoStart());
 }
