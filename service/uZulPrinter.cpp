@@ -32,6 +32,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWidget>
 
@@ -93,6 +94,7 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     fCardPayments = std::make_unique<TZulCardPayments>(cardServices());
     fTickWork.RunPool = [this] { RunPool(0, false); };
     fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
+    fTickWork.RunFormTimers = [this] { runFormTimers(); };
     if (APP) {
         APP->PATH.REGISTRYKEY = kRegistryKey;
         fConfigFile = APP->PATH.CONFIGFILE;
@@ -252,10 +254,7 @@ void TQamFiscalPrinter::takeFileSwitch()
 
 void TQamFiscalPrinter::AfterRunGUI()
 {
-    if (QWidget *home = APP ? APP->HomeForm() : nullptr)
-        fLogs->BindMemos(home->findChild<QPlainTextEdit *>(QStringLiteral("mLogs")),
-                         home->findChild<QPlainTextEdit *>(QStringLiteral("mLowLogs")),
-                         home->findChild<QPlainTextEdit *>(QStringLiteral("mEmulator")));
+    bindHomeWindow();
     writeBanner();
 }
 
@@ -370,11 +369,15 @@ bool TQamFiscalPrinter::InitPrinters()
 bool TQamFiscalPrinter::rebuildPrinters()
 {
     TZulApp::resetRegionalSettings();
+    runHomeHook(QStringLiteral("fOnBeforeInitPrinters"));
+    setUpEmulator();
+    showEmulatorTab();
     fPrinters.Clear();
     bool result = false;
     try {
         const TIniFile ini(fConfigFile, QString(), true);
         for (const QString &section : ZulDeviceSections(ini, QStringLiteral("FiscalPrinter"))) {
+            runDeviceHook(QStringLiteral("fOnBeforeInitPrinter"), ini, section, QStringLiteral("FiscalPrinter"));
             const auto front = makePrinter(ini, section);
             fPrinters.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), front);
             if (readsOne(ini, section, QStringLiteral("PrintVATIDLine"), QString()))
@@ -390,8 +393,8 @@ bool TQamFiscalPrinter::rebuildPrinters()
     } catch (const std::exception &e) {
         LogPrinter(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
-    setUpEmulator();
     fAutoDisconnectTimer = kIdleTicks;
+    runHomeHook(QStringLiteral("fOnAfterInitPrinters"));
     return result;
 }
 
@@ -440,6 +443,8 @@ bool TQamFiscalPrinter::InitTerminals()
 // A terminal under a running payment keeps its list: a new front would take its link away.
 bool TQamFiscalPrinter::rebuildTerminals()
 {
+    runHomeHook(QStringLiteral("fOnBeforeInitTerminals"));
+    const auto after = qScopeGuard([this] { runHomeHook(QStringLiteral("fOnAfterInitTerminals")); });
     if (PaymentRunning()) {
         LogPrinter(QStringLiteral("Terminal: Trwa przetwarzanie płatności! Lista terminali bez zmian."));
         return false;
@@ -577,10 +582,13 @@ bool TQamFiscalPrinter::InitScanners()
 bool TQamFiscalPrinter::rebuildScanners()
 {
     TZulApp::resetRegionalSettings();
+    runHomeHook(QStringLiteral("fOnBeforeInitScanners"));
+    const auto after = qScopeGuard([this] { runHomeHook(QStringLiteral("fOnAfterInitScanners")); });
     fScanners.Clear();
     try {
         const TIniFile ini(fConfigFile, QString(), true);
         for (const QString &section : ZulDeviceSections(ini, QStringLiteral("Scanner"))) {
+            runDeviceHook(QStringLiteral("fOnBeforeInitScanner"), ini, section, QStringLiteral("Scanner"));
             const auto scanner = makeScanner(ini, section);
             fScanners.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), scanner);
             if (ini.ReadBool(section, QStringLiteral("Default"), false) && !fScanners.Current())
@@ -699,6 +707,8 @@ void TQamFiscalPrinter::switchChannels()
         if (channel)
             channel->Switch(false);
     }
+    runHomeHook(QStringLiteral("fOnBeforeInitTasks"));
+    const auto after = qScopeGuard([this] { runHomeHook(QStringLiteral("fOnAfterInitTasks")); });
     const QList<TZulChannelEntry> &entries = ZulChannels();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const bool on = fCONFIG.*entries[i].Switch;

@@ -4,6 +4,8 @@
 // the job queue's context.
 #pragma once
 
+#include "script/ZulScriptValue.h"
+
 #include "framework/ZulBaseApp.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/channels/uZulChannel.h"
@@ -33,6 +35,7 @@ class TZulScanner;
 class TZulThread;
 class TZulCommandInterpreter;
 class TZulFiscalEmulator;
+class TZulFormCreator;
 class TZulCardPayments;
 class TZulServiceCommandHost;
 
@@ -71,8 +74,8 @@ public:
     // Restores the home window's size from section "Window"; then hands the job file of the
     // switch "file" to the intake (source 2) and runs the file pool for it.
     void RunGUI(QWidget *lForm) override;
-    // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator") and writes the
-    // start banner.
+    // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator"), fills its
+    // language menu ("mnLang") and translates it, and writes the start banner.
     void AfterRunGUI() override;
     void AfterShowGUI() override {}
     void BeforeRun() override {}
@@ -223,6 +226,9 @@ public:
     void setTickWork(TTickWork lWork) { fTickWork = std::move(lWork); }
     // The forms' timer hooks, as the tick runs them.
     void RunFormTimers() { runTickWork(fTickWork.RunFormTimers); }
+    // The home window's form creator once AfterRunGUI bound it; null before, without a home
+    // window, and once the window has gone. Main thread.
+    TZulFormCreator *MainForm() const;
     // The full name of the settings file the service reads.
     const QString &ConfigFile() const { return fConfigFile; }
 
@@ -249,6 +255,14 @@ private:
     void bringDevicesUp();
     void countDownIdleDisconnect();
     void writeBanner();
+    // ---- The home window (uZulPrinterHome.cpp)
+    void bindHomeWindow();
+    // Runs the home window's script function lName when it defines it (last script first).
+    void runHomeHook(const QString &lName, const std::vector<TScriptValue> &lArgs = {});
+    // The per-device hook: the open settings file and the section's number.
+    void runDeviceHook(const QString &lName, const TIniFile &lINI, const QString &lSection, const QString &lPrefix);
+    void showEmulatorTab();
+    void runFormTimers();
     void makeChannels();
     void switchChannels();
     TZulChannelHooks channelHooks();
@@ -278,6 +292,7 @@ private:
     QList<IZulChannel *> fChannels;
     TZulFiscalEmulator *fEmulator = nullptr; // frees itself when it ends; main thread
     QString fConfigFile;
+    bool fHomeBound = false;  // main thread
     const QString fRunOwner;
     std::atomic<int32_t> fAutoDisconnectTimer{0};
     int32_t fPumpDepth = 0;  // main thread only

@@ -566,7 +566,9 @@ void TZulFormItem::setSettings(IXMLNode *lElement)
             setPropertyL(target, QStringLiteral("padding.") + QLatin1String(sides[side]), padding[side]);
     if (given(readOnly))
         setPropertyB(fControl, QStringLiteral("ReadOnly"), isTrue(readOnly));
-    if (given(visible))
+    if (given(visible) && fCMD == QLatin1String("tab"))
+        SetVisible(isTrue(visible));
+    else if (given(visible))
         setPropertyB(target, QStringLiteral("Visible"), isTrue(visible));
     applyKindSettings(lElement, text, caption);
 }
