@@ -829,6 +829,7 @@ TZulApp::~TZulApp()
         }
     }
     destroyForms();
+    delete fWaitForm.data();
     TZulPascal::FreeRemaining();
     fLang.reset();
     fCMDLines.reset();

@@ -2,6 +2,8 @@
 // by the real interpreter, offscreen with the fixed test font.
 #include "framework/forms/ZulForms.h"
 
+#include "framework/forms/ZulFormWait.h"
+
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
 #include "framework/script/ZulPascal.h"
@@ -12,6 +14,7 @@
 #include <QDateTime>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QComboBox>
@@ -547,4 +550,29 @@ TEST_F(FormsTest, TheAutostartEntryQuotesTheProgramAndKeepsItsArgumentsOnOneLine
                                  QStringLiteral("\" /min Exec=/bin/evil $HOME"));
     APP->setAutoStart(false, QString());
     EXPECT_FALSE(APP->isAutoStart());
+}
+
+TEST_F(FormsTest, TheWaitWindowIsMadeOnceFromTheRegisteredClassAndStaysForTheNextShow)
+{
+    start(QByteArray());
+    APP->ShowWait(nullptr, QString());
+    EXPECT_EQ(APP->WaitForm(), nullptr) << "nothing without a registered class";
+    int made = 0;
+    TZulApp::RegisterWaitForm([&made] {
+        ++made;
+        return new TfWait;
+    });
+    const auto unregister = qScopeGuard([] { TZulApp::RegisterWaitForm({}); });
+    APP->ShowWait(nullptr, QString());
+    auto *wait = dynamic_cast<TfWait *>(APP->WaitForm());
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_EQ(wait->windowTitle(), QStringLiteral("Proszę czekać"));
+    EXPECT_EQ(wait->size(), QSize(444, 92));
+    EXPECT_EQ(wait->lMessage->text(), QStringLiteral("Proszę czekać..."));
+    APP->HideWait();
+    EXPECT_FALSE(wait->isVisible());
+    APP->ShowWait(nullptr, QString());
+    EXPECT_EQ(APP->WaitForm(), wait);
+    EXPECT_EQ(made, 1);
 }
