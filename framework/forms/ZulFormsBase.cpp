@@ -102,7 +102,7 @@ QString Name(TZulAlign lAlign)
 
 void Set(QWidget *lControl, TZulAlign lAlign)
 {
-    if (!lControl)
+    if (!lControl || (lAlign == Of(lControl) && lAlign == TZulAlign::alNone))
         return;
     lControl->setProperty(kAlignProp, int(lAlign));
     lControl->installEventFilter(&TZulAligner::Instance());
@@ -118,13 +118,19 @@ TZulAlign Of(const QWidget *lControl)
     return value.isValid() ? TZulAlign(value.toInt()) : TZulAlign::alNone;
 }
 
+// Arranges lControl's container again when lControl is aligned in it.
+void rearrange(QWidget *lControl)
+{
+    if (Of(lControl) != TZulAlign::alNone && lControl->parentWidget())
+        Arrange(lControl->parentWidget());
+}
+
 void SetMargins(QWidget *lControl, const QMargins &lMargins)
 {
-    if (!lControl)
+    if (!lControl || Margins(lControl) == lMargins)
         return;
     lControl->setProperty(kMarginsProp, QVariant::fromValue(lMargins));
-    if (lControl->parentWidget())
-        Arrange(lControl->parentWidget());
+    rearrange(lControl);
 }
 
 QMargins Margins(const QWidget *lControl)
@@ -135,11 +141,10 @@ QMargins Margins(const QWidget *lControl)
 
 void SetAlignWithMargins(QWidget *lControl, bool lOn)
 {
-    if (!lControl)
+    if (!lControl || AlignWithMargins(lControl) == lOn)
         return;
     lControl->setProperty(kWithMarginsProp, lOn);
-    if (lControl->parentWidget())
-        Arrange(lControl->parentWidget());
+    rearrange(lControl);
 }
 
 bool AlignWithMargins(const QWidget *lControl)
@@ -149,7 +154,7 @@ bool AlignWithMargins(const QWidget *lControl)
 
 void SetPadding(QWidget *lContainer, const QMargins &lPadding)
 {
-    if (!lContainer)
+    if (!lContainer || Padding(lContainer) == lPadding)
         return;
     lContainer->setProperty(kPaddingProp, QVariant::fromValue(lPadding));
     Arrange(lContainer);
@@ -516,6 +521,14 @@ const QHash<QString, TPropDef> &propertyTable()
     return table;
 }
 
+// Sets the property unless it already holds the value: setting a font or a wrap mode again
+// is not free, and a window read from its cache sets every property it keeps.
+void assign(const TPropDef &lProp, QObject *lControl, const QVariant &lValue)
+{
+    if (lProp.get(lControl) != lValue)
+        lProp.set(lControl, lValue);
+}
+
 const TPropDef *findProperty(QObject *lControl, const QString &lName)
 {
     if (!lControl)
@@ -569,13 +582,13 @@ bool TZulFormItemBase::isProperty(QObject *lControl, const QString &lName)
 void TZulFormItemBase::setPropertyL(QObject *lControl, const QString &lName, int32_t lValue)
 {
     if (const TPropDef *prop = findProperty(lControl, lName))
-        prop->set(lControl, prop->kind == TPropKind::Bool ? QVariant(lValue != 0) : QVariant(lValue));
+        assign(*prop, lControl, prop->kind == TPropKind::Bool ? QVariant(lValue != 0) : QVariant(lValue));
 }
 
 void TZulFormItemBase::setPropertyD(QObject *lControl, const QString &lName, double lValue)
 {
     if (const TPropDef *prop = findProperty(lControl, lName))
-        prop->set(lControl, prop->kind == TPropKind::Int ? QVariant(qRound(lValue)) : QVariant(lValue));
+        assign(*prop, lControl, prop->kind == TPropKind::Int ? QVariant(qRound(lValue)) : QVariant(lValue));
 }
 
 void TZulFormItemBase::setPropertyF(QObject *lControl, const QString &lName, float lValue)
@@ -586,7 +599,7 @@ void TZulFormItemBase::setPropertyF(QObject *lControl, const QString &lName, flo
 void TZulFormItemBase::setPropertyB(QObject *lControl, const QString &lName, bool lValue)
 {
     if (const TPropDef *prop = findProperty(lControl, lName); prop && prop->kind == TPropKind::Bool)
-        prop->set(lControl, lValue);
+        assign(*prop, lControl, lValue);
 }
 
 void TZulFormItemBase::setPropertyS(QObject *lControl, const QString &lName, const QString &lValue)
@@ -597,22 +610,22 @@ void TZulFormItemBase::setPropertyS(QObject *lControl, const QString &lName, con
     switch (prop->kind) {
     case TPropKind::Bool:
         if (lValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            prop->set(lControl, true);
+            assign(*prop, lControl, true);
         else if (lValue.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            prop->set(lControl, false);
+            assign(*prop, lControl, false);
         break;
     case TPropKind::Align:
         if (TZulAlign align; ZulAlign::FromName(lValue.trimmed(), align))
-            prop->set(lControl, int(align));
+            assign(*prop, lControl, int(align));
         break;
     case TPropKind::Int:
-        prop->set(lControl, toInteger(lValue));
+        assign(*prop, lControl, toInteger(lValue));
         break;
     case TPropKind::Float:
-        prop->set(lControl, toNumber(lValue));
+        assign(*prop, lControl, toNumber(lValue));
         break;
     case TPropKind::Text:
-        prop->set(lControl, lValue);
+        assign(*prop, lControl, lValue);
         break;
     }
 }
