@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
@@ -49,25 +50,32 @@ public:
     bool eventFilter(QObject *lWatched, QEvent *lEvent) override
     {
         auto *widget = qobject_cast<QWidget *>(lWatched);
-        if (!widget || fArranging)
+        if (!widget)
             return false;
         switch (lEvent->type()) {
         case QEvent::Resize:
             ZulAlign::Arrange(widget);
-            if (ZulAlign::Of(widget) != TZulAlign::alNone && widget->parentWidget())
-                ZulAlign::Arrange(widget->parentWidget());
+            if (ZulAlign::Of(widget) != TZulAlign::alNone)
+                arrangeParent(widget);
             break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
-            if (widget->parentWidget())
-                ZulAlign::Arrange(widget->parentWidget());
+            arrangeParent(widget);
             break;
         default:
             break;
         }
         return false;
     }
-    bool fArranging = false;
+    // The containers being arranged now: a child they resize does not arrange them again.
+    QSet<QWidget *> fArranging;
+
+private:
+    void arrangeParent(QWidget *lWidget)
+    {
+        if (QWidget *parent = lWidget->parentWidget(); parent && !fArranging.contains(parent))
+            ZulAlign::Arrange(parent);
+    }
 };
 
 const struct
@@ -179,8 +187,9 @@ void Arrange(QWidget *lContainer)
     if (aligned.isEmpty())
         return;
     TZulAligner &aligner = TZulAligner::Instance();
-    const bool wasArranging = aligner.fArranging;
-    aligner.fArranging = true;
+    if (aligner.fArranging.contains(lContainer))
+        return;
+    aligner.fArranging.insert(lContainer);
     QRect area = lContainer->contentsRect().marginsRemoved(Padding(lContainer));
     for (TZulAlign pass : {TZulAlign::alTop, TZulAlign::alBottom, TZulAlign::alLeft, TZulAlign::alRight,
                            TZulAlign::alClient})
@@ -214,7 +223,7 @@ void Arrange(QWidget *lContainer)
                 break;
             }
         }
-    aligner.fArranging = wasArranging;
+    aligner.fArranging.remove(lContainer);
 }
 
 } // namespace ZulAlign

@@ -817,6 +817,11 @@ void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
         item->setEnabled(child->getAttr(QStringLiteral("enabled"), true));
         loadMenu(child, item);
     }
+    // The bar takes the height its items need, above the item panel.
+    if (mainMenu && mainMenu->height() != mainMenu->sizeHint().height()) {
+        mainMenu->resize(mainMenu->width(), mainMenu->sizeHint().height());
+        ZulAlign::Arrange(mainMenu->parentWidget());
+    }
 }
 
 void TZulFormItem::setList(const QString &lValue)
