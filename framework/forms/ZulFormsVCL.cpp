@@ -447,8 +447,12 @@ void TZulFormItem::makeControl(QWidget *lParent)
     fControl = control;
     connectEvents();
     bindControl(control, fE);
-    if (auto *html = qobject_cast<QTextBrowser *>(control))
+    if (auto *html = qobject_cast<QTextBrowser *>(control)) {
+        // The panel's page is its element's text, also after the window is cleared.
+        if (fDefault == kZulEmpty)
+            fDefault = fE->getText();
         html->setHtml(fE->getText());
+    }
     loadPicture();
 }
 
@@ -884,6 +888,8 @@ void TZulFormItem::SetValue(const QString &lValue)
         label->setText(lValue);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && fCMD == QLatin1String("advmemo")) {
         memo->setPlainText(lValue);
+    } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
+        html->setHtml(lValue);
     } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
         check->setChecked(isTrue(lValue));
     } else if (isChoiceList(control)) {
