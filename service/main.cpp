@@ -3,6 +3,7 @@
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormWait.h"
+#include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulRuntimeFolder.h"
 #include "service/uZulPrinter.h"
 
@@ -64,6 +65,8 @@ int main(int argc, char *argv[])
     // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
     // one and warn.
     ZulUseRuntimeFolder();
+    // Each connection of the command servers holds a descriptor.
+    ZulRaiseOpenFileLimit();
     QApplication qtApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zulPrinter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZUL_VERSION));
