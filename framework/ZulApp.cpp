@@ -4,6 +4,7 @@
 #include "framework/ZulFiles.h"
 #include "core/ZulFormatSettings.h"
 #include "framework/ZulLang.h"
+#include "framework/forms/ZulForms.h"
 #include "platform/ZulNamedMutex.h"
 #include "framework/script/ZulPascal.h"
 #include "core/ZulPromptLine.h"
@@ -140,6 +141,7 @@ TZulApp::TZulApp(const TZulAppClass &lMainAppClass, const QString &lProgramFile,
 
 void TZulApp::start(const QString &lProgramFile, const QStringList &lArguments)
 {
+    fProgramFile = QFileInfo(lProgramFile).absoluteFilePath();
     if (!loadPaths(lProgramFile))
         return;
     createTranslation();
@@ -348,10 +350,25 @@ bool TZulApp::RunGUI(QWidget *lForm)
 
 void TZulApp::CreateMainForm(QWidget *lForm)
 {
-    if (!fPreloader || !fPreloader->Forms().find(QStringLiteral("@Main")))
+    TZulFormInfo *info = fPreloader ? fPreloader->Forms().find(QStringLiteral("@Main")) : nullptr;
+    if (!info)
         return;
     fHomeForm = lForm;
     lForm->setWindowTitle(INFO.NAME + QStringLiteral(" v") + INFO.VERSION);
+    if (!info->InheritedForm.isEmpty()) {
+        TZulFormInfo *base = info->InheritedForm.compare(info->Name, Qt::CaseInsensitive) == 0
+                                 ? fPreloader->Forms().findPriority(info->InheritedForm, info->Priority)
+                                 : fPreloader->Forms().find(info->InheritedForm);
+        if (base)
+            TZulFormItemBase::setFormProperties(lForm, base->E);
+    }
+    TZulFormItemBase::setFormProperties(lForm, info->E);
+    try {
+        CreateOrReuseForm(nullptr, info, false, fMainApp ? fMainApp->DB() : nullptr, nullptr, nullptr, 0, lForm, false,
+                          QString());
+    } catch (const std::exception &e) {
+        qCWarning(lcZulApp, "The home window could not be built: %s", e.what());
+    }
     fTimer->start();
 }
 
@@ -811,6 +828,8 @@ TZulApp::~TZulApp()
             qCWarning(lcZulApp, "The application object failed to end: %s", e.what());
         }
     }
+    destroyForms();
+    delete fWaitForm.data();
     TZulPascal::FreeRemaining();
     fLang.reset();
     fCMDLines.reset();

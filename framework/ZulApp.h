@@ -21,8 +21,14 @@
 #include <functional>
 #include <memory>
 
+class IXMLNode;
+class QSystemTrayIcon;
+class TIniFile;
+class TQamDatabase;
 class TZulFiles;
+class TZulFormCreator;
 class TZulLang;
+struct TZulFormInfo;
 class TZulPromptLine;
 class ZulNamedMutex;
 
@@ -249,6 +255,95 @@ public:
     // message box is owned by the innermost one and waited for.
     TZulList<QWidget> ModalForms{false};
 
+    // ---- Windows from form definitions (main thread; a call from another thread is carried
+    // out on the main thread and waited for)
+    // The form creators of open windows, by definition name; the list does not own them: a
+    // creator goes with its window (FormDestroyed), the rest when this object goes.
+    TZulList<TZulFormCreator> Forms{false};
+    // Opens the window of the definition lFormName: a script interpreter as Sender lends
+    // its page, window (as parent) and database. lShowModal 0 shows it and returns; another
+    // value waits until it closes (a window that does not buffer is then freed and null
+    // answered). An unknown name shows "Nie odnaleziono formularza o identyfikatorze: NAME"
+    // and answers null. lDefault: "name=value;..." for the items.
+    QWidget *ShowForm(TObject *Sender, const QString &lFormName, const QString &lDefault, int32_t lShowModal);
+    QWidget *ShowFormByName(TObject *Sender, const QString &lFormName, TQamDatabase *lDB, TObject *lPage,
+                            QWidget *lParent, int32_t lShowModal, const QString &lDefault);
+    // Reuses a hidden buffered window of the same definition and page (cleared, then given
+    // lDefault), else builds one (on its inherited definition first when it names one);
+    // with lShow shows it. lAsBase builds an inherited base: no events, not cleared, not
+    // shown. lForm: the window to fill (the home window). Throws what building throws.
+    QWidget *CreateOrReuseForm(TObject *Sender, TZulFormInfo *lFormInfo, bool lAsBase, TQamDatabase *lDB,
+                               TObject *lPage, QWidget *lParent, int32_t lShowModal, QWidget *lForm, bool lShow,
+                               const QString &lDefault);
+    // The creator of the window lForm; null when none.
+    TZulFormCreator *FindFormCreator(const QWidget *lForm) const;
+    // Called by a creator whose window is being destroyed: the creator leaves Forms and is freed.
+    void FormDestroyed(TZulFormCreator *lCreator);
+    // The application's one tray icon, set by the first "tray" item; null when none or
+    // once the window that made it is gone.
+    QSystemTrayIcon *TrayIcon() const;
+    void setTrayIcon(QSystemTrayIcon *lTrayIcon);
+
+    // ---- The wait window
+    using TZulWaitFormClass = std::function<QWidget *()>;
+    // The maker of the wait window ShowWait shows.
+    static void RegisterWaitForm(TZulWaitFormClass lFormClass);
+    // Shows the wait window, made by the registered maker on the first call; nothing
+    // without one. The arguments are not used.
+    void ShowWait(TObject *Sender, const QString &lMessage);
+    // Hides the wait window; it stays for the next ShowWait.
+    void HideWait();
+    QWidget *WaitForm() const { return fWaitForm; }
+
+    // ---- Platform conditions and queries
+    // The element's conditions "ifwindows", "iflinux", "ifmacos", "ifios", "ifandroid",
+    // "ifmobile", "ifdebug", "ifdeveloper" all hold: an empty or missing one holds, "true",
+    // "1" or "yes" (any case) hold when the platform query is true, any other text when it
+    // is false. lDB is not used.
+    bool testXMLNode(IXMLNode *E, TQamDatabase *lDB) const;
+    // Definitions written for installations rely on these answers: "Windows", "32bit".
+    static QString getPlatform() { return QStringLiteral("Windows"); }
+    static QString getPlatformBit() { return QStringLiteral("32bit"); }
+    static bool isWindows() { return true; }
+    static bool is32bit() { return true; }
+    static bool isVCL() { return true; }
+    static bool isMacOS() { return false; }
+    static bool isLinux() { return false; }
+    static bool isAndroid() { return false; }
+    static bool isIOS() { return false; }
+    static bool isMobile() { return false; }
+    static bool is64bit() { return false; }
+    static bool isFMX() { return false; }
+    static bool isDEBUG() { return false; }
+    static bool isARM() { return false; }
+
+    // ---- Start with the desktop session
+    // The desktop's autostart entry of the program (~/.config/autostart/NAME.desktop) exists.
+    bool isAutoStart() const;
+    // lStatus true writes the entry: the program file quoted, then a space and lParams
+    // trimmed (line breaks become spaces, so nothing can follow on another line); false
+    // removes it. Nothing when the autostart folder cannot be made.
+    void setAutoStart(bool lStatus, const QString &lParams);
+    // The autostart entry's file name.
+    QString AutoStartFile() const;
+
+    // ---- Utilities
+    // Processes waiting window events; only on the main thread.
+    static void ProcessMessages();
+    // SkinName := lSkinName; applies the Fusion style with the skin's style sheet (an error
+    // box for an unknown skin name).
+    void setSkin(const QString &lSkinName);
+    // Console output and input: nothing in the windowed program.
+    void Writeln(const QString &) {}
+    void Write(const QString &) {}
+    QString ReadLn() { return {}; }
+    void Logs(const QString &lText) { Writeln(lText); }
+    // A fixed two-character text.
+    static QString getUniqueComputerHash() { return QStringLiteral("Q7"); }
+    // The INI store lFileName, encrypted with the program's built-in password; the caller
+    // frees it.
+    TIniFile *OpenSecuredIniFile(const QString &lFileName);
+
 private:
     void start(const QString &lProgramFile, const QStringList &lArguments);
     [[nodiscard]] bool loadPaths(const QString &lProgramFile);
@@ -274,6 +369,7 @@ private:
     std::unique_ptr<TZulBaseApp> fMainApp;
     std::unique_ptr<ZulNamedMutex> fInstanceMutex;
     TXMLBuffers::Document fXMLHomeFile;
+    QString fProgramFile;
     QString fStartFile;
     QString fSkinName;
     QPointer<QWidget> fHomeForm;
@@ -282,6 +378,14 @@ private:
     bool fDeveloper = false;
     bool fInitialized = false;
     bool fOldSkin = false;
+
+    // ---- Windows
+    void destroyForms();
+    QWidget *showBuilt(TZulFormCreator *lCreator, QWidget *lForm, int32_t lShowModal);
+    TZulFormCreator *buildInherited(TObject *Sender, TZulFormInfo *lFormInfo, TQamDatabase *lDB, TObject *lPage,
+                                    QWidget *lParent, int32_t lShowModal, QWidget *lForm, const QString &lDefault);
+    QPointer<QObject> fTrayIcon;
+    QPointer<QWidget> fWaitForm;
 
     // ---- Timer and alerts
     std::unique_ptr<QTimer> createTimer();

@@ -2,6 +2,7 @@
 // window and runs the message loop until the home window closes or the process is told to
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "framework/ZulApp.h"
+#include "framework/forms/ZulFormWait.h"
 #include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulRuntimeFolder.h"
 #include "platform/ZulThreadStack.h"
@@ -88,10 +89,13 @@ int main(int argc, char *argv[])
     // The home window outlives the application base object, which may still reach it
     // while it goes down.
     std::unique_ptr<TfHome> home;
+    TZulApp::RegisterWaitForm([] { return new TfWait; });
     auto app = std::make_unique<TZulApp>(ZulAppClassOf<TQamFiscalPrinter>());
     if (!app->Initialized())
         return app->ExitCode();
 
+    if (!app->OldSkin())
+        app->setSkin(app->SkinName().isEmpty() ? QStringLiteral("Aqua Light Slate") : app->SkinName());
     home = std::make_unique<TfHome>();
     app->RunGUI(home.get());
     home->show();

@@ -33,6 +33,7 @@
 #include <QMetaObject>
 #include <QWidget>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -95,6 +96,7 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     fCardPayments = std::make_unique<TZulCardPayments>(cardServices());
     fTickWork.RunPool = [this] { RunPool(0, false); };
     fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
+    fTickWork.RunFormTimers = [this] { runFormTimers(); };
     if (APP) {
         APP->PATH.REGISTRYKEY = kRegistryKey;
         fConfigFile = APP->PATH.CONFIGFILE;
@@ -282,10 +284,7 @@ void TQamFiscalPrinter::takeFileSwitch()
 
 void TQamFiscalPrinter::AfterRunGUI()
 {
-    if (QWidget *home = APP ? APP->HomeForm() : nullptr)
-        fLogs->BindMemos(home->findChild<QPlainTextEdit *>(QStringLiteral("mLogs")),
-                         home->findChild<QPlainTextEdit *>(QStringLiteral("mLowLogs")),
-                         home->findChild<QPlainTextEdit *>(QStringLiteral("mEmulator")));
+    bindHomeWindow();
     writeBanner();
     // The settings are read: nothing is gained by waiting for the tick.
     QTimer::singleShot(0, fStartContext.get(), [this] { bringDevicesUp(); });
@@ -404,11 +403,15 @@ bool TQamFiscalPrinter::InitPrinters()
 bool TQamFiscalPrinter::rebuildPrinters()
 {
     TZulApp::resetRegionalSettings();
+    runHomeHook(QStringLiteral("fOnBeforeInitPrinters"));
+    setUpEmulator();
+    showEmulatorTab();
     fPrinters.Clear();
     bool result = false;
     try {
         const TIniFile ini(fConfigFile, QString(), true);
         for (const QString &section : ZulDeviceSections(ini, QStringLiteral("FiscalPrinter"))) {
+            runDeviceHook(QStringLiteral("fOnBeforeInitPrinter"), ini, section, QStringLiteral("FiscalPrinter"));
             const auto front = makePrinter(ini, section);
             fPrinters.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), front);
             if (readsOne(ini, section, QStringLiteral("PrintVATIDLine"), QString()))
@@ -424,8 +427,8 @@ bool TQamFiscalPrinter::rebuildPrinters()
     } catch (const std::exception &e) {
         LogPrinter(QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
     }
-    setUpEmulator();
     fAutoDisconnectTimer = kIdleTicks;
+    runHomeHook(QStringLiteral("fOnAfterInitPrinters"));
     return result;
 }
 
@@ -474,6 +477,8 @@ bool TQamFiscalPrinter::InitTerminals()
 // A terminal under a running payment keeps its list: a new front would take its link away.
 bool TQamFiscalPrinter::rebuildTerminals()
 {
+    runHomeHook(QStringLiteral("fOnBeforeInitTerminals"));
+    const auto after = qScopeGuard([this] { runHomeHook(QStringLiteral("fOnAfterInitTerminals")); });
     if (PaymentRunning()) {
         LogPrinter(QStringLiteral("Terminal: Trwa przetwarzanie płatności! Lista terminali bez zmian."));
         return false;
@@ -611,10 +616,13 @@ bool TQamFiscalPrinter::InitScanners()
 bool TQamFiscalPrinter::rebuildScanners()
 {
     TZulApp::resetRegionalSettings();
+    runHomeHook(QStringLiteral("fOnBeforeInitScanners"));
+    const auto after = qScopeGuard([this] { runHomeHook(QStringLiteral("fOnAfterInitScanners")); });
     fScanners.Clear();
     try {
         const TIniFile ini(fConfigFile, QString(), true);
         for (const QString &section : ZulDeviceSections(ini, QStringLiteral("Scanner"))) {
+            runDeviceHook(QStringLiteral("fOnBeforeInitScanner"), ini, section, QStringLiteral("Scanner"));
             const auto scanner = makeScanner(ini, section);
             fScanners.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), scanner);
             if (ini.ReadBool(section, QStringLiteral("Default"), false) && !fScanners.Current())
@@ -742,6 +750,8 @@ void TQamFiscalPrinter::switchChannels()
         if (channel)
             channel->Switch(false);
     }
+    runHomeHook(QStringLiteral("fOnBeforeInitTasks"));
+    const auto after = qScopeGuard([this] { runHomeHook(QStringLiteral("fOnAfterInitTasks")); });
     const QList<TZulChannelEntry> &entries = ZulChannels();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const bool on = fCONFIG.*entries[i].Switch;

@@ -4,6 +4,8 @@
 // the job queue's context.
 #pragma once
 
+#include "script/ZulScriptValue.h"
+
 #include "framework/ZulBaseApp.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/channels/uZulChannel.h"
@@ -34,6 +36,7 @@ class TZulScanner;
 class TZulThread;
 class TZulCommandInterpreter;
 class TZulFiscalEmulator;
+class TZulFormCreator;
 class TZulCardPayments;
 class TZulServiceCommandHost;
 
@@ -72,8 +75,9 @@ public:
     // Restores the home window's size from section "Window"; then hands the job file of the
     // switch "file" to the intake (source 2) and runs the file pool for it.
     void RunGUI(QWidget *lForm) override;
-    // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator"), writes the
-    // start banner and brings the devices and channels up as soon as the message loop runs.
+    // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator"), fills its
+    // language menu ("mnLang") and translates it, writes the start banner and brings the
+    // devices and channels up as soon as the message loop runs.
     void AfterRunGUI() override;
     void AfterShowGUI() override {}
     void BeforeRun() override {}
@@ -226,6 +230,9 @@ public:
     void setTickWork(TTickWork lWork) { fTickWork = std::move(lWork); }
     // The forms' timer hooks, as the tick runs them.
     void RunFormTimers() { runTickWork(fTickWork.RunFormTimers); }
+    // The home window's form creator once AfterRunGUI bound it; null before, without a home
+    // window, and once the window has gone. Main thread.
+    TZulFormCreator *MainForm() const;
     // The full name of the settings file the service reads.
     const QString &ConfigFile() const { return fConfigFile; }
 
@@ -253,6 +260,14 @@ private:
     void bringDevicesUp();
     void countDownIdleDisconnect();
     void writeBanner();
+    // ---- The home window (uZulPrinterHome.cpp)
+    void bindHomeWindow();
+    // Runs the home window's script function lName when it defines it (last script first).
+    void runHomeHook(const QString &lName, const std::vector<TScriptValue> &lArgs = {});
+    // The per-device hook: the open settings file and the section's number.
+    void runDeviceHook(const QString &lName, const TIniFile &lINI, const QString &lSection, const QString &lPrefix);
+    void showEmulatorTab();
+    void runFormTimers();
     void makeChannels();
     void switchChannels();
     TZulChannelHooks channelHooks();
@@ -283,6 +298,7 @@ private:
     QList<IZulChannel *> fChannels;
     TZulFiscalEmulator *fEmulator = nullptr; // frees itself when it ends; main thread
     QString fConfigFile;
+    bool fHomeBound = false;  // main thread
     const QString fRunOwner;
     std::atomic<int32_t> fAutoDisconnectTimer{0};
     int32_t fPumpDepth = 0;  // main thread only

@@ -6,6 +6,8 @@
 #include "core/ZulIniFiles.h"
 #include "devices/gprinter/uGPrinter.h"
 
+#include <QScopeGuard>
+
 #include <exception>
 
 bool TQamFiscalPrinter::InitGPrinters()
@@ -18,10 +20,14 @@ bool TQamFiscalPrinter::InitGPrinters()
 // A page printer a document still holds lives on until that document ends.
 bool TQamFiscalPrinter::rebuildGPrinters()
 {
+    TZulApp::resetRegionalSettings();
+    runHomeHook(QStringLiteral("fOnBeforeInitGPrinters"));
+    const auto after = qScopeGuard([this] { runHomeHook(QStringLiteral("fOnAfterInitGPrinters")); });
     fGPrinters.Clear();
     try {
         const TIniFile ini(fConfigFile, QString(), true);
         for (const QString &section : ZulDeviceSections(ini, QStringLiteral("GPrinter"))) {
+            runDeviceHook(QStringLiteral("fOnBeforeInitGPrinter"), ini, section, QStringLiteral("GPrinter"));
             const auto printer = makeGPrinter(ini, section);
             fGPrinters.Add(ini.ReadString(section, QStringLiteral("Name"), QString()), printer);
             if (ini.ReadBool(section, QStringLiteral("Default"), false) && !fGPrinters.Current())

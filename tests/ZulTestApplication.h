@@ -6,6 +6,7 @@
 #include "platform/ZulRuntimeFolder.h"
 
 #include <QApplication>
+#include <QFont>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@ public:
         // Qt looks the runtime folder up while it starts: choose it first, quietly.
         ZulUseRuntimeFolder();
         fApp = std::make_unique<QApplication>(fArgc, fArgv);
+        // Windows lay out the same on every machine: one fixed font (fonts-dejavu-core).
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     }
     void TearDown() override { fApp.reset(); }
 

@@ -1,6 +1,7 @@
 #include "framework/script/ZulPascalSurface.h"
 
 #include "framework/ZulApp.h"
+#include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
@@ -18,13 +19,22 @@ TScriptValue objectOr(const TZulPascal &lPascal, T *lObject)
     return lObject ? TScriptValue::object(lObject, ZulScriptClassOf<T>) : nullObject(lPascal);
 }
 
-// The owner given to the interpreter: the application base object or an application object;
-// anything else (a form creator) is not offered yet.
+// The owner given to the interpreter: a window's form creator, the application base object
+// or an application object.
 TScriptValue homeObject(const TZulPascal &lPascal)
 {
+    if (auto *creator = dynamic_cast<TZulFormCreator *>(lPascal.FormCreator()))
+        return objectOr(lPascal, creator);
     if (auto *app = dynamic_cast<TZulApp *>(lPascal.FormCreator()))
         return objectOr(lPascal, app);
     return objectOr(lPascal, dynamic_cast<TZulBaseApp *>(lPascal.FormCreator()));
+}
+
+// The window of the interpreter's form creator.
+TScriptValue formObject(const TZulPascal &lPascal)
+{
+    auto *creator = dynamic_cast<TZulFormCreator *>(lPascal.FormCreator());
+    return objectOr(lPascal, creator ? creator->Form() : nullptr);
 }
 
 void setConstants(TScriptLibrary &lib, std::initializer_list<std::pair<const char *, TScriptValue>> lValues)
@@ -49,6 +59,7 @@ std::shared_ptr<const TScriptLibrary> buildClasses()
 {
     auto lib = std::make_shared<TScriptLibrary>();
     ZulPascalSurfaceCore(*lib);
+    ZulPascalSurfaceForms(*lib);
     ZulPascalSurfaceDatabase(*lib);
     ZulPascalSurfaceXML(*lib);
     ZulPascalSurfaceRegistry(*lib);
@@ -79,7 +90,7 @@ void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn)
     lOwn.setObject(QStringLiteral("SSP"), nullObject(lPascal));
     lOwn.setObject(QStringLiteral("Home"), homeObject(lPascal));
     lOwn.setObject(QStringLiteral("Page"), nullObject(lPascal));
-    lOwn.setObject(QStringLiteral("Form"), nullObject(lPascal));
+    lOwn.setObject(QStringLiteral("Form"), formObject(lPascal));
     SetDB(lPascal, lOwn, lPascal.DB());
     lOwn.setObject(QStringLiteral("Main"), objectOr(lPascal, APP ? APP->MainApp() : nullptr));
 }

@@ -1,6 +1,7 @@
 // The parts of the script surface, one per area; ZulPascalSurface puts them together.
 #pragma once
 
+class TScriptClass;
 class TScriptLibrary;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
@@ -20,3 +21,8 @@ void ZulPascalSurfaceRegistry(TScriptLibrary &lib);
 void ZulPascalSurfaceProcess(TScriptLibrary &lib);
 // SetRootKey.
 void ZulPascalSurfaceSetRootKey(TScriptLibrary &lib);
+// TControl, TForm, TZulFormItem and TZulFormCreator.
+void ZulPascalSurfaceForms(TScriptLibrary &lib);
+// The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform
+// queries, autostart, skins and the console calls.
+void ZulPascalSurfaceAppWindows(TScriptClass &app);

@@ -261,6 +261,7 @@ void addApp(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TZulApp"));
     ZulScriptClassOf<TZulApp> = &c;
+    ZulPascalSurfaceAppWindows(c);
     c.property(QStringLiteral("PATH"), 0, [](void *p, TScriptArgs &) {
         return TScriptValue::object(&static_cast<TZulApp *>(p)->PATH, ZulScriptClassOf<TPATHS>);
     });

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -155,6 +156,10 @@ public:
     {
         bool developer = false;
         bool mainForm = true;
+        // The home window's definition in place of an empty "@Main".
+        QByteArray mainFormXml;
+        // Files written below the program folder before the start: relative name and text.
+        std::vector<std::pair<QString, QByteArray>> files;
     };
 
     StartedApp() : StartedApp(Options{}) {}
@@ -166,9 +171,18 @@ public:
         QFile::setPermissions(path("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_DATA_HOME", QFile::encodeName(path("xdg")));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path("run")));
+        const QByteArray mainForm = !lOptions.mainForm                 ? QByteArray()
+                                    : lOptions.mainFormXml.isEmpty() ? QByteArray("<form name=\"@Main\"/>")
+                                                                     : lOptions.mainFormXml;
         write("bin/program.xml", "<root>\r\n<program><title>Test</title><version>1.0</version></program>\r\n" +
-                                     QByteArray(lOptions.mainForm ? "<forms><form name=\"@Main\"/></forms>\r\n" : "") +
+                                     (mainForm.isEmpty() ? QByteArray() : "<forms>" + mainForm + "</forms>\r\n") +
                                      "</root>\r\n");
+        for (const auto &[name, text] : lOptions.files) {
+            QDir().mkpath(QFileInfo(path("bin/") + name).absolutePath());
+            QFile out(path("bin/") + name);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(text);
+        }
         if (lOptions.developer)
             write("bin/developer.ini", "");
 
@@ -194,6 +208,9 @@ public:
     std::unique_ptr<TZulApp> app;
     std::unique_ptr<TfHome> home;
     HookedApp *hooks = nullptr;
+
+    // A file's full name below the test tree.
+    QString path(const QString &lRelative) const { return fDir.path() + QLatin1Char('/') + lRelative; }
 
 private:
     QString path(const char *lRelative) const { return fDir.path() + QLatin1Char('/') + QString::fromLatin1(lRelative); }

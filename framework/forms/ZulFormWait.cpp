@@ -1,15 +1,13 @@
-// The wait window's layout.
-#include "service/mWait.h"
+#include "framework/forms/ZulFormWait.h"
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
-TfWait::TfWait(QWidget *lParent)
-    : QDialog(lParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint)
+TfWait::TfWait() : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
 {
+    setObjectName(QStringLiteral("fWait"));
     setWindowTitle(QStringLiteral("Proszę czekać"));
     setFixedSize(444, 92);
     lMessage = new QLabel(QStringLiteral("Proszę czekać..."), this);
@@ -21,9 +19,6 @@ TfWait::TfWait(QWidget *lParent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(lMessage);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }

@@ -1,0 +1,127 @@
+// A window of 200 items (edits, combo boxes of 50 options, labels) with one script of 20
+// event functions, offscreen: built without a cache, built from its form cache, and a
+// buffered one reused. The registry reads the definitions from a temporary program folder.
+#include "framework/ZulApp.h"
+#include "framework/ZulFiles.h"
+#include "framework/forms/ZulForms.h"
+#include "platform/ZulRuntimeFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray windowDefinition(const char *lName, const char *lAttributes)
+{
+    QByteArray script = "<script><![CDATA[\nvar Count: integer;\n";
+    for (int i = 0; i < 20; ++i)
+        script += "function fOnChange_e" + QByteArray::number(i) + "(Sender, Item): string; begin Count := Count + 1; end;\n";
+    script += "]]></script>";
+    QByteArray options = "$$";
+    for (int i = 0; i < 50; ++i)
+        options += (i ? "|" : "") + QByteArray::number(i) + ":Pozycja " + QByteArray::number(i);
+    QByteArray items;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (i % 3) {
+        case 0:
+            items += "<edit name=\"e" + n + "\" caption=\"Pole " + n + "\"" + (i % 2 ? " top=\"-1\"" : "") + "/>";
+            break;
+        case 1:
+            items += "<combobox name=\"c" + n + "\" default=\"" + options + "\" top=\"-1\"/>";
+            break;
+        default:
+            items += "<label name=\"l" + n + "\" text=\"Etykieta " + n + "\"/>";
+            break;
+        }
+    }
+    return "<form name=\"" + QByteArray(lName) + "\" " + lAttributes + ">" + script + items + "</form>";
+}
+
+// A started application base object whose registry holds the three windows.
+class Program
+{
+public:
+    Program()
+    {
+        QDir().mkpath(fDir.filePath(QStringLiteral("bin/modules/b/compiled32")));
+        write("bin/program.xml", "<root><program><title>Bench</title><version>1.0</version></program></root>");
+        write("bin/modules/b/b.xml", "<module name=\"b\"><forms>" + windowDefinition("plain", "") +
+                                         windowDefinition("cached", "cache=\"1\"") +
+                                         windowDefinition("reused", "buffering=\"1\"") + "</forms></module>");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(fDir.filePath(QStringLiteral("xdg"))));
+        app = std::make_unique<TZulApp>(TZulAppClass(), fDir.filePath(QStringLiteral("bin/zulprinter")), QStringList());
+    }
+
+    // Builds the window lName without showing it.
+    QWidget *build(const char *lName)
+    {
+        TZulFormInfo *info = app->Preloader()->Forms().find(QString::fromLatin1(lName));
+        return app->CreateOrReuseForm(nullptr, info, false, nullptr, nullptr, nullptr, 0, nullptr, false, QString());
+    }
+
+    std::unique_ptr<TZulApp> app;
+
+private:
+    void write(const char *lName, const QByteArray &lText)
+    {
+        QFile out(fDir.filePath(QString::fromLatin1(lName)));
+        out.open(QIODevice::WriteOnly);
+        out.write(lText);
+    }
+    QTemporaryDir fDir;
+};
+
+Program *gProgram = nullptr;
+
+void BM_WindowBuiltUncached(benchmark::State &state)
+{
+    for (auto _ : state)
+        delete gProgram->build("b.plain");
+}
+BENCHMARK(BM_WindowBuiltUncached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WindowBuiltFromItsCache(benchmark::State &state)
+{
+    delete gProgram->build("b.cached"); // writes the cache
+    for (auto _ : state)
+        delete gProgram->build("b.cached");
+}
+BENCHMARK(BM_WindowBuiltFromItsCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BufferedWindowReused(benchmark::State &state)
+{
+    QWidget *window = gProgram->build("b.reused");
+    for (auto _ : state) {
+        if (gProgram->build("b.reused") != window)
+            state.SkipWithError("the buffered window was not reused");
+    }
+    delete window;
+}
+BENCHMARK(BM_BufferedWindowReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ZulUseRuntimeFolder();
+    QApplication qtApp(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    benchmark::Initialize(&argc, argv);
+    {
+        Program program;
+        gProgram = &program;
+        benchmark::RunSpecifiedBenchmarks();
+        gProgram = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

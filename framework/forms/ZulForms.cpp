@@ -1,0 +1,630 @@
+#include "framework/forms/ZulForms.h"
+
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
+#include "database/ZulDatabases.h"
+#include "framework/ZulApp.h"
+#include "framework/ZulFiles.h"
+#include "framework/ZulLang.h"
+#include "framework/forms/ZulFormCache.h"
+#include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcForms, "zul.framework.forms")
+
+// ---- The window -----------------------------------------------------------------------------
+
+TZulForm::TZulForm(QWidget *lOwner) : QWidget(lOwner, Qt::Window) {}
+
+TZulForm::~TZulForm()
+{
+    if (TZulFormCreator *creator = fCreator) {
+        fCreator = nullptr;
+        creator->WindowDestroyed();
+    }
+}
+
+namespace {
+
+// Hands the events of the creator's window to the creator.
+class TZulFormWatcher : public QObject
+{
+public:
+    explicit TZulFormWatcher(TZulFormCreator *lCreator) : fCreator(lCreator) {}
+
+    bool eventFilter(QObject *lWatched, QEvent *lEvent) override
+    {
+        if (lWatched != fCreator->Form())
+            return false;
+        switch (lEvent->type()) {
+        case QEvent::Show:
+            fCreator->EventFormShow();
+            break;
+        case QEvent::Hide:
+            fCreator->EventFormHide();
+            break;
+        case QEvent::WindowActivate:
+            fCreator->EventFormActivate();
+            break;
+        case QEvent::Close:
+            if (!fCreator->EventFormCloseQuery()) {
+                lEvent->ignore();
+                return true;
+            }
+            fCreator->EventFormClose();
+            break;
+        case QEvent::KeyPress:
+            fCreator->EventFormKeyDown(static_cast<QKeyEvent *>(lEvent)->key());
+            break;
+        case QEvent::KeyRelease:
+            fCreator->EventFormKeyUp(static_cast<QKeyEvent *>(lEvent)->key());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TZulFormCreator *fCreator;
+};
+
+bool isTrueText(const QString &lText)
+{
+    const QString lower = lText.toLower();
+    return lower == QLatin1String("1") || lower == QLatin1String("true") || lower == QLatin1String("yes");
+}
+
+} // namespace
+
+// ---- The creator ----------------------------------------------------------------------------
+
+TZulFormCreator::TZulFormCreator(TZulFormInfo *lFormInfo, IXMLNode *lFormXML, QWidget *lForm, QWidget *lPlace,
+                                 QWidget *lFormHome, QWidget *lParent, TObject *lPageHome, TQamDatabase *lDB)
+    : fFormInfo(lFormInfo), fFormXML(lFormXML), fParent(lParent), fDB(lDB), fPageHome(lPageHome),
+      fPascal(std::make_unique<TZulPascalExt>())
+{
+    fTimer = std::make_unique<QTimer>();
+    fTimer->setInterval(250);
+    QObject::connect(fTimer.get(), &QTimer::timeout, fTimer.get(), [this] { FormTimerTick(); });
+    if (lFormXML) {
+        fCache = lFormXML->getAttr(QStringLiteral("cache"), false);
+        fBuffering = lFormXML->getAttr(QStringLiteral("buffering"), false);
+        fTable = lFormXML->getAttrS(QStringLiteral("table"));
+    }
+    if (lForm || lPlace) {
+        fCreatedForm = false;
+        fCache = false;
+        fBuffering = false;
+    } else {
+        auto *form = new TZulForm(lFormHome);
+        form->setCreator(this);
+        fCreatedForm = true;
+        TZulFormItemBase::setFormProperties(form, lFormXML);
+        lForm = lFormHome = lPlace = form;
+    }
+    fForm = lForm;
+    fFormHome = lFormHome ? lFormHome : lForm;
+    fPlace = lPlace ? lPlace : lForm;
+    if (lForm)
+        watchWindow(lForm);
+    indexComponents();
+}
+
+TZulFormCreator::~TZulFormCreator()
+{
+    ClearMenuItems();
+    fTimer.reset();
+    if (fForm && fWatcher)
+        fForm->removeEventFilter(fWatcher.get());
+    if (fFormLayout)
+        fFormLayout->hide();
+    delete fMainMenu.data();
+    fItems.Clear();
+    fPascal.reset();
+    delete fFormLayout.data();
+    if (fCreatedForm && fForm && !fWindowGoing) {
+        auto *form = static_cast<TZulForm *>(fForm.data());
+        form->setCreator(nullptr);
+        delete form;
+    }
+}
+
+void TZulFormCreator::watchWindow(QWidget *lForm)
+{
+    fWatcher = std::make_unique<TZulFormWatcher>(this);
+    lForm->installEventFilter(fWatcher.get());
+}
+
+void TZulFormCreator::WindowDestroyed()
+{
+    fWindowGoing = true;
+    fTimer->stop();
+    EventFormDestroy();
+}
+
+QString TZulFormCreator::SectionName() const
+{
+    const QString name = fFormInfo ? fFormInfo->Name : QString();
+    return name.compare(QLatin1String("@Main"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Home") : name;
+}
+
+void TZulFormCreator::setDB(TQamDatabase *lDB)
+{
+    if (lDB == fDB)
+        return;
+    fPascal->setDB(lDB);
+    fDB = lDB;
+}
+
+void TZulFormCreator::loadScripts()
+{
+    if (!fFormXML)
+        return;
+    const QString folder = fFormInfo ? QFileInfo(fFormInfo->FileName).absolutePath() + QLatin1Char('/') : QString();
+    for (int32_t i = 0; i < fFormXML->FieldCount(); ++i) {
+        IXMLNode *element = fFormXML->FindFieldByIndex(i);
+        if (!element || element->NodeName() != QLatin1String("script"))
+            continue;
+        auto *pascal = new TZulPascal(this, fPageHome, fDB, APP ? APP->MainApp() : nullptr);
+        fPascal->AddObject(pascal);
+        pascal->LoadFromXML(element, folder, true);
+    }
+}
+
+void TZulFormCreator::CreateForm(bool lRunEvent)
+{
+    loadScripts();
+    int32_t maxX = 0;
+    int32_t maxY = 0;
+    Parse(nullptr, nullptr, maxX, maxY, 5, 5);
+    if (lRunEvent)
+        EventFormCreate();
+}
+
+void TZulFormCreator::OverwriteForm(TZulFormInfo *lFormInfo, IXMLNode *lFormXML)
+{
+    if (lFormXML) {
+        fCache = lFormXML->getAttr(QStringLiteral("cache"), false);
+        fBuffering = lFormXML->getAttr(QStringLiteral("buffering"), false);
+    }
+    if (fCreatedForm)
+        TZulFormItemBase::setFormProperties(fForm, lFormXML);
+    fFormInfo = lFormInfo;
+    fFormXML = lFormXML;
+}
+
+QString TZulFormCreator::cacheFileName() const
+{
+    if (!fFormInfo)
+        return {};
+    const QString file = fFormXML && fFormXML->Document() ? fFormInfo->FileName : fFormInfo->FileName;
+    return QFileInfo(file).absolutePath() + QStringLiteral("/compiled32/") + fFormInfo->Name + QStringLiteral(".cache");
+}
+
+void TZulFormCreator::makeFormLayout()
+{
+    QWidget *parent = fPlace ? fPlace.data() : fFormHome.data();
+    auto *layout = new TZulLayout(parent);
+    layout->setObjectName(QStringLiteral("fFormLayout"));
+    RegisterComponent(layout);
+    layout->hide();
+    ZulAlign::Set(layout, TZulAlign::alClient);
+    fFormLayout = layout;
+}
+
+void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX, int32_t &outMaxY, int32_t startX,
+                            int32_t startY)
+{
+    const bool topLevel = lNode == nullptr;
+    IXMLNode *element = topLevel ? (fFormXML ? fFormXML->FirstChild() : nullptr) : lNode;
+    bool writeCache = false;
+    QString cacheFile;
+    // An inheriting definition adds to a built window: a cache would replace the controls the
+    // inherited items hold, so it is used only for a first build.
+    if (topLevel && fCache && fFormInfo && fItems.Count() == 0) {
+        cacheFile = cacheFileName();
+        if (TZulFormCache::IsFresh(cacheFile, fFormInfo->FileName)) {
+            TZulFormCache::Load(cacheFile, fForm);
+            indexComponents();
+            fFormLayout = dynamic_cast<TZulLayout *>(FindComponent(QStringLiteral("fFormLayout")));
+            fCacheLoaded = true;
+        } else {
+            writeCache = true;
+        }
+    }
+    if (topLevel && !fFormLayout)
+        makeFormLayout();
+    QWidget *container = lParent ? lParent : fFormLayout.data();
+    int32_t maxX = 0;
+    int32_t maxY = 0;
+    TZulFormItem *previous = nullptr;
+    for (; element; element = element->NextSibling()) {
+        if (element->isAttribute() || element->NodeName() == QLatin1String("script"))
+            continue;
+        if (APP && !APP->testXMLNode(element, fDB))
+            continue;
+        QString name = element->getAttrS(QStringLiteral("name"));
+        if (name.isEmpty())
+            name = QStringLiteral("zulItem") + QString::number(NextNameUniq());
+        if (TZulFormItem *existing = fItems.getItemByName(name)) {
+            existing->setSettings(element);
+            previous = existing;
+            continue;
+        }
+        auto *item = new TZulFormItem(this, name, element, container, previous, fCacheLoaded, startX, startY);
+        fItems.Add(name, item, 0);
+        if (!item->Control() || item->CMD() == QLatin1String("tray"))
+            continue;
+        maxX = qMax(maxX, qRound(item->Left() + item->Width()));
+        maxY = qMax(maxY, qRound(item->Top() + item->Height()));
+        if (IXMLNode *child = element->FirstChild()) {
+            if (item->canParseChild()) {
+                int32_t childMaxX = 0;
+                int32_t childMaxY = 0;
+                Parse(child, item->ChildContainer(), childMaxX, childMaxY,
+                      element->getAttr(QStringLiteral("startx"), int32_t(5)),
+                      element->getAttr(QStringLiteral("starty"), int32_t(5)));
+                if (item->AutoWidth())
+                    item->setWidth(childMaxX);
+                if (item->AutoHeight())
+                    item->setHeight(childMaxY + 5);
+            } else if (IXMLNode *menu = element->FindNode(QStringLiteral("menu"))) {
+                item->loadMenu(menu, item->Control());
+            }
+        }
+        previous = item;
+    }
+    if (fFormLayout && fFormLayout->isHidden() && topLevel)
+        fFormLayout->show();
+    outMaxX = maxX;
+    outMaxY = maxY;
+    if (writeCache)
+        TZulFormCache::Save(cacheFile, fForm);
+}
+
+void TZulFormCreator::ClearForm()
+{
+    for (int32_t i = 0; i < fItems.Count(); ++i)
+        fItems[i]->Clear();
+}
+
+void TZulFormCreator::ClearMenuItems()
+{
+    for (int32_t i = fMenuItems.Count() - 1; i >= 0; --i) {
+        delete fMenuItems[i];
+        fMenuItems.Delete(i);
+    }
+}
+
+QMenuBar *TZulFormCreator::MainMenu()
+{
+    if (!fMainMenu) {
+        fMainMenu = qobject_cast<QMenuBar *>(FindComponent(QStringLiteral("MainMenu")));
+        if (!fMainMenu) {
+            auto *bar = new QMenuBar(fPlace ? fPlace.data() : fFormHome.data());
+            bar->setObjectName(QStringLiteral("MainMenu"));
+            RegisterComponent(bar);
+            bar->resize(bar->width(), bar->sizeHint().height());
+            bar->show();
+            ZulAlign::Set(bar, TZulAlign::alTop);
+            fMainMenu = bar;
+        }
+    }
+    return fMainMenu;
+}
+
+bool TZulFormCreator::SaveForm()
+{
+    if (!fDB || fTable.isEmpty())
+        return false;
+    try {
+        std::unique_ptr<TQamInsertUpdateRow> row = fDB->InsertUpdateRow(fTable);
+        for (int32_t i = 0; i < fItems.Count(); ++i) {
+            TZulFormItem *item = fItems[i];
+            if (fDB->FieldExists(item->DBName(), fTable))
+                row->Add(item->DBName(), QString(), item->GetValue(), false, QByteArray());
+        }
+        const int32_t id = row->Execute(fID);
+        if (id < 1)
+            return false;
+        fID = id;
+        return true;
+    } catch (const std::exception &lError) {
+        qCWarning(lcForms) << "SaveForm" << fTable << lError.what();
+        return false;
+    }
+}
+
+void TZulFormCreator::SetDefault(const QString &lDefault)
+{
+    if (lDefault.isEmpty())
+        return;
+    QStringList names;
+    QStringList values;
+    TZulUtils::ExplodeStr(names, values, lDefault, QStringLiteral(";"), QStringLiteral("="), true, false, false);
+    for (int i = 0; i < names.size(); ++i)
+        SetValue(names[i], TZulUtils::SimpleDecodeSpcChars(values[i]));
+}
+
+void TZulFormCreator::Close()
+{
+    if (fFormHome)
+        fFormHome->close();
+}
+
+TZulFormItem *TZulFormCreator::FindField(const QObject *lObject) const
+{
+    if (!lObject)
+        return nullptr;
+    for (int32_t i = 0; i < fItems.Count(); ++i)
+        if (fItems[i]->Control() == lObject)
+            return fItems[i];
+    return nullptr;
+}
+
+TZulFormItem *TZulFormCreator::FindField(const QString &lName) const
+{
+    return fItems.getItemByName(lName);
+}
+
+QObject *TZulFormCreator::FindFieldControl(const QString &lName) const
+{
+    TZulFormItem *item = FindField(lName);
+    return item ? item->Control() : nullptr;
+}
+
+QAction *TZulFormCreator::FindMenuItem(const QString &lName) const
+{
+    for (int32_t i = 0; i < fMenuItems.Count(); ++i)
+        if (fMenuItems[i]->objectName().compare(lName, Qt::CaseInsensitive) == 0)
+            return fMenuItems[i];
+    return nullptr;
+}
+
+QObject *TZulFormCreator::FindComponent(const QString &lName) const
+{
+    return lName.isEmpty() ? nullptr : fComponents.value(lName.toLower()).data();
+}
+
+void TZulFormCreator::RegisterComponent(QObject *lComponent)
+{
+    if (lComponent && !lComponent->objectName().isEmpty())
+        fComponents.insert(lComponent->objectName().toLower(), lComponent);
+}
+
+void TZulFormCreator::indexComponents()
+{
+    fComponents.clear();
+    if (QWidget *home = fFormHome ? fFormHome.data() : fForm.data()) {
+        const QList<QObject *> all = home->findChildren<QObject *>();
+        // The first of a name wins, as a walk from the window would find it.
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            RegisterComponent(*it);
+    }
+}
+
+// ---- Values by name -------------------------------------------------------------------------
+
+void TZulFormCreator::SetValue(const QString &lName, const QString &lValue)
+{
+    if (TZulFormItem *item = FindField(lName))
+        item->SetValue(lValue);
+}
+
+void TZulFormCreator::SetValueB(const QString &lName, bool lValue)
+{
+    SetValue(lName, lValue ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TZulFormCreator::SetValueL(const QString &lName, int32_t lValue)
+{
+    SetValue(lName, QString::number(lValue));
+}
+
+void TZulFormCreator::SetValueD(const QString &lName, double lValue)
+{
+    SetValue(lName, QString::number(lValue, 'g', 15));
+}
+
+void TZulFormCreator::SetValueP(const QString &lName, double lValue)
+{
+    SetValue(lName, TZulUtils::CorrectD2S(lValue, 0));
+}
+
+QString TZulFormCreator::GetValue(const QString &lName, const QString &lDefault) const
+{
+    TZulFormItem *item = FindField(lName);
+    return item ? item->GetValue() : lDefault;
+}
+
+QString TZulFormCreator::GetValueData(const QString &lName, const QString &lDefault) const
+{
+    TZulFormItem *item = FindField(lName);
+    return item ? item->GetValueData() : lDefault;
+}
+
+bool TZulFormCreator::GetValueB(const QString &lName, bool lDefault) const
+{
+    return isTrueText(GetValue(lName, lDefault ? QStringLiteral("1") : QStringLiteral("0")));
+}
+
+int32_t TZulFormCreator::GetValueL(const QString &lName, int32_t lDefault) const
+{
+    bool ok = false;
+    const int32_t value = GetValue(lName, QString()).trimmed().toInt(&ok);
+    return ok ? value : lDefault;
+}
+
+double TZulFormCreator::GetValueD(const QString &lName, double lDefault) const
+{
+    bool ok = false;
+    const double value = GetValue(lName, QString()).trimmed().toDouble(&ok);
+    return ok ? value : lDefault;
+}
+
+double TZulFormCreator::GetValueP(const QString &lName, double lDefault) const
+{
+    TZulFormItem *item = FindField(lName);
+    return item ? TZulUtils::CorrectS2D(item->GetValue(), 0) : lDefault;
+}
+
+int32_t TZulFormCreator::GetItemIndex(const QString &lName) const
+{
+    TZulFormItem *item = FindField(lName);
+    return item ? item->GetItemIndex() : -1;
+}
+
+void TZulFormCreator::SetItemIndex(const QString &lName, int32_t lIndex)
+{
+    if (TZulFormItem *item = FindField(lName))
+        item->SetItemIndex(lIndex);
+}
+
+void TZulFormCreator::SetCaption(const QString &lName, const QString &lCaption)
+{
+    if (TZulFormItem *item = FindField(lName))
+        item->SetCaption(lCaption);
+}
+
+void TZulFormCreator::SetStyle(const QString &lName, const QString &lStyle)
+{
+    if (TZulFormItem *item = FindField(lName))
+        item->SetStyle(lStyle);
+}
+
+void TZulFormCreator::SetVisible(const QString &lName, bool lVisible)
+{
+    if (TZulFormItem *item = FindField(lName))
+        item->SetVisible(lVisible);
+}
+
+void TZulFormCreator::SetEnabled(const QString &lName, bool lEnabled)
+{
+    if (TZulFormItem *item = FindField(lName))
+        item->SetEnabled(lEnabled);
+}
+
+bool TZulFormCreator::isEnabled(const QString &lName) const
+{
+    TZulFormItem *item = FindField(lName);
+    return item && item->IsEnabled();
+}
+
+void TZulFormCreator::SetFocus(const QString &lName)
+{
+    if (TZulFormItem *item = FindField(lName))
+        item->SetFocus();
+}
+
+// ---- Window events --------------------------------------------------------------------------
+
+std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulFormItemBase *lItem)
+{
+    const TScriptClass *controlClass = ZulScriptClassOf<QObject>;
+    const TScriptClass *itemClass = ZulScriptClassOf<TZulFormItemBase>;
+    return {lControl && controlClass ? TScriptValue::object(lControl, controlClass) : TScriptValue::nil(),
+            lItem && itemClass ? TScriptValue::object(lItem, itemClass) : TScriptValue::nil()};
+}
+
+void TZulFormCreator::EventFormCreate()
+{
+    if (APP && APP->Lang() && fForm)
+        APP->Lang()->InitForm(fForm, fFormInfo ? fFormInfo->Name : QString());
+    fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormCreate"));
+}
+
+void TZulFormCreator::EventFormShow()
+{
+    fIsVisible = true;
+    fTimer->start();
+    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormShow"));
+}
+
+void TZulFormCreator::EventFormActivate()
+{
+    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormActivate"));
+}
+
+void TZulFormCreator::EventFormHide()
+{
+    fIsVisible = false;
+    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormHide"));
+}
+
+bool TZulFormCreator::EventFormCloseQuery()
+{
+    const TScriptValue answer = fPascal->RunFunctionIfExists(QStringLiteral("fOnFormCloseQuery"));
+    QString text;
+    return !TZulPascal::parseResult(answer, text) || !TZulPascal::resultIsFalse(text);
+}
+
+void TZulFormCreator::EventFormClose()
+{
+    fTimer->stop();
+    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormClose"));
+    // A window of the creator's own that is neither modal nor buffered goes once the close
+    // has finished, never from inside a handler still running on it.
+    if (fCreatedForm && !fModal && !fBuffering && fForm)
+        fForm->deleteLater();
+}
+
+void TZulFormCreator::EventFormDestroy()
+{
+    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormDestroy"));
+    if (APP)
+        APP->FormDestroyed(this);
+}
+
+void TZulFormCreator::EventFormClear()
+{
+    fIsClearing = true;
+    try {
+        ClearForm();
+        fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormClear"));
+    } catch (...) {
+        fIsClearing = false;
+        throw;
+    }
+    fIsClearing = false;
+}
+
+void TZulFormCreator::EventFormKeyDown(int lKey)
+{
+    fKeyResult = false;
+    if (!fKeyResult && lKey == Qt::Key_Escape && (!APP || APP->HomeForm() != fForm.data()))
+        Close();
+    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormKeyDown"));
+}
+
+void TZulFormCreator::EventFormKeyUp(int)
+{
+    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormKeyUp"));
+}
+
+void TZulFormCreator::MenuItemClick(QAction *lItem)
+{
+    if (!APP || fPascal->Count() == 0)
+        return;
+    const auto *entry = fMenuItems.IndexOfExt(lItem);
+    const QString code = entry ? entry->Param1.trimmed() : QString();
+    if (!code.isEmpty())
+        fPascal->RunCode(code, EventArgs(lItem, nullptr));
+}
+
+void TZulFormCreator::FormTimerTick()
+{
+    ++fTimerTag;
+    if (fTimerTag == 1 && APP && APP->HomeForm() && APP->HomeForm() == fForm.data() && APP->MainApp())
+        APP->MainApp()->AfterShowGUI();
+    else if (fTimerTag == 2)
+        fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormShowDelay"));
+}

@@ -1,0 +1,182 @@
+// What every item of a window built from a form definition shares: edge alignment of
+// controls inside their container (top, bottom, left, right, client, with margins and
+// paddings), the layout panel TZulLayout, access to a control's properties and methods by
+// their definition names ("Caption", "Text", "Visible", "Margins.Left" ...), and
+// TZulFormItemBase, the common attributes, value rules and script events of one item.
+//
+//     item->setPropertyS(control, "visible", "FALSE");   // hides the control
+//     item->setPropertyL(control, "margins.left", 4);
+#pragma once
+
+#include "core/ZulClasses.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMargins>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+class IXMLNode;
+class QMenu;
+class TZulFormCreator;
+
+// Edge alignment of a control inside its container, as definitions name it.
+enum class TZulAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+namespace ZulAlign {
+// lName in any case ("alClient", "alnone"); false for a name that is no alignment.
+bool FromName(const QString &lName, TZulAlign &lAlign);
+QString Name(TZulAlign lAlign);
+// Aligns lControl in its parent and arranges the parent's aligned children at once and on
+// every resize: top and bottom ones take the full width in creation order, then left and
+// right ones the remaining height, then client ones the rest. Hidden controls take no room.
+void Set(QWidget *lControl, TZulAlign lAlign);
+TZulAlign Of(const QWidget *lControl);
+// Margins count only with AlignWithMargins on; the container's padding narrows the area.
+void SetMargins(QWidget *lControl, const QMargins &lMargins);
+QMargins Margins(const QWidget *lControl);
+void SetAlignWithMargins(QWidget *lControl, bool lOn);
+bool AlignWithMargins(const QWidget *lControl);
+void SetPadding(QWidget *lContainer, const QMargins &lPadding);
+QMargins Padding(const QWidget *lContainer);
+// Arranges lContainer's aligned children now.
+void Arrange(QWidget *lContainer);
+} // namespace ZulAlign
+
+// A plain panel without bevel: the window's item panel ("fFormLayout") and the panel of a
+// wrapped item ("layout" + name) holding its caption label and its control.
+class TZulLayout : public QFrame
+{
+public:
+    explicit TZulLayout(QWidget *lParent);
+};
+
+// The sizes controls get when a definition gives none: one fixed table, so a window without
+// sizes always lays out the same. Kinds not listed get 100 x 25.
+QSize ZulDefaultSize(const QString &lKind);
+
+// The marker of an absent text, caption or default attribute.
+inline const QString kZulEmpty = QStringLiteral("@empty@");
+// The stand-in for an absent size, margin or padding in item settings.
+inline constexpr int32_t kZulNoSize = -132;
+
+class TZulFormItemBase : public TObject
+{
+public:
+    // Reads the common attributes of lElement; a non-empty "shortcut" is kept for the
+    // window's shortcut registry.
+    TZulFormItemBase(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, bool lCacheLoaded);
+    ~TZulFormItemBase() override;
+    TZulFormItemBase(const TZulFormItemBase &) = delete;
+    TZulFormItemBase &operator=(const TZulFormItemBase &) = delete;
+
+    TZulFormCreator *Owner() const { return fOwner; }
+    IXMLNode *E() const { return fE; }
+    // The control; null when the item has none or the control was freed with its window.
+    QObject *Control() const { return fControl; }
+    QWidget *Widget() const { return qobject_cast<QWidget *>(fControl); }
+    TZulLayout *Layout() const { return fLayout; }
+    QLabel *CaptionLabel() const { return fLabel; }
+    const QString &Name() const { return fName; }
+    const QString &DBName() const { return fDBName; }
+    const QString &CMD() const { return fCMD; }
+    float Left() const { return fLeft; }
+    float Top() const { return fTop; }
+    float X() const { return fX; }
+    float Y() const { return fY; }
+    bool AutoWidth() const { return fAutoWidth; }
+    bool AutoHeight() const { return fAutoHeight; }
+    bool CacheLoaded() const { return fCacheLoaded; }
+    const QString &OnClick() const { return fOnClick; }
+    const QString &ShortCut() const { return fShortCut; }
+    float Width() const { return fWidth; }
+    float Height() const { return fHeight; }
+    // Stores the size and resizes the layout panel, else the control.
+    void setWidth(float lWidth);
+    void setHeight(float lHeight);
+
+    // ---- Properties and methods by name (names in any case; "a.b" reaches property b of
+    // the object held in property a: "Margins.Left", "Padding.Top"). A missing control or
+    // a name the control does not have does nothing and answers false or the empty text.
+    static bool isProperty(QObject *lControl, const QString &lName);
+    static void setPropertyL(QObject *lControl, const QString &lName, int32_t lValue);
+    static void setPropertyD(QObject *lControl, const QString &lName, double lValue);
+    static void setPropertyF(QObject *lControl, const QString &lName, float lValue);
+    static void setPropertyB(QObject *lControl, const QString &lName, bool lValue);
+    // The text converted by the property's kind: a Boolean or an alignment by member name (a
+    // name that is no member changes nothing); an integer or a number from decimal text
+    // (throws ZulError "'TEXT' is not a valid integer value" / "... floating point value");
+    // a text as it stands.
+    static void setPropertyS(QObject *lControl, const QString &lName, const QString &lValue);
+    static QString getPropertyS(QObject *lControl, const QString &lName);
+    static bool getPropertyB(QObject *lControl, const QString &lName);
+    // Methods without arguments: "SetFocus", "CanFocus", "Clear", "Show", "Hide",
+    // "BringToFront", "SendToBack", "SelectAll". Another name or argument count answers an
+    // invalid value (false for runMethodB).
+    static bool isMethod(QObject *lControl, const QString &lName);
+    static QVariant runMethod(QObject *lControl, const QString &lName, const QVariantList &lArgs);
+    static bool runMethodB(QObject *lControl, const QString &lName, const QVariantList &lArgs);
+    // The element's "c:" attributes on the control, in document order.
+    static void setAutoProperties(QObject *lControl, IXMLNode *lElement);
+    // The window attributes of a definition element: size and position, caption (text
+    // variables replaced), border style, position, constraints, window state, then its "c:"
+    // attributes. Nothing when either is missing.
+    static void setFormProperties(QWidget *lForm, IXMLNode *lElement);
+
+    // ---- Value, caption and state. The base rules: a value goes to the control's "Text",
+    // else its "Caption", else it is stored (never to a button or plain label); the caption
+    // is the caption label's text. Kinds answer in their own way (TZulFormItem).
+    virtual void SetValue(const QString &lValue);
+    virtual QString GetValue() const;
+    virtual void SetCaption(const QString &lCaption);
+    virtual QString GetCaption() const;
+    const QString &GetDefaultValue() const { return fDefault; }
+    const QString &GetDefaultCaption() const { return fCaption; }
+    // The layout panel's visibility when there is one, else the control's.
+    virtual void SetVisible(bool lVisible);
+    virtual bool GetVisible() const;
+    void SetEnabled(bool lEnabled);
+    bool IsEnabled() const;
+    // Focuses the control when it can take the focus.
+    void SetFocus();
+    // Resets the item: the value becomes the "default" attribute (empty without one), the
+    // caption the one the definition gave.
+    void Clear();
+
+    // ---- Events that reach the window's script functions. Nothing without an application
+    // base object or without the window's interpreters.
+    // The onclick text (trimmed; run when not empty) then fOnClick_<name>, with the control
+    // and the item.
+    void GlobalFieldEventClick();
+    void GlobalFieldEventDblClick();
+    void GlobalFieldEventChange();
+
+protected:
+    QPointer<QObject> fControl;
+    QPointer<QLabel> fLabel;
+    QPointer<TZulLayout> fLayout;
+    TZulFormCreator *fOwner;
+    IXMLNode *fE;
+    QString fName;
+    QString fDBName;
+    QString fCMD;
+    float fLeft = 0;
+    float fTop = 0;
+    float fX = 0;
+    float fY = 0;
+    float fWidth = 0;
+    float fHeight = 0;
+    bool fAutoWidth = false;
+    bool fAutoHeight = false;
+    bool fCacheLoaded = false;
+    QString fOnClick;
+    QString fShortCut;
+    QString fDefault;
+    QString fValue;
+    QString fCaption;
+    std::unique_ptr<QMenu> fPopupMenu;
+
+    // fOn<Event>_<name> over the window's interpreters, first first, with the control and item.
+    void runItemEvent(const QString &lEvent);
+};

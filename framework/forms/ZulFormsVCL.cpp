@@ -1,0 +1,1051 @@
+#include "framework/forms/ZulFormsVCL.h"
+
+#include "core/ZulUtils.h"
+#include "core/ZulXMLReader.h"
+#include "framework/ZulApp.h"
+#include "framework/ZulFiles.h"
+#include "framework/ZulLang.h"
+#include "framework/forms/ZulForms.h"
+#include "framework/script/ZulPascal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDoubleValidator>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <atomic>
+#include <climits>
+
+namespace {
+
+const char *const kKindProp = kZulKindProperty;
+const int kValueRole = Qt::UserRole;      // the line's value (TZulItem.Name)
+const int kHasItemRole = Qt::UserRole + 1; // the line carries a value of its own
+
+// Unnamed menu items are numbered over the whole process.
+std::atomic<int32_t> gMenuItemCounter{0};
+
+bool isWrappedKind(const QString &lKind)
+{
+    static const QStringList kinds = {QStringLiteral("edit"),     QStringLiteral("editbtn"),
+                                      QStringLiteral("advmemo"),  QStringLiteral("memo"),
+                                      QStringLiteral("listbox"),  QStringLiteral("colorbox"),
+                                      QStringLiteral("combobox"), QStringLiteral("comboedit"),
+                                      QStringLiteral("colorlistbox"), QStringLiteral("spinedit")};
+    return kinds.contains(lKind);
+}
+
+bool isTallWrappedKind(const QString &lKind)
+{
+    return lKind == QLatin1String("memo") || lKind == QLatin1String("listbox") ||
+           lKind == QLatin1String("colorlistbox");
+}
+
+bool isTrue(const QString &lText)
+{
+    const QString lower = lText.trimmed().toLower();
+    return lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes");
+}
+
+bool given(const QString &lText)
+{
+    return lText != kZulEmpty;
+}
+
+// The element's attribute in lower case, "@empty@" when absent.
+QString lowerAttr(IXMLNode *lElement, const char *lName)
+{
+    return lElement->getAttr(QString::fromLatin1(lName), kZulEmpty).toLower();
+}
+
+Qt::Alignment horizontalAlignment(const QString &lText, Qt::Alignment lDefault)
+{
+    if (lText == QLatin1String("center"))
+        return Qt::AlignHCenter;
+    if (lText == QLatin1String("right"))
+        return Qt::AlignRight;
+    if (lText == QLatin1String("left"))
+        return Qt::AlignLeft;
+    return lDefault;
+}
+
+Qt::Alignment verticalAlignment(const QString &lText, Qt::Alignment lDefault)
+{
+    if (lText == QLatin1String("center"))
+        return Qt::AlignVCenter;
+    if (lText == QLatin1String("top"))
+        return Qt::AlignTop;
+    if (lText == QLatin1String("bottom"))
+        return Qt::AlignBottom;
+    return lDefault;
+}
+
+void applyFont(QWidget *lWidget, const QString &lFamily, const QString &lSize)
+{
+    QFont font = lWidget->font();
+    if (given(lFamily))
+        font.setFamily(lFamily);
+    bool ok = false;
+    const int size = lSize.toInt(&ok);
+    if (given(lSize) && ok && size > 0)
+        font.setPointSize(size);
+    lWidget->setFont(font);
+}
+
+// "|" and line feeds become line breaks, doubled ones single.
+QStringList listLines(const QString &lText)
+{
+    QString text = lText;
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r')).replace(QLatin1Char('|'), QLatin1Char('\r'));
+    while (text.contains(QLatin1String("\r\r")))
+        text.replace(QLatin1String("\r\r"), QLatin1String("\r"));
+    QStringList lines = text.split(QLatin1Char('\r'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The list of a choice-only combo box or a list box, one interface for both.
+struct TLineList
+{
+    QComboBox *combo = nullptr;
+    QListWidget *list = nullptr;
+
+    explicit TLineList(QObject *lControl)
+        : combo(qobject_cast<QComboBox *>(lControl)), list(qobject_cast<QListWidget *>(lControl)) {}
+    bool valid() const { return combo || list; }
+    int count() const { return combo ? combo->count() : list->count(); }
+    QString text(int i) const { return combo ? combo->itemText(i) : list->item(i)->text(); }
+    QVariant data(int i, int role) const { return combo ? combo->itemData(i, role) : list->item(i)->data(role); }
+    int current() const { return combo ? combo->currentIndex() : list->currentRow(); }
+    void select(int i) const { combo ? combo->setCurrentIndex(i) : list->setCurrentRow(i); }
+    void clear() const { combo ? combo->clear() : list->clear(); }
+    void add(const QString &lCaption, const QString &lValue, bool lHasItem) const
+    {
+        if (combo) {
+            combo->addItem(lCaption);
+            combo->setItemData(combo->count() - 1, lValue, kValueRole);
+            combo->setItemData(combo->count() - 1, lHasItem, kHasItemRole);
+        } else {
+            auto *item = new QListWidgetItem(lCaption, list);
+            item->setData(kValueRole, lValue);
+            item->setData(kHasItemRole, lHasItem);
+        }
+    }
+    struct TLine
+    {
+        QString caption;
+        QString value;
+    };
+    // The lines replaced, nothing selected; a list that already holds exactly these lines is
+    // left as it is. No change events: the list is set, not chosen from.
+    void replace(const QList<TLine> &lLines, bool lHasItems) const
+    {
+        bool same = count() == lLines.size();
+        for (int i = 0; same && i < count(); ++i)
+            same = text(i) == lLines[i].caption && data(i, kValueRole).toString() == lLines[i].value &&
+                   data(i, kHasItemRole).toBool() == lHasItems;
+        const QSignalBlocker blocker(combo ? static_cast<QObject *>(combo) : list);
+        if (!same) {
+            clear();
+            if (auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr) {
+                QList<QStandardItem *> rows;
+                rows.reserve(lLines.size());
+                for (const TLine &line : lLines) {
+                    auto *row = new QStandardItem(line.caption);
+                    row->setData(line.value, kValueRole);
+                    row->setData(lHasItems, kHasItemRole);
+                    rows.append(row);
+                }
+                model->invisibleRootItem()->appendRows(rows);
+            } else {
+                for (const TLine &line : lLines)
+                    add(line.caption, line.value, lHasItems);
+            }
+        }
+        select(-1);
+    }
+    QString valueOf(int i) const { return data(i, kHasItemRole).toBool() ? data(i, kValueRole).toString() : text(i); }
+    // The first line whose value is lValue exactly, or without a value of its own whose text
+    // is lValue in any case.
+    int findValue(const QString &lValue) const
+    {
+        for (int i = 0; i < count(); ++i) {
+            if (data(i, kHasItemRole).toBool() ? data(i, kValueRole).toString() == lValue
+                                               : text(i).compare(lValue, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+};
+
+bool isChoiceList(QObject *lControl)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(lControl))
+        return !combo->isEditable();
+    return qobject_cast<QListWidget *>(lControl) != nullptr;
+}
+
+QStringList colourNames()
+{
+    return {QStringLiteral("clBlack"),  QStringLiteral("clMaroon"), QStringLiteral("clGreen"),
+            QStringLiteral("clOlive"),  QStringLiteral("clNavy"),   QStringLiteral("clPurple"),
+            QStringLiteral("clTeal"),   QStringLiteral("clGray"),   QStringLiteral("clSilver"),
+            QStringLiteral("clRed"),    QStringLiteral("clLime"),   QStringLiteral("clYellow"),
+            QStringLiteral("clBlue"),   QStringLiteral("clFuchsia"), QStringLiteral("clAqua"),
+            QStringLiteral("clWhite")};
+}
+
+} // namespace
+
+QWidget *ZulCreateControl(const QString &kind, QWidget *lParent)
+{
+    if (kind == QLatin1String("label") || kind == QLatin1String("labelhtml") ||
+        kind == QLatin1String("labelsimplehtml")) {
+        auto *label = new QLabel(lParent);
+        label->setWordWrap(kind != QLatin1String("labelsimplehtml"));
+        label->setTextFormat(kind == QLatin1String("label") ? Qt::PlainText : Qt::RichText);
+        if (kind == QLatin1String("labelsimplehtml"))
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        else
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    } else if (kind == QLatin1String("html")) {
+        auto *html = new QTextBrowser(lParent);
+        html->setOpenLinks(false);
+        html->setFrameShape(QFrame::NoFrame);
+        html->document()->setDefaultStyleSheet(
+            QStringLiteral("body { margin: 0px; font-family: arial; font-size:12px; }"));
+        return html;
+    } else if (kind == QLatin1String("button")) {
+        return new QPushButton(lParent);
+    } else if (kind == QLatin1String("edit") || kind == QLatin1String("editbtn")) {
+        auto *edit = new QLineEdit(lParent);
+        if (kind == QLatin1String("editbtn")) {
+            QAction *button = edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                              QLineEdit::TrailingPosition);
+            button->setObjectName(QStringLiteral("zulEditButton"));
+        }
+        return edit;
+    } else if (kind == QLatin1String("advmemo") || kind == QLatin1String("memo")) {
+        auto *memo = new QPlainTextEdit(lParent);
+        memo->setLineWrapMode(kind == QLatin1String("advmemo") ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return memo;
+    } else if (kind == QLatin1String("spinedit")) {
+        auto *spin = new QSpinBox(lParent);
+        spin->setRange(INT_MIN, INT_MAX);
+        return spin;
+    } else if (kind == QLatin1String("listbox") || kind == QLatin1String("colorlistbox")) {
+        auto *list = new QListWidget(lParent);
+        if (kind == QLatin1String("colorlistbox"))
+            list->addItems(colourNames());
+        return list;
+    } else if (kind == QLatin1String("combobox") || kind == QLatin1String("comboedit") ||
+               kind == QLatin1String("colorbox")) {
+        auto *combo = new QComboBox(lParent);
+        combo->setEditable(kind == QLatin1String("comboedit"));
+        if (kind == QLatin1String("colorbox"))
+            combo->addItems(colourNames());
+        return combo;
+    } else if (kind == QLatin1String("checkbox")) {
+        return new QCheckBox(lParent);
+    } else if (kind == QLatin1String("radio")) {
+        return new QRadioButton(lParent);
+    } else if (kind == QLatin1String("layout") || kind == QLatin1String("panel")) {
+        auto *panel = new TZulLayout(lParent);
+        if (kind == QLatin1String("panel"))
+            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        return panel;
+    } else if (kind == QLatin1String("scrollbox")) {
+        auto *scroll = new QScrollArea(lParent);
+        auto *inner = new TZulLayout(scroll);
+        scroll->setWidget(inner);
+        return scroll;
+    } else if (kind == QLatin1String("groupbox")) {
+        return new QGroupBox(lParent);
+    } else if (kind == QLatin1String("tabs")) {
+        return new QTabWidget(lParent);
+    } else if (kind == QLatin1String("tab")) {
+        auto *tabs = qobject_cast<QTabWidget *>(lParent);
+        if (!tabs)
+            throw ZulError(QStringLiteral("Invalid class typecast"));
+        auto *page = new TZulLayout(tabs);
+        tabs->addTab(page, QString());
+        return page;
+    } else if (kind == QLatin1String("image") || kind == QLatin1String("img")) {
+        return new QLabel(lParent);
+    } else if (kind == QLatin1String("shape")) {
+        auto *shape = new QFrame(lParent);
+        shape->setFrameStyle(QFrame::Box | QFrame::Plain);
+        return shape;
+    } else if (kind == QLatin1String("bevel")) {
+        auto *bevel = new QFrame(lParent);
+        bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        return bevel;
+    }
+    return nullptr;
+}
+
+TZulFormItem::TZulFormItem(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
+                           TZulFormItem *lastT, bool lCacheLoaded, int32_t startX, int32_t startY)
+    : TZulFormItemBase(lOwner, lName, lElement, lCacheLoaded)
+{
+    if (!lParent || !lElement)
+        return;
+    place(lastT, startX, startY, lParent);
+    makeControl(lParent);
+    if (fLayout) {
+        fWidth = fLayout->width();
+        fHeight = fLayout->height();
+    } else if (QWidget *widget = Widget()) {
+        fWidth = widget->width();
+        fHeight = widget->height();
+    }
+}
+
+TZulFormItem::~TZulFormItem() = default;
+
+void TZulFormItem::place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent)
+{
+    float x = startX;
+    float y = lastT ? lastT->Top() + lastT->Height() + 5 : (qobject_cast<QGroupBox *>(lParent) ? 20 : startY);
+    QString topText = fE->getAttrS(QStringLiteral("top"));
+    if (lastT && lastT->E()) {
+        const QString align = lastT->E()->getAttrS(QStringLiteral("align")).toLower();
+        if (align == QLatin1String("left") || align == QLatin1String("right"))
+            topText = QStringLiteral("-1");
+    }
+    if (topText == QLatin1String("-1")) {
+        if (lastT) {
+            x = lastT->Left() + lastT->Width() + 10;
+            y = lastT->Top();
+        }
+    } else if (fE->isAttr(QStringLiteral("top"))) {
+        y = fE->getAttr(QStringLiteral("top"), int32_t(0));
+    }
+    if (fE->isAttr(QStringLiteral("left")))
+        x = fE->getAttr(QStringLiteral("left"), int32_t(0));
+    fX = fE->getAttr(QStringLiteral("x"), int32_t(0));
+    fY = fE->getAttr(QStringLiteral("y"), int32_t(0));
+    fLeft = x;
+    fTop = y;
+}
+
+QPoint TZulFormItem::position() const
+{
+    return {qRound(fLeft + fX), qRound(fTop + fY)};
+}
+
+QObject *TZulFormItem::findComponent(const QString &lName) const
+{
+    return fOwner ? fOwner->FindComponent(lName) : nullptr;
+}
+
+QWidget *TZulFormItem::makeWrapped(QWidget *lParent, const QString &lKind)
+{
+    auto *layout = new TZulLayout(lParent);
+    layout->setObjectName(QStringLiteral("layout") + fName);
+    layout->setProperty(kKindProp, QStringLiteral("layout"));
+    fOwner->RegisterComponent(layout);
+    layout->resize(ZulDefaultSize(isTallWrappedKind(lKind) ? QStringLiteral("wrappedtall") : QStringLiteral("wrapped")));
+    layout->move(position());
+    layout->show();
+    auto *label = new QLabel(layout);
+    label->setObjectName(QStringLiteral("label") + fName);
+    label->setProperty(kKindProp, QStringLiteral("label"));
+    fOwner->RegisterComponent(label);
+    label->resize(label->width(), label->fontMetrics().height());
+    label->show();
+    ZulAlign::Set(label, TZulAlign::alTop);
+    fLayout = layout;
+    fLabel = label;
+    return layout;
+}
+
+void TZulFormItem::makeControl(QWidget *lParent)
+{
+    const QString kind = fCMD;
+    if (kind == QLatin1String("menu")) {
+        loadMenu(fE, lParent);
+        return;
+    }
+    if (kind == QLatin1String("tray")) {
+        makeTray();
+        return;
+    }
+    if (QObject *found = findComponent(fName); found && found->property(kKindProp).toString() == kind) {
+        if (isWrappedKind(kind)) {
+            fLayout = dynamic_cast<TZulLayout *>(findComponent(QStringLiteral("layout") + fName));
+            fLabel = qobject_cast<QLabel *>(findComponent(QStringLiteral("label") + fName));
+        }
+        fControl = found;
+        connectEvents();
+        bindControl(found, fE);
+        if (auto *spin = qobject_cast<QSpinBox *>(found)) {
+            if (fE->isAttr(QStringLiteral("minvalue")))
+                spin->setMinimum(fE->getAttr(QStringLiteral("minvalue"), int32_t(0)));
+            if (fE->isAttr(QStringLiteral("maxvalue")))
+                spin->setMaximum(fE->getAttr(QStringLiteral("maxvalue"), int32_t(0)));
+        }
+        if (auto *html = qobject_cast<QTextBrowser *>(found))
+            html->setHtml(fE->getText());
+        loadPicture();
+        return;
+    }
+
+    QWidget *container = isWrappedKind(kind) ? makeWrapped(lParent, kind) : lParent;
+    QWidget *control = ZulCreateControl(kind, container);
+    if (auto *spin = qobject_cast<QSpinBox *>(control))
+        spin->setRange(fE->getAttr(QStringLiteral("minvalue"), int32_t(INT_MIN)),
+                       fE->getAttr(QStringLiteral("maxvalue"), int32_t(INT_MAX)));
+    if (!control)
+        return;
+    control->setObjectName(fName);
+    control->setProperty(kKindProp, kind);
+    fOwner->RegisterComponent(control);
+    if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
+        scroll->widget()->setObjectName(QStringLiteral("inner") + fName);
+        fOwner->RegisterComponent(scroll->widget());
+    }
+    if (kind != QLatin1String("tab")) {
+        if (isWrappedKind(kind)) {
+            control->show();
+            ZulAlign::Set(control, TZulAlign::alClient);
+        } else {
+            control->resize(ZulDefaultSize(kind));
+            control->move(position());
+            control->show();
+            if (kind == QLatin1String("html") || kind == QLatin1String("scrollbox"))
+                ZulAlign::Set(control, TZulAlign::alClient);
+        }
+    }
+    fControl = control;
+    connectEvents();
+    bindControl(control, fE);
+    if (auto *html = qobject_cast<QTextBrowser *>(control)) {
+        // The panel's page is its element's text, also after the window is cleared.
+        if (fDefault == kZulEmpty)
+            fDefault = fE->getText();
+        html->setHtml(fE->getText());
+    }
+    loadPicture();
+}
+
+void TZulFormItem::makeTray()
+{
+    if (!APP)
+        return;
+    if (QSystemTrayIcon *tray = APP->TrayIcon()) {
+        fControl = tray;
+        return;
+    }
+    auto *tray = new QSystemTrayIcon(fOwner->FormHome());
+    tray->setObjectName(fName);
+    tray->setProperty(kKindProp, QStringLiteral("tray"));
+    fOwner->RegisterComponent(tray);
+    QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
+        QWidget *home = APP ? APP->HomeForm() : nullptr;
+        if (lReason == QSystemTrayIcon::DoubleClick && home) {
+            home->showNormal();
+            home->raise();
+            home->activateWindow();
+        }
+    });
+    const bool hidden = fE->getAttr(QStringLiteral("hideicon"), "false") == QLatin1String("true");
+    tray->setProperty("zulTag", hidden ? 1 : 0);
+    const QWidget *window = fOwner->FormHome();
+    tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
+                                                           : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    tray->setVisible(!hidden);
+    APP->setTrayIcon(tray);
+    bindControl(tray, fE);
+}
+
+void TZulFormItem::connectEvents()
+{
+    QObject *control = fControl;
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        QObject::connect(button, &QPushButton::clicked, button, [this] { GlobalFieldEventClick(); });
+    else if (auto *check = qobject_cast<QCheckBox *>(control))
+        QObject::connect(check, &QCheckBox::clicked, check, [this] { GlobalFieldEventClick(); });
+    else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { GlobalFieldEventChange(); });
+        if (auto *button = edit->findChild<QAction *>(QStringLiteral("zulEditButton")))
+            QObject::connect(button, &QAction::triggered, edit, [this] { GlobalFieldClickBtn(); });
+    }
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { GlobalFieldEventChange(); });
+    else if (auto *spin = qobject_cast<QSpinBox *>(control))
+        QObject::connect(spin, &QSpinBox::valueChanged, spin, [this] { GlobalFieldEventChange(); });
+    else if (auto *html = qobject_cast<QTextBrowser *>(control))
+        QObject::connect(html, &QTextBrowser::anchorClicked, html,
+                         [this](const QUrl &lUrl) { GlobalHTMLPanelUrlClick(lUrl.toString()); });
+    else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        if (fCMD == QLatin1String("combobox") || fCMD == QLatin1String("comboedit") ||
+            fCMD == QLatin1String("colorbox")) {
+            QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this] { GlobalFieldEventChange(); });
+            if (combo->isEditable())
+                QObject::connect(combo, &QComboBox::editTextChanged, combo, [this] { GlobalFieldEventChange(); });
+        }
+    } else if (auto *list = qobject_cast<QListWidget *>(control)) {
+        if (fCMD == QLatin1String("listbox")) {
+            QObject::connect(list, &QListWidget::itemClicked, list, [this] { GlobalFieldEventClick(); });
+            QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { GlobalFieldEventDblClick(); });
+        }
+    }
+}
+
+void TZulFormItem::bindControl(QObject *lControl, IXMLNode *lElement)
+{
+    fControl = lControl;
+    if (fCacheLoaded)
+        return;
+    setAutoProperties(lControl, lElement);
+    setSettings(lElement);
+}
+
+void TZulFormItem::loadPicture()
+{
+    auto *image = qobject_cast<QLabel *>(fControl.data());
+    if (!image || (fCMD != QLatin1String("image") && fCMD != QLatin1String("img")))
+        return;
+    QString file = fE->isAttr(QStringLiteral("file")) ? fE->getAttrS(QStringLiteral("file"))
+                                                      : fE->getAttrS(QStringLiteral("src"));
+    if (file.isEmpty())
+        return;
+    if (!QFileInfo::exists(file) && fOwner->FormInfo())
+        file = QFileInfo(fOwner->FormInfo()->FileName).absolutePath() + QLatin1Char('/') + file;
+    QPixmap picture;
+    if (QFileInfo::exists(file) && picture.load(file))
+        image->setPixmap(picture);
+}
+
+void TZulFormItem::setSettings(IXMLNode *lElement)
+{
+    if (!lElement)
+        return;
+    QString text = lElement->getAttr(QStringLiteral("text"), kZulEmpty);
+    QString caption = lElement->getAttr(QStringLiteral("caption"), kZulEmpty);
+    if (APP) {
+        text = APP->S2Vis(text, fOwner);
+        caption = APP->S2Vis(caption, fOwner);
+        if (TZulLang *lang = APP->Lang()) {
+            const QString section = fOwner ? fOwner->SectionName() : QString();
+            text = lang->TransItem(text, fName, QStringLiteral("Text"), section);
+            caption = lang->TransItem(caption, fName, QStringLiteral("Caption"), section);
+        }
+    }
+    QString align = lowerAttr(lElement, "align");
+    const QString readOnly = lowerAttr(lElement, "readonly");
+    const QString visible = lowerAttr(lElement, "visible");
+    const int32_t width = lElement->getAttr(QStringLiteral("width"), kZulNoSize);
+    const int32_t height = lElement->getAttr(QStringLiteral("height"), kZulNoSize);
+    static const QStringList alignNames = {QStringLiteral("top"),    QStringLiteral("left"),
+                                           QStringLiteral("right"),  QStringLiteral("bottom"),
+                                           QStringLiteral("client"), QStringLiteral("none")};
+    if (alignNames.contains(align))
+        align = QStringLiteral("al") + align.at(0).toUpper() + align.mid(1);
+
+    const int32_t margins = lElement->getAttr(QStringLiteral("margins"), kZulNoSize);
+    const int32_t margin[4] = {lElement->getAttr(QStringLiteral("marginleft"), margins),
+                               lElement->getAttr(QStringLiteral("marginright"), margins),
+                               lElement->getAttr(QStringLiteral("margintop"), margins),
+                               lElement->getAttr(QStringLiteral("marginbottom"), margins)};
+    const int32_t paddings = lElement->getAttr(QStringLiteral("paddings"), kZulNoSize);
+    const int32_t padding[4] = {lElement->getAttr(QStringLiteral("paddingleft"), paddings),
+                                lElement->getAttr(QStringLiteral("paddingright"), paddings),
+                                lElement->getAttr(QStringLiteral("paddingtop"), paddings),
+                                lElement->getAttr(QStringLiteral("paddingbottom"), paddings)};
+    bool withMargins = false;
+    for (int32_t side : margin)
+        withMargins = withMargins || side != kZulNoSize;
+
+    if (fLabel && given(caption)) {
+        if (!caption.isEmpty() && !caption.endsWith(QLatin1Char(':')))
+            caption += QLatin1Char(':');
+        fCaption = caption;
+        fLabel->setText(caption);
+        if (caption == QLatin1String("@:"))
+            fLabel->hide();
+    }
+
+    QObject *target = fLayout ? static_cast<QObject *>(fLayout.data()) : fControl.data();
+    if (width != kZulNoSize)
+        setPropertyL(target, QStringLiteral("Width"), width);
+    if (height != kZulNoSize)
+        setPropertyL(target, QStringLiteral("Height"), height);
+    if (given(align))
+        setPropertyS(target, QStringLiteral("Align"), align);
+    static const char *const sides[] = {"left", "right", "top", "bottom"};
+    for (int side = 0; side < 4; ++side)
+        if (margin[side] != kZulNoSize)
+            setPropertyL(target, QStringLiteral("margins.") + QLatin1String(sides[side]), margin[side]);
+    setPropertyB(target, QStringLiteral("AlignWithMargins"), withMargins);
+    for (int side = 0; side < 4; ++side)
+        if (padding[side] != kZulNoSize)
+            setPropertyL(target, QStringLiteral("padding.") + QLatin1String(sides[side]), padding[side]);
+    if (given(readOnly))
+        setPropertyB(fControl, QStringLiteral("ReadOnly"), isTrue(readOnly));
+    if (given(visible) && fCMD == QLatin1String("tab"))
+        SetVisible(isTrue(visible));
+    else if (given(visible))
+        setPropertyB(target, QStringLiteral("Visible"), isTrue(visible));
+    applyKindSettings(lElement, text, caption);
+}
+
+void TZulFormItem::applyKindSettings(IXMLNode *lElement, const QString &lText, const QString &lCaption)
+{
+    const QString type = lowerAttr(lElement, "type");
+    const QString textAlign = lowerAttr(lElement, "textalign");
+    const QString textVAlign = lowerAttr(lElement, "textvalign");
+    const QString fontFamily = lElement->getAttr(QStringLiteral("fontfamily"), kZulEmpty);
+    const QString fontSize = lowerAttr(lElement, "fontsize");
+    const QString fontStyle = lowerAttr(lElement, "fontstyle");
+    auto captionFromTexts = [&] {
+        if (given(lText))
+            fCaption = lText;
+        if (given(lCaption))
+            fCaption = lCaption;
+    };
+    auto defaultFromText = [&] {
+        if (!given(fDefault) && given(lText))
+            fDefault = lText;
+    };
+    QObject *control = fControl;
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        defaultFromText();
+        if (given(fDefault))
+            edit->setText(fDefault);
+        if (type == QLatin1String("password"))
+            edit->setEchoMode(QLineEdit::Password);
+        edit->setAlignment(horizontalAlignment(textAlign, edit->alignment()) | Qt::AlignVCenter);
+        if (type == QLatin1String("varchar") || type == QLatin1String("string") || type == QLatin1String("text"))
+            edit->setValidator(nullptr);
+        else if (type == QLatin1String("price")) {
+            auto *validator = new QDoubleValidator(edit);
+            validator->setDecimals(2);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+        } else if (type == QLatin1String("integer") || type == QLatin1String("int"))
+            edit->setValidator(new QIntValidator(edit));
+        else if (type == QLatin1String("float") || type == QLatin1String("double")) {
+            auto *validator = new QDoubleValidator(edit);
+            validator->setLocale(QLocale::c());
+            edit->setValidator(validator);
+        }
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
+        defaultFromText();
+        if (given(fDefault))
+            memo->setPlainText(fDefault);
+        applyFont(memo, fontFamily, fontSize);
+        if (fCMD == QLatin1String("memo") && lElement->isAttr(QStringLiteral("wordwrap")))
+            memo->setLineWrapMode(isTrue(lElement->getAttrS(QStringLiteral("wordwrap"))) ? QPlainTextEdit::WidgetWidth
+                                                                                         : QPlainTextEdit::NoWrap);
+    } else if (auto *label = qobject_cast<QLabel *>(control); label && fCMD == QLatin1String("labelsimplehtml")) {
+        defaultFromText();
+        if (!given(fDefault) && given(lCaption))
+            fDefault = lCaption;
+        if (given(fDefault))
+            label->setText(fDefault);
+        applyFont(label, fontFamily, fontSize);
+    } else if (label && (fCMD == QLatin1String("label") || fCMD == QLatin1String("labelhtml"))) {
+        captionFromTexts();
+        if (given(fCaption))
+            label->setText(fCaption);
+        Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
+        Qt::Alignment v = label->alignment() & Qt::AlignVertical_Mask;
+        if (ZulAlign::Of(label) == TZulAlign::alClient) {
+            h = Qt::AlignHCenter;
+            v = Qt::AlignVCenter;
+        }
+        label->setAlignment(horizontalAlignment(textAlign, h) | verticalAlignment(textVAlign, v));
+        applyFont(label, fontFamily, fontSize);
+        if (given(fontStyle)) {
+            QFont font = label->font();
+            font.setBold(fontStyle.contains(QLatin1String("bold")));
+            font.setItalic(fontStyle.contains(QLatin1String("italic")));
+            font.setUnderline(fontStyle.contains(QLatin1String("underline")));
+            label->setFont(font);
+        }
+    } else if (label && (fCMD == QLatin1String("image") || fCMD == QLatin1String("img"))) {
+        label->setScaledContents(lElement->getAttr(QStringLiteral("stretch"), false));
+        if (lElement->getAttr(QStringLiteral("center"), false))
+            label->setAlignment(Qt::AlignCenter);
+    } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+        defaultFromText();
+        if (given(fDefault))
+            spin->setValue(fDefault.trimmed().toInt());
+        spin->setAlignment(horizontalAlignment(textAlign, spin->alignment()));
+    } else if (auto *check = qobject_cast<QCheckBox *>(control); check || qobject_cast<QRadioButton *>(control)) {
+        auto *button = qobject_cast<QAbstractButton *>(control);
+        if (given(lText))
+            button->setText(lText);
+        if (given(lCaption))
+            button->setText(lCaption);
+    } else if (auto *push = qobject_cast<QPushButton *>(control)) {
+        captionFromTexts();
+        if (given(fCaption))
+            push->setText(QString(fCaption).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        captionFromTexts();
+        if (given(fCaption))
+            group->setTitle(fCaption);
+    } else if (auto *tabs = qobject_cast<QTabWidget *>(control)) {
+        const QString position = lowerAttr(lElement, "tabposition");
+        if (position == QLatin1String("top"))
+            tabs->setTabPosition(QTabWidget::North);
+        else if (position == QLatin1String("bottom"))
+            tabs->setTabPosition(QTabWidget::South);
+        else if (position == QLatin1String("left"))
+            tabs->setTabPosition(QTabWidget::West);
+        else if (position == QLatin1String("right"))
+            tabs->setTabPosition(QTabWidget::East);
+    } else if (fCMD == QLatin1String("tab")) {
+        captionFromTexts();
+        QWidget *page = Widget();
+        auto *tabs = page ? qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr)
+                          : nullptr;
+        if (tabs && given(fCaption))
+            tabs->setTabText(tabs->indexOf(page), fCaption);
+        if (tabs) {
+            TZulFormItem *tabsItem = fOwner ? fOwner->FindField(tabs) : nullptr;
+            if (tabsItem && tabsItem->E() &&
+                tabsItem->E()->getAttrS(QStringLiteral("tabposition")).toLower() == QLatin1String("none")) {
+                tabs->tabBar()->hide();
+                tabs->setCurrentIndex(0);
+            }
+        }
+    } else if (auto *frame = qobject_cast<QFrame *>(control); frame && fCMD == QLatin1String("bevel")) {
+        const QString bevelType = lElement->getAttrS(QStringLiteral("type"));
+        if (bevelType == QLatin1String("top") || bevelType == QLatin1String("bottom"))
+            frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+        else if (bevelType == QLatin1String("left") || bevelType == QLatin1String("right"))
+            frame->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    }
+}
+
+bool TZulFormItem::canParseChild() const
+{
+    static const QStringList without = {QStringLiteral("grid"), QStringLiteral("combobox"),
+                                        QStringLiteral("comboedit"), QStringLiteral("tray"), QStringLiteral("html")};
+    return !without.contains(fCMD);
+}
+
+QWidget *TZulFormItem::ChildContainer() const
+{
+    if (auto *scroll = qobject_cast<QScrollArea *>(fControl.data()))
+        return scroll->widget();
+    if (qobject_cast<QTabWidget *>(fControl.data()))
+        return Widget();
+    // Children of a control that holds no children (a label, an image) get no control.
+    if (dynamic_cast<TZulLayout *>(fControl.data()) || qobject_cast<QGroupBox *>(fControl.data()))
+        return Widget();
+    return nullptr;
+}
+
+void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
+{
+    if (!lElement || !fOwner)
+        return;
+    auto *parentItem = qobject_cast<QAction *>(lParent);
+    QMenuBar *mainMenu = nullptr;
+    QMenu *menu = nullptr;
+    if (parentItem) {
+        menu = parentItem->menu();
+        if (!menu && lElement->FindNode(QStringLiteral("item"))) {
+            menu = new QMenu(fOwner->FormHome());
+            parentItem->setMenu(menu);
+        }
+    } else if (lParent == fOwner->FormLayout()) {
+        mainMenu = fOwner->MainMenu();
+    } else {
+        fPopupMenu = std::make_unique<QMenu>();
+        menu = fPopupMenu.get();
+        if (auto *widget = qobject_cast<QWidget *>(lParent)) {
+            widget->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
+                             [widget, menu](const QPoint &lAt) { menu->popup(widget->mapToGlobal(lAt)); });
+        }
+    }
+    for (int32_t i = 0; i < lElement->FieldCount(); ++i) {
+        IXMLNode *child = lElement->FindFieldByIndex(i);
+        if (!child || child->NodeName() != QLatin1String("item"))
+            continue;
+        QString name = child->getAttrS(QStringLiteral("name"));
+        if (name.isEmpty())
+            name = QStringLiteral("zulMenuItem") + QString::number(gMenuItemCounter++);
+        const QString caption = child->isAttr(QStringLiteral("text")) ? child->getAttrS(QStringLiteral("text"))
+                                                                     : child->getAttrS(QStringLiteral("caption"));
+        auto *item = qobject_cast<QAction *>(fOwner->FindComponent(name));
+        if (!item) {
+            item = new QAction(fOwner->FormHome());
+            item->setObjectName(name);
+            fOwner->RegisterComponent(item);
+            if (child->isAttr(QStringLiteral("shortcut")))
+                item->setShortcut(QKeySequence(child->getAttrS(QStringLiteral("shortcut"))));
+            fOwner->MenuItems().AddExt(name, item)->Param1 = child->getAttrS(QStringLiteral("onclick"));
+            if (mainMenu)
+                mainMenu->addAction(item);
+            else if (menu)
+                menu->addAction(item);
+            QObject::connect(item, &QAction::triggered, item, [owner = fOwner, item] { owner->MenuItemClick(item); });
+        }
+        if (!caption.isEmpty())
+            item->setText(caption);
+        item->setVisible(child->getAttr(QStringLiteral("visible"), true));
+        item->setEnabled(child->getAttr(QStringLiteral("enabled"), true));
+        loadMenu(child, item);
+    }
+    // The bar takes the height its items need, above the item panel.
+    if (mainMenu && mainMenu->height() != mainMenu->sizeHint().height()) {
+        mainMenu->resize(mainMenu->width(), mainMenu->sizeHint().height());
+        ZulAlign::Arrange(mainMenu->parentWidget());
+    }
+}
+
+void TZulFormItem::setList(const QString &lValue)
+{
+    const TLineList list(fControl);
+    QString value = lValue;
+    const bool byText = value.startsWith(QLatin1String("%%"));
+    if (byText)
+        value = value.mid(2);
+    if (value.startsWith(QLatin1String("$$"))) {
+        QList<TLineList::TLine> lines;
+        for (const QString &line : listLines(value.mid(2))) {
+            const int colon = line.indexOf(QLatin1Char(':'));
+            lines.append(colon < 0 ? TLineList::TLine{line, line} : TLineList::TLine{line.mid(colon + 1), line.left(colon)});
+        }
+        list.replace(lines, true);
+        return;
+    }
+    if (value.startsWith(QLatin1String("@@"))) {
+        QList<TLineList::TLine> lines;
+        for (const QString &line : listLines(value.mid(2)))
+            lines.append({line, QString()});
+        list.replace(lines, false);
+        return;
+    }
+    if (value.startsWith(QLatin1String("##"))) {
+        const int index = value.mid(2).trimmed().toInt();
+        if (index >= 0 && index < list.count())
+            list.select(index);
+        return;
+    }
+    if (value.startsWith(QLatin1String("&&"))) {
+        if (const int index = list.findValue(value.mid(2)); index >= 0)
+            list.select(index);
+        return;
+    }
+    if (byText) {
+        int found = -1;
+        for (int i = 0; i < list.count() && found < 0; ++i)
+            if (list.text(i).compare(value, Qt::CaseInsensitive) == 0)
+                found = i;
+        list.select(found);
+        return;
+    }
+    const int index = list.findValue(value);
+    if (index >= 0)
+        list.select(index);
+    else if (value.isEmpty())
+        list.select(-1);
+}
+
+void TZulFormItem::SetValue(const QString &lValue)
+{
+    QObject *control = fControl;
+    if (!control) {
+        fValue = lValue;
+        return;
+    }
+    if (auto *label = qobject_cast<QLabel *>(control); label && fCMD == QLatin1String("labelsimplehtml")) {
+        label->setText(lValue);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && fCMD == QLatin1String("advmemo")) {
+        memo->setPlainText(lValue);
+    } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
+        html->setHtml(lValue);
+    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+        check->setChecked(isTrue(lValue));
+    } else if (isChoiceList(control)) {
+        setList(lValue);
+    } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        combo->setEditText(lValue);
+    } else {
+        TZulFormItemBase::SetValue(lValue);
+    }
+}
+
+QString TZulFormItem::GetValue() const
+{
+    QObject *control = fControl;
+    if (!control)
+        return fValue;
+    if (auto *check = qobject_cast<QCheckBox *>(control))
+        return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (isChoiceList(control)) {
+        const TLineList list(control);
+        const int index = list.current();
+        return index < 0 ? QString() : list.valueOf(index);
+    }
+    return TZulFormItemBase::GetValue();
+}
+
+QString TZulFormItem::GetValueData() const
+{
+    const TLineList list(fControl);
+    if (!list.valid())
+        return GetValue();
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i)
+        lines.append(list.text(i));
+    return lines.join(QLatin1String("\r\n"));
+}
+
+int32_t TZulFormItem::GetItemIndex() const
+{
+    const TLineList list(fControl);
+    return list.valid() ? list.current() : -1;
+}
+
+void TZulFormItem::SetItemIndex(int32_t lIndex)
+{
+    const TLineList list(fControl);
+    if (list.valid())
+        list.select(lIndex);
+}
+
+void TZulFormItem::SetCaption(const QString &lCaption)
+{
+    QObject *control = fControl;
+    if (auto *push = qobject_cast<QPushButton *>(control))
+        push->setText(QString(lCaption).replace(QLatin1Char('|'), QLatin1Char('\n')));
+    else if (qobject_cast<QLabel *>(control) && fCMD != QLatin1String("image") && fCMD != QLatin1String("img"))
+        qobject_cast<QLabel *>(control)->setText(lCaption);
+    else if (auto *group = qobject_cast<QGroupBox *>(control))
+        group->setTitle(lCaption);
+    else if (fCMD == QLatin1String("tab") && Widget()) {
+        QWidget *page = Widget();
+        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+            tabs->setTabText(tabs->indexOf(page), lCaption);
+    } else
+        TZulFormItemBase::SetCaption(lCaption);
+}
+
+QString TZulFormItem::GetCaption() const
+{
+    QObject *control = fControl;
+    if (auto *push = qobject_cast<QPushButton *>(control))
+        return push->text();
+    if (auto *label = qobject_cast<QLabel *>(control); label && fCMD != QLatin1String("labelsimplehtml"))
+        return label->text();
+    if (auto *group = qobject_cast<QGroupBox *>(control))
+        return group->title();
+    if (fCMD == QLatin1String("tab") && Widget()) {
+        QWidget *page = Widget();
+        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+            return tabs->tabText(tabs->indexOf(page));
+    }
+    return TZulFormItemBase::GetCaption();
+}
+
+void TZulFormItem::SetVisible(bool lVisible)
+{
+    if (fCMD == QLatin1String("tab") && Widget()) {
+        QWidget *page = Widget();
+        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+            tabs->setTabVisible(tabs->indexOf(page), lVisible);
+        return;
+    }
+    TZulFormItemBase::SetVisible(lVisible);
+}
+
+bool TZulFormItem::GetVisible() const
+{
+    if (fCMD == QLatin1String("tab") && Widget()) {
+        QWidget *page = Widget();
+        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+            return tabs->isTabVisible(tabs->indexOf(page));
+    }
+    return TZulFormItemBase::GetVisible();
+}
+
+void TZulFormItem::SetStyle(const QString &lStyle)
+{
+    auto *label = qobject_cast<QLabel *>(fControl.data());
+    if (!label || fCMD != QLatin1String("label"))
+        return;
+    QStringList names;
+    QStringList values;
+    TZulUtils::ExplodeStr(names, values, lStyle, QStringLiteral(";"), QStringLiteral("="), true, false, false);
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].trimmed() != QLatin1String("color"))
+            continue;
+        const int32_t colour = TZulUtils::StrToColorOld(values[i].trimmed());
+        // The program's colours are 0x00BBGGRR.
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+        label->setPalette(palette);
+    }
+}
+
+void TZulFormItem::Go()
+{
+    if (qobject_cast<QPushButton *>(fControl.data()))
+        GlobalFieldEventClick();
+    else if (auto *edit = qobject_cast<QLineEdit *>(fControl.data()); edit && edit->isEnabled() && edit->isVisible())
+        edit->setFocus();
+}
+
+void TZulFormItem::GlobalFieldClickBtn()
+{
+    if (!fE || fE->getAttrS(QStringLiteral("type")) != QLatin1String("folder"))
+        return;
+    const QString folder =
+        QFileDialog::getExistingDirectory(fOwner ? fOwner->FormHome() : nullptr, QStringLiteral("Wybierz folder"), GetValue());
+    if (!folder.isEmpty())
+        SetValue(folder);
+}
+
+void TZulFormItem::GlobalHTMLPanelUrlClick(const QString &lHref)
+{
+    if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0)
+        return;
+    TZulPascalExt *pascal = fOwner->Interpreter();
+    const auto control = TZulFormCreator::EventArgs(fControl, nullptr).front();
+    pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {control});
+    if (lHref.startsWith(QLatin1String("pascal:"))) {
+        const QString function = lHref.mid(7);
+        pascal->RunFunctionIfExistsG(function, {control, TScriptValue(function)});
+        return;
+    }
+    const TScriptValue answer = pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLURLClick"), {control, TScriptValue(lHref)});
+    if (!answer.toString().isEmpty() &&
+        (lHref.startsWith(QLatin1String("http://")) || lHref.startsWith(QLatin1String("https://"))))
+        QDesktopServices::openUrl(QUrl(lHref));
+}

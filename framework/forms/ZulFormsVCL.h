@@ -1,0 +1,84 @@
+// TZulFormItem: one item of a window built from a form definition. For its element it
+// places the item in its container, finds (a window from the form cache, a repeated build)
+// or makes the control of the element's kind, applies the element's attributes, connects
+// the control's events to the item's handlers, and reads and writes the control's value and
+// caption the way the kind needs. Kinds: label, labelhtml, html, labelsimplehtml, button,
+// edit, editbtn, advmemo, memo, spinedit, listbox, colorlistbox, combobox, comboedit,
+// colorbox, checkbox, radio, layout, panel, scrollbox, groupbox, tabs, tab, tray, image/img,
+// shape, bevel and menu; any other element name makes an item without a control.
+#pragma once
+
+#include "framework/forms/ZulFormsBase.h"
+
+class QMenu;
+class QMenuBar;
+
+// The dynamic property that names the element kind a control was made for.
+inline constexpr const char *kZulKindProperty = "zulKind";
+
+// A bare control of the element kind lKind in lParent, as items and the form cache make
+// them; null for kinds without a control. Throws ZulError "Invalid class typecast" for a
+// "tab" whose parent is no page control.
+QWidget *ZulCreateControl(const QString &lKind, QWidget *lParent);
+
+class TZulFormItem : public TZulFormItemBase
+{
+public:
+    // Places the item (lastT: the previous item of the container, or null; startX/startY:
+    // where placement in the container starts), then makes or finds its control inside
+    // lParent and applies the settings unless the control came from the form cache. A
+    // container that is no widget gives an item without control, 0 x 0. Throws ZulError
+    // for a value that does not convert and for a "tab" outside a "tabs".
+    TZulFormItem(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
+                 TZulFormItem *lastT, bool lCacheLoaded, int32_t startX, int32_t startY);
+    ~TZulFormItem() override;
+
+    // Applies the element's attributes (text and caption through the text variables and
+    // the translation, alignment, margins, paddings, size, read-only, visibility and the
+    // settings of the control's kind). Also applied when a later element repeats the name.
+    void setSettings(IXMLNode *lElement);
+    // The kind's children are items inside its control (not for combo boxes, tray, html).
+    bool canParseChild() const;
+    // Where the item's child items go: the panel, group box, tab sheet or the inside of a
+    // scroll box; a page control for its tabs; null for kinds whose control holds none.
+    QWidget *ChildContainer() const;
+    // Builds menu items from lElement's "item" children into lParent: a menu item, the
+    // window's main menu (lParent is the window's item panel) or a popup menu of a control.
+    void loadMenu(IXMLNode *lElement, QObject *lParent);
+
+    // Value by kind: a check box reads "1"/"0"; a choice-only combo box and a list box take
+    // list commands ("$$value:caption|...", "@@lines", "##index", "&&value", "%%text" or a
+    // value) and answer the selected line's value; other controls the base rules.
+    void SetValue(const QString &lValue) override;
+    QString GetValue() const override;
+    // A combo or list box: every line, joined by CR LF; others GetValue.
+    QString GetValueData() const;
+    int32_t GetItemIndex() const;
+    void SetItemIndex(int32_t lIndex);
+    void SetCaption(const QString &lCaption) override;
+    QString GetCaption() const override;
+    void SetVisible(bool lVisible) override;
+    bool GetVisible() const override;
+    // "color=VALUE" on a plain label sets its text colour; other styles are ignored.
+    void SetStyle(const QString &lStyle);
+    // A button runs its click; an edit takes the focus; others nothing.
+    void Go();
+    // The button of an edit of type "folder": a folder chosen becomes the value.
+    void GlobalFieldClickBtn();
+    // A link of an HTML panel: fOnHTMLElementClick, then a "pascal:" function, else
+    // fOnHTMLURLClick, whose non-empty answer opens an http(s) address in the browser.
+    void GlobalHTMLPanelUrlClick(const QString &lHref);
+
+private:
+    void place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent);
+    void makeControl(QWidget *lParent);
+    QWidget *makeWrapped(QWidget *lParent, const QString &lKind);
+    void makeTray();
+    void connectEvents();
+    void bindControl(QObject *lControl, IXMLNode *lElement);
+    void applyKindSettings(IXMLNode *lElement, const QString &lText, const QString &lCaption);
+    void loadPicture();
+    QObject *findComponent(const QString &lName) const;
+    QPoint position() const;
+    void setList(const QString &lValue);
+};

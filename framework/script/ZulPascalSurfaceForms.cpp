@@ -1,0 +1,205 @@
+// The windows' part of the script surface: TControl (a window's control, its properties by
+// their definition names), TForm, TZulFormItem, TZulFormCreator, and the window services of APP.
+#include "framework/ZulApp.h"
+#include "framework/forms/ZulForms.h"
+#include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulPascalSurfaceAreas.h"
+
+#include "core/ZulIniFiles.h"
+
+#include <QAction>
+#include <QWidget>
+
+#define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
+
+namespace {
+
+// A property of a control read and written through the item base's property table.
+void bindControlProperty(TScriptClass &c, const char *lName, bool lBoolean)
+{
+    const QString name = QString::fromLatin1(lName);
+    c.property(
+        name, 0,
+        [name, lBoolean](void *self, TScriptArgs &) {
+            auto *control = static_cast<QObject *>(self);
+            return lBoolean ? TScriptValue(TZulFormItemBase::getPropertyB(control, name))
+                            : TScriptValue(TZulFormItemBase::getPropertyS(control, name));
+        },
+        [name, lBoolean](void *self, TScriptArgs &, const TScriptValue &v) {
+            auto *control = static_cast<QObject *>(self);
+            if (lBoolean)
+                TZulFormItemBase::setPropertyB(control, name, v.toBool());
+            else
+                TZulFormItemBase::setPropertyS(control, name, v.toString());
+        });
+}
+
+void addControl(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TControl"));
+    ZulScriptClassOf<QObject> = &c;
+    for (const char *name : {"Name", "Caption", "Text", "Hint", "Left", "Top", "Width", "Height", "ItemIndex", "Align"})
+        bindControlProperty(c, name, false);
+    for (const char *name : {"Visible", "Enabled", "ReadOnly", "Checked", "WordWrap"})
+        bindControlProperty(c, name, true);
+    for (const char *name : {"SetFocus", "Show", "Hide", "Clear", "BringToFront", "SendToBack", "SelectAll"}) {
+        const QString method = QString::fromLatin1(name);
+        c.method(method, {0, 0, 0}, [method](void *self, TScriptArgs &) {
+            TZulFormItemBase::runMethod(static_cast<QObject *>(self), method, {});
+            return TScriptValue();
+        });
+    }
+    c.method(QStringLiteral("CanFocus"), {0, 0, 0}, [](void *self, TScriptArgs &) {
+        return TScriptValue(TZulFormItemBase::runMethodB(static_cast<QObject *>(self), QStringLiteral("CanFocus"), {}));
+    });
+    TScriptClass &form = lib.addClass(QStringLiteral("TForm"), &c);
+    ZulScriptClassOf<QWidget> = &form;
+    form.method(QStringLiteral("Close"), {0, 0, 0}, [](void *self, TScriptArgs &) {
+        static_cast<QWidget *>(self)->close();
+        return TScriptValue();
+    });
+}
+
+void addItem(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TZulFormItem"));
+    ZulScriptClassOf<TZulFormItemBase> = &c;
+    ZulBindProperty<&TZulFormItemBase::Name>(c, QStringLiteral("Name"));
+    ZulBindProperty<&TZulFormItemBase::DBName>(c, QStringLiteral("DBName"));
+    ZulBindProperty<&TZulFormItemBase::CMD>(c, QStringLiteral("CMD"));
+    ZulBindProperty<&TZulFormItemBase::Control>(c, QStringLiteral("Control"));
+    ZulBindProperty<&TZulFormItemBase::Owner>(c, QStringLiteral("Owner"));
+    ZulBindProperty<&TZulFormItemBase::Left>(c, QStringLiteral("Left"));
+    ZulBindProperty<&TZulFormItemBase::Top>(c, QStringLiteral("Top"));
+    ZulBindProperty<&TZulFormItemBase::X>(c, QStringLiteral("X"));
+    ZulBindProperty<&TZulFormItemBase::Y>(c, QStringLiteral("Y"));
+    ZulBindProperty<&TZulFormItemBase::AutoWidth>(c, QStringLiteral("AutoWidth"));
+    ZulBindProperty<&TZulFormItemBase::AutoHeight>(c, QStringLiteral("AutoHeight"));
+    ZulBindProperty<&TZulFormItemBase::Width, &TZulFormItemBase::setWidth>(c, QStringLiteral("Width"));
+    ZulBindProperty<&TZulFormItemBase::Height, &TZulFormItemBase::setHeight>(c, QStringLiteral("Height"));
+    ZUL_METHOD(c, TZulFormItemBase, SetValue);
+    ZUL_METHOD(c, TZulFormItemBase, GetValue);
+    ZUL_METHOD(c, TZulFormItemBase, SetCaption);
+    ZUL_METHOD(c, TZulFormItemBase, GetCaption);
+    ZUL_METHOD(c, TZulFormItemBase, GetDefaultValue);
+    ZUL_METHOD(c, TZulFormItemBase, GetDefaultCaption);
+    ZUL_METHOD(c, TZulFormItemBase, SetVisible);
+    ZUL_METHOD(c, TZulFormItemBase, GetVisible);
+    ZUL_METHOD(c, TZulFormItemBase, SetEnabled);
+    ZUL_METHOD(c, TZulFormItemBase, IsEnabled);
+    ZUL_METHOD(c, TZulFormItemBase, SetFocus);
+    ZUL_METHOD(c, TZulFormItemBase, Clear);
+    // Every item of a window is a TZulFormItem.
+    ZUL_METHOD(c, TZulFormItem, GetValueData);
+    ZUL_METHOD(c, TZulFormItem, GetItemIndex);
+    ZUL_METHOD(c, TZulFormItem, SetItemIndex);
+    ZUL_METHOD(c, TZulFormItem, SetStyle);
+    ZUL_METHOD(c, TZulFormItem, Go);
+}
+
+void addCreator(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TZulFormCreator"));
+    ZulScriptClassOf<TZulFormCreator> = &c;
+    ZulBindProperty<&TZulFormCreator::Form>(c, QStringLiteral("Form"));
+    ZulBindProperty<&TZulFormCreator::FormHome>(c, QStringLiteral("FormHome"));
+    ZulBindProperty<&TZulFormCreator::ParentForm>(c, QStringLiteral("ParentForm"));
+    ZulBindProperty<&TZulFormCreator::isVisible>(c, QStringLiteral("isVisible"));
+    ZulBindProperty<&TZulFormCreator::IsClearing>(c, QStringLiteral("IsClearing"));
+    ZulBindProperty<&TZulFormCreator::DB, &TZulFormCreator::setDB>(c, QStringLiteral("DB"));
+    ZulBindProperty<&TZulFormCreator::TableName, &TZulFormCreator::setTableName>(c, QStringLiteral("TableName"));
+    ZulBindProperty<&TZulFormCreator::ID, &TZulFormCreator::setID>(c, QStringLiteral("ID"));
+    ZulBindProperty<&TZulFormCreator::Cache, &TZulFormCreator::setCache>(c, QStringLiteral("Cache"));
+    ZulBindProperty<&TZulFormCreator::Buffering, &TZulFormCreator::setBuffering>(c, QStringLiteral("Buffering"));
+    ZUL_METHOD(c, TZulFormCreator, SetValue);
+    ZUL_METHOD(c, TZulFormCreator, SetValueS);
+    ZUL_METHOD(c, TZulFormCreator, SetValueB);
+    ZUL_METHOD(c, TZulFormCreator, SetValueL);
+    ZUL_METHOD(c, TZulFormCreator, SetValueD);
+    ZUL_METHOD(c, TZulFormCreator, SetValueP);
+    ZUL_METHOD(c, TZulFormCreator, GetValue);
+    ZUL_METHOD(c, TZulFormCreator, GetValueS);
+    ZUL_METHOD(c, TZulFormCreator, GetValueData);
+    ZUL_METHOD(c, TZulFormCreator, GetValueB);
+    ZUL_METHOD(c, TZulFormCreator, GetValueL);
+    ZUL_METHOD(c, TZulFormCreator, GetValueD);
+    ZUL_METHOD(c, TZulFormCreator, GetValueP);
+    ZUL_METHOD(c, TZulFormCreator, GetItemIndex);
+    ZUL_METHOD(c, TZulFormCreator, SetItemIndex);
+    ZUL_METHOD(c, TZulFormCreator, SetCaption);
+    ZUL_METHOD(c, TZulFormCreator, SetStyle);
+    ZUL_METHOD(c, TZulFormCreator, SetVisible);
+    ZUL_METHOD(c, TZulFormCreator, SetEnabled);
+    ZUL_METHOD(c, TZulFormCreator, isEnabled);
+    ZUL_METHOD(c, TZulFormCreator, SetFocus);
+    ZUL_METHOD(c, TZulFormCreator, SaveForm);
+    ZUL_METHOD(c, TZulFormCreator, SetDefault);
+    ZUL_METHOD(c, TZulFormCreator, Close);
+    ZUL_METHOD(c, TZulFormCreator, ClearForm);
+    ZUL_METHOD(c, TZulFormCreator, EventFormClear);
+    ZUL_METHOD(c, TZulFormCreator, FindFieldByName);
+    ZulBindMethod<&TZulFormCreator::FindFieldByName>(c, QStringLiteral("FindField"));
+    ZUL_METHOD(c, TZulFormCreator, FindFieldControl);
+    c.method(QStringLiteral("FindMenuItem"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
+        QObject *item = static_cast<TZulFormCreator *>(self)->FindMenuItem(a[0].toString());
+        return item ? TScriptValue::object(item, ZulScriptClassOf<QObject>) : TScriptValue::nil();
+    });
+}
+
+} // namespace
+
+void ZulPascalSurfaceForms(TScriptLibrary &lib)
+{
+    addControl(lib);
+    addItem(lib);
+    addCreator(lib);
+}
+
+void ZulPascalSurfaceAppWindows(TScriptClass &c)
+{
+    // The sender of ShowForm is the calling script (Self), which lends its page, window and database.
+    c.method(QStringLiteral("ShowForm"), {2, 4, 0}, [](void *self, TScriptArgs &a) {
+        TObject *sender = nullptr;
+        if (TScriptObjectBox *box = a[0].toObject(); box && box->cls->inheritsFrom(ZulScriptClassOf<TZulPascal>))
+            sender = static_cast<TZulPascal *>(box->instance);
+        QWidget *form = static_cast<TZulApp *>(self)->ShowForm(sender, a[1].toString(),
+                                                              a.count() > 2 ? a[2].toString() : QString(),
+                                                              a.count() > 3 ? int32_t(a[3].toInt()) : 0);
+        return ZulPascalBind::toScript(form);
+    });
+    ZUL_METHOD(c, TZulApp, FindFormCreator);
+    ZUL_METHOD(c, TZulApp, HideWait);
+    c.method(QStringLiteral("ShowWait"), {0, 2, 0}, [](void *self, TScriptArgs &) {
+        static_cast<TZulApp *>(self)->ShowWait(nullptr, QString());
+        return TScriptValue();
+    });
+    ZUL_METHOD(c, TZulApp, testXMLNode, 1);
+    ZulBindClassFunction<&TZulApp::getPlatform>(c, QStringLiteral("getPlatform"));
+    ZulBindClassFunction<&TZulApp::getPlatformBit>(c, QStringLiteral("getPlatformBit"));
+    ZulBindClassFunction<&TZulApp::isWindows>(c, QStringLiteral("isWindows"));
+    ZulBindClassFunction<&TZulApp::is32bit>(c, QStringLiteral("is32bit"));
+    ZulBindClassFunction<&TZulApp::isVCL>(c, QStringLiteral("isVCL"));
+    ZulBindClassFunction<&TZulApp::isMacOS>(c, QStringLiteral("isMacOS"));
+    ZulBindClassFunction<&TZulApp::isLinux>(c, QStringLiteral("isLinux"));
+    ZulBindClassFunction<&TZulApp::isAndroid>(c, QStringLiteral("isAndroid"));
+    ZulBindClassFunction<&TZulApp::isIOS>(c, QStringLiteral("isIOS"));
+    ZulBindClassFunction<&TZulApp::isMobile>(c, QStringLiteral("isMobile"));
+    ZulBindClassFunction<&TZulApp::is64bit>(c, QStringLiteral("is64bit"));
+    ZulBindClassFunction<&TZulApp::isFMX>(c, QStringLiteral("isFMX"));
+    ZulBindClassFunction<&TZulApp::isDEBUG>(c, QStringLiteral("isDEBUG"));
+    ZulBindClassFunction<&TZulApp::isARM>(c, QStringLiteral("isARM"));
+    ZUL_METHOD(c, TZulApp, isAutoStart);
+    ZUL_METHOD(c, TZulApp, setAutoStart, 1);
+    ZulBindClassFunction<&TZulApp::ProcessMessages>(c, QStringLiteral("ProcessMessages"));
+    ZUL_METHOD(c, TZulApp, setSkin);
+    ZUL_METHOD(c, TZulApp, Writeln);
+    ZUL_METHOD(c, TZulApp, Write);
+    ZUL_METHOD(c, TZulApp, ReadLn);
+    ZUL_METHOD(c, TZulApp, Logs);
+    ZulBindClassFunction<&TZulApp::getUniqueComputerHash>(c, QStringLiteral("getUniqueComputerHash"));
+    c.method(QStringLiteral("OpenSecuredIniFile"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
+        std::unique_ptr<TIniFile> ini(static_cast<TZulApp *>(self)->OpenSecuredIniFile(a[0].toString()));
+        return ZulPascalBind::toScript(std::move(ini));
+    });
+}

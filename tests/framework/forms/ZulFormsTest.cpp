@@ -1,0 +1,602 @@
+// Windows built from small module definitions by the real registry, shown from scripts run
+// by the real interpreter, offscreen with the fixed test font.
+#include "framework/forms/ZulForms.h"
+
+#include "framework/forms/ZulFormWait.h"
+
+#include "framework/ZulApp.h"
+#include "framework/ZulFiles.h"
+#include "framework/script/ZulPascal.h"
+#include "tests/framework/ZulTestApp.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+class FormsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fMessages << lText; });
+    }
+    void TearDown() override
+    {
+        fApp.reset();
+        TZulPascal::setMessageSink({});
+    }
+
+    // Starts the application with the module "t" holding lForms (form elements).
+    void start(const QByteArray &lForms, ZulTest::StartedApp::Options lOptions = {})
+    {
+        lOptions.files.push_back({QStringLiteral("modules/t/t.xml"),
+                                  "<module name=\"t\"><forms>" + lForms + "</forms></module>"});
+        fApp = std::make_unique<ZulTest::StartedApp>(lOptions);
+    }
+
+    // Runs lCode's main block as a script of the application; its Result as text.
+    QString run(const QString &lCode)
+    {
+        TZulPascal pascal(APP, nullptr, nullptr, APP->MainApp());
+        pascal.setUsePrecompile(false);
+        EXPECT_TRUE(pascal.LoadFromCode(lCode, QString()));
+        pascal.CompileAndRun(true);
+        return pascal.LastResult().toString();
+    }
+
+    // Shows the window lName from a script; its creator.
+    TZulFormCreator *show(const QString &lName, int lModal = 0)
+    {
+        run(QStringLiteral("begin APP.ShowForm(Self, '%1', '', %2); end.").arg(lName).arg(lModal));
+        return APP->Forms.find(lName);
+    }
+
+    template <class T>
+    static T *widget(TZulFormCreator *lCreator, const QString &lName)
+    {
+        return dynamic_cast<T *>(lCreator->FindComponent(lName));
+    }
+
+    std::unique_ptr<ZulTest::StartedApp> fApp;
+    QStringList fMessages;
+};
+
+} // namespace
+
+TEST_F(FormsTest, AWindowOpensFromAScriptLaysOutItsItemsAndRunsItsClickFunction)
+{
+    start(R"(<form name="f1" width="400" height="300"><script><![CDATA[
+function fOnClick_b1(Sender, Item): string;
+begin
+  Home.SetValue('e2', Home.GetValue('e1', ''));
+  Result := Item.Name + ':' + Sender.Name;
+end;
+]]></script>
+<edit name="e1" width="150" caption="Imię"/><edit name="e2" width="150"/><edit name="e3" width="150" caption="@"/>
+<button name="b1" text="A|B" width="80" height="30"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.f1"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    QWidget *form = creator->Form();
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_EQ(form->size(), QSize(400, 300));
+
+    const struct
+    {
+        const char *name;
+        QRect geometry;
+    } placed[] = {{"layoute1", {5, 5, 150, 35}}, {"layoute2", {5, 45, 150, 35}}, {"layoute3", {5, 85, 150, 35}},
+                  {"b1", {5, 125, 80, 30}}};
+    for (const auto &row : placed)
+        EXPECT_EQ(widget<QWidget>(creator, QString::fromLatin1(row.name))->geometry(), row.geometry) << row.name;
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele1"))->text(), QStringLiteral("Imię:"));
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele2"))->text(), QString());
+    EXPECT_TRUE(widget<QLabel>(creator, QStringLiteral("labele3"))->isHidden());
+    EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b1"))->text(), QStringLiteral("A\nB"));
+
+    auto *e1 = widget<QLineEdit>(creator, QStringLiteral("e1"));
+    // The edit fills its panel below the caption label.
+    EXPECT_EQ(e1->geometry().bottom(), 34);
+    QTest::keyClicks(e1, QStringLiteral("Jan"));
+    QTest::mouseClick(widget<QPushButton>(creator, QStringLiteral("b1")), Qt::LeftButton);
+    EXPECT_EQ(creator->GetValue(QStringLiteral("e2"), QString()), QStringLiteral("Jan"));
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Placement ------------------------------------------------------------------------------
+
+TEST_F(FormsTest, ItemsArePlacedByThePreviousItemTheirAlignmentAndTheirContainer)
+{
+    start(R"(<form name="p"><label name="l1" align="left"/><label name="l2"/><label name="l3" top="60" left="30" x="2" y="3"/>
+<groupbox name="g" top="100" starty="40"><checkbox name="c1"/><checkbox name="c2" top="-1"/></groupbox>
+<panel name="pn" top="300"><button name="bt" top="-1"/></panel>
+<button name="w" top="400" width="-132"/><label/><panel top="500"><label/></panel></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.p"));
+    ASSERT_NE(creator, nullptr);
+    const struct
+    {
+        const char *name;
+        QPoint at;
+    } placed[] = {
+        {"l2", {5 + 65 + 10, 5}},   // to the right of a left-aligned item, at its top
+        {"l3", {32, 63}},           // left and top given, then the x and y offsets
+        {"c1", {5, 20}},            // a group box starts at y 20 whatever starty says
+        {"c2", {5 + 97 + 10, 20}},  // top -1: beside the previous item
+        {"bt", {5, 5}},             // top -1 on the first item of a container: the start
+    };
+    for (const auto &row : placed)
+        EXPECT_EQ(widget<QWidget>(creator, QString::fromLatin1(row.name))->pos(), row.at) << row.name;
+    // -132 stands for an absent width: the default stays.
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("w"))->width(), 75);
+    // Unnamed items are numbered in the order met, nested ones included.
+    for (const char *name : {"zulItem0", "zulItem1", "zulItem2"})
+        EXPECT_NE(creator->FindField(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_TRUE(creator->FindField(QStringLiteral("zulItem2"))->Control());
+}
+
+TEST_F(FormsTest, AutoSizeTakesTheChildrensEdgesAndARepeatedNameOnlyReappliesSettings)
+{
+    start(R"(<form name="a"><panel name="box" autowidth="true" autoheight="true"><button name="b" left="20" top="10"/></panel>
+<label name="x" text="first"/><label name="x" text="second" top="200"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.a"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("box"))->size(), QSize(20 + 75, 10 + 25 + 5));
+    EXPECT_EQ(creator->Items().Count(), 3);
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("x"))->text(), QStringLiteral("second"));
+}
+
+TEST_F(FormsTest, ElementsWhosePlatformConditionsFailAreSkipped)
+{
+    start(R"(<form name="c"><label name="win" ifwindows="yes"/><label name="notwin" ifwindows="false"/>
+<label name="nolinux" iflinux="no"/><label name="debug" ifdebug="true"/><label name="dev" ifdeveloper="yes"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.c"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_NE(creator->FindField(QStringLiteral("win")), nullptr);
+    EXPECT_EQ(creator->FindField(QStringLiteral("notwin")), nullptr);
+    EXPECT_NE(creator->FindField(QStringLiteral("nolinux")), nullptr);
+    EXPECT_EQ(creator->FindField(QStringLiteral("debug")), nullptr);
+    EXPECT_EQ(creator->FindField(QStringLiteral("dev")), nullptr);
+    EXPECT_EQ(APP->getPlatform(), QStringLiteral("Windows"));
+    EXPECT_EQ(APP->getPlatformBit(), QStringLiteral("32bit"));
+}
+
+// ---- Attributes and values ------------------------------------------------------------------
+
+TEST_F(FormsTest, PropertyAttributesAndMarginsReachTheControl)
+{
+    start(R"(<form name="pr"><label name="hid" c:Visible="FALSE"/><label name="al" c:Align="alNowhere"/>
+<panel name="m" marginleft="7"/><panel name="n"/><button name="cw" c:Width="90" width="60"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.pr"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_TRUE(widget<QWidget>(creator, QStringLiteral("hid"))->isHidden());
+    EXPECT_EQ(TZulFormItemBase::getPropertyS(creator->FindFieldControl(QStringLiteral("al")), QStringLiteral("align")),
+              QStringLiteral("alNone"));
+    QObject *m = creator->FindFieldControl(QStringLiteral("m"));
+    EXPECT_EQ(TZulFormItemBase::getPropertyS(m, QStringLiteral("Margins.Left")), QStringLiteral("7"));
+    EXPECT_TRUE(TZulFormItemBase::getPropertyB(m, QStringLiteral("AlignWithMargins")));
+    EXPECT_FALSE(TZulFormItemBase::getPropertyB(creator->FindFieldControl(QStringLiteral("n")),
+                                                QStringLiteral("AlignWithMargins")));
+    // The common attribute wins over the "c:" one.
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("cw"))->width(), 60);
+}
+
+TEST_F(FormsTest, AValueThatDoesNotConvertEndsTheBuildWithAConversionError)
+{
+    start(R"(<form name="bad"><button name="b" c:Width="wide"/></form>)");
+    EXPECT_THROW(APP->CreateOrReuseForm(nullptr, APP->Preloader()->Forms().find(QStringLiteral("t.bad")), false, nullptr,
+                                        nullptr, nullptr, 0, nullptr, false, QString()),
+                 ZulError);
+    EXPECT_EQ(APP->Forms.Count(), 1); // only the home window's creator is left
+}
+
+TEST_F(FormsTest, ListCommandsFillAndSelectAChoiceOnlyComboBox)
+{
+    start(R"(<form name="v"><combobox name="cb"/><checkbox name="ch"/><edit name="ed" default="x"/><edit name="en"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.v"));
+    ASSERT_NE(creator, nullptr);
+    auto *combo = widget<QComboBox>(creator, QStringLiteral("cb"));
+    const struct
+    {
+        const char *value;
+        int index;
+        const char *answer;
+    } steps[] = {
+        {"$$1:Jeden|2:Dwa", -1, ""}, // the list replaced, nothing selected yet
+        {"2", 1, "2"},               // a value selects its line
+        {"&&7", 1, "2"},             // a value no line has changes nothing
+        {"##5", 1, "2"},             // an index beyond the last line changes nothing
+        {"##0", 0, "1"},
+        {"%%dwa", 1, "2"},           // by the shown text, in any case
+        {"", -1, ""},                // the empty text clears the selection
+    };
+    for (const auto &step : steps) {
+        creator->SetValue(QStringLiteral("cb"), QString::fromUtf8(step.value));
+        EXPECT_EQ(combo->currentIndex(), step.index) << step.value;
+        EXPECT_EQ(creator->GetValue(QStringLiteral("cb"), QStringLiteral("?")), QString::fromUtf8(step.answer))
+            << step.value;
+    }
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("Jeden"));
+    EXPECT_EQ(creator->GetValueData(QStringLiteral("cb"), QString()), QStringLiteral("Jeden\r\nDwa"));
+
+    creator->SetValue(QStringLiteral("ch"), QStringLiteral("Yes"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("ch"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+
+    creator->SetValue(QStringLiteral("ed"), QStringLiteral("changed"));
+    creator->SetValue(QStringLiteral("en"), QStringLiteral("changed"));
+    creator->EventFormClear();
+    EXPECT_EQ(creator->GetValue(QStringLiteral("ed"), QString()), QStringLiteral("x"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("en"), QString()), QString());
+    creator->SetDefault(QStringLiteral("ed=;en=a%3Bb"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("ed"), QStringLiteral("?")), QString());
+}
+
+// ---- Events ---------------------------------------------------------------------------------
+
+TEST_F(FormsTest, EventFunctionsRunForClicksChangesAndTheWindowsLife)
+{
+    start(R"(<form name="ev"><script><![CDATA[
+var Seen: string;
+function fOnFormCreate: string; begin Seen := Seen + 'create;'; end;
+function fOnFormShow: string; begin Seen := Seen + 'show;'; end;
+function fOnClick_b(Sender, Item): string; begin Seen := Seen + 'click;'; end;
+function fOnChange_e(Sender, Item): string; begin Seen := Seen + 'change=' + Item.GetValue + ';'; end;
+function fOnFormCloseQuery: string;
+begin
+  Seen := Seen + 'query;';
+  if Home.GetValue('e', '') = 'stay' then Result := 'false';
+end;
+function Report: string; begin Result := Seen; end;
+]]></script><button name="b" onclick="  "/><edit name="e"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.ev"));
+    ASSERT_NE(creator, nullptr);
+    const QPointer<QWidget> form = creator->Form();
+    QTest::mouseClick(widget<QPushButton>(creator, QStringLiteral("b")), Qt::LeftButton);
+    QTest::keyClicks(widget<QLineEdit>(creator, QStringLiteral("e")), QStringLiteral("stay"));
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    const QString seen = creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString();
+    EXPECT_EQ(seen, QStringLiteral("create;show;click;change=s;change=st;change=sta;change=stay;query;"));
+
+    creator->SetValue(QStringLiteral("e"), QString());
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    ZulTest::WaitUntil([&] { return form.isNull(); }, 2000);
+    EXPECT_TRUE(form.isNull()) << "a window that does not buffer goes once closed";
+    EXPECT_EQ(APP->Forms.find(QStringLiteral("t.ev")), nullptr);
+}
+
+TEST_F(FormsTest, EscapeClosesASecondaryWindowButNotTheHomeWindow)
+{
+    start(R"(<form name="esc" buffering="1"><edit name="e"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.esc"));
+    ASSERT_NE(creator, nullptr);
+    QTest::keyClick(creator->Form(), Qt::Key_Escape);
+    EXPECT_FALSE(creator->Form()->isVisible());
+    QTest::keyClick(fApp->home.get(), Qt::Key_Escape);
+    EXPECT_TRUE(fApp->home->isVisible());
+}
+
+TEST_F(FormsTest, ABufferedHiddenWindowIsReusedForTheSamePageOnly)
+{
+    start(R"(<form name="buf" buffering="1"><edit name="e" default="d"/></form>)");
+    TZulFormInfo *info = APP->Preloader()->Forms().find(QStringLiteral("t.buf"));
+    QWidget *first = APP->CreateOrReuseForm(nullptr, info, false, nullptr, nullptr, nullptr, 0, nullptr, true, QString());
+    ASSERT_NE(first, nullptr);
+    APP->FindFormCreator(first)->SetValue(QStringLiteral("e"), QStringLiteral("typed"));
+    first->close();
+    QWidget *again = APP->CreateOrReuseForm(nullptr, info, false, nullptr, nullptr, nullptr, 0, nullptr, true,
+                                            QStringLiteral("e=given"));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(APP->FindFormCreator(again)->GetValue(QStringLiteral("e"), QString()), QStringLiteral("given"));
+    TObject page;
+    again->close();
+    QWidget *other = APP->CreateOrReuseForm(nullptr, info, false, nullptr, &page, nullptr, 0, nullptr, true, QString());
+    EXPECT_NE(other, first);
+    other->close();
+}
+
+TEST_F(FormsTest, AModalWindowClosedByItsOwnClickIsFreedAfterTheClickReturned)
+{
+    start(R"(<form name="modal"><script><![CDATA[
+function fOnClick_ok(Sender, Item): string;
+begin
+  Home.Close;
+  Result := Item.Name + ' still here';
+end;
+]]></script><button name="ok"/></form>)");
+    QPointer<QWidget> seen;
+    QString answer;
+    QTimer::singleShot(0, [&] {
+        TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.modal"));
+        ASSERT_NE(creator, nullptr);
+        seen = creator->Form();
+        answer = creator->Interpreter()->RunFunctionIfExistsG(
+            QStringLiteral("fOnClick_ok"), TZulFormCreator::EventArgs(creator->FindFieldControl(QStringLiteral("ok")),
+                                                                      creator->FindField(QStringLiteral("ok")))).toString();
+    });
+    EXPECT_EQ(run(QStringLiteral("begin if APP.ShowForm(Self, 't.modal', '', 1) = nil then Result := 'nil'; end.")),
+              QStringLiteral("nil"));
+    EXPECT_EQ(answer, QStringLiteral("ok still here"));
+    EXPECT_TRUE(seen.isNull());
+    EXPECT_EQ(APP->ModalForms.Count(), 0);
+    EXPECT_EQ(APP->Forms.find(QStringLiteral("t.modal")), nullptr);
+}
+
+TEST_F(FormsTest, AWindowOpenedFromAnotherThreadIsMadeOnTheMainThread)
+{
+    start(R"(<form name="worker"><edit name="e"/></form>)");
+    QWidget *form = nullptr;
+    QThread *madeOn = nullptr;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        form = APP->ShowForm(nullptr, QStringLiteral("t.worker"), QStringLiteral("e=w"), 0);
+        madeOn = form ? form->thread() : nullptr;
+    }));
+    worker->start();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return worker->isFinished(); }));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(madeOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(APP->FindFormCreator(form)->GetValue(QStringLiteral("e"), QString()), QStringLiteral("w"));
+}
+
+TEST_F(FormsTest, AnUnknownFormNameShowsTheErrorAndAnswersNil)
+{
+    start(R"(<form name="known"/>)");
+    std::unique_ptr<QTimer> box = ZulTest::OnNextBox([](TfZulMessage *lBox) {
+        EXPECT_TRUE(lBox->Msg->text().contains(QStringLiteral("Nie odnaleziono formularza o identyfikatorze: t.none")));
+        lBox->close();
+    });
+    EXPECT_EQ(APP->ShowForm(nullptr, QStringLiteral("t.none"), QString(), 0), nullptr);
+    ZulTest::Spin(50);
+}
+
+// ---- Inheritance, cache, tray ----------------------------------------------------------------
+
+TEST_F(FormsTest, AnInheritingDefinitionIsBuiltOnItsBaseAndAddsItsScriptsAndItems)
+{
+    start(R"(<form name="base" caption="Base"><script><![CDATA[
+function Who: string; begin Result := 'base'; end;
+]]></script><edit name="e" caption="Stare"/></form>
+<form name="orders" inherited="t.base" caption="Orders" cache="1"><script><![CDATA[
+function Who: string; begin Result := 'orders'; end;
+]]></script><edit name="e" caption="Nowe"/><edit name="f"/></form>)");
+    show(QStringLiteral("t.orders"));
+    // One window, one creator: the base's, switched to the inheriting definition.
+    TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.base"));
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(creator->FormInfo(), APP->Preloader()->Forms().find(QStringLiteral("t.orders")));
+    EXPECT_EQ(creator->Form()->windowTitle(), QStringLiteral("Orders"));
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele"))->text(), QStringLiteral("Nowe:"));
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("layoutf"))->pos(), QPoint(5, 45));
+    EXPECT_EQ(creator->Interpreter()->Count(), 2);
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Who")).toString(), QStringLiteral("base"));
+    // The cache stays off for an inheriting definition: every item keeps a live control.
+    for (int32_t i = 0; i < creator->Items().Count(); ++i)
+        EXPECT_EQ(creator->FindComponent(creator->Items()[i]->Name()), creator->Items()[i]->Control());
+}
+
+namespace {
+
+// Shows lName without waiting and closes it again, waiting until a window that does not
+// buffer has gone.
+void showAndClose(const QString &lName)
+{
+    QPointer<QWidget> form = APP->ShowForm(nullptr, lName, QString(), 0);
+    ASSERT_FALSE(form.isNull());
+    form->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return form.isNull(); }, 2000));
+}
+
+QByteArray readFile(const QString &lName)
+{
+    QFile in(lName);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void writeFile(const QString &lName, const QByteArray &lText)
+{
+    QFile out(lName);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lText);
+}
+
+void setModified(const QString &lName, const QDateTime &lWhen)
+{
+    QFile file(lName);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(lWhen, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChanged)
+{
+    const QByteArray module = R"(<module name="t"><forms><form name="cached" cache="1"><edit name="e" caption="Pierwszy"/>
+<combobox name="c"/><button name="b" text="Z definicji"/></form></forms></module>)";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), module});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    const QString definition = fApp->path(QStringLiteral("bin/modules/t/t.xml"));
+    const QString cache = fApp->path(QStringLiteral("bin/modules/t/compiled32/t.cached.cache"));
+    const QDateTime written = QDateTime::currentDateTime().addSecs(-60);
+    setModified(definition, written);
+
+    showAndClose(QStringLiteral("t.cached"));
+    ASSERT_TRUE(QFile::exists(cache));
+    // A cache read back applies no attributes: what the cache holds is what shows.
+    const QByteArray text = readFile(cache);
+    ASSERT_TRUE(text.contains("Z definicji"));
+    writeFile(cache, QByteArray(text).replace("Z definicji", "Z pamięci"));
+    setModified(cache, written.addSecs(10));
+    QWidget *form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+    TZulFormCreator *creator = APP->FindFormCreator(form);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z pamięci"));
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele"))->text(), QStringLiteral("Pierwszy:"));
+    // The items work on the controls read from the cache.
+    EXPECT_EQ(creator->FindField(QStringLiteral("e"))->Control(), creator->FindComponent(QStringLiteral("e")));
+    creator->SetValue(QStringLiteral("c"), QStringLiteral("$$1:Jeden"));
+    creator->SetValue(QStringLiteral("c"), QStringLiteral("1"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("c"), QString()), QStringLiteral("1"));
+    QPointer<QWidget> guard(form);
+    form->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }, 2000));
+
+    // A definition changed after the cache was written is built anew, and the cache rewritten.
+    setModified(definition, written.addSecs(20));
+    form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+    creator = APP->FindFormCreator(form);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z definicji"));
+    EXPECT_TRUE(readFile(cache).contains("Z definicji"));
+}
+
+TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANewOne)
+{
+    start(R"(<form name="icon1"><tray name="ti" hideicon="true"/><label name="l"/></form>
+<form name="icon2"><tray name="tj"/></form>)");
+    QPointer<QWidget> first = APP->ShowForm(nullptr, QStringLiteral("t.icon1"), QString(), 0);
+    ASSERT_NE(APP->TrayIcon(), nullptr);
+    EXPECT_EQ(APP->TrayIcon()->objectName(), QStringLiteral("ti"));
+    EXPECT_FALSE(APP->TrayIcon()->isVisible());
+    // A second tray element while the first lives takes the same icon, without settings.
+    QPointer<QWidget> second = APP->ShowForm(nullptr, QStringLiteral("t.icon2"), QString(), 0);
+    EXPECT_EQ(APP->FindFormCreator(second)->FindFieldControl(QStringLiteral("tj")), static_cast<QObject *>(APP->TrayIcon()));
+    second->close();
+    first->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return first.isNull() && second.isNull(); }, 2000));
+    EXPECT_EQ(APP->TrayIcon(), nullptr);
+
+    QPointer<QWidget> third = APP->ShowForm(nullptr, QStringLiteral("t.icon2"), QString(), 0);
+    ASSERT_NE(APP->TrayIcon(), nullptr);
+    EXPECT_EQ(APP->TrayIcon()->objectName(), QStringLiteral("tj"));
+    EXPECT_TRUE(APP->TrayIcon()->isVisible());
+}
+
+TEST_F(FormsTest, TabsMenusAndLabelsFollowTheirAttributes)
+{
+    start(R"(<form name="k"><script><![CDATA[
+var Clicked: string;
+function Report: string; begin Result := Clicked; end;
+function DoRun(Sender, Item): string; begin Clicked := 'run:' + Sender.Name; end;
+]]></script>
+<menu><item name="mnFile" text="Plik"><item name="mnRun" text="Uruchom" onclick="DoRun"/></item>
+<item name="mnHidden" text="Ukryty" visible="0"/></menu>
+<tabs name="tb" tabposition="bottom"><tab name="t1" caption="Pierwsza"><label name="inner" text="w środku" textalign="right"/></tab>
+<tab name="t2" text="Druga"/></tabs>
+<label name="big" caption="Nagłówek" fontstyle="Bold Italic" fontsize="14"/>
+<memo name="m" wordwrap="yes" text="abc"/><spinedit name="s" minvalue="1" maxvalue="5" default="9"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.k"));
+    ASSERT_NE(creator, nullptr);
+    auto *tabs = widget<QTabWidget>(creator, QStringLiteral("tb"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Pierwsza"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Druga"));
+    EXPECT_EQ(tabs->tabPosition(), QTabWidget::South);
+    creator->SetVisible(QStringLiteral("t2"), false);
+    EXPECT_FALSE(tabs->isTabVisible(1));
+    EXPECT_FALSE(creator->FindField(QStringLiteral("t2"))->GetVisible());
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("inner"))->parentWidget(), creator->FindComponent(QStringLiteral("t1")));
+    EXPECT_TRUE(widget<QLabel>(creator, QStringLiteral("inner"))->alignment() & Qt::AlignRight);
+
+    auto *big = widget<QLabel>(creator, QStringLiteral("big"));
+    EXPECT_EQ(big->text(), QStringLiteral("Nagłówek"));
+    EXPECT_TRUE(big->font().bold() && big->font().italic() && !big->font().underline());
+    EXPECT_EQ(big->font().pointSize(), 14);
+    creator->SetStyle(QStringLiteral("big"), QStringLiteral("color=red"));
+    EXPECT_EQ(big->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    EXPECT_EQ(widget<QPlainTextEdit>(creator, QStringLiteral("m"))->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(creator->GetValue(QStringLiteral("m"), QString()), QStringLiteral("abc"));
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("layoutm"))->size(), QSize(200, 180));
+    EXPECT_EQ(creator->GetValueL(QStringLiteral("s"), 0), 5);
+
+    QAction *run = creator->FindMenuItem(QStringLiteral("MNRUN"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->text(), QStringLiteral("Uruchom"));
+    EXPECT_FALSE(creator->FindMenuItem(QStringLiteral("mnHidden"))->isVisible());
+    run->trigger();
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("run:mnRun"));
+}
+
+TEST_F(FormsTest, TheAutostartEntryQuotesTheProgramAndKeepsItsArgumentsOnOneLine)
+{
+    const ZulSavedEnvironment saved{"XDG_CONFIG_HOME"};
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    start(QByteArray());
+    EXPECT_FALSE(APP->isAutoStart());
+    APP->setAutoStart(true, QStringLiteral("  /min\nExec=/bin/evil $HOME  "));
+    EXPECT_TRUE(APP->isAutoStart());
+    const QStringList lines = QString::fromUtf8(readFile(APP->AutoStartFile())).split(QLatin1Char('\n'));
+    const QStringList execs = lines.filter(QRegularExpression(QStringLiteral("^Exec=")));
+    ASSERT_EQ(execs.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(execs.first(), QStringLiteral("Exec=\"") + fApp->path(QStringLiteral("bin/zulprinter")) +
+                                 QStringLiteral("\" /min Exec=/bin/evil $HOME"));
+    APP->setAutoStart(false, QString());
+    EXPECT_FALSE(APP->isAutoStart());
+}
+
+TEST_F(FormsTest, TheWaitWindowIsMadeOnceFromTheRegisteredClassAndStaysForTheNextShow)
+{
+    start(QByteArray());
+    APP->ShowWait(nullptr, QString());
+    EXPECT_EQ(APP->WaitForm(), nullptr) << "nothing without a registered class";
+    int made = 0;
+    TZulApp::RegisterWaitForm([&made] {
+        ++made;
+        return new TfWait;
+    });
+    const auto unregister = qScopeGuard([] { TZulApp::RegisterWaitForm({}); });
+    APP->ShowWait(nullptr, QString());
+    auto *wait = dynamic_cast<TfWait *>(APP->WaitForm());
+    ASSERT_NE(wait, nullptr);
+    EXPECT_TRUE(wait->isVisible());
+    EXPECT_EQ(wait->windowTitle(), QStringLiteral("Proszę czekać"));
+    EXPECT_EQ(wait->size(), QSize(444, 92));
+    EXPECT_EQ(wait->lMessage->text(), QStringLiteral("Proszę czekać..."));
+    APP->HideWait();
+    EXPECT_FALSE(wait->isVisible());
+    APP->ShowWait(nullptr, QString());
+    EXPECT_EQ(APP->WaitForm(), wait);
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(FormsTest, HTMLPanelLinksCallTheirScriptFunctionsAndFormIsTheWindow)
+{
+    start(R"(<form name="h" caption="Okno {@appversion}"><script><![CDATA[
+var Seen: string;
+function fOnHTMLElementClick(Element): string; begin Seen := Seen + 'element;'; end;
+function fShow(Element, Name): string; begin Seen := Seen + Name + ';'; end;
+function fOnHTMLURLClick(Element, Href): string; begin Seen := Seen + Href + ';'; Result := ''; end;
+function Report: string; begin Result := Seen + Form.Caption; end;
+]]></script><html name="page"><![CDATA[<a href="pascal:fShow">pokaż</a> <a href="https://example.invalid/">www</a>]]></html>
+<edit name="pw" type="password"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.h"));
+    ASSERT_NE(creator, nullptr);
+    auto *page = widget<QTextBrowser>(creator, QStringLiteral("page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("pokaż")));
+    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("pascal:fShow")));
+    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("https://example.invalid/")));
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
+              QStringLiteral("element;fShow;element;https://example.invalid/;Okno 1.0"));
+    EXPECT_EQ(widget<QLineEdit>(creator, QStringLiteral("pw"))->echoMode(), QLineEdit::Password);
+}
