@@ -7,6 +7,7 @@
 #include "service/commands/uZulCommandSession.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/channels/uZulTcpRequestReader.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,8 +20,6 @@
 
 namespace {
 
-// The channel's source code for the command interpreter.
-constexpr int32_t kTcpSource = 0;
 // The framing of a raw frame's reply: its bytes, nothing added.
 constexpr uint8_t kRawReply = 255;
 // What the socket holds for the server before it stops reading: with the request bound,
@@ -80,7 +79,7 @@ struct TTCPMonitor::TConnection
 {
     TConnection(TTCPMonitor &lServer, QTcpSocket *lSocket, std::shared_ptr<TZulFiscalPrinter> lPrinter)
         : Socket(lSocket),
-          Session(kTcpSource, std::move(lPrinter),
+          Session(ZulJobSource::CommandLanguage, std::move(lPrinter),
                   [this, &lServer](const QStringList &lAnswers) {
                       for (const QString &answer : lAnswers)
                           lServer.send(*this, answer, TZulTcpRequest::Marked);

@@ -6,7 +6,7 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QDateTime>
 #include <QHostAddress>
