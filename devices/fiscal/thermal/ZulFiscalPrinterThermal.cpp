@@ -368,11 +368,7 @@ bool TZulFiscalPrinterThermal::FastConnected()
 
 bool TZulFiscalPrinterThermal::Disconnect()
 {
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
-    if (hold.taken() == TZulLinkBusy::Taken::Yes)
-        CloseLink();
-    else if (ILink *link = Link())
-        link->close(); // a message pumped inside this thread's own exchange: the exchange ends at its next read
+    CloseLinkWhenFree(fBusy);
     return true;
 }
 
