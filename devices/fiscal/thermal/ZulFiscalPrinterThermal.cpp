@@ -190,7 +190,7 @@ QByteArray TZulFiscalPrinterThermal::encode(const QString &lBody) const
 
 QString TZulFiscalPrinterThermal::decode(const QByteArray &lBytes) const
 {
-    return TZulCodePages::Decode(lBytes, codePage());
+    return Frame::Decode(lBytes, codePage());
 }
 
 void TZulFiscalPrinterThermal::log(const QString &lLine) const
