@@ -14,6 +14,7 @@
 #include "service/channels/uZulChannelRegistry.h"
 #include "service/uZulCardPayments.h"
 #include "service/queue/uZulDocumentPool.h"
+#include "service/queue/uZulScanRows.h"
 #include "service/queue/uZulTransactionLog.h"
 #include "framework/ZulFormVCLMessage.h"
 #include "service/queue/uZulJobIntake.h"
@@ -121,7 +122,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
     fTransactionLog.reset();
     // A scanner still held elsewhere must not reach the freed database either.
     for (int32_t i = 0; i < fScanners.Count(); ++i)
-        fScanners.Item(i)->setDatabaseProvider({});
+        fScanners.Item(i)->setRecordsProvider({});
     fScanners.Release();
     setDB(nullptr);
     fDatabase.reset();
@@ -600,12 +601,6 @@ QString TQamFiscalPrinter::getActualPrinterName() const
 
 // ---- Scanners -------------------------------------------------------------------------------
 
-// The scanner writes its scan rows itself, in the job table's codes.
-static_assert(ZulScanRow::Type == ZulDocumentType::Scan && ZulScanRow::Scanning == ZulDocumentStatus::Scanning &&
-              ZulScanRow::Scanned == ZulDocumentStatus::Scanned && ZulScanRow::Failed == ZulDocumentStatus::Failed &&
-              ZulScanRow::Cancelled == ZulDocumentStatus::ScanCancelled &&
-              ZulScanRow::TimeoutCode == ZulDocumentError::ScanTimeout);
-
 bool TQamFiscalPrinter::InitScanners()
 {
     bool result = false;
@@ -643,7 +638,9 @@ std::shared_ptr<TZulScanner> TQamFiscalPrinter::makeScanner(const TIniFile &lINI
     scanner->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
     scanner->setLowLog([this](TObject *, const QString &S) { LowLogPrinter(S); });
     scanner->setProcEvent([this] { ProcessMessages(); });
-    scanner->setDatabaseProvider([this] { return Database(); });
+    if (!fScanRows)
+        fScanRows = std::make_unique<TZulScanRows>([this] { return Database(); });
+    scanner->setRecordsProvider([this]() -> IZulScanRecords * { return Database() ? fScanRows.get() : nullptr; });
     static_cast<void>(scanner->LoadSettings(&lINI, lSection));
     // A failed connect leaves the scanner listed with its error; a scan on it answers 0.
     static_cast<void>(scanner->Connect(lINI.ReadString(lSection, QStringLiteral("Port"), QString())));

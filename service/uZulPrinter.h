@@ -33,6 +33,7 @@ class TZulGPrinter;
 class TZulJobIntake;
 class TZulPrinterLogs;
 class TZulScanner;
+class TZulScanRows;
 class TZulThread;
 class TZulCommandInterpreter;
 class TZulFiscalEmulator;
@@ -284,6 +285,7 @@ private:
     TPrinterList fPrinters;
     TTerminalList fTerminals;
     TScannerList fScanners;
+    std::unique_ptr<TZulScanRows> fScanRows;  // where the scanners record their scans
     TGPrinterList fGPrinters;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;

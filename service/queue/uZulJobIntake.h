@@ -4,7 +4,8 @@
 // zul_receipts row per `receipt`, the document pool's input.
 #pragma once
 
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulIntakeErrors.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,16 +15,6 @@
 
 class IXMLNode;
 class IZulQueueContext;
-
-// ParseFile's answers below 0.
-namespace ZulIntakeError {
-constexpr int32_t FileNotFound = -1;   // "File [" + name + "] not found!"
-constexpr int32_t BadXml = -2;         // "XML Parser Error: " + the parser's message
-constexpr int32_t NoRootElement = -3;  // "XML Parser Error: " + "Nieprawidłowa struktura pliku!"
-constexpr int32_t UnknownFormat = -4;  // "XML Parser Error: " + "Nierozpoznany format pliku XML!"
-constexpr int32_t FilterRefused = -5;  // a script filter is configured but cannot run
-constexpr int32_t TooLarge = -6;       // the file is larger than MaxJobBytes
-} // namespace ZulIntakeError
 
 class TZulJobIntake : public IZulJobSink
 {
