@@ -18,6 +18,8 @@
 #include "framework/ZulFormVCLMessage.h"
 #include "service/queue/uZulJobIntake.h"
 #include "service/uZulPrinterLogs.h"
+#include "service/uZulPostXML.h"
+#include "service/uZulWebActions.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulInstances.h"
 #include "platform/ZulProcessTag.h"
@@ -91,6 +93,7 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     fCommandHost = std::make_unique<TZulServiceCommandHost>(*this);
     fInterpreter = std::make_unique<TZulCommandInterpreter>(*fCommandHost);
     fCardPayments = std::make_unique<TZulCardPayments>(cardServices());
+    fWebActions = std::make_unique<TZulWebActions>(webActionTargets());
     fTickWork.RunPool = [this] { RunPool(0, false); };
     fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
     if (APP) {
@@ -103,6 +106,8 @@ TQamFiscalPrinter::TQamFiscalPrinter()
 
 TQamFiscalPrinter::~TQamFiscalPrinter()
 {
+    // Web-service actions still queued are dropped: the waits below serve queued calls.
+    fWebActions.reset();
     TZulFiscalPrinter::SetBluetoothLog({});
     // The channels call into this object: they must have ended before this object goes.
     for (IZulChannel *channel : std::as_const(fChannels)) {
@@ -674,8 +679,15 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         });
         return names;
     };
+    // A failing folder filter adds no names; the channel goes on with the files it found.
     hooks.FilterFiles = [this](const QString &lFolder, QString &lAnswer) {
-        return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+        try {
+            return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+        } catch (const std::exception &e) {
+            LogPrinter(QStringLiteral(" *** ") + ZulErrorText(e));
+            lAnswer.clear();
+            return false;
+        }
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
     hooks.DeviceWaiting = [this] { return DeviceWaiting(); };
@@ -787,6 +799,61 @@ bool TQamFiscalPrinter::RunCmd(TZulCommandSession &lSession, QStringList &lAnswe
     if (fCommandRunner)
         return fCommandRunner(lSession, lAnswers, lLine);
     return fInterpreter->Run(lSession, lAnswers, lLine);
+}
+
+void TQamFiscalPrinter::WebAPIResultParseNode(const QString &CMD, IXMLNode *lNode)
+{
+    fWebActions->Parse(CMD, lNode);
+}
+
+TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
+{
+    TZulWebActionTargets t;
+    t.ConfigFile = [this] { return ConfigFile(); };
+    t.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    t.ReloadSettings = [this](bool lReinitPrinters) { ReloadSettings(lReinitPrinters); };
+    t.InitTerminals = [this] { InitTerminals(); };
+    t.InitPrinters = [this] { InitPrinters(); };
+    t.InitGPrinters = [this] { InitGPrinters(); };
+    t.InitScanners = [this] { InitScanners(); };
+    t.InitTasks = [this] { InitTasks(); };
+    t.HideApp = [] {
+        if (APP)
+            APP->HideApp();
+    };
+    t.RestoreApp = [] {
+        if (APP)
+            APP->RestoreApp();
+    };
+    t.Close = [] {
+        if (APP)
+            APP->CloseRun();
+    };
+    t.APPTerminate = [] {
+        if (APP)
+            APP->APPTerminate();
+    };
+    return t;
+}
+
+void TQamFiscalPrinter::Wait(int32_t lMs)
+{
+    constexpr int32_t kStepMs = 100;
+    for (int32_t left = lMs; left > 0; left -= kStepMs) {
+        ProcessMessages();
+        QThread::msleep(kStepMs);
+    }
+}
+
+QString TQamFiscalPrinter::PostXML(const QString &lURL, const QString &lField, const QString &lValue)
+{
+    LogPrinter(QStringLiteral("POST ") + ZulLoggableURL(lURL) + QStringLiteral(" [") + lField + QStringLiteral("]"));
+    const QString answer = ZulPostXML(lURL, lField, lValue);
+    if (answer.startsWith(QLatin1String("#ERROR:")))
+        LogPrinter(QStringLiteral("ERROR:") + answer.mid(7));
+    else
+        LowLogPrinter(QStringLiteral("\r\n") + answer);
+    return answer;
 }
 
 void TQamFiscalPrinter::ProcessMessages()
