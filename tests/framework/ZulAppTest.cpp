@@ -539,6 +539,7 @@ TEST_F(ZulAppStartUp, HideAndRestoreActOnlyWithATrayIconAndMinimizingHides)
 
 TEST_F(ZulAppStartUp, RunPascalRunsCodeOrOneFunctionInAFreshInterpreterAndServesScriptAlerts)
 {
+    fTree.writeDefinition(QStringLiteral("bin/program.xml"), "<title>Sklep</title>");
     const auto app = start();
     ASSERT_TRUE(app->Initialized());
     const QString out = fTree.path(QStringLiteral("out.txt"));
