@@ -311,11 +311,51 @@ void addEnabled(TScriptClass &c)
                [](void *p, TScriptArgs &) { return TScriptValue(static_cast<T *>(p)->Enabled()); });
 }
 
-void addChannels(TScriptLibrary &lib)
+// One value of the polled job addresses' settings, read and written through a copy of them.
+template <class V, class Field>
+void addXMLSetting(TScriptClass &c, const QString &lName, Field lField)
+{
+    c.property(
+        lName, 0,
+        [lField](void *p, TScriptArgs &) {
+            TXMLMonitorSettings settings = static_cast<TXMLMonitor *>(p)->Settings();
+            return ZulPascalBind::toScript(V(lField(settings)));
+        },
+        [lField](void *p, TScriptArgs &, const TScriptValue &v) {
+            auto *monitor = static_cast<TXMLMonitor *>(p);
+            TXMLMonitorSettings settings = monitor->Settings();
+            lField(settings) = ZulPascalBind::fromScript<V>(v);
+            monitor->setSettings(settings);
+        });
+}
+
+void addXMLMonitor(TScriptLibrary &lib)
 {
     TScriptClass &xml = lib.addClass(QStringLiteral("TXMLMonitor"));
     ZulScriptClassOf<TXMLMonitor> = &xml;
     addEnabled<TXMLMonitor>(xml);
+    for (size_t i = 0; i < 3; ++i) {
+        const QString url = QStringLiteral("URL%1").arg(i + 1);
+        addXMLSetting<QString>(xml, url, [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].URL; });
+        addXMLSetting<QString>(xml, url + QStringLiteral("Login"),
+                               [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].Login; });
+        addXMLSetting<QString>(xml, url + QStringLiteral("Pass"),
+                               [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].Pass; });
+        addXMLSetting<QString>(xml, url + QStringLiteral("Token"),
+                               [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].Token; });
+    }
+    addXMLSetting<int32_t>(xml, QStringLiteral("AuthMethod"), [](TXMLMonitorSettings &s) -> int32_t & { return s.AuthMethod; });
+    addXMLSetting<QString>(xml, QStringLiteral("InField"), [](TXMLMonitorSettings &s) -> QString & { return s.InField; });
+    addXMLSetting<QString>(xml, QStringLiteral("InParams"), [](TXMLMonitorSettings &s) -> QString & { return s.InParams; });
+    addXMLSetting<QString>(xml, QStringLiteral("outField"), [](TXMLMonitorSettings &s) -> QString & { return s.OutField; });
+    addXMLSetting<QString>(xml, QStringLiteral("outParams"), [](TXMLMonitorSettings &s) -> QString & { return s.OutParams; });
+    addXMLSetting<bool>(xml, QStringLiteral("OldStatusVersion"),
+                        [](TXMLMonitorSettings &s) -> bool & { return s.OldStatusVersion; });
+}
+
+void addChannels(TScriptLibrary &lib)
+{
+    addXMLMonitor(lib);
 
     TScriptClass &http = lib.addClass(QStringLiteral("THTTPMonitor"));
     ZulScriptClassOf<THTTPMonitor> = &http;

@@ -12,7 +12,7 @@
 namespace {
 
 // The engine's bounds for a filter: a job is at most ZulMaxJobBytes, so no text of a
-// filter needs to grow far beyond it.
+// filter needs to grow far beyond it. The frame stack keeps the engine's size.
 TScriptLimits filterLimits()
 {
     TScriptLimits limits;

@@ -87,6 +87,9 @@ TEST_F(ServiceTest, AScriptReadsTheOfferedChannelsAndNoMemberOfTheOthers)
         {"Result := (Main.HTTPMonitor is THTTPMonitor) and not Main.HTTPMonitor.Enabled"
          " and (Main.XMLMonitor is TXMLMonitor) and (Main.KVGateMonitor is TKVGateMonitor)",
          "True"},
+        {"Main.XMLMonitor.URL2 := 'http://sklep/x'; Main.XMLMonitor.AuthMethod := 1;"
+         " Result := Main.XMLMonitor.URL2 + ' ' + I2S(Main.XMLMonitor.AuthMethod) + Main.XMLMonitor.URL1",
+         "http://sklep/x 1"},
         {"Result := Assigned(Main.FolderMonitor) or Assigned(Main.FTPMonitor) or Assigned(Main.IntegrationMonitor)",
          "False"},
         {"Result := I2S(Main.LastTerminalFormStatus) + ' ' + Main.LastTerminalFormStatusStr", "-6 Nieznana"},
