@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/ZulThread.h"
+#include "framework/ZulWebClient.h"
 #include "service/channels/uZulChannel.h"
 
 #include <QList>
@@ -42,13 +43,6 @@ struct TXMLMonitorSettings
     bool OldStatusVersion = false;
     // Where received jobs are written before they are handed on ("xml" under the data folder).
     QString ImportFolder;
-};
-
-// One form field of a post.
-struct TXMLMonitorField
-{
-    QString Name;
-    QString Value;
 };
 
 class TXMLMonitor : public TZulThread, public IZulChannel
@@ -95,13 +89,8 @@ public:
     static constexpr qsizetype kMaxAnswerBytes = qsizetype(32) << 20;
 
 private:
-    struct TPostResult
-    {
-        bool Ok = false;
-        QString Answer;  // the answer's body, or the error's text
-    };
-    TPostResult post(const QString &lURL, const QList<TXMLMonitorField> &lFields, const TXMLMonitorAddress &lAddress,
-                     int32_t lAuthMethod);
+    TZulWebAnswer post(const QString &lURL, TZulWebForm lForm, const TXMLMonitorAddress &lAddress,
+                       int32_t lAuthMethod);
     bool localAnswer(const QString &lAddress, QString &lAnswer) const;
     bool queueAnswer(int32_t lIndex, const QString &lAnswer, const QString &lImportFolder);
     void log(const QString &lLine) const;
@@ -110,6 +99,7 @@ private:
     TZulChannelHooks fHooks;
     mutable std::mutex fSettingsMutex;
     TXMLMonitorSettings fSettings;
-    // The cookies of all requests (a libcurl share; each request has a handle of its own).
-    void *fCookies = nullptr;
+    // The channel's client, one for all requests: cookies kept, TLS 1.0 to 1.2, an HTTP error
+    // status an answer like any other. Own thread only.
+    TZulWebClient fClient;
 };
