@@ -31,11 +31,12 @@ const QByteArray kNames =
     "  end;\n"
     "end;";
 
-// Every ".txt" file of the watched folder is a job too.
+// Every ".txt" file of the watched folder is a job too; a "zly.txt" makes the filter fail.
 const QByteArray kTexts =
     "function fOnFolder(lFolder: string): string;\n"
     "var L: TStringList;\n"
-    "begin L := TStringList.Create; TZulUtils.DirectoryList(lFolder, '*.txt', L); Result := L.Text; L.Free; end;";
+    "begin L := TStringList.Create; TZulUtils.DirectoryList(lFolder, '*.txt', L); Result := L.Text; L.Free;\n"
+    "if Pos('zly.txt', Result) > 0 then raise Exception.Create('zły katalog'); end;";
 
 // A ".txt" file holds one item's name.
 const QByteArray kReceipt =
@@ -74,8 +75,12 @@ TEST(JobFiltersProgram, FilterScriptsChangeTakeOrRefuseJobsOnTheirWayToThePrinte
     EXPECT_EQ(refused[0]["perrorstr"], "Filtr sklep.nazwy (nazwy.pas) przekroczył limit czasu 0.5 s.");
     EXPECT_EQ(service.count("SELECT count(*) FROM zul_data WHERE pfilename LIKE '%c.xml'"), 0);
 
+    // A failing folder filter adds no names; the channel goes on with its receipt documents.
+    service.drop("zly.txt", "Nie do wydruku\r\n");
     service.drop("e.xml", receipt("F4", "Chleb"));
     ASSERT_TRUE(service.waitUntil([&] { return service.settled("F4"); })) << qPrintable(service.mainLog());
+    EXPECT_TRUE(service.mainLog().contains(QStringLiteral("Filtr sklep.teksty (teksty.pas): CodeRunError:")))
+        << qPrintable(service.mainLog());
     service.stop();
 
     const std::map<QString, int> printed = printedReceipts(peer);
