@@ -234,8 +234,8 @@ public:
     // Where notification alerts go: the desktop's notification service unless replaced.
     TZulNotificationCentre *Notifications() const { return fNotifications.get(); }
     void setNotifications(std::unique_ptr<TZulNotificationCentre> lCentre) { fNotifications = std::move(lCentre); }
-    // Runs a script alert's code in a fresh interpreter; set by the layer that owns the
-    // interpreter. Without one a script alert is logged and dropped.
+    // Runs a script alert's code; a successful start sets RunPascal, a test may set its own.
+    // Without one a script alert is logged and dropped.
     using TZulScriptRunner = std::function<void(const QString &lCode)>;
     void setScriptRunner(TZulScriptRunner lRunner) { fScriptRunner = std::move(lRunner); }
 

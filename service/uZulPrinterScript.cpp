@@ -6,6 +6,8 @@
 
 #include "service/uZulPrinter.h"
 
+#include "framework/ZulApp.h"
+
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
@@ -303,6 +305,12 @@ void addDeviceList(TScriptLibrary &lib, const QString &lName)
     c.property(QStringLiteral("Names"), 1, ZulScriptMethod<&TList::Name>());
 }
 
+// The service whose channels the scripts reach.
+TQamFiscalPrinter *runningService()
+{
+    return APP ? dynamic_cast<TQamFiscalPrinter *>(APP->MainApp()) : nullptr;
+}
+
 // Whether a worker (a channel, the emulator host) is switched on.
 template <class T>
 void addEnabled(TScriptClass &c)
@@ -370,6 +378,14 @@ void addChannels(TScriptLibrary &lib)
     ZUL_READ(tcp, TTCPMonitor, Port);
     ZUL_READ(tcp, TTCPMonitor, ClientCount);
     ZUL_READ(tcp, TTCPMonitor, ClientList);
+    // The TCP password is the settings record's, which the command language checks.
+    tcp.property(
+        QStringLiteral("Password"), 0,
+        [](void *, TScriptArgs &) { return TScriptValue(runningService() ? runningService()->CONFIG().fTCPPassword : QString()); },
+        [](void *, TScriptArgs &, const TScriptValue &v) {
+            if (TQamFiscalPrinter *service = runningService())
+                service->CONFIG().fTCPPassword = v.toString();
+        });
 
     TScriptClass &gate = lib.addClass(QStringLiteral("TKVGateMonitor"));
     ZulScriptClassOf<TKVGateMonitor> = &gate;

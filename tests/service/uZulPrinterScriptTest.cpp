@@ -83,6 +83,8 @@ TEST_F(ServiceTest, AScriptReadsTheOfferedChannelsAndNoMemberOfTheOthers)
     } cases[] = {
         {"Result := (Main.TCPMonitor is TTCPMonitor) and Main.TCPMonitor.Enabled", "True"},
         {"Result := I2S(Main.TCPMonitor.ClientCount) + ':' + I2S(Main.TCPMonitor.ClientList.Count)", "0:0"},
+        {"Main.TCPMonitor.Password := 'Nowe-7'; Result := Main.CONFIG.fTCPPassword + ' ' + Main.TCPMonitor.Password",
+         "Nowe-7 Nowe-7"},
         // The channels exist, switched off, once the service has made them.
         {"Result := (Main.HTTPMonitor is THTTPMonitor) and not Main.HTTPMonitor.Enabled"
          " and (Main.XMLMonitor is TXMLMonitor) and (Main.KVGateMonitor is TKVGateMonitor)",
