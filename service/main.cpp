@@ -2,6 +2,7 @@
 // window and runs the message loop until the home window closes or the process is told to
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "framework/ZulApp.h"
+#include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulRuntimeFolder.h"
 #include "service/uZulPrinter.h"
 
@@ -63,6 +64,8 @@ int main(int argc, char *argv[])
     // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
     // one and warn.
     ZulUseRuntimeFolder();
+    // Each connection of the command servers holds a descriptor.
+    ZulRaiseOpenFileLimit();
     QApplication qtApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zulPrinter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZUL_VERSION));

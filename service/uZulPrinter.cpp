@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QWidget>
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QWidget>
@@ -171,22 +172,50 @@ void TQamFiscalPrinter::openDatabase()
     setDB(fDatabase.get());
 }
 
-// A database whose job tables cannot be made is closed: the service then runs without one.
+// A database whose job tables cannot be made, or a SQLite file that fails SQLite's quick
+// check, is closed: the service then runs without one, and says why in the main log and on
+// the error output, where a person starting it sees it.
 void TQamFiscalPrinter::prepareJobTables()
 {
+    fDatabaseProblem.clear();
     try {
+        checkDatabaseFile();
         TZulPrinterTables::CreateOrExtend(*fDatabase);
         fInstances = std::make_unique<TZulInstances>(*fDatabase, fRunOwner);
         fInstances->Join();
         fInstances->SweepInterrupted();
         fTransactionLog = std::make_unique<TZulTransactionLog>(*fDatabase, fRunOwner);
     } catch (const std::exception &e) {
-        qCWarning(lcZulService, "The job tables cannot be prepared, running without a database: %s", e.what());
+        fDatabaseProblem = ZulErrorText(e);
+        const QString line = QStringLiteral(" *** Baza danych zadań: ") + fDatabaseProblem +
+                             QStringLiteral(" - program działa bez bazy danych zadań");
+        LogPrinter(line);
+        std::fputs(qUtf8Printable(line.trimmed() + QLatin1Char('\n')), stderr);
         fInstances.reset();
         fTransactionLog.reset();
         setDB(nullptr);
         fDatabase.reset();
     }
+}
+
+// A SQLite file some bytes of which were overwritten opens, and even answers some queries:
+// its damage shows in SQLite's quick check, which reads every page without comparing indexes
+// to tables, so it stays fast on a large file.
+void TQamFiscalPrinter::checkDatabaseFile()
+{
+    if (fDatabase->Dialect().Kind() != TQamServerKind::SQLite)
+        return;
+    QString outcome;
+    try {
+        const TQamResultData answer = fDatabase->RunQuery(QStringLiteral("PRAGMA quick_check"));
+        if (answer.Rows.size() == 1 && answer.Rows.first().value(0).toString().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+            return;
+        outcome = answer.Rows.value(0).value(0).toString();
+    } catch (const std::exception &e) {
+        outcome = ZulErrorText(e);
+    }
+    throw ZulError(QStringLiteral("plik bazy danych jest uszkodzony (%1): odłóż go w inne miejsce i uruchom program "
+                                  "ponownie, a założy nowy (zob. README)").arg(outcome));
 }
 
 // A discovery wakes the Bluetooth stack, which complains where there is none: only a
@@ -690,6 +719,15 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         }
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    hooks.LowLog = [this](const QString &lLine) { LowLogPrinter(lLine); };
+    hooks.HomeCaption = [] {
+        std::optional<QString> caption;
+        ZulRunOnMainThread([&caption] {
+            if (APP && APP->HomeForm())
+                caption = APP->HomeForm()->windowTitle();
+        });
+        return caption;
+    };
     hooks.DeviceWaiting = [this] { return DeviceWaiting(); };
     hooks.RunCommand = [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
         return RunCmd(lSession, lAnswers, lLine);

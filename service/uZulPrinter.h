@@ -218,6 +218,8 @@ public:
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
     TQamDatabase *Database() const override { return fDatabase.get(); }
+    // Why the service runs without its job database; empty when it has one.
+    QString DatabaseProblem() const { return fDatabaseProblem; }
     // This run's tag, stamped on the job rows it takes.
     const QString &RunOwner() const override { return fRunOwner; }
     // The channel of that registry name while it exists; null otherwise. Main thread.
@@ -246,6 +248,7 @@ public:
 private:
     void readSettings(bool lReinitPrinters);
     void openDatabase();
+    void checkDatabaseFile();
     void prepareJobTables();
     void startBluetoothDiscovery();
     bool rebuildPrinters();
@@ -274,6 +277,7 @@ private:
     TCONFIG fCONFIG;
     std::unique_ptr<TZulPrinterLogs> fLogs;
     std::unique_ptr<TQamDatabase> fDatabase;
+    QString fDatabaseProblem;
     TPrinterList fPrinters;
     TTerminalList fTerminals;
     TScannerList fScanners;

@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -111,6 +112,7 @@ void TKVGateMonitor::setEnabled(bool lEnabled)
 void TKVGateMonitor::Configure(const TCONFIG &lConfig)
 {
     setKey(lConfig.fKVGateMonitorKey);
+    setGateURL(lConfig.fKVGateMonitorURL.isEmpty() ? kDefaultGateURL : lConfig.fKVGateMonitorURL);
     setInterval(lConfig.fKVGateMonitorFreq);
 }
 
@@ -187,6 +189,8 @@ void TKVGateMonitor::GateList()
 {
     TZulWebForm form;
     form.addText(QStringLiteral("key"), Key());
+    if (const std::optional<QString> caption = fHooks.HomeCaption ? fHooks.HomeCaption() : std::nullopt)
+        form.addText(QStringLiteral("caption"), *caption);
     if (APP) {
         form.addText(QStringLiteral("version"), APP->INFO.VERSION);
         form.addText(QStringLiteral("name"), APP->INFO.NAME);
@@ -199,6 +203,8 @@ void TKVGateMonitor::GateList()
             QLatin1Char(')'));
         return;
     }
+    if (!answer.isEmpty() && answer != kNothingWaiting && fHooks.LowLog)
+        fHooks.LowLog(QStringLiteral("ZULGATERES(") + answer + QLatin1Char(')'));
     const QString lower = answer.toLower();
     if (answer.trimmed().isEmpty() || lower.contains(QStringLiteral("<body")) ||
         lower.contains(QStringLiteral("<html>"))) {

@@ -21,8 +21,9 @@ public:
     static const QString kDefaultGateURL;
 
     // The worker "KivomarGateMonitor", disabled, with GatePoll as its loop handler, handing
-    // its jobs to lSink, which must outlive it. Of the hooks it uses Database (results) and
-    // Log. Unless lCreateSuspended it starts with the main thread's event loop.
+    // its jobs to lSink, which must outlive it. Of the hooks it uses Database (results), Log,
+    // LowLog and HomeCaption (sent with the list request). Unless lCreateSuspended it starts
+    // with the main thread's event loop.
     TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
     ~TKVGateMonitor() override;
 
@@ -43,7 +44,8 @@ public:
 
     // ---- The channel (IZulChannel) ----------------------------------------------------
     TZulThread &Worker() override { return *this; }
-    // Key from KVGateMonitorKey, Interval from KVGateMonitorFreq.
+    // Key from KVGateMonitorKey, the gate's address from KVGateMonitorURL (kDefaultGateURL
+    // when empty), Interval from KVGateMonitorFreq.
     void Configure(const TCONFIG &lConfig) override;
     void Switch(bool lOn) override { setEnabled(lOn); }
 

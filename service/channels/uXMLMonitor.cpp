@@ -6,6 +6,7 @@
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "service/uZulPrinterSettings.h"
+#include "service/uZulSecretMask.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
@@ -60,6 +61,23 @@ int32_t reportedStatus(int32_t lStatus, bool lOldStatusVersion)
     if (lStatus == ZulDocumentStatus::Done)
         return lOldStatusVersion ? 1 : 2;
     return -lStatus;
+}
+
+// A field's value as the device log shows it: a password or token masked.
+QString shownValue(const QString &lName, const QString &lValue)
+{
+    return TZulSecretMask::IsSecretKey(lName) && !lValue.isEmpty() ? TZulSecretMask::Mask() : lValue;
+}
+
+// The fields as the device log shows them: "name=value;" each.
+QString fieldsText(const TZulWebForm &lFields)
+{
+    QString text;
+    for (const TZulWebForm::Part &part : lFields.Parts()) {
+        const QString name = QString::fromUtf8(part.Name);
+        text += name + QLatin1Char('=') + shownValue(name, QString::fromUtf8(part.Data)) + QLatin1Char(';');
+    }
+    return text;
 }
 
 QString escapeAngles(QString lText)
@@ -170,10 +188,13 @@ bool TXMLMonitor::RequestReceipts(int32_t lIndex, const TXMLMonitorSettings &lSe
             fields.addText(lSettings.InField, lSettings.InParams);
             log(QStringLiteral("POST ") + url + QStringLiteral(" [") + lSettings.InField + QLatin1Char(':') +
                 lSettings.InParams + QLatin1Char(']'));
+            lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QStringLiteral(" [") + lSettings.InField +
+                   QLatin1Char(':') + shownValue(lSettings.InField, lSettings.InParams) + QLatin1Char(']'));
         } else {
             fields.addText(QStringLiteral("cmd"), QStringLiteral("getreceipts"));
             addPairs(fields, lSettings.InParams, false);
             log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:getreceipts]"));
+            lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QLatin1Char('[') + fieldsText(fields) + QLatin1Char(']'));
         }
         const TZulWebAnswer result = post(url, fields, address, lSettings.AuthMethod);
         if (!result.Ok) {
@@ -181,6 +202,7 @@ bool TXMLMonitor::RequestReceipts(int32_t lIndex, const TXMLMonitorSettings &lSe
             return false;
         }
         answer = result.Text();
+        lowLog(QStringLiteral("#XMLMONITOR(RESULT):") + answer);
     }
     const QString lower = answer.toLower();
     if (answer.trimmed().isEmpty() || lower.contains(QLatin1String("<body")) || lower.contains(QLatin1String("<html>"))) {
@@ -277,11 +299,13 @@ bool TXMLMonitor::ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSett
         addPairs(fields, lSettings.InParams, true);
         log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:results]"));
     }
+    lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QStringLiteral(" [") + fieldsText(fields) + QLatin1Char(']'));
     const TZulWebAnswer result = post(url, fields, address, lSettings.AuthMethod);
     if (!result.Ok) {
         log(QStringLiteral("#XMLMONITOR(ERROR):-3#") + result.Error);
         return false;
     }
+    lowLog(QStringLiteral("#XMLMONITOR(RESULT):\r\n") + result.Text());
     if (!ReportAccepted(result.Text()))
         return false;
     for (const int64_t id : ids)
@@ -328,4 +352,10 @@ void TXMLMonitor::log(const QString &lLine) const
 {
     if (fHooks.Log)
         fHooks.Log(lLine);
+}
+
+void TXMLMonitor::lowLog(const QString &lLine) const
+{
+    if (fHooks.LowLog)
+        fHooks.LowLog(lLine);
 }

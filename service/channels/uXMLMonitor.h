@@ -50,7 +50,7 @@ class TXMLMonitor : public TZulThread, public IZulChannel
 public:
     // The worker "XMLMonitor", disabled, with URLPoll as its loop handler, handing its jobs
     // to lSink, which must outlive it. Of the hooks it uses Database (results are reported
-    // only with one) and Log. Unless lCreateSuspended it starts with the main thread's
+    // only with one), Log and LowLog. Unless lCreateSuspended it starts with the main thread's
     // event loop.
     TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
     ~TXMLMonitor() override;
@@ -94,6 +94,7 @@ private:
     bool localAnswer(const QString &lAddress, QString &lAnswer) const;
     bool queueAnswer(int32_t lIndex, const QString &lAnswer, const QString &lImportFolder);
     void log(const QString &lLine) const;
+    void lowLog(const QString &lLine) const;
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;

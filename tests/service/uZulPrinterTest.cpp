@@ -402,35 +402,27 @@ TEST_F(ServiceTest, TheFolderChannelIsWrittenReadAndStartedByItsSwitch)
     }
 }
 
-TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
+TEST_F(ServiceTest, EveryChannelIsPartOfThisBuildAndStartsByItsSwitch)
 {
     fTree.writeConfig("[Settings]\r\nFTPMonitor=1\r\nHTTPServer=1\r\nHTTPServerPort=0\r\nTCPServer=1\r\nTCPServerPort=0\r\n"
                       "XMLMonitor=1\r\nKVGateMonitor=1\r\nAtomStoreMonitor=1\r\n");
     TQamFiscalPrinter &service = start();
     tick(service, 1, 4);
-    QStringList reported;
-    for (const QString &line : fTree.read(fTree.logFile("logsA-")).split(QStringLiteral("\r\n"))) {
-        if (const qsizetype at = line.indexOf(QStringLiteral("Uwaga: kanał")); at >= 0)
-            reported.append(line.mid(at));
-    }
-    EXPECT_EQ(reported, QStringList{"Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."});
+    EXPECT_FALSE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("Uwaga: kanał")));
     EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("TCPServer"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("HTTPServer"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("KVGateMonitor"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("FTPMonitor"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("XMLMonitor"))->Worker().Enabled());
+    for (const char *name : {"TCPServer", "HTTPServer", "KVGateMonitor", "FTPMonitor", "XMLMonitor", "AtomStoreMonitor"})
+        EXPECT_TRUE(service.Channel(QString::fromLatin1(name))->Worker().Enabled()) << name;
 
-    // Switched off on the command line they are not reported; the shop channel has no switch.
+    // The shop channel has no command-line switch: the others are switched off for a run.
     fApp.reset();
-    const qsizetype before = fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("Uwaga: kanał"));
-    QStringList arguments{QStringLiteral("/logfile"), QStringLiteral("1")};
+    QStringList arguments;
     for (const char *name : {"/tcpserver", "/httpserver", "/ftpmonitor", "/xmlmonitor", "/kvgatemonitor"})
         arguments << QString::fromLatin1(name) << QStringLiteral("0");
-    tick(start(arguments), 1, 4);
-    const QString log = fTree.read(fTree.logFile("logsA-"));
-    EXPECT_EQ(log.count(QStringLiteral("Uwaga: kanał")), before + 1) << qPrintable(log);
-    EXPECT_TRUE(log.endsWith(QStringLiteral("Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji.\r\n")));
+    TQamFiscalPrinter &again = start(arguments);
+    tick(again, 1, 4);
+    for (const char *name : {"TCPServer", "HTTPServer", "KVGateMonitor", "FTPMonitor", "XMLMonitor"})
+        EXPECT_FALSE(again.Channel(QString::fromLatin1(name))->Worker().Enabled()) << name;
+    EXPECT_TRUE(again.Channel(QStringLiteral("AtomStoreMonitor"))->Worker().Enabled());
 }
 
 // ---- The tick -----------------------------------------------------------------------------

@@ -139,6 +139,15 @@ TEST_F(HttpServer, TheBuiltInPasswordWorksOnlyForThisMachinesOwnRequests)
         {{{"Origin", "http://127.0.0.1:1"}}, false},
         // A name of another site that resolves to this machine.
         {{{"Host", "sklep.example:" + QByteArray::number(fPort)}}, false},
+        // What a browser sends for an image, a script or a link: no Origin, but the page it
+        // came from and whether it crosses sites.
+        {{{"Referer", "http://evil.example/page.html"}, {"Sec-Fetch-Site", "cross-site"}}, false},
+        {{{"Referer", "http://evil.example/page.html"}}, false},
+        {{{"Sec-Fetch-Site", "cross-site"}}, false},
+        {{{"Sec-Fetch-Site", "same-site"}}, false},
+        {{{"Referer", "http://127.0.0.1:1/page.html"}}, false},
+        {{{"Referer", own + "/page.html"}, {"Sec-Fetch-Site", "same-origin"}}, true},
+        {{{"Sec-Fetch-Site", "none"}}, true},
     };
     for (const Case &c : cases) {
         const HttpReply reply = fClient->get(ask, c.Headers);
