@@ -2,6 +2,8 @@
 
 #include "core/ZulIniFiles.h"
 
+#include <cmath>
+
 namespace {
 
 // "PTU_A" ... "PTU_G" and the like.
@@ -23,6 +25,32 @@ void writeRates(TIniFile &lINI, const QString &lSection, const char *lPrefix, co
 }
 
 } // namespace
+
+void TZulEmulatorState::ShareOut(double lAmount)
+{
+    // In grosze, free of the binary fractions' noise.
+    std::array<long long, 7> sums{};
+    long long total = 0;
+    std::size_t last = sums.size();
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        sums[i] = std::llround(PAR[i] * 100);
+        if (sums[i] > 0) {
+            total += sums[i];
+            last = i;
+        }
+    }
+    if (total <= 0)
+        return;
+    const long long off = std::llround(lAmount * 100);
+    long long left = off;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        if (sums[i] <= 0)
+            continue;
+        const long long part = i == last ? left : std::llround(double(off) * double(sums[i]) / double(total));
+        PAR[i] = double(sums[i] - part) / 100;
+        left -= part;
+    }
+}
 
 void TZulEmulatorState::Load(const QString &lConfigFile, const QString &lSection)
 {

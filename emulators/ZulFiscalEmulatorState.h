@@ -49,6 +49,11 @@ struct TZulEmulatorState
     QString PAR_NIP_NABYWCY;
     int32_t LICZNIK_POZYCJI = 0;
 
+    // Takes lAmount off the document's rate sums in proportion to them, to the grosz, so that
+    // together they fall by exactly lAmount (a negative amount adds); the last rate with a sum
+    // takes what the rounding left. Nothing when the sums are 0.
+    void ShareOut(double lAmount);
+
     // Reads the kept fields from lSection of the settings file, each with its current value as
     // the default. A file that cannot be read leaves them as they are.
     void Load(const QString &lConfigFile, const QString &lSection);

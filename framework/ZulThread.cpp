@@ -1,6 +1,7 @@
 #include "framework/ZulThread.h"
 
 #include "core/ZulError.h"
+#include "platform/ZulThreadStack.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,6 +52,8 @@ std::vector<TZulThread *> registeredWorkers()
 TZulThread::TZulThread(TObject *lOwner, const QString &lName, bool lCreateSuspended)
     : fOwner(lOwner)
 {
+    // Workers run scripts: their stack holds the script language's deepest recursion.
+    setStackSize(uint(kZulWorkerStackSize));
     // The object lives on the main thread: its property writes, end notice and
     // self-deletion are delivered there.
     if (const QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())

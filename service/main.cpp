@@ -4,6 +4,7 @@
 #include "framework/ZulApp.h"
 #include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulRuntimeFolder.h"
+#include "platform/ZulThreadStack.h"
 #include "service/uZulPrinter.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ void useOffscreenWithoutDisplay()
 
 int main(int argc, char *argv[])
 {
+    // Scripts run on the main thread too: its stack may grow as far as a worker's.
+    ZulGrowMainThreadStack();
     useOffscreenWithoutDisplay();
     // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
     // one and warn.

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
@@ -31,9 +32,36 @@ const char *FilePrefix(TZulLog lLog)
 
 } // namespace
 
+// The file of one log while its day lasts.
+class TZulLogFiles::TOpenFile
+{
+public:
+    explicit TOpenFile(const QString &lPath) : fFile(lPath) {}
+
+    QString Path() const { return fFile.fileName(); }
+    // Open for appending; false when the file cannot be had, or is no longer where it was.
+    bool Ready()
+    {
+        if (fFile.isOpen() && QFileInfo::exists(fFile.fileName()))
+            return true;
+        fFile.close();
+        return fFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    void Write(const QByteArray &lBytes)
+    {
+        if (fFile.write(lBytes) != lBytes.size() || !fFile.flush())
+            fFile.close();
+    }
+
+private:
+    QFile fFile;
+};
+
 TZulLogFiles::TZulLogFiles(const QString &lDataFolder) : fFolder(lDataFolder)
 {
 }
+
+TZulLogFiles::~TZulLogFiles() = default;
 
 QString TZulLogFiles::FileName(TZulLog lLog, TDateTime lAt)
 {
@@ -48,13 +76,21 @@ QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
            + QStringLiteral(": ") + lText;
 }
 
-void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, const QString &lText)
+void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts)
 {
-    const QByteArray bytes = (Line(lAt, lText) + QStringLiteral("\r\n")).toUtf8();
+    // The lines of one call share their moment, so its text is made once.
+    const QString moment = Line(lAt, QString());
+    QString text;
+    for (const QString &line : lTexts)
+        text += moment + line + QStringLiteral("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    const QString path = fFolder + FileName(lLog, lAt);
     const std::lock_guard<std::mutex> lock(fMutex);
-    QFile file(fFolder + FileName(lLog, lAt));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
+    std::unique_ptr<TOpenFile> &file = fOpen.at(std::size_t(lLog));
+    if (!file || file->Path() != path)
+        file = std::make_unique<TOpenFile>(path);
+    if (file->Ready())
+        file->Write(bytes);
 }
 
 // ---- TZulLogMemo --------------------------------------------------------------------------
@@ -100,40 +136,52 @@ void TZulPrinterLogs::BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, Q
 
 void TZulPrinterLogs::LogPrinter(TObject *, const QString &S)
 {
-    Log(TZulLog::Main, S);
+    Log(TZulLog::Main, {S});
 }
 
 void TZulPrinterLogs::LowLogPrinter(TObject *, const QString &S)
 {
-    Log(TZulLog::Device, S);
+    Log(TZulLog::Device, {S});
 }
 
 void TZulPrinterLogs::LowLogTerminal(TObject *, const QString &S)
 {
-    Log(TZulLog::Terminal, S);
+    Log(TZulLog::Terminal, {S});
 }
 
 void TZulPrinterLogs::LogEmulator(TObject *, const QString &S)
 {
-    Log(TZulLog::Emulator, S);
+    Log(TZulLog::Emulator, {S});
+}
+
+void TZulPrinterLogs::LogEmulatorLines(const QStringList &lLines)
+{
+    Log(TZulLog::Emulator, lLines);
 }
 
 // No log shows a secret, whichever part of the service wrote the line. A line that goes to
 // no file and no window is not made at all: the command servers log every request.
-void TZulPrinterLogs::Log(TZulLog lLog, const QString &S)
+void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines)
 {
     const bool toFile = fFileSwitch && fFileSwitch(lLog);
     const QCoreApplication *application = QCoreApplication::instance();
     const bool mainThread = application && QThread::currentThread() == application->thread();
-    if (!toFile && (!application || (mainThread && !MemoOf(lLog))))
+    if (lLines.isEmpty() || (!toFile && (!application || (mainThread && !MemoOf(lLog)))))
         return;
-    const QString text = TZulSecretMask::LogText(S);
+    QStringList texts;
+    texts.reserve(lLines.size());
+    for (const QString &S : lLines)
+        texts.append(TZulSecretMask::LogText(S));
     const TDateTime at = fClock();
     if (toFile)
-        fFiles.Append(lLog, at, text);
+        fFiles.Append(lLog, at, texts);
     if (!application)
         return;
-    const QString line = lLog == TZulLog::Main ? TZulLogFiles::Line(at, text) : text;
+    if (lLog == TZulLog::Main)
+        for (QString &text : texts)
+            text = TZulLogFiles::Line(at, text);
+    // One memo append for the lines together: its text of several lines counts as several.
+    const QString line = texts.join(QLatin1Char('\n'));
     if (mainThread) {
         ShowInMemo(lLog, line);
         return;

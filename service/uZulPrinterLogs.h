@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,26 +26,34 @@ enum class TZulLog
     Emulator,  // LogEmulator: memo mEmulator, file "logsEmu-"
 };
 
-// The daily log files of one data folder. Any thread.
+// The daily log files of one data folder, each kept open while its day lasts. Any thread.
 class TZulLogFiles
 {
 public:
     // lDataFolder ends with the path separator.
     explicit TZulLogFiles(const QString &lDataFolder);
+    ~TZulLogFiles();
+    TZulLogFiles(const TZulLogFiles &) = delete;
+    TZulLogFiles &operator=(const TZulLogFiles &) = delete;
 
     // The file name of a log for the day of lAt: the prefix, the date in the process format
     // and ".txt" ("logsA-2024-05-17.txt").
     static QString FileName(TZulLog lLog, TDateTime lAt);
     // The date and time of lAt in the process format, ": " and lText.
     static QString Line(TDateTime lAt, const QString &lText);
-    // Appends Line(lAt, lText) and CR LF in UTF-8 to the day's file of lLog, creating it when missing,
-    // and closes it again. Lines of concurrent callers never interleave. A failure to open
-    // or write loses the line for the file and is not reported.
-    void Append(TZulLog lLog, TDateTime lAt, const QString &lText);
+    // Appends Line(lAt, text) and CR LF in UTF-8 for each text, in one write, to the day's file
+    // of lLog, creating it when missing, and flushes it: what returned is on the disk. The file
+    // stays open for the next lines of its day; one removed meanwhile is created anew. Lines of
+    // concurrent callers never interleave. A failure to open or write loses the lines for the
+    // file and is not reported.
+    void Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts);
 
 private:
+    class TOpenFile;
+
     QString fFolder;
     std::mutex fMutex;
+    std::array<std::unique_ptr<TOpenFile>, 4> fOpen; // by TZulLog
 };
 
 // A memo of the home window as a log view.
@@ -90,9 +100,12 @@ public:
     void LowLogPrinter(TObject *Sender, const QString &S);
     void LowLogTerminal(TObject *Sender, const QString &S);
     void LogEmulator(TObject *Sender, const QString &S);
+    // The lines of one printout of the emulator's paper roll, each logged as LogEmulator logs
+    // a line, at one moment and in one piece.
+    void LogEmulatorLines(const QStringList &lLines);
 
 private:
-    void Log(TZulLog lLog, const QString &S);
+    void Log(TZulLog lLog, const QStringList &lLines);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
     QPlainTextEdit *MemoOf(TZulLog lLog) const;
 

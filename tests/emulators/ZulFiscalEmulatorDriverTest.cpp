@@ -201,4 +201,32 @@ TEST_F(EmulatorTest, TheNovitusXMLDriverPrintsAReceiptOnTheEmulator)
                   "PTU_A=23\r\n"));
 }
 
+// A fractional quantity and a line discount count in the total the driver closes with; a close
+// that does not add up fails with the error the emulator printed.
+TEST_F(EmulatorTest, TheNovitusXMLDriverClosesWithQuantitiesAndDiscountsOrLearnsWhyNot)
+{
+    fHost->setProtocol(QStringLiteral("NovitusXML"));
+    const uint16_t port = listen();
+
+    TZulFiscalPrinter front;
+    ASSERT_TRUE(front.Connect("novitus (xml)", QString(), "127.0.0.1", port, QString(), false, false, false))
+        << front.LastErrorStr().toStdString();
+    ASSERT_TRUE(front.TransactionStart(QString(), QString())) << front.LastErrorStr().toStdString();
+    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Woda"), 1.5, 4.00, 6.00, "A", 1, QString(), QString(), 1,
+                                      QStringLiteral("Promocja"), 10, 0, QString()))
+        << front.LastErrorStr().toStdString();
+    EXPECT_TRUE(front.TransactionEnd(5.40, 10, 0, 0, QString(), true, QString(), 0, 0))
+        << front.LastErrorStr().toStdString();
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|Woda                  1,5szt. x4,00 6,00|")));
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            5,40|")));
+
+    ASSERT_TRUE(front.TransactionStart(QString(), QString())) << front.LastErrorStr().toStdString();
+    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Chleb"), 2, 3.50, 7.00, "A", 1, QString(), QString(), 0,
+                                      QString(), 0, 0, QString()))
+        << front.LastErrorStr().toStdString();
+    EXPECT_FALSE(front.TransactionEnd(7.01, 10, 0, 0, QString(), true, QString(), 0, 0));
+    EXPECT_TRUE(front.LastErrorStr().contains(QStringLiteral("2005"))) << front.LastErrorStr().toStdString();
+    static_cast<void>(front.Disconnect());
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "framework/ZulThread.h"
 
 #include "core/ZulError.h"
+#include "script/ZulScriptEngine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -377,4 +378,39 @@ TEST_F(ZulThreadWorkers, TerminateAllEndsAWorkerThatNeverStarted)
     EXPECT_TRUE(TZulThread::TerminateAllThread(1000));
     EXPECT_EQ(fFinished, 1);
     EXPECT_TRUE(w.isNull());
+}
+
+// ---- Stack -------------------------------------------------------------------------
+
+// Workers run scripts: the deepest recursion the script engine allows (10 000 calls below
+// the one the host made) fits a worker's stack, sanitizer build included.
+TEST_F(ZulThreadWorkers, LoopHandlerRunsTheDeepestRecursionAScriptMayMake)
+{
+    TZulThread *w = worker(QStringLiteral("Deep"), 1, true, false);
+    QPointer<TZulThread> watched(w);
+    std::atomic<bool> done{false};
+    QString outcome;
+    w->setOnRunLoop([&] {
+        if (done)
+            return;
+        TScriptEngine engine;
+        if (!engine.compile(QStringLiteral("function Depth(n: integer): integer;\n"
+                                           "begin\n"
+                                           "  if n = 0 then Result := 0 else Result := 1 + Depth(n - 1);\n"
+                                           "end;"))) {
+            outcome = engine.error().text();
+        } else {
+            TScriptValue result;
+            if (engine.call(QStringLiteral("Depth"), {TScriptValue(10000)}, result) != TScriptCallResult::Done)
+                outcome = engine.error().text();
+            else
+                outcome = result.toString();
+        }
+        done = true;
+    });
+    w->start();
+    ASSERT_TRUE(processUntil([&] { return done.load(); }, 30000));
+    w->Terminate();
+    ASSERT_TRUE(processUntil([&] { return watched.isNull(); }));
+    EXPECT_EQ(outcome, QStringLiteral("10000"));
 }

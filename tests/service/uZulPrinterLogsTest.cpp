@@ -158,6 +158,32 @@ TEST_F(PrinterLogsTest, LinesAreAppendedToTheDaysFile)
               QByteArray("2024-05-17 08:00:00: rano\r\n2024-05-17 09:05:03: p\xc3\xb3\xc5\xbaniej\r\n"));
 }
 
+// The emulator's printout reaches the file and the memo as one piece: its lines together, at one
+// moment, each masked as a line of its own.
+TEST_F(PrinterLogsTest, AnEmulatorPrintoutIsLoggedInOnePiece)
+{
+    QPlainTextEdit memo;
+    const auto logs = MakeLogs(false, true, false);
+    logs->BindMemos(nullptr, nullptr, &memo);
+    logs->LogEmulatorLines({QStringLiteral("EMU:|Chleb|"), QStringLiteral("EMU:"), QStringLiteral("PASSWORD#tajne")});
+    logs->LogEmulatorLines({});
+    EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: EMU:|Chleb|\r\n"
+                                                             "2024-05-17 09:05:03: EMU:\r\n"
+                                                             "2024-05-17 09:05:03: PASSWORD#*****\r\n"));
+    EXPECT_EQ(MemoLines(memo), QStringList({QStringLiteral("EMU:|Chleb|"), QStringLiteral("EMU:"),
+                                            QStringLiteral("PASSWORD#*****")}));
+}
+
+// The day's file stays open between lines; one that is removed meanwhile is created anew.
+TEST_F(PrinterLogsTest, ADayFileRemovedMeanwhileIsCreatedAnew)
+{
+    const auto logs = MakeLogs(false, true, false);
+    logs->LogEmulator(nullptr, QStringLiteral("pierwsza"));
+    ASSERT_TRUE(QFile::remove(Folder() + QStringLiteral("logsEmu-2024-05-17.txt")));
+    logs->LogEmulator(nullptr, QStringLiteral("druga"));
+    EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: druga\r\n"));
+}
+
 TEST_F(PrinterLogsTest, AFolderThatCannotBeWrittenLosesTheLineQuietly)
 {
     TZulPrinterLogs logs(Folder() + QStringLiteral("missing/"), [](TZulLog) { return true; },
