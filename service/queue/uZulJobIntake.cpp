@@ -334,6 +334,9 @@ bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &lOrgFil
     lCode.clear();
     if (!APP || !APP->Preloader())
         return false;
+    const QList<TZulJobFilter> filters = TZulJobFilters::Declared(*APP->Preloader());
+    if (std::none_of(filters.begin(), filters.end(), [&](const TZulJobFilter &f) { return f.Type == lType; }))
+        return false;
     std::vector<TScriptValue> args;
     if (lType == u"xml") {
         args = {TScriptValue(lFileName), TScriptValue(TZulUtils::LoadTextFromFile(lFileName))};
@@ -346,9 +349,6 @@ bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &lOrgFil
     } else {
         return false;
     }
-    const QList<TZulJobFilter> filters = TZulJobFilters::Declared(*APP->Preloader());
-    if (std::none_of(filters.begin(), filters.end(), [&](const TZulJobFilter &f) { return f.Type == lType; }))
-        return false;
     return TZulJobFilters(fContext.Database(), APP->MainApp()).Run(filters, lType, args, lCode);
 }
 
