@@ -97,6 +97,7 @@ protected:
 
     int32_t PAPIER_WIDTH = kPaperWidth;
     TZulEmulatorState fState;
+    TZulEmulatorState fStateAsRead;  // as the settings file had it, or as it started
 
 private:
     TZulFiscalEmulator &fOwner;

@@ -161,16 +161,18 @@ TZulFiscalEmulatorNovitusXML::TZulFiscalEmulatorNovitusXML(TZulFiscalEmulator &A
     : TZulFiscalEmulatorBase(AOwner, QStringLiteral("NovitusXML"))
 {
     fState.PRINTER_NAME = QStringLiteral("zulNovitusXMLEmulator");
+    fStateAsRead = fState;
 }
 
 void TZulFiscalEmulatorNovitusXML::LoadState(const QString &lConfigFile)
 {
     fState.Load(lConfigFile, kSection);
+    fStateAsRead = fState;
 }
 
 void TZulFiscalEmulatorNovitusXML::SaveState(const QString &lConfigFile) const
 {
-    fState.Save(lConfigFile, kSection);
+    fState.Save(lConfigFile, kSection, fStateAsRead);
 }
 
 // ---- Requests ----------------------------------------------------------------------------------

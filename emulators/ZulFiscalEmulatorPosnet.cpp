@@ -205,11 +205,12 @@ TZulFiscalEmulatorPosnet::TZulFiscalEmulatorPosnet(TZulFiscalEmulator &AOwner)
 void TZulFiscalEmulatorPosnet::LoadState(const QString &lConfigFile)
 {
     fState.Load(lConfigFile, kSection);
+    fStateAsRead = fState;
 }
 
 void TZulFiscalEmulatorPosnet::SaveState(const QString &lConfigFile) const
 {
-    fState.Save(lConfigFile, kSection);
+    fState.Save(lConfigFile, kSection, fStateAsRead);
 }
 
 // ---- Frames ------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@
 #include <QWidget>
 #include <QPlainTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -291,6 +292,8 @@ void TQamFiscalPrinter::AfterRunGUI()
                          home->findChild<QPlainTextEdit *>(QStringLiteral("mLowLogs")),
                          home->findChild<QPlainTextEdit *>(QStringLiteral("mEmulator")));
     writeBanner();
+    // The settings are read: nothing is gained by waiting for the tick.
+    QTimer::singleShot(0, fStartContext.get(), [this] { bringDevicesUp(); });
 }
 
 void TQamFiscalPrinter::writeBanner()
@@ -323,7 +326,8 @@ void TQamFiscalPrinter::BeforeEnd()
         runTickWork([this] { fInstances->Leave(); });
 }
 
-// The schedule with the 250 ms tick: devices and channels one second after the timer starts,
+// The schedule with the 250 ms tick: devices and channels one second after the timer starts
+// unless the start brought them up already,
 // the document pool every second, the file pool every 2.5 s, a paused pool resumed every
 // 62.5 s, the idle disconnection 15 s after the last device use; for the other runs sharing
 // the database a beat every 10 s and a sweep of what ended runs left taken every minute.
@@ -331,7 +335,7 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
 {
     if (!APP)
         return;
-    if (lTimer == kDevicesTick)
+    if (lTimer == kDevicesTick && !fDevicesUp)
         bringDevicesUp();
     if (lTimer % 4 == 0)
         runTickWork(fTickWork.RunPool);
@@ -365,6 +369,7 @@ void TQamFiscalPrinter::runTickWork(const std::function<void()> &lWork)
 // Under AutoDisconnect the devices come up only when a job or a command needs them.
 void TQamFiscalPrinter::bringDevicesUp()
 {
+    fDevicesUp = true;
     if (!fCONFIG.fAutoDisconnect) {
         fDisablePool = true;
         InitPrinters();

@@ -11,6 +11,7 @@
 #include "service/queue/uZulQueueContext.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -73,8 +74,8 @@ public:
     // Restores the home window's size from section "Window"; then hands the job file of the
     // switch "file" to the intake (source 2) and runs the file pool for it.
     void RunGUI(QWidget *lForm) override;
-    // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator") and writes the
-    // start banner.
+    // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator"), writes the
+    // start banner and brings the devices and channels up as soon as the message loop runs.
     void AfterRunGUI() override;
     void AfterShowGUI() override {}
     void BeforeRun() override {}
@@ -301,4 +302,7 @@ private:
     int32_t fPumpDepth = 0;  // main thread only
     std::atomic<bool> fDisablePool{false};
     int32_t flastDataTCPType = 0;
+    bool fDevicesUp = false;  // main thread only: the start brought the devices up
+    // Receives the start's queued bring-up; freeing it drops one still pending.
+    std::unique_ptr<QObject> fStartContext = std::make_unique<QObject>();
 };

@@ -2,14 +2,20 @@
 #include "service/uZulPrinterLogs.h"
 
 #include "core/ZulFormatSettings.h"
+#include "platform/ZulStandardError.h"
 #include "service/uZulSecretMask.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
+
+#include <atomic>
 
 // ---- TZulLogFiles -----------------------------------------------------------------------
 
@@ -114,9 +120,49 @@ void TZulLogMemo::Append(QPlainTextEdit &lMemo, const QString &lLine)
 
 // ---- TZulPrinterLogs --------------------------------------------------------------------
 
-TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock)
+// Follows on the main thread whether the main log's memo is seen: its window shown on a
+// display. Read from any thread.
+class TZulPrinterLogs::TShownWatch : public QObject
+{
+public:
+    bool Shown() const { return fShown.load(); }
+
+    void Watch(QPlainTextEdit *lMemo)
+    {
+        if (fWindow)
+            fWindow->removeEventFilter(this);
+        fWindow = lMemo ? lMemo->window() : nullptr;
+        if (fWindow)
+            fWindow->installEventFilter(this);
+        fShown.store(fWindow && fWindow->isVisible() && onDisplay());
+    }
+
+protected:
+    bool eventFilter(QObject *lWatched, QEvent *lEvent) override
+    {
+        if (lWatched == fWindow && lEvent->type() == QEvent::Show)
+            fShown.store(onDisplay());
+        else if (lWatched == fWindow && (lEvent->type() == QEvent::Hide || lEvent->type() == QEvent::Destroy))
+            fShown.store(false);
+        return false;
+    }
+
+private:
+    static bool onDisplay()
+    {
+        const QString platform = QGuiApplication::platformName();
+        return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    }
+
+    QPointer<QWidget> fWindow;
+    std::atomic<bool> fShown{false};
+};
+
+TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock,
+                                 TTerminal lTerminal)
     : fFiles(lDataFolder), fFileSwitch(std::move(lFileSwitch)), fClock(std::move(lClock)),
-      fMainThreadContext(std::make_unique<QObject>())
+      fTerminal(lTerminal ? std::move(lTerminal) : TTerminal(&ZulWriteToStandardError)),
+      fMainLogShown(std::make_unique<TShownWatch>()), fMainThreadContext(std::make_unique<QObject>())
 {
 }
 
@@ -130,6 +176,7 @@ bool TZulPrinterLogs::FileSwitchOf(TZulLog lLog, bool lLogFile, bool lLowLogFile
 void TZulPrinterLogs::BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator)
 {
     fMemoLog = lLog;
+    fMainLogShown->Watch(lLog);
     fMemoLowLog = lLowLog;
     fMemoEmulator = lEmulator;
 }
@@ -160,13 +207,14 @@ void TZulPrinterLogs::LogEmulatorLines(const QStringList &lLines)
 }
 
 // No log shows a secret, whichever part of the service wrote the line. A line that goes to
-// no file and no window is not made at all: the command servers log every request.
+// no file, terminal or window is not made at all: the command servers log every request.
 void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines)
 {
     const bool toFile = fFileSwitch && fFileSwitch(lLog);
+    const bool toTerminal = lLog == TZulLog::Main && !fMainLogShown->Shown();
     const QCoreApplication *application = QCoreApplication::instance();
     const bool mainThread = application && QThread::currentThread() == application->thread();
-    if (lLines.isEmpty() || (!toFile && (!application || (mainThread && !MemoOf(lLog)))))
+    if (lLines.isEmpty() || (!toFile && !toTerminal && (!application || (mainThread && !MemoOf(lLog)))))
         return;
     QStringList texts;
     texts.reserve(lLines.size());
@@ -175,11 +223,13 @@ void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines)
     const TDateTime at = fClock();
     if (toFile)
         fFiles.Append(lLog, at, texts);
-    if (!application)
-        return;
     if (lLog == TZulLog::Main)
         for (QString &text : texts)
             text = TZulLogFiles::Line(at, text);
+    if (toTerminal)
+        fTerminal((texts.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!application)
+        return;
     // One memo append for the lines together: its text of several lines counts as several.
     const QString line = texts.join(QLatin1Char('\n'));
     if (mainThread) {

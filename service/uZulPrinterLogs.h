@@ -1,7 +1,9 @@
 // The service's four logs (main, device, payment terminal, emulator): each shown in a memo
 // of the home window, at most 1000 lines, and written to a daily file in the data folder
-// when its file switch or developer mode is on. Any thread may log; memos are only touched
-// on the main thread, to which other threads hand their lines without waiting.
+// when its file switch or developer mode is on. While no window shows the main log (no
+// display, the window hidden), its lines also go to standard error as in its file. Any
+// thread may log; memos are only touched on the main thread, to which other threads hand
+// their lines without waiting.
 #pragma once
 
 #include "core/ZulClasses.h"
@@ -77,8 +79,13 @@ public:
     // Whether the file of a log is written; asked on the logging thread for every line.
     using TFileSwitch = std::function<bool(TZulLog lLog)>;
     using TClock = std::function<TDateTime()>;
+    // Takes a main log line for a terminal, its line break included; any thread.
+    using TTerminal = std::function<void(const QByteArray &lLine)>;
 
-    TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock = &Now);
+    // lTerminal writes to standard error unless given, dropping what a reader that does not
+    // read would hold up.
+    TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock = &Now,
+                    TTerminal lTerminal = {});
     ~TZulPrinterLogs();
     TZulPrinterLogs(const TZulPrinterLogs &) = delete;
     TZulPrinterLogs &operator=(const TZulPrinterLogs &) = delete;
@@ -88,7 +95,8 @@ public:
     static bool FileSwitchOf(TZulLog lLog, bool lLogFile, bool lLowLogFile, bool lDeveloper);
 
     // The memos of the home window (null: that log shows in no memo); the terminal log shares
-    // the device log's memo. Main thread. A memo that is destroyed is dropped.
+    // the device log's memo. Main thread. A memo that is destroyed is dropped. The main log
+    // counts as shown while lLog's window is visible on a display.
     void BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator);
 
     // The loggers, with the signature of a device front's log event; Sender is not used. S
@@ -105,6 +113,8 @@ public:
     void LogEmulatorLines(const QStringList &lLines);
 
 private:
+    class TShownWatch;
+
     void Log(TZulLog lLog, const QStringList &lLines);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
     QPlainTextEdit *MemoOf(TZulLog lLog) const;
@@ -112,6 +122,8 @@ private:
     TZulLogFiles fFiles;
     TFileSwitch fFileSwitch;
     TClock fClock;
+    TTerminal fTerminal;
+    std::unique_ptr<TShownWatch> fMainLogShown;
     // Receives the queued memo lines on the main thread; freeing it drops the ones pending.
     std::unique_ptr<QObject> fMainThreadContext;
     QPointer<QPlainTextEdit> fMemoLog;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -157,11 +160,60 @@ TEST_F(ZulThreadWorkers, LoopHandlerRunsEveryIntervalTimesFourWakeUps)
 TEST_F(ZulThreadWorkers, HugeIntervalNeverOverflowsThePeriod)
 {
     CallLog log;
-    TZulThread *w = worker(QStringLiteral("Huge"), INT32_MAX, true);
-    w->setOnRunLoop([&log] { log.add(0); });
+    TZulThread *w = worker(QStringLiteral("Huge"), INT32_MAX, true, false);
+    w->setOnRunLoop([&log, w] { log.add(w->Ticks()); });
+    w->start();
+    w->RunLoopNow();
 
-    ASSERT_TRUE(processUntil([&] { return w->Ticks() >= 40; }));
-    EXPECT_EQ(log.size(), 0u);
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 1; }));
+    processUntil([] { return false; }, 40);
+    EXPECT_EQ(log.ticks(), std::vector<int64_t>{1}) << "only the call asked for, at the first wake-up";
+}
+
+namespace {
+
+// The context switches the thread lTid made of its own accord: one per wake-up.
+int64_t voluntarySwitches(pid_t lTid)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(lTid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
+
+// An idle worker sleeps until its next loop call is due: it is not woken for the wake-ups
+// in between, and a change of interval still reaches it at once.
+TEST_F(ZulThreadWorkers, IdleWorkerSleepsUntilItsNextCallAndWakesForChanges)
+{
+    CallLog log;
+    std::atomic<pid_t> tid{0};
+    TZulThread *w = worker(QStringLiteral("Idle"), 3600, true, false);
+    w->setOnRunLoop([&log, &tid, w] {
+        tid.store(static_cast<pid_t>(::gettid()));
+        log.add(w->Ticks());
+    });
+    w->start();
+    w->RunLoopNow();
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 1; }));
+
+    const int64_t before = voluntarySwitches(tid.load());
+    processUntil([] { return false; }, 50);
+    const int64_t after = voluntarySwitches(tid.load());
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 5) << "50 wake-ups of 1 ms passed with no call due";
+
+    // The wake-ups slept through still count: the next call is at the next multiple of 4.
+    w->setInterval(1);
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 2; }));
+    const std::vector<int64_t> ticks = log.ticks();
+    EXPECT_GE(ticks[1], 40);
+    EXPECT_EQ(ticks[1] % 4, 0);
 }
 
 TEST_F(ZulThreadWorkers, RunLoopNowAddsOneCallAtTheNextWakeUpWithoutShiftingTheOthers)

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -512,6 +514,36 @@ TEST(ServiceProgram, AFreshInstallStartsQuietly)
     const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
     for (const char *noise : {"Bluetooth", "Bluez", "XDG_RUNTIME_DIR", "QStandardPaths"})
         EXPECT_FALSE(errors.contains(QLatin1String(noise), Qt::CaseInsensitive)) << noise << ": " << qPrintable(errors);
+}
+
+// With no window to show the main log and its file off, a terminal still shows why the
+// program does not serve: the main log's lines go to standard error as in the file.
+TEST(ServiceProgram, SaysOnStandardErrorWhyItsTcpServerDoesNotServe)
+{
+    const ServiceTree tree;
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    tree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(taken.serverPort()) +
+                     "\r\n[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\n");
+    const auto program = startProgram(tree, {});
+    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    QByteArray errors;
+    QElapsedTimer clock;
+    clock.start();
+    while (!errors.contains("already in use\n") && clock.elapsed() < kWaitMs) {
+        program->waitForReadyRead(100);
+        errors += program->readAllStandardError();
+    }
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(kWaitMs));
+    errors += program->readAllStandardError();
+    const QString text = QString::fromUtf8(errors);
+    static const QRegularExpression line(
+        QStringLiteral("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:  \\*\\*\\* TCPServer: Error: "
+                       "The bound address is already in use\n"));
+    EXPECT_TRUE(text.contains(line)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(": Fiskal: Nawiązano połączenie, protokół: ZulSimulate\n"))) << qPrintable(text);
+    EXPECT_FALSE(QFileInfo::exists(tree.logFile("logsA-"))) << "the file switch is off";
 }
 
 } // namespace
