@@ -219,16 +219,6 @@ void TZulApp::destroyForms()
     }
 }
 
-QSystemTrayIcon *TZulApp::TrayIcon() const
-{
-    return qobject_cast<QSystemTrayIcon *>(fTrayIcon.data());
-}
-
-void TZulApp::setTrayIcon(QSystemTrayIcon *lTrayIcon)
-{
-    fTrayIcon = lTrayIcon;
-}
-
 // ---- The wait window ------------------------------------------------------------------------
 
 void TZulApp::RegisterWaitForm(TZulWaitFormClass lFormClass)

@@ -19,6 +19,8 @@
 #include "framework/ZulFormVCLMessage.h"
 #include "service/queue/uZulJobIntake.h"
 #include "service/uZulPrinterLogs.h"
+#include "service/uZulPostXML.h"
+#include "service/uZulWebActions.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulInstances.h"
 #include "platform/ZulProcessTag.h"
@@ -95,6 +97,7 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     fCommandHost = std::make_unique<TZulServiceCommandHost>(*this);
     fInterpreter = std::make_unique<TZulCommandInterpreter>(*fCommandHost);
     fCardPayments = std::make_unique<TZulCardPayments>(cardServices());
+    fWebActions = std::make_unique<TZulWebActions>(webActionTargets());
     fTickWork.RunPool = [this] { RunPool(0, false); };
     fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
     fTickWork.RunFormTimers = [this] { runFormTimers(); };
@@ -108,6 +111,8 @@ TQamFiscalPrinter::TQamFiscalPrinter()
 
 TQamFiscalPrinter::~TQamFiscalPrinter()
 {
+    // Web-service actions still queued are dropped: the waits below serve queued calls.
+    fWebActions.reset();
     TZulFiscalPrinter::SetBluetoothLog({});
     // The channels call into this object: they must have ended before this object goes.
     for (IZulChannel *channel : std::as_const(fChannels)) {
@@ -289,6 +294,9 @@ void TQamFiscalPrinter::AfterRunGUI()
     writeBanner();
     // The settings are read: nothing is gained by waiting for the tick.
     QTimer::singleShot(0, fStartContext.get(), [this] { bringDevicesUp(); });
+    // The switch "min" sends the window to the tray once it is shown, as the loop starts.
+    if (APP && APP->CMDLines() && APP->CMDLines()->isParam(QStringLiteral("min")))
+        QTimer::singleShot(0, fStartContext.get(), [] { APP->HideApp(); });
 }
 
 void TQamFiscalPrinter::writeBanner()
@@ -713,8 +721,15 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         });
         return names;
     };
+    // A failing folder filter adds no names; the channel goes on with the files it found.
     hooks.FilterFiles = [this](const QString &lFolder, QString &lAnswer) {
-        return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+        try {
+            return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+        } catch (const std::exception &e) {
+            LogPrinter(QStringLiteral(" *** ") + ZulErrorText(e));
+            lAnswer.clear();
+            return false;
+        }
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
     hooks.LowLog = [this](const QString &lLine) { LowLogPrinter(lLine); };
@@ -837,6 +852,61 @@ bool TQamFiscalPrinter::RunCmd(TZulCommandSession &lSession, QStringList &lAnswe
     if (fCommandRunner)
         return fCommandRunner(lSession, lAnswers, lLine);
     return fInterpreter->Run(lSession, lAnswers, lLine);
+}
+
+void TQamFiscalPrinter::WebAPIResultParseNode(const QString &CMD, IXMLNode *lNode)
+{
+    fWebActions->Parse(CMD, lNode);
+}
+
+TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
+{
+    TZulWebActionTargets t;
+    t.ConfigFile = [this] { return ConfigFile(); };
+    t.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    t.ReloadSettings = [this](bool lReinitPrinters) { ReloadSettings(lReinitPrinters); };
+    t.InitTerminals = [this] { InitTerminals(); };
+    t.InitPrinters = [this] { InitPrinters(); };
+    t.InitGPrinters = [this] { InitGPrinters(); };
+    t.InitScanners = [this] { InitScanners(); };
+    t.InitTasks = [this] { InitTasks(); };
+    t.HideApp = [] {
+        if (APP)
+            APP->HideApp();
+    };
+    t.RestoreApp = [] {
+        if (APP)
+            APP->RestoreApp();
+    };
+    t.Close = [] {
+        if (APP)
+            APP->CloseRun();
+    };
+    t.APPTerminate = [] {
+        if (APP)
+            APP->APPTerminate();
+    };
+    return t;
+}
+
+void TQamFiscalPrinter::Wait(int32_t lMs)
+{
+    constexpr int32_t kStepMs = 100;
+    for (int32_t left = lMs; left > 0; left -= kStepMs) {
+        ProcessMessages();
+        QThread::msleep(kStepMs);
+    }
+}
+
+QString TQamFiscalPrinter::PostXML(const QString &lURL, const QString &lField, const QString &lValue)
+{
+    LogPrinter(QStringLiteral("POST ") + ZulLoggableURL(lURL) + QStringLiteral(" [") + lField + QStringLiteral("]"));
+    const QString answer = ZulPostXML(lURL, lField, lValue);
+    if (answer.startsWith(QLatin1String("#ERROR:")))
+        LogPrinter(QStringLiteral("ERROR:") + answer.mid(7));
+    else
+        LowLogPrinter(QStringLiteral("\r\n") + answer);
+    return answer;
 }
 
 void TQamFiscalPrinter::ProcessMessages()

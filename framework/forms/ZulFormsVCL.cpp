@@ -469,12 +469,8 @@ void TZulFormItem::makeTray()
     tray->setProperty(kKindProp, QStringLiteral("tray"));
     fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
-        QWidget *home = APP ? APP->HomeForm() : nullptr;
-        if (lReason == QSystemTrayIcon::DoubleClick && home) {
-            home->showNormal();
-            home->raise();
-            home->activateWindow();
-        }
+        if (lReason == QSystemTrayIcon::DoubleClick && APP)
+            APP->RestoreApp();
     });
     const bool hidden = fE->getAttr(QStringLiteral("hideicon"), "false") == QLatin1String("true");
     tray->setProperty("zulTag", hidden ? 1 : 0);
@@ -482,7 +478,7 @@ void TZulFormItem::makeTray()
     tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
-    APP->setTrayIcon(tray);
+    APP->setTrayIcon(tray, hidden);
     bindControl(tray, fE);
 }
 
