@@ -24,6 +24,7 @@ class QAction;
 class QMenuBar;
 class TQamDatabase;
 class TZulPascalExt;
+class TZulShortCuts;
 struct TZulFormInfo;
 
 class TZulFormCreator;
@@ -141,6 +142,8 @@ public:
     TObject *Page() const { return fPage; }
     void setPage(TObject *lPage) { fPage = lPage; }
     TZulPascalExt *Interpreter() const { return fPascal.get(); }
+    // The window's keyboard shortcuts; items register their "shortcut" in group "Standard".
+    TZulShortCuts *ShortCuts() const { return fShortCuts.get(); }
     TZulList<TZulFormItem> &Items() { return fItems; }
     TZulList<QAction> &MenuItems() { return fMenuItems; }
     QMenuBar *MainMenu();
@@ -190,6 +193,7 @@ private:
     TZulList<TZulFormItem> fItems{true};
     TZulList<QAction> fMenuItems{false};
     std::unique_ptr<TZulPascalExt> fPascal;
+    std::unique_ptr<TZulShortCuts> fShortCuts;
     QPointer<TZulLayout> fFormLayout;
     QPointer<QMenuBar> fMainMenu;
     std::unique_ptr<QTimer> fTimer;

@@ -2,6 +2,7 @@
 
 #include "core/ZulXMLReader.h"
 #include "framework/ZulApp.h"
+#include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
 
@@ -827,7 +828,13 @@ void TZulFormItemBase::SetFocus()
 
 void TZulFormItemBase::Clear()
 {
-    SetValue(fDefault == kZulEmpty ? QString() : fDefault);
+    auto *combo = qobject_cast<QComboBox *>(fControl);
+    const bool hasOptions = combo && fE && fE->FindNode(QStringLiteral("option"));
+    if (hasOptions)
+        TZulOptionLists::LoadComboParams(combo, fE, fOwner ? fOwner->DB() : nullptr, true, QString());
+    // Without a default of its own, a combo box keeps the line its options chose.
+    if (!hasOptions || fDefault != kZulEmpty)
+        SetValue(fDefault == kZulEmpty ? QString() : fDefault);
     if (fCaption == kZulEmpty)
         return;
     // A caption label shows its caption with a colon, also when it came from the form cache.

@@ -40,8 +40,8 @@
 namespace {
 
 const char *const kKindProp = kZulKindProperty;
-const int kValueRole = Qt::UserRole;      // the line's value (TZulItem.Name)
-const int kHasItemRole = Qt::UserRole + 1; // the line carries a value of its own
+const int kValueRole = kZulValueRole;
+const int kHasItemRole = kZulHasItemRole;
 
 // Unnamed menu items are numbered over the whole process.
 std::atomic<int32_t> gMenuItemCounter{0};
