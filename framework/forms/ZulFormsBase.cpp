@@ -3,6 +3,7 @@
 #include "core/ZulXMLReader.h"
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormOptions.h"
+#include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
 
@@ -828,6 +829,10 @@ void TZulFormItemBase::SetFocus()
 
 void TZulFormItemBase::Clear()
 {
+    if (auto *grid = dynamic_cast<TZulGrid *>(fControl.data())) {
+        grid->Clear();
+        return;
+    }
     auto *combo = qobject_cast<QComboBox *>(fControl);
     const bool hasOptions = combo && fE && fE->FindNode(QStringLiteral("option"));
     if (hasOptions)

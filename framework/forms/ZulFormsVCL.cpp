@@ -6,6 +6,7 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulFormsGrid.h"
 #include "framework/script/ZulPascal.h"
 
 #include <QAction>
@@ -382,7 +383,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
     }
 
     QWidget *container = isWrappedKind(kind) ? makeWrapped(lParent, kind) : lParent;
-    QWidget *control = ZulCreateControl(kind, container);
+    QWidget *control = kind == QLatin1String("grid") ? new TZulGrid(this, container) : ZulCreateControl(kind, container);
     if (auto *spin = qobject_cast<QSpinBox *>(control))
         spin->setRange(fE->getAttr(QStringLiteral("minvalue"), int32_t(INT_MIN)),
                        fE->getAttr(QStringLiteral("maxvalue"), int32_t(INT_MAX)));
