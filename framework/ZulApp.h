@@ -29,6 +29,7 @@ class TZulFiles;
 class TZulFormCreator;
 class TZulLang;
 struct TZulFormInfo;
+class TZulPages;
 class TZulPromptLine;
 class ZulNamedMutex;
 
@@ -137,6 +138,10 @@ public:
     // The application object; null before it is made and after it is freed.
     TZulBaseApp *MainApp() const { return fMainApp.get(); }
     // The module definition registry; null once destruction has freed it.
+    // The application's page control ("multipage"); null when there is none, also once it
+    // was freed.
+    TZulPages *Pages() const;
+    void setPages(TZulPages *lPages);
     TZulFiles *Preloader() const { return fPreloader.get(); }
     // The parsed program definition, shared with the registry's cache; null without one
     // and once destruction has freed the registry.
@@ -375,6 +380,7 @@ private:
     QPointer<QWidget> fHomeForm;
     int fExitCode = 0;
     bool fUSBMode = true;
+    QPointer<QWidget> fPages;
     bool fDeveloper = false;
     bool fInitialized = false;
     bool fOldSkin = false;

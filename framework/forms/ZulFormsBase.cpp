@@ -4,6 +4,7 @@
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
 
@@ -314,12 +315,16 @@ QString captionOf(QObject *o)
         return menu->title();
     if (auto *widget = qobject_cast<QWidget *>(o); widget && widget->isWindow())
         return widget->windowTitle();
+    if (auto *big = dynamic_cast<TZulLabel *>(o))
+        return big->Text();
     return o->property("zulCaption").toString();
 }
 
 void setCaptionOf(QObject *o, const QString &v)
 {
-    if (auto *label = qobject_cast<QLabel *>(o))
+    if (auto *big = dynamic_cast<TZulLabel *>(o))
+        big->setText(v);
+    else if (auto *label = qobject_cast<QLabel *>(o))
         label->setText(v);
     else if (auto *button = qobject_cast<QAbstractButton *>(o))
         button->setText(v);
@@ -337,7 +342,7 @@ void setCaptionOf(QObject *o, const QString &v)
 
 bool hasCaption(QObject *o)
 {
-    return is<QLabel>(o) || is<QAbstractButton>(o) || is<QGroupBox>(o) || is<QAction>(o) || is<QMenu>(o) ||
+    return is<QLabel>(o) || dynamic_cast<TZulLabel *>(o) || is<QAbstractButton>(o) || is<QGroupBox>(o) || is<QAction>(o) || is<QMenu>(o) ||
            dynamic_cast<TZulLayout *>(o) || (is<QWidget>(o) && widgetOf(o)->isWindow());
 }
 
@@ -765,7 +770,8 @@ void TZulFormItemBase::setHeight(float lHeight)
 
 void TZulFormItemBase::SetValue(const QString &lValue)
 {
-    if (qobject_cast<QPushButton *>(fControl.data()) || qobject_cast<QLabel *>(fControl.data()))
+    if (qobject_cast<QPushButton *>(fControl.data()) || qobject_cast<QLabel *>(fControl.data()) ||
+        dynamic_cast<TZulLabel *>(fControl.data()))
         return;
     if (isProperty(fControl, QStringLiteral("Text")))
         setPropertyS(fControl, QStringLiteral("Text"), lValue);

@@ -7,6 +7,7 @@
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 
 #include <QAction>
@@ -351,6 +352,17 @@ QWidget *TZulFormItem::makeWrapped(QWidget *lParent, const QString &lKind)
     return layout;
 }
 
+QWidget *TZulFormItem::makeOwnControl(const QString &lKind, QWidget *lParent)
+{
+    if (lKind == QLatin1String("grid"))
+        return new TZulGrid(this, lParent);
+    if (lKind == QLatin1String("multipage"))
+        return new TZulPages(this, lParent);
+    if (lKind == QLatin1String("biglabel"))
+        return new TZulLabel(lParent);
+    return ZulCreateControl(lKind, lParent);
+}
+
 void TZulFormItem::makeControl(QWidget *lParent)
 {
     const QString kind = fCMD;
@@ -383,7 +395,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
     }
 
     QWidget *container = isWrappedKind(kind) ? makeWrapped(lParent, kind) : lParent;
-    QWidget *control = kind == QLatin1String("grid") ? new TZulGrid(this, container) : ZulCreateControl(kind, container);
+    QWidget *control = makeOwnControl(kind, container);
     if (auto *spin = qobject_cast<QSpinBox *>(control))
         spin->setRange(fE->getAttr(QStringLiteral("minvalue"), int32_t(INT_MIN)),
                        fE->getAttr(QStringLiteral("maxvalue"), int32_t(INT_MAX)));

@@ -77,6 +77,8 @@ public:
 private:
     void place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent);
     void makeControl(QWidget *lParent);
+    // The grid, page control and big label need their item; other kinds ZulCreateControl.
+    QWidget *makeOwnControl(const QString &lKind, QWidget *lParent);
     QWidget *makeWrapped(QWidget *lParent, const QString &lKind);
     void makeTray();
     void connectEvents();
