@@ -253,7 +253,7 @@ public:
     // TZulMessageBoxes::InputBox, waited for; NOVALUE unless confirmed.
     QString InputBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QString &lDefault,
                      const QString &lDesc);
-    // Shows nothing and answers lDefault.
+    // TZulMessageBoxes::InputSelectBox: the chosen line's index, lDefault when cancelled.
     int32_t InputSelectBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QStringList &lList,
                            int32_t lDefault, const QString &lDesc);
     // Windows shown modally by ShowForm, innermost last; not owned. While one is open every
