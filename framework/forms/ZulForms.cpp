@@ -7,6 +7,7 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulFormCache.h"
+#include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulShortCuts.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
@@ -163,6 +164,9 @@ void TZulFormCreator::setDB(TQamDatabase *lDB)
         return;
     fPascal->setDB(lDB);
     fDB = lDB;
+    for (int32_t i = 0; i < fItems.Count(); ++i)
+        if (auto *grid = dynamic_cast<TZulGrid *>(fItems[i]->Control()))
+            grid->setDB(lDB);
 }
 
 void TZulFormCreator::loadScripts()

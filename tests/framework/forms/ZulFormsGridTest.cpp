@@ -91,6 +91,12 @@ TEST_P(FormsGridTest, RowsArriveInPagesUntilEveryRowIsLoaded)
     EXPECT_EQ(grid->ItemIndex(), 5);
     EXPECT_EQ(grid->SelectedItemID(), 5);
     EXPECT_EQ(grid->DeleteRow(-1), 250);
+
+    // The window's new database reaches the grid, which loads again from it.
+    fCreator->setDB(nullptr);
+    EXPECT_EQ(grid->DB(), nullptr);
+    fCreator->setDB(db.get());
+    EXPECT_EQ(grid->RowCount(), 1 + 110);
 }
 
 TEST_P(FormsGridTest, ScrollingToTheEndLoadsTheNextPage)
