@@ -31,6 +31,7 @@ public:
     std::chrono::steady_clock::time_point Monotonic() const override { return std::chrono::steady_clock::now(); }
     void WaitStep() override {}
     TQamDatabase *Database() override { return nullptr; }
+    QString DatabaseProblem() const override { return {}; }
     QString SettingsFile() const override { return {}; }
     QString DataFolder() const override { return {}; }
     void ReloadSettings(bool) override {}

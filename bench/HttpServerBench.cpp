@@ -1,7 +1,8 @@
 // The HTTP command server under load: wrk keeps its connections busy with the command line
-// "#DATE" (GET /?cmd=%23DATE&password=...) against the built program running on the
-// simulated printer in a temporary tree; and in the same run against a bare QHttpServer in
-// this process that answers every request with one constant JSON line, as the baseline.
+// "#DATE" (GET /?cmd=%23DATE&password=...), then with the status page (GET /), against the
+// built program running on the simulated printer in a temporary tree; and in the same run
+// against a bare QHttpServer in this process that answers every request with one constant
+// JSON line, as the baseline.
 // Prints requests per second, the 50th and 99th latency percentile of each and the ratio.
 //
 //   http_server_bench [--duration seconds] [--connections n] [program]
@@ -129,7 +130,8 @@ public:
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), fTree.filePath(QStringLiteral("xdg/cache")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), fTree.filePath(QStringLiteral("run")));
         fProcess.setProcessEnvironment(environment);
-        fProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Without a window the main log goes to standard error, one line per request.
+        fProcess.setStandardErrorFile(QProcess::nullDevice());
         fProcess.start(bin + QStringLiteral("zulprinter"), {});
         if (!fProcess.waitForStarted(kStartTimeoutMs))
             fail(QStringLiteral("the program does not start: ") + fProcess.errorString());
@@ -283,8 +285,11 @@ void run(const TSettings &lSettings)
     const TWrkResult server =
         runWrk(lSettings, QStringLiteral("http://127.0.0.1:%1").arg(programPort) + QString::fromLatin1(target));
     print("HTTP command server", server);
-    std::printf("\ncommand server / baseline: %.0f %% of the requests per second\n",
-                100.0 * server.RequestsPerSecond / bare.RequestsPerSecond);
+    const TWrkResult page = runWrk(lSettings, QStringLiteral("http://127.0.0.1:%1/").arg(programPort));
+    print("status page", page);
+    std::printf("\ncommand server / baseline: %.0f %% of the requests per second; status page / baseline: %.0f %%\n",
+                100.0 * server.RequestsPerSecond / bare.RequestsPerSecond,
+                100.0 * page.RequestsPerSecond / bare.RequestsPerSecond);
     program.stop();
 }
 

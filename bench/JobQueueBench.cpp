@@ -41,7 +41,7 @@ public:
                                        "<forms><form name=\"@Main\"/></forms></root>");
         write(path("bin/zulPrinter/data/config.ini"),
               "[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
             qputenv(name, QFile::encodeName(path(QString::fromLatin1(name))));
     }
     QString path(const QString &lRelative) const { return fDir.filePath(lRelative); }

@@ -1,8 +1,10 @@
 // The TCP command server under load: 50 loopback clients, each sending the status command
 // "INTRANSACTION" a fixed number of times and waiting for each answer, to the service on
 // the simulated printer; and in the same run the same clients against a bare QTcpServer that
-// echoes each line on the same event loop, as the baseline. Prints commands per second and
-// the 50th and 99th percentile of the time from a command sent to its answer read.
+// echoes each line on the same event loop, as the baseline. Then a few clients that send at a
+// shop's pace, alone and while one greedy client pipelines 100 000 "DATE" lines and reads none
+// of its answers. Prints commands per second and the 50th and 99th percentile of the time from
+// a command sent to its answer read.
 #include "framework/ZulApp.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
@@ -28,8 +30,17 @@
 
 namespace {
 
-constexpr int kClients = 50;
-constexpr int kCommandsPerClient = 400;
+// How many clients run at once, and how many commands each sends.
+struct TLoad
+{
+    int Clients;
+    int Commands;
+};
+constexpr TLoad kLoad{50, 400};
+// Beside the greedy client: a few clients, each waiting a moment between its commands, as
+// the tills of a shop would.
+constexpr TLoad kProbes{4, 150};
+constexpr int kProbePauseMs = 5;
 const QByteArray kCommand = "INTRANSACTION\r\n";
 
 using TClock = std::chrono::steady_clock;
@@ -53,14 +64,15 @@ void write(const QString &lFile, const QByteArray &lText)
 
 // One client: connects, then sends the command and waits for its answer line, over and
 // over; the microseconds of each exchange go to lLatencies. False when an answer failed.
-bool runClient(uint16_t lPort, std::vector<int64_t> &lLatencies)
+bool runClient(uint16_t lPort, int lCommands, int lPauseMs, std::vector<int64_t> &lLatencies)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, lPort);
     if (!socket.waitForConnected(10000))
         return false;
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    for (int i = 0; i < kCommandsPerClient; ++i) {
+    for (int i = 0; i < lCommands; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(lPauseMs));
         const TClock::time_point sent = TClock::now();
         socket.write(kCommand);
         socket.flush();
@@ -75,17 +87,17 @@ bool runClient(uint16_t lPort, std::vector<int64_t> &lLatencies)
 }
 
 // The clients on threads of their own while the main thread serves its event loop.
-TRunResult runClients(uint16_t lPort)
+TRunResult runClients(uint16_t lPort, TLoad lLoad = kLoad, int lPauseMs = 0)
 {
-    std::vector<std::vector<int64_t>> latencies(kClients);
+    std::vector<std::vector<int64_t>> latencies(lLoad.Clients);
     std::atomic<int> finished{0};
     std::atomic<int> failed{0};
     std::vector<std::thread> clients;
     const TClock::time_point start = TClock::now();
-    for (int c = 0; c < kClients; ++c) {
+    for (int c = 0; c < lLoad.Clients; ++c) {
         clients.emplace_back([&, c] {
-            latencies[c].reserve(kCommandsPerClient);
-            if (!runClient(lPort, latencies[c]))
+            latencies[c].reserve(lLoad.Commands);
+            if (!runClient(lPort, lLoad.Commands, lPauseMs, latencies[c]))
                 ++failed;
             ++finished;
         });
@@ -93,7 +105,7 @@ TRunResult runClients(uint16_t lPort)
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (finished == kClients)
+        if (finished == lLoad.Clients)
             loop.quit();
     });
     check.start(1);
@@ -139,6 +151,34 @@ private:
     QTcpServer fServer;
 };
 
+// A client that sends its lines all at once and never reads; it ends when told.
+class GreedyClient
+{
+public:
+    explicit GreedyClient(uint16_t lPort)
+        : fThread([this, lPort] {
+              QTcpSocket socket;
+              socket.connectToHost(QHostAddress::LocalHost, lPort);
+              if (!socket.waitForConnected(10000))
+                  return;
+              socket.write(QByteArray("DATE\r\n").repeated(kGreedyLines));
+              while (!fStop)
+                  socket.waitForBytesWritten(10);
+          })
+    {
+    }
+    ~GreedyClient()
+    {
+        fStop = true;
+        fThread.join();
+    }
+
+private:
+    static constexpr int kGreedyLines = 100000;
+    std::atomic<bool> fStop{false};
+    std::thread fThread;
+};
+
 void print(const char *lName, const TRunResult &lResult)
 {
     std::printf("%-28s %10.0f commands/s   p50 %7.3f ms   p99 %7.3f ms   failed clients %d\n", lName,
@@ -150,10 +190,12 @@ void print(const char *lName, const TRunResult &lResult)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qtApp(argc, argv);
+    // The user's folders, the runtime folder with its single-instance lock included, are the
+    // bench's own: it runs beside any copy of the program.
     QTemporaryDir tree;
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         qputenv(name, QFile::encodeName(tree.filePath(QString::fromLatin1(name))));
+    QApplication qtApp(argc, argv);
     write(tree.filePath("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
                                             "<forms><form name=\"@Main\"/></forms></root>");
     write(tree.filePath("bin/zulPrinter/data/config.ini"),
@@ -169,10 +211,15 @@ int main(int argc, char **argv)
     if (!monitor || monitor->ListeningPort() == 0)
         qFatal("the TCP server does not listen");
 
-    std::printf("%d clients x %d commands \"INTRANSACTION\" each, simulated printer\n", kClients,
-                kCommandsPerClient);
+    std::printf("%d clients x %d commands \"INTRANSACTION\" each, simulated printer\n", kLoad.Clients,
+                kLoad.Commands);
     EchoServer echo;
     print("bare QTcpServer line echo", runClients(echo.port()));
     print("TCP command server", runClients(monitor->ListeningPort()));
+    std::printf("%d clients x %d commands, %d ms apart, alone and beside a client that pipelines 100 000 \"DATE\"\n",
+                kProbes.Clients, kProbes.Commands, kProbePauseMs);
+    print("TCP command server", runClients(monitor->ListeningPort(), kProbes, kProbePauseMs));
+    const GreedyClient greedy(monitor->ListeningPort());
+    print("... beside a greedy client", runClients(monitor->ListeningPort(), kProbes, kProbePauseMs));
     return 0;
 }

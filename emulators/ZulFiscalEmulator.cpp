@@ -90,11 +90,11 @@ void TZulFiscalEmulator::setEnabled(bool lEnabled)
     if (lEnabled == Enabled())
         return;
     if (lEnabled && fHooks.LogEmulator)
-        fHooks.LogEmulator(QStringLiteral(" *** FiscalEmulator: Enabled (Port: %1, Protocol: %2) BETA!")
-                               .arg(fPort)
-                               .arg(Protocol()));
+        fHooks.LogEmulator({QStringLiteral(" *** FiscalEmulator: Enabled (Port: %1, Protocol: %2) BETA!")
+                                .arg(fPort)
+                                .arg(Protocol())});
     else if (fHooks.LogEmulator)
-        fHooks.LogEmulator(QStringLiteral(" *** FiscalEmulator: Disabled"));
+        fHooks.LogEmulator({QStringLiteral(" *** FiscalEmulator: Disabled")});
     TZulThread::setEnabled(lEnabled);
     fServer->Close();
     if (!lEnabled)
@@ -102,6 +102,11 @@ void TZulFiscalEmulator::setEnabled(bool lEnabled)
     QString error;
     if (!fServer->Listen(fPort, error) && fHooks.MainLog)
         fHooks.MainLog(QStringLiteral(" *** FiscalEmulator: Error: ") + error);
+}
+
+void TZulFiscalEmulator::setUnfinishedLimit(std::chrono::milliseconds lLimit)
+{
+    fServer->setUnfinishedLimit(lLimit);
 }
 
 int32_t TZulFiscalEmulator::ClientCount() const
@@ -122,7 +127,18 @@ void TZulFiscalEmulator::ServerSendTXT(const QByteArray &S, TZulEmulatorIO &H) c
 void TZulFiscalEmulator::Logs(const QString &S) const
 {
     if (fHooks.LogEmulator)
-        fHooks.LogEmulator(QStringLiteral("EMU:") + S);
+        fHooks.LogEmulator({QStringLiteral("EMU:") + S});
+}
+
+void TZulFiscalEmulator::LogRoll(const QStringList &lLines) const
+{
+    if (!fHooks.LogEmulator)
+        return;
+    QStringList lines;
+    lines.reserve(lLines.size());
+    for (const QString &line : lLines)
+        lines.append(QStringLiteral("EMU:") + line);
+    fHooks.LogEmulator(lines);
 }
 
 void TZulFiscalEmulator::LowLogs(const QString &S) const
@@ -134,10 +150,13 @@ void TZulFiscalEmulator::LowLogs(const QString &S) const
 // One command of the connection's input; without an emulator what came is dropped unanswered.
 bool TZulFiscalEmulator::serve(TZulEmulatorIO &lIO)
 {
-    if (fEmulator)
-        return fEmulator->emulateCommand(lIO);
-    lIO.Input().clear();
-    return true;
+    if (!fEmulator) {
+        lIO.Input().clear();
+        return true;
+    }
+    const bool took = fEmulator->emulateCommand(lIO);
+    fEmulator->CommandDone();
+    return took;
 }
 
 void TZulFiscalEmulator::connectionLine(bool lConnected, const QString &lPeer, const QString &lLocal) const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,10 +21,11 @@ class TZulFiscalEmulatorBase;
 class TZulFiscalEmulatorServer;
 
 // Where the host's lines go: the emulator log, the device log and the main log. Called on
-// any thread; an empty hook drops the line.
+// any thread; an empty hook drops the line. The emulator log takes its lines in pieces: a
+// whole printout of the paper roll at a time, or one line of the host's own.
 struct TZulEmulatorHooks
 {
-    std::function<void(const QString &)> LogEmulator;
+    std::function<void(const QStringList &)> LogEmulator;
     std::function<void(const QString &)> LowLog;
     std::function<void(const QString &)> MainLog;
 };
@@ -66,6 +68,10 @@ public:
     // disconnects every client in the order they came and stops listening.
     void setEnabled(bool lEnabled);
 
+    // A command that has begun and then stays silent this long is dropped, so the next one is
+    // read on its own: 5 s unless set.
+    void setUnfinishedLimit(std::chrono::milliseconds lLimit);
+
     // ---- Clients ------------------------------------------------------------------------------
     // The open connections and their peers' addresses, in the order they came; 0 and none when
     // not listening.
@@ -78,6 +84,8 @@ public:
     // "EMU:" and S to the emulator log, or to the device log.
     void Logs(const QString &S) const;
     void LowLogs(const QString &S) const;
+    // The lines of a printout, each after "EMU:", to the emulator log in one piece.
+    void LogRoll(const QStringList &lLines) const;
     // The clock of the printouts, the answers and the connection lines; the wall clock unless set.
     QDateTime Now() const { return fClock(); }
     void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }

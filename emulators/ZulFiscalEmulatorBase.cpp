@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace {
 
 constexpr int32_t kLeft = 0;
@@ -46,6 +48,11 @@ TZulFiscalEmulatorBase::TZulFiscalEmulatorBase(TZulFiscalEmulator &AOwner, const
 {
 }
 
+TZulFiscalEmulatorBase::~TZulFiscalEmulatorBase()
+{
+    endPrintout();
+}
+
 bool TZulFiscalEmulatorBase::emulateCommand(TZulEmulatorIO &)
 {
     throw ZulError(QStringLiteral("Funkcja nie jest obsługiwana!:emulateCommand"));
@@ -55,14 +62,29 @@ void TZulFiscalEmulatorBase::LoadState(const QString &) {}
 
 void TZulFiscalEmulatorBase::SaveState(const QString &) const {}
 
+void TZulFiscalEmulatorBase::CommandDone() const
+{
+    if (fState.TRYB_TRANSAKCJI == TZulEmulatorState::kNoDocument)
+        endPrintout();
+}
+
+void TZulFiscalEmulatorBase::endPrintout() const
+{
+    if (!fPending.isEmpty())
+        fOwner.LogRoll(std::exchange(fPending, {}));
+}
+
 void TZulFiscalEmulatorBase::printLine(const QString &S) const
 {
-    if (S.toLower() == u"@empty@") {
-        fOwner.Logs(QString());
-        return;
+    if (S.compare(u"@empty@", Qt::CaseInsensitive) == 0) {
+        fPending.append(QString());
+    } else {
+        for (const QString &line : linesOf(S))
+            fPending.append(QLatin1Char('|') + TZulFiscalEmulator::FillS(line, PAPIER_WIDTH, kLeft, kSpace) +
+                            QLatin1Char('|'));
     }
-    for (const QString &line : linesOf(S))
-        fOwner.Logs(QLatin1Char('|') + TZulFiscalEmulator::FillS(line, PAPIER_WIDTH, kLeft, kSpace) + QLatin1Char('|'));
+    if (fPending.size() >= kMaxPendingLines)
+        endPrintout();
 }
 
 void TZulFiscalEmulatorBase::printSeparator() const

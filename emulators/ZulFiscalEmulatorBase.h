@@ -1,10 +1,13 @@
 // TZulFiscalEmulatorBase, the base of the protocol emulators: the client connection a command
-// comes on, and the paper roll on which the emulated printer's printouts are laid out, line by
-// line, in the emulator log.
+// comes on, the emulated printer's state, and the paper roll on which its printouts are laid
+// out in the emulator log, each printout written in one piece when it ends.
 #pragma once
+
+#include "emulators/ZulFiscalEmulatorState.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -31,9 +34,12 @@ public:
     static constexpr qsizetype kMaxCommandBytes = 64 * 1024;
     // The roll's width when an emulator is made.
     static constexpr int32_t kPaperWidth = 40;
+    // The most lines of a document kept back before they are written all the same.
+    static constexpr qsizetype kMaxPendingLines = 1000;
 
     TZulFiscalEmulatorBase(TZulFiscalEmulator &AOwner, const QString &lProtocol);
-    virtual ~TZulFiscalEmulatorBase() = default;
+    // Writes the lines still kept back.
+    virtual ~TZulFiscalEmulatorBase();
     TZulFiscalEmulatorBase(const TZulFiscalEmulatorBase &) = delete;
     TZulFiscalEmulatorBase &operator=(const TZulFiscalEmulatorBase &) = delete;
 
@@ -51,8 +57,16 @@ public:
     // keeps none.
     virtual void LoadState(const QString &lConfigFile);
     virtual void SaveState(const QString &lConfigFile) const;
+    // The emulated printer. Server thread.
+    const TZulEmulatorState &State() const { return fState; }
+
+    // Called by the host after each command: the lines printed since the last printout ended are
+    // written to the emulator log in one piece, unless a document is still open; a document's
+    // lines are written when it ends (or is cancelled, or its close fails).
+    void CommandDone() const;
 
     // ---- The paper roll (W is PAPIER_WIDTH) ---------------------------------------------------
+    // The lines are kept back until the printout ends (endPrintout).
     // "@empty@" in any case writes the bare "EMU:" line; otherwise each line of the text
     // (split at line feeds, no line after a final one) padded to W between two bars; a longer
     // line is not cut.
@@ -78,9 +92,16 @@ public:
     void printTemplatePair(const QString &lValues, const QString &lLeft, const QString &lRight) const;
 
 protected:
+    // Writes the lines kept back to the emulator log in one piece: the printout has ended.
+    void endPrintout() const;
+
     int32_t PAPIER_WIDTH = kPaperWidth;
+    TZulEmulatorState fState;
+    TZulEmulatorState fStateAsRead;  // as the settings file had it, or as it started
 
 private:
     TZulFiscalEmulator &fOwner;
     QString fProtocol;
+    // The lines of the printout in progress; printing is a const operation of the roll.
+    mutable QStringList fPending;
 };

@@ -2,22 +2,29 @@
 // receipt on the paper roll and the one answer packet.
 #include "emulators/ZulFiscalEmulatorNovitusXML.h"
 
-#include "core/ZulCodePages.h"
-#include "emulators/ZulFiscalEmulator.h"
-#include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
+#include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
+#include "devices/fiscal/posnet/ZulPosnetFrame.h"
+#include "emulators/ZulFiscalEmulator.h"
 
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QString kSection = QStringLiteral("EmulatorNovitusXML");
+// A request may carry attributes in its start tag.
 const QByteArray kOpen = "<pakiet";
-const QByteArray kClose = "</pakiet>";
+const QByteArray kClose(TZulNovitusPacket::Close.data(), TZulNovitusPacket::Close.size());
+// The link's code page: a TCP port.
+constexpr TZulNovitusWire kWire = TZulNovitusWire::Windows1250;
 constexpr qsizetype kMaxName = 80;
+// The decimals of a quantity.
+constexpr int32_t kQuantityDecimals = 5;
 
 double round2(double lValue)
 {
@@ -69,30 +76,56 @@ double taxOf(double lGross, double lRate)
     return lGross * lRate / (lRate + 100);
 }
 
-QString through8Bit(const QString &lText)
-{
-    return TZulCodePages::Decode(TZulCodePages::Encode(lText, TZulCodePage::Windows1250), TZulCodePage::Windows1250);
-}
-
-// Bytes 33 to 126 as they are, STX, ETX and TAB by name, every other byte as "$" and two hex digits.
-QString dump(const QByteArray &lBytes)
+// The value ready for an attribute or a text of an answer.
+QString escaped(QStringView lValue)
 {
     QString text;
-    for (const char c : lBytes) {
-        const auto b = static_cast<uint8_t>(c);
-        if (b >= 33 && b <= 126)
-            text += QLatin1Char(c);
-        else if (b == 2)
-            text += QStringLiteral(" STX ");
-        else if (b == 3)
-            text += QStringLiteral(" ETX ");
-        else if (b == 9)
-            text += QStringLiteral(" TAB ");
-        else
-            text += QLatin1Char('$') + TZulFiscalPrinterUtils::B2H(b) + QLatin1Char(' ');
-    }
+    TZulNovitusPacket::AppendEscaped(text, lValue);
     return text;
 }
+
+// A "rabat" element: a discount ("rabat") or a surcharge ("narzut") of a percentage ("10%") or
+// an amount ("1.00").
+struct TDiscount
+{
+    QString Name;
+    double Percent = 0;
+    double Amount = 0;
+    bool Surcharge = false;
+
+    explicit TDiscount(const IXMLNode &lElement)
+        : Name(lElement.getAttrS(QStringLiteral("nazwa"))),
+          Surcharge(lElement.getAttrS(QStringLiteral("akcja")) == u"narzut")
+    {
+        const QString value = lElement.getAttrS(QStringLiteral("wartosc")).trimmed();
+        if (value.endsWith(QLatin1Char('%')))
+            Percent = TZulUtils::CorrectS2D(value.chopped(1), 0);
+        else
+            Amount = TZulUtils::CorrectS2D(value, 0);
+        if (Percent < 0 || Amount < 0 || (!Surcharge && Percent > 100))
+            throw ZulError(QString::fromUtf8("Nieprawidłowy rabat"));
+    }
+
+    // What it takes off lBase (a surcharge adds: a negative amount).
+    double Off(double lBase) const
+    {
+        const double off = Percent > 0 ? round2(lBase * Percent / 100) : Amount;
+        return Surcharge ? -off : off;
+    }
+
+    // "  Rabat NAME 10,00 %" or "  Narzut NAME", and the amount off as "-1,00" or added as "+1,00".
+    QString Label() const
+    {
+        QString label = (Surcharge ? QStringLiteral("  Narzut ") : QStringLiteral("  Rabat ")) + Name;
+        if (Percent > 0)
+            label += QLatin1Char(' ') + amountText(Percent) + QStringLiteral(" %");
+        return label;
+    }
+    static QString OffText(double lOff)
+    {
+        return (lOff < 0 ? QLatin1Char('+') : QLatin1Char('-')) + amountText(std::abs(lOff));
+    }
+};
 
 // The fixed rate lines of the device and fiscal memory answers.
 const QStringList kFixedRates = {
@@ -128,16 +161,18 @@ TZulFiscalEmulatorNovitusXML::TZulFiscalEmulatorNovitusXML(TZulFiscalEmulator &A
     : TZulFiscalEmulatorBase(AOwner, QStringLiteral("NovitusXML"))
 {
     fState.PRINTER_NAME = QStringLiteral("zulNovitusXMLEmulator");
+    fStateAsRead = fState;
 }
 
 void TZulFiscalEmulatorNovitusXML::LoadState(const QString &lConfigFile)
 {
     fState.Load(lConfigFile, kSection);
+    fStateAsRead = fState;
 }
 
 void TZulFiscalEmulatorNovitusXML::SaveState(const QString &lConfigFile) const
 {
-    fState.Save(lConfigFile, kSection);
+    fState.Save(lConfigFile, kSection, fStateAsRead);
 }
 
 // ---- Requests ----------------------------------------------------------------------------------
@@ -171,7 +206,7 @@ void TZulFiscalEmulatorNovitusXML::handleRequest(const QByteArray &lRequest)
     }
     try {
         TXMLDocument document;
-        document.LoadFromCode(TZulCodePages::Decode(lRequest, TZulCodePage::Windows1250));
+        document.LoadFromCode(TZulNovitusPacket::Decode(lRequest, kWire));
         document.setActive(true);
         const IXMLNode *root = document.DocumentElement();
         if (!root)
@@ -201,6 +236,8 @@ bool TZulFiscalEmulatorNovitusXML::handleElement(const IXMLNode &lElement)
         receipt(lElement);
     else if (name == u"pozycja")
         item(lElement);
+    else if (name == u"rabat")
+        receiptDiscount(lElement);
     else if (name == u"informacja")
         information(action);
     else if (name == u"info_urzadzenie" && action == u"ogolne")
@@ -208,11 +245,19 @@ bool TZulFiscalEmulatorNovitusXML::handleElement(const IXMLNode &lElement)
     else if (name == u"stawki_ptu" && action == u"odczytaj")
         rates();
     else if (name == u"naglowek" && action == u"odczytaj")
-        fAnswers << QStringLiteral("<naglowek>") << QStringLiteral(" <linia>") + fState.PRINTER_HEADER + QStringLiteral("</linia>")
+        fAnswers << QStringLiteral("<naglowek>")
+                 << QStringLiteral(" <linia>") + escaped(fState.PRINTER_HEADER) + QStringLiteral("</linia>")
                  << QStringLiteral("</naglowek>");
     else if (name == u"blad" && action == u"odczytaj")
-        fAnswers.append(QStringLiteral("<blad akcja=\"odczytaj\" wartosc=\"%1\" />").arg(fLastError));
+        errorQuery();
     return true;
+}
+
+// The error of the last request refused since the last query, which the query takes.
+void TZulFiscalEmulatorNovitusXML::errorQuery()
+{
+    fAnswers.append(QStringLiteral("<blad akcja=\"odczytaj\" wartosc=\"%1\" />").arg(fLastError));
+    fLastError = 0;
 }
 
 // ---- The receipt -------------------------------------------------------------------------------
@@ -247,7 +292,7 @@ void TZulFiscalEmulatorNovitusXML::cancelReceipt()
 }
 
 // A close whose amount differs from the receipt's sum prints the interface error, leaves the
-// receipt open and stops the request.
+// receipt open, refuses the request and stops it.
 bool TZulFiscalEmulatorNovitusXML::closeReceipt(const IXMLNode &lElement)
 {
     printSeparator();
@@ -269,8 +314,10 @@ bool TZulFiscalEmulatorNovitusXML::closeReceipt(const IXMLNode &lElement)
     const QString amount = QStringLiteral("kwota");
     if (lElement.isAttr(amount) && !sameAmount(TZulUtils::CorrectS2D(lElement.getAttrS(amount), 0), sum)) {
         printCentered(QString::fromUtf8("*** BŁĄD INTERFEJSU ***"));
-        printLeftRight(QString::fromUtf8("Błąd"), QStringLiteral(" 2005"));
+        printLeftRight(QString::fromUtf8("Błąd"), QStringLiteral(" %1").arg(kWrongTotal));
         printFooter(QString(), true);
+        endPrintout();
+        fLastError = kWrongTotal;
         return false;
     }
     printLeftRight(QStringLiteral("SUMA PTU"), amountText(taxes));
@@ -282,27 +329,66 @@ bool TZulFiscalEmulatorNovitusXML::closeReceipt(const IXMLNode &lElement)
     return true;
 }
 
+// An item: its quantity to five decimals, 1 when not given; its discount or surcharge inside it.
 void TZulFiscalEmulatorNovitusXML::item(const IXMLNode &lElement)
 {
     const QString name = lElement.getAttrS(QStringLiteral("nazwa")).left(kMaxName);
     const double price = TZulUtils::CorrectS2D(lElement.getAttrS(QStringLiteral("cena")), 0);
-    const int32_t quantity = lElement.getAttr(QStringLiteral("ilosc"), int32_t(1));
+    const QString quantityAttr = QStringLiteral("ilosc");
+    const double quantity = lElement.isAttr(quantityAttr)
+                                ? TZulUtils::CorrectS2D(lElement.getAttrS(quantityAttr), kQuantityDecimals)
+                                : 1;
+    if (quantity <= 0)
+        throw ZulError(QString::fromUtf8("Nieprawidłowa ilość"));
+    const double gross = round2(price * quantity);
+    const IXMLNode *discountElement = lElement.FindNode(QStringLiteral("rabat"));
+    const std::optional<TDiscount> discount =
+        discountElement ? std::optional<TDiscount>(TDiscount(*discountElement)) : std::nullopt;
+    const double off = discount ? discount->Off(gross) : 0;
+    const double amount = round2(gross - off);
+    if (amount < 0)
+        throw ZulError(QString::fromUtf8("Nieprawidłowy rabat"));
+
     QString unit = lElement.getAttrS(QStringLiteral("jednostka"));
     if (unit.isEmpty())
         unit = QStringLiteral("szt.");
-    const double amount = round2(price * quantity);
-    const QString text = through8Bit(QLatin1Char(' ') + quantityText(quantity) + unit + QStringLiteral(" x") +
-                                     amountText(price) + QLatin1Char(' ') + amountText(amount));
+    const QString text = QLatin1Char(' ') + quantityText(quantity) + unit + QStringLiteral(" x") + amountText(price) +
+                         QLatin1Char(' ') + amountText(gross);
     if (name.size() + text.size() <= PAPIER_WIDTH) {
         printLeftRight(name, text);
     } else {
         printLine(name);
         printLeftRight(QString(), text);
     }
+    if (discount) {
+        printLeftRight(discount->Label(), TDiscount::OffText(off));
+        printLeftRight(QString(), amountText(amount));
+    }
     const int index = rateIndex(lElement.getAttrS(QStringLiteral("stawka")));
     if (index >= 0)
         fState.PAR[std::size_t(index)] = round2(fState.PAR[std::size_t(index)] + amount);
     ++fState.LICZNIK_POZYCJI;
+}
+
+// A discount or surcharge of the open receipt: the subtotal, the amount off and the new subtotal;
+// the amount is shared out over the rates. Nothing without an open receipt.
+void TZulFiscalEmulatorNovitusXML::receiptDiscount(const IXMLNode &lElement)
+{
+    if (fState.TRYB_TRANSAKCJI != TZulEmulatorState::kReceipt)
+        return;
+    const TDiscount discount(lElement);
+    double subtotal = 0;
+    for (const double sum : fState.PAR)
+        subtotal += sum;
+    subtotal = round2(subtotal);
+    const double off = discount.Off(subtotal);
+    if (round2(subtotal - off) < 0)
+        throw ZulError(QString::fromUtf8("Nieprawidłowy rabat"));
+    printSeparator();
+    printLeftRight(QStringLiteral("Pdsuma:"), amountText(subtotal));
+    printLeftRight(discount.Label(), TDiscount::OffText(off));
+    printLeftRight(QString(), amountText(round2(subtotal - off)));
+    fState.ShareOut(off);
 }
 
 // ---- Answers -----------------------------------------------------------------------------------
@@ -313,8 +399,8 @@ void TZulFiscalEmulatorNovitusXML::information(const QString &lAction)
         fAnswers.append(QStringLiteral("<informacja akcja=\"data\" wersja=\"\" data=\"%1 %2\"/>")
                             .arg(dateText(), timeText()));
     } else if (lAction == u"wersja") {
-        fAnswers.append(QStringLiteral("<informacja akcja=\"wersja\" wersja=\"%1 v%2\" data=\"\"/>")
-                            .arg(fState.PRINTER_NAME, fState.PRINTER_VERSION));
+        fAnswers.append(QStringLiteral("<informacja akcja=\"wersja\" wersja=\"%1\" data=\"\"/>")
+                            .arg(escaped(fState.PRINTER_NAME + QStringLiteral(" v") + fState.PRINTER_VERSION)));
     } else if (lAction == u"transakcja") {
         transactionInformation();
     } else if (lAction == u"urzadzenie" || lAction == u"pamiec_fiskalna") {
@@ -351,16 +437,17 @@ void TZulFiscalEmulatorNovitusXML::sendPacket() const
 {
     if (fAnswers.isEmpty())
         return;
-    QString text = QStringLiteral("<pakiet>");
+    QString text = TZulNovitusPacket::Open;
     for (const QString &line : fAnswers)
         text += line + QStringLiteral("\r\n");
-    text += QStringLiteral("</pakiet>");
-    sendAnswer(TZulCodePages::Encode(text, TZulCodePage::Windows1250));
+    text += TZulNovitusPacket::Close;
+    sendAnswer(TZulNovitusPacket::Encode(text, kWire));
 }
 
 void TZulFiscalEmulatorNovitusXML::sendAnswer(const QByteArray &lPacket) const
 {
-    Owner().LowLogs(QStringLiteral("<-") + dump(lPacket));
+    // The device log's byte form: printable bytes as they are, control bytes by name or in hex.
+    Owner().LowLogs(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lPacket));
     if (fIO)
         Owner().ServerSendTXT(lPacket, *fIO);
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "emulators/ZulFiscalEmulatorBase.h"
-#include "emulators/ZulFiscalEmulatorState.h"
 
 #include <QStringList>
 
@@ -14,21 +13,23 @@ class IXMLNode;
 class TZulFiscalEmulatorNovitusXML : public TZulFiscalEmulatorBase
 {
 public:
-    // The error number a refused request leaves for "blad".
+    // The error numbers a refused request leaves for the error query: no packet, no XML, or an
+    // element it cannot carry out; a close whose amount is not the receipt's sum.
     static constexpr int32_t kRefused = 1046;
+    static constexpr int32_t kWrongTotal = 2005;
 
     explicit TZulFiscalEmulatorNovitusXML(TZulFiscalEmulator &AOwner);
 
     // Takes the bytes up to and including the first "</pakiet>" (all that came when it did not
     // come and they cannot begin a packet or reached kMaxCommandBytes) and handles them as one
-    // request. A request that is no packet, or no XML, is refused: nothing
-    // is answered and the error number becomes kRefused. False while the packet is not whole.
+    // request, its answers in one packet in the packet's code page, every value escaped. A
+    // request that is no packet, or no XML, is refused: nothing is answered and the error
+    // number becomes kRefused. The error query answers the error of the last request refused
+    // since the previous query, 0 when none was. False while the packet is not whole.
     bool emulateCommand(TZulEmulatorIO &IO) override;
     void LoadState(const QString &lConfigFile) override;
     void SaveState(const QString &lConfigFile) const override;
 
-    // The emulated printer. Server thread.
-    const TZulEmulatorState &State() const { return fState; }
     int32_t LastError() const { return fLastError; }
 
 private:
@@ -39,6 +40,8 @@ private:
     bool closeReceipt(const IXMLNode &lElement);
     void cancelReceipt();
     void item(const IXMLNode &lElement);
+    void receiptDiscount(const IXMLNode &lElement);
+    void errorQuery();
     void information(const QString &lAction);
     void transactionInformation();
     void rates();
@@ -51,7 +54,6 @@ private:
     void sendPacket() const;
     void sendAnswer(const QByteArray &lPacket) const;
 
-    TZulEmulatorState fState;
     int32_t fLastError = 0;
     TZulEmulatorIO *fIO = nullptr; // the connection of the request being handled
     QStringList fAnswers;          // the answers of the request being handled

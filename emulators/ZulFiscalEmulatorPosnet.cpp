@@ -13,6 +13,7 @@ namespace {
 
 const QString kSection = QStringLiteral("EmulatorPosnet");
 constexpr int32_t kWideRoll = 56;
+constexpr int32_t kDiscountOutOfRange = 2601;
 
 double round2(double lValue)
 {
@@ -204,11 +205,12 @@ TZulFiscalEmulatorPosnet::TZulFiscalEmulatorPosnet(TZulFiscalEmulator &AOwner)
 void TZulFiscalEmulatorPosnet::LoadState(const QString &lConfigFile)
 {
     fState.Load(lConfigFile, kSection);
+    fStateAsRead = fState;
 }
 
 void TZulFiscalEmulatorPosnet::SaveState(const QString &lConfigFile) const
 {
-    fState.Save(lConfigFile, kSection);
+    fState.Save(lConfigFile, kSection, fStateAsRead);
 }
 
 // ---- Frames ------------------------------------------------------------------------------------
@@ -570,6 +572,8 @@ void TZulFiscalEmulatorPosnet::trline()
     const QString letter = vatLetter(rate);
     const bool invoice = fState.TRYB_TRANSAKCJI == TZulEmulatorState::kInvoice;
     double total = round2(price * quantity);
+    if (discounted && outOfRange(percent, value, total))
+        return;
 
     if (invoice) {
         printLine(TZulFiscalEmulator::FillS(QStringLiteral("LP ") + countText(fState.LICZNIK_POZYCJI + 1),
@@ -621,19 +625,19 @@ void TZulFiscalEmulatorPosnet::trdiscntbill()
     const double percent = hundredths("rp");
     const double value = hundredths("rw");
     const double subtotal = sumOf(fState.PAR);
+    // A document with no sum yet has nothing to take an amount off: that amount is let be.
+    if (discounted && subtotal > 0 && outOfRange(percent, value, subtotal))
+        return;
     printSeparator();
     printLeftRight(QStringLiteral("Pdsuma:"), amountText(subtotal) + QLatin1Char(' '));
     if ((percent > 0 || value > 0) && discounted) {
-        double share = percent;
-        if (percent > 0) {
+        if (percent > 0)
             printLine(QStringLiteral("  Rabat ") + amountText(percent) + QStringLiteral(" %"));
-        } else {
+        else
             printLeftRight(QStringLiteral("  Rabat "), QLatin1Char('-') + amountText(value) + QLatin1Char(' '));
-            // Nothing to take an amount off when the document has no sum yet.
-            share = subtotal > 0 ? round2(value / subtotal * 100) : 0;
-        }
-        for (double &sum : fState.PAR)
-            sum = round2(sum - round2(sum * share / 100));
+        // The sum falls by exactly the discount, however it is shared out over the rates;
+        // nothing is taken off a document that has no sum yet.
+        fState.ShareOut(percent > 0 ? round2(subtotal * percent / 100) : value);
     }
     answer();
 }
@@ -721,18 +725,36 @@ void TZulFiscalEmulatorPosnet::printPayment(const QString &lEntry) const
         name = (QStringLiteral("Karta ") + name).trimmed();
     else if (name.isEmpty())
         name = paymentName(type);
-    const QString layout =
-        TZulFiscalEmulator::FillS(name, PAPIER_WIDTH - 14, 0, QStringLiteral(" ")) + QStringLiteral("########## ") + fState.WALUTA;
-    fillTemplate(amountText(TZulUtils::CorrectS2D(parts.value(1), 0)), layout, 0, true);
+    // The client's name is text, never a template: its "#", "<" and ">" print as they are.
+    const QString space = QStringLiteral(" ");
+    printLine(TZulFiscalEmulator::FillS(name, PAPIER_WIDTH - 14, 0, space) +
+              TZulFiscalEmulator::FillS(amountText(TZulUtils::CorrectS2D(parts.value(1), 0)), 10, 1, space) + space +
+              fState.WALUTA);
+}
+
+void TZulFiscalEmulatorPosnet::refuse(int32_t lCode) const
+{
+    sendReply(QStringLiteral("ERR\t?%1\t").arg(lCode) + fMnemonic);
+}
+
+// A discount of more than all or an amount above its base is refused with the printer's
+// "Wartość rabatu/narzutu spoza zakresu"; nothing is printed or counted.
+bool TZulFiscalEmulatorPosnet::outOfRange(double lPercent, double lValue, double lBase) const
+{
+    if (lPercent <= 100 && (lPercent > 0 || grosze(lValue) <= grosze(lBase)))
+        return false;
+    refuse(kDiscountOutOfRange);
+    return true;
 }
 
 // The document stays open as it was, so the client can put it right and end it again.
 void TZulFiscalEmulatorPosnet::trendFailed(int32_t lCode)
 {
-    sendReply(QStringLiteral("ERR\t?%1\t").arg(lCode) + fMnemonic);
+    refuse(lCode);
     printCentered(QString::fromUtf8("*** BŁĄD INTERFEJSU ***"));
     printLeftRight(QString::fromUtf8("Błąd"), fMnemonic + QStringLiteral(" %1").arg(lCode));
     printFooter(0, true);
+    endPrintout();
 }
 
 void TZulFiscalEmulatorPosnet::trcancel()

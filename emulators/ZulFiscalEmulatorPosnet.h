@@ -5,7 +5,6 @@
 #pragma once
 
 #include "emulators/ZulFiscalEmulatorBase.h"
-#include "emulators/ZulFiscalEmulatorState.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -25,8 +24,6 @@ public:
     void LoadState(const QString &lConfigFile) override;
     void SaveState(const QString &lConfigFile) const override;
 
-    // The emulated printer. Server thread.
-    const TZulEmulatorState &State() const { return fState; }
 
 private:
     struct TCommand;
@@ -37,6 +34,10 @@ private:
     void answer() const;
     void answerWith(const QStringList &lFields) const;
     bool missingField(const char *lRequired) const;
+    // Answers "ERR", "?" and the code, and the mnemonic.
+    void refuse(int32_t lCode) const;
+    // Refuses a discount that takes more than lBase; false when it is in range.
+    bool outOfRange(double lPercent, double lValue, double lBase) const;
 
     // ---- The fields of the command being handled -----------------------------------------------
     bool hasParam(const char *lTag) const;
@@ -110,7 +111,6 @@ private:
     bool printFormLine(int32_t lForm, int32_t lLine, const QString &lValues) const;
     bool printFormFooter() const;
 
-    TZulEmulatorState fState;
     TZulEmulatorIO *fIO = nullptr;   // the connection of the command being handled
     QString fMnemonic;               // the command being handled
     QStringList fFields;             // its fields, tag and value each

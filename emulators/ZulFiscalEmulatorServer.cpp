@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -25,13 +26,16 @@ QString plainAddress(const QHostAddress &lAddress)
 
 } // namespace
 
-// One client: its socket and the bytes it sent that no command has taken yet.
+// One client: its socket, the bytes it sent that no command has taken yet, and the clock that
+// gives up an unfinished command.
 class TZulFiscalEmulatorServer::TConnection : public TZulEmulatorIO
 {
 public:
     explicit TConnection(QTcpSocket *lSocket)
-        : Socket(lSocket), Peer(plainAddress(lSocket->peerAddress())), Local(plainAddress(lSocket->localAddress()))
+        : Socket(lSocket), Unfinished(new QTimer(lSocket)), Peer(plainAddress(lSocket->peerAddress())),
+          Local(plainAddress(lSocket->localAddress()))
     {
+        Unfinished->setSingleShot(true);
     }
     ~TConnection() override
     {
@@ -49,17 +53,20 @@ public:
             Socket->write(lBytes);
     }
 
-    // Moves what the socket holds into the input, up to the bound.
-    void TakeIn()
+    // Moves what the socket holds into the input, up to the bound; false when nothing came.
+    bool TakeIn()
     {
         const qint64 room = TZulFiscalEmulatorBase::kMaxCommandBytes - fInput.size();
-        if (room > 0 && Socket->bytesAvailable() > 0)
-            fInput.append(Socket->read(room));
+        if (room <= 0 || Socket->bytesAvailable() <= 0)
+            return false;
+        fInput.append(Socket->read(room));
+        return true;
     }
     bool Open() const { return Socket->state() == QAbstractSocket::ConnectedState; }
     bool BackedUp() const { return Socket->bytesToWrite() > kMaxUnsentBytes; }
 
     QTcpSocket *Socket;
+    QTimer *Unfinished; // a child of the socket
     const QString Peer;
     const QString Local;
 
@@ -97,6 +104,7 @@ public:
         fServer->close();
     }
 
+    void setUnfinishedLimit(std::chrono::milliseconds lLimit) { fUnfinishedLimit = lLimit; }
     bool Listening() const { return fServer->isListening(); }
     uint16_t Port() const { return fServer->isListening() ? fServer->serverPort() : 0; }
 
@@ -140,6 +148,10 @@ private:
                 if (const TConnectionPtr c = weak.lock())
                     drop(c);
             });
+            connect(connection->Unfinished, &QTimer::timeout, this, [weak] {
+                if (const TConnectionPtr c = weak.lock())
+                    c->Input().clear();
+            });
             if (fHandlers.Connection)
                 fHandlers.Connection(true, connection->Peer, connection->Local);
             if (socket->bytesAvailable() > 0)
@@ -172,11 +184,17 @@ private:
     void serve(const TConnectionPtr &lConnection)
     {
         int served = 0;
+        bool came = false;
+        bool waiting = false; // the input holds a command that has begun and no more
         try {
             while (lConnection->Open() && !lConnection->BackedUp()) {
-                lConnection->TakeIn();
-                if (lConnection->Input().isEmpty() || !fHandlers.Serve(*lConnection))
+                came = lConnection->TakeIn() || came;
+                if (lConnection->Input().isEmpty())
                     break;
+                if (!fHandlers.Serve(*lConnection)) {
+                    waiting = true;
+                    break;
+                }
                 if (++served == kCommandsPerTurn) {
                     serveLater(lConnection);
                     break;
@@ -193,6 +211,13 @@ private:
             lConnection->Input().clear();
             serveLater(lConnection);
         }
+        // Only a command that has begun waits for its rest, and bytes that came start its silence
+        // anew; whole commands waiting for a client that does not take its answers never expire.
+        QTimer &unfinished = *lConnection->Unfinished;
+        if (!waiting || lConnection->Input().isEmpty())
+            unfinished.stop();
+        else if (came || !unfinished.isActive())
+            unfinished.start(fUnfinishedLimit);
         lConnection->Socket->flush();
     }
 
@@ -210,6 +235,7 @@ private:
 
     THandlers fHandlers;
     QTcpServer *fServer; // a child
+    std::chrono::milliseconds fUnfinishedLimit = kUnfinishedLimit;
     mutable std::mutex fMutex; // guards the list, which the main thread reads
     std::vector<TConnectionPtr> fConnections;
 };
@@ -263,6 +289,11 @@ int32_t TZulFiscalEmulatorServer::ClientCount() const
 QStringList TZulFiscalEmulatorServer::ClientList() const
 {
     return fContext->ClientList();
+}
+
+void TZulFiscalEmulatorServer::setUnfinishedLimit(std::chrono::milliseconds lLimit)
+{
+    Run([this, lLimit] { fContext->setUnfinishedLimit(lLimit); });
 }
 
 void TZulFiscalEmulatorServer::Run(const std::function<void()> &lWork) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ public:
     static constexpr qint64 kMaxUnsentBytes = 1 << 20;
     // Commands one connection has carried out before the others get their turn.
     static constexpr int kCommandsPerTurn = 32;
+    // How long a command that has begun may wait in silence for its rest: then what came of it
+    // is dropped, so the next command is read on its own.
+    static constexpr std::chrono::milliseconds kUnfinishedLimit{5000};
 
     struct THandlers
     {
@@ -55,6 +59,9 @@ public:
     // The open connections and their peers' addresses, in the order they came.
     int32_t ClientCount() const;
     QStringList ClientList() const;
+    // Sets the silence after which an unfinished command is dropped (kUnfinishedLimit unless
+    // set); connections take it at their next read.
+    void setUnfinishedLimit(std::chrono::milliseconds lLimit);
     // Runs lWork on the server thread and waits for it: no command is being carried out
     // meanwhile. Any thread; on the server thread it runs at once.
     void Run(const std::function<void()> &lWork) const;

@@ -49,10 +49,17 @@ struct TZulEmulatorState
     QString PAR_NIP_NABYWCY;
     int32_t LICZNIK_POZYCJI = 0;
 
+    // Takes lAmount off the document's rate sums in proportion to them, to the grosz, so that
+    // together they fall by exactly lAmount (a negative amount adds); the last rate with a sum
+    // takes what the rounding left. Nothing when the sums are 0.
+    void ShareOut(double lAmount);
+
     // Reads the kept fields from lSection of the settings file, each with its current value as
     // the default. A file that cannot be read leaves them as they are.
     void Load(const QString &lConfigFile, const QString &lSection);
-    // Writes the kept fields into lSection; the rest of the file stays as it was. The file is
-    // replaced whole, never left half written.
-    void Save(const QString &lConfigFile, const QString &lSection) const;
+    // Writes the kept fields whose values differ from lSince (the state as read, or as the
+    // emulator started) into lSection; the rest of the file stays as it was, and a file with
+    // nothing to write is not touched: no key is added that nobody set or changed. The file
+    // is replaced whole, never left half written.
+    void Save(const QString &lConfigFile, const QString &lSection, const TZulEmulatorState &lSince) const;
 };

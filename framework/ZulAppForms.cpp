@@ -213,7 +213,8 @@ void TZulApp::destroyForms()
     while (Forms.Count() > 0) {
         TZulFormCreator *creator = Forms[Forms.Count() - 1];
         Forms.Delete(Forms.Count() - 1);
-        if (creator->Form() && creator->Form() != fHomeForm.data() && creator->CreatedForm())
+        // The window's destroy event runs while the creator and its interpreters exist.
+        if (creator->Form())
             creator->EventFormDestroy();
         delete creator;
     }

@@ -1,7 +1,7 @@
 #include "framework/ZulRest.h"
 
 #include "core/ZulCodePages.h"
-#include "framework/ZulCurl.h"
+#include "framework/ZulWebClient.h"
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 
@@ -15,7 +15,6 @@
 #include <QUrl>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -24,44 +23,17 @@ constexpr int32_t kGetStallMs = 4000;
 constexpr int32_t kFileConnectMs = 4000;
 constexpr int32_t kFileStallMs = 8000;
 // No answer, however slowly it trickles in, takes longer than this.
-constexpr long kLongestAnswerSeconds = 300;
+constexpr int32_t kLongestAnswerSeconds = 300;
 
-struct MimeFree
+// The multipart form of "name=value;name=value" ("#13"/"#10" in values as CR/LF); empty
+// when the text gives no part.
+TZulWebForm buildForm(const QString &lPost)
 {
-    void operator()(curl_mime *lMime) const { curl_mime_free(lMime); }
-};
-using Mime = std::unique_ptr<curl_mime, MimeFree>;
-
-size_t appendTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
-{
-    static_cast<QByteArray *>(lTarget)->append(lData, qsizetype(lSize * lCount));
-    return lSize * lCount;
-}
-
-size_t writeTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
-{
-    const qint64 written = static_cast<QSaveFile *>(lTarget)->write(lData, qint64(lSize * lCount));
-    return written < 0 ? 0 : size_t(written);
-}
-
-// The multipart form of "name=value;name=value" ("#13"/"#10" in values as CR/LF): UTF-8
-// text parts sent as 8-bit. Null when the text gives no part.
-Mime buildForm(CURL *lHandle, const QString &lPost)
-{
-    Mime form;
+    TZulWebForm form;
     for (const QString &part : lPost.trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq < 1)
-            continue;
-        if (!form)
-            form.reset(curl_mime_init(lHandle));
-        curl_mimepart *field = curl_mime_addpart(form.get());
-        const QByteArray name = part.left(eq).toUtf8();
-        const QByteArray value = TZulUtils::ItemToString(part.mid(eq + 1)).toUtf8();
-        curl_mime_name(field, name.constData());
-        curl_mime_data(field, value.constData(), size_t(value.size()));
-        curl_mime_type(field, "text/plain; charset=utf-8");
-        curl_mime_encoder(field, "8bit");
+        if (eq >= 1)
+            form.addText(part.left(eq), TZulUtils::ItemToString(part.mid(eq + 1)));
     }
     return form;
 }
@@ -125,24 +97,23 @@ TZulRest::Proxy TZulRest::pickProxy() const
     return {entry.left(colon), ok ? port : 80};
 }
 
-// The settings every request shares: HTTP/1.1 over http or https only, redirects followed,
-// no cookies, compressed answers taken, the accept and agent headers and the extra ones.
-void TZulRest::setCommon(TZulCurl &lCurl) const
+// The client of one request: the agent, the accepted types, the certificates, the time-outs.
+TZulWebSettings TZulRest::settings(int32_t lConnectMs, int32_t lStallMs) const
 {
-    CURL *h = lCurl.handle();
-    lCurl.setText(CURLOPT_PROTOCOLS_STR, QStringLiteral("http,https"));
-    lCurl.setText(CURLOPT_REDIR_PROTOCOLS_STR, QStringLiteral("http,https"));
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kLongestAnswerSeconds);
-    lCurl.setText(CURLOPT_USERAGENT, Browser);
-    lCurl.setTrustedCertificates(CAFile);
-    lCurl.addHeader("Accept: " + RequestAccept.toUtf8());
-    lCurl.addHeader("Accept-Language: " + RequestAcceptLanguage.toUtf8());
-    // No waiting for "100 Continue" before a body.
-    lCurl.addHeader("Expect:");
+    TZulWebSettings settings;
+    settings.UserAgent = Browser;
+    settings.Accept = RequestAccept;
+    settings.ConnectMs = lConnectMs;
+    settings.StallMs = lStallMs;
+    settings.LongestAnswerSeconds = kLongestAnswerSeconds;
+    settings.CAFile = CAFile;
+    return settings;
+}
+
+// The accepted languages and the extra headers; the content type unless the body is a form.
+QList<QByteArray> TZulRest::headers(bool lFormBody) const
+{
+    QList<QByteArray> lines{"Accept-Language: " + RequestAcceptLanguage.toUtf8()};
     for (const QString &line : Headers) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         // A line break inside would start a header of its own.
@@ -150,23 +121,18 @@ void TZulRest::setCommon(TZulCurl &lCurl) const
             continue;
         const QString value = line.mid(colon + 1);
         // libcurl reads "Name:" as "remove Name" and "Name;" as an empty header.
-        lCurl.addHeader(value.trimmed().isEmpty() ? line.left(colon).toUtf8() + ';' : line.toUtf8());
+        lines.append(value.trimmed().isEmpty() ? line.left(colon).toUtf8() + ';' : line.toUtf8());
     }
+    if (!RequestContentType.isEmpty() && !lFormBody)
+        lines.append("Content-Type: " + RequestContentType.toUtf8());
+    return lines;
 }
 
 QString TZulRest::Get(const QString &lURL, const QString &lPOST, const QString &lMethod, const QString &lContent,
                       const QString &lAddURL)
 {
     try {
-        TZulCurl curl;
-        CURL *h = curl.handle();
-        setCommon(curl);
-        curl.setTimeouts(kGetConnectMs, kGetStallMs);
-        const Proxy proxy = pickProxy();
-        curl.setText(CURLOPT_PROXY, proxy.host);
-        if (!proxy.host.isEmpty())
-            curl_easy_setopt(h, CURLOPT_PROXYPORT, proxy.port);
-
+        TZulWebRequest request;
         QByteArray textBody = TZulCodePages::Encode(lContent, TZulCodePage::Windows1250);
         if (!Parameters.isEmpty()) {
             QStringList pairs;
@@ -177,32 +143,28 @@ QString TZulRest::Get(const QString &lURL, const QString &lPOST, const QString &
             }
             textBody = pairs.join(QLatin1Char('&')).toUtf8();
         }
-        const Mime form = buildForm(h, lPOST);
+        const TZulWebForm form = buildForm(lPOST);
         const bool sendText = !Parameters.isEmpty() || (lMethod == QLatin1String("PUT") && !lContent.isEmpty());
-        if (!RequestContentType.isEmpty() && !(form && !sendText))
-            curl.addHeader("Content-Type: " + RequestContentType.toUtf8());
-        curl.setHeaders();
-
+        const bool sendForm = !form.isEmpty() && !sendText;
+        request.Headers = headers(sendForm);
         if (lMethod == QLatin1String("GET")) {
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            request.Method = "GET";
         } else {
-            if (lMethod == QLatin1String("PUT"))
-                curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
-            if (sendText || !form) {
-                const QByteArray &body = sendText ? textBody : QByteArray();
-                curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-                curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.constData());
-            } else {
-                curl_easy_setopt(h, CURLOPT_MIMEPOST, form.get());
-            }
+            request.Method = lMethod == QLatin1String("PUT") ? "PUT" : "POST";
+            if (sendForm)
+                request.Form = &form;
+            else if (sendText)
+                request.Body = textBody;
         }
-        curl.setText(CURLOPT_URL, urlFor(lURL + lAddURL));
-        QByteArray answer;
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendTo);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-        if (!curl.perform())
-            return kErrorAnswer + curl.ErrorText();
-        return decodeAnswer(answer, curl.InfoText(CURLINFO_CONTENT_TYPE)).trimmed();
+        const Proxy proxy = pickProxy();
+        request.ProxyHost = proxy.host;
+        request.ProxyPort = proxy.port;
+        request.URL = urlFor(lURL + lAddURL);
+        TZulWebClient client(settings(kGetConnectMs, kGetStallMs));
+        const TZulWebAnswer answer = client.Send(request);
+        if (!answer.Ok)
+            return kErrorAnswer + answer.Error;
+        return decodeAnswer(answer.Body, answer.ContentType).trimmed();
     } catch (const std::exception &e) {
         return kErrorAnswer + ZulErrorText(e);
     }
@@ -211,30 +173,22 @@ QString TZulRest::Get(const QString &lURL, const QString &lPOST, const QString &
 QString TZulRest::GetFile(const QString &lURL, const QString &lSaveTo, const QString &lPOST, const QString &)
 {
     try {
-        TZulCurl curl;
-        CURL *h = curl.handle();
-        setCommon(curl);
-        curl.setTimeouts(kFileConnectMs, kFileStallMs);
-        curl.setText(CURLOPT_PROXY, QString());
-        const Mime form = buildForm(h, lPOST);
-        if (!RequestContentType.isEmpty() && !form)
-            curl.addHeader("Content-Type: " + RequestContentType.toUtf8());
-        curl.setHeaders();
-        if (form) {
-            curl_easy_setopt(h, CURLOPT_MIMEPOST, form.get());
-        } else {
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-            curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, "");
-        }
-        curl.setText(CURLOPT_URL, urlFor(lURL));
-
+        const TZulWebForm form = buildForm(lPOST);
+        TZulWebRequest request;
+        request.Headers = headers(!form.isEmpty());
+        if (!form.isEmpty())
+            request.Form = &form;
+        request.URL = urlFor(lURL);
         QSaveFile file(lSaveTo);
         if (!file.open(QIODevice::WriteOnly))
             return kErrorAnswer + file.errorString();
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeTo);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
-        if (!curl.perform())
-            return kErrorAnswer + curl.ErrorText();
+        request.SaveTo = &file;
+        TZulWebClient client(settings(kFileConnectMs, kFileStallMs));
+        // A file may be as large as the server sends.
+        client.Settings.MaxAnswerBytes = 0;
+        const TZulWebAnswer answer = client.Send(request);
+        if (!answer.Ok)
+            return kErrorAnswer + answer.Error;
         if (!file.commit())
             return kErrorAnswer + file.errorString();
         return lSaveTo;

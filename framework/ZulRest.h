@@ -5,13 +5,13 @@
 // Built on libcurl; certificates are always checked. No call throws.
 #pragma once
 
+#include "framework/ZulWebClient.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
-
-class TZulCurl;
 
 class TZulRest
 {
@@ -88,7 +88,8 @@ private:
         long port = 80;
     };
     Proxy pickProxy() const;
-    void setCommon(TZulCurl &lCurl) const;
+    TZulWebSettings settings(int32_t lConnectMs, int32_t lStallMs) const;
+    QList<QByteArray> headers(bool lFormBody) const;
     QString signedUrl(const QString &lURL, const QString &lMethod, const QStringList &lParams,
                       const QString &lKey, bool lJoinWithAmpersand);
     int64_t unixTime() const;

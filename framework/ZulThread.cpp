@@ -1,6 +1,7 @@
 #include "framework/ZulThread.h"
 
 #include "core/ZulError.h"
+#include "platform/ZulThreadStack.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,6 +52,8 @@ std::vector<TZulThread *> registeredWorkers()
 TZulThread::TZulThread(TObject *lOwner, const QString &lName, bool lCreateSuspended)
     : fOwner(lOwner)
 {
+    // Workers run scripts: their stack holds the script language's deepest recursion.
+    setStackSize(uint(kZulWorkerStackSize));
     // The object lives on the main thread: its property writes, end notice and
     // self-deletion are delivered there.
     if (const QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
@@ -81,21 +84,33 @@ TZulThread::~TZulThread()
 
 void TZulThread::Terminate()
 {
-    {
-        std::lock_guard lock(fMutex);
-        fTerminated.store(true);
-    }
-    fWake.notify_all();
+    wakeWith([this] { fTerminated.store(true); });
+}
+
+void TZulThread::RunLoopNow()
+{
+    wakeWith([this] { fRunNow.store(true); });
 }
 
 void TZulThread::setEnabled(bool lEnabled)
 {
-    onMainThread([this, lEnabled] { fEnabled.store(lEnabled); });
+    onMainThread([this, lEnabled] { wakeWith([this, lEnabled] { fEnabled.store(lEnabled); }); });
 }
 
 void TZulThread::setInterval(int32_t lInterval)
 {
-    onMainThread([this, lInterval] { fInterval.store(lInterval); });
+    onMainThread([this, lInterval] { wakeWith([this, lInterval] { fInterval.store(lInterval); }); });
+}
+
+// A change the sleeping body must see: it recomputes how long to sleep.
+void TZulThread::wakeWith(const std::function<void()> &lChange)
+{
+    {
+        std::lock_guard lock(fMutex);
+        lChange();
+        ++fChanges;
+    }
+    fWake.notify_all();
 }
 
 QString TZulThread::Name() const
@@ -147,27 +162,60 @@ void TZulThread::run()
 
 void TZulThread::loop()
 {
-    while (sleepOneTick()) {
-        if (fEnabled.load() && loopCallDue())
+    TSleep sleep;
+    while (sleepUntilDue(sleep)) {
+        if (sleep.Counted && fEnabled.load() && loopCallDue())
             callRunLoop();
     }
 }
 
-// Waits one wake-up period, or less when termination is asked for; false once it is.
-bool TZulThread::sleepOneTick()
+// Sleeps through the wake-ups that cannot call the loop handler in one wait: until the
+// next due one (the next one after RunLoopNow), or, disabled, until something changes.
+// The wake-ups slept through are counted as if each had happened; a change (enabling,
+// a new interval, RunLoopNow) ends the wait early and counts only the whole periods
+// passed. False once termination is asked for.
+bool TZulThread::sleepUntilDue(TSleep &lSleep)
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(fMutex);
-    fWake.wait_for(lock, std::chrono::milliseconds(fTickMs.load()), [this] { return fTerminated.load(); });
-    return !fTerminated.load();
+    const uint64_t changes = fChanges;
+    const auto changed = [this, changes] { return fTerminated.load() || fChanges != changes; };
+    lSleep.Counted = false;
+    if (!fEnabled.load()) {
+        fWake.wait(lock, changed);
+        lSleep.Enabled = false;
+        return !fTerminated.load();
+    }
+    if (!lSleep.Enabled) {
+        lSleep.Enabled = true;
+        lSleep.LastTick = Clock::now();
+    }
+    const int64_t ticks = fRunNow.load() ? 1 : wakeUpsToNextCall();
+    const auto tick = std::chrono::milliseconds(fTickMs.load());
+    fWake.wait_until(lock, lSleep.LastTick + tick * ticks, changed);
+    if (fTerminated.load())
+        return false;
+    const Clock::time_point now = Clock::now();
+    const int64_t passed = std::min<int64_t>((now - lSleep.LastTick) / tick, ticks);
+    lSleep.LastTick = passed == ticks ? now : lSleep.LastTick + tick * passed;
+    fTicks += passed;
+    lSleep.Counted = passed > 0;
+    return true;
 }
 
-// Counts an enabled wake-up; due every Interval x 4 of them, or at once after RunLoopNow.
+// Wake-ups from the last counted one to the next regular loop call, at least 1.
+int64_t TZulThread::wakeUpsToNextCall() const
+{
+    const int64_t period = int64_t(std::max(fInterval.load(), 1)) * kTicksPerSecond;
+    return period - fTicks.load() % period;
+}
+
+// Due on every Interval x 4-th wake-up, or at once after RunLoopNow.
 bool TZulThread::loopCallDue()
 {
-    const int64_t tick = ++fTicks;
     const int64_t period = int64_t(std::max(fInterval.load(), 1)) * kTicksPerSecond;
     const bool requested = fRunNow.exchange(false);
-    return tick % period == 0 || requested;
+    return fTicks.load() % period == 0 || requested;
 }
 
 void TZulThread::callRunLoop()

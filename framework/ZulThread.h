@@ -1,6 +1,6 @@
 // TZulThread, the base of every long-running worker (the integration channels, the
-// emulator host): a QThread that wakes every 250 ms and calls its OnRunLoop every
-// Interval seconds or after RunLoopNow, and the process-wide registry of workers by
+// emulator host): a QThread on a 250 ms wake-up count that calls its OnRunLoop every
+// Interval seconds or after RunLoopNow (sleeping through the wake-ups in between), and the process-wide registry of workers by
 // unique name that ends them all within a time budget at shutdown.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -66,7 +67,7 @@ public:
     bool Terminated() const { return fTerminated.load(); }
     // Asks for one loop call at the next enabled wake-up; the regular count goes on
     // unchanged. Any thread.
-    void RunLoopNow() { fRunNow.store(true); }
+    void RunLoopNow();
 
     bool Enabled() const { return fEnabled.load(); }
     void setEnabled(bool lEnabled);
@@ -86,7 +87,7 @@ public:
     // current when it starts.
     void setOnRunLoop(TZulRunLoop lHandler);
     void setOnFinish(TZulFinish lHandler);
-    // Wake-ups so far while enabled.
+    // Wake-ups so far while enabled; those slept through are counted when the sleep ends.
     int64_t Ticks() const { return fTicks.load(); }
     // The wake-up period in milliseconds (kTickMs unless changed); values below 1 count
     // as 1. Meant for tests; set it before the thread starts.
@@ -118,9 +119,19 @@ protected:
     void run() override;
 
 private:
+    // The body's own record of its sleep.
+    struct TSleep
+    {
+        bool Enabled = false;
+        bool Counted = false;  // the last sleep counted at least one wake-up
+        std::chrono::steady_clock::time_point LastTick;  // when the last wake-up was counted
+    };
+
     void loop();
-    bool sleepOneTick();
+    bool sleepUntilDue(TSleep &lSleep);
+    int64_t wakeUpsToNextCall() const;
     bool loopCallDue();
+    void wakeWith(const std::function<void()> &lChange);
     void callRunLoop();
     void endNotice();
     bool neverStarted() const;
@@ -138,8 +149,9 @@ private:
     std::atomic<bool> fStartPending{false};
     bool fEnded = false;  // main thread only: the end notice ran
 
-    mutable std::mutex fMutex;  // guards fName and the handlers; also the wake-up wait
+    mutable std::mutex fMutex;  // guards fName, the handlers and fChanges; also the wake-up wait
     std::condition_variable fWake;
+    uint64_t fChanges = 0;  // counts the changes that end a sleep
     QString fName;
     TZulRunLoop fOnRunLoop;
     TZulFinish fOnFinish;

@@ -4,6 +4,7 @@
 #include "script/ZulScriptLexer.h"
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -382,7 +383,7 @@ private:
                 type = parseType();
             TScriptValue init = ScriptInitialValue(fProgram, type);
             if (accept(Tok::Equal))
-                init = ScriptConvert(type, constantValue());
+                init = constantValue(type);
             expect(Tok::Semicolon);
             for (const TScriptToken *n : names)
                 declareVariable(*n, type, init);
@@ -415,7 +416,7 @@ private:
             expect(Tok::Equal);
             Symbol s;
             s.kind = Symbol::Kind::Constant;
-            s.value = (type && is(Tok::LParen)) ? typedConstant(type) : ScriptConvert(type, constantValue());
+            s.value = (type && is(Tok::LParen)) ? typedConstant(type) : constantValue(type);
             expect(Tok::Semicolon);
             declare(name.text, s, name);
         }
@@ -434,7 +435,7 @@ private:
                 if (index < 0)
                     fail(QStringLiteral("Unknown field '%1'").arg(field.text), field.line, field.column);
                 expect(Tok::Colon);
-                v.uniqueArray().items[size_t(index)] = ScriptConvert(rec.types[size_t(index)], constantValue());
+                v.uniqueArray().items[size_t(index)] = constantValue(rec.types[size_t(index)]);
             } while (accept(Tok::Semicolon) && !is(Tok::RParen));
             expect(Tok::RParen);
             return v;
@@ -442,7 +443,7 @@ private:
         std::vector<TScriptValue> items;
         do {
             items.push_back(is(Tok::LParen) && type->element ? typedConstant(type->element)
-                                                             : ScriptConvert(type->element, constantValue()));
+                                                             : constantValue(type->element));
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
         return TScriptValue::array(std::move(items), type->kind == TypeKind::StaticArray ? type->low : 0);
@@ -496,15 +497,13 @@ private:
             parseType();
             return newType(TypeKind::DynArray);
         }
+        if (!is(Tok::Name) || peek().kind == Tok::DotDot)
+            return subrangeType();
         const TScriptToken &name = expect(Tok::Name);
         const QString lower = name.text.toLower();
         if (lower == QLatin1String("string") && accept(Tok::LBracket)) {
             constantValue();
             expect(Tok::RBracket);
-        }
-        if (accept(Tok::DotDot)) { // a subrange: its values are integers
-            constantValue();
-            return simpleType(TypeKind::Integer);
         }
         auto simple = simpleTypes().constFind(lower);
         if (simple != simpleTypes().constEnd())
@@ -513,6 +512,41 @@ private:
         if (s.kind == Symbol::Kind::Type)
             return s.type;
         return nullptr; // a host class or a type the engine does not need to know
+    }
+
+    // lo..hi of integer or enumeration constants: integers that keep the bounds for Low and
+    // High; of characters: characters.
+    const TScriptTypeInfo *subrangeType()
+    {
+        const TScriptToken &t = tok();
+        const TScriptValue lo = constantValue();
+        expect(Tok::DotDot);
+        const TScriptValue hi = constantValue();
+        if (lo.isInteger() && hi.isInteger() && lo.rawInt() <= hi.rawInt())
+            return ordinalType(lo.rawInt(), hi.rawInt());
+        if (lo.isString() && hi.isString() && lo.rawString().size() == 1 && hi.rawString().size() == 1)
+            return simpleType(TypeKind::String);
+        fail(QStringLiteral("Invalid subrange type"), t.line, t.column);
+    }
+
+    // An index range of a static array: lo..hi, or the name of an ordinal type with bounds.
+    std::pair<int64_t, int64_t> arrayBounds()
+    {
+        const TScriptToken &t = tok();
+        if (is(Tok::Name) && (peek().kind == Tok::RBracket || peek().kind == Tok::Comma)) {
+            const std::optional<TScriptValue> lo = typeBoundOf(t.text.toLower(), true);
+            const std::optional<TScriptValue> hi = typeBoundOf(t.text.toLower(), false);
+            if (lo && hi && lo->isInteger() && hi->isInteger()) {
+                next();
+                return {lo->rawInt(), hi->rawInt()};
+            }
+        }
+        const TScriptValue lo = constantValue();
+        expect(Tok::DotDot);
+        const TScriptValue hi = constantValue();
+        if (lo.isInteger() && hi.isInteger())
+            return {lo.rawInt(), hi.rawInt()};
+        fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
     }
 
     const TScriptTypeInfo *arrayType()
@@ -528,12 +562,10 @@ private:
         std::vector<std::pair<int64_t, int64_t>> bounds;
         do {
             const TScriptToken &t = tok();
-            const TScriptValue lo = constantValue();
-            expect(Tok::DotDot);
-            const TScriptValue hi = constantValue();
-            if (!lo.isInteger() || !hi.isInteger() || hi.rawInt() - lo.rawInt() > (1 << 24))
+            const auto [lo, hi] = arrayBounds();
+            if (hi >= lo && uint64_t(hi) - uint64_t(lo) > (1 << 24))
                 fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
-            bounds.emplace_back(lo.rawInt(), hi.rawInt());
+            bounds.emplace_back(lo, hi);
         } while (accept(Tok::Comma));
         expect(Tok::RBracket);
         expect(Tok::KwOf);
@@ -573,21 +605,33 @@ private:
         return t;
     }
 
+    // An enumeration's values are integer constants; its type keeps their bounds for Low and High.
     const TScriptTypeInfo *enumType()
     {
         expect(Tok::LParen);
-        int64_t ordinal = 0;
+        int64_t ordinal = 0, low = INT64_MAX, high = INT64_MIN;
         do {
             const TScriptToken &name = expect(Tok::Name);
             if (accept(Tok::Equal))
                 ordinal = constantValue().toInt();
+            low = std::min(low, ordinal);
+            high = std::max(high, ordinal);
             Symbol s;
             s.kind = Symbol::Kind::Constant;
-            s.value = TScriptValue(ordinal++);
+            s.value = TScriptValue(ordinal);
+            ordinal = int64_t(uint64_t(ordinal) + 1);
             declare(name.text, s, name);
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
-        return simpleType(TypeKind::Integer);
+        return ordinalType(low, high);
+    }
+
+    const TScriptTypeInfo *ordinalType(int64_t low, int64_t high)
+    {
+        auto *t = const_cast<TScriptTypeInfo *>(newType(TypeKind::Integer));
+        t->low = low;
+        t->high = high;
+        return t;
     }
 
     // ---- routines
@@ -707,7 +751,7 @@ private:
                 type = parseType();
             std::optional<TScriptValue> def;
             if (accept(Tok::Equal))
-                def = ScriptConvert(type, constantValue());
+                def = constantValue(type);
             for (const QString &n : names) {
                 Symbol s;
                 s.kind = byRef ? Symbol::Kind::VarParam : Symbol::Kind::Local;
@@ -732,7 +776,8 @@ private:
         for (int i = 0; i < r->paramCount; ++i) {
             if (r->varParams[size_t(i)])
                 r->varMask |= uint64_t(1) << i;
-            else if (converting(out[size_t(i)].second.type))
+            else if (const TScriptTypeInfo *type = out[size_t(i)].second.type;
+                     type && (converting(type) || type->kind == TypeKind::DynArray)) // an open array counts from 0
                 r->convertsParams = true;
         }
         r->slotTypes.clear();
@@ -1206,22 +1251,21 @@ private:
 
     // ---- expressions
 
-    TScriptValue constantValue()
+    // A constant expression's value, converted for the declared type (none: as it is);
+    // a value the type cannot take is a compile error at the expression.
+    TScriptValue constantValue(const TScriptTypeInfo *type = nullptr)
     {
         const TScriptToken &t = tok();
         TExprP e = expression();
         if (!e->isConstant())
             fail(QStringLiteral("Constant expression expected"), t.line, t.column);
-        return evalConstant(*e, t);
-    }
-
-    TScriptValue evalConstant(TExpr &e, const TScriptToken &t)
-    {
         try {
             TFrame frame{nullptr, &fState.constContext};
-            return e.eval(frame);
+            return ScriptConvert(type, e->eval(frame));
         } catch (const TScriptValueError &err) {
             fail(err.message(), t.line, t.column);
+        } catch (const TScriptAbort &abort) {
+            fail(abort.message, t.line, t.column);
         }
     }
 
@@ -1258,6 +1302,8 @@ private:
             return make<TLiteralExpr>(t, e->eval(frame));
         } catch (const TScriptValueError &) {
             return e; // fails when run, with the statement's position
+        } catch (const TScriptAbort &) {
+            return e; // a bound reached: the run ends there, with the statement's position
         }
     }
 
@@ -1563,12 +1609,87 @@ private:
 
     TExprP hostCall(const TScriptToken &t, const TScriptFunction *fn)
     {
+        if (TExprP bound = typeBound(t, fn))
+            return bound;
+        if (TExprP sized = typedSetLength(t, fn))
+            return sized;
         auto call = make<TCallHostExpr>(t);
         call->function = fn;
         if (accept(Tok::LParen))
             argumentList(call->args, Tok::RParen);
         checkHostArgs(fn->signature, call->args, fn->name, t);
         return call;
+    }
+
+    // Low(T) and High(T) of an ordinal or static array type name: the type's bound, a
+    // constant. Null (nothing read) when the call is not of that form.
+    TExprP typeBound(const TScriptToken &t, const TScriptFunction *fn)
+    {
+        const bool low = fn->name.compare(QLatin1String("Low"), Qt::CaseInsensitive) == 0;
+        if ((!low && fn->name.compare(QLatin1String("High"), Qt::CaseInsensitive) != 0) || !is(Tok::LParen)
+            || peek().kind != Tok::Name || peek(2).kind != Tok::RParen)
+            return nullptr;
+        std::optional<TScriptValue> bound = typeBoundOf(peek().text.toLower(), low);
+        if (!bound)
+            return nullptr;
+        next();
+        next();
+        next();
+        return make<TLiteralExpr>(t, *bound);
+    }
+
+    // SetLength(v, ...) of a variable declared as a dynamic array: its new items start as
+    // the element type's values (0 for integers). Null (nothing read) for any other call.
+    TExprP typedSetLength(const TScriptToken &t, const TScriptFunction *fn)
+    {
+        if (fn->name.compare(QLatin1String("SetLength"), Qt::CaseInsensitive) != 0 || !is(Tok::LParen)
+            || peek().kind != Tok::Name || peek(2).kind != Tok::Comma)
+            return nullptr;
+        const Symbol s = lookup(peek().text.toLower());
+        if ((s.kind != Symbol::Kind::Local && s.kind != Symbol::Kind::Global) || !s.type
+            || s.type->kind != TypeKind::DynArray)
+            return nullptr;
+        auto call = make<TSetLengthExpr>(t);
+        call->function = fn;
+        call->program = &fProgram;
+        call->type = s.type;
+        next();
+        argumentList(call->args, Tok::RParen);
+        checkHostArgs(fn->signature, call->args, fn->name, t);
+        return call;
+    }
+
+    std::optional<TScriptValue> typeBoundOf(const QString &lower, bool low) const
+    {
+        const Symbol s = lookup(lower);
+        if (s.kind == Symbol::Kind::Type) {
+            if (!s.type || s.type->high < s.type->low
+                || (s.type->kind != TypeKind::Integer && s.type->kind != TypeKind::StaticArray))
+                return std::nullopt;
+            return TScriptValue(low ? s.type->low : s.type->high);
+        }
+        if (s.kind != Symbol::Kind::None)
+            return std::nullopt;
+        struct Range
+        {
+            const char *name;
+            int64_t low, high;
+        };
+        static constexpr Range ranges[] = {
+            {"integer", INT32_MIN, INT32_MAX}, {"longint", INT32_MIN, INT32_MAX}, {"int32", INT32_MIN, INT32_MAX},
+            {"int64", INT64_MIN, INT64_MAX}, {"nativeint", INT64_MIN, INT64_MAX},
+            {"cardinal", 0, UINT32_MAX}, {"longword", 0, UINT32_MAX}, {"uint32", 0, UINT32_MAX},
+            {"word", 0, UINT16_MAX}, {"byte", 0, UINT8_MAX}, {"smallint", INT16_MIN, INT16_MAX},
+            {"shortint", INT8_MIN, INT8_MAX},
+        };
+        for (const Range &r : ranges)
+            if (lower == QLatin1String(r.name))
+                return TScriptValue(low ? r.low : r.high);
+        if (lower == QLatin1String("boolean"))
+            return TScriptValue(!low);
+        if (lower == QLatin1String("char") || lower == QLatin1String("widechar"))
+            return TScriptValue(QString(QChar(low ? 0 : 0xFFFF)));
+        return std::nullopt;
     }
 
     TExprP classMember(const TScriptToken &t, const TScriptClass *cls)

@@ -1,5 +1,7 @@
 #include "script/ZulScriptContext.h"
 
+#include "platform/ZulThreadStack.h"
+
 TScriptContext::TScriptContext(TScriptLimits limits)
 {
     setLimits(limits);
@@ -40,4 +42,10 @@ void TScriptContext::stackExceeded()
 void TScriptContext::depthExceeded()
 {
     throw TScriptAbort{QStringLiteral("Stack overflow")};
+}
+
+uintptr_t TScriptContext::stackFloor()
+{
+    const uintptr_t limit = ZulThreadStackLimit();
+    return limit ? limit + kStackReserve : 0;
 }

@@ -6,13 +6,20 @@
 
 #include "script/ZulScriptValue.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class TScriptEngine;
 struct TScriptLimits
 {
-    int maxDepth = 1000;                        // nested routine calls
+    // Routine calls nested below the outermost frame (the main block, or the routine the
+    // host called): a script may recurse 10 000 deep. A plain frame takes about 450 bytes
+    // of the thread's stack in a release build and 1.1 KB in a sanitizer build (2.5 KB
+    // inside loops and try blocks), so the program gives the threads that run scripts
+    // kZulWorkerStackSize, the main thread included. Whatever the bound, a run stops with
+    // "Stack overflow" before it uses the last kStackReserve bytes of its thread's stack.
+    int maxDepth = 10000;
     int stackSlots = 1 << 16;                   // values on the frame stack
     qsizetype maxStringLength = 64 * 1024 * 1024; // characters in one string
     qsizetype maxArrayLength = 16 * 1024 * 1024;  // items in one array
@@ -66,9 +73,14 @@ public:
         fTop = base;
     }
 
+    // Stack left below a run's deepest frame for host functions and the calls they make.
+    static constexpr uintptr_t kStackReserve = 512 * 1024;
+
     void enter()
     {
-        if (fDepth >= fLimits.maxDepth)
+        if (fDepth == 0)
+            fStackFloor = stackFloor();
+        if (fDepth > fLimits.maxDepth || uintptr_t(__builtin_frame_address(0)) < fStackFloor)
             depthExceeded();
         ++fDepth;
         poll();
@@ -82,6 +94,7 @@ public:
 
 private:
     [[noreturn]] static void depthExceeded();
+    static uintptr_t stackFloor();
     [[noreturn]] static void stackExceeded();
 
     TScriptLimits fLimits;
@@ -89,6 +102,7 @@ private:
     TScriptValue *fTop = nullptr;
     TScriptValue *fEnd = nullptr;
     int fDepth = 0;
+    uintptr_t fStackFloor = 0; // the lowest frame address this thread's stack allows a call
     int fCountdown = 4096;
     std::function<bool()> fStopCheck;
     TScriptEngine *fEngine = nullptr;

@@ -3,6 +3,10 @@
 #include "script/ZulScriptCompiler.h"
 #include "script/ZulScriptEval.h"
 
+#include "core/ZulError.h"
+
+#include <new>
+
 QString TScriptError::text() const
 {
     QString out = QStringLiteral("%1 at line %2, column %3").arg(message).arg(line).arg(column);
@@ -71,8 +75,16 @@ bool TScriptEngine::compile(const QString &text)
         return true;
     } catch (const TScriptCompileError &e) {
         fError = {TScriptError::Kind::Compile, e.message, e.line, e.column, e.unit, {}};
-        return false;
+    } catch (const TScriptValueError &e) { // what the compiler did not place is still a compile error
+        fError = {TScriptError::Kind::Compile, e.message(), 0, 0, {}, {}};
+    } catch (const TScriptAbort &a) {
+        fError = {TScriptError::Kind::Compile, a.message, 0, 0, {}, {}};
+    } catch (const std::bad_alloc &) {
+        fError = {TScriptError::Kind::Compile, QStringLiteral("Out of memory"), 0, 0, {}, {}};
+    } catch (const std::exception &e) {
+        fError = {TScriptError::Kind::Compile, ZulErrorText(e), 0, 0, {}, {}};
     }
+    return false;
 }
 
 // Runs body, turning an error that escapes the script into error().

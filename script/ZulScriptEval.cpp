@@ -99,8 +99,8 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
     }
     case K::StaticArray: {
         std::vector<TScriptValue> items;
-        for (int64_t i = type->low; i <= type->high; ++i)
-            items.push_back(ScriptInitialValue(program, type->element));
+        if (type->high >= type->low) // the compiler bounds the count
+            items.resize(size_t(uint64_t(type->high) - uint64_t(type->low) + 1), ScriptInitialValue(program, type->element));
         return TScriptValue::array(std::move(items), type->low);
     }
     case K::DynArray: return TScriptValue::array(0, -1);
@@ -118,6 +118,10 @@ TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v)
     case K::Double: return v.isDouble() ? v : TScriptValue(v.toDouble());
     case K::String: return v.isString() ? v : TScriptValue(v.toString());
     case K::Boolean: return v.isBoolean() ? v : TScriptValue(v.toBool());
+    case K::DynArray:
+        if (v.type() == TScriptType::Array && v.rawArray()->low != 0)
+            return TScriptValue::array(v.rawArray()->items);
+        return v;
     default: return v;
     }
 }
@@ -302,7 +306,47 @@ TScriptValue TCallHostExpr::eval(TFrame &f)
     args.evalInto(f, base, function->signature.varMask);
     f.ctx->poll();
     TScriptArgs a(base, n, *f.ctx);
-    return function->fn(a);
+    TScriptValue r = function->fn(a);
+    if (r.isString()) // a routine whose text grows from its arguments' keeps the bound too
+        f.ctx->checkStringLength(r.rawString().size());
+    return r;
+}
+
+static void resizeArray(TScriptValue &v, const TScriptValue *lengths, int count, const TScriptProgram *program,
+                        const TScriptTypeInfo *type)
+{
+    if (v.type() != TScriptType::Array)
+        v = TScriptValue::array(0, -1);
+    const TScriptTypeInfo *element = type ? type->element : nullptr;
+    std::vector<TScriptValue> &items = v.uniqueArray().items;
+    items.resize(size_t(std::max<int64_t>(lengths[0].toInt(), 0)),
+                 program ? ScriptInitialValue(*program, element) : TScriptValue());
+    if (count > 1)
+        for (TScriptValue &item : items)
+            resizeArray(item, lengths + 1, count - 1, program, element);
+}
+
+void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptValue *lengths, int count,
+                     const TScriptProgram *program, const TScriptTypeInfo *type)
+{
+    int64_t total = 1;
+    for (int i = 0; i < count; ++i) {
+        const int64_t n = std::max<int64_t>(lengths[i].toInt(), 0);
+        ctx.checkArrayLength(n);
+        total *= n; // both within the array bound: no overflow
+        ctx.checkArrayLength(total);
+    }
+    resizeArray(target, lengths, count, program, type);
+}
+
+TScriptValue TSetLengthExpr::eval(TFrame &f)
+{
+    const int n = int(args.args.size());
+    TScriptValue *base = f.ctx->reserve(n);
+    FrameGuard guard{*f.ctx, base};
+    args.evalInto(f, base, 1u);
+    ScriptSetLength(*f.ctx, *base[0].rawRef(), base + 1, n - 1, program, type);
+    return {};
 }
 
 TScriptValue TStaticCallExpr::eval(TFrame &f)
@@ -727,15 +771,27 @@ TExec TRepeatStmt::exec(TFrame &f)
     return TExec::Normal;
 }
 
+static bool isCharacter(const TScriptValue &v) { return v.isString() && v.rawString().size() == 1; }
+
 TExec TForStmt::exec(TFrame &f)
 {
-    const int64_t first = from->eval(f).toInt();
-    const int64_t last = to->eval(f).toInt();
+    const TScriptValue a = from->eval(f);
+    const TScriptValue b = to->eval(f);
+    if (isCharacter(a) && isCharacter(b))
+        return loop<true>(f, a.rawString()[0].unicode(), b.rawString()[0].unicode());
+    return loop<false>(f, a.toInt(), b.toInt());
+}
+
+template<bool Chars>
+TExec TForStmt::loop(TFrame &f, int64_t first, int64_t last)
+{
     const int64_t step = down ? -1 : 1;
     if (down ? first < last : first > last)
         return TExec::Normal;
     for (int64_t i = first;; i += step) {
-        if (localSlot >= 0 || globalCell) {
+        if (Chars) {
+            var->assign(f, TScriptValue(QString(QChar(char16_t(i)))));
+        } else if (localSlot >= 0 || globalCell) {
             TScriptValue &slot = globalCell ? *globalCell : f.slots[localSlot];
             if (slot.isInteger())
                 slot.setRawInt(i);

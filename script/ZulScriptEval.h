@@ -181,6 +181,15 @@ struct TCallHostExpr : TExpr
     TScriptValue eval(TFrame &f) override;
 };
 
+// SetLength(v, n, ...) of a variable declared as a dynamic array: new items get the
+// element type's start value.
+struct TSetLengthExpr : TCallHostExpr
+{
+    const TScriptProgram *program = nullptr;
+    const TScriptTypeInfo *type = nullptr; // args: the variable, then the lengths
+    TScriptValue eval(TFrame &f) override;
+};
+
 // obj.Name, obj.Name(args), obj.Name[index]: found on the object's class (or the
 // record's type) at the first evaluation and kept for the next ones of that class.
 struct TMemberExpr : TExpr
@@ -335,6 +344,11 @@ struct TForStmt : TStmt
     bool down = false;
     TStmtP body;
     TExec exec(TFrame &f) override;
+
+private:
+    // Counts from first to last; with Chars the variable takes the characters of those codes.
+    template<bool Chars>
+    TExec loop(TFrame &f, int64_t first, int64_t last);
 };
 
 // for x in y do: the items of an array (as they were when the loop started), the

@@ -1,16 +1,25 @@
 #include "script/ZulScriptFormat.h"
 
+#include "script/ZulScriptContext.h"
+
 #include "core/ZulDateTime.h"
 #include "core/ZulFormatSettings.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The most digits a double's text carries: after the point for %f, %n and %m, and
+// significant ones for %e; a larger precision writes as many.
+constexpr int kMaxDecimals = 18;
+constexpr int kMaxDigits = 17;
 
 [[noreturn]] void formatError(const QString &pattern)
 {
@@ -93,10 +102,16 @@ QString ScriptFixedDigits(double v, int decimals)
     return decimals > 0 ? all.left(w) + QLatin1Char('.') + all.mid(w) : all;
 }
 
-QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &args)
+QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &args, qsizetype maxLength)
 {
     QString out;
     size_t next = 0;
+    // A width or precision past the text bound could only build a text past it.
+    auto bounded = [maxLength](int64_t n) {
+        if (n > maxLength)
+            throw TScriptAbort{QStringLiteral("Out of memory: string too long")};
+        return int(n);
+    };
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
         if (c != QLatin1Char('%')) {
@@ -109,22 +124,23 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
             out += QLatin1Char('%');
             continue;
         }
-        auto number = [&]() -> int {
-            if (pattern[i] == QLatin1Char('*')) {
+        // A width, precision or index: digits, or "*" for the next argument; -1 when none.
+        auto number = [&]() -> int64_t {
+            if (i < pattern.size() && pattern[i] == QLatin1Char('*')) {
                 ++i;
                 if (next >= args.size())
                     formatError(pattern);
-                return int(args[next++].toInt());
+                return std::clamp<int64_t>(args[next++].toInt(), -1, INT32_MAX);
             }
-            int n = -1;
-            while (i < pattern.size() && pattern[i].isDigit())
-                n = (n < 0 ? 0 : n * 10) + pattern[i++].digitValue();
+            int64_t n = -1;
+            for (; i < pattern.size() && pattern[i] >= QLatin1Char('0') && pattern[i] <= QLatin1Char('9'); ++i)
+                n = std::min<int64_t>((n < 0 ? 0 : n * 10) + pattern[i].digitValue(), INT32_MAX);
             return n;
         };
-        int first = number();
+        int64_t first = number();
         if (i < pattern.size() && pattern[i] == QLatin1Char(':')) {
             ++i;
-            next = size_t(std::max(first, 0));
+            next = size_t(std::max<int64_t>(first, 0));
             first = -1;
         }
         bool left = false;
@@ -132,11 +148,11 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
             left = true;
             ++i;
         }
-        const int width = first >= 0 ? first : number();
+        const int width = bounded(first >= 0 ? first : number());
         int precision = -1;
         if (i < pattern.size() && pattern[i] == QLatin1Char('.')) {
             ++i;
-            precision = std::max(number(), 0);
+            precision = bounded(std::max<int64_t>(number(), 0));
         }
         if (i >= pattern.size() || next >= args.size())
             formatError(pattern);
@@ -150,7 +166,7 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
                 if (!arg.isInteger() && !(arg.isRef() && arg.rawRef()->isInteger()))
                     formatError(pattern);
                 const int64_t v = arg.toInt();
-                text = QString::number(v < 0 ? -v : v);
+                text = QString::number(v < 0 ? 0 - qulonglong(v) : qulonglong(v));
                 if (precision > text.size())
                     text = text.rightJustified(precision, QLatin1Char('0'));
                 if (v < 0)
@@ -167,7 +183,7 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
                 if (!arg.isNumber())
                     formatError(pattern);
                 const double v = arg.toDouble();
-                text = ScriptFixedDigits(v, precision < 0 ? 2 : precision);
+                text = ScriptFixedDigits(v, precision < 0 ? 2 : std::min(precision, kMaxDecimals));
                 if (type != QLatin1Char('f'))
                     text = withThousands(text);
                 if (v < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
@@ -178,7 +194,7 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
                 if (!arg.isNumber())
                     formatError(pattern);
                 const double v = arg.toDouble();
-                text = scientific(v, precision < 0 ? 15 : std::max(precision, 1), 3, true);
+                text = scientific(v, precision < 0 ? 15 : std::clamp(precision, 1, kMaxDigits), 3, true);
                 if (v < 0)
                     text.prepend(QLatin1Char('-'));
                 break;
@@ -202,6 +218,7 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
         }
         if (width > text.size())
             text = left ? text.leftJustified(width) : text.rightJustified(width);
+        bounded(int64_t(out.size()) + text.size());
         out += text;
     }
     return out;
@@ -338,7 +355,7 @@ QString ScriptFormatFloat(const QString &pattern, double v)
     return sign ? QLatin1Char('-') + out : out;
 }
 
-QString ScriptFormatDateTime(const QString &pattern, double dt)
+QString ScriptFormatDateTime(const QString &pattern, double dt, qsizetype maxLength)
 {
     static const char *const shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char *const longDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -406,6 +423,8 @@ QString ScriptFormatDateTime(const QString &pattern, double dt)
         case ':': out += ZulFormatSettings().TimeSeparator; break;
         default: out += p.mid(i, n ? n : 1); break;
         }
+        if (out.size() > maxLength)
+            throw TScriptAbort{QStringLiteral("Out of memory: string too long")};
         if (lc == QLatin1Char('h'))
             afterHour = true;
         else if (lc.isLetter())

@@ -97,8 +97,16 @@ const TScriptRecordType *ScriptHostRecordType(int id);
 
 // A value of the declared type's start: 0, '', False, a record of start values, an array.
 TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
-// A value converted for a variable of the type (Integer, Double, String, Boolean).
+// A value converted for a variable of the type (Integer, Double, String, Boolean); an
+// array for a dynamic or open array counts from 0, whatever bounds it had.
 TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v);
+
+// SetLength on an array: sizes target (made an array when it is none) to lengths[0]
+// and each of its items to the lengths after it, keeping the items that fit. New items
+// take the start value of the declared dynamic array type's elements (unassigned
+// without a type). Throws TScriptAbort when the items would pass the array bound.
+void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptValue *lengths, int count,
+                     const TScriptProgram *program, const TScriptTypeInfo *type);
 
 // Converts in place, touching the value only when its type differs from the declared one.
 inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
@@ -111,6 +119,7 @@ inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
     case K::Double: if (v.isDouble()) return; break;
     case K::String: if (v.isString()) return; break;
     case K::Boolean: if (v.isBoolean()) return; break;
+    case K::DynArray: if (v.type() != TScriptType::Array || v.rawArray()->low == 0) return; break;
     default: return;
     }
     v = ScriptConvert(type, v);

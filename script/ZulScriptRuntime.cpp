@@ -48,7 +48,8 @@ void addExceptionClass(TScriptLibrary &lib, const QString &name, const TScriptCl
         std::vector<TScriptValue> args;
         if (a[1].type() == TScriptType::Array)
             args = a[1].rawArray()->items;
-        return TScriptValue::object(new ExceptionData{ScriptFormat(a[0].toString(), args)}, self, true);
+        return TScriptValue::object(
+            new ExceptionData{ScriptFormat(a[0].toString(), args, a.context().limits().maxStringLength)}, self, true);
     });
     if (!parent) {
         cls.property(QStringLiteral("Message"), 0,
@@ -63,6 +64,15 @@ void addExceptionClass(TScriptLibrary &lib, const QString &name, const TScriptCl
 QString str(const TScriptArgs &a, int i) { return a[i].toString(); }
 int64_t num(const TScriptArgs &a, int i) { return a[i].toInt(); }
 
+// The ordinal `by` places after v: a character steps through the characters (wrapping
+// at the ends of their range, as Delphi does without range checks), anything else as an integer.
+TScriptValue ordinalStep(const TScriptValue &v, int64_t by)
+{
+    if (v.isString() && v.rawString().size() == 1)
+        return TScriptValue(QString(QChar(char16_t(uint64_t(v.rawString()[0].unicode()) + uint64_t(by)))));
+    return TScriptValue(int64_t(uint64_t(v.toInt()) + uint64_t(by)));
+}
+
 void addStrings(TScriptLibrary &lib)
 {
     lib.addFunction(QStringLiteral("Length"), sig(1, 1), [](TScriptArgs &a) {
@@ -71,7 +81,9 @@ void addStrings(TScriptLibrary &lib)
             return TScriptValue(int64_t(v.rawArray()->items.size()));
         return TScriptValue(int64_t(v.isString() ? v.rawString().size() : v.toString().size()));
     });
-    lib.addFunction(QStringLiteral("Copy"), sig(2, 3), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("Copy"), sig(1, 3), [](TScriptArgs &a) {
+        if (a.count() == 1) // the whole array (counted from 0) or string
+            return a[0].type() == TScriptType::Array ? TScriptValue::array(a[0].rawArray()->items) : TScriptValue(str(a, 0));
         if (a[0].type() == TScriptType::Array) {
             const auto &items = a[0].rawArray()->items;
             const int64_t from = std::clamp<int64_t>(num(a, 1), 0, int64_t(items.size()));
@@ -103,8 +115,10 @@ void addStrings(TScriptLibrary &lib)
     });
     lib.addFunction(QStringLiteral("Insert"), sig(3, 3, 2), [](TScriptArgs &a) {
         QString s = str(a, 1);
+        const QString part = str(a, 0);
+        a.context().checkStringLength(s.size() + part.size());
         const int64_t index = std::clamp<int64_t>(num(a, 2), 1, s.size() + 1);
-        s.insert(qsizetype(index - 1), str(a, 0));
+        s.insert(qsizetype(index - 1), part);
         a[1] = TScriptValue(std::move(s));
         return TScriptValue();
     });
@@ -145,6 +159,8 @@ void addStrings(TScriptLibrary &lib)
         if (from.isEmpty())
             return TScriptValue(s);
         const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (to.size() > from.size())
+            a.context().checkStringLength(s.size() + (all ? s.count(from, cs) : 1) * (to.size() - from.size()));
         if (all)
             return TScriptValue(QString(s).replace(from, to, cs));
         const qsizetype at = s.indexOf(from, 0, cs);
@@ -171,7 +187,7 @@ void addStrings(TScriptLibrary &lib)
             args = a[1].rawArray()->items;
         else
             args.push_back(a[1]);
-        return TScriptValue(ScriptFormat(str(a, 0), args));
+        return TScriptValue(ScriptFormat(str(a, 0), args, a.context().limits().maxStringLength));
     });
 }
 
@@ -179,7 +195,9 @@ void addNumbers(TScriptLibrary &lib)
 {
     lib.addFunction(QStringLiteral("IntToStr"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(QString::number(num(a, 0))); });
     lib.addFunction(QStringLiteral("IntToHex"), sig(2, 2), [](TScriptArgs &a) {
-        return TScriptValue(QString::number(qulonglong(num(a, 0)), 16).toUpper().rightJustified(int(num(a, 1)), QLatin1Char('0')));
+        const int64_t digits = num(a, 1);
+        a.context().checkStringLength(digits);
+        return TScriptValue(QString::number(qulonglong(num(a, 0)), 16).toUpper().rightJustified(qsizetype(std::max<int64_t>(digits, 0)), QLatin1Char('0')));
     });
     lib.addFunction(QStringLiteral("StrToInt"), sig(1, 1), [](TScriptArgs &a) {
         int64_t v;
@@ -215,9 +233,9 @@ void addNumbers(TScriptLibrary &lib)
         const int64_t by = a.count() > 1 ? num(a, 1) : 1;
         TScriptValue &v = a[0];
         if (v.isDouble())
-            v = TScriptValue(v.rawDouble() + double(sign * by));
+            v = TScriptValue(v.rawDouble() + double(sign) * double(by));
         else
-            v = TScriptValue(int64_t(uint64_t(v.toInt()) + uint64_t(sign * by)));
+            v = ordinalStep(v, int64_t(uint64_t(sign) * uint64_t(by)));
         return TScriptValue();
     };
     lib.addFunction(QStringLiteral("Inc"), sig(1, 2, 1), [step](TScriptArgs &a) { return step(a, 1); });
@@ -246,8 +264,8 @@ void addNumbers(TScriptLibrary &lib)
     lib.addFunction(QStringLiteral("Chr"), sig(1, 1), [](TScriptArgs &a) {
         return TScriptValue(QString(QChar(char16_t(num(a, 0) & 0xFFFF))));
     });
-    lib.addFunction(QStringLiteral("Succ"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(num(a, 0) + 1); });
-    lib.addFunction(QStringLiteral("Pred"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(num(a, 0) - 1); });
+    lib.addFunction(QStringLiteral("Succ"), sig(1, 1), [](TScriptArgs &a) { return ordinalStep(a[0], 1); });
+    lib.addFunction(QStringLiteral("Pred"), sig(1, 1), [](TScriptArgs &a) { return ordinalStep(a[0], -1); });
     lib.addFunction(QStringLiteral("Odd"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue((num(a, 0) & 1) != 0); });
     auto toInt = [](double d) {
         if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
@@ -262,13 +280,13 @@ void addNumbers(TScriptLibrary &lib)
         return TScriptValue(d - std::trunc(d));
     });
     lib.addFunction(QStringLiteral("Abs"), sig(1, 1), [](TScriptArgs &a) {
-        if (a[0].isInteger())
-            return TScriptValue(a[0].rawInt() < 0 ? -a[0].rawInt() : a[0].rawInt());
+        if (a[0].isInteger()) // wraps for the lowest Int64, as integer arithmetic does
+            return TScriptValue(a[0].rawInt() < 0 ? int64_t(0 - uint64_t(a[0].rawInt())) : a[0].rawInt());
         return TScriptValue(std::fabs(a[0].toDouble()));
     });
     lib.addFunction(QStringLiteral("Sqr"), sig(1, 1), [](TScriptArgs &a) {
         if (a[0].isInteger())
-            return TScriptValue(a[0].rawInt() * a[0].rawInt());
+            return TScriptValue(int64_t(uint64_t(a[0].rawInt()) * uint64_t(a[0].rawInt())));
         return TScriptValue(a[0].toDouble() * a[0].toDouble());
     });
     lib.addFunction(QStringLiteral("Sqrt"), sig(1, 1), [](TScriptArgs &a) {
@@ -341,7 +359,10 @@ void addDates(TScriptLibrary &lib)
         const double dt = a[0].toDouble();
         int y, m, d;
         DecodeDate(dt, y, m, d);
-        const int64_t months = int64_t(y) * 12 + (m - 1) + (a.count() > 1 ? num(a, 1) : 1);
+        const int64_t by = a.count() > 1 ? num(a, 1) : 1;
+        if (by > 120000 || by < -120000) // past any year a date can have
+            fail("EConvertError", QStringLiteral("Invalid argument to date encode"));
+        const int64_t months = int64_t(y) * 12 + (m - 1) + by;
         y = int(months / 12);
         m = int(months % 12) + 1;
         TDateTime day;
@@ -351,7 +372,7 @@ void addDates(TScriptLibrary &lib)
     });
     lib.addFunction(QStringLiteral("DayOfWeek"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(int64_t(DayOfWeek(a[0].toDouble()))); });
     lib.addFunction(QStringLiteral("FormatDateTime"), sig(2, 2), [](TScriptArgs &a) {
-        return TScriptValue(ScriptFormatDateTime(str(a, 0), a[1].toDouble()));
+        return TScriptValue(ScriptFormatDateTime(str(a, 0), a[1].toDouble(), a.context().limits().maxStringLength));
     });
     lib.addFunction(QStringLiteral("DateToStr"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(DateToStr(a[0].toDouble())); });
     lib.addFunction(QStringLiteral("TimeToStr"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(TimeToStr(a[0].toDouble())); });
@@ -416,19 +437,22 @@ void addVariants(TScriptLibrary &lib)
             return TScriptValue(int64_t(1));
         return bound(a, false);
     });
-    lib.addFunction(QStringLiteral("SetLength"), sig(2, 2, 1), [](TScriptArgs &a) {
-        const int64_t n = num(a, 1);
+    // SetLength(s, n) for a string; SetLength(a, n1, n2, ...) sizes an array and the
+    // arrays in it, one dimension each, keeping what they held (the compiler calls
+    // ScriptSetLength itself for a variable of a declared array type).
+    lib.addFunction(QStringLiteral("SetLength"), sig(2, -1, 1), [](TScriptArgs &a) {
         TScriptValue &v = a[0];
-        if (v.isString()) {
+        if (v.isString() && a.count() == 2) {
+            const int64_t n = num(a, 1);
             a.context().checkStringLength(n);
             QString &s = v.uniqueString();
             s.resize(qsizetype(std::max<int64_t>(n, 0)), QLatin1Char(' '));
             return TScriptValue();
         }
-        a.context().checkArrayLength(n);
-        if (v.type() != TScriptType::Array)
-            v = TScriptValue::array(0, -1);
-        v.uniqueArray().items.resize(size_t(std::max<int64_t>(n, 0)));
+        std::vector<TScriptValue> lengths;
+        for (int i = 1; i < a.count(); ++i)
+            lengths.push_back(a[i]);
+        ScriptSetLength(a.context(), v, lengths.data(), int(lengths.size()), nullptr, nullptr);
         return TScriptValue();
     });
     lib.addFunction(QStringLiteral("Assigned"), sig(1, 1), [](TScriptArgs &a) {

@@ -281,12 +281,19 @@ QString ScriptFloatToStr(double v)
 
 bool ScriptTryStrToInt(const QString &text, int64_t &out)
 {
-    QString t = text.trimmed();
+    // Blanks may lead, as Delphi's Val skips them; a blank after the digits ends no number.
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace())
+        ++start;
+    QString t = text.mid(start);
     bool negative = false;
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
         negative = t[0] == QLatin1Char('-');
         t = t.mid(1);
     }
+    for (QChar c : t)
+        if (c.isSpace())
+            return false;
     bool ok = false;
     qulonglong v;
     if (t.startsWith(QLatin1Char('$')))

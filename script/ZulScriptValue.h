@@ -201,7 +201,7 @@ int compare(const TScriptValue &a, const TScriptValue &b);
 // the exponent form ("1E20", "1.5E-5") for large and tiny numbers.
 QString ScriptFloatToStr(double v);
 // Reads a whole integer text (decimal, or hexadecimal after "$" or "0x"), blanks
-// around it allowed; false when the text is no integer.
+// before it allowed; false when the text is no integer (trailing blanks included).
 bool ScriptTryStrToInt(const QString &text, int64_t &out);
 // Reads a number with "." as the decimal separator; false when the text is none.
 bool ScriptTryStrToFloat(const QString &text, double &out);

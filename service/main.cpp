@@ -3,10 +3,13 @@
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormWait.h"
+#include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulRuntimeFolder.h"
+#include "platform/ZulThreadStack.h"
 #include "service/uZulPrinter.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -56,14 +59,28 @@ void useOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// Without TZ the C library looks at the system's zone file again at every reading of the
+// local time, which the logs and the command servers do for every request; pinned to that
+// file it is read once. A change of the machine's zone then takes a restart.
+void readTheTimeZoneOnce()
+{
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Scripts run on the main thread too: its stack may grow as far as a worker's.
+    ZulGrowMainThreadStack();
     useOffscreenWithoutDisplay();
+    readTheTimeZoneOnce();
     // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
     // one and warn.
     ZulUseRuntimeFolder();
+    // Each connection of the command servers holds a descriptor.
+    ZulRaiseOpenFileLimit();
     QApplication qtApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zulPrinter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZUL_VERSION));

@@ -31,9 +31,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -168,22 +170,50 @@ void TQamFiscalPrinter::openDatabase()
     setDB(fDatabase.get());
 }
 
-// A database whose job tables cannot be made is closed: the service then runs without one.
+// A database whose job tables cannot be made, or a SQLite file that fails SQLite's quick
+// check, is closed: the service then runs without one, and says why in the main log and on
+// the error output, where a person starting it sees it.
 void TQamFiscalPrinter::prepareJobTables()
 {
+    fDatabaseProblem.clear();
     try {
+        checkDatabaseFile();
         TZulPrinterTables::CreateOrExtend(*fDatabase);
         fInstances = std::make_unique<TZulInstances>(*fDatabase, fRunOwner);
         fInstances->Join();
         fInstances->SweepInterrupted();
         fTransactionLog = std::make_unique<TZulTransactionLog>(*fDatabase, fRunOwner);
     } catch (const std::exception &e) {
-        qCWarning(lcZulService, "The job tables cannot be prepared, running without a database: %s", e.what());
+        fDatabaseProblem = ZulErrorText(e);
+        const QString line = QStringLiteral(" *** Baza danych zadań: ") + fDatabaseProblem +
+                             QStringLiteral(" - program działa bez bazy danych zadań");
+        LogPrinter(line);
+        std::fputs(qUtf8Printable(line.trimmed() + QLatin1Char('\n')), stderr);
         fInstances.reset();
         fTransactionLog.reset();
         setDB(nullptr);
         fDatabase.reset();
     }
+}
+
+// A SQLite file some bytes of which were overwritten opens, and even answers some queries:
+// its damage shows in SQLite's quick check, which reads every page without comparing indexes
+// to tables, so it stays fast on a large file.
+void TQamFiscalPrinter::checkDatabaseFile()
+{
+    if (fDatabase->Dialect().Kind() != TQamServerKind::SQLite)
+        return;
+    QString outcome;
+    try {
+        const TQamResultData answer = fDatabase->RunQuery(QStringLiteral("PRAGMA quick_check"));
+        if (answer.Rows.size() == 1 && answer.Rows.first().value(0).toString().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+            return;
+        outcome = answer.Rows.value(0).value(0).toString();
+    } catch (const std::exception &e) {
+        outcome = ZulErrorText(e);
+    }
+    throw ZulError(QStringLiteral("plik bazy danych jest uszkodzony (%1): odłóż go w inne miejsce i uruchom program "
+                                  "ponownie, a założy nowy (zob. README)").arg(outcome));
 }
 
 // A discovery wakes the Bluetooth stack, which complains where there is none: only a
@@ -256,6 +286,8 @@ void TQamFiscalPrinter::AfterRunGUI()
 {
     bindHomeWindow();
     writeBanner();
+    // The settings are read: nothing is gained by waiting for the tick.
+    QTimer::singleShot(0, fStartContext.get(), [this] { bringDevicesUp(); });
 }
 
 void TQamFiscalPrinter::writeBanner()
@@ -288,7 +320,8 @@ void TQamFiscalPrinter::BeforeEnd()
         runTickWork([this] { fInstances->Leave(); });
 }
 
-// The schedule with the 250 ms tick: devices and channels one second after the timer starts,
+// The schedule with the 250 ms tick: devices and channels one second after the timer starts
+// unless the start brought them up already,
 // the document pool every second, the file pool every 2.5 s, a paused pool resumed every
 // 62.5 s, the idle disconnection 15 s after the last device use; for the other runs sharing
 // the database a beat every 10 s and a sweep of what ended runs left taken every minute.
@@ -296,7 +329,7 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
 {
     if (!APP)
         return;
-    if (lTimer == kDevicesTick)
+    if (lTimer == kDevicesTick && !fDevicesUp)
         bringDevicesUp();
     if (lTimer % 4 == 0)
         runTickWork(fTickWork.RunPool);
@@ -330,6 +363,7 @@ void TQamFiscalPrinter::runTickWork(const std::function<void()> &lWork)
 // Under AutoDisconnect the devices come up only when a job or a command needs them.
 void TQamFiscalPrinter::bringDevicesUp()
 {
+    fDevicesUp = true;
     if (!fCONFIG.fAutoDisconnect) {
         fDisablePool = true;
         InitPrinters();
@@ -686,6 +720,15 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    hooks.LowLog = [this](const QString &lLine) { LowLogPrinter(lLine); };
+    hooks.HomeCaption = [] {
+        std::optional<QString> caption;
+        ZulRunOnMainThread([&caption] {
+            if (APP && APP->HomeForm())
+                caption = APP->HomeForm()->windowTitle();
+        });
+        return caption;
+    };
     hooks.DeviceWaiting = [this] { return DeviceWaiting(); };
     hooks.RunCommand = [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
         return RunCmd(lSession, lAnswers, lLine);

@@ -13,6 +13,7 @@
 #include "service/queue/uZulQueueContext.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -75,7 +76,8 @@ public:
     // switch "file" to the intake (source 2) and runs the file pool for it.
     void RunGUI(QWidget *lForm) override;
     // Binds the home window's log memos ("mLogs", "mLowLogs", "mEmulator"), fills its
-    // language menu ("mnLang") and translates it, and writes the start banner.
+    // language menu ("mnLang") and translates it, writes the start banner and brings the
+    // devices and channels up as soon as the message loop runs.
     void AfterRunGUI() override;
     void AfterShowGUI() override {}
     void BeforeRun() override {}
@@ -209,6 +211,8 @@ public:
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
     TQamDatabase *Database() const override { return fDatabase.get(); }
+    // Why the service runs without its job database; empty when it has one.
+    QString DatabaseProblem() const { return fDatabaseProblem; }
     // This run's tag, stamped on the job rows it takes.
     const QString &RunOwner() const override { return fRunOwner; }
     // The channel of that registry name while it exists; null otherwise. Main thread.
@@ -240,6 +244,7 @@ public:
 private:
     void readSettings(bool lReinitPrinters);
     void openDatabase();
+    void checkDatabaseFile();
     void prepareJobTables();
     void startBluetoothDiscovery();
     bool rebuildPrinters();
@@ -275,6 +280,7 @@ private:
     TCONFIG fCONFIG;
     std::unique_ptr<TZulPrinterLogs> fLogs;
     std::unique_ptr<TQamDatabase> fDatabase;
+    QString fDatabaseProblem;
     TPrinterList fPrinters;
     TTerminalList fTerminals;
     TScannerList fScanners;
@@ -298,4 +304,7 @@ private:
     int32_t fPumpDepth = 0;  // main thread only
     std::atomic<bool> fDisablePool{false};
     int32_t flastDataTCPType = 0;
+    bool fDevicesUp = false;  // main thread only: the start brought the devices up
+    // Receives the start's queued bring-up; freeing it drops one still pending.
+    std::unique_ptr<QObject> fStartContext = std::make_unique<QObject>();
 };

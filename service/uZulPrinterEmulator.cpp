@@ -11,7 +11,7 @@ void TQamFiscalPrinter::setUpEmulator()
 {
     if (!fEmulator) {
         TZulEmulatorHooks hooks;
-        hooks.LogEmulator = [this](const QString &S) { fLogs->LogEmulator(nullptr, S); };
+        hooks.LogEmulator = [this](const QStringList &lLines) { fLogs->LogEmulatorLines(lLines); };
         hooks.LowLog = [this](const QString &S) { LowLogPrinter(S); };
         hooks.MainLog = [this](const QString &S) { LogPrinter(S); };
         fEmulator = new TZulFiscalEmulator(this, std::move(hooks));

@@ -2,13 +2,20 @@
 #include "service/uZulPrinterLogs.h"
 
 #include "core/ZulFormatSettings.h"
+#include "platform/ZulStandardError.h"
 #include "service/uZulSecretMask.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
+
+#include <atomic>
 
 // ---- TZulLogFiles -----------------------------------------------------------------------
 
@@ -31,9 +38,36 @@ const char *FilePrefix(TZulLog lLog)
 
 } // namespace
 
+// The file of one log while its day lasts.
+class TZulLogFiles::TOpenFile
+{
+public:
+    explicit TOpenFile(const QString &lPath) : fFile(lPath) {}
+
+    QString Path() const { return fFile.fileName(); }
+    // Open for appending; false when the file cannot be had, or is no longer where it was.
+    bool Ready()
+    {
+        if (fFile.isOpen() && QFileInfo::exists(fFile.fileName()))
+            return true;
+        fFile.close();
+        return fFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    void Write(const QByteArray &lBytes)
+    {
+        if (fFile.write(lBytes) != lBytes.size() || !fFile.flush())
+            fFile.close();
+    }
+
+private:
+    QFile fFile;
+};
+
 TZulLogFiles::TZulLogFiles(const QString &lDataFolder) : fFolder(lDataFolder)
 {
 }
+
+TZulLogFiles::~TZulLogFiles() = default;
 
 QString TZulLogFiles::FileName(TZulLog lLog, TDateTime lAt)
 {
@@ -48,13 +82,21 @@ QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
            + QStringLiteral(": ") + lText;
 }
 
-void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, const QString &lText)
+void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts)
 {
-    const QByteArray bytes = (Line(lAt, lText) + QStringLiteral("\r\n")).toUtf8();
+    // The lines of one call share their moment, so its text is made once.
+    const QString moment = Line(lAt, QString());
+    QString text;
+    for (const QString &line : lTexts)
+        text += moment + line + QStringLiteral("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    const QString path = fFolder + FileName(lLog, lAt);
     const std::lock_guard<std::mutex> lock(fMutex);
-    QFile file(fFolder + FileName(lLog, lAt));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
+    std::unique_ptr<TOpenFile> &file = fOpen.at(std::size_t(lLog));
+    if (!file || file->Path() != path)
+        file = std::make_unique<TOpenFile>(path);
+    if (file->Ready())
+        file->Write(bytes);
 }
 
 // ---- TZulLogMemo --------------------------------------------------------------------------
@@ -78,9 +120,49 @@ void TZulLogMemo::Append(QPlainTextEdit &lMemo, const QString &lLine)
 
 // ---- TZulPrinterLogs --------------------------------------------------------------------
 
-TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock)
+// Follows on the main thread whether the main log's memo is seen: its window shown on a
+// display. Read from any thread.
+class TZulPrinterLogs::TShownWatch : public QObject
+{
+public:
+    bool Shown() const { return fShown.load(); }
+
+    void Watch(QPlainTextEdit *lMemo)
+    {
+        if (fWindow)
+            fWindow->removeEventFilter(this);
+        fWindow = lMemo ? lMemo->window() : nullptr;
+        if (fWindow)
+            fWindow->installEventFilter(this);
+        fShown.store(fWindow && fWindow->isVisible() && onDisplay());
+    }
+
+protected:
+    bool eventFilter(QObject *lWatched, QEvent *lEvent) override
+    {
+        if (lWatched == fWindow && lEvent->type() == QEvent::Show)
+            fShown.store(onDisplay());
+        else if (lWatched == fWindow && (lEvent->type() == QEvent::Hide || lEvent->type() == QEvent::Destroy))
+            fShown.store(false);
+        return false;
+    }
+
+private:
+    static bool onDisplay()
+    {
+        const QString platform = QGuiApplication::platformName();
+        return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    }
+
+    QPointer<QWidget> fWindow;
+    std::atomic<bool> fShown{false};
+};
+
+TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock,
+                                 TTerminal lTerminal)
     : fFiles(lDataFolder), fFileSwitch(std::move(lFileSwitch)), fClock(std::move(lClock)),
-      fMainThreadContext(std::make_unique<QObject>())
+      fTerminal(lTerminal ? std::move(lTerminal) : TTerminal(&ZulWriteToStandardError)),
+      fMainLogShown(std::make_unique<TShownWatch>()), fMainThreadContext(std::make_unique<QObject>())
 {
 }
 
@@ -94,46 +176,62 @@ bool TZulPrinterLogs::FileSwitchOf(TZulLog lLog, bool lLogFile, bool lLowLogFile
 void TZulPrinterLogs::BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator)
 {
     fMemoLog = lLog;
+    fMainLogShown->Watch(lLog);
     fMemoLowLog = lLowLog;
     fMemoEmulator = lEmulator;
 }
 
 void TZulPrinterLogs::LogPrinter(TObject *, const QString &S)
 {
-    Log(TZulLog::Main, S);
+    Log(TZulLog::Main, {S});
 }
 
 void TZulPrinterLogs::LowLogPrinter(TObject *, const QString &S)
 {
-    Log(TZulLog::Device, S);
+    Log(TZulLog::Device, {S});
 }
 
 void TZulPrinterLogs::LowLogTerminal(TObject *, const QString &S)
 {
-    Log(TZulLog::Terminal, S);
+    Log(TZulLog::Terminal, {S});
 }
 
 void TZulPrinterLogs::LogEmulator(TObject *, const QString &S)
 {
-    Log(TZulLog::Emulator, S);
+    Log(TZulLog::Emulator, {S});
+}
+
+void TZulPrinterLogs::LogEmulatorLines(const QStringList &lLines)
+{
+    Log(TZulLog::Emulator, lLines);
 }
 
 // No log shows a secret, whichever part of the service wrote the line. A line that goes to
-// no file and no window is not made at all: the command servers log every request.
-void TZulPrinterLogs::Log(TZulLog lLog, const QString &S)
+// no file, terminal or window is not made at all: the command servers log every request.
+void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines)
 {
     const bool toFile = fFileSwitch && fFileSwitch(lLog);
+    const bool toTerminal = lLog == TZulLog::Main && !fMainLogShown->Shown();
     const QCoreApplication *application = QCoreApplication::instance();
     const bool mainThread = application && QThread::currentThread() == application->thread();
-    if (!toFile && (!application || (mainThread && !MemoOf(lLog))))
+    if (lLines.isEmpty() || (!toFile && !toTerminal && (!application || (mainThread && !MemoOf(lLog)))))
         return;
-    const QString text = TZulSecretMask::LogText(S);
+    QStringList texts;
+    texts.reserve(lLines.size());
+    for (const QString &S : lLines)
+        texts.append(TZulSecretMask::LogText(S));
     const TDateTime at = fClock();
     if (toFile)
-        fFiles.Append(lLog, at, text);
+        fFiles.Append(lLog, at, texts);
+    if (lLog == TZulLog::Main)
+        for (QString &text : texts)
+            text = TZulLogFiles::Line(at, text);
+    if (toTerminal)
+        fTerminal((texts.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     if (!application)
         return;
-    const QString line = lLog == TZulLog::Main ? TZulLogFiles::Line(at, text) : text;
+    // One memo append for the lines together: its text of several lines counts as several.
+    const QString line = texts.join(QLatin1Char('\n'));
     if (mainThread) {
         ShowInMemo(lLog, line);
         return;

@@ -1,7 +1,9 @@
 // The service's four logs (main, device, payment terminal, emulator): each shown in a memo
 // of the home window, at most 1000 lines, and written to a daily file in the data folder
-// when its file switch or developer mode is on. Any thread may log; memos are only touched
-// on the main thread, to which other threads hand their lines without waiting.
+// when its file switch or developer mode is on. While no window shows the main log (no
+// display, the window hidden), its lines also go to standard error as in its file. Any
+// thread may log; memos are only touched on the main thread, to which other threads hand
+// their lines without waiting.
 #pragma once
 
 #include "core/ZulClasses.h"
@@ -10,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,26 +28,34 @@ enum class TZulLog
     Emulator,  // LogEmulator: memo mEmulator, file "logsEmu-"
 };
 
-// The daily log files of one data folder. Any thread.
+// The daily log files of one data folder, each kept open while its day lasts. Any thread.
 class TZulLogFiles
 {
 public:
     // lDataFolder ends with the path separator.
     explicit TZulLogFiles(const QString &lDataFolder);
+    ~TZulLogFiles();
+    TZulLogFiles(const TZulLogFiles &) = delete;
+    TZulLogFiles &operator=(const TZulLogFiles &) = delete;
 
     // The file name of a log for the day of lAt: the prefix, the date in the process format
     // and ".txt" ("logsA-2024-05-17.txt").
     static QString FileName(TZulLog lLog, TDateTime lAt);
     // The date and time of lAt in the process format, ": " and lText.
     static QString Line(TDateTime lAt, const QString &lText);
-    // Appends Line(lAt, lText) and CR LF in UTF-8 to the day's file of lLog, creating it when missing,
-    // and closes it again. Lines of concurrent callers never interleave. A failure to open
-    // or write loses the line for the file and is not reported.
-    void Append(TZulLog lLog, TDateTime lAt, const QString &lText);
+    // Appends Line(lAt, text) and CR LF in UTF-8 for each text, in one write, to the day's file
+    // of lLog, creating it when missing, and flushes it: what returned is on the disk. The file
+    // stays open for the next lines of its day; one removed meanwhile is created anew. Lines of
+    // concurrent callers never interleave. A failure to open or write loses the lines for the
+    // file and is not reported.
+    void Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts);
 
 private:
+    class TOpenFile;
+
     QString fFolder;
     std::mutex fMutex;
+    std::array<std::unique_ptr<TOpenFile>, 4> fOpen; // by TZulLog
 };
 
 // A memo of the home window as a log view.
@@ -67,8 +79,13 @@ public:
     // Whether the file of a log is written; asked on the logging thread for every line.
     using TFileSwitch = std::function<bool(TZulLog lLog)>;
     using TClock = std::function<TDateTime()>;
+    // Takes a main log line for a terminal, its line break included; any thread.
+    using TTerminal = std::function<void(const QByteArray &lLine)>;
 
-    TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock = &Now);
+    // lTerminal writes to standard error unless given, dropping what a reader that does not
+    // read would hold up.
+    TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSwitch, TClock lClock = &Now,
+                    TTerminal lTerminal = {});
     ~TZulPrinterLogs();
     TZulPrinterLogs(const TZulPrinterLogs &) = delete;
     TZulPrinterLogs &operator=(const TZulPrinterLogs &) = delete;
@@ -78,7 +95,8 @@ public:
     static bool FileSwitchOf(TZulLog lLog, bool lLogFile, bool lLowLogFile, bool lDeveloper);
 
     // The memos of the home window (null: that log shows in no memo); the terminal log shares
-    // the device log's memo. Main thread. A memo that is destroyed is dropped.
+    // the device log's memo. Main thread. A memo that is destroyed is dropped. The main log
+    // counts as shown while lLog's window is visible on a display.
     void BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator);
 
     // The loggers, with the signature of a device front's log event; Sender is not used. S
@@ -90,15 +108,22 @@ public:
     void LowLogPrinter(TObject *Sender, const QString &S);
     void LowLogTerminal(TObject *Sender, const QString &S);
     void LogEmulator(TObject *Sender, const QString &S);
+    // The lines of one printout of the emulator's paper roll, each logged as LogEmulator logs
+    // a line, at one moment and in one piece.
+    void LogEmulatorLines(const QStringList &lLines);
 
 private:
-    void Log(TZulLog lLog, const QString &S);
+    class TShownWatch;
+
+    void Log(TZulLog lLog, const QStringList &lLines);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
     QPlainTextEdit *MemoOf(TZulLog lLog) const;
 
     TZulLogFiles fFiles;
     TFileSwitch fFileSwitch;
     TClock fClock;
+    TTerminal fTerminal;
+    std::unique_ptr<TShownWatch> fMainLogShown;
     // Receives the queued memo lines on the main thread; freeing it drops the ones pending.
     std::unique_ptr<QObject> fMainThreadContext;
     QPointer<QPlainTextEdit> fMemoLog;

@@ -48,6 +48,7 @@ const std::pair<const char *, QString TCONFIG::*> kTexts[] = {
     {"FTPMonitorPass", &TCONFIG::fFTPPassword},
     {"FTPMonitorFolder", &TCONFIG::fFTPFolder},
     {"KVGateMonitorKey", &TCONFIG::fKVGateMonitorKey},
+    {"KVGateMonitorURL", &TCONFIG::fKVGateMonitorURL},
     {"XMLMonitorURL1", &TCONFIG::fXMLURL1},
     {"XMLMonitorURL1Login", &TCONFIG::fXMLURL1Login},
     {"XMLMonitorURL1Pass", &TCONFIG::fXMLURL1Pass},
@@ -62,6 +63,9 @@ const std::pair<const char *, QString TCONFIG::*> kTexts[] = {
     {"AtomStoreMonitorHost", &TCONFIG::fAtomStoreHost},
     {"AtomStoreMonitorLogin", &TCONFIG::fAtomStoreUsername},
     {"AtomStoreMonitorPass", &TCONFIG::fAtomStorePassword},
+    {"AtomStoreMonitorNamespace", &TCONFIG::fAtomStoreNamespace},
+    {"AtomStoreMonitorEndpoint", &TCONFIG::fAtomStoreEndpoint},
+    {"AtomStoreMonitorSOAPAction", &TCONFIG::fAtomStoreSoapAction},
     {"DatabaseURL", &TCONFIG::fDBURL},
 };
 const std::pair<const char *, uint16_t TCONFIG::*> kPorts[] = {

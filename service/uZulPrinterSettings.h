@@ -48,12 +48,16 @@ public:
     QString fXMLURL3, fXMLURL3Login, fXMLURL3Pass;            // XMLMonitorURL3, ...
     bool fKVGateMonitor;                                      // KVGateMonitor, channel switch
     QString fKVGateMonitorKey;                                // KVGateMonitorKey
+    QString fKVGateMonitorURL;                                // KVGateMonitorURL, else the maker's gate
     int32_t fKVGateMonitorFreq = 10;                          // KVGateMonitorFreq, seconds
     bool fAtomStoreMonitor;                                   // AtomStoreMonitor, channel switch
     QString fAtomStoreUsername;                               // AtomStoreMonitorLogin
     QString fAtomStorePassword;                               // AtomStoreMonitorPass
     QString fAtomStoreHost;                                   // AtomStoreMonitorHost
     int64_t fAtomStoreID = 0;                                 // AtomStoreMonitorID
+    QString fAtomStoreNamespace;                              // AtomStoreMonitorNamespace, else the WSDL's
+    QString fAtomStoreEndpoint;                               // AtomStoreMonitorEndpoint, else the WSDL's
+    QString fAtomStoreSoapAction;                             // AtomStoreMonitorSOAPAction + operation, else the WSDL's
     int32_t fFrequency = 15;                                  // Frequency, seconds (FastMode: 1800)
     bool fShowLog = false;                                    // Developer Log
     bool fShowLowLog = false;                                 // Developer LowLog

@@ -100,6 +100,11 @@ void TZulServiceCommandHost::WaitStep()
     QThread::msleep(10);
 }
 
+QString TZulServiceCommandHost::DatabaseProblem() const
+{
+    return fService.DatabaseProblem();
+}
+
 TQamDatabase *TZulServiceCommandHost::Database()
 {
     return fService.Database();

@@ -32,6 +32,7 @@ public:
     void WaitStep() override;
 
     TQamDatabase *Database() override;
+    QString DatabaseProblem() const override;
     QString SettingsFile() const override;
     QString DataFolder() const override;
     void ReloadSettings(bool lReinitPrinters) override;

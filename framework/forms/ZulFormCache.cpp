@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,8 @@
 #include <QListWidget>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTabWidget>
 
 namespace {
@@ -53,22 +56,31 @@ void setLines(QObject *lControl, const QJsonArray &lLines)
         combo->clear();
     if (list)
         list->clear();
+    // A combo box takes its lines in one step.
+    QList<QStandardItem *> rows;
     for (const QJsonValue &value : lLines) {
         const QJsonObject line = value.toObject();
         const QString text = line.value(QStringLiteral("t")).toString();
         if (combo) {
-            combo->addItem(text);
-            combo->setItemData(combo->count() - 1, line.value(QStringLiteral("v")).toString(), kValueRole);
-            combo->setItemData(combo->count() - 1, line.value(QStringLiteral("i")).toBool(), kHasItemRole);
+            auto *row = new QStandardItem(text);
+            row->setData(line.value(QStringLiteral("v")).toString(), kValueRole);
+            row->setData(line.value(QStringLiteral("i")).toBool(), kHasItemRole);
+            rows.append(row);
         } else if (list) {
             auto *item = new QListWidgetItem(text, list);
             item->setData(kValueRole, line.value(QStringLiteral("v")).toString());
             item->setData(kHasItemRole, line.value(QStringLiteral("i")).toBool());
         }
     }
+    if (auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr; model && !rows.isEmpty()) {
+        const QSignalBlocker blocker(combo);
+        model->invisibleRootItem()->appendRows(rows);
+        combo->setCurrentIndex(-1);
+    }
 }
 
-QJsonObject recordOf(QWidget *lWidget, const QWidget *lForm)
+// lFresh: a new control of the same kind, or null.
+QJsonObject recordOf(QWidget *lWidget, const QWidget *lForm, QWidget *lFresh)
 {
     QJsonObject record;
     record.insert(QStringLiteral("kind"), lWidget->property(kZulKindProperty).toString());
@@ -82,11 +94,16 @@ QJsonObject recordOf(QWidget *lWidget, const QWidget *lForm)
     record.insert(QStringLiteral("geometry"),
                   QJsonArray{lWidget->x(), lWidget->y(), lWidget->width(), lWidget->height()});
     record.insert(QStringLiteral("hidden"), lWidget->isHidden());
+    // Only what differs from a new control of the kind: setting a property costs more than
+    // reading a record.
     QJsonObject properties;
     for (const char *name : kKeptProperties) {
         const QString key = QString::fromLatin1(name);
-        if (TZulFormItemBase::isProperty(lWidget, key))
-            properties.insert(key, TZulFormItemBase::getPropertyS(lWidget, key));
+        if (!TZulFormItemBase::isProperty(lWidget, key))
+            continue;
+        const QString value = TZulFormItemBase::getPropertyS(lWidget, key);
+        if (!lFresh || !TZulFormItemBase::isProperty(lFresh, key) || TZulFormItemBase::getPropertyS(lFresh, key) != value)
+            properties.insert(key, value);
     }
     record.insert(QStringLiteral("properties"), properties);
     if (auto *label = qobject_cast<QLabel *>(lWidget))
@@ -104,18 +121,14 @@ QJsonObject recordOf(QWidget *lWidget, const QWidget *lForm)
     return record;
 }
 
-QWidget *findNamed(QWidget *lForm, const QString &lName)
-{
-    if (lName.isEmpty())
-        return lForm;
-    return lForm->findChild<QWidget *>(lName);
-}
+// The controls made so far by name; the window itself under the empty name.
+using TMade = QHash<QString, QWidget *>;
 
-void restore(const QJsonObject &lRecord, QWidget *lForm)
+void restore(const QJsonObject &lRecord, TMade &lMade)
 {
     const QString kind = lRecord.value(QStringLiteral("kind")).toString();
     const QString name = lRecord.value(QStringLiteral("name")).toString();
-    QWidget *parent = findNamed(lForm, lRecord.value(QStringLiteral("parent")).toString());
+    QWidget *parent = lMade.value(lRecord.value(QStringLiteral("parent")).toString());
     if (!parent)
         throw ZulError(QStringLiteral("Form cache: no parent for ") + name);
     QWidget *control = ZulCreateControl(kind, parent);
@@ -123,8 +136,11 @@ void restore(const QJsonObject &lRecord, QWidget *lForm)
         throw ZulError(QStringLiteral("Class ") + kind + QStringLiteral(" not found"));
     control->setObjectName(name);
     control->setProperty(kZulKindProperty, kind);
-    if (auto *scroll = qobject_cast<QScrollArea *>(control))
+    lMade.insert(name, control);
+    if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
         scroll->widget()->setObjectName(QStringLiteral("inner") + name);
+        lMade.insert(scroll->widget()->objectName(), scroll->widget());
+    }
     const QJsonArray geometry = lRecord.value(QStringLiteral("geometry")).toArray();
     control->setGeometry(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
     setLines(control, lRecord.value(QStringLiteral("lines")).toArray());
@@ -140,7 +156,8 @@ void restore(const QJsonObject &lRecord, QWidget *lForm)
         tabs->setTabText(index, lRecord.value(QStringLiteral("tabtext")).toString());
         tabs->setTabVisible(index, lRecord.value(QStringLiteral("tabvisible")).toBool(true));
     }
-    control->setVisible(!lRecord.value(QStringLiteral("hidden")).toBool());
+    // The item panel stays hidden while the controls go in; building the window shows it.
+    control->setVisible(!lRecord.value(QStringLiteral("hidden")).toBool() && name != QLatin1String("fFormLayout"));
 }
 
 } // namespace
@@ -158,9 +175,15 @@ void Save(const QString &lCacheFile, QWidget *lForm)
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));
     QJsonArray records;
+    QWidget fresh;  // holds one new control per kind, to compare with
+    QHash<QString, QWidget *> freshControls;
     for (QWidget *widget : lForm->findChildren<QWidget *>()) {
-        if (widget->property(kZulKindProperty).isValid() || widget->objectName() == QLatin1String("fFormLayout"))
-            records.append(recordOf(widget, lForm));
+        const QString kind = widget->property(kZulKindProperty).toString();
+        if (kind.isEmpty() && widget->objectName() != QLatin1String("fFormLayout"))
+            continue;
+        if (!kind.isEmpty() && kind != QLatin1String("tab") && !freshControls.contains(kind))
+            freshControls.insert(kind, ZulCreateControl(kind, &fresh));
+        records.append(recordOf(widget, lForm, freshControls.value(kind)));
     }
     QSaveFile out(lCacheFile);
     if (!out.open(QIODevice::WriteOnly))
@@ -188,11 +211,12 @@ void Load(const QString &lCacheFile, QWidget *lForm)
             delete widget;
         }
     }
+    TMade made{{QString(), lForm}};
     for (const QJsonValue &value : document.array()) {
         QJsonObject record = value.toObject();
         if (record.value(QStringLiteral("name")).toString() == QLatin1String("fFormLayout"))
             record.insert(QStringLiteral("kind"), QStringLiteral("layout"));
-        restore(record, lForm);
+        restore(record, made);
     }
 }
 

@@ -118,6 +118,7 @@ TZulFormCreator::TZulFormCreator(TZulFormInfo *lFormInfo, IXMLNode *lFormXML, QW
     fPlace = lPlace ? lPlace : lForm;
     if (lForm)
         watchWindow(lForm);
+    indexComponents();
 }
 
 TZulFormCreator::~TZulFormCreator()
@@ -219,6 +220,7 @@ void TZulFormCreator::makeFormLayout()
     QWidget *parent = fPlace ? fPlace.data() : fFormHome.data();
     auto *layout = new TZulLayout(parent);
     layout->setObjectName(QStringLiteral("fFormLayout"));
+    RegisterComponent(layout);
     layout->hide();
     ZulAlign::Set(layout, TZulAlign::alClient);
     fFormLayout = layout;
@@ -237,6 +239,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         cacheFile = cacheFileName();
         if (TZulFormCache::IsFresh(cacheFile, fFormInfo->FileName)) {
             TZulFormCache::Load(cacheFile, fForm);
+            indexComponents();
             fFormLayout = dynamic_cast<TZulLayout *>(FindComponent(QStringLiteral("fFormLayout")));
             fCacheLoaded = true;
         } else {
@@ -316,6 +319,7 @@ QMenuBar *TZulFormCreator::MainMenu()
         if (!fMainMenu) {
             auto *bar = new QMenuBar(fPlace ? fPlace.data() : fFormHome.data());
             bar->setObjectName(QStringLiteral("MainMenu"));
+            RegisterComponent(bar);
             bar->resize(bar->width(), bar->sizeHint().height());
             bar->show();
             ZulAlign::Set(bar, TZulAlign::alTop);
@@ -395,14 +399,24 @@ QAction *TZulFormCreator::FindMenuItem(const QString &lName) const
 
 QObject *TZulFormCreator::FindComponent(const QString &lName) const
 {
-    QWidget *home = fFormHome ? fFormHome.data() : fForm.data();
-    if (!home || lName.isEmpty())
-        return nullptr;
-    const QList<QObject *> all = home->findChildren<QObject *>();
-    for (QObject *object : all)
-        if (object->objectName().compare(lName, Qt::CaseInsensitive) == 0)
-            return object;
-    return nullptr;
+    return lName.isEmpty() ? nullptr : fComponents.value(lName.toLower()).data();
+}
+
+void TZulFormCreator::RegisterComponent(QObject *lComponent)
+{
+    if (lComponent && !lComponent->objectName().isEmpty())
+        fComponents.insert(lComponent->objectName().toLower(), lComponent);
+}
+
+void TZulFormCreator::indexComponents()
+{
+    fComponents.clear();
+    if (QWidget *home = fFormHome ? fFormHome.data() : fForm.data()) {
+        const QList<QObject *> all = home->findChildren<QObject *>();
+        // The first of a name wins, as a walk from the window would find it.
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            RegisterComponent(*it);
+    }
 }
 
 // ---- Values by name -------------------------------------------------------------------------

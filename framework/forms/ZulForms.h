@@ -13,6 +13,7 @@
 #include "framework/forms/ZulFormsVCL.h"
 #include "script/ZulScriptValue.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -84,8 +85,11 @@ public:
     TZulFormItem *FindFieldByObject(const QObject *lObject) const { return FindField(lObject); }
     QObject *FindFieldControl(const QString &lName) const;
     QAction *FindMenuItem(const QString &lName) const;
-    // The window's component of that name (any case), below FormHome; null when none.
+    // The window's component of that name (any case), below FormHome; null when none. The
+    // components are indexed by name: those the window had when the creator took it (or
+    // read from the form cache), and those registered as they are made.
     QObject *FindComponent(const QString &lName) const;
+    void RegisterComponent(QObject *lComponent);
 
     // Values by item name; a missing item does nothing and answers lDefault.
     void SetValue(const QString &lName, const QString &lValue);
@@ -178,6 +182,8 @@ private:
     void loadScripts();
     QString cacheFileName() const;
     void makeFormLayout();
+    // Indexes every named component below FormHome.
+    void indexComponents();
 
     TZulFormInfo *fFormInfo;
     IXMLNode *fFormXML;
@@ -198,6 +204,7 @@ private:
     QPointer<QMenuBar> fMainMenu;
     std::unique_ptr<QTimer> fTimer;
     std::unique_ptr<QObject> fWatcher;
+    QHash<QString, QPointer<QObject>> fComponents;  // by lower-case name
     int32_t fTimerTag = 0;
     int32_t fNameUniq = 0;
     bool fCache = false;

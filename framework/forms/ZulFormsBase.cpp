@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTextEdit>
@@ -52,25 +53,32 @@ public:
     bool eventFilter(QObject *lWatched, QEvent *lEvent) override
     {
         auto *widget = qobject_cast<QWidget *>(lWatched);
-        if (!widget || fArranging)
+        if (!widget)
             return false;
         switch (lEvent->type()) {
         case QEvent::Resize:
             ZulAlign::Arrange(widget);
-            if (ZulAlign::Of(widget) != TZulAlign::alNone && widget->parentWidget())
-                ZulAlign::Arrange(widget->parentWidget());
+            if (ZulAlign::Of(widget) != TZulAlign::alNone)
+                arrangeParent(widget);
             break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
-            if (widget->parentWidget())
-                ZulAlign::Arrange(widget->parentWidget());
+            arrangeParent(widget);
             break;
         default:
             break;
         }
         return false;
     }
-    bool fArranging = false;
+    // The containers being arranged now: a child they resize does not arrange them again.
+    QSet<QWidget *> fArranging;
+
+private:
+    void arrangeParent(QWidget *lWidget)
+    {
+        if (QWidget *parent = lWidget->parentWidget(); parent && !fArranging.contains(parent))
+            ZulAlign::Arrange(parent);
+    }
 };
 
 const struct
@@ -105,7 +113,7 @@ QString Name(TZulAlign lAlign)
 
 void Set(QWidget *lControl, TZulAlign lAlign)
 {
-    if (!lControl)
+    if (!lControl || (lAlign == Of(lControl) && lAlign == TZulAlign::alNone))
         return;
     lControl->setProperty(kAlignProp, int(lAlign));
     lControl->installEventFilter(&TZulAligner::Instance());
@@ -121,13 +129,19 @@ TZulAlign Of(const QWidget *lControl)
     return value.isValid() ? TZulAlign(value.toInt()) : TZulAlign::alNone;
 }
 
+// Arranges lControl's container again when lControl is aligned in it.
+void rearrange(QWidget *lControl)
+{
+    if (Of(lControl) != TZulAlign::alNone && lControl->parentWidget())
+        Arrange(lControl->parentWidget());
+}
+
 void SetMargins(QWidget *lControl, const QMargins &lMargins)
 {
-    if (!lControl)
+    if (!lControl || Margins(lControl) == lMargins)
         return;
     lControl->setProperty(kMarginsProp, QVariant::fromValue(lMargins));
-    if (lControl->parentWidget())
-        Arrange(lControl->parentWidget());
+    rearrange(lControl);
 }
 
 QMargins Margins(const QWidget *lControl)
@@ -138,11 +152,10 @@ QMargins Margins(const QWidget *lControl)
 
 void SetAlignWithMargins(QWidget *lControl, bool lOn)
 {
-    if (!lControl)
+    if (!lControl || AlignWithMargins(lControl) == lOn)
         return;
     lControl->setProperty(kWithMarginsProp, lOn);
-    if (lControl->parentWidget())
-        Arrange(lControl->parentWidget());
+    rearrange(lControl);
 }
 
 bool AlignWithMargins(const QWidget *lControl)
@@ -152,7 +165,7 @@ bool AlignWithMargins(const QWidget *lControl)
 
 void SetPadding(QWidget *lContainer, const QMargins &lPadding)
 {
-    if (!lContainer)
+    if (!lContainer || Padding(lContainer) == lPadding)
         return;
     lContainer->setProperty(kPaddingProp, QVariant::fromValue(lPadding));
     Arrange(lContainer);
@@ -177,8 +190,9 @@ void Arrange(QWidget *lContainer)
     if (aligned.isEmpty())
         return;
     TZulAligner &aligner = TZulAligner::Instance();
-    const bool wasArranging = aligner.fArranging;
-    aligner.fArranging = true;
+    if (aligner.fArranging.contains(lContainer))
+        return;
+    aligner.fArranging.insert(lContainer);
     QRect area = lContainer->contentsRect().marginsRemoved(Padding(lContainer));
     for (TZulAlign pass : {TZulAlign::alTop, TZulAlign::alBottom, TZulAlign::alLeft, TZulAlign::alRight,
                            TZulAlign::alClient})
@@ -212,7 +226,7 @@ void Arrange(QWidget *lContainer)
                 break;
             }
         }
-    aligner.fArranging = wasArranging;
+    aligner.fArranging.remove(lContainer);
 }
 
 } // namespace ZulAlign
@@ -523,6 +537,14 @@ const QHash<QString, TPropDef> &propertyTable()
     return table;
 }
 
+// Sets the property unless it already holds the value: setting a font or a wrap mode again
+// is not free, and a window read from its cache sets every property it keeps.
+void assign(const TPropDef &lProp, QObject *lControl, const QVariant &lValue)
+{
+    if (lProp.get(lControl) != lValue)
+        lProp.set(lControl, lValue);
+}
+
 const TPropDef *findProperty(QObject *lControl, const QString &lName)
 {
     if (!lControl)
@@ -576,13 +598,13 @@ bool TZulFormItemBase::isProperty(QObject *lControl, const QString &lName)
 void TZulFormItemBase::setPropertyL(QObject *lControl, const QString &lName, int32_t lValue)
 {
     if (const TPropDef *prop = findProperty(lControl, lName))
-        prop->set(lControl, prop->kind == TPropKind::Bool ? QVariant(lValue != 0) : QVariant(lValue));
+        assign(*prop, lControl, prop->kind == TPropKind::Bool ? QVariant(lValue != 0) : QVariant(lValue));
 }
 
 void TZulFormItemBase::setPropertyD(QObject *lControl, const QString &lName, double lValue)
 {
     if (const TPropDef *prop = findProperty(lControl, lName))
-        prop->set(lControl, prop->kind == TPropKind::Int ? QVariant(qRound(lValue)) : QVariant(lValue));
+        assign(*prop, lControl, prop->kind == TPropKind::Int ? QVariant(qRound(lValue)) : QVariant(lValue));
 }
 
 void TZulFormItemBase::setPropertyF(QObject *lControl, const QString &lName, float lValue)
@@ -593,7 +615,7 @@ void TZulFormItemBase::setPropertyF(QObject *lControl, const QString &lName, flo
 void TZulFormItemBase::setPropertyB(QObject *lControl, const QString &lName, bool lValue)
 {
     if (const TPropDef *prop = findProperty(lControl, lName); prop && prop->kind == TPropKind::Bool)
-        prop->set(lControl, lValue);
+        assign(*prop, lControl, lValue);
 }
 
 void TZulFormItemBase::setPropertyS(QObject *lControl, const QString &lName, const QString &lValue)
@@ -604,22 +626,22 @@ void TZulFormItemBase::setPropertyS(QObject *lControl, const QString &lName, con
     switch (prop->kind) {
     case TPropKind::Bool:
         if (lValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            prop->set(lControl, true);
+            assign(*prop, lControl, true);
         else if (lValue.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            prop->set(lControl, false);
+            assign(*prop, lControl, false);
         break;
     case TPropKind::Align:
         if (TZulAlign align; ZulAlign::FromName(lValue.trimmed(), align))
-            prop->set(lControl, int(align));
+            assign(*prop, lControl, int(align));
         break;
     case TPropKind::Int:
-        prop->set(lControl, toInteger(lValue));
+        assign(*prop, lControl, toInteger(lValue));
         break;
     case TPropKind::Float:
-        prop->set(lControl, toNumber(lValue));
+        assign(*prop, lControl, toNumber(lValue));
         break;
     case TPropKind::Text:
-        prop->set(lControl, lValue);
+        assign(*prop, lControl, lValue);
         break;
     }
 }

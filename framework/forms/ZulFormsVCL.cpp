@@ -29,7 +29,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -154,6 +156,39 @@ struct TLineList
             item->setData(kValueRole, lValue);
             item->setData(kHasItemRole, lHasItem);
         }
+    }
+    struct TLine
+    {
+        QString caption;
+        QString value;
+    };
+    // The lines replaced, nothing selected; a list that already holds exactly these lines is
+    // left as it is. No change events: the list is set, not chosen from.
+    void replace(const QList<TLine> &lLines, bool lHasItems) const
+    {
+        bool same = count() == lLines.size();
+        for (int i = 0; same && i < count(); ++i)
+            same = text(i) == lLines[i].caption && data(i, kValueRole).toString() == lLines[i].value &&
+                   data(i, kHasItemRole).toBool() == lHasItems;
+        const QSignalBlocker blocker(combo ? static_cast<QObject *>(combo) : list);
+        if (!same) {
+            clear();
+            if (auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr) {
+                QList<QStandardItem *> rows;
+                rows.reserve(lLines.size());
+                for (const TLine &line : lLines) {
+                    auto *row = new QStandardItem(line.caption);
+                    row->setData(line.value, kValueRole);
+                    row->setData(lHasItems, kHasItemRole);
+                    rows.append(row);
+                }
+                model->invisibleRootItem()->appendRows(rows);
+            } else {
+                for (const TLine &line : lLines)
+                    add(line.caption, line.value, lHasItems);
+            }
+        }
+        select(-1);
     }
     QString valueOf(int i) const { return data(i, kHasItemRole).toBool() ? data(i, kValueRole).toString() : text(i); }
     // The first line whose value is lValue exactly, or without a value of its own whose text
@@ -338,12 +373,14 @@ QWidget *TZulFormItem::makeWrapped(QWidget *lParent, const QString &lKind)
     auto *layout = new TZulLayout(lParent);
     layout->setObjectName(QStringLiteral("layout") + fName);
     layout->setProperty(kKindProp, QStringLiteral("layout"));
+    fOwner->RegisterComponent(layout);
     layout->resize(ZulDefaultSize(isTallWrappedKind(lKind) ? QStringLiteral("wrappedtall") : QStringLiteral("wrapped")));
     layout->move(position());
     layout->show();
     auto *label = new QLabel(layout);
     label->setObjectName(QStringLiteral("label") + fName);
     label->setProperty(kKindProp, QStringLiteral("label"));
+    fOwner->RegisterComponent(label);
     label->resize(label->width(), label->fontMetrics().height());
     label->show();
     ZulAlign::Set(label, TZulAlign::alTop);
@@ -403,8 +440,11 @@ void TZulFormItem::makeControl(QWidget *lParent)
         return;
     control->setObjectName(fName);
     control->setProperty(kKindProp, kind);
-    if (auto *scroll = qobject_cast<QScrollArea *>(control))
+    fOwner->RegisterComponent(control);
+    if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
         scroll->widget()->setObjectName(QStringLiteral("inner") + fName);
+        fOwner->RegisterComponent(scroll->widget());
+    }
     if (kind != QLatin1String("tab")) {
         if (isWrappedKind(kind)) {
             control->show();
@@ -420,8 +460,12 @@ void TZulFormItem::makeControl(QWidget *lParent)
     fControl = control;
     connectEvents();
     bindControl(control, fE);
-    if (auto *html = qobject_cast<QTextBrowser *>(control))
+    if (auto *html = qobject_cast<QTextBrowser *>(control)) {
+        // The panel's page is its element's text, also after the window is cleared.
+        if (fDefault == kZulEmpty)
+            fDefault = fE->getText();
         html->setHtml(fE->getText());
+    }
     loadPicture();
 }
 
@@ -436,6 +480,7 @@ void TZulFormItem::makeTray()
     auto *tray = new QSystemTrayIcon(fOwner->FormHome());
     tray->setObjectName(fName);
     tray->setProperty(kKindProp, QStringLiteral("tray"));
+    fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
         QWidget *home = APP ? APP->HomeForm() : nullptr;
         if (lReason == QSystemTrayIcon::DoubleClick && home) {
@@ -773,6 +818,7 @@ void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
         if (!item) {
             item = new QAction(fOwner->FormHome());
             item->setObjectName(name);
+            fOwner->RegisterComponent(item);
             if (child->isAttr(QStringLiteral("shortcut")))
                 item->setShortcut(QKeySequence(child->getAttrS(QStringLiteral("shortcut"))));
             fOwner->MenuItems().AddExt(name, item)->Param1 = child->getAttrS(QStringLiteral("onclick"));
@@ -788,6 +834,11 @@ void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
         item->setEnabled(child->getAttr(QStringLiteral("enabled"), true));
         loadMenu(child, item);
     }
+    // The bar takes the height its items need, above the item panel.
+    if (mainMenu && mainMenu->height() != mainMenu->sizeHint().height()) {
+        mainMenu->resize(mainMenu->width(), mainMenu->sizeHint().height());
+        ZulAlign::Arrange(mainMenu->parentWidget());
+    }
 }
 
 void TZulFormItem::setList(const QString &lValue)
@@ -798,22 +849,19 @@ void TZulFormItem::setList(const QString &lValue)
     if (byText)
         value = value.mid(2);
     if (value.startsWith(QLatin1String("$$"))) {
-        list.clear();
+        QList<TLineList::TLine> lines;
         for (const QString &line : listLines(value.mid(2))) {
             const int colon = line.indexOf(QLatin1Char(':'));
-            if (colon < 0)
-                list.add(line, line, true);
-            else
-                list.add(line.mid(colon + 1), line.left(colon), true);
+            lines.append(colon < 0 ? TLineList::TLine{line, line} : TLineList::TLine{line.mid(colon + 1), line.left(colon)});
         }
-        list.select(-1);
+        list.replace(lines, true);
         return;
     }
     if (value.startsWith(QLatin1String("@@"))) {
-        list.clear();
+        QList<TLineList::TLine> lines;
         for (const QString &line : listLines(value.mid(2)))
-            list.add(line, QString(), false);
-        list.select(-1);
+            lines.append({line, QString()});
+        list.replace(lines, false);
         return;
     }
     if (value.startsWith(QLatin1String("##"))) {
@@ -853,6 +901,8 @@ void TZulFormItem::SetValue(const QString &lValue)
         label->setText(lValue);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && fCMD == QLatin1String("advmemo")) {
         memo->setPlainText(lValue);
+    } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
+        html->setHtml(lValue);
     } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
         check->setChecked(isTrue(lValue));
     } else if (isChoiceList(control)) {

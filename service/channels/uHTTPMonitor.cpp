@@ -6,6 +6,7 @@
 #include "service/channels/uZulHttpCommands.h"
 #include "service/channels/uZulHttpRequestReader.h"
 #include "service/channels/uZulJsonText.h"
+#include "service/channels/uZulServerPort.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
 
@@ -142,7 +143,8 @@ struct THTTPMonitor::TConnection
 
 THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
-      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }), fTls(tlsOf(CertificateFile()))
+      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }), fTls(tlsOf(CertificateFile())),
+      fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulServerPort::kMaxConnections)
 {
     const QString importFolder = (APP ? APP->PATH.DATA : QString()) + QStringLiteral("xml/");
     QDir().mkpath(importFolder);
@@ -157,6 +159,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
 THTTPMonitor::~THTTPMonitor()
 {
     closeAll();
+    fPorts.clear();
     fListeners.clear();
 }
 
@@ -197,6 +200,7 @@ void THTTPMonitor::setEnabled(bool lEnabled)
         log(QStringLiteral(" *** HTTPServer: Disabled"));
     TZulThread::setEnabled(lEnabled);
     closeAll();
+    fPorts.clear();
     fListeners.clear();
     if (!lEnabled)
         return;
@@ -210,23 +214,42 @@ void THTTPMonitor::setEnabled(bool lEnabled)
         listen(fSSLPort, QStringLiteral(" *** HTTPServerSSL: Enabled (Port: %1)").arg(fSSLPort));
 }
 
+void THTTPMonitor::setListenRetry(int lMs)
+{
+    fListenRetryMs = lMs;
+    for (const std::unique_ptr<TZulServerPort> &port : fPorts)
+        port->setRetryInterval(lMs);
+}
+
+void THTTPMonitor::setMaxConnections(int lCount)
+{
+    fMaxConnections = lCount;
+    for (const std::unique_ptr<TZulServerPort> &port : fPorts)
+        port->setMaxConnections(lCount);
+}
+
 void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 {
     log(lLogLine);
     auto listener = std::make_unique<TListener>([this](qintptr lDescriptor) { accept(lDescriptor); });
-    if (listener->listen(QHostAddress::Any, lPort))
-        fListeners.push_back(std::move(listener));
-    else
-        log(QStringLiteral(" *** HTTPServer: Error: ") + listener->errorString());
+    const auto logLine = [this](const QString &lLine) { log(lLine); };
+    auto port = std::make_unique<TZulServerPort>(*listener, QStringLiteral("HTTPServer"),
+                                                 TZulServerPort::TLogs{logLine, logLine});
+    port->setRetryInterval(fListenRetryMs);
+    port->setMaxConnections(fMaxConnections);
+    port->Start(lPort);
+    fListeners.push_back(std::move(listener));
+    fPorts.push_back(std::move(port));
 }
 
 // ---- Connections ------------------------------------------------------------------------
 
-// A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort.
+// A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort. The
+// bound on connections is the whole server's, kept by its first port.
 void THTTPMonitor::accept(qintptr lDescriptor)
 {
     auto *socket = new QSslSocket;
-    if (Terminated() || !socket->setSocketDescriptor(lDescriptor)) {
+    if (Terminated() || !socket->setSocketDescriptor(lDescriptor) || !fPorts.front()->Admits(fConnections.size())) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -369,6 +392,8 @@ void THTTPMonitor::handle(TConnection &lConnection, const TZulHttpRequest &lRequ
     log(QStringLiteral("HTTP:> ") + QString::fromLatin1(lRequest.Method) + QLatin1Char(' ') +
         QString::fromLatin1(lRequest.Path) + (cmd.isEmpty() ? QString() : QStringLiteral(" cmd=") + cmd));
     const TZulHttpAnswer answer = fCommands->Answer(call);
+    if (answer.Status != 200)
+        log(QStringLiteral("HTTP:< %1 ").arg(answer.Status) + QString::fromLatin1(answer.Reason));
     send(lConnection, answer, lRequest.KeepAlive, lRequest.Method == "HEAD");
     lConnection.Deadline.start(fRequestTimeoutMs);
 }
@@ -427,7 +452,9 @@ void THTTPMonitor::timedOut(TConnection &lConnection)
 
 // The built-in password is taken only from a peer on this machine that names this machine as
 // the host it asked (a page of another site that the browser resolves to this machine names
-// that site) and, when it is a browser's request, comes from a page of this server.
+// that site) and, when it is a browser's request, comes from a page of this server: a browser
+// names that page in Origin, or for a plain GET (an image, a script, a link) in Referer, and
+// says in Sec-Fetch-Site whether the request crosses sites.
 bool THTTPMonitor::localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const
 {
     if (!fLocalPeer(lConnection.Peer))
@@ -435,13 +462,24 @@ bool THTTPMonitor::localOrigin(const TConnection &lConnection, const TZulHttpReq
     const QByteArray host = lRequest.Header("host");
     if (!host.isEmpty() && !ownHost(hostOfField(host), lConnection.Local))
         return false;
-    const QByteArray origin = lRequest.Header("origin");
-    if (origin.isEmpty())
-        return true;
-    const QUrl url(QString::fromLatin1(origin));
+    const QByteArray site = lRequest.Header("sec-fetch-site").trimmed().toLower();
+    if (!site.isEmpty() && site != "same-origin" && site != "none")
+        return false;
+    for (const char *field : {"origin", "referer"}) {
+        const QByteArray page = lRequest.Header(field);
+        if (!page.isEmpty() && !ownPage(lConnection, QUrl(QString::fromLatin1(page))))
+            return false;
+    }
+    return true;
+}
+
+// Whether a page's address is of this server: its scheme, this machine and the port the
+// connection came to.
+bool THTTPMonitor::ownPage(const TConnection &lConnection, const QUrl &lPage) const
+{
     const QString scheme = lConnection.Tls ? QStringLiteral("https") : QStringLiteral("http");
-    return url.scheme() == scheme && url.port(lConnection.Tls ? 443 : 80) == lConnection.LocalPort &&
-           ownHost(url.host(), lConnection.Local);
+    return lPage.scheme() == scheme && lPage.port(lConnection.Tls ? 443 : 80) == lConnection.LocalPort &&
+           ownHost(lPage.host(), lConnection.Local);
 }
 
 void THTTPMonitor::log(const QString &lText) const

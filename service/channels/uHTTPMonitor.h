@@ -21,6 +21,8 @@
 
 class QSslConfiguration;
 class QTcpServer;
+class QUrl;
+class TZulServerPort;
 class TZulHttpCommands;
 struct TZulHttpAnswer;
 struct TZulHttpRefusal;
@@ -36,7 +38,7 @@ public:
     static constexpr qsizetype kMaxBody = ZulMaxJobBytes;
     // How long a request may take to come whole, and a connection may stay open without
     // one, in milliseconds.
-    static constexpr int kRequestTimeoutMs = 60000;
+    static constexpr int kRequestTimeoutMs = ZulConnectionTimeoutMs;
 
     // The worker "HTTPMonitor", disabled, ports 8001 and 443. The TLS layer is made when a
     // certificate file exists (CertificateFile). Of the hooks it uses RunCommand, Printer,
@@ -63,8 +65,8 @@ public:
     // worker runs, closes every connection and stops listening. On: listens on Port when it
     // is above 0 (" *** HTTPServer: Enabled (Port: n)") and, with a TLS layer, on SSLPort
     // when it is above 0 and differs from Port (" *** HTTPServerSSL: Enabled (Port: n)"); a
-    // port that cannot be had is logged as " *** HTTPServer: Error: " and the reason, and the
-    // channel stays on. Main thread.
+    // port that cannot be had is logged as " *** HTTPServer: Error: " and the reason, and tried
+    // again every few seconds while the channel stays on. Main thread.
     void setEnabled(bool lEnabled);
 
     // The open connections.
@@ -72,6 +74,10 @@ public:
     // The time a request may take to come whole and a connection may stay without one
     // (kRequestTimeoutMs unless set); a refused connection is read for no longer either.
     void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+    // How often a port that could not be had is tried again, and the most connections held
+    // (the newest past it refused); TZulServerPort's unless set.
+    void setListenRetry(int lMs);
+    void setMaxConnections(int lCount);
     // Whether a peer address is on this machine (the built-in password authorises only such
     // a peer); the loopback addresses unless set.
     void setLocalPeerTest(std::function<bool(const QHostAddress &)> lTest) { fLocalPeer = std::move(lTest); }
@@ -98,6 +104,7 @@ private:
     void send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead = false);
     void timedOut(TConnection &lConnection);
     bool localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const;
+    bool ownPage(const TConnection &lConnection, const QUrl &lPage) const;
     void log(const QString &lText) const;
 
     IZulJobSink &fSink;
@@ -108,7 +115,10 @@ private:
     std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QSslConfiguration> fTls;
     std::unique_ptr<TZulHttpCommands> fCommands;
+    int fListenRetryMs;
+    int fMaxConnections;
     std::vector<std::unique_ptr<QTcpServer>> fListeners;
+    std::vector<std::unique_ptr<TZulServerPort>> fPorts;  // one for each listener
     std::vector<TConnectionPtr> fConnections;
     bool fServing = false;
     const TConnection *fAnswering = nullptr;  // the connection whose request is being answered

@@ -1,7 +1,6 @@
 #include "service/channels/uKivomarGateMonitor.h"
 
 #include "framework/ZulApp.h"
-#include "framework/ZulCurl.h"
 #include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 #include "database/ZulQamTable.h"
@@ -14,31 +13,26 @@
 #include <QXmlStreamReader>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
-constexpr int32_t kConnectMs = 5000;
-constexpr int32_t kStallMs = 15000;
-constexpr long kLongestAnswerSeconds = 120;
 // A list of documents is Base64 of jobs of at most ZulMaxJobBytes; a few of them fit.
 constexpr qsizetype kLargestAnswer = qsizetype(4 * ZulMaxJobBytes);
 
 const QString kNothingWaiting = QStringLiteral("<root></root>");
 
-size_t appendBody(char *lData, size_t lSize, size_t lCount, void *lBody)
+TZulWebSettings clientSettings()
 {
-    auto *body = static_cast<QByteArray *>(lBody);
-    const size_t bytes = lSize * lCount;
-    if (body->size() + qsizetype(bytes) > kLargestAnswer)
-        return 0;  // libcurl ends the transfer with a write error
-    body->append(lData, qsizetype(bytes));
-    return bytes;
-}
-
-int stopWhenAsked(void *lClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    const auto *client = static_cast<const TKVGateClient *>(lClient);
-    return client->Stopping && client->Stopping() ? 1 : 0;
+    TZulWebSettings settings;
+    settings.UserAgent = QStringLiteral("zulPrinter");
+    settings.ConnectMs = 5000;
+    settings.StallMs = 15000;
+    settings.LongestAnswerSeconds = 120;
+    settings.MaxAnswerBytes = kLargestAnswer;
+    settings.TlsUpTo12 = true;
+    settings.KeepCookies = true;
+    return settings;
 }
 
 // The status the gate is told: a document that finally failed is sent negated.
@@ -49,85 +43,6 @@ int32_t gateStatus(int32_t lStatus)
 
 }  // namespace
 
-// ---- The client ---------------------------------------------------------------------------
-
-TKVGateClient::TKVGateClient() : fShare(curl_share_init())
-{
-    curl_share_setopt(fShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-}
-
-// The handle goes before the share it uses.
-TKVGateClient::~TKVGateClient()
-{
-    fCurl.reset();
-    curl_share_cleanup(fShare);
-}
-
-QString TKVGateClient::Get(const QString &lURL)
-{
-    fCurl = std::make_unique<TZulCurl>();
-    fCurl->setText(CURLOPT_URL, lURL);
-    curl_easy_setopt(fCurl->handle(), CURLOPT_HTTPGET, 1L);
-    return perform();
-}
-
-QString TKVGateClient::Post(const QString &lURL, const TFields &lFields)
-{
-    fCurl = std::make_unique<TZulCurl>();
-    fCurl->setText(CURLOPT_URL, lURL);
-    curl_mime *form = curl_mime_init(fCurl->handle());
-    for (const auto &[name, value] : lFields) {
-        curl_mimepart *part = curl_mime_addpart(form);
-        curl_mime_name(part, name.toUtf8().constData());
-        const QByteArray data = value.toUtf8();
-        curl_mime_data(part, data.constData(), size_t(data.size()));
-        curl_mime_type(part, "text/plain; charset=utf-8");
-        curl_mime_encoder(part, "8bit");
-    }
-    curl_easy_setopt(fCurl->handle(), CURLOPT_MIMEPOST, form);
-    try {
-        const QString answer = perform();
-        curl_mime_free(form);
-        return answer;
-    } catch (...) {
-        curl_mime_free(form);
-        throw;
-    }
-}
-
-QString TKVGateClient::perform()
-{
-    CURL *h = fCurl->handle();
-    fCurl->setText(CURLOPT_PROTOCOLS_STR, QStringLiteral("http,https"));
-    fCurl->setText(CURLOPT_REDIR_PROTOCOLS_STR, QStringLiteral("http,https"));
-    fCurl->setText(CURLOPT_PROXY, QString());
-    fCurl->setText(CURLOPT_USERAGENT, QStringLiteral("zulPrinter"));
-    // The cookies live in the share, from one request to the next; an empty file name
-    // switches them on.
-    curl_easy_setopt(h, CURLOPT_SHARE, fShare);
-    fCurl->setText(CURLOPT_COOKIEFILE, QString());
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_0) | long(CURL_SSLVERSION_MAX_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kLongestAnswerSeconds);
-    fCurl->setTimeouts(kConnectMs, kStallMs);
-    fCurl->addHeader("Accept: text/html, */*");
-    fCurl->addHeader("Expect:");
-    fCurl->setHeaders();
-    fBody.clear();
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &fBody);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-    const bool done = fCurl->perform();
-    QString answer = QString::fromUtf8(fBody);
-    fBody.clear();
-    if (!done)
-        throw ZulError(fCurl->ErrorText());
-    return answer;
-}
-
 // ---- The channel --------------------------------------------------------------------------
 
 const QString TKVGateMonitor::kDefaultGateURL = QStringLiteral("https://gate.kivomar.pl");
@@ -137,7 +52,8 @@ TKVGateMonitor::TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelH
     : TZulThread(lOwner, QStringLiteral("KivomarGateMonitor"), lCreateSuspended),
       fSink(lSink),
       fHooks(std::move(lHooks)),
-      fImportFolder(APP ? APP->PATH.DATA + QStringLiteral("xml") + QDir::separator() : QString())
+      fImportFolder(APP ? APP->PATH.DATA + QStringLiteral("xml") + QDir::separator() : QString()),
+      fClient(clientSettings())
 {
     fClient.Stopping = [this] { return Terminated(); };
     setOnRunLoop([this] { GatePoll(); });
@@ -196,13 +112,14 @@ void TKVGateMonitor::setEnabled(bool lEnabled)
 void TKVGateMonitor::Configure(const TCONFIG &lConfig)
 {
     setKey(lConfig.fKVGateMonitorKey);
+    setGateURL(lConfig.fKVGateMonitorURL.isEmpty() ? kDefaultGateURL : lConfig.fKVGateMonitorURL);
     setInterval(lConfig.fKVGateMonitorFreq);
 }
 
 QString TKVGateMonitor::genKey()
 {
     try {
-        const QString answer = fClient.Get(GateURL() + QStringLiteral("/api/ZULPRINTER/gen"));
+        const QString answer = get(GateURL() + QStringLiteral("/api/ZULPRINTER/gen"));
         if (answer.startsWith(QStringLiteral("+OK#")))
             return answer.mid(4);
     } catch (const std::exception &e) {
@@ -241,7 +158,7 @@ void TKVGateMonitor::GateReport()
             const QString url = GateURL() + QStringLiteral("/api/ZULPRINTER/setstatus?key=") + Key() +
                                 QStringLiteral("&id=") + rows->GetFieldValueS(QStringLiteral("pxmlsource"));
             const QString answer =
-                fClient.Post(url, reportFields(*rows, gateStatus(rows->GetFieldValueL(QStringLiteral("pstatus")))));
+                post(url, reportFields(*rows, gateStatus(rows->GetFieldValueL(QStringLiteral("pstatus")))));
             if (answer.trimmed() == u"+OK")
                 db->ExecSQL(QStringLiteral("UPDATE zul_receipts SET psend=1 WHERE id=") + id);
         } catch (const std::exception &e) {
@@ -250,39 +167,44 @@ void TKVGateMonitor::GateReport()
     }
 }
 
-TKVGateClient::TFields TKVGateMonitor::reportFields(const TQamTable &lRow, int32_t lStatus) const
+TZulWebForm TKVGateMonitor::reportFields(const TQamTable &lRow, int32_t lStatus) const
 {
-    TKVGateClient::TFields fields;
+    TZulWebForm fields;
     if (lStatus < 0) {
-        fields.append({QStringLiteral("errorcode"), lRow.GetFieldValueS(QStringLiteral("perrorcode")).trimmed()});
-        fields.append({QStringLiteral("errorstr"), lRow.GetFieldValueS(QStringLiteral("perrorstr")).trimmed()});
+        fields.addText(QStringLiteral("errorcode"), lRow.GetFieldValueS(QStringLiteral("perrorcode")).trimmed());
+        fields.addText(QStringLiteral("errorstr"), lRow.GetFieldValueS(QStringLiteral("perrorstr")).trimmed());
     }
-    fields.append({QStringLiteral("status"), QString::number(lStatus)});
-    fields.append({QStringLiteral("nodoc"), lRow.GetFieldValueS(QStringLiteral("prnodoc"))});
-    fields.append({QStringLiteral("ida"), lRow.GetFieldValueS(QStringLiteral("pridn"))});
-    fields.append({QStringLiteral("idb"), lRow.GetFieldValueS(QStringLiteral("pridng"))});
-    fields.append({QStringLiteral("date"), lRow.GetFieldValueS(QStringLiteral("pprintdate"))});
-    fields.append({QStringLiteral("nres"), lRow.GetFieldValueS(QStringLiteral("pcmdres"))});
+    fields.addText(QStringLiteral("status"), QString::number(lStatus));
+    fields.addText(QStringLiteral("nodoc"), lRow.GetFieldValueS(QStringLiteral("prnodoc")));
+    fields.addText(QStringLiteral("ida"), lRow.GetFieldValueS(QStringLiteral("pridn")));
+    fields.addText(QStringLiteral("idb"), lRow.GetFieldValueS(QStringLiteral("pridng")));
+    fields.addText(QStringLiteral("date"), lRow.GetFieldValueS(QStringLiteral("pprintdate")));
+    fields.addText(QStringLiteral("nres"), lRow.GetFieldValueS(QStringLiteral("pcmdres")));
     for (int32_t i = 0; i < lRow.GetColCount(); ++i)
-        fields.append({QStringLiteral("field_") + lRow.GetColumnName(i).toLower(), lRow.GetFields(i)});
+        fields.addText(QStringLiteral("field_") + lRow.GetColumnName(i).toLower(), lRow.GetFields(i));
     return fields;
 }
 
 void TKVGateMonitor::GateList()
 {
-    TKVGateClient::TFields form{{QStringLiteral("key"), Key()}};
+    TZulWebForm form;
+    form.addText(QStringLiteral("key"), Key());
+    if (const std::optional<QString> caption = fHooks.HomeCaption ? fHooks.HomeCaption() : std::nullopt)
+        form.addText(QStringLiteral("caption"), *caption);
     if (APP) {
-        form.append({QStringLiteral("version"), APP->INFO.VERSION});
-        form.append({QStringLiteral("name"), APP->INFO.NAME});
+        form.addText(QStringLiteral("version"), APP->INFO.VERSION);
+        form.addText(QStringLiteral("name"), APP->INFO.NAME);
     }
     QString answer;
     try {
-        answer = fClient.Post(GateURL() + QStringLiteral("/api/ZULPRINTER/list"), form);
+        answer = post(GateURL() + QStringLiteral("/api/ZULPRINTER/list"), form);
     } catch (const std::exception &e) {
         log(QStringLiteral("KVGateMonitor:-1#Problem z połączeniem z serwerem Kivomar! (") + ZulErrorText(e) +
             QLatin1Char(')'));
         return;
     }
+    if (!answer.isEmpty() && answer != kNothingWaiting && fHooks.LowLog)
+        fHooks.LowLog(QStringLiteral("ZULGATERES(") + answer + QLatin1Char(')'));
     const QString lower = answer.toLower();
     if (answer.trimmed().isEmpty() || lower.contains(QStringLiteral("<body")) ||
         lower.contains(QStringLiteral("<html>"))) {
@@ -358,6 +280,24 @@ void TKVGateMonitor::takeItem(const QByteArray &lBase64, int32_t lGateId, const 
         throw;
     }
     QFile::remove(name);
+}
+
+// The answer's body as UTF-8 text, also for an error status; raises ZulError when no
+// answer came.
+QString TKVGateMonitor::get(const QString &lURL)
+{
+    const TZulWebAnswer answer = fClient.Get(lURL);
+    if (!answer.Ok)
+        throw ZulError(answer.Error);
+    return answer.Text();
+}
+
+QString TKVGateMonitor::post(const QString &lURL, const TZulWebForm &lForm)
+{
+    const TZulWebAnswer answer = fClient.Post(lURL, lForm);
+    if (!answer.Ok)
+        throw ZulError(answer.Error);
+    return answer.Text();
 }
 
 void TKVGateMonitor::log(const QString &lLine) const

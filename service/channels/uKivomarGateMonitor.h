@@ -5,47 +5,14 @@
 #pragma once
 
 #include "framework/ZulThread.h"
+#include "framework/ZulWebClient.h"
 #include "service/channels/uZulChannel.h"
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
-#include <functional>
-#include <memory>
 #include <mutex>
 
 class TZulCurl;
-
-// The gate's HTTP(S) client: cookies kept between requests (in a share, as each request
-// has a fresh handle: libcurl loses track of a reset handle's cookie list), no proxy,
-// redirects followed, an error status answered with its body. Every request has a time-out; an answer larger than
-// the longest a list of jobs may be is given up. Own thread only.
-class TKVGateClient
-{
-public:
-    using TFields = QList<QPair<QString, QString>>;
-
-    TKVGateClient();
-    ~TKVGateClient();
-    TKVGateClient(const TKVGateClient &) = delete;
-    TKVGateClient &operator=(const TKVGateClient &) = delete;
-
-    // The answer's body as UTF-8 text. Raises ZulError when no answer came.
-    QString Get(const QString &lURL);
-    // Posts lFields as a multipart form (each part UTF-8, "8bit"). Raises as Get.
-    QString Post(const QString &lURL, const TFields &lFields);
-
-    // Asked while a request runs; true gives the request up at once (the program ends).
-    std::function<bool()> Stopping;
-
-private:
-    QString perform();
-
-    std::unique_ptr<TZulCurl> fCurl;  // the request in progress, or the last one
-    void *fShare;  // the cookies (a CURLSH)
-    QByteArray fBody;
-};
 
 class TKVGateMonitor : public TZulThread, public IZulChannel
 {
@@ -54,8 +21,9 @@ public:
     static const QString kDefaultGateURL;
 
     // The worker "KivomarGateMonitor", disabled, with GatePoll as its loop handler, handing
-    // its jobs to lSink, which must outlive it. Of the hooks it uses Database (results) and
-    // Log. Unless lCreateSuspended it starts with the main thread's event loop.
+    // its jobs to lSink, which must outlive it. Of the hooks it uses Database (results), Log,
+    // LowLog and HomeCaption (sent with the list request). Unless lCreateSuspended it starts
+    // with the main thread's event loop.
     TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
     ~TKVGateMonitor() override;
 
@@ -76,7 +44,8 @@ public:
 
     // ---- The channel (IZulChannel) ----------------------------------------------------
     TZulThread &Worker() override { return *this; }
-    // Key from KVGateMonitorKey, Interval from KVGateMonitorFreq.
+    // Key from KVGateMonitorKey, the gate's address from KVGateMonitorURL (kDefaultGateURL
+    // when empty), Interval from KVGateMonitorFreq.
     void Configure(const TCONFIG &lConfig) override;
     void Switch(bool lOn) override { setEnabled(lOn); }
 
@@ -95,16 +64,22 @@ public:
     void GateList();
 
 private:
-    TKVGateClient::TFields reportFields(const class TQamTable &lRow, int32_t lStatus) const;
+    TZulWebForm reportFields(const class TQamTable &lRow, int32_t lStatus) const;
     void takeItems(const QString &lAnswer, int32_t &lTaken);
     void takeItem(const QByteArray &lBase64, int32_t lGateId, const QString &lFolder);
     void log(const QString &lLine) const;
 
+    QString get(const QString &lURL);
+    QString post(const QString &lURL, const TZulWebForm &lForm);
+
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
-    TKVGateClient fClient;
     mutable std::mutex fMutex;
     QString fKey;
     QString fGateURL = kDefaultGateURL;
     QString fImportFolder;
+    // The gate's client: cookies kept between requests, TLS 1.0 to 1.2, an error status
+    // answered with its body; an answer larger than the longest a list of jobs may be is
+    // given up. Own thread only.
+    TZulWebClient fClient;
 };

@@ -112,14 +112,17 @@ struct TTCPMonitor::TConnection
     bool Closing = false;  // answered for the last time: QUIT, an error, a request too large
     bool CutOff = false;   // a request too large was refused: what comes is dropped
     bool LastAnswer = false; // the server was switched off while it answered: that answer ends it
-    QTimer RequestTimer;   // runs while a request is incomplete
+    bool TurnQueued = false; // a turn waits in the event queue: another would only jump the line
+    QTimer RequestTimer;   // the time the request in progress, or the next one, may take
 };
 
 TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("TCPMonitor"), lCreateSuspended), fHooks(std::move(lHooks)),
       fClock([] { return QDateTime::currentDateTime(); }),
       fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }),
-      fServer(std::make_unique<QTcpServer>())
+      fServer(std::make_unique<QTcpServer>()),
+      fPortKeeper(*fServer, QStringLiteral("TCPServer"),
+                  {[this](const QString &lLine) { log(lLine); }, [this](const QString &lLine) { mainLog(lLine); }})
 {
     QObject::connect(fServer.get(), &QTcpServer::newConnection, fServer.get(), [this] { accept(); });
 }
@@ -127,7 +130,7 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateS
 TTCPMonitor::~TTCPMonitor()
 {
     closeAll();
-    fServer->close();
+    fPortKeeper.Stop();
 }
 
 uint16_t TTCPMonitor::ListeningPort() const
@@ -152,16 +155,12 @@ void TTCPMonitor::setEnabled(bool lEnabled)
     const bool wasListening = fServer->isListening();
     if (!lEnabled) {
         closeAll();
-        fServer->close();
+        fPortKeeper.Stop();
         if (wasListening)
             log(QStringLiteral("TCPServer: Status: Stopped"));
         return;
     }
-    fServer->close();
-    if (fServer->listen(QHostAddress::Any, fPort))
-        log(QStringLiteral("TCPServer: Status: Listening on port %1").arg(fServer->serverPort()));
-    else
-        mainLog(QStringLiteral(" *** TCPServer: Error: ") + fServer->errorString());
+    fPortKeeper.Start(fPort);
 }
 
 int32_t TTCPMonitor::ClientCount() const
@@ -184,7 +183,7 @@ QStringList TTCPMonitor::ClientList() const
 void TTCPMonitor::accept()
 {
     while (QTcpSocket *socket = fServer->nextPendingConnection()) {
-        if (Terminated()) {
+        if (Terminated() || !fPortKeeper.Admits(fConnections.size())) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -212,9 +211,10 @@ void TTCPMonitor::accept()
         });
         QObject::connect(&connection->RequestTimer, &QTimer::timeout, fServer.get(), [this, weak] {
             if (const TConnectionPtr c = weak.lock())
-                requestTimedOut(*c);
+                timedOut(*c);
         });
         log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
+        connection->RequestTimer.start(fRequestTimeoutMs);
         if (socket->bytesAvailable() > 0)
             serveLater(connection);
     }
@@ -279,9 +279,8 @@ void TTCPMonitor::serve(const TConnectionPtr &lConnection)
     fServing = true;
     int handled = 0;
     try {
-        while (handled < kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp() &&
-               takeIn(*lConnection)) {
-            const std::optional<TZulTcpRequest> request = lConnection->Reader.Next();
+        while (handled < kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp()) {
+            const std::optional<TZulTcpRequest> request = nextRequest(*lConnection);
             if (!request)
                 break;
             fAnswering = lConnection.get();
@@ -323,33 +322,46 @@ void TTCPMonitor::serveAfterDeviceWait(const TConnectionPtr &lConnection)
     });
 }
 
+// One turn at a time waits in the event queue for a connection. The end of a full turn and
+// the answers going out both ask for the next one: were each to queue a turn of its own, a
+// client that pipelines its lines would get ever more turns per pass of the event loop, and
+// every other client would wait for all of them.
 void TTCPMonitor::serveLater(const TConnectionPtr &lConnection)
 {
+    if (lConnection->TurnQueued)
+        return;
+    lConnection->TurnQueued = true;
     const std::weak_ptr<TConnection> weak = lConnection;
     QMetaObject::invokeMethod(
         fServer.get(),
         [this, weak] {
-            if (const TConnectionPtr c = weak.lock())
+            if (const TConnectionPtr c = weak.lock()) {
+                c->TurnQueued = false;
                 serve(c);
+            }
         },
         Qt::QueuedConnection);
 }
 
-// Moves what the socket holds into the reader; false when the connection was cut off for a
-// request over the bound. The socket holds at most kReadChunk, so the reader never grows
-// far past the bound.
-bool TTCPMonitor::takeIn(TConnection &lConnection)
+// The next request the connection sent; none while it is incomplete, or once the connection
+// was cut off for a request over the bound. The socket is read only when the reader holds no
+// whole request, and a chunk at a time, so what one connection sent waits in the system's
+// buffers rather than in the server's memory.
+std::optional<TZulTcpRequest> TTCPMonitor::nextRequest(TConnection &lConnection)
 {
-    if (lConnection.CutOff) {
-        lConnection.Socket->readAll();
-        return false;
-    }
-    while (lConnection.Socket->bytesAvailable() > 0 && !lConnection.Reader.Overflow())
+    while (!lConnection.CutOff) {
+        if (std::optional<TZulTcpRequest> request = lConnection.Reader.Next())
+            return request;
+        if (lConnection.Reader.Overflow()) {
+            cutOff(lConnection);
+            break;
+        }
+        if (lConnection.Socket->bytesAvailable() == 0)
+            return std::nullopt;
         lConnection.Reader.Append(lConnection.Socket->read(kReadChunk));
-    if (!lConnection.Reader.Overflow())
-        return true;
-    cutOff(lConnection);
-    return false;
+    }
+    lConnection.Socket->readAll();
+    return std::nullopt;
 }
 
 // The request is refused in words; then the connection is read and its bytes dropped until
@@ -366,24 +378,36 @@ void TTCPMonitor::cutOff(TConnection &lConnection)
     QTimer::singleShot(kCutOffGraceMs, socket, [socket] { socket->abort(); });
 }
 
-// The time a request may take runs from the turn that left it incomplete; a turn that
-// finished requests starts it afresh for the next one.
+// The time a request may take, or the connection may stay idle, runs from the connection's
+// start and afresh from each turn that finished requests.
 void TTCPMonitor::watchRequest(TConnection &lConnection, bool lHandledAny)
 {
-    if (lConnection.Reader.Buffered() == 0 || !lConnection.Open())
+    if (!lConnection.Open())
         lConnection.RequestTimer.stop();
     else if (lHandledAny || !lConnection.RequestTimer.isActive())
         lConnection.RequestTimer.start(fRequestTimeoutMs);
 }
 
-// A request that never comes whole is answered in words, and the connection closed.
-void TTCPMonitor::requestTimedOut(TConnection &lConnection)
+// A connection that sent nothing in time is closed; one whose request never came whole is
+// answered in words first. A request being answered, or waiting for another exchange to end,
+// is not late.
+void TTCPMonitor::timedOut(TConnection &lConnection)
 {
     if (!lConnection.Open())
         return;
+    const bool busy = fServing || (fHooks.DeviceWaiting && fHooks.DeviceWaiting());
+    if (&lConnection == fAnswering || (lConnection.Pending() && busy)) {
+        lConnection.RequestTimer.start(fRequestTimeoutMs);
+        return;
+    }
+    lConnection.Closing = true;
+    if (!lConnection.Pending()) {
+        log(QStringLiteral("TCPServer: Idle for %1 ms, closed... ").arg(fRequestTimeoutMs) + connectionLine(lConnection));
+        lConnection.Socket->disconnectFromHost();
+        return;
+    }
     log(QStringLiteral("TCPServer: Request not finished within %1 ms").arg(fRequestTimeoutMs));
     send(lConnection, QStringLiteral("+ERR#Polecenie nie zostało dokończone w czasie!"), TZulTcpRequest::Marked);
-    lConnection.Closing = true;
     lConnection.Reader = TZulTcpRequestReader(kMaxRequestBytes);
     lConnection.Socket->disconnectFromHost();
 }

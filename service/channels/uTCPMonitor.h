@@ -7,6 +7,7 @@
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
 #include "service/channels/uZulJobSink.h"
+#include "service/channels/uZulServerPort.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
@@ -42,20 +44,25 @@ public:
     uint16_t ListeningPort() const;
     // Nothing when the value does not change. On: logs " *** TCPServer: Enabled (Port: n)"
     // and listens on every local address; a port that cannot be had is logged as
-    // " *** TCPServer: Error: " and the reason, and the channel stays on without listening.
-    // Off: logs " *** TCPServer: Disabled" when the worker runs, closes every connection and
-    // stops listening. Main thread.
+    // " *** TCPServer: Error: " and the reason, and tried again every few seconds while the
+    // channel stays on. Off: logs " *** TCPServer: Disabled" when the worker runs, closes
+    // every connection and stops listening. Main thread.
     void setEnabled(bool lEnabled);
 
     // The open connections and their peers' addresses, in the order they connected.
     int32_t ClientCount() const;
     QStringList ClientList() const;
 
-    // How long a request may take to come whole once its first byte came, in milliseconds
-    // (kRequestTimeoutMs unless set); a connection whose request is not whole by then is
-    // answered and closed, so a client that trickles holds no connection for ever.
-    static constexpr int kRequestTimeoutMs = 60000;
+    // How long a request may take to come whole, and a connection may stay open without one,
+    // in milliseconds (kRequestTimeoutMs unless set); a connection whose request is not whole
+    // by then is answered and closed, an idle one closed, so a client that trickles or says
+    // nothing holds no connection for ever.
+    static constexpr int kRequestTimeoutMs = ZulConnectionTimeoutMs;
     void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+    // How often a port that could not be had is tried again, and the most connections held
+    // (the newest past it refused); TZulServerPort's unless set.
+    void setListenRetry(int lMs) { fPortKeeper.setRetryInterval(lMs); }
+    void setMaxConnections(int lCount) { fPortKeeper.setMaxConnections(lCount); }
 
     // The clock that DATE, TIME and DATETIME answer; the wall clock unless set.
     void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }
@@ -79,10 +86,10 @@ private:
     void serve(const TConnectionPtr &lConnection);
     void serveAfterDeviceWait(const TConnectionPtr &lConnection);
     void serveLater(const TConnectionPtr &lConnection);
-    bool takeIn(TConnection &lConnection);
+    std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
     void cutOff(TConnection &lConnection);
     void watchRequest(TConnection &lConnection, bool lHandledAny);
-    void requestTimedOut(TConnection &lConnection);
+    void timedOut(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);
     void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
     bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
@@ -99,6 +106,7 @@ private:
     std::function<QDateTime()> fClock;
     std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QTcpServer> fServer;
+    TZulServerPort fPortKeeper;
     std::vector<TConnectionPtr> fConnections;  // in connection order
     bool fServing = false;                     // a request is being handled
     const TConnection *fAnswering = nullptr;   // the connection whose request is being handled

@@ -1,12 +1,12 @@
 #include "service/channels/uXMLMonitor.h"
 
-#include "framework/ZulCurl.h"
 #include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 #include "database/ZulQamTable.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "service/uZulPrinterSettings.h"
+#include "service/uZulSecretMask.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
@@ -16,36 +16,21 @@
 #include <QRegularExpression>
 
 #include <exception>
-#include <list>
 #include <memory>
 
 namespace {
 
-constexpr int32_t kConnectMs = 10000;
-constexpr int32_t kStallMs = 30000;
-// No answer, however slowly it trickles in, takes longer than this.
-constexpr long kLongestAnswerSeconds = 300;
-
-struct MimeFree
+TZulWebSettings clientSettings()
 {
-    void operator()(curl_mime *lMime) const { curl_mime_free(lMime); }
-};
-using Mime = std::unique_ptr<curl_mime, MimeFree>;
-
-// Collects the answer; a write that would pass the limit fails the transfer.
-size_t appendTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
-{
-    auto *answer = static_cast<QByteArray *>(lTarget);
-    if (answer->size() + qsizetype(lSize * lCount) > TXMLMonitor::kMaxAnswerBytes)
-        return 0;
-    answer->append(lData, qsizetype(lSize * lCount));
-    return lSize * lCount;
-}
-
-// Stops a transfer once the channel's worker is being terminated.
-int stopWhenTerminated(void *lMonitor, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<TXMLMonitor *>(lMonitor)->Terminated() ? 1 : 0;
+    TZulWebSettings settings;
+    settings.UserAgent = QStringLiteral("ZulPrinter");
+    settings.ConnectMs = 10000;
+    settings.StallMs = 30000;
+    settings.LongestAnswerSeconds = 300;
+    settings.MaxAnswerBytes = TXMLMonitor::kMaxAnswerBytes;
+    settings.TlsUpTo12 = true;
+    settings.KeepCookies = true;
+    return settings;
 }
 
 bool hasScheme(const QString &lAddress)
@@ -53,19 +38,21 @@ bool hasScheme(const QString &lAddress)
     return lAddress.startsWith(QLatin1String("http://")) || lAddress.startsWith(QLatin1String("https://"));
 }
 
-// The "name=value" pairs of lText split at ";"; a pair without a name is skipped.
-QList<TXMLMonitorField> pairsOf(const QString &lText, bool lTrim)
+// Adds the "name=value" pairs of lText split at ";" to the form; a pair without a name is
+// skipped.
+void addPairs(TZulWebForm &lForm, const QString &lText, bool lTrim)
 {
-    QList<TXMLMonitorField> fields;
     for (const QString &pair : lText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? pair : pair.left(eq);
         const QString value = eq < 0 ? QString() : pair.mid(eq + 1);
         if (name.trimmed().isEmpty())
             continue;
-        fields.append(lTrim ? TXMLMonitorField{name.trimmed(), value.trimmed()} : TXMLMonitorField{name, value});
+        if (lTrim)
+            lForm.addText(name.trimmed(), value.trimmed());
+        else
+            lForm.addText(name, value);
     }
-    return fields;
 }
 
 // The status a report sends: printed 2 (1 in the old version), failed rows negative.
@@ -76,6 +63,23 @@ int32_t reportedStatus(int32_t lStatus, bool lOldStatusVersion)
     return -lStatus;
 }
 
+// A field's value as the device log shows it: a password or token masked.
+QString shownValue(const QString &lName, const QString &lValue)
+{
+    return TZulSecretMask::IsSecretKey(lName) && !lValue.isEmpty() ? TZulSecretMask::Mask() : lValue;
+}
+
+// The fields as the device log shows them: "name=value;" each.
+QString fieldsText(const TZulWebForm &lFields)
+{
+    QString text;
+    for (const TZulWebForm::Part &part : lFields.Parts()) {
+        const QString name = QString::fromUtf8(part.Name);
+        text += name + QLatin1Char('=') + shownValue(name, QString::fromUtf8(part.Data)) + QLatin1Char(';');
+    }
+    return text;
+}
+
 QString escapeAngles(QString lText)
 {
     return lText.replace(QLatin1Char('<'), QStringLiteral("&lt;")).replace(QLatin1Char('>'), QStringLiteral("&gt;"));
@@ -84,15 +88,17 @@ QString escapeAngles(QString lText)
 }  // namespace
 
 TXMLMonitor::TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended)
-    : TZulThread(lOwner, QStringLiteral("XMLMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks))
+    : TZulThread(lOwner, QStringLiteral("XMLMonitor"), lCreateSuspended),
+      fSink(lSink),
+      fHooks(std::move(lHooks)),
+      fClient(clientSettings())
 {
+    fClient.Stopping = [this] { return Terminated(); };
     setOnRunLoop([this] { URLPoll(); });
 }
 
-TXMLMonitor::~TXMLMonitor()
-{
-    curl_share_cleanup(static_cast<CURLSH *>(fCookies));
-}
+// A worker frees itself once its body ended, so the client is no longer in use here.
+TXMLMonitor::~TXMLMonitor() = default;
 
 TXMLMonitorSettings TXMLMonitor::Settings() const
 {
@@ -177,22 +183,26 @@ bool TXMLMonitor::RequestReceipts(int32_t lIndex, const TXMLMonitorSettings &lSe
     QString answer;
     if (!localAnswer(address.URL, answer)) {
         const QString url = AddressURL(address.URL);
-        QList<TXMLMonitorField> fields;
+        TZulWebForm fields;
         if (!lSettings.InField.isEmpty()) {
-            fields.append({lSettings.InField, lSettings.InParams});
+            fields.addText(lSettings.InField, lSettings.InParams);
             log(QStringLiteral("POST ") + url + QStringLiteral(" [") + lSettings.InField + QLatin1Char(':') +
                 lSettings.InParams + QLatin1Char(']'));
+            lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QStringLiteral(" [") + lSettings.InField +
+                   QLatin1Char(':') + shownValue(lSettings.InField, lSettings.InParams) + QLatin1Char(']'));
         } else {
-            fields.append({QStringLiteral("cmd"), QStringLiteral("getreceipts")});
-            fields.append(pairsOf(lSettings.InParams, false));
+            fields.addText(QStringLiteral("cmd"), QStringLiteral("getreceipts"));
+            addPairs(fields, lSettings.InParams, false);
             log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:getreceipts]"));
+            lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QLatin1Char('[') + fieldsText(fields) + QLatin1Char(']'));
         }
-        const TPostResult result = post(url, fields, address, lSettings.AuthMethod);
+        const TZulWebAnswer result = post(url, fields, address, lSettings.AuthMethod);
         if (!result.Ok) {
-            log(QStringLiteral("#XMLMONITOR(ERROR):-1#") + result.Answer);
+            log(QStringLiteral("#XMLMONITOR(ERROR):-1#") + result.Error);
             return false;
         }
-        answer = result.Answer;
+        answer = result.Text();
+        lowLog(QStringLiteral("#XMLMONITOR(RESULT):") + answer);
     }
     const QString lower = answer.toLower();
     if (answer.trimmed().isEmpty() || lower.contains(QLatin1String("<body")) || lower.contains(QLatin1String("<html>"))) {
@@ -272,7 +282,7 @@ bool TXMLMonitor::ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSett
 
     const TXMLMonitorAddress &address = lSettings.Addresses[size_t(lIndex - 1)];
     const QString url = AddressURL(address.URL);
-    QList<TXMLMonitorField> fields;
+    TZulWebForm fields;
     if (!lSettings.OutField.isEmpty()) {
         static const QRegularExpression wrapper(
             QStringLiteral("<\\?xml version=\"1\\.0\" encoding=\"utf-8\"\\?>|<root>|</root>"),
@@ -280,21 +290,23 @@ bool TXMLMonitor::ReportResults(int32_t lIndex, const TXMLMonitorSettings &lSett
         const QString lines = QString(report).remove(wrapper);
         QString value = lSettings.OutParams;
         value.replace(QStringLiteral("{%RESULT%}"), lines, Qt::CaseInsensitive);
-        fields.append({lSettings.OutField, value});
+        fields.addText(lSettings.OutField, value);
         log(QStringLiteral("POST ") + url + QStringLiteral(" [") + lSettings.OutField + QLatin1Char(':') + value +
             QLatin1Char(']'));
     } else {
-        fields.append({QStringLiteral("cmd"), QStringLiteral("results")});
-        fields.append({QStringLiteral("results"), report.trimmed()});
-        fields.append(pairsOf(lSettings.InParams, true));
+        fields.addText(QStringLiteral("cmd"), QStringLiteral("results"));
+        fields.addText(QStringLiteral("results"), report.trimmed());
+        addPairs(fields, lSettings.InParams, true);
         log(QStringLiteral("POST ") + url + QStringLiteral(" [cmd:results]"));
     }
-    const TPostResult result = post(url, fields, address, lSettings.AuthMethod);
+    lowLog(QStringLiteral("#XMLMONITOR(POST) ") + url + QStringLiteral(" [") + fieldsText(fields) + QLatin1Char(']'));
+    const TZulWebAnswer result = post(url, fields, address, lSettings.AuthMethod);
     if (!result.Ok) {
-        log(QStringLiteral("#XMLMONITOR(ERROR):-3#") + result.Answer);
+        log(QStringLiteral("#XMLMONITOR(ERROR):-3#") + result.Error);
         return false;
     }
-    if (!ReportAccepted(result.Answer))
+    lowLog(QStringLiteral("#XMLMONITOR(RESULT):\r\n") + result.Text());
+    if (!ReportAccepted(result.Text()))
         return false;
     for (const int64_t id : ids)
         db->ExecSQL(QStringLiteral("UPDATE zul_receipts SET psend=1 WHERE id=") + QString::number(id));
@@ -317,73 +329,33 @@ bool TXMLMonitor::ReportAccepted(const QString &lAnswer)
     }
 }
 
-// One multipart form post of UTF-8 text fields sent as 8 bit, with the address's
-// credentials. An HTTP error status is an answer like any other.
-TXMLMonitor::TPostResult TXMLMonitor::post(const QString &lURL, const QList<TXMLMonitorField> &lFields,
-                                           const TXMLMonitorAddress &lAddress, int32_t lAuthMethod)
+// One form post with the address's credentials.
+TZulWebAnswer TXMLMonitor::post(const QString &lURL, TZulWebForm lForm, const TXMLMonitorAddress &lAddress,
+                                int32_t lAuthMethod)
 {
-    if (!fCookies) {
-        fCookies = curl_share_init();
-        curl_share_setopt(static_cast<CURLSH *>(fCookies), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    }
-    TZulCurl curl;
-    CURL *h = curl.handle();
-    curl_easy_setopt(h, CURLOPT_SHARE, fCookies);
-    curl.setText(CURLOPT_PROTOCOLS_STR, QStringLiteral("http,https"));
-    curl.setText(CURLOPT_REDIR_PROTOCOLS_STR, QStringLiteral("http,https"));
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_0) | long(CURL_SSLVERSION_MAX_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kLongestAnswerSeconds);
-    curl.setTimeouts(kConnectMs, kStallMs);
-    curl.setText(CURLOPT_PROXY, QString());
-    curl.setText(CURLOPT_COOKIEFILE, QString());
-    curl.setText(CURLOPT_USERAGENT, QStringLiteral("ZulPrinter"));
-    curl.addHeader("Accept: text/html, */*");
-    curl.addHeader("Expect:");
-
-    QList<TXMLMonitorField> fields = lFields;
+    QList<QByteArray> headers;
     if (lAuthMethod == 0 && !lAddress.Login.isEmpty()) {
-        curl.addHeader("Authorization: Basic " +
+        headers.append("Authorization: Basic " +
                        TZulUtils::Base64Encode(lAddress.Login + QLatin1Char(':') + lAddress.Pass).toUtf8());
     } else if (lAuthMethod == 1) {
         if (!lAddress.Login.trimmed().isEmpty()) {
-            fields.append({QStringLiteral("login"), lAddress.Login.trimmed()});
-            fields.append({QStringLiteral("pass"), lAddress.Pass.trimmed()});
+            lForm.addText(QStringLiteral("login"), lAddress.Login.trimmed());
+            lForm.addText(QStringLiteral("pass"), lAddress.Pass.trimmed());
         } else if (!lAddress.Token.trimmed().isEmpty()) {
-            fields.append({QStringLiteral("token"), lAddress.Token.trimmed()});
+            lForm.addText(QStringLiteral("token"), lAddress.Token.trimmed());
         }
     }
-    curl.setHeaders();
-
-    Mime form(curl_mime_init(h));
-    std::list<QByteArray> texts;  // libcurl copies names and data, but keep them to the end
-    for (const TXMLMonitorField &field : fields) {
-        curl_mimepart *part = curl_mime_addpart(form.get());
-        const QByteArray &name = texts.emplace_back(field.Name.toUtf8());
-        const QByteArray &value = texts.emplace_back(field.Value.toUtf8());
-        curl_mime_name(part, name.constData());
-        curl_mime_data(part, value.constData(), size_t(value.size()));
-        curl_mime_type(part, "text/plain; charset=utf-8");
-        curl_mime_encoder(part, "8bit");
-    }
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, form.get());
-    curl.setText(CURLOPT_URL, lURL.trimmed());
-    QByteArray answer;
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendTo);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenTerminated);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    const bool ok = curl.perform();
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);  // the form goes before the handle
-    if (!ok)
-        return {false, curl.ErrorText()};
-    return {true, QString::fromUtf8(answer)};
+    return fClient.Post(lURL, lForm, headers);
 }
 
 void TXMLMonitor::log(const QString &lLine) const
 {
     if (fHooks.Log)
         fHooks.Log(lLine);
+}
+
+void TXMLMonitor::lowLog(const QString &lLine) const
+{
+    if (fHooks.LowLog)
+        fHooks.LowLog(lLine);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/ZulThread.h"
+#include "framework/ZulWebClient.h"
 #include "service/channels/uZulChannel.h"
 
 #include <QList>
@@ -44,19 +45,12 @@ struct TXMLMonitorSettings
     QString ImportFolder;
 };
 
-// One form field of a post.
-struct TXMLMonitorField
-{
-    QString Name;
-    QString Value;
-};
-
 class TXMLMonitor : public TZulThread, public IZulChannel
 {
 public:
     // The worker "XMLMonitor", disabled, with URLPoll as its loop handler, handing its jobs
     // to lSink, which must outlive it. Of the hooks it uses Database (results are reported
-    // only with one) and Log. Unless lCreateSuspended it starts with the main thread's
+    // only with one), Log and LowLog. Unless lCreateSuspended it starts with the main thread's
     // event loop.
     TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
     ~TXMLMonitor() override;
@@ -95,21 +89,18 @@ public:
     static constexpr qsizetype kMaxAnswerBytes = qsizetype(32) << 20;
 
 private:
-    struct TPostResult
-    {
-        bool Ok = false;
-        QString Answer;  // the answer's body, or the error's text
-    };
-    TPostResult post(const QString &lURL, const QList<TXMLMonitorField> &lFields, const TXMLMonitorAddress &lAddress,
-                     int32_t lAuthMethod);
+    TZulWebAnswer post(const QString &lURL, TZulWebForm lForm, const TXMLMonitorAddress &lAddress,
+                       int32_t lAuthMethod);
     bool localAnswer(const QString &lAddress, QString &lAnswer) const;
     bool queueAnswer(int32_t lIndex, const QString &lAnswer, const QString &lImportFolder);
     void log(const QString &lLine) const;
+    void lowLog(const QString &lLine) const;
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
     mutable std::mutex fSettingsMutex;
     TXMLMonitorSettings fSettings;
-    // The cookies of all requests (a libcurl share; each request has a handle of its own).
-    void *fCookies = nullptr;
+    // The channel's client, one for all requests: cookies kept, TLS 1.0 to 1.2, an HTTP error
+    // status an answer like any other. Own thread only.
+    TZulWebClient fClient;
 };

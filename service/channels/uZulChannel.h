@@ -11,12 +11,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TCONFIG;
 class TObject;
 class TQamDatabase;
 class TZulFiscalPrinter;
 class TZulThread;
+
+// How long the command servers (TCP and HTTP) let a request take to come whole, and a
+// connection stay open without one, in milliseconds.
+constexpr int ZulConnectionTimeoutMs = 60000;
 
 // What a channel asks of the application object besides the job sink. A hook runs on the
 // thread the channel works on (its own, or the main thread for the command servers); an
@@ -38,6 +43,10 @@ struct TZulChannelHooks
     std::function<bool(const QString &lFolder, QString &lAnswer)> FilterFiles;
     // The main log.
     std::function<void(const QString &lLine)> Log;
+    // The low-level log: the exchanges with the other side, as they went.
+    std::function<void(const QString &lLine)> LowLog;
+    // The home window's caption, read on the main thread; none while there is no home window.
+    std::function<std::optional<QString>()> HomeCaption;
     // True while the main thread serves events inside a device's wait (the document pool's
     // print, another command's exchange): a request must not drive a device then.
     std::function<bool()> DeviceWaiting;

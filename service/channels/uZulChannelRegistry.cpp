@@ -4,6 +4,7 @@
 #include "service/channels/uFTPMonitor.h"
 #include "service/channels/uFolderMonitor.h"
 #include "service/channels/uHTTPMonitor.h"
+#include "service/channels/uIntegrationMonitor.h"
 #include "service/channels/uKivomarGateMonitor.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/channels/uXMLMonitor.h"
@@ -48,7 +49,10 @@ const QList<TZulChannelEntry> &ZulChannels()
          }},
         // The shop channel has no command-line switch and keeps its setting under "file".
         {QStringLiteral("AtomStoreMonitor"), QStringLiteral("AtomStoreMonitor"), false, &TCONFIG::fAtomStoreMonitor,
-         QString(), QString(), QStringLiteral("atommonitor"), false, {}},
+         QString(), QString(), QStringLiteral("atommonitor"), false,
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TIntegrationMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, APP ? APP->PATH.DATA : QString());
+         }},
     };
     return kChannels;
 }

@@ -51,7 +51,7 @@ void TZulTcpRequestReader::Append(const QByteArray &lBytes)
 
 std::optional<TZulTcpRequest> TZulTcpRequestReader::Next()
 {
-    while (pending() > 0) {
+    while (!fOverflow && pending() > 0) {
         const auto first = static_cast<uint8_t>(fBuffer.at(fStart));
         if (first == '\r' || first == '\n') {
             ++fStart;
@@ -85,12 +85,18 @@ std::optional<TZulTcpRequest> TZulTcpRequestReader::Next()
 }
 
 // The position of lNeedle after the front request's first lFrom bytes, relative to the
-// front; -1 when it is not there yet. What was searched before is not searched again, so a
-// long line that comes in many pieces costs its length once.
+// front; -1 when it is not there yet, or when the request it ends would pass the bound (which
+// sets the overflow). What was searched before is not searched again, so a long line that
+// comes in many pieces costs its length once.
 qsizetype TZulTcpRequestReader::find(QByteArrayView lNeedle, qsizetype lFrom)
 {
     const qsizetype from = std::max(lFrom, fSearched - lNeedle.size() + 1);
     const qsizetype at = QByteArrayView(fBuffer).indexOf(lNeedle, fStart + from);
+    const qsizetype end = at < 0 ? pending() : at - fStart + lNeedle.size();
+    if (end > fMaxRequest) {
+        fOverflow = true;
+        return -1;
+    }
     if (at < 0) {
         fSearched = pending();
         return -1;

@@ -51,9 +51,10 @@ public:
     // Telnet: IAC with its command and option bytes (a sub-negotiation skipped by its
     // count), or a bare command byte F0 to F9. Any other byte is rejected alone.
     std::optional<TZulTcpRequest> Next();
-    // Whether the incomplete request at the front has outgrown the bound; it never completes
-    // then, and the connection is to be cut off.
-    bool Overflow() const { return pending() > fMaxRequest; }
+    // Whether the request at the front has outgrown the bound, however its bytes came: whole
+    // in one piece or still incomplete. Next gives nothing from then on, and the connection is
+    // to be cut off.
+    bool Overflow() const { return fOverflow; }
     // The bytes held.
     qsizetype Buffered() const { return pending(); }
 
@@ -70,4 +71,5 @@ private:
     QByteArray fBuffer;
     qsizetype fStart = 0;     // the first byte not consumed
     qsizetype fSearched = 0;  // bytes of the front request already searched for its end
+    bool fOverflow = false;
 };

@@ -32,6 +32,9 @@ public:
     void ErrorText(const QString &lText) { Answers.append(QStringLiteral("+ERR#") + lText); }
     // "+ERR#" and the translated "Nie podano prawidłowych parametrów!".
     void ParameterError();
+    // "+ERR#" and the translated "Brak połączenia z bazą danych!", with the reason the host
+    // gives for running without its database when it gives one.
+    void NoDatabase();
 
     // Lets other commands past the wait for this one: the pools it starts run command lines
     // of their own through the interpreter. Only the first call lets the turn go, so a

@@ -64,6 +64,9 @@ public:
 
     // The service's job database; null when the service runs without one.
     virtual TQamDatabase *Database() = 0;
+    // Why the service runs without its job database (a damaged file, a server out of
+    // reach); empty when it has one or knows no reason.
+    virtual QString DatabaseProblem() const = 0;
     // The full name of the settings file.
     virtual QString SettingsFile() const = 0;
     // The data folder, with a trailing separator.

@@ -45,6 +45,13 @@ void TZulCommandCall::ParameterError()
     ErrorText(ZulTTL(QStringLiteral("Nie podano prawidłowych parametrów!")));
 }
 
+void TZulCommandCall::NoDatabase()
+{
+    const QString problem = Host.DatabaseProblem();
+    ErrorText(ZulTTL(QStringLiteral("Brak połączenia z bazą danych!")) +
+              (problem.isEmpty() ? QString() : QLatin1Char(' ') + problem));
+}
+
 TZulCommandInterpreter::TZulCommandInterpreter(IZulCommandHost &lHost) : fHost(lHost)
 {
     for (const auto family : kFamilies) {

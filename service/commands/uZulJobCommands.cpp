@@ -1,5 +1,5 @@
 // The job tables' commands and the card-transaction log: records of the service database's
-// rows, by id or the newest hundred. Without a database nothing is found.
+// rows, by id or the newest hundred. Without a database each says so, and why.
 #include "service/commands/uZulCommandCall.h"
 #include "service/commands/uZulCommandRecords.h"
 
@@ -33,6 +33,15 @@ QString records(TZulCommandCall &lCall, const QString &lSql)
     return rows ? ZulRowRecords(*rows) : QString();
 }
 
+// False, with the answer that says so, when the service runs without its database.
+bool hasDatabase(TZulCommandCall &lCall)
+{
+    if (lCall.Host.Database())
+        return true;
+    lCall.NoDatabase();
+    return false;
+}
+
 // Sent as it stands: the English text is not translated.
 void answerNotFound(TZulCommandCall &lCall)
 {
@@ -42,6 +51,8 @@ void answerNotFound(TZulCommandCall &lCall)
 // A job: its status and error, then the ids of the documents it was split into.
 bool cmdFile(TZulCommandCall &lCall)
 {
+    if (!hasDatabase(lCall))
+        return false;
     if (lCall.Line.ArgumentText.isEmpty()) {
         lCall.Ok(records(lCall, QStringLiteral("SELECT id,pstatus,perrorcode FROM zul_data ORDER BY id DESC LIMIT 100")));
         return false;
@@ -61,6 +72,8 @@ bool cmdFile(TZulCommandCall &lCall)
 
 bool cmdDocument(TZulCommandCall &lCall)
 {
+    if (!hasDatabase(lCall))
+        return false;
     if (lCall.Line.ArgumentText.isEmpty()) {
         lCall.Ok(records(lCall, QStringLiteral("SELECT id,pstatus,perrorcode,pdate,ptype,idtrans FROM zul_receipts "
                                                "ORDER BY id DESC LIMIT 100")));
@@ -89,6 +102,8 @@ void answerCardTransaction(TZulCommandCall &lCall, const QString &lSql)
 
 bool cmdCardTransactions(TZulCommandCall &lCall)
 {
+    if (!hasDatabase(lCall))
+        return false;
     const QString select = QStringLiteral("SELECT ") + kCardColumns + QStringLiteral(" FROM zul_trans");
     if (lCall.Line.ArgumentText.isEmpty())
         lCall.Ok(records(lCall, select + QStringLiteral(" ORDER BY id DESC LIMIT 100")));
@@ -99,6 +114,8 @@ bool cmdCardTransactions(TZulCommandCall &lCall)
 
 bool cmdLastCardTransaction(TZulCommandCall &lCall)
 {
+    if (!hasDatabase(lCall))
+        return false;
     answerCardTransaction(lCall, QStringLiteral("SELECT ") + kCardColumns +
                                      QStringLiteral(" FROM zul_trans ORDER BY id DESC"));
     return false;

@@ -10,17 +10,11 @@
 
 namespace {
 
-const QString kNoDatabaseText = QStringLiteral("Brak połączenia z bazą danych!");
 const QString kNotRunText = QStringLiteral("Nie wykonano polecenia SQL!");
 
 bool startsWith(const QString &lStatement, const char *lPrefix)
 {
     return lStatement.startsWith(QLatin1StringView(lPrefix), Qt::CaseInsensitive);
-}
-
-void answerNoDatabase(TZulCommandCall &lCall)
-{
-    lCall.ErrorText(ZulTTL(kNoDatabaseText));
 }
 
 // Every table name followed by ";".
@@ -29,13 +23,17 @@ void answerTables(TZulCommandCall &lCall, TQamDatabase *lDb)
     if (lDb)
         lCall.Ok(lDb->TablesAsString());
     else
-        answerNoDatabase(lCall);
+        lCall.NoDatabase();
 }
 
-// Every row as a record; without a database the query finds no rows.
+// Every row as a record.
 void answerQuery(TZulCommandCall &lCall, TQamDatabase *lDb, const QString &lStatement)
 {
-    const std::unique_ptr<TQamTable> rows = lDb ? lDb->GetRows(lStatement) : nullptr;
+    if (!lDb) {
+        lCall.NoDatabase();
+        return;
+    }
+    const std::unique_ptr<TQamTable> rows = lDb->GetRows(lStatement);
     lCall.Ok(rows ? ZulRowRecords(*rows) : QString());
 }
 
@@ -45,7 +43,7 @@ void answerQuery(TZulCommandCall &lCall, TQamDatabase *lDb, const QString &lStat
 void answerStatement(TZulCommandCall &lCall, TQamDatabase *lDb, const QString &lStatement)
 {
     if (!lDb)
-        answerNoDatabase(lCall);
+        lCall.NoDatabase();
     else if (lDb->ExecSQL(lStatement) < 0)
         lCall.ErrorText(ZulTTL(kNotRunText));
     else

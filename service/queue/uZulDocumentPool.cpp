@@ -91,12 +91,12 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
     if (lMust)
         fContext.setDisablePool(false);
     TQamDatabase *db = fContext.Database();
-    if (fContext.DisablePool() || !db)
+    if (!db)
         return false;
     int32_t printed = 0;
     {
         const TZulSingleRun run(fLockRunPool);
-        if (!run.Held())
+        if (!run.Held() || !storeKept() || fContext.DisablePool())
             return false;
         // Scan rows belong to their scanner: the pool never takes one, not even by its id.
         QString sql = QStringLiteral("SELECT id, pstatus, pdata, pprinter FROM zul_receipts WHERE (ptype IS NULL OR "
@@ -108,7 +108,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
                              .arg(ZulDocumentStatus::Retry);
         const auto rows = db->GetAll(sql);
         if (rows && !rows->GetEOF()) {
-            for (; !rows->GetEOF(); rows->Next())
+            for (; !rows->GetEOF() && fUnstored.empty(); rows->Next())
                 printed += runRow(rows->GetFieldValueL(QStringLiteral("id")),
                                   rows->GetFieldValueL(QStringLiteral("pstatus")), documentText(*rows),
                                   rows->GetFieldValueS(QStringLiteral("pprinter")));
@@ -167,10 +167,44 @@ int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lD
 // pool never takes again (the device may have printed part of it).
 void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
 {
-    TZulPrinterTables::WriteOutcome(*fContext.Database(), TZulJobTable::Documents, lID,
-                                    {ZulDocumentStatus::Failed, ZulJobError::Processing,
-                                     ZulJobError::ProcessingText + lReason},
-                                    ZulDocumentStatus::Taken);
+    store(lID, [lID, lReason](TQamDatabase &lDb) {
+        TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, lID,
+                                        {ZulDocumentStatus::Failed, ZulJobError::Processing,
+                                         ZulJobError::ProcessingText + lReason},
+                                        ZulDocumentStatus::Taken);
+    });
+}
+
+void TZulDocumentPool::store(int32_t lID, std::function<void(TQamDatabase &)> lWrite)
+{
+    try {
+        lWrite(*fContext.Database());
+        return;
+    } catch (const std::exception &e) {
+        fContext.LogPrinter(QStringLiteral(" *** Nie zapisano wyniku dokumentu %1 (%2): zapis zostanie ponowiony")
+                                .arg(lID)
+                                .arg(ZulErrorText(e)));
+    }
+    fUnstored.push_back({lID, std::move(lWrite)});
+}
+
+// Writes the kept outcomes in order; false while the database still refuses one.
+bool TZulDocumentPool::storeKept()
+{
+    if (fUnstored.empty())
+        return true;
+    TQamDatabase &db = *fContext.Database();
+    while (!fUnstored.empty()) {
+        try {
+            fUnstored.front().Write(db);
+        } catch (const std::exception &) {
+            return false;
+        }
+        fContext.LogPrinter(QStringLiteral(" *** Zapisano wynik dokumentu %1").arg(fUnstored.front().ID));
+        fUnstored.erase(fUnstored.begin());
+    }
+    db.SyncToDisk();
+    return true;
 }
 
 int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
@@ -435,8 +469,9 @@ QString TZulDocumentPool::runCommands(TZulCommandSession &lSession, const TZulRe
 
 void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
 {
-    TZulPrinterTables::WriteOutcome(*fContext.Database(), TZulJobTable::Documents, lID,
-                                    {lOutcome.Status, lOutcome.Code, lOutcome.Text});
+    store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text}](TQamDatabase &lDb) {
+        TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, lID, outcome);
+    });
     if (!lOutcome.LogLine.isEmpty())
         fContext.LogPrinter(lOutcome.LogLine);
     if (lOutcome.PausePool)
@@ -446,12 +481,22 @@ void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
 void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
                                     const QString &lCmdRes)
 {
-    TQamDatabase &db = *fContext.Database();
-    const auto row = db.InsertUpdateRow(QStringLiteral("zul_receipts"));
-    if (fContext.LastDataTCPType() > 0)
-        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), fContext.LastDataTCPType());
-    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
-    row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
+    const int32_t type = fContext.LastDataTCPType();
+    const QString now = ZulNowText();
+    store(lID, [lID, type, now, printer = lReceipt.Printer, lNumbers, lCmdRes](TQamDatabase &lDb) {
+        writePrintedRow(lDb, lID, type, now, printer, lNumbers, lCmdRes);
+    });
+}
+
+void TZulDocumentPool::writePrintedRow(TQamDatabase &lDb, int32_t lID, int32_t lType, const QString &lNow,
+                                       const QString &lPrinter, const TDocumentNumbers &lNumbers,
+                                       const QString &lCmdRes)
+{
+    const auto row = lDb.InsertUpdateRow(QStringLiteral("zul_receipts"));
+    if (lType > 0)
+        row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), lType);
+    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), lNow);
+    row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), lNow);
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Done);
     row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), lNumbers.NoDoc);
     row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(lNumbers.IdnDay));
@@ -460,7 +505,7 @@ void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, co
     row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), 0);
     row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), QString());
     row->AddS(QStringLiteral("pcmdres"), QStringLiteral("text"), lCmdRes);
-    row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), lReceipt.Printer);
+    row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), lPrinter);
     if (row->Execute(lID) != lID)
         throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(lID));
 }

@@ -10,14 +10,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class IXMLNode;
 class IZulQueueContext;
 class TZulCommandSession;
 class TZulFiscalPrinter;
 class TZulGPrinter;
+class TQamDatabase;
 struct TZulReceipt;
 
 class TZulDocumentPool
@@ -35,6 +38,9 @@ public:
     // it neither waits for ever nor prints again. lMust resumes a paused pool first. False
     // when the pool is paused, there is no database, or another run is in progress (it does
     // not wait). A run that printed something asks the channels for a poll (RunLoop).
+    // An outcome the database could not take (a full disk) is kept, logged, and written
+    // again at the start of every run, which takes no row until it is stored: a document that
+    // printed never stays Taken, to be marked interrupted at the next start.
     bool RunPool(int32_t lID, bool lMust);
 
     // Carries out every `receipt` of the stored document lRoot for row lID, stopping at the
@@ -46,6 +52,12 @@ public:
 private:
     struct TOutcome;
     class TDocumentRun;
+    // An outcome not yet stored, and how to write it.
+    struct TUnstored
+    {
+        int32_t ID;
+        std::function<void(TQamDatabase &)> Write;
+    };
     // The numbers the printer gives a printed document; these values without items.
     struct TDocumentNumbers
     {
@@ -68,9 +80,14 @@ private:
     void writeOutcome(int32_t lID, const TOutcome &lOutcome);
     void writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
                       const QString &lCmdRes);
+    static void writePrintedRow(TQamDatabase &lDb, int32_t lID, int32_t lType, const QString &lNow,
+                                const QString &lPrinter, const TDocumentNumbers &lNumbers, const QString &lCmdRes);
     void failTakenRow(int32_t lID, const QString &lReason);
+    void store(int32_t lID, std::function<void(TQamDatabase &)> lWrite);
+    bool storeKept();
     QString runCommands(TZulCommandSession &lSession, const TZulReceipt &lReceipt);
 
     IZulQueueContext &fContext;
     std::atomic<bool> fLockRunPool{false};
+    std::vector<TUnstored> fUnstored;  // in the order they were to be written
 };

@@ -113,7 +113,11 @@ protected:
     std::unique_ptr<TZulFiscalEmulator> makeHost()
     {
         TZulEmulatorHooks hooks;
-        hooks.LogEmulator = [this](const QString &S) { fEmulatorLog.Append(S); };
+        hooks.LogEmulator = [this](const QStringList &lLines) {
+            for (const QString &line : lLines)
+                fEmulatorLog.Append(line);
+            fEmulatorPieces.Append(lLines.join(QLatin1Char('\n')));
+        };
         hooks.MainLog = [this](const QString &S) { fMainLog.Append(S); };
         auto host = std::make_unique<TZulFiscalEmulator>(nullptr, std::move(hooks));
         host->setClock([] { return QDateTime(QDate(2024, 5, 17), QTime(9, 5, 7)); });
@@ -140,9 +144,21 @@ protected:
         return paper;
     }
 
+    // The pieces in which the paper roll reached the log, each a printout's lines joined by
+    // line feeds.
+    QStringList rollPieces() const
+    {
+        QStringList pieces;
+        for (const QString &piece : fEmulatorPieces.Lines())
+            if (piece == u"EMU:" || piece.startsWith(u"EMU:|") || piece.startsWith(u"EMU:\n"))
+                pieces.append(piece);
+        return pieces;
+    }
+
     TZulFiscalEmulatorBase &emulator() const { return *fHost->Emulator(); }
 
     CapturedLines fEmulatorLog;
+    CapturedLines fEmulatorPieces; // each piece the log took, its lines joined by line feeds
     CapturedLines fMainLog;
     std::unique_ptr<TZulFiscalEmulator> fHost;
 };

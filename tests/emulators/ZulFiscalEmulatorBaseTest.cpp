@@ -54,6 +54,7 @@ TEST_F(EmulatorTest, PrintsLinesBetweenBarsSplitAtLineFeeds)
     for (const Case &c : cases) {
         fEmulatorLog.Clear();
         emulator().printLine(QString::fromUtf8(c.text));
+        emulator().CommandDone();
         EXPECT_EQ(fEmulatorLog.Lines(), c.expected) << c.text;
     }
 }
@@ -66,6 +67,7 @@ TEST_F(EmulatorTest, LaysOutColumnsCentredTextAndSeparators)
     emulator().printSeparator();
     emulator().printLeftRight(QStringLiteral("RESZTA"), QStringLiteral("1,00 PLN"));
     emulator().printCentered(QStringLiteral("ab\ncd"));
+    emulator().CommandDone();
 
     EXPECT_EQ(fEmulatorLog.Lines(), (QStringList{
                                         "EMU:|         #000  KIEROWNIK           09:05|",
@@ -106,6 +108,7 @@ TEST_F(EmulatorTest, FillsTemplateFieldsInOrderWithTheirAlignment)
     EXPECT_TRUE(fEmulatorLog.Lines().isEmpty()) << "filled without printing";
 
     emulator().printTemplatePair(QStringLiteral("7\nJAN"), QStringLiteral("Kasa: ###"), QStringLiteral("Kasjer: #######"));
+    emulator().CommandDone();
     EXPECT_EQ(fEmulatorLog.Lines(), QStringList{"EMU:|Kasa:   7                Kasjer:     JAN|"});
 }
 

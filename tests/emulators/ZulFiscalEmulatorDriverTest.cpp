@@ -78,45 +78,13 @@ TEST_F(EmulatorTest, ThePosnetDriverPrintsAReceiptOnTheEmulator)
     fHost.reset();
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    // One header and one receipt printed; the rest as the emulator started.
+    // One header and one receipt printed: only what changed is written.
     EXPECT_EQ(file.readAll(), QByteArray(
                   "[Settings]\r\n"
                   "Emulator=1\r\n"
                   "[EmulatorPosnet]\r\n"
-                  "TOTF_G=0\r\n"
-                  "TOTF_F=0\r\n"
-                  "TOTF_E=0\r\n"
-                  "TOTF_D=0\r\n"
-                  "TOTF_C=0\r\n"
-                  "TOTF_B=0\r\n"
-                  "TOTF_A=0\r\n"
-                  "TOT_G=0\r\n"
-                  "TOT_F=0\r\n"
-                  "TOT_E=0\r\n"
-                  "TOT_D=0\r\n"
-                  "TOT_C=0\r\n"
-                  "TOT_B=0\r\n"
-                  "TOT_A=0\r\n"
-                  "LICZNIK_FAKTUR=0\r\n"
-                  "LICZNIK_RAPORTOW_DOBOWYCH=0\r\n"
-                  "LICZNIK_PARAGONOW=0\r\n"
-                  "NUMER_OSTATNIO_WYDRUKOWANEJ_FAKTURY=0\r\n"
                   "NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU=1\r\n"
-                  "NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA=1\r\n"
-                  "VERSION=1.0\r\n"
-                  "NAME=zulPosnetEmulator\r\n"
-                  "FOOTER=\r\n"
-                  "HEADER=My Company Sp. z o.o.\r\n"
-                  "STAN_KASY=0\r\n"
-                  "NUMER_KASY=0\r\n"
-                  "KASJER=KIEROWNIK\r\n"
-                  "PTU_G=100\r\n"
-                  "PTU_F=101\r\n"
-                  "PTU_E=101\r\n"
-                  "PTU_D=101\r\n"
-                  "PTU_C=101\r\n"
-                  "PTU_B=8\r\n"
-                  "PTU_A=23\r\n"));
+                  "NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA=1\r\n"));
 }
 
 TEST_F(EmulatorTest, TheNovitusXMLDriverPrintsAReceiptOnTheEmulator)
@@ -160,45 +128,41 @@ TEST_F(EmulatorTest, TheNovitusXMLDriverPrintsAReceiptOnTheEmulator)
                       }));
 
     fHost.reset();
-    // One header and one receipt printed; the rest as the emulator started.
+    // One header and one receipt printed: only what changed is written.
     EXPECT_EQ(contentsOf(config), QByteArray(
                   "[Settings]\r\n"
                   "Emulator=1\r\n"
                   "[EmulatorNovitusXML]\r\n"
-                  "TOTF_G=0\r\n"
-                  "TOTF_F=0\r\n"
-                  "TOTF_E=0\r\n"
-                  "TOTF_D=0\r\n"
-                  "TOTF_C=0\r\n"
-                  "TOTF_B=0\r\n"
-                  "TOTF_A=0\r\n"
-                  "TOT_G=0\r\n"
-                  "TOT_F=0\r\n"
-                  "TOT_E=0\r\n"
-                  "TOT_D=0\r\n"
-                  "TOT_C=0\r\n"
-                  "TOT_B=0\r\n"
-                  "TOT_A=0\r\n"
-                  "LICZNIK_FAKTUR=0\r\n"
-                  "LICZNIK_RAPORTOW_DOBOWYCH=0\r\n"
-                  "LICZNIK_PARAGONOW=0\r\n"
-                  "NUMER_OSTATNIO_WYDRUKOWANEJ_FAKTURY=0\r\n"
                   "NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU=1\r\n"
-                  "NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA=1\r\n"
-                  "VERSION=1.0\r\n"
-                  "NAME=zulNovitusXMLEmulator\r\n"
-                  "FOOTER=\r\n"
-                  "HEADER=My Company Sp. z o.o.\r\n"
-                  "STAN_KASY=0\r\n"
-                  "NUMER_KASY=0\r\n"
-                  "KASJER=KIEROWNIK\r\n"
-                  "PTU_G=100\r\n"
-                  "PTU_F=101\r\n"
-                  "PTU_E=101\r\n"
-                  "PTU_D=101\r\n"
-                  "PTU_C=101\r\n"
-                  "PTU_B=8\r\n"
-                  "PTU_A=23\r\n"));
+                  "NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA=1\r\n"));
+}
+
+// A fractional quantity and a line discount count in the total the driver closes with; a close
+// that does not add up fails with the error the emulator printed.
+TEST_F(EmulatorTest, TheNovitusXMLDriverClosesWithQuantitiesAndDiscountsOrLearnsWhyNot)
+{
+    fHost->setProtocol(QStringLiteral("NovitusXML"));
+    const uint16_t port = listen();
+
+    TZulFiscalPrinter front;
+    ASSERT_TRUE(front.Connect("novitus (xml)", QString(), "127.0.0.1", port, QString(), false, false, false))
+        << front.LastErrorStr().toStdString();
+    ASSERT_TRUE(front.TransactionStart(QString(), QString())) << front.LastErrorStr().toStdString();
+    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Woda"), 1.5, 4.00, 6.00, "A", 1, QString(), QString(), 1,
+                                      QStringLiteral("Promocja"), 10, 0, QString()))
+        << front.LastErrorStr().toStdString();
+    EXPECT_TRUE(front.TransactionEnd(5.40, 10, 0, 0, QString(), true, QString(), 0, 0))
+        << front.LastErrorStr().toStdString();
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|Woda                  1,5szt. x4,00 6,00|")));
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            5,40|")));
+
+    ASSERT_TRUE(front.TransactionStart(QString(), QString())) << front.LastErrorStr().toStdString();
+    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Chleb"), 2, 3.50, 7.00, "A", 1, QString(), QString(), 0,
+                                      QString(), 0, 0, QString()))
+        << front.LastErrorStr().toStdString();
+    EXPECT_FALSE(front.TransactionEnd(7.01, 10, 0, 0, QString(), true, QString(), 0, 0));
+    EXPECT_TRUE(front.LastErrorStr().contains(QStringLiteral("2005"))) << front.LastErrorStr().toStdString();
+    static_cast<void>(front.Disconnect());
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 #include "emulators/ZulFiscalEmulatorNovitusXML.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -16,6 +20,10 @@ using zultest::EmulatorTest;
 const QByteArray kErrorQuery = "<pakiet><blad akcja=\"odczytaj\"/></pakiet>";
 const QByteArray kNoError = "<pakiet><blad akcja=\"odczytaj\" wartosc=\"0\" />\r\n</pakiet>";
 const QByteArray kRefused = "<pakiet><blad akcja=\"odczytaj\" wartosc=\"1046\" />\r\n</pakiet>";
+const QByteArray kWrongTotal = "<pakiet><blad akcja=\"odczytaj\" wartosc=\"2005\" />\r\n</pakiet>";
+const QByteArray kVersion = "<pakiet><informacja akcja=\"wersja\"/></pakiet>";
+const QByteArray kVersionAnswer =
+    "<pakiet><informacja akcja=\"wersja\" wersja=\"zulNovitusXMLEmulator v1.0\" data=\"\"/>\r\n</pakiet>";
 
 // The receipt's header: the first printout of a fresh emulator.
 const QStringList kReceiptHeader = {
@@ -116,15 +124,119 @@ TEST_F(NovitusXMLEmulator, AnswersQueriesInOnePacketInTheOrderAsked)
     EXPECT_EQ(roll(), QStringList()) << "none of them prints";
 }
 
-TEST_F(NovitusXMLEmulator, ARefusedRequestLeavesItsErrorForGood)
+// The error query answers the error of the last request refused since the previous query, and 0
+// when every request since then was good.
+TEST_F(NovitusXMLEmulator, TheErrorQueryAnswersTheLastRefusalSinceThePreviousQuery)
 {
     EXPECT_EQ(exchange(kErrorQuery), kNoError);
     // Bytes that are no packet are not answered; the next packet is.
     fClient->Send(" " + kErrorQuery);
     EXPECT_EQ(exchange(kErrorQuery), kRefused);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(exchange("<pakiet><dle_pl/></pakiet>" + kErrorQuery, 2).right(kRefused.size()), kRefused);
-    EXPECT_EQ(novitus().LastError(), TZulFiscalEmulatorNovitusXML::kRefused);
+    EXPECT_EQ(exchange(kErrorQuery), kNoError) << "the query took it";
+
+    // A malformed request, then good ones: the refusal is still the last one since the query.
+    fClient->Send("<pakiet><dle_pl></pakiet>");
+    fClient->Send("<pakiet><paragon akcja=\"poczatek\"/><pozycja nazwa=\"Chleb\" stawka=\"A\" cena=\"2\"/></pakiet>");
+    EXPECT_EQ(exchange(kErrorQuery), kRefused);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(exchange("<pakiet><dle_pl/></pakiet>" + kErrorQuery, 2).right(kNoError.size()), kNoError);
+    EXPECT_EQ(unanswered("<pakiet><paragon akcja=\"zamknij\" kwota=\"2.00\"/></pakiet>"), kNoError);
+
+    // A refusal after a query in the same packet waits for the next query.
+    EXPECT_EQ(exchange("<pakiet><blad akcja=\"odczytaj\"/><pozycja nazwa=\"X\" cena=\"1\" ilosc=\"abc\"/>"
+                       "<dle_pl/></pakiet>"),
+              kNoError);
+    EXPECT_EQ(exchange(kErrorQuery), kRefused);
+    EXPECT_EQ(novitus().LastError(), 0);
+}
+
+// A close that does not add up is refused with the error its printout shows.
+TEST_F(NovitusXMLEmulator, AFailedCloseIsTheErrorTheQueryAnswers)
+{
+    EXPECT_EQ(exchange("<pakiet><paragon akcja=\"poczatek\"/>"
+                       "<pozycja nazwa=\"Chleb\" ilosc=\"2\" stawka=\"A\" cena=\"3.50\"/>"
+                       "<paragon akcja=\"zamknij\" kwota=\"7.01\"/><blad akcja=\"odczytaj\"/></pakiet>" +
+                       kErrorQuery),
+              kWrongTotal);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|B\u0142\u0105d                                2005|")));
+    EXPECT_EQ(novitus().State().TRYB_TRANSAKCJI, TZulEmulatorState::kReceipt);
+    EXPECT_EQ(exchange(kErrorQuery), kNoError);
+}
+
+// Every value of an answer is escaped, and the answer is in the packet's code page.
+TEST_F(NovitusXMLEmulator, EscapesTheValuesOfItsAnswers)
+{
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("config.ini"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[EmulatorNovitusXML]\r\nHEADER=Kowalski & Syn <\"\xc5\x81\xc3\xb3\x64\xc5\xba\">\r\nNAME=A&B\r\n");
+    file.close();
+    fHost->setConfigFile(config);
+
+    EXPECT_EQ(exchange("<pakiet><naglowek akcja=\"odczytaj\"/></pakiet>"),
+              "<pakiet><naglowek>\r\n <linia>Kowalski &amp; Syn &lt;&quot;\xa3\xf3\x64\x9f&quot;&gt;</linia>\r\n"
+              "</naglowek>\r\n</pakiet>");
+    EXPECT_EQ(exchange(kVersion),
+              "<pakiet><informacja akcja=\"wersja\" wersja=\"A&amp;B v1.0\" data=\"\"/>\r\n</pakiet>");
+}
+
+// A packet cut short is given up after the silence the host allows; the next packet is read on
+// its own, and the one given up is no refused request.
+TEST_F(NovitusXMLEmulator, GivesUpAPacketCutShort)
+{
+    fHost->setUnfinishedLimit(std::chrono::milliseconds(200));
+    fClient->Send("<pakiet><dle_pl/>");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(exchange(kVersion), kVersionAnswer);
+    EXPECT_EQ(exchange(kErrorQuery), kNoError);
+}
+
+// Quantities to five decimals, and discounts and surcharges of lines and of the receipt, count in
+// the sums and print on the roll.
+TEST_F(NovitusXMLEmulator, CountsFractionalQuantitiesAndDiscounts)
+{
+    EXPECT_EQ(unanswered("<pakiet><paragon akcja=\"poczatek\"/>"
+                         "<pozycja nazwa=\"Woda\" stawka=\"A\" cena=\"4.00\" ilosc=\"1.5\"/>"
+                         "<pozycja nazwa=\"Ser\" stawka=\"B\" cena=\"10.00\">"
+                         "<rabat wartosc=\"10.00%\" nazwa=\"Promocja\" akcja=\"rabat\"></rabat></pozycja>"
+                         "<pozycja nazwa=\"Kawa\" stawka=\"A\" cena=\"20.00\">"
+                         "<rabat wartosc=\"2.50\" nazwa=\"\" akcja=\"narzut\"></rabat></pozycja>"
+                         "<rabat wartosc=\"3.50\" nazwa=\"Karta\" akcja=\"rabat\"></rabat>"
+                         "<paragon akcja=\"zamknij\" kwota=\"34.00\"/></pakiet>"),
+              kNoError);
+    EXPECT_EQ(roll(), (kReceiptHeader + QStringList{
+                                           "EMU:|Woda                  1,5szt. x4,00 6,00|",
+                                           "EMU:|Ser                   1szt. x10,00 10,00|",
+                                           "EMU:|  Rabat Promocja 10,00 %           -1,00|",
+                                           "EMU:|                                    9,00|",
+                                           "EMU:|Kawa                  1szt. x20,00 20,00|",
+                                           "EMU:|  Narzut                           +2,50|",
+                                           "EMU:|                                   22,50|",
+                                           "EMU:|----------------------------------------|",
+                                           "EMU:|Pdsuma:                            37,50|",
+                                           "EMU:|  Rabat Karta                      -3,50|",
+                                           "EMU:|                                   34,00|",
+                                           "EMU:|----------------------------------------|",
+                                           "EMU:|SPRZEDAŻ OPODATK. A                25,84|",
+                                           "EMU:|PTU A 23,00 %                       4,83|",
+                                           "EMU:|SPRZEDAŻ OPODATK. B                 8,16|",
+                                           "EMU:|PTU B 8,00 %                        0,60|",
+                                           "EMU:|SUMA PTU                            5,43|",
+                                           "EMU:|SUMA PLN                           34,00|",
+                                       } + kFooter));
+
+    // A quantity that is no number, or a discount above the line, refuses the request there.
+    const QByteArray refused[] = {
+        "<pakiet><paragon akcja=\"poczatek\"/><pozycja nazwa=\"A\" stawka=\"A\" cena=\"1\" ilosc=\"dwa\"/></pakiet>",
+        "<pakiet><paragon akcja=\"poczatek\"/><pozycja nazwa=\"A\" stawka=\"A\" cena=\"1\">"
+        "<rabat wartosc=\"1.01\" akcja=\"rabat\"></rabat></pozycja></pakiet>",
+    };
+    for (const QByteArray &request : refused) {
+        SCOPED_TRACE(request.toStdString());
+        EXPECT_EQ(unanswered(request), kRefused);
+        EXPECT_EQ(novitus().State().PAR, TZulRates{});
+    }
 }
 
 TEST_F(NovitusXMLEmulator, RefusesPacketsThatAreNoXml)
@@ -154,8 +266,7 @@ TEST_F(NovitusXMLEmulator, SurvivesInputNoPrinterWouldSend)
     for (int i = 0; i < 20000; ++i)
         noise.append(char(random() & 0xFF));
     fClient->Send(noise + "</pakiet>");
-    EXPECT_EQ(exchange("<pakiet><informacja akcja=\"wersja\"/></pakiet>"),
-              "<pakiet><informacja akcja=\"wersja\" wersja=\"zulNovitusXMLEmulator v1.0\" data=\"\"/>\r\n</pakiet>");
+    EXPECT_EQ(exchange(kVersion), kVersionAnswer);
 
     // A client gone in the middle of a packet leaves nothing behind for the others.
     EmulatorClient gone(fHost->ListeningPort());
@@ -180,7 +291,7 @@ TEST_F(NovitusXMLEmulator, PrintsAReceiptAndCountsIt)
                                            "EMU:|Chleb                   2szt. x3,50 7,00|",
                                            "EMU:|Bardzo długa nazwa towaru do chleba     |",
                                            "EMU:|                        1szt. x1,50 1,50|",
-                                           "EMU:|Woda                       1l x2,00 2,00|",
+                                           "EMU:|Woda                     1,5l x2,00 3,00|",
                                            "EMU:|----------------------------------------|",
                                            "EMU:|SPRZEDAŻ OPODATK. A                 7,00|",
                                            "EMU:|PTU A 23,00 %                       1,31|",
@@ -204,6 +315,7 @@ TEST_F(NovitusXMLEmulator, AWrongSumKeepsTheReceiptOpenAndStopsTheRequest)
               transactionAnswer("paragon"));
     EXPECT_EQ(novitus().State().TRYB_TRANSAKCJI, TZulEmulatorState::kReceipt);
     EXPECT_EQ(novitus().State().PAR[0], 7.0);
+    EXPECT_EQ(exchange(kErrorQuery), kWrongTotal);
     EXPECT_EQ(unanswered("<pakiet><paragon akcja=\"zamknij\"/></pakiet>"), kNoError);
     EXPECT_EQ(unanswered("<pakiet><paragon akcja=\"anuluj\"/></pakiet>"), kNoError) << "no receipt open: no printout";
 
@@ -224,6 +336,23 @@ TEST_F(NovitusXMLEmulator, AWrongSumKeepsTheReceiptOpenAndStopsTheRequest)
                           } +
                           kFooter));
     EXPECT_EQ(novitus().State().NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU, 1);
+}
+
+// A document's lines wait for its end, but never more of them than the bound: a long receipt is
+// written in pieces of that many lines while it is open.
+TEST_F(NovitusXMLEmulator, WritesALongOpenReceiptInPiecesOfTheBound)
+{
+    QByteArray request = "<pakiet><paragon akcja=\"poczatek\"/>";
+    for (int i = 0; i < 1200; ++i)
+        request += "<pozycja nazwa=\"Chleb\" stawka=\"A\" cena=\"1\"/>";
+    EXPECT_EQ(unanswered(request + "</pakiet>"), kNoError);
+    ASSERT_EQ(rollPieces().size(), 1);
+    EXPECT_EQ(roll().size(), TZulFiscalEmulatorBase::kMaxPendingLines);
+    EXPECT_EQ(roll().mid(0, kReceiptHeader.size()), kReceiptHeader);
+
+    EXPECT_EQ(unanswered("<pakiet><paragon akcja=\"anuluj\"/></pakiet>"), kNoError);
+    ASSERT_EQ(rollPieces().size(), 2);
+    EXPECT_EQ(roll().size(), kReceiptHeader.size() + 1200 + 1 + kFooter.size() + 1);
 }
 
 TEST_F(NovitusXMLEmulator, CancelsAnOpenReceipt)

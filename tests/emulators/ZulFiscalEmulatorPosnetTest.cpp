@@ -141,6 +141,46 @@ TEST_F(PosnetEmulator, PrintsAReceiptPaidInCash)
                                        }));
 }
 
+// A payment's name is the client's text: what a printout template takes as its fields prints as
+// it is, and the amount stays in its column.
+TEST_F(PosnetEmulator, PrintsAPaymentNameAsWritten)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer("\x02trline\tnaWoda\tvt0\tpr700\t#CD82\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trpayment\tty2\twa700\tna<#>##########X\tre0\t#351D\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer("\x02trend\tto700\tre0\t#DC22\x03", kTrEnd);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|Karta <#>##########X            7,00 PLN|")))
+        << roll().join(QLatin1Char('\n')).toStdString();
+}
+
+// The roll keeps a document's lines back and writes them in one piece when it ends; a printout
+// outside a document is written when its command ends.
+TEST_F(PosnetEmulator, WritesTheRollInWholePrintouts)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer(kTrLine, "\x02trline\t#56B5\x03");
+    EXPECT_EQ(roll(), QStringList()) << "the receipt is still open";
+    expectAnswer("\x02trpayment\tty0\twa500\tre0\t#3D81\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer(kTrEnd, kTrEnd);
+    ASSERT_EQ(rollPieces().size(), 1);
+    EXPECT_EQ(rollPieces().first().split(QLatin1Char('\n')), roll());
+    EXPECT_EQ(roll().size(), 18);
+
+    expectAnswer("\x02" "cashstaterep\t#C779\x03", "\x02" "cashstaterep\t#C779\x03");
+    ASSERT_EQ(rollPieces().size(), 2);
+    EXPECT_EQ(rollPieces().last().split(QLatin1Char('\n')), roll().mid(18));
+}
+
+// A frame cut short is given up after the silence the host allows, and the next frame is read
+// on its own.
+TEST_F(PosnetEmulator, GivesUpAFrameCutShort)
+{
+    fHost->setUnfinishedLimit(std::chrono::milliseconds(200));
+    fClient->Send(kTrInit.left(4));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    expectAnswer(kRtcGet, kRtcGetAnswer);
+}
+
 // A refused end leaves the document open with its sums, so a corrected end closes it.
 TEST_F(PosnetEmulator, RefusesAnEndThatDoesNotAddUpAndKeepsTheReceiptOpen)
 {
@@ -181,6 +221,19 @@ TEST_F(PosnetEmulator, TakesAPercentageOffALineOnlyWhenTheDiscountIsSwitchedOn)
                       }));
 }
 
+// A discount above what it is taken off is refused, and nothing of it is printed or counted.
+TEST_F(PosnetEmulator, RefusesADiscountAboveItsAmount)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr100\trd1\trw200\t#9A39\x03", "\x02" "ERR\t?2601\ttrline\t#6B54\x03");
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr100\t#6E35\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trdiscntbill\trd1\trw200\t#6A58\x03", "\x02" "ERR\t?2601\ttrdiscntbill\t#00FB\x03");
+    expectAnswer("\x02trpayment\tty0\twa100\tre0\t#32EC\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer(kTrEnd, kTrEnd);
+    EXPECT_EQ(roll().count(QStringLiteral("EMU:|Chleb                  1szt. x1,00 1,00A|")), 1);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            1,00|")));
+}
+
 // An amount off a document with no sum yet has nothing to be shared out over.
 TEST_F(PosnetEmulator, AnAmountOffAnEmptyDocumentLeavesItsSumsAlone)
 {
@@ -190,6 +243,19 @@ TEST_F(PosnetEmulator, AnAmountOffAnEmptyDocumentLeavesItsSumsAlone)
     expectAnswer("\x02trpayment\tty0\twa500\tre0\t#3D81\x03", "\x02trpayment\t#A1EE\x03");
     expectAnswer("\x02trend\tto500\tre0\t#5384\x03", kTrEnd);
     EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            5,00|")));
+}
+
+// An amount off the receipt takes exactly that amount off its sum, however it falls on the rates.
+TEST_F(PosnetEmulator, AnAmountOffTheReceiptTakesExactlyThatOffItsSum)
+{
+    expectAnswer(kTrInit, kTrInit);
+    expectAnswer("\x02trline\tnaA\tvt0\tpr100\t#090F\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaB\tvt1\tpr100\t#4B43\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaC\tvt6\tpr100\t#8F2E\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trdiscntbill\trd1\trw100\t#F184\x03", "\x02trdiscntbill\t#F069\x03");
+    expectAnswer("\x02trpayment\tty0\twa200\tre0\t#FA99\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer("\x02trend\tto200\tre0\t#949C\x03", kTrEnd);
+    EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            2,00|")));
 }
 
 // The clients share one printer, and each still gets the answers to its own commands.

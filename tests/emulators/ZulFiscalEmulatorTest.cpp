@@ -120,40 +120,12 @@ TEST_F(EmulatorTest, TakesUpThePrinterStateTheLastRunLeftAndWritesItBack)
 
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    // The keys the file had stay where they were, with their new values; the others follow
-    // the section's header.
+    // The keys the file had stay where they were, with their new values; nothing is added
+    // that the run did not change.
     EXPECT_EQ(file.readAll(), QByteArray(
                   "[Settings]\r\n"
                   "Emulator=1\r\n"
                   "[EmulatorPosnet]\r\n"
-                  "TOTF_G=0\r\n"
-                  "TOTF_F=0\r\n"
-                  "TOTF_E=0\r\n"
-                  "TOTF_D=0\r\n"
-                  "TOTF_C=0\r\n"
-                  "TOTF_B=0\r\n"
-                  "TOTF_A=0\r\n"
-                  "TOT_G=0\r\n"
-                  "TOT_F=0\r\n"
-                  "TOT_E=0\r\n"
-                  "TOT_D=0\r\n"
-                  "TOT_C=0\r\n"
-                  "TOT_B=0\r\n"
-                  "TOT_A=0\r\n"
-                  "LICZNIK_FAKTUR=0\r\n"
-                  "LICZNIK_PARAGONOW=0\r\n"
-                  "VERSION=1.0\r\n"
-                  "NAME=zulPosnetEmulator\r\n"
-                  "FOOTER=\r\n"
-                  "HEADER=My Company Sp. z o.o.\r\n"
-                  "STAN_KASY=0\r\n"
-                  "NUMER_KASY=0\r\n"
-                  "PTU_G=100\r\n"
-                  "PTU_F=101\r\n"
-                  "PTU_E=101\r\n"
-                  "PTU_D=101\r\n"
-                  "PTU_C=101\r\n"
-                  "PTU_A=23\r\n"
                   "LICZNIK_RAPORTOW_DOBOWYCH=3\r\n"
                   "NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA=8\r\n"
                   "NUMER_OSTATNIO_WYDRUKOWANEGO_PARAGONU=5\r\n"

@@ -39,4 +39,17 @@ TEST_F(ServiceEmulator, RunsTheHostTheSettingsAskForAndKeepsItsStateAcrossRuns)
     EXPECT_EQ(ini.ReadString(QStringLiteral("FiscalPrinter1"), QStringLiteral("Name"), QString()), QStringLiteral("kasa1"));
 }
 
+// An emulator nobody switched on or used adds nothing to the settings file.
+TEST_F(ServiceEmulator, AnEmulatorThatDidNotRunWritesNoKeys)
+{
+    const QByteArray settings = "[Settings]\r\nEmulator=0\r\n"
+                                "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\n";
+    TQamFiscalPrinter &service = startOn(settings);
+    ASSERT_NE(service.Emulator(), nullptr);
+    fApp.reset();
+    // The start counter is the program's own.
+    EXPECT_EQ(fTree.read(fTree.configFile()).toUtf8(),
+              "[Settings]\r\nRun=1\r\nEmulator=0\r\n[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\n");
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 #include "framework/ZulThread.h"
 
 #include "core/ZulError.h"
+#include "script/ZulScriptEngine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -156,11 +160,60 @@ TEST_F(ZulThreadWorkers, LoopHandlerRunsEveryIntervalTimesFourWakeUps)
 TEST_F(ZulThreadWorkers, HugeIntervalNeverOverflowsThePeriod)
 {
     CallLog log;
-    TZulThread *w = worker(QStringLiteral("Huge"), INT32_MAX, true);
-    w->setOnRunLoop([&log] { log.add(0); });
+    TZulThread *w = worker(QStringLiteral("Huge"), INT32_MAX, true, false);
+    w->setOnRunLoop([&log, w] { log.add(w->Ticks()); });
+    w->start();
+    w->RunLoopNow();
 
-    ASSERT_TRUE(processUntil([&] { return w->Ticks() >= 40; }));
-    EXPECT_EQ(log.size(), 0u);
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 1; }));
+    processUntil([] { return false; }, 40);
+    EXPECT_EQ(log.ticks(), std::vector<int64_t>{1}) << "only the call asked for, at the first wake-up";
+}
+
+namespace {
+
+// The context switches the thread lTid made of its own accord: one per wake-up.
+int64_t voluntarySwitches(pid_t lTid)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(lTid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
+
+// An idle worker sleeps until its next loop call is due: it is not woken for the wake-ups
+// in between, and a change of interval still reaches it at once.
+TEST_F(ZulThreadWorkers, IdleWorkerSleepsUntilItsNextCallAndWakesForChanges)
+{
+    CallLog log;
+    std::atomic<pid_t> tid{0};
+    TZulThread *w = worker(QStringLiteral("Idle"), 3600, true, false);
+    w->setOnRunLoop([&log, &tid, w] {
+        tid.store(static_cast<pid_t>(::gettid()));
+        log.add(w->Ticks());
+    });
+    w->start();
+    w->RunLoopNow();
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 1; }));
+
+    const int64_t before = voluntarySwitches(tid.load());
+    processUntil([] { return false; }, 50);
+    const int64_t after = voluntarySwitches(tid.load());
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 5) << "50 wake-ups of 1 ms passed with no call due";
+
+    // The wake-ups slept through still count: the next call is at the next multiple of 4.
+    w->setInterval(1);
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 2; }));
+    const std::vector<int64_t> ticks = log.ticks();
+    EXPECT_GE(ticks[1], 40);
+    EXPECT_EQ(ticks[1] % 4, 0);
 }
 
 TEST_F(ZulThreadWorkers, RunLoopNowAddsOneCallAtTheNextWakeUpWithoutShiftingTheOthers)
@@ -377,4 +430,39 @@ TEST_F(ZulThreadWorkers, TerminateAllEndsAWorkerThatNeverStarted)
     EXPECT_TRUE(TZulThread::TerminateAllThread(1000));
     EXPECT_EQ(fFinished, 1);
     EXPECT_TRUE(w.isNull());
+}
+
+// ---- Stack -------------------------------------------------------------------------
+
+// Workers run scripts: the deepest recursion the script engine allows (10 000 calls below
+// the one the host made) fits a worker's stack, sanitizer build included.
+TEST_F(ZulThreadWorkers, LoopHandlerRunsTheDeepestRecursionAScriptMayMake)
+{
+    TZulThread *w = worker(QStringLiteral("Deep"), 1, true, false);
+    QPointer<TZulThread> watched(w);
+    std::atomic<bool> done{false};
+    QString outcome;
+    w->setOnRunLoop([&] {
+        if (done)
+            return;
+        TScriptEngine engine;
+        if (!engine.compile(QStringLiteral("function Depth(n: integer): integer;\n"
+                                           "begin\n"
+                                           "  if n = 0 then Result := 0 else Result := 1 + Depth(n - 1);\n"
+                                           "end;"))) {
+            outcome = engine.error().text();
+        } else {
+            TScriptValue result;
+            if (engine.call(QStringLiteral("Depth"), {TScriptValue(10000)}, result) != TScriptCallResult::Done)
+                outcome = engine.error().text();
+            else
+                outcome = result.toString();
+        }
+        done = true;
+    });
+    w->start();
+    ASSERT_TRUE(processUntil([&] { return done.load(); }, 30000));
+    w->Terminate();
+    ASSERT_TRUE(processUntil([&] { return watched.isNull(); }));
+    EXPECT_EQ(outcome, QStringLiteral("10000"));
 }

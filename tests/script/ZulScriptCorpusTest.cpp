@@ -1,7 +1,10 @@
 // Runs every script of the conformance corpus (tests/script/corpus/<group>/<name>.pas)
-// and checks what it writes, or the compile or run error its header names.
+// and checks what it writes, or the compile or run error its header names. Each runs on a
+// thread with a worker's stack, as the program runs scripts.
 #include "script/ZulScriptEngine.h"
 #include "tests/script/ZulScriptTestHost.h"
+
+#include "platform/ZulThreadStack.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -80,46 +84,69 @@ class ZulScriptCorpus : public testing::TestWithParam<std::string>
 {
 };
 
+// What running a corpus script gave.
+struct CorpusOutcome
+{
+    bool compiled = false;
+    bool ran = false;
+    QString error;
+    QStringList output;
+};
+
+// Compiles and runs the case on a thread with the stack the program gives its workers,
+// as the program runs scripts.
+CorpusOutcome runCase(const CorpusCase &c)
+{
+    CorpusOutcome out;
+    std::unique_ptr<QThread> thread(QThread::create([&c, &out] {
+        auto host = MakeScriptTestHost();
+        host->addFunction(QStringLiteral("WriteLn"), {0, -1}, [&out](TScriptArgs &a) {
+            QString line;
+            for (int i = 0; i < a.count(); ++i)
+                line += a[i].toString();
+            out.output << line;
+            return TScriptValue();
+        });
+        TScriptEngine engine;
+        engine.addLibrary(host);
+        const QDir folder = QFileInfo(c.path).dir();
+        engine.setUnitResolver([&](const QString &name) -> std::optional<QString> {
+            const QString file = c.units.value(name.toLower());
+            if (file.isEmpty() || !folder.exists(file))
+                return std::nullopt;
+            return readText(folder.filePath(file));
+        });
+        out.compiled = engine.compile(c.text);
+        if (out.compiled && c.compileError.isEmpty()) {
+            TScriptValue result;
+            out.ran = engine.run(result);
+        }
+        out.error = engine.error().text();
+    }));
+    thread->setStackSize(uint(kZulWorkerStackSize));
+    thread->start();
+    thread->wait();
+    return out;
+}
+
 TEST_P(ZulScriptCorpus, ScriptGivesItsExpectedResult)
 {
     const QString path = QDir(QStringLiteral(ZUL_SCRIPT_CORPUS_DIR)).filePath(QString::fromStdString(GetParam()));
     const CorpusCase c = readCase(path);
-    QStringList output;
-    auto host = MakeScriptTestHost();
-    host->addFunction(QStringLiteral("WriteLn"), {0, -1}, [&output](TScriptArgs &a) {
-        QString line;
-        for (int i = 0; i < a.count(); ++i)
-            line += a[i].toString();
-        output << line;
-        return TScriptValue();
-    });
-    TScriptEngine engine;
-    engine.addLibrary(host);
-    const QDir folder = QFileInfo(path).dir();
-    engine.setUnitResolver([&](const QString &name) -> std::optional<QString> {
-        const QString file = c.units.value(name.toLower());
-        if (file.isEmpty() || !folder.exists(file))
-            return std::nullopt;
-        return readText(folder.filePath(file));
-    });
-
-    const bool compiled = engine.compile(c.text);
+    const CorpusOutcome out = runCase(c);
     if (!c.compileError.isEmpty()) {
-        ASSERT_FALSE(compiled) << "compiles but should fail with: " << c.compileError.toStdString();
-        EXPECT_TRUE(engine.error().text().contains(c.compileError))
-            << "error: " << engine.error().text().toStdString();
+        ASSERT_FALSE(out.compiled) << "compiles but should fail with: " << c.compileError.toStdString();
+        EXPECT_TRUE(out.error.contains(c.compileError)) << "error: " << out.error.toStdString();
         return;
     }
-    ASSERT_TRUE(compiled) << engine.error().text().toStdString();
-    TScriptValue result;
-    const bool ran = engine.run(result);
+    ASSERT_TRUE(out.compiled) << out.error.toStdString();
     if (!c.runError.isEmpty()) {
-        EXPECT_FALSE(ran) << "runs but should fail with: " << c.runError.toStdString();
-        EXPECT_TRUE(engine.error().text().contains(c.runError)) << "error: " << engine.error().text().toStdString();
+        EXPECT_FALSE(out.ran) << "runs but should fail with: " << c.runError.toStdString();
+        EXPECT_TRUE(out.error.contains(c.runError)) << "error: " << out.error.toStdString();
     } else {
-        EXPECT_TRUE(ran) << engine.error().text().toStdString();
+        EXPECT_TRUE(out.ran) << out.error.toStdString();
     }
-    EXPECT_EQ(output.join(QLatin1Char('\n')).toStdString(), c.expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(out.output.join(QLatin1Char('\n')).toStdString(), c.expected.join(QLatin1Char('\n')).toStdString());
 }
 
 std::string caseName(const testing::TestParamInfo<std::string> &info)

@@ -3,7 +3,10 @@
 #include "script/ZulScriptEngine.h"
 #include "tests/script/ZulScriptTestHost.h"
 
+#include "platform/ZulThreadStack.h"
+
 #include <QObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -99,21 +102,46 @@ TEST(ZulScriptEngine, BoundsEndRunawayScriptsWithARunError)
     }
 }
 
-// The default depth bound sits well inside the thread's stack, sanitizer build included.
-TEST(ZulScriptEngine, RecursionReachesTheDefaultDepthAndStopsOneBeyond)
+// Calls Depth(n) (recursing n deep below the call) on a thread of the stack size given;
+// answers the error text, empty when it succeeded.
+QString recurseOnThread(size_t stackSize, int n)
 {
-    TScriptEngine engine;
-    ASSERT_TRUE(engine.compile(QStringLiteral(
-        "function Depth(n: integer): integer;\n"
-        "begin\n"
-        "  if n = 0 then Result := 0 else Result := 1 + Depth(n - 1);\n"
-        "end;")));
-    TScriptValue result;
-    ASSERT_EQ(engine.call(QStringLiteral("Depth"), {TScriptValue(999)}, result), TScriptCallResult::Done)
-        << engine.error().text().toStdString();
-    EXPECT_EQ(result.toInt(), 999);
-    EXPECT_EQ(engine.call(QStringLiteral("Depth"), {TScriptValue(1000)}, result), TScriptCallResult::Failed);
-    EXPECT_EQ(engine.error().message, QStringLiteral("Stack overflow"));
+    QString outcome;
+    std::unique_ptr<QThread> thread(QThread::create([&outcome, n] {
+        TScriptEngine engine;
+        if (!engine.compile(QStringLiteral("function Depth(n: integer): integer;\n"
+                                           "begin\n"
+                                           "  if n = 0 then Result := 0 else Result := 1 + Depth(n - 1);\n"
+                                           "end;"))) {
+            outcome = engine.error().text();
+            return;
+        }
+        TScriptValue result;
+        if (engine.call(QStringLiteral("Depth"), {TScriptValue(n)}, result) != TScriptCallResult::Done)
+            outcome = engine.error().message;
+        else if (result.toInt() != n)
+            outcome = QStringLiteral("wrong result %1").arg(result.toInt());
+    }));
+    thread->setStackSize(uint(stackSize));
+    thread->start();
+    thread->wait();
+    return outcome;
+}
+
+// The deepest recursion the default bound allows fits the stack of the program's worker
+// threads, sanitizer build included. (One call more is the bound's run error, as in
+// BoundsEndRunawayScriptsWithARunError; unwinding 10 000 frames takes seconds under ASan.)
+TEST(ZulScriptEngine, RecursionReachesTheDefaultDepthOnAWorkerThread)
+{
+    EXPECT_EQ(recurseOnThread(kZulWorkerStackSize, 10000), QString());
+}
+
+// On a thread whose stack ends long before the depth bound, the run stops with the same
+// error before the stack runs out.
+TEST(ZulScriptEngine, RecursionOnASmallStackStopsWithARunErrorNotACrash)
+{
+    EXPECT_EQ(recurseOnThread(1 << 20, 10000), QStringLiteral("Stack overflow"));
+    EXPECT_EQ(recurseOnThread(1 << 20, 50), QString());
 }
 
 TEST(ZulScriptEngine, HostObjectFreedByItsOwnerGivesARunErrorNotACrash)

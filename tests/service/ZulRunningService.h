@@ -131,6 +131,8 @@ public:
                          .arg(lRemoteId)) >= lCount;
     }
     QString mainLog() const { return fTree.read(fTree.logFile("logsA-")); }
+    // What the program wrote on its error output so far.
+    QString errorOutput() const { return QString::fromUtf8(fProgram->readAllStandardError()); }
 
 private:
     ServiceTree fTree;

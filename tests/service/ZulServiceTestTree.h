@@ -175,6 +175,10 @@ inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QS
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.path(QStringLiteral("xdg/config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.path(QStringLiteral("xdg/cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.path(QStringLiteral("run")));
+    // A temporary folder of its own: a program left without a runtime folder makes its own
+    // there, so its single-instance lock never meets another copy's on this machine.
+    QDir().mkpath(lTree.path(QStringLiteral("tmp")));
+    environment.insert(QStringLiteral("TMPDIR"), lTree.path(QStringLiteral("tmp")));
     for (const QString &name : lUnset)
         environment.remove(name);
     process->setProcessEnvironment(environment);

@@ -10,9 +10,11 @@
 #include "framework/script/ZulPascal.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +114,29 @@ function Report: string; begin Result := Seen; end;
     service.RunFormTimers();
     EXPECT_EQ(home->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
               QStringLiteral("before;1=kasa1;2=kasa2;after;tasks;tasks done;timer;"));
+}
+
+TEST_F(HomeWindowTest, TheMenuBarSitsAboveTheTabsAndEachMemoFillsItsTab)
+{
+    TQamFiscalPrinter &service = startWithHome(kPrinters);
+    fHome->show();
+    QCoreApplication::processEvents();
+    TZulFormCreator *home = service.MainForm();
+    auto widget = [home](const char *lName) { return qobject_cast<QWidget *>(home->FindComponent(QString::fromLatin1(lName))); };
+    const int bar = widget("MainMenu")->height();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(widget("fFormLayout")->geometry(), QRect(0, bar, fHome->width(), fHome->height() - bar));
+    EXPECT_EQ(widget("tabsLogs")->size(), widget("fFormLayout")->size());
+    auto *tabs = qobject_cast<QTabWidget *>(widget("tabsLogs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setTabVisible(2, true);
+    const char *memos[] = {"mLogs", "mLowLogs", "mEmulator"};
+    for (int page = 0; page < 3; ++page) {
+        tabs->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        QWidget *control = widget(memos[page]);
+        ASSERT_NE(control, nullptr) << memos[page];
+        // The memo's panel fills its tab page, and the memo its panel (its caption label hidden).
+        EXPECT_EQ(control->size(), tabs->currentWidget()->size()) << memos[page];
+    }
 }

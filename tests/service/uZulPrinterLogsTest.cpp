@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,12 @@ protected:
         return std::make_unique<TZulPrinterLogs>(
             Folder(),
             [=](TZulLog lLog) { return TZulPrinterLogs::FileSwitchOf(lLog, lLogFile, lLowLogFile, lDeveloper); },
-            [this] { return now.load(); });
+            [this] { return now.load(); }, [this](const QByteArray &lLine) { terminal += lLine; });
     }
 
     QTemporaryDir dir;
     std::atomic<TDateTime> now{kMorning};
+    QByteArray terminal;  // what went to standard error
 };
 
 // ---- Files ------------------------------------------------------------------------------------
@@ -158,6 +160,32 @@ TEST_F(PrinterLogsTest, LinesAreAppendedToTheDaysFile)
               QByteArray("2024-05-17 08:00:00: rano\r\n2024-05-17 09:05:03: p\xc3\xb3\xc5\xbaniej\r\n"));
 }
 
+// The emulator's printout reaches the file and the memo as one piece: its lines together, at one
+// moment, each masked as a line of its own.
+TEST_F(PrinterLogsTest, AnEmulatorPrintoutIsLoggedInOnePiece)
+{
+    QPlainTextEdit memo;
+    const auto logs = MakeLogs(false, true, false);
+    logs->BindMemos(nullptr, nullptr, &memo);
+    logs->LogEmulatorLines({QStringLiteral("EMU:|Chleb|"), QStringLiteral("EMU:"), QStringLiteral("PASSWORD#tajne")});
+    logs->LogEmulatorLines({});
+    EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: EMU:|Chleb|\r\n"
+                                                             "2024-05-17 09:05:03: EMU:\r\n"
+                                                             "2024-05-17 09:05:03: PASSWORD#*****\r\n"));
+    EXPECT_EQ(MemoLines(memo), QStringList({QStringLiteral("EMU:|Chleb|"), QStringLiteral("EMU:"),
+                                            QStringLiteral("PASSWORD#*****")}));
+}
+
+// The day's file stays open between lines; one that is removed meanwhile is created anew.
+TEST_F(PrinterLogsTest, ADayFileRemovedMeanwhileIsCreatedAnew)
+{
+    const auto logs = MakeLogs(false, true, false);
+    logs->LogEmulator(nullptr, QStringLiteral("pierwsza"));
+    ASSERT_TRUE(QFile::remove(Folder() + QStringLiteral("logsEmu-2024-05-17.txt")));
+    logs->LogEmulator(nullptr, QStringLiteral("druga"));
+    EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: druga\r\n"));
+}
+
 TEST_F(PrinterLogsTest, AFolderThatCannotBeWrittenLosesTheLineQuietly)
 {
     TZulPrinterLogs logs(Folder() + QStringLiteral("missing/"), [](TZulLog) { return true; },
@@ -252,6 +280,34 @@ TEST_F(PrinterLogsTest, AMemoThatIsGoneIsSkipped)
     logs->LogPrinter(nullptr, QStringLiteral("po zamknięciu okna"));
     EXPECT_EQ(FileText("logsA-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: po zamkni\xc4\x99"
                                                            "ciu okna\r\n"));
+}
+
+// ---- Standard error -------------------------------------------------------------------------------
+
+// Without a window that shows the main log (none bound, its window hidden, no display: the
+// tests run offscreen), its lines go to standard error as in its file, files on or off;
+// the other logs stay in their files.
+TEST_F(PrinterLogsTest, TheMainLogGoesToStandardErrorWhileNoWindowShowsIt)
+{
+    const auto logs = MakeLogs(false, false, false);
+    logs->LogPrinter(nullptr, QStringLiteral(" *** TCPServer: Error: The bound address is already in use"));
+    logs->LowLogPrinter(nullptr, QStringLiteral("-> ramka"));
+    logs->LogEmulator(nullptr, QStringLiteral("Posnet: rozkaz"));
+
+    QWidget window;
+    auto *memo = new QPlainTextEdit(&window);
+    logs->BindMemos(memo, nullptr, nullptr);
+    logs->LogPrinter(nullptr, QStringLiteral("CMD(#PASSWORD#tajne)"));
+    window.show();
+    logs->LogPrinter(nullptr, QStringLiteral("okno offscreen"));
+    window.hide();
+    logs->LogPrinter(nullptr, QStringLiteral("okno ukryte"));
+
+    EXPECT_EQ(terminal, QByteArray("2024-05-17 09:05:03:  *** TCPServer: Error: The bound address is already in use\n"
+                                   "2024-05-17 09:05:03: CMD(#PASSWORD#*****)\n"
+                                   "2024-05-17 09:05:03: okno offscreen\n"
+                                   "2024-05-17 09:05:03: okno ukryte\n"));
+    EXPECT_EQ(MemoLines(*memo).size(), 3);
 }
 
 // ---- Worker threads -------------------------------------------------------------------------------

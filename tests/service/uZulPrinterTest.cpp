@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -402,35 +404,27 @@ TEST_F(ServiceTest, TheFolderChannelIsWrittenReadAndStartedByItsSwitch)
     }
 }
 
-TEST_F(ServiceTest, ChannelsNotPartOfThisBuildAreReportedWhenSwitchedOn)
+TEST_F(ServiceTest, EveryChannelIsPartOfThisBuildAndStartsByItsSwitch)
 {
     fTree.writeConfig("[Settings]\r\nFTPMonitor=1\r\nHTTPServer=1\r\nHTTPServerPort=0\r\nTCPServer=1\r\nTCPServerPort=0\r\n"
                       "XMLMonitor=1\r\nKVGateMonitor=1\r\nAtomStoreMonitor=1\r\n");
     TQamFiscalPrinter &service = start();
     tick(service, 1, 4);
-    QStringList reported;
-    for (const QString &line : fTree.read(fTree.logFile("logsA-")).split(QStringLiteral("\r\n"))) {
-        if (const qsizetype at = line.indexOf(QStringLiteral("Uwaga: kanał")); at >= 0)
-            reported.append(line.mid(at));
-    }
-    EXPECT_EQ(reported, QStringList{"Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji."});
+    EXPECT_FALSE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("Uwaga: kanał")));
     EXPECT_FALSE(service.Channel(QStringLiteral("FolderMonitor"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("TCPServer"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("HTTPServer"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("KVGateMonitor"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("FTPMonitor"))->Worker().Enabled());
-    EXPECT_TRUE(service.Channel(QStringLiteral("XMLMonitor"))->Worker().Enabled());
+    for (const char *name : {"TCPServer", "HTTPServer", "KVGateMonitor", "FTPMonitor", "XMLMonitor", "AtomStoreMonitor"})
+        EXPECT_TRUE(service.Channel(QString::fromLatin1(name))->Worker().Enabled()) << name;
 
-    // Switched off on the command line they are not reported; the shop channel has no switch.
+    // The shop channel has no command-line switch: the others are switched off for a run.
     fApp.reset();
-    const qsizetype before = fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("Uwaga: kanał"));
-    QStringList arguments{QStringLiteral("/logfile"), QStringLiteral("1")};
+    QStringList arguments;
     for (const char *name : {"/tcpserver", "/httpserver", "/ftpmonitor", "/xmlmonitor", "/kvgatemonitor"})
         arguments << QString::fromLatin1(name) << QStringLiteral("0");
-    tick(start(arguments), 1, 4);
-    const QString log = fTree.read(fTree.logFile("logsA-"));
-    EXPECT_EQ(log.count(QStringLiteral("Uwaga: kanał")), before + 1) << qPrintable(log);
-    EXPECT_TRUE(log.endsWith(QStringLiteral("Uwaga: kanał AtomStoreMonitor nie jest obsługiwany w tej wersji.\r\n")));
+    TQamFiscalPrinter &again = start(arguments);
+    tick(again, 1, 4);
+    for (const char *name : {"TCPServer", "HTTPServer", "KVGateMonitor", "FTPMonitor", "XMLMonitor"})
+        EXPECT_FALSE(again.Channel(QString::fromLatin1(name))->Worker().Enabled()) << name;
+    EXPECT_TRUE(again.Channel(QStringLiteral("AtomStoreMonitor"))->Worker().Enabled());
 }
 
 // ---- The tick -----------------------------------------------------------------------------
@@ -520,6 +514,36 @@ TEST(ServiceProgram, AFreshInstallStartsQuietly)
     const QString errors = QString::fromLocal8Bit(program->readAllStandardError());
     for (const char *noise : {"Bluetooth", "Bluez", "XDG_RUNTIME_DIR", "QStandardPaths"})
         EXPECT_FALSE(errors.contains(QLatin1String(noise), Qt::CaseInsensitive)) << noise << ": " << qPrintable(errors);
+}
+
+// With no window to show the main log and its file off, a terminal still shows why the
+// program does not serve: the main log's lines go to standard error as in the file.
+TEST(ServiceProgram, SaysOnStandardErrorWhyItsTcpServerDoesNotServe)
+{
+    const ServiceTree tree;
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    tree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(taken.serverPort()) +
+                     "\r\n[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\n");
+    const auto program = startProgram(tree, {});
+    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    QByteArray errors;
+    QElapsedTimer clock;
+    clock.start();
+    while (!errors.contains("already in use\n") && clock.elapsed() < kWaitMs) {
+        program->waitForReadyRead(100);
+        errors += program->readAllStandardError();
+    }
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(kWaitMs));
+    errors += program->readAllStandardError();
+    const QString text = QString::fromUtf8(errors);
+    static const QRegularExpression line(
+        QStringLiteral("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:  \\*\\*\\* TCPServer: Error: "
+                       "The bound address is already in use\n"));
+    EXPECT_TRUE(text.contains(line)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(": Fiskal: Nawiązano połączenie, protokół: ZulSimulate\n"))) << qPrintable(text);
+    EXPECT_FALSE(QFileInfo::exists(tree.logFile("logsA-"))) << "the file switch is off";
 }
 
 } // namespace

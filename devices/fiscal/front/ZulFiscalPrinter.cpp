@@ -476,8 +476,10 @@ void TZulFiscalPrinter::logConnecting(const QString &lCom, const QString &lIP, i
     else if (!fBluetoothDevice.isEmpty())
         fLog(this,
              QStringLiteral("Bluetooth: ") + connecting + QStringLiteral(" [") + fBluetoothName + QLatin1Char(']'));
-    else
+    else if (!lCom.isEmpty())
         fLog(this, fiscal + connecting + QStringLiteral(" [") + lCom + QLatin1Char(']'));
+    else
+        fLog(this, fiscal + connecting);
 }
 
 QString TZulFiscalPrinter::linkDescription(bool lConnected, const QString &lIP) const
@@ -491,12 +493,18 @@ QString TZulFiscalPrinter::linkDescription(bool lConnected, const QString &lIP) 
         where = towards + fBluetoothName + (lConnected ? QString() : QLatin1Char(':') + port);
     else if (!lIP.isEmpty())
         where = towards + (printer ? printer->IP() : QString()) + QLatin1Char(':') + port;
-    else
+    else if (printer && !printer->COM().isEmpty())
         where = TTL(lConnected ? QStringLiteral("Nawiązano połączenie na porcie ")
                                : QStringLiteral("Błąd połączenia na porcie "))
-                + (printer ? printer->COM() : QString());
+                + printer->COM();
+    else
+        where = TTL(lConnected ? QStringLiteral("Nawiązano połączenie") : QStringLiteral("Błąd połączenia"));
+    // What is not known (a device without a port, no driver) is left out rather than left blank.
+    const QString protocol = printer ? printer->Protocol() : QString();
+    if (protocol.isEmpty())
+        return TTL(QStringLiteral("Fiskal:")) + QLatin1Char(' ') + where;
     return TTL(QStringLiteral("Fiskal:")) + QLatin1Char(' ') + where + QStringLiteral(", ")
-           + TTL(QStringLiteral("protokół: ")) + (printer ? printer->Protocol() : QString());
+           + TTL(QStringLiteral("protokół: ")) + protocol;
 }
 
 void TZulFiscalPrinter::logDeviceIdentity(TZulFiscaPrinterBase &lPrinter, const QString &lKeyword)

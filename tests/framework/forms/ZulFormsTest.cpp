@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -575,4 +577,26 @@ TEST_F(FormsTest, TheWaitWindowIsMadeOnceFromTheRegisteredClassAndStaysForTheNex
     APP->ShowWait(nullptr, QString());
     EXPECT_EQ(APP->WaitForm(), wait);
     EXPECT_EQ(made, 1);
+}
+
+TEST_F(FormsTest, HTMLPanelLinksCallTheirScriptFunctionsAndFormIsTheWindow)
+{
+    start(R"(<form name="h" caption="Okno {@appversion}"><script><![CDATA[
+var Seen: string;
+function fOnHTMLElementClick(Element): string; begin Seen := Seen + 'element;'; end;
+function fShow(Element, Name): string; begin Seen := Seen + Name + ';'; end;
+function fOnHTMLURLClick(Element, Href): string; begin Seen := Seen + Href + ';'; Result := ''; end;
+function Report: string; begin Result := Seen + Form.Caption; end;
+]]></script><html name="page"><![CDATA[<a href="pascal:fShow">pokaż</a> <a href="https://example.invalid/">www</a>]]></html>
+<edit name="pw" type="password"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.h"));
+    ASSERT_NE(creator, nullptr);
+    auto *page = widget<QTextBrowser>(creator, QStringLiteral("page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("pokaż")));
+    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("pascal:fShow")));
+    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("https://example.invalid/")));
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
+              QStringLiteral("element;fShow;element;https://example.invalid/;Okno 1.0"));
+    EXPECT_EQ(widget<QLineEdit>(creator, QStringLiteral("pw"))->echoMode(), QLineEdit::Password);
 }

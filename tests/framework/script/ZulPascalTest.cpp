@@ -117,6 +117,9 @@ TEST_F(PascalTest, CompileAndRunErrorsAreShownOrRaisedWithTheirTexts)
         const char *expected;
     } cases[] = {
         {"x := ;", "CodeCompileError:\n"},
+        // Values their declared type cannot take: compile errors, not an aborted program.
+        {"const c: Boolean = '-';", "CodeCompileError:\n"},
+        {"procedure P(x: Integer = 'a'); begin end;", "CodeCompileError:\n"},
         {"raise Exception.Create('boom');", "CodeRunError:\nboom at line 1, column 1\nFile: job.pas"},
     };
     for (const Case &c : cases) {

@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -293,6 +296,36 @@ TEST_F(HttpLoad, FiftyKeptConnectionsGetEveryAnswerOnceAndInOrder)
 // unsent answers pass a bound, so its answers never pile up in the server's memory: of answers
 // larger together than what the system's socket buffers hold, not all are made while it reads
 // none. Once it reads, every answer comes, whole.
+// Past the bound on connections the newest is refused, once logged, while those held are
+// served; a port another program holds at start is tried again until it is free.
+TEST_F(HttpLoad, ConnectionsPastTheBoundAreRefusedAndATakenPortIsTriedAgain)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any));
+    fPort = holder.serverPort();
+    THTTPMonitor &monitor = startServer();
+    monitor.setListenRetry(50);
+    monitor.setMaxConnections(1);
+    serveEventsUntil([] { return false; }, 300);
+    holder.close();
+    const QString listening = QStringLiteral("HTTPServer: Status: Listening on port %1").arg(fPort);
+    ASSERT_TRUE(serveEventsUntil([&] { return mainLog().contains(listening); }));
+    const QString log = mainLog();
+    EXPECT_EQ(log.count(QStringLiteral(" *** HTTPServer: Error: ")), 1) << qPrintable(log);
+    EXPECT_EQ(log.count(listening), 1);
+
+    WireClient held(fPort, WireClient::MainThread);
+    held.send(dateRequest(fPort));
+    ASSERT_TRUE(held.answer());
+    WireClient refused(fPort, WireClient::MainThread);
+    EXPECT_TRUE(refused.closedByServer());
+    held.send(dateRequest(fPort));
+    const std::optional<WireAnswer> again = held.answer();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Status, 200);
+    EXPECT_EQ(mainLog().count(QStringLiteral("HTTPServer: Too many connections (1)")), 1);
+}
+
 TEST_F(HttpLoad, AnswersNotReadByTheirClientDoNotPileUp)
 {
     startServer();
@@ -519,6 +552,64 @@ TEST_F(HttpLoad, HttpsIsServedBesidePlainHttpAndAHalfHandshakeIsClosedInTime)
     EXPECT_TRUE(halfHello.closedByServer());
     EXPECT_EQ(silent.rest(), QByteArray());
     EXPECT_TRUE(mainLog().contains(QStringLiteral(" *** HTTPServerSSL: Enabled (Port: %1)").arg(fSSLPort)));
+}
+
+// A page of another site open in a real browser (headless Chromium) aims an image, a script
+// and a form at the server with the built-in password: each request comes, none is run, and
+// the log shows them refused.
+TEST_F(HttpLoad, APageOfAnotherSiteInABrowserCannotUseTheBuiltInPassword)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    fPort = freePort();
+    fService = &startOn("[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fPort) +
+                        "\r\nLogFile=1\r\n" + kPrinter);
+    tick(*fService, 1, 4);
+    int ran = 0;
+    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+        ++ran;
+        lAnswers.append(QStringLiteral("+OK"));
+        return false;
+    });
+    const QByteArray target = "http://127.0.0.1:" + QByteArray::number(fPort) + "/?password=QormaTelix&cmd=%23";
+    const QByteArray page = "<html><body><img src=\"" + target + "DRAWER\"><script src=\"" + target +
+                            "BEEP\"></script><iframe name=\"sink\"></iframe>"
+                            "<form id=\"f\" method=\"POST\" target=\"sink\" action=\"http://127.0.0.1:" +
+                            QByteArray::number(fPort) +
+                            "/\"><input name=\"password\" value=\"QormaTelix\"><input name=\"cmd\" value=\"#PAPERFEED\">"
+                            "</form><script>document.getElementById('f').submit();</script></body></html>";
+    QTcpServer site;
+    QObject::connect(&site, &QTcpServer::newConnection, &site, [&] {
+        while (QTcpSocket *socket = site.nextPendingConnection()) {
+            QObject::connect(socket, &QIODevice::readyRead, socket, [socket, &page] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                              QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    ASSERT_TRUE(site.listen(QHostAddress::LocalHost));
+
+    const QString log = fTree.logFile("logsA-");
+    const auto seen = [&](const char *lCommand) {
+        return fTree.read(log).contains(QStringLiteral("cmd=#") + QLatin1String(lCommand));
+    };
+    QProcess browser;
+    const QTemporaryDir profile;
+    browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--user-data-dir=") + profile.path(),
+                             QStringLiteral("--virtual-time-budget=5000"), QStringLiteral("--dump-dom"),
+                             QStringLiteral("http://127.0.0.1:%1/page.html").arg(site.serverPort())});
+    EXPECT_TRUE(serveEventsUntil([&] { return seen("DRAWER") && seen("BEEP") && seen("PAPERFEED"); }, kLongWaitMs))
+        << qPrintable(fTree.read(log)) << browser.readAllStandardError().constData();
+    browser.kill();
+    browser.waitForFinished(kWaitMs);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(fTree.read(log).count(QStringLiteral("HTTP:< 403 Forbidden")), 3) << qPrintable(fTree.read(log));
 }
 
 // curl, told to trust the certificate made here, gets the JSON answer over HTTPS.

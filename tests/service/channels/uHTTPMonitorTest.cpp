@@ -3,6 +3,7 @@
 // one's limits, documents taken in as jobs, the job tables read back, and the answers'
 // JSON written out here.
 #include "database/ZulDatabases.h"
+#include "tests/service/channels/ZulHeadlessBrowser.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
 #include "database/ZulQamTable.h"
 #include "tests/service/ZulServiceTestTree.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+using zultest::HeadlessBrowser;
 using zultest::HttpClient;
 using zultest::HttpReply;
 using zultest::query;
@@ -106,11 +108,30 @@ TEST_F(HttpServer, TheStatusPageNeedsNoPasswordAndFillsItsFieldsIn)
     EXPECT_EQ(builtIn.ContentType, "text/html; charset=utf-8");
     EXPECT_TRUE(builtIn.Body.contains("<title>zulPrinter v1.2</title>")) << builtIn.Body.constData();
     EXPECT_TRUE(builtIn.Body.contains("id=\"stankasy\">Stan kasy</a>"));
-    EXPECT_TRUE(builtIn.Body.contains("url: \"http://127.0.0.1:" + QByteArray::number(fPort) + "/\""));
+    EXPECT_TRUE(builtIn.Body.contains("request.open(\"POST\", \"http://127.0.0.1:" + QByteArray::number(fPort) + "/\")"));
+    EXPECT_FALSE(builtIn.Body.contains("src=")) << "the page loads nothing from elsewhere";
 
     fTree.write(QStringLiteral("bin/server.html"), "<p>{APPNAME} {appversion}</p>\r\n<a href=\"{url}/\">{Port}</a>\r\n");
     EXPECT_EQ(fClient->get({}).Body, "<p>zulPrinter 1.2</p>\r\n<a href=\"http://127.0.0.1:" + QByteArray::number(fPort) +
                                          "/\">" + QByteArray::number(fPort) + "</a>\r\n");
+}
+
+// The built-in page in a browser without the internet: it shows the program and asks for the
+// cash state with nothing but what the program served.
+TEST_F(HttpServer, TheStatusPageWorksInABrowserWithoutTheInternet)
+{
+    if (HeadlessBrowser::Program().isEmpty())
+        GTEST_SKIP() << "chromium is not installed (it is in install/packages.txt)";
+    startServer("");
+    HeadlessBrowser browser;
+    ASSERT_TRUE(browser.open(QStringLiteral("http://127.0.0.1:%1/").arg(fPort)));
+    const QString shown = browser.evaluate(QStringLiteral("document.title + '|' + document.body.innerText"));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("zulPrinter v1.2|zulPrinter v1.2\n\nDate: "))) << qPrintable(shown);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Stan kasy"))) << qPrintable(shown);
+
+    browser.evaluate(QStringLiteral("document.getElementById('stankasy').click()"));
+    // The answer's own line break shows as a plain one.
+    EXPECT_EQ(browser.alerts(2), QStringList({QStringLiteral("+OK"), QStringLiteral("{\"result\":\"+OK\"}\n")}));
 }
 
 // The built-in password is known to everyone: it works only for a request of this machine's
@@ -139,6 +160,15 @@ TEST_F(HttpServer, TheBuiltInPasswordWorksOnlyForThisMachinesOwnRequests)
         {{{"Origin", "http://127.0.0.1:1"}}, false},
         // A name of another site that resolves to this machine.
         {{{"Host", "sklep.example:" + QByteArray::number(fPort)}}, false},
+        // What a browser sends for an image, a script or a link: no Origin, but the page it
+        // came from and whether it crosses sites.
+        {{{"Referer", "http://evil.example/page.html"}, {"Sec-Fetch-Site", "cross-site"}}, false},
+        {{{"Referer", "http://evil.example/page.html"}}, false},
+        {{{"Sec-Fetch-Site", "cross-site"}}, false},
+        {{{"Sec-Fetch-Site", "same-site"}}, false},
+        {{{"Referer", "http://127.0.0.1:1/page.html"}}, false},
+        {{{"Referer", own + "/page.html"}, {"Sec-Fetch-Site", "same-origin"}}, true},
+        {{{"Sec-Fetch-Site", "none"}}, true},
     };
     for (const Case &c : cases) {
         const HttpReply reply = fClient->get(ask, c.Headers);

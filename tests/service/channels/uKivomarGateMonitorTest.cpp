@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -114,6 +115,11 @@ protected:
             std::lock_guard lock(fMutex);
             fLog.append(l);
         };
+        hooks.LowLog = [this](const QString &l) {
+            std::lock_guard lock(fMutex);
+            fLowLog.append(l);
+        };
+        hooks.HomeCaption = [this] { return fCaption; };
         auto *m = new TKVGateMonitor(nullptr, *this, std::move(hooks), true);
         m->setGateURL(QString::fromLatin1(fPeer.url()));
         m->setImportFolder(fDir.filePath(QStringLiteral("xml")) + QDir::separator());
@@ -148,6 +154,8 @@ protected:
     std::vector<Call> fCalls;
     int fPoolRuns = 0;
     QStringList fLog;
+    QStringList fLowLog;
+    std::optional<QString> fCaption;
 };
 
 const QByteArray kReceiptA = "<root><receipts><receipt id=\"A\"/></receipts></root>";
@@ -174,6 +182,43 @@ TEST_F(KVGateMonitor, ListedDocumentsAreHandedOnWithTheirGateIdsAndLeaveNoFile)
     EXPECT_EQ(fPoolRuns, 1);
     EXPECT_TRUE(fLog.contains("KVGate [3]")) << fLog.join('\n').toStdString();
     EXPECT_TRUE(importFiles().isEmpty()) << importFiles().join(' ').toStdString();
+}
+
+// The list request names the home window's caption only while there is a home window; a
+// list with documents goes to the device log as it came, an empty one does not.
+TEST_F(KVGateMonitor, TheListRequestCarriesTheCaptionAndItsAnswerGoesToTheDeviceLog)
+{
+    struct Case
+    {
+        std::optional<QString> caption;
+        QByteArray answer;
+        QStringList fields;
+        QStringList lowLog;
+    };
+    const QByteArray list = "<root><item id=\"3\">" + kReceiptA.toBase64() + "</item></root>";
+    const Case cases[] = {
+        {QStringLiteral("Sklep Żabka – kasa 2"), list, {"key", "caption"}, {"ZULGATERES(" + QString::fromLatin1(list) + ")"}},
+        {std::nullopt, "<root></root>", {"key"}, {}},
+        {QString(), "", {"key", "caption"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        fCaption = c.caption;
+        fListAnswer = c.answer;
+        fLowLog.clear();
+        const qsizetype before = fPeer.requests().size();
+        poll(monitor());
+        ASSERT_EQ(fPeer.requests().size(), before + 1);
+        const QList<Part> form = formParts(fPeer.requests().last());
+        QStringList names;
+        for (const Part &part : form)
+            names.append(part.name);
+        EXPECT_EQ(names.mid(0, c.fields.size()), c.fields);
+        EXPECT_EQ(names.contains("caption"), c.caption.has_value());
+        if (c.caption)
+            EXPECT_EQ(form[1].value, *c.caption);
+        EXPECT_EQ(fLowLog, c.lowLog);
+    }
 }
 
 TEST_F(KVGateMonitor, AnswersThatAreNotAListAreLoggedAndQueueNothingBeyondTheFault)

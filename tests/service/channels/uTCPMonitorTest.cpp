@@ -10,6 +10,7 @@
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,7 +20,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
@@ -397,6 +400,82 @@ TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
     expectAnswer(other, "HELLO\r\n", kHello);
 }
 
+// A connection that never sends a byte is closed once the time for a request has run out,
+// with a line in the log, while a client that keeps talking is served on.
+TEST_F(TcpServer, AnIdleConnectionIsClosedInTime)
+{
+    TTCPMonitor &monitor = startServer();
+    monitor.setRequestTimeout(300);
+    Client idle(fPort);
+    Client talking(fPort);
+    for (int i = 0; i < 4; ++i) {
+        serveEventsUntil([] { return false; }, 100);
+        expectAnswer(talking, "DATE\r\n", "+OK#2024-05-17\r\n");
+    }
+    EXPECT_TRUE(idle.closedByServer());
+    EXPECT_EQ(idle.socket().readAll(), QByteArray());
+    expectAnswer(talking, "DATE\r\n", "+OK#2024-05-17\r\n");
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("TCP:TCPServer: Idle for 300 ms, closed...")));
+}
+
+// Past the bound on connections the newest is refused, once logged, while those held are
+// served; once one goes, a new one is taken again.
+TEST_F(TcpServer, ConnectionsPastTheBoundAreRefusedAndTheHeldOnesServed)
+{
+    TTCPMonitor &monitor = startServer();
+    monitor.setMaxConnections(2);
+    Client first(fPort);
+    Client second(fPort);
+    expectAnswer(first, "DATE\r\n", "+OK#2024-05-17\r\n");
+    expectAnswer(second, "DATE\r\n", "+OK#2024-05-17\r\n");
+    Client third(fPort);
+    Client fourth(fPort);
+    EXPECT_TRUE(third.closedByServer());
+    EXPECT_TRUE(fourth.closedByServer());
+    expectAnswer(first, "DATE\r\n", "+OK#2024-05-17\r\n");
+    expectAnswer(second, "QUIT\r\n", "+OK#BYE\r\n");
+    EXPECT_TRUE(serveEventsUntil([&] { return monitor.ClientCount() == 1; }));
+    Client fifth(fPort);
+    expectAnswer(fifth, "DATE\r\n", "+OK#2024-05-17\r\n");
+    EXPECT_EQ(fTree.read(fTree.logFile("logsA-")).count(QStringLiteral("TCPServer: Too many connections (2)")), 1);
+}
+
+// A port another program holds at start is tried again until it is free; the failure is
+// logged once, however often it is tried.
+TEST_F(TcpServer, APortTakenAtStartIsTriedAgainUntilItIsFree)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any));
+    const uint16_t port = holder.serverPort();
+    fTree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(port) +
+                      "\r\nTCPServerPass=tajne\r\n" + kPrinter);
+    fService = &start();
+    tick(*fService, 1, 4);
+    auto *monitor = dynamic_cast<TTCPMonitor *>(fService->Channel(QStringLiteral("TCPServer")));
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->ListeningPort(), 0);
+    monitor->setListenRetry(50);
+    serveEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(monitor->ListeningPort(), 0);
+    holder.close();
+    EXPECT_TRUE(serveEventsUntil([&] { return monitor->ListeningPort() == port; }));
+    Client client(port);
+    expectAnswer(client, "HELLO\r\n", kHello);
+    const QString log = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_EQ(log.count(QStringLiteral(" *** TCPServer: Error: ")), 1) << qPrintable(log);
+    EXPECT_EQ(log.count(QStringLiteral("TCP:TCPServer: Status: Listening on port %1").arg(port)), 1);
+
+    // Switched off while it waits for the port, it stops trying.
+    monitor->Switch(false);
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, port));
+    monitor->Switch(true);
+    ASSERT_EQ(monitor->ListeningPort(), 0);
+    monitor->Switch(false);
+    holder.close();
+    serveEventsUntil([] { return false; }, 200);
+    EXPECT_EQ(monitor->ListeningPort(), 0);
+}
+
 // A client that sends its lines and reads none of the answers is answered only until its
 // unsent answers pass a bound, so they never pile up in the server's memory; once it reads,
 // every answer comes, whole and in order.
@@ -423,6 +502,50 @@ TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
     for (int i = 0; i < kRequests; ++i)
         EXPECT_EQ(client.readLine(), "\x01+OK#" + text.toLatin1() + "\r\n") << i;
     EXPECT_EQ(answered, kRequests);
+}
+
+// One client pipelines a hundred thousand lines and reads none of the answers; the others,
+// each on a connection of its own, are answered meanwhile without waiting for it (well
+// within a second here; the bench measures the percentile).
+TEST_F(TcpServer, OneGreedyClientDoesNotStallTheOthers)
+{
+    startServer("TCPServerPass=\r\n");
+    fService->CONFIG().fLogFile = false;
+    const uint16_t port = fPort;
+    std::atomic<bool> flooding{false};
+    std::atomic<bool> done{false};
+    std::thread greedy([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(kWaitMs))
+            return;
+        socket.write(QByteArray("DATE\r\n").repeated(100000));
+        flooding = true;
+        while (!done)
+            socket.waitForBytesWritten(10);
+    });
+    constexpr int kProbes = 30;
+    std::vector<qint64> waits;
+    std::thread probes([&] {
+        while (!flooding && !done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < kProbes; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            const bool answered = socket.waitForConnected(kWaitMs) &&
+                                  blockingExchange(socket, "DATE\r\n", 16) == "+OK#2024-05-17\r\n";
+            waits.push_back(answered ? clock.elapsed() : kWaitMs);
+        }
+        done = true;
+    });
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, 60000));
+    done = true;
+    probes.join();
+    greedy.join();
+    ASSERT_EQ(waits.size(), size_t(kProbes));
+    EXPECT_LT(*std::max_element(waits.begin(), waits.end()), 1000);
 }
 
 TEST_F(TcpServer, FiftyClientsGetEveryAnswerOnceAndInOrder)
@@ -516,6 +639,49 @@ TEST_F(TcpServer, RandomBytesAndHalfClosedSocketsLeaveTheServerServing)
 
 // The built program with the TCP server switched on, driven by a client that knows only the
 // bytes of the protocol.
+// A job database some bytes of which were overwritten is found out at start: the reason goes
+// to the main log and the error output, and the commands that read the job tables answer
+// with it rather than as if the tables were empty.
+TEST(TcpServerProgram, ADamagedJobDatabaseIsReportedAndItsTablesAreNotReadAsEmpty)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(probe.serverPort());
+    probe.close();
+    zultest::RunningService service("TCPServer=1\r\nTCPServerPort=" + port + "\r\nTCPServerPass=tajne\r\n" + kPrinter);
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().contains(QStringLiteral("TCPServer: Enabled")); }));
+    service.stop();
+    QFile file(service.tree().dataFolder() + QStringLiteral("database.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_GT(file.size(), 3 * 4096);
+    // The pages after the first (which names the tables) overwritten.
+    file.seek(4096);
+    file.write(QByteArray(int(file.size()) - 4096, '\x55'));
+    file.close();
+
+    service.start();
+    QTcpSocket socket;
+    ASSERT_TRUE(service.waitUntil([&] {
+        socket.abort();
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+        return socket.waitForConnected(1000);
+    }));
+    const QByteArray refusal = QString::fromUtf8("\x01+ERR#Brak połączenia z bazą danych! plik bazy danych jest uszkodzony")
+                                   .toUtf8();
+    EXPECT_EQ(blockingExchange(socket, "PASSWORD#tajne\r\n", 6), "\x01+OK\r\n");
+    for (const QByteArray &line : {QByteArray("SELECT id FROM zul_data\r\n"), QByteArray("FILES\r\n")}) {
+        socket.write(line);
+        while (!socket.canReadLine() && socket.waitForReadyRead(kWaitMs)) {
+        }
+        EXPECT_TRUE(socket.readLine().startsWith(refusal)) << line.constData();
+    }
+    service.stop();
+    const QString reason = QStringLiteral(" *** Baza danych zadań: plik bazy danych jest uszkodzony");
+    EXPECT_TRUE(service.mainLog().contains(reason)) << qPrintable(service.mainLog());
+    EXPECT_TRUE(service.errorOutput().contains(reason.trimmed()));
+}
+
 TEST(TcpServerProgram, AnswersAClientOverTheNetwork)
 {
     QTcpServer probe;

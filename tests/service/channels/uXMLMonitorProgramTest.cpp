@@ -100,7 +100,7 @@ TEST(XMLMonitorProgram, ReceiptFromTheSecondAddressIsPrintedAndItsResultPostedUn
     RunningService service("XMLMonitor=1\r\nXMLMonitorURL2=" + shop.url() +
                            "\r\nXMLMonitorURL2Login=jan\r\nXMLMonitorURL2Pass=tajne\r\n"
                            "[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n");
-    service.start();
+    service.start({QStringLiteral("/lowlogfile"), QStringLiteral("1")});
     ASSERT_TRUE(serveUntil([&] { return service.document("U1")["psend"] == u"1"; })) << qPrintable(service.mainLog());
 
     const Row document = service.document("U1");
@@ -126,6 +126,20 @@ TEST(XMLMonitorProgram, ReceiptFromTheSecondAddressIsPrintedAndItsResultPostedUn
     EXPECT_EQ(shop.reports().size(), 2);
     service.stop();
     EXPECT_FALSE(service.mainLog().contains(QStringLiteral("tajne")));
+
+    // The device log shows every post and its answer.
+    const QString deviceLog = service.tree().read(service.tree().logFile("logsB-"));
+    const QString address = QString::fromUtf8(shop.url());
+    const QStringList posts{
+        "#XMLMONITOR(POST) " + address + "[cmd=getreceipts;]",
+        "#XMLMONITOR(RESULT):" + QString::fromUtf8(receipt(QStringLiteral("U1"), QStringLiteral("Chleb"))),
+        "#XMLMONITOR(POST) " + address + " [cmd=results;results=" + expected + ";]",
+        "#XMLMONITOR(RESULT):\r\nNIE",
+        "#XMLMONITOR(RESULT):\r\nOK",
+    };
+    for (const QString &lines : posts)
+        EXPECT_TRUE(deviceLog.contains(lines)) << qPrintable(lines) << "\n---\n" << qPrintable(deviceLog);
+    EXPECT_FALSE(deviceLog.contains(QStringLiteral("tajne")));
 }
 
 }  // namespace

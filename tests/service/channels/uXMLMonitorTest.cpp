@@ -114,6 +114,10 @@ protected:
             std::lock_guard lock(fMutex);
             fLog.append(l);
         };
+        hooks.LowLog = [this](const QString &l) {
+            std::lock_guard lock(fMutex);
+            fLowLog.append(l);
+        };
         hooks.Database = [this] { return fDb.get(); };
         auto *m = new TXMLMonitor(nullptr, *this, std::move(hooks), true);
         TXMLMonitorSettings settings = lSettings;
@@ -163,6 +167,7 @@ protected:
     QString fPending;
     int fPoolRuns = 0;
     QStringList fLog;
+    QStringList fLowLog;
 };
 
 TEST_F(XMLMonitor, OnlyTheSetAddressIsAskedAndItsJobIsStoredBeforeItsFileGoes)
@@ -250,6 +255,38 @@ TEST_F(XMLMonitor, JobRequestThroughItsOwnFieldCarriesOnlyThatField)
     ASSERT_EQ(fRequests.size(), 1u);
     EXPECT_EQ(formFields(fRequests[0]), QStringList{"query=a=1;b=2"});
     EXPECT_EQ(fLog, QStringList{"POST " + address("/api") + " [query:a=1;b=2]"});
+}
+
+// The device log shows each post and its answer; posted passwords and tokens masked, the
+// credentials the channel adds left out.
+TEST_F(XMLMonitor, PostsAndTheirAnswersGoToTheDeviceLogWithSecretsMasked)
+{
+    openDatabase();
+    ASSERT_GE(fDb->ExecSQL("INSERT INTO zul_receipts (id, psource, pxmlsource, pstatus, psend, premoteid, prnodoc, "
+                           "pridn, pridng, pprintdate) VALUES (1, 3, 1, 2, 0, 'R1', '7', 'a', 'b', '2026-12-13 08:00:00')"),
+              0);
+    TXMLMonitorSettings settings;
+    settings.Addresses[0] = {address("/w"), QStringLiteral("jan"), QStringLiteral("tajne1"), QString()};
+    settings.AuthMethod = 1;
+    settings.InParams = QStringLiteral("shop=12;pass=tajne2;token=t0k");
+    TXMLMonitor *m = monitor(settings);
+    poll(m);
+    const QString report = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n  <receipt id=\"R1\" status=\"2\" "
+                           "idreceipt=\"7\" nodoc=\"7\" ida=\"a\" idb=\"b\" date=\"2026-12-13 08:00:00\" />\r\n</root>";
+    EXPECT_EQ(fLowLog, (QStringList{
+                           "#XMLMONITOR(POST) " + address("/w") + " [cmd=results;results=" + report +
+                               ";shop=12;pass=*****;token=*****;]",
+                           "#XMLMONITOR(RESULT):\r\nOK",
+                           "#XMLMONITOR(POST) " + address("/w") + "[cmd=getreceipts;shop=12;pass=*****;token=*****;]",
+                           "#XMLMONITOR(RESULT):<root><receipts><receipt id=\"W1\"/></receipts></root>",
+                       }));
+
+    fLowLog.clear();
+    settings.InField = QStringLiteral("token");
+    settings.InParams = QStringLiteral("t0k");
+    m->setSettings(settings);
+    poll(m);
+    EXPECT_EQ(fLowLog.value(0), "#XMLMONITOR(POST) " + address("/w") + " [token:*****]");
 }
 
 TEST_F(XMLMonitor, AnswersThatAreNoJobAreLoggedAndNothingIsQueued)

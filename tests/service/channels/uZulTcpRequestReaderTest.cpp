@@ -105,6 +105,25 @@ TEST(ZulTcpRequestReader, ARequestOverTheBoundIsOverflowNeverARequest)
     EXPECT_FALSE(reader.Overflow());
 }
 
+// The bound holds however the bytes come: a request over it that arrives whole, in one
+// piece with the requests before it, is never read (those before it are), while many small
+// requests that together pass the bound are all read.
+TEST(ZulTcpRequestReader, ARequestOverTheBoundThatComesWholeInOnePieceIsOverflow)
+{
+    for (const QByteArray &tooLong : {"A" + QByteArray(100, 'x') + "\r\n", "\x02" + QByteArray(100, 'x') + "\x03",
+                                      "\x1B" + QByteArray(100, 'x') + "\x1B\\"}) {
+        TZulTcpRequestReader reader(100);
+        reader.Append("DATE\r\n" + tooLong + "TIME\r\n");
+        EXPECT_EQ(readAll(reader), QStringList({"line1 DATE"})) << tooLong.left(1).toHex().constData();
+        EXPECT_TRUE(reader.Overflow());
+        EXPECT_FALSE(reader.Next());
+    }
+    TZulTcpRequestReader reader(100);
+    reader.Append(QByteArray("DATE\r\n").repeated(100));
+    EXPECT_EQ(readAll(reader).size(), 100);
+    EXPECT_FALSE(reader.Overflow());
+}
+
 // Random bytes make requests and nothing else: every byte read is consumed or held, and
 // what is held stays within the bound.
 TEST(ZulTcpRequestReader, RandomBytesAreConsumedWithinTheBound)

@@ -52,6 +52,7 @@ public:
     }
 
     TQamDatabase *Database() override { return nullptr; }
+    QString DatabaseProblem() const override { return Problem; }
     QString SettingsFile() const override { return {}; }
     QString DataFolder() const override { return {}; }
     void ReloadSettings(bool lReinitPrinters) override { Calls.append(lReinitPrinters ? "reload+" : "reload"); }
@@ -83,6 +84,7 @@ public:
     std::function<void()> OnInitialise;
     std::function<void()> OnDocumentPool;
     QDateTime Clock{QDate(2026, 3, 7), QTime(8, 5, 9)};
+    QString Problem;
     std::chrono::steady_clock::time_point Now;
     int Steps = 0;
     std::function<void()> OnStep;
@@ -384,36 +386,22 @@ TEST_F(CommandInterpreter, CommandThatThrowsLeavesTheInterpreterFree)
     EXPECT_EQ(fHost.Steps, 0);
 }
 
-// Without a database a query finds no rows and a record asked for by id is not found; a
-// statement or the table list cannot run and says why.
-TEST_F(CommandInterpreter, WithoutADatabaseQueriesFindNothingAndStatementsAreRefused)
+// Without a database every command that reads or writes the job tables says so, with the
+// reason the service knows (a damaged file), and never answers as if the tables were empty.
+TEST_F(CommandInterpreter, WithoutADatabaseEveryJobTableCommandSaysWhy)
 {
-    const QStringList noDatabase{"+ERR#Brak połączenia z bazą danych!"};
-    const QStringList notFound{"+ERR#620#Not found!"};
-    const QStringList none{"+OK#"};
-    struct Case
-    {
-        const char *Line;
-        QStringList Answers;
-    };
-    const Case cases[] = {
-        {"SELECT id FROM zul_data", none},
-        {"TABLES", noDatabase},
-        {"DELETE FROM zul_data", noDatabase},
-        {"INSERT INTO zul_data (id) VALUES (1)", noDatabase},
-        {"update zul_data SET pstatus=1", noDatabase},
-        {"ALTER TABLE zul_data ADD pnote INT", noDatabase},
-        {"FILE#1", notFound},
-        {"FILES", none},
-        {"DOCUMENT#1", notFound},
-        {"DOCUMENTS", none},
-        {"CARDTRANSACTIONS#1", notFound},
-        {"CARDTRANSACTIONS", none},
-        {"LASTCARDTRANSACTION", notFound},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(run(QString::fromUtf8(c.Line)), c.Answers) << c.Line;
-        EXPECT_FALSE(fBreak) << c.Line;
+    const char *const lines[] = {"SELECT id FROM zul_data", "TABLES", "DELETE FROM zul_data",
+                                 "INSERT INTO zul_data (id) VALUES (1)", "update zul_data SET pstatus=1",
+                                 "ALTER TABLE zul_data ADD pnote INT", "FILE#1", "FILES", "DOCUMENT#1", "DOCUMENTS",
+                                 "CARDTRANSACTIONS#1", "CARDTRANSACTIONS", "LASTCARDTRANSACTION"};
+    for (const QString &problem : {QString(), QStringLiteral("Plik bazy danych jest uszkodzony: database.dat")}) {
+        fHost.Problem = problem;
+        const QStringList answer{problem.isEmpty() ? QStringLiteral("+ERR#Brak połączenia z bazą danych!")
+                                                   : QStringLiteral("+ERR#Brak połączenia z bazą danych! ") + problem};
+        for (const char *line : lines) {
+            EXPECT_EQ(run(QString::fromUtf8(line)), answer) << line;
+            EXPECT_FALSE(fBreak) << line;
+        }
     }
 }
 

@@ -6,6 +6,9 @@
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/mount.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +113,80 @@ TEST(JobQueueProgram, APosnetPrinterThatRefusesOrGoesSilentMidReceiptFailsOnlyTh
                                                 "trinit", "trline Bułka", "trcancel",
                                                 "trinit", "trline Ser", "trcancel",
                                                 "trinit", "trline Jajka", "trpayment", "trend"}));
+}
+
+// ---- A full disk ------------------------------------------------------------------------------
+
+// A small file system of the test's own (tmpfs of a few MiB), mounted while it lives; mounting
+// needs root, so without it the test is skipped.
+class SmallDisk
+{
+public:
+    SmallDisk()
+    {
+        fMounted = ::mount("tmpfs", QFile::encodeName(fFolder.path()).constData(), "tmpfs", 0, "size=4m") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (fMounted)
+            ::umount2(QFile::encodeName(fFolder.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return fMounted; }
+    QString path(const QString &lName) const { return fFolder.filePath(lName); }
+    // Writes a file until the disk refuses more.
+    void fill() const
+    {
+        QFile filler(path(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(64 * 1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        const QByteArray byte(1, 'x');
+        while (filler.write(byte) == 1 && filler.flush()) {
+        }
+    }
+    void free() const { QFile::remove(path(QStringLiteral("filler"))); }
+
+private:
+    QTemporaryDir fFolder;
+    bool fMounted = false;
+};
+
+// The disk fills while a receipt prints: it prints whole, its outcome is kept and written
+// once space returns, and a restart then finds it printed, not interrupted.
+TEST(JobQueueProgram, AnOutcomeTheFullDiskRefusedIsStoredOnceSpaceReturns)
+{
+    const SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    peer.setOnFrame([&](const QString &lMnemonic) {
+        if (lMnemonic == u"trend")
+            disk.fill();
+    });
+    RunningService service(posnetOn(peer), {QString(), disk.path(QStringLiteral("database.dat"))});
+    service.start();
+    service.drop("full.xml", receipt("D1", "Chleb"));
+    ASSERT_TRUE(service.waitUntil([&] {
+        return service.mainLog().contains(QStringLiteral("Nie zapisano wyniku dokumentu"));
+    })) << qPrintable(service.mainLog());
+    EXPECT_EQ(service.document("D1")["pstatus"], QString::number(ZulDocumentStatus::Taken));
+
+    disk.free();
+    ASSERT_TRUE(service.waitUntil([&] { return service.settled("D1"); })) << qPrintable(service.mainLog());
+    EXPECT_EQ(service.document("D1")["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_TRUE(service.mainLog().contains(QStringLiteral("Zapisano wynik dokumentu")));
+    service.kill();
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().count(QStringLiteral("Program: zulPrinter v")) >= 2; }));
+    service.stop();
+    EXPECT_EQ(service.document("D1")["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_EQ(printedReceipts(peer).at(QStringLiteral("Chleb")), 1);
 }
 
 // ---- Killed at each step ----------------------------------------------------------------------

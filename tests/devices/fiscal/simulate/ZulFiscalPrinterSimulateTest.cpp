@@ -89,6 +89,20 @@ TEST_F(SimulatedPrinter, ConnectOverTcpNamesTheAddress)
     EXPECT_EQ(fresh.Port(), 6001);
 }
 
+// The simulated printer of a fresh install has no port: the lines leave the port out
+// rather than showing it blank.
+TEST_F(SimulatedPrinter, ConnectWithoutAPortLeavesThePortOut)
+{
+    TZulFiscalPrinter fresh;
+    QStringList log;
+    fresh.setLog([&log](TObject *, const QString &S) { log.append(S); });
+    ASSERT_TRUE(fresh.Connect(QStringLiteral("simulation"), QString(), QString(), 0, QString(), false, false, false));
+
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[0], QStringLiteral("Fiskal: Nawiązywanie połączenia..."));
+    EXPECT_EQ(log[1], QStringLiteral("Fiskal: Nawiązano połączenie, protokół: ZulSimulate"));
+}
+
 TEST_F(SimulatedPrinter, PrintsAReceiptWithLinesDiscountAndPayments)
 {
     ASSERT_TRUE(front.TransactionStart(QStringLiteral("BAR1"), QString()));

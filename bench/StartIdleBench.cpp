@@ -1,0 +1,263 @@
+// The program's start and idle: the built program on the simulated printer with its TCP and
+// HTTP command servers on, in a temporary tree. Start: the time from starting the process to
+// the first fiscal printer connected (its main log line on standard error) and both servers
+// taking connections, beside the time a bare Qt widget program takes from its start to its
+// event loop. Idle: over the given seconds after the start, the CPU time of the whole process
+// (/proc/<pid>/stat) as a share of one core, and its threads' wake-ups per second (the
+// time slices in /proc/<pid>/task/*/schedstat).
+//
+//   start_idle_bench [--starts n] [--idle seconds] [program]
+//   start_idle_bench --bare      (the bare program: prints "ready" from its event loop)
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+[[noreturn]] void fail(const QString &lText)
+{
+    throw std::runtime_error(lText.toStdString());
+}
+
+uint16_t freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        fail(QStringLiteral("no free port"));
+    return probe.serverPort();
+}
+
+bool listening(uint16_t lPort)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, lPort);
+    return probe.waitForConnected(100);
+}
+
+QProcessEnvironment environmentIn(const QTemporaryDir &lTree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *folder : {"home", "xdg/data", "xdg/config", "xdg/cache", "run"})
+        QDir().mkpath(lTree.filePath(QString::fromLatin1(folder)));
+    QFile::setPermissions(lTree.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), lTree.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), lTree.filePath(QStringLiteral("xdg/data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.filePath(QStringLiteral("xdg/config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.filePath(QStringLiteral("xdg/cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.filePath(QStringLiteral("run")));
+    return environment;
+}
+
+// The built program in a temporary tree of its own, started and timed to "serving".
+class RunningProgram
+{
+public:
+    explicit RunningProgram(const QString &lProgram) : fTcpPort(freePort()), fHttpPort(freePort())
+    {
+        const QFileInfo built(lProgram);
+        if (!built.isExecutable())
+            fail(lProgram + QStringLiteral(" is not a program"));
+        const QString bin = fTree.filePath(QStringLiteral("bin/"));
+        QDir().mkpath(bin + QStringLiteral("zulPrinter/data"));
+        QFile::copy(built.filePath(), bin + QStringLiteral("zulprinter"));
+        QFile::copy(built.path() + QStringLiteral("/program.xml"), bin + QStringLiteral("program.xml"));
+        QDir().mkpath(fTree.filePath(QStringLiteral("lib")));
+        const QDir libraries(built.path() + QStringLiteral("/../lib"));
+        for (const QString &name : libraries.entryList(QDir::Files))
+            QFile::copy(libraries.filePath(name), fTree.filePath(QStringLiteral("lib/")) + name);
+        QFile config(bin + QStringLiteral("zulPrinter/data/config.ini"));
+        if (!config.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write the settings"));
+        config.write("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(fTcpPort) +
+                     "\r\nTCPServerPass=bench-7Qx\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fHttpPort) +
+                     "\r\nHTTPServerPass=bench-7Qx\r\n[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\n");
+        config.close();
+        fProcess.setProcessEnvironment(environmentIn(fTree));
+        fProgram = bin + QStringLiteral("zulprinter");
+    }
+    ~RunningProgram()
+    {
+        if (fProcess.state() != QProcess::NotRunning) {
+            fProcess.terminate();
+            if (!fProcess.waitForFinished(kTimeoutMs))
+                fProcess.kill();
+            fProcess.waitForFinished();
+        }
+    }
+
+    // Milliseconds from the start to the first printer connected and both servers listening.
+    double startAndTime()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        fProcess.start(fProgram, {});
+        if (!fProcess.waitForStarted(kTimeoutMs))
+            fail(QStringLiteral("the program does not start: ") + fProcess.errorString());
+        QByteArray errors;
+        bool printer = false;
+        bool tcp = false;
+        bool http = false;
+        while (!(printer && tcp && http)) {
+            if (clock.elapsed() > kTimeoutMs || fProcess.state() != QProcess::Running)
+                fail(QStringLiteral("the program does not serve:\n") + QString::fromUtf8(errors));
+            fProcess.waitForReadyRead(1);
+            errors += fProcess.readAllStandardError();
+            printer = printer || errors.contains("Fiskal: Nawi\xc4\x85zano po\xc5\x82\xc4\x85\x63zenie");
+            tcp = tcp || listening(fTcpPort);
+            http = http || listening(fHttpPort);
+        }
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+    qint64 pid() const { return fProcess.processId(); }
+    // Reads what the program wrote meanwhile, so its pipe never fills.
+    void drain() { fProcess.readAllStandardError(); }
+
+private:
+    QTemporaryDir fTree;
+    uint16_t fTcpPort;
+    uint16_t fHttpPort;
+    QString fProgram;
+    QProcess fProcess;
+};
+
+double bareStart()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess bare;
+    bare.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
+    if (!bare.waitForReadyRead(kTimeoutMs) || !bare.readAllStandardOutput().startsWith("ready"))
+        fail(QStringLiteral("the bare program does not start"));
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    bare.waitForFinished(kTimeoutMs);
+    return ms;
+}
+
+// CPU time of the process in clock ticks and the time slices of all its threads.
+struct TUsage
+{
+    qint64 CpuTicks = 0;
+    qint64 Slices = 0;
+};
+
+TUsage usageOf(qint64 lPid)
+{
+    TUsage usage;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(lPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("the program is gone"));
+    const QByteArray text = stat.readAll();
+    // The fields after the name in parentheses: utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    usage.CpuTicks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(lPid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly))
+            usage.Slices += schedstat.readAll().trimmed().split(' ').value(2).toLongLong();
+    }
+    return usage;
+}
+
+double median(std::vector<double> lValues)
+{
+    std::sort(lValues.begin(), lValues.end());
+    return lValues[lValues.size() / 2];
+}
+
+int runBare(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, &app, [&app] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        app.quit();
+    });
+    return QApplication::exec();
+}
+
+void run(const QCoreApplication &lApp)
+{
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption starts(QStringLiteral("starts"), QStringLiteral("Starts timed (5)."), QStringLiteral("n"),
+                                    QStringLiteral("5"));
+    const QCommandLineOption idle(QStringLiteral("idle"), QStringLiteral("Seconds of idle measured (60)."),
+                                  QStringLiteral("seconds"), QStringLiteral("60"));
+    parser.addOption(starts);
+    parser.addOption(idle);
+    parser.addPositionalArgument(QStringLiteral("program"), QStringLiteral("The zulprinter program (the built one)."));
+    parser.process(lApp);
+    const int count = std::max(1, parser.value(starts).toInt());
+    const int idleSeconds = std::max(1, parser.value(idle).toInt());
+    const QString program = parser.positionalArguments().value(0, QStringLiteral(ZUL_PROGRAM));
+
+    std::vector<double> bare;
+    std::vector<double> service;
+    for (int i = 0; i < count; ++i) {
+        bare.push_back(bareStart());
+        RunningProgram running(program);
+        service.push_back(running.startAndTime());
+    }
+    std::printf("start, median of %d (ms): bare Qt widget program %.0f, zulprinter to printer connected and "
+                "servers listening %.0f\n",
+                count, median(bare), median(service));
+
+    RunningProgram running(program);
+    running.startAndTime();
+    QThread::sleep(2);
+    const TUsage before = usageOf(running.pid());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < idleSeconds * 1000) {
+        QThread::msleep(500);
+        running.drain();
+    }
+    const TUsage after = usageOf(running.pid());
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double cpu = 100.0 * double(after.CpuTicks - before.CpuTicks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
+    std::printf("idle over %.0f s: %.3f %% of one core, %.1f wake-ups per second (all threads)\n", seconds, cpu,
+                double(after.Slices - before.Slices) / seconds);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--bare") == 0)
+            return runBare(argc, argv);
+    }
+    QCoreApplication qtApp(argc, argv);
+    try {
+        run(qtApp);
+    } catch (const std::exception &lError) {
+        std::fprintf(stderr, "start_idle_bench: %s\n", lError.what());
+        return 1;
+    }
+    return 0;
+}

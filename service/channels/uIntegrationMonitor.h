@@ -1,0 +1,101 @@
+// The shop platform channel: TIntegrationMonitor, the worker "IntegrationMonitor", runs the
+// poll of its TAtomStore every Interval seconds. A poll checks the login at the shop, reports
+// the receipt numbers of the shop's printed and failed documents, then fetches the orders
+// that still need a receipt and hands them to the job sink as one receipt document
+// (source 7, each order's receipt id "atom" + its order id).
+#pragma once
+
+#include "framework/ZulThread.h"
+#include "service/channels/uAtomApi.h"
+#include "service/channels/uAtomOrders.h"
+#include "service/channels/uZulChannel.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class TIntegrationMonitor;
+
+// What a poll uses; it takes a copy at its start.
+struct TAtomStoreSettings
+{
+    QString Host;      // the shop's address
+    QString UserName;  // API login
+    QString Password;  // API password
+    int64_t OrderID = 0;  // orders are asked for from this id on
+    // Values that replace what the shop's WSDL says; empty ones are read from it.
+    TAtomBinding Binding;
+};
+
+class TAtomStore : public TObject
+{
+public:
+    // The store of lOwner, working in lWorkFolder (created when missing), handing its jobs to
+    // lSink; both outlive it. Of the hooks it uses Database and Log.
+    TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lWorkFolder);
+
+    TAtomStoreSettings Settings() const;
+    void setSettings(const TAtomStoreSettings &lSettings);
+    bool Enabled() const;
+    // Switches the owner on with the store (switching the store off leaves the owner running
+    // idle), then logs " *** AtomStore: Enabled" or " *** AtomStore: Disabled" when the value
+    // changes.
+    void setEnabled(bool lEnabled);
+
+    // One poll; nothing while disabled. Never raises: errors go to the main log.
+    void RunLoop();
+
+    // The WSDL address of a shop address: "http://" put in front when it does not start with
+    // "http", "/" at the end when missing, then "atom_api/wsdl/atom_api".
+    static QString WsdlURL(const QString &lHost);
+
+private:
+    void reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAuth);
+    void takeOrders(const QString &lAnswer);
+    QList<TAtomOrder> newOrders(const QList<TAtomOrder> &lOrders);
+    int32_t handOn(const QList<TAtomOrder> &lOrders, QString &lError);
+    void log(const QString &lLine) const;
+
+    TIntegrationMonitor *fOwner;
+    IZulJobSink &fSink;
+    TZulChannelHooks fHooks;
+    QString fWorkFolder;
+    // The framework's web client with time-outs and a size bound, given up when the owner ends.
+    TAtomTransport fTransport;
+    mutable std::mutex fMutex;
+    TAtomStoreSettings fSettings;
+    bool fEnabled = false;
+    // Orders the job queue refused, by order id, with the digest of the content refused: the
+    // same content is not handed on again while the shop keeps listing it.
+    QHash<QString, QByteArray> fRefused;
+};
+
+class TIntegrationMonitor : public TZulThread, public IZulChannel
+{
+public:
+    // The worker "IntegrationMonitor", disabled, running its store's poll as its loop
+    // handler; jobs go to lSink, which must outlive it. The store works in the data
+    // folder's "atom" subfolder. Unless lCreateSuspended it starts with the main thread's
+    // event loop.
+    TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lDataFolder,
+                        bool lCreateSuspended = false);
+    ~TIntegrationMonitor() override;
+
+    TAtomStore &AtomStore() { return *fAtomStore; }
+    // Switches the worker when the value changes.
+    void setEnabled(bool lEnabled);
+
+    // ---- The channel (IZulChannel) ----------------------------------------------------
+    TZulThread &Worker() override { return *this; }
+    // Host, login, password and order id from the AtomStoreMonitor settings, and the values
+    // that replace the WSDL's.
+    void Configure(const TCONFIG &lConfig) override;
+    // The worker is switched off first, then the store by the setting.
+    void Switch(bool lOn) override;
+
+private:
+    std::unique_ptr<TAtomStore> fAtomStore;
+};

@@ -1,0 +1,67 @@
+// TZulServerPort, the listening side of a command server: it listens on its port and, while
+// the port cannot be had (another program holds it at start), tries again every few seconds
+// until it listens or is stopped. It also bounds the connections the server holds: the
+// server asks it before keeping a new one, and it logs once when the bound is reached.
+//
+//   TZulServerPort port(server, QStringLiteral("TCPServer"), {statusLog, mainLog});
+//   port.Start(7361);  // listens now, or keeps trying
+//   if (!port.Admits(connections.size())) socket->abort();
+#pragma once
+
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+
+class QTcpServer;
+
+class TZulServerPort
+{
+public:
+    // How often a port that could not be had is tried again, in milliseconds.
+    static constexpr int kRetryMs = 5000;
+    // The most connections a server holds at once; the newest past it is refused.
+    static constexpr int kMaxConnections = 1000;
+
+    // Where its lines go: the state of the port, and its errors and the connection bound.
+    struct TLogs
+    {
+        std::function<void(const QString &)> Status;
+        std::function<void(const QString &)> Error;
+    };
+
+    // lServer outlives this object; lName starts the log lines (" *** TCPServer: Error: ...").
+    TZulServerPort(QTcpServer &lServer, QString lName, TLogs lLogs);
+
+    // Listens on lPort on every local address. When the port cannot be had, logs
+    // " *** <name>: Error: " and the reason, and tries again every RetryMs until it listens
+    // ("<name>: Status: Listening on port n") or Stop is called; a retry that fails for the
+    // same reason logs nothing.
+    void Start(uint16_t lPort);
+    // Stops listening and trying.
+    void Stop();
+    // Whether the server listens, or keeps trying to.
+    bool Retrying() const { return fRetry.isActive(); }
+
+    // A retry already waiting is rescheduled with the new interval.
+    void setRetryInterval(int lMs);
+    void setMaxConnections(int lCount) { fMaxConnections = lCount; }
+    // Whether a server holding lHeld connections may keep one more. The first refusal after
+    // the server had room logs "<name>: Too many connections (n): new ones are refused", and
+    // the first admission after refusals logs that it takes them again.
+    bool Admits(std::size_t lHeld);
+
+private:
+    void tryListen();
+
+    QTcpServer &fServer;
+    QString fName;
+    TLogs fLogs;
+    uint16_t fPort = 0;
+    int fRetryMs = kRetryMs;
+    int fMaxConnections = kMaxConnections;
+    bool fRefusing = false;
+    QString fLastError;
+    QTimer fRetry;
+};

@@ -1,0 +1,58 @@
+#include "platform/ZulStandardError.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Standard error pointed at a pipe of the test's own for the test's length.
+class StandardErrorPipe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::pipe2(fPipe, O_CLOEXEC), 0);
+        fSaved = ::dup(STDERR_FILENO);
+        ASSERT_GE(::dup2(fPipe[1], STDERR_FILENO), 0);
+    }
+    void TearDown() override
+    {
+        ::dup2(fSaved, STDERR_FILENO);
+        ::close(fSaved);
+        ::close(fPipe[0]);
+        ::close(fPipe[1]);
+    }
+    QByteArray readAll() const
+    {
+        ::fcntl(fPipe[0], F_SETFL, O_NONBLOCK);
+        QByteArray all;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(fPipe[0], chunk, sizeof chunk)) > 0;)
+            all.append(chunk, n);
+        return all;
+    }
+
+    int fPipe[2] = {-1, -1};
+    int fSaved = -1;
+};
+
+// A reader that stopped reading never holds the writer up: what does not fit is dropped,
+// and what went through is whole lines.
+TEST_F(StandardErrorPipe, AFullPipeDropsLinesInsteadOfWaiting)
+{
+    const QByteArray line = QByteArray(99, 'x') + '\n';
+    for (int i = 0; i < 5000; ++i)  // 500 kB, far beyond a pipe's room
+        ZulWriteToStandardError(line);
+    const QByteArray taken = readAll();
+    EXPECT_GT(taken.size(), 0);
+    EXPECT_LT(taken.size(), 5000 * line.size());
+    EXPECT_EQ(taken.size() % line.size(), 0);
+    EXPECT_EQ(taken.count('\n'), taken.size() / line.size());
+
+    ZulWriteToStandardError("2024-05-17 09:05:03: po\n");
+    EXPECT_EQ(readAll(), QByteArray("2024-05-17 09:05:03: po\n")) << "room again: lines go through";
+}
+
+} // namespace
