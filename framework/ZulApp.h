@@ -33,6 +33,7 @@ class TZulFiles;
 class TZulFormCreator;
 class TZulLang;
 struct TZulFormInfo;
+class TZulPages;
 class TZulPromptLine;
 class ZulNamedMutex;
 
@@ -146,6 +147,10 @@ public:
     // The application object; null before it is made and after it is freed.
     TZulBaseApp *MainApp() const { return fMainApp.get(); }
     // The module definition registry; null once destruction has freed it.
+    // The application's page control ("multipage"); null when there is none, also once it
+    // was freed.
+    TZulPages *Pages() const;
+    void setPages(TZulPages *lPages);
     TZulFiles *Preloader() const { return fPreloader.get(); }
     // The parsed program definition, shared with the registry's cache; null without one
     // and once destruction has freed the registry.
@@ -279,7 +284,7 @@ public:
     // TZulMessageBoxes::InputBox, waited for; NOVALUE unless confirmed.
     QString InputBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QString &lDefault,
                      const QString &lDesc);
-    // Shows nothing and answers lDefault.
+    // TZulMessageBoxes::InputSelectBox: the chosen line's index, lDefault when cancelled.
     int32_t InputSelectBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QStringList &lList,
                            int32_t lDefault, const QString &lDesc);
     // Windows shown modally by ShowForm, innermost last; not owned. While one is open every
@@ -407,6 +412,7 @@ private:
     std::unique_ptr<TZulAppWebApiHost> fWebApiHost;  // outlives the worker's body
     int fExitCode = 0;
     bool fUSBMode = true;
+    QPointer<QWidget> fPages;
     bool fDeveloper = false;
     bool fInitialized = false;
     bool fOldSkin = false;

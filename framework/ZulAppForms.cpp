@@ -7,6 +7,7 @@
 #include "core/ZulXMLReader.h"
 #include "framework/ZulFiles.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 
 #include <QApplication>
@@ -362,4 +363,14 @@ void TZulApp::setSkin(const QString &lSkinName)
 TIniFile *TZulApp::OpenSecuredIniFile(const QString &lFileName)
 {
     return new TIniFile(lFileName, QLatin1String(kSecuredIniPrefix) + getUniqueComputerHash(), true);
+}
+
+TZulPages *TZulApp::Pages() const
+{
+    return static_cast<TZulPages *>(fPages.data());
+}
+
+void TZulApp::setPages(TZulPages *lPages)
+{
+    fPages = lPages;
 }
