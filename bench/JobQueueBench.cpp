@@ -3,6 +3,8 @@
 // on the disk once for all of them as after a poll of the folder channel), the file pool
 // splitting them into zul_receipts rows, and the document pool printing them.
 // Reports jobs per second for the whole road and the milliseconds of each stage.
+// Beside it, the intake alone of 200 jobs without and with a trivial "xml" filter script
+// (its compiled-code file made by a first job), in milliseconds per job.
 #include "framework/ZulApp.h"
 #include "database/ZulDatabases.h"
 #include "service/uZulPrinter.h"
@@ -35,8 +37,13 @@ void write(const QString &lFile, const QByteArray &lText)
 class ServiceTree
 {
 public:
-    ServiceTree()
+    explicit ServiceTree(bool lFilter = false)
     {
+        if (lFilter) {
+            write(path("bin/modules/filtr.xml"),
+                  "<module name=\"bench\"><filters><filter name=\"f\" type=\"xml\" src=\"f.pas\"/></filters></module>");
+            write(path("bin/modules/f.pas"), "function fOnConvert(lFile, lText: string): string; begin Result := lText; end;");
+        }
         write(path("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
                                        "<forms><form name=\"@Main\"/></forms></root>");
         write(path("bin/zulPrinter/data/config.ini"),
@@ -97,6 +104,42 @@ void BM_JobQueueOneLineReceipts(benchmark::State &state)
     state.counters["print_ms"] = printMs / rounds;
 }
 BENCHMARK(BM_JobQueueOneLineReceipts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// ParseFile of kIntakeJobs jobs; state.range(0) 1 with the trivial filter, 0 without.
+void BM_JobIntakeFilter(benchmark::State &state)
+{
+    constexpr int kIntakeJobs = 200;
+    double intakeMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ServiceTree tree(state.range(0) != 0);
+        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.path("bin/zulprinter"), {});
+        auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
+        QStringList files;
+        for (int i = 0; i <= kIntakeJobs; ++i) {
+            files.append(tree.path(QStringLiteral("jobs/j%1.xml").arg(i)));
+            write(files.last(), QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
+                                               "price=\"1.99\" vat=\"A\"/></receipt></receipts></root>")
+                                    .arg(i)
+                                    .toUtf8());
+        }
+        QString error;
+        // The first job makes the filter's compiled-code file.
+        if (service.ParseFile(files.takeFirst(), QStringLiteral("j.xml"), false, ZulJobSource::Folder, error, 0, {}) <= 0)
+            state.SkipWithError(qPrintable(error));
+        state.ResumeTiming();
+
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString &file : files) {
+            if (service.ParseFile(file, file, false, ZulJobSource::Folder, error, 0, QString()) <= 0)
+                state.SkipWithError(qPrintable(error));
+        }
+        intakeMs += clock.elapsed();
+    }
+    state.counters["ms_per_job"] = intakeMs / static_cast<double>(state.iterations()) / kIntakeJobs;
+}
+BENCHMARK(BM_JobIntakeFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

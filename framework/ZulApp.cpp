@@ -7,6 +7,7 @@
 #include "framework/forms/ZulForms.h"
 #include "platform/ZulNamedMutex.h"
 #include "framework/script/ZulPascal.h"
+#include "framework/ZulWebAPI.h"
 #include "core/ZulPromptLine.h"
 #include "core/ZulTranslate.h"
 #include "core/ZulUtils.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -35,7 +37,9 @@ TZulApp *APP = nullptr;
 
 namespace {
 
-// The maker's web service; the worker tries the addresses of URLS in order.
+// The maker's web service; the worker tries the addresses of URLS in order. A host that no
+// name service answers: a fresh installation contacts nobody until its program definition
+// names the service ("webapi" elements of "program").
 const QString kDefaultServiceUrl = QStringLiteral("https://ws.zulprinter.invalid/api/");
 
 const QString kAlreadyRunning = QStringLiteral("Aplikacja jest już uruchomiona!");
@@ -103,6 +107,20 @@ QString configFileName(const QString &lValue, const TPATHS &lPath)
     return name;
 }
 
+// The "webapi" elements of the program definition name the web service's base addresses in
+// the order they are tried; without any the default address stays.
+void readServiceUrls(const IXMLNode &lProgram, QStringList &lUrls)
+{
+    QStringList named;
+    for (int32_t i = 0; i < lProgram.FieldCount(); ++i) {
+        const IXMLNode *child = lProgram.FindFieldByIndex(i);
+        if (child->NodeName() == QLatin1String("webapi") && !child->getText().trimmed().isEmpty())
+            named.append(child->getText().trimmed());
+    }
+    if (!named.isEmpty())
+        lUrls = named;
+}
+
 } // namespace
 
 int32_t VersionToInt(const QString &lVersion)
@@ -159,6 +177,16 @@ void TZulApp::start(const QString &lProgramFile, const QStringList &lArguments)
         return;
     scanDefinitions();
     fInitialized = true;
+    fScriptRunner = [this](const QString &lCode) { RunPascal(nullptr, lCode, QString(), {}); };
+    startWebService();
+}
+
+void TZulApp::startWebService()
+{
+    if (TZulWebApi::Instance())
+        return;
+    fWebApiHost = std::make_unique<TZulAppWebApiHost>(this);
+    new TZulWebApi(fWebApiHost.get());  // frees itself once its body ended
 }
 
 void TZulApp::resetRegionalSettings()
@@ -242,6 +270,7 @@ void TZulApp::readProgramInformation()
         read("version", INFO.VERSION);
         fOldSkin = program->FindNode(QStringLiteral("oldskin")) != nullptr;
         read("skin", fSkinName);
+        readServiceUrls(*program, fURLS);
     }
     INFO.FULLVERSION = INFO.VERSION + QStringLiteral(" (%1bit)").arg(QSysInfo::WordSize);
     if (INFO.NAME1.isEmpty()) {
@@ -340,6 +369,7 @@ void TZulApp::fail(const QString &lText)
 
 bool TZulApp::RunGUI(QWidget *lForm)
 {
+    BeforeRun();
     if (fMainApp) {
         fMainApp->BeforeRun();
         fMainApp->RunGUI(lForm);
@@ -369,7 +399,102 @@ void TZulApp::CreateMainForm(QWidget *lForm)
     } catch (const std::exception &e) {
         qCWarning(lcZulApp, "The home window could not be built: %s", e.what());
     }
+    watchMinimize(lForm);
     fTimer->start();
+}
+
+void TZulApp::BeforeRun()
+{
+    if (TZulWebApi *worker = TZulWebApi::Instance())
+        worker->AutoCheck();
+}
+
+void TZulApp::BeforeEnd()
+{
+    constexpr int kEndWaits = 300;
+    constexpr int kEndWaitMs = 10;
+    TZulWebApi *worker = TZulWebApi::Instance();
+    if (!worker)
+        return;
+    worker->setEnabled(false);
+    worker->Terminate();
+    for (int i = 0; i < kEndWaits && TZulWebApi::Instance(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(kEndWaitMs);
+    }
+    if (TZulWebApi::Instance())
+        qCWarning(lcZulApp, "The web-service worker did not end in time");
+}
+
+// ---- Windows and scripts ---------------------------------------------------------------------
+
+namespace {
+
+// Routes the home window's minimising to ApplicationMinimize.
+class TMinimizeWatch : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *lWatched, QEvent *lEvent) override
+    {
+        auto *form = qobject_cast<QWidget *>(lWatched);
+        if (lEvent->type() == QEvent::WindowStateChange && form && form->isMinimized() && APP)
+            APP->ApplicationMinimize();
+        return false;
+    }
+};
+
+} // namespace
+
+void TZulApp::watchMinimize(QWidget *lForm)
+{
+    lForm->installEventFilter(new TMinimizeWatch(lForm));
+}
+
+void TZulApp::setTrayIcon(QSystemTrayIcon *lIcon, bool lHideWhileShown)
+{
+    fTrayIcon = lIcon;
+    fTrayHideWhileShown = lHideWhileShown;
+}
+
+void TZulApp::HideApp()
+{
+    if (!fTrayIcon || !fHomeForm || !fHomeForm->isVisible())
+        return;
+    fHomeForm->hide();
+    fHomeForm->setWindowState(fHomeForm->windowState() | Qt::WindowMinimized);
+    if (fTrayHideWhileShown)
+        fTrayIcon->show();
+}
+
+void TZulApp::RestoreApp()
+{
+    if (!fTrayIcon || !fHomeForm)
+        return;
+    if (fTrayHideWhileShown)
+        fTrayIcon->hide();
+    fHomeForm->setWindowState(fHomeForm->windowState() & ~Qt::WindowMinimized);
+    fHomeForm->showNormal();
+    fHomeForm->raise();
+    fHomeForm->activateWindow();
+}
+
+void TZulApp::ApplicationMinimize()
+{
+    HideApp();
+}
+
+bool TZulApp::RunPascal(TObject *, const QString &Code, const QString &fncName, const std::vector<TScriptValue> &lArgs)
+{
+    TZulPascal pascal(this, nullptr, nullptr, fMainApp.get());
+    try {
+        if (!pascal.LoadFromCode(Code, QString()) || !pascal.CompileAndRun(true) || fncName.isEmpty())
+            return false;
+        pascal.RunFunctionIfExists(fncName, lArgs);
+    } catch (const std::exception &e) {
+        qCWarning(lcZulApp, "A script failed: %s", qUtf8Printable(ZulErrorText(e)));
+    }
+    return false;
 }
 
 // ---- Translation ----------------------------------------------------------------------
@@ -466,11 +591,19 @@ QString TZulApp::S2Vis(const QString &lCaption, TObject *) const
         const QString name = text.mid(start + 1, close - start - 1);
         const auto known = std::find_if(variables.begin(), variables.end(),
                                         [&name](const auto &lVariable) { return lVariable.first == name; });
+        QString inserted;
         if (known != variables.end())
-            text.replace(start, close - start + 1, known->second);
+            inserted = known->second;
         else if (name.startsWith(QLatin1String("@loadfile:")))
-            text.replace(start, close - start + 1, loadFileVariable(name.mid(10), PATH));
-        start = text.indexOf(QLatin1Char('{'), start + 1);
+            inserted = loadFileVariable(name.mid(10), PATH);
+        else {
+            start = text.indexOf(QStringLiteral("{@"), start + 1);
+            continue;
+        }
+        // The search goes on after the inserted text: a file that names itself is inserted
+        // once, never without end.
+        text.replace(start, close - start + 1, inserted);
+        start = text.indexOf(QStringLiteral("{@"), start + inserted.size());
     }
     return text;
 }
@@ -828,6 +961,7 @@ TZulApp::~TZulApp()
             qCWarning(lcZulApp, "The application object failed to end: %s", e.what());
         }
     }
+    BeforeEnd();
     destroyForms();
     delete fWaitForm.data();
     TZulPascal::FreeRemaining();

@@ -14,21 +14,26 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IXMLNode;
 class QSystemTrayIcon;
 class TIniFile;
 class TQamDatabase;
+class TScriptValue;
+class TZulAppWebApiHost;
 class TZulFiles;
 class TZulFormCreator;
 class TZulLang;
 struct TZulFormInfo;
+class TZulPages;
 class TZulPromptLine;
 class ZulNamedMutex;
 
@@ -102,6 +107,11 @@ public:
     // Called once by the main block after the home window exists: the application
     // object's BeforeRun, RunGUI(lForm) and AfterRunGUI. Always true.
     bool RunGUI(QWidget *lForm);
+    // Asks the web-service worker, when there is one, for its automatic check.
+    void BeforeRun();
+    // Switches the web-service worker off and tells it to end, then waits up to 300 times
+    // 10 ms (serving the main thread's events) for it to end. Main thread.
+    void BeforeEnd();
     // Called by the home window while it is made: with a form definition "@Main" in the
     // registry the window becomes HomeForm, captioned NAME + " v" + VERSION; without one
     // nothing happens and the window stays empty.
@@ -118,9 +128,9 @@ public:
     // "{@pathapphome}", "{@pathdata}", "{@pathtmp}", "{@pathsep}", "{@pathmodules}",
     // "{@pathplugins}", "{@pathcache}", and "{@loadfile:NAME}" (the file's text, a relative
     // NAME also looked for beside the program; "File NAME not found!" when missing). A
-    // braced name that is no variable stays; "" and "@empty@" come back unchanged. A
-    // variable inside an inserted text is replaced too, unless it is that text's first
-    // character. lSender is not used. Any thread: it reads only what start-up wrote.
+    // braced name that is no variable stays; "" and "@empty@" come back unchanged. An
+    // inserted text is taken as it stands: variables inside it stay, so a file naming itself
+    // is inserted once. lSender is not used. Any thread: it reads only what start-up wrote.
     QString S2Vis(const QString &lCaption, TObject *lSender) const;
 
     // Start-up completed; false for a refused second instance and for a failed start.
@@ -137,6 +147,10 @@ public:
     // The application object; null before it is made and after it is freed.
     TZulBaseApp *MainApp() const { return fMainApp.get(); }
     // The module definition registry; null once destruction has freed it.
+    // The application's page control ("multipage"); null when there is none, also once it
+    // was freed.
+    TZulPages *Pages() const;
+    void setPages(TZulPages *lPages);
     TZulFiles *Preloader() const { return fPreloader.get(); }
     // The parsed program definition, shared with the registry's cache; null without one
     // and once destruction has freed the registry.
@@ -149,6 +163,28 @@ public:
     const QString &SkinName() const { return fSkinName; }
     // The home window once built from "@Main"; null before and without that definition.
     QWidget *HomeForm() const { return fHomeForm; }
+
+    // ---- Windows and scripts
+    // The application's one tray icon, set by the first "tray" item; not owned, null without
+    // one or once the window that made it is gone. With
+    // lHideWhileShown the icon shows only while the home window is hidden.
+    QSystemTrayIcon *TrayIcon() const { return fTrayIcon; }
+    void setTrayIcon(QSystemTrayIcon *lIcon, bool lHideWhileShown);
+    // Only with a tray icon: hides the home window (minimised) and shows the icon when it is
+    // shown only then. Main thread.
+    void HideApp();
+    // Only with a tray icon: hides the icon when it is shown only while the window is hidden,
+    // shows the home window in its normal state and brings it to the front. Main thread.
+    void RestoreApp();
+    // The home window was minimised: HideApp.
+    void ApplicationMinimize();
+    // Runs Code in a fresh interpreter with this object as its form creator, no page or
+    // database, and the application object: without fncName its main code; with it, the
+    // main code and then the function fncName when it exists, with lArgs. Errors are
+    // reported by the interpreter's boxes (a failed call is logged); the interpreter is freed
+    // in every case. Always false; Sender is not used. Any thread.
+    bool RunPascal(TObject *Sender, const QString &Code, const QString &fncName,
+                   const std::vector<TScriptValue> &lArgs);
 
     // ---- Translation
     // The translation service (language files encrypted with the fixed password, never
@@ -210,8 +246,8 @@ public:
     // Where notification alerts go: the desktop's notification service unless replaced.
     TZulNotificationCentre *Notifications() const { return fNotifications.get(); }
     void setNotifications(std::unique_ptr<TZulNotificationCentre> lCentre) { fNotifications = std::move(lCentre); }
-    // Runs a script alert's code in a fresh interpreter; set by the layer that owns the
-    // interpreter. Without one a script alert is logged and dropped.
+    // Runs a script alert's code; a successful start sets RunPascal, a test may set its own.
+    // Without one a script alert is logged and dropped.
     using TZulScriptRunner = std::function<void(const QString &lCode)>;
     void setScriptRunner(TZulScriptRunner lRunner) { fScriptRunner = std::move(lRunner); }
 
@@ -248,7 +284,7 @@ public:
     // TZulMessageBoxes::InputBox, waited for; NOVALUE unless confirmed.
     QString InputBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QString &lDefault,
                      const QString &lDesc);
-    // Shows nothing and answers lDefault.
+    // TZulMessageBoxes::InputSelectBox: the chosen line's index, lDefault when cancelled.
     int32_t InputSelectBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QStringList &lList,
                            int32_t lDefault, const QString &lDesc);
     // Windows shown modally by ShowForm, innermost last; not owned. While one is open every
@@ -279,10 +315,6 @@ public:
     TZulFormCreator *FindFormCreator(const QWidget *lForm) const;
     // Called by a creator whose window is being destroyed: the creator leaves Forms and is freed.
     void FormDestroyed(TZulFormCreator *lCreator);
-    // The application's one tray icon, set by the first "tray" item; null when none or
-    // once the window that made it is gone.
-    QSystemTrayIcon *TrayIcon() const;
-    void setTrayIcon(QSystemTrayIcon *lTrayIcon);
 
     // ---- The wait window
     using TZulWaitFormClass = std::function<QWidget *()>;
@@ -355,6 +387,8 @@ private:
     void setConfigFile();
     [[nodiscard]] bool initApplicationObject();
     void scanDefinitions();
+    void startWebService();
+    void watchMinimize(QWidget *lForm);
     void fail(const QString &lText);
     // Runs one step of the start; a step that throws fails the start with its text.
     [[nodiscard]] bool startStep(const std::function<void()> &lStep);
@@ -373,8 +407,12 @@ private:
     QString fStartFile;
     QString fSkinName;
     QPointer<QWidget> fHomeForm;
+    QPointer<QSystemTrayIcon> fTrayIcon;
+    bool fTrayHideWhileShown = false;
+    std::unique_ptr<TZulAppWebApiHost> fWebApiHost;  // outlives the worker's body
     int fExitCode = 0;
     bool fUSBMode = true;
+    QPointer<QWidget> fPages;
     bool fDeveloper = false;
     bool fInitialized = false;
     bool fOldSkin = false;
@@ -384,7 +422,6 @@ private:
     QWidget *showBuilt(TZulFormCreator *lCreator, QWidget *lForm, int32_t lShowModal);
     TZulFormCreator *buildInherited(TObject *Sender, TZulFormInfo *lFormInfo, TQamDatabase *lDB, TObject *lPage,
                                     QWidget *lParent, int32_t lShowModal, QWidget *lForm, const QString &lDefault);
-    QPointer<QObject> fTrayIcon;
     QPointer<QWidget> fWaitForm;
 
     // ---- Timer and alerts

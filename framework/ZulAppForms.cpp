@@ -7,6 +7,7 @@
 #include "core/ZulXMLReader.h"
 #include "framework/ZulFiles.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 
 #include <QApplication>
@@ -219,16 +220,6 @@ void TZulApp::destroyForms()
     }
 }
 
-QSystemTrayIcon *TZulApp::TrayIcon() const
-{
-    return qobject_cast<QSystemTrayIcon *>(fTrayIcon.data());
-}
-
-void TZulApp::setTrayIcon(QSystemTrayIcon *lTrayIcon)
-{
-    fTrayIcon = lTrayIcon;
-}
-
 // ---- The wait window ------------------------------------------------------------------------
 
 void TZulApp::RegisterWaitForm(TZulWaitFormClass lFormClass)
@@ -372,4 +363,14 @@ void TZulApp::setSkin(const QString &lSkinName)
 TIniFile *TZulApp::OpenSecuredIniFile(const QString &lFileName)
 {
     return new TIniFile(lFileName, QLatin1String(kSecuredIniPrefix) + getUniqueComputerHash(), true);
+}
+
+TZulPages *TZulApp::Pages() const
+{
+    return static_cast<TZulPages *>(fPages.data());
+}
+
+void TZulApp::setPages(TZulPages *lPages)
+{
+    fPages = lPages;
 }

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
@@ -499,8 +502,43 @@ QString TZulMessageBoxes::InputBox(const QString &lTitle, const QString &lCaptio
     return runModal(dialog, &text) == ID_OK ? text : NOVALUE;
 }
 
-int32_t TZulMessageBoxes::InputSelectBox(const QString &, const QString &, const QStringList &, int32_t lDefault,
-                                         const QString &)
+int32_t TZulMessageBoxes::InputSelectBox(const QString &lTitle, const QString &lCaption, const QStringList &lList,
+                                         int32_t lDefault, const QString &lDesc)
 {
-    return lDefault;
+    const QString title = translated(lTitle, QStringLiteral("Title"));
+    const QString caption = translated(lCaption, QStringLiteral("Msg"));
+    const QString desc = translated(lDesc, QStringLiteral("Msg"));
+    if (!canShowDialogs()) {
+        qCWarning(lcMessage, "A choice box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
+        return lDefault;
+    }
+    QDialog dialog(APP ? APP->HomeForm() : nullptr);
+    dialog.setObjectName(QStringLiteral("InputSelectBox"));
+    dialog.setWindowTitle(title);
+    auto *layout = new QVBoxLayout(&dialog);
+    if (!caption.isEmpty())
+        layout->addWidget(new QLabel(caption, &dialog));
+    auto *list = new QListWidget(&dialog);
+    list->addItems(lList);
+    if (lDefault >= 0 && lDefault < list->count())
+        list->setCurrentRow(lDefault);
+    layout->addWidget(list);
+    if (!desc.isEmpty()) {
+        auto *label = new QLabel(desc, &dialog);
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Zatwierdź"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("btnOK"));
+    buttons->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("btnCancel"));
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    const QPointer<QListWidget> alive(list);
+    // A confirmed box without a chosen line answers the default as a cancelled one does.
+    if (dialog.exec() != QDialog::Accepted || !alive || list->currentRow() < 0)
+        return lDefault;
+    return list->currentRow();
 }

@@ -186,7 +186,9 @@ public:
     // default "@password@" gives an empty, masked edit box. lCode changes nothing.
     static QString InputBox(const QString &lTitle, const QString &lCaption, const QString &lDefault,
                             const QString &lDesc, int32_t lModal, const QString &lCode);
-    // A choice from lList: shows nothing and answers lDefault.
+    // A choice from lList in a list dialog (title, caption and HTML description translated),
+    // waited for: the index of the line chosen (OK or a double click), lDefault when the
+    // box was cancelled or no line was chosen. lDefault is selected at the start.
     static int32_t InputSelectBox(const QString &lTitle, const QString &lCaption, const QStringList &lList,
                                   int32_t lDefault, const QString &lDesc);
 };

@@ -9,7 +9,11 @@ TScriptContext::TScriptContext(TScriptLimits limits)
 
 void TScriptContext::setLimits(const TScriptLimits &limits)
 {
+    // A stack of the same size is kept: making one costs as many values as it holds.
+    const bool sameStack = fStack && limits.stackSlots == fLimits.stackSlots;
     fLimits = limits;
+    if (sameStack)
+        return;
     fStack = std::make_unique<TScriptValue[]>(size_t(limits.stackSlots));
     fTop = fStack.get();
     fEnd = fTop + limits.stackSlots;

@@ -14,10 +14,13 @@
 #include "service/channels/uZulChannelRegistry.h"
 #include "service/uZulCardPayments.h"
 #include "service/queue/uZulDocumentPool.h"
+#include "service/queue/uZulScanRows.h"
 #include "service/queue/uZulTransactionLog.h"
 #include "framework/ZulFormVCLMessage.h"
 #include "service/queue/uZulJobIntake.h"
 #include "service/uZulPrinterLogs.h"
+#include "service/uZulPostXML.h"
+#include "service/uZulWebActions.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulInstances.h"
 #include "platform/ZulProcessTag.h"
@@ -94,6 +97,7 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     fCommandHost = std::make_unique<TZulServiceCommandHost>(*this);
     fInterpreter = std::make_unique<TZulCommandInterpreter>(*fCommandHost);
     fCardPayments = std::make_unique<TZulCardPayments>(cardServices());
+    fWebActions = std::make_unique<TZulWebActions>(webActionTargets());
     fTickWork.RunPool = [this] { RunPool(0, false); };
     fTickWork.RunFiscalPool = [this] { RunFiscalPool(0); };
     fTickWork.RunFormTimers = [this] { runFormTimers(); };
@@ -107,6 +111,8 @@ TQamFiscalPrinter::TQamFiscalPrinter()
 
 TQamFiscalPrinter::~TQamFiscalPrinter()
 {
+    // Web-service actions still queued are dropped: the waits below serve queued calls.
+    fWebActions.reset();
     TZulFiscalPrinter::SetBluetoothLog({});
     // The channels call into this object: they must have ended before this object goes.
     for (IZulChannel *channel : std::as_const(fChannels)) {
@@ -121,7 +127,7 @@ TQamFiscalPrinter::~TQamFiscalPrinter()
     fTransactionLog.reset();
     // A scanner still held elsewhere must not reach the freed database either.
     for (int32_t i = 0; i < fScanners.Count(); ++i)
-        fScanners.Item(i)->setDatabaseProvider({});
+        fScanners.Item(i)->setRecordsProvider({});
     fScanners.Release();
     setDB(nullptr);
     fDatabase.reset();
@@ -288,6 +294,9 @@ void TQamFiscalPrinter::AfterRunGUI()
     writeBanner();
     // The settings are read: nothing is gained by waiting for the tick.
     QTimer::singleShot(0, fStartContext.get(), [this] { bringDevicesUp(); });
+    // The switch "min" sends the window to the tray once it is shown, as the loop starts.
+    if (APP && APP->CMDLines() && APP->CMDLines()->isParam(QStringLiteral("min")))
+        QTimer::singleShot(0, fStartContext.get(), [] { APP->HideApp(); });
 }
 
 void TQamFiscalPrinter::writeBanner()
@@ -600,12 +609,6 @@ QString TQamFiscalPrinter::getActualPrinterName() const
 
 // ---- Scanners -------------------------------------------------------------------------------
 
-// The scanner writes its scan rows itself, in the job table's codes.
-static_assert(ZulScanRow::Type == ZulDocumentType::Scan && ZulScanRow::Scanning == ZulDocumentStatus::Scanning &&
-              ZulScanRow::Scanned == ZulDocumentStatus::Scanned && ZulScanRow::Failed == ZulDocumentStatus::Failed &&
-              ZulScanRow::Cancelled == ZulDocumentStatus::ScanCancelled &&
-              ZulScanRow::TimeoutCode == ZulDocumentError::ScanTimeout);
-
 bool TQamFiscalPrinter::InitScanners()
 {
     bool result = false;
@@ -643,7 +646,9 @@ std::shared_ptr<TZulScanner> TQamFiscalPrinter::makeScanner(const TIniFile &lINI
     scanner->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
     scanner->setLowLog([this](TObject *, const QString &S) { LowLogPrinter(S); });
     scanner->setProcEvent([this] { ProcessMessages(); });
-    scanner->setDatabaseProvider([this] { return Database(); });
+    if (!fScanRows)
+        fScanRows = std::make_unique<TZulScanRows>([this] { return Database(); });
+    scanner->setRecordsProvider([this]() -> IZulScanRecords * { return Database() ? fScanRows.get() : nullptr; });
     static_cast<void>(scanner->LoadSettings(&lINI, lSection));
     // A failed connect leaves the scanner listed with its error; a scan on it answers 0.
     static_cast<void>(scanner->Connect(lINI.ReadString(lSection, QStringLiteral("Port"), QString())));
@@ -716,8 +721,15 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         });
         return names;
     };
+    // A failing folder filter adds no names; the channel goes on with the files it found.
     hooks.FilterFiles = [this](const QString &lFolder, QString &lAnswer) {
-        return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+        try {
+            return FilterFiles(lFolder, lFolder, lAnswer, QStringLiteral("folder"), QString());
+        } catch (const std::exception &e) {
+            LogPrinter(QStringLiteral(" *** ") + ZulErrorText(e));
+            lAnswer.clear();
+            return false;
+        }
     };
     hooks.Log = [this](const QString &lLine) { LogPrinter(lLine); };
     hooks.LowLog = [this](const QString &lLine) { LowLogPrinter(lLine); };
@@ -840,6 +852,61 @@ bool TQamFiscalPrinter::RunCmd(TZulCommandSession &lSession, QStringList &lAnswe
     if (fCommandRunner)
         return fCommandRunner(lSession, lAnswers, lLine);
     return fInterpreter->Run(lSession, lAnswers, lLine);
+}
+
+void TQamFiscalPrinter::WebAPIResultParseNode(const QString &CMD, IXMLNode *lNode)
+{
+    fWebActions->Parse(CMD, lNode);
+}
+
+TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
+{
+    TZulWebActionTargets t;
+    t.ConfigFile = [this] { return ConfigFile(); };
+    t.Log = [this](const QString &lLine) { LogPrinter(lLine); };
+    t.ReloadSettings = [this](bool lReinitPrinters) { ReloadSettings(lReinitPrinters); };
+    t.InitTerminals = [this] { InitTerminals(); };
+    t.InitPrinters = [this] { InitPrinters(); };
+    t.InitGPrinters = [this] { InitGPrinters(); };
+    t.InitScanners = [this] { InitScanners(); };
+    t.InitTasks = [this] { InitTasks(); };
+    t.HideApp = [] {
+        if (APP)
+            APP->HideApp();
+    };
+    t.RestoreApp = [] {
+        if (APP)
+            APP->RestoreApp();
+    };
+    t.Close = [] {
+        if (APP)
+            APP->CloseRun();
+    };
+    t.APPTerminate = [] {
+        if (APP)
+            APP->APPTerminate();
+    };
+    return t;
+}
+
+void TQamFiscalPrinter::Wait(int32_t lMs)
+{
+    constexpr int32_t kStepMs = 100;
+    for (int32_t left = lMs; left > 0; left -= kStepMs) {
+        ProcessMessages();
+        QThread::msleep(kStepMs);
+    }
+}
+
+QString TQamFiscalPrinter::PostXML(const QString &lURL, const QString &lField, const QString &lValue)
+{
+    LogPrinter(QStringLiteral("POST ") + ZulLoggableURL(lURL) + QStringLiteral(" [") + lField + QStringLiteral("]"));
+    const QString answer = ZulPostXML(lURL, lField, lValue);
+    if (answer.startsWith(QLatin1String("#ERROR:")))
+        LogPrinter(QStringLiteral("ERROR:") + answer.mid(7));
+    else
+        LowLogPrinter(QStringLiteral("\r\n") + answer);
+    return answer;
 }
 
 void TQamFiscalPrinter::ProcessMessages()

@@ -33,12 +33,15 @@ class TZulGPrinter;
 class TZulJobIntake;
 class TZulPrinterLogs;
 class TZulScanner;
+class TZulScanRows;
 class TZulThread;
 class TZulCommandInterpreter;
 class TZulFiscalEmulator;
 class TZulFormCreator;
 class TZulCardPayments;
 class TZulServiceCommandHost;
+class TZulWebActions;
+struct TZulWebActionTargets;
 
 class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
 {
@@ -89,7 +92,9 @@ public:
     void RunTimer(int32_t lTimer) override;
     // Offers the service to the script: its classes, and this object as Main. Nothing for nil.
     void InitPascal(TZulPascal *lPascal) override;
-    void WebAPIResultParseNode(const QString &, IXMLNode *) override {}
+    // One command of the maker's web-service reply, on the worker's thread: its action is
+    // queued to the main thread (TZulWebActions) and never waited for.
+    void WebAPIResultParseNode(const QString &CMD, IXMLNode *lNode) override;
 
     // ---- Settings ----------------------------------------------------------------------
     // Reads the settings file into CONFIG and restarts the idle countdown; with
@@ -194,6 +199,14 @@ public:
     // Pumps the application's events on the main thread; does nothing on other threads. A
     // device's wait calls it; meanwhile DeviceWaiting is true.
     void ProcessMessages();
+    // Waits lMs milliseconds in steps of 100 ms, pumping the events before each step on the
+    // main thread. Any thread.
+    void Wait(int32_t lMs);
+    // Posts one form field for a script (ZulPostXML): logs "POST " and the address without its
+    // credentials and query, and the field's name, never its value; the answer goes to the
+    // low-level log, "ERROR:" and the reason to the main log. Answers the reply or "#ERROR:"
+    // and the reason. Blocks its caller until then.
+    QString PostXML(const QString &lURL, const QString &lField, const QString &lValue);
     // True while the main thread serves events inside a wait: a channel's request that comes
     // in then waits until the exchange in progress ends.
     bool DeviceWaiting() const { return fPumpDepth > 0; }
@@ -276,6 +289,7 @@ private:
     void setUpEmulator();
     void freeEmulator();
     TZulCardServices cardServices();
+    TZulWebActionTargets webActionTargets();
 
     TCONFIG fCONFIG;
     std::unique_ptr<TZulPrinterLogs> fLogs;
@@ -284,6 +298,7 @@ private:
     TPrinterList fPrinters;
     TTerminalList fTerminals;
     TScannerList fScanners;
+    std::unique_ptr<TZulScanRows> fScanRows;  // where the scanners record their scans
     TGPrinterList fGPrinters;
     TTickWork fTickWork;
     TZulCommandRunner fCommandRunner;
@@ -294,6 +309,7 @@ private:
     std::unique_ptr<TZulInstances> fInstances;  // with the database
     std::unique_ptr<TZulCardPayments> fCardPayments;
     std::unique_ptr<TZulTransactionLog> fTransactionLog;  // with the database
+    std::unique_ptr<TZulWebActions> fWebActions;
     // One per registry entry, null while missing; main thread; each frees itself when it ends.
     QList<IZulChannel *> fChannels;
     TZulFiscalEmulator *fEmulator = nullptr; // frees itself when it ends; main thread

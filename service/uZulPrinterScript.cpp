@@ -1,8 +1,12 @@
 // What a script sees of the service: the application object as Main (class
-// TQamFiscalPrinter), its settings record TCONFIG, the device lists and the device
-// classes TZulFiscalPrinter, TZulPaymentTerminal, TZulGPrinter and TZulScanner.
+// TQamFiscalPrinter), its settings record TCONFIG, the channels TXMLMonitor, THTTPMonitor,
+// TTCPMonitor and TKVGateMonitor, the emulator host TZulFiscalEmulator, the device lists and
+// the device classes TZulFiscalPrinter, TZulPaymentTerminal, TZulGPrinter and TZulScanner.
+// The folder, FTP and shop channels are not offered: Main answers nil for them.
 
 #include "service/uZulPrinter.h"
+
+#include "framework/ZulApp.h"
 
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "framework/script/ZulPascal.h"
@@ -11,6 +15,15 @@
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "devices/gprinter/uGPrinter.h"
 #include "devices/scanner/uScanner.h"
+#include "emulators/ZulFiscalEmulator.h"
+#include "service/channels/uHTTPMonitor.h"
+#include "service/channels/uKivomarGateMonitor.h"
+#include "service/channels/uTCPMonitor.h"
+#include "service/channels/uXMLMonitor.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/queue/uZulQueueContext.h"
+#include "service/uZulCardPayments.h"
+#include "service/uZulPrinterLogs.h"
 
 #define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
 #define ZUL_READ(cls, C, N) ZulBindProperty<&C::N>(cls, QStringLiteral(#N))
@@ -292,6 +305,191 @@ void addDeviceList(TScriptLibrary &lib, const QString &lName)
     c.property(QStringLiteral("Names"), 1, ZulScriptMethod<&TList::Name>());
 }
 
+// The service whose channels the scripts reach.
+TQamFiscalPrinter *runningService()
+{
+    return APP ? dynamic_cast<TQamFiscalPrinter *>(APP->MainApp()) : nullptr;
+}
+
+// Whether a worker (a channel, the emulator host) is switched on.
+template <class T>
+void addEnabled(TScriptClass &c)
+{
+    c.property(QStringLiteral("Enabled"), 0,
+               [](void *p, TScriptArgs &) { return TScriptValue(static_cast<T *>(p)->Enabled()); });
+}
+
+// One value of the polled job addresses' settings, read and written through a copy of them.
+template <class V, class Field>
+void addXMLSetting(TScriptClass &c, const QString &lName, Field lField)
+{
+    c.property(
+        lName, 0,
+        [lField](void *p, TScriptArgs &) {
+            TXMLMonitorSettings settings = static_cast<TXMLMonitor *>(p)->Settings();
+            return ZulPascalBind::toScript(V(lField(settings)));
+        },
+        [lField](void *p, TScriptArgs &, const TScriptValue &v) {
+            auto *monitor = static_cast<TXMLMonitor *>(p);
+            TXMLMonitorSettings settings = monitor->Settings();
+            lField(settings) = ZulPascalBind::fromScript<V>(v);
+            monitor->setSettings(settings);
+        });
+}
+
+void addXMLMonitor(TScriptLibrary &lib)
+{
+    TScriptClass &xml = lib.addClass(QStringLiteral("TXMLMonitor"));
+    ZulScriptClassOf<TXMLMonitor> = &xml;
+    addEnabled<TXMLMonitor>(xml);
+    for (size_t i = 0; i < 3; ++i) {
+        const QString url = QStringLiteral("URL%1").arg(i + 1);
+        addXMLSetting<QString>(xml, url, [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].URL; });
+        addXMLSetting<QString>(xml, url + QStringLiteral("Login"),
+                               [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].Login; });
+        addXMLSetting<QString>(xml, url + QStringLiteral("Pass"),
+                               [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].Pass; });
+        addXMLSetting<QString>(xml, url + QStringLiteral("Token"),
+                               [i](TXMLMonitorSettings &s) -> QString & { return s.Addresses[i].Token; });
+    }
+    addXMLSetting<int32_t>(xml, QStringLiteral("AuthMethod"), [](TXMLMonitorSettings &s) -> int32_t & { return s.AuthMethod; });
+    addXMLSetting<QString>(xml, QStringLiteral("InField"), [](TXMLMonitorSettings &s) -> QString & { return s.InField; });
+    addXMLSetting<QString>(xml, QStringLiteral("InParams"), [](TXMLMonitorSettings &s) -> QString & { return s.InParams; });
+    addXMLSetting<QString>(xml, QStringLiteral("outField"), [](TXMLMonitorSettings &s) -> QString & { return s.OutField; });
+    addXMLSetting<QString>(xml, QStringLiteral("outParams"), [](TXMLMonitorSettings &s) -> QString & { return s.OutParams; });
+    addXMLSetting<bool>(xml, QStringLiteral("OldStatusVersion"),
+                        [](TXMLMonitorSettings &s) -> bool & { return s.OldStatusVersion; });
+}
+
+void addChannels(TScriptLibrary &lib)
+{
+    addXMLMonitor(lib);
+
+    TScriptClass &http = lib.addClass(QStringLiteral("THTTPMonitor"));
+    ZulScriptClassOf<THTTPMonitor> = &http;
+    addEnabled<THTTPMonitor>(http);
+    ZUL_READ(http, THTTPMonitor, Port);
+    ZUL_READ(http, THTTPMonitor, SSLPort);
+    ZUL_READ(http, THTTPMonitor, Password);
+
+    TScriptClass &tcp = lib.addClass(QStringLiteral("TTCPMonitor"));
+    ZulScriptClassOf<TTCPMonitor> = &tcp;
+    addEnabled<TTCPMonitor>(tcp);
+    ZUL_READ(tcp, TTCPMonitor, Port);
+    ZUL_READ(tcp, TTCPMonitor, ClientCount);
+    ZUL_READ(tcp, TTCPMonitor, ClientList);
+    // The TCP password is the settings record's, which the command language checks.
+    tcp.property(
+        QStringLiteral("Password"), 0,
+        [](void *, TScriptArgs &) { return TScriptValue(runningService() ? runningService()->CONFIG().fTCPPassword : QString()); },
+        [](void *, TScriptArgs &, const TScriptValue &v) {
+            if (TQamFiscalPrinter *service = runningService())
+                service->CONFIG().fTCPPassword = v.toString();
+        });
+
+    TScriptClass &gate = lib.addClass(QStringLiteral("TKVGateMonitor"));
+    ZulScriptClassOf<TKVGateMonitor> = &gate;
+    addEnabled<TKVGateMonitor>(gate);
+    ZUL_READ(gate, TKVGateMonitor, Key);
+    ZUL_METHOD(gate, TKVGateMonitor, genKey);
+
+    TScriptClass &emulator = lib.addClass(QStringLiteral("TZulFiscalEmulator"));
+    ZulScriptClassOf<TZulFiscalEmulator> = &emulator;
+    addEnabled<TZulFiscalEmulator>(emulator);
+    ZUL_READ(emulator, TZulFiscalEmulator, Port);
+    ZUL_READ(emulator, TZulFiscalEmulator, Protocol);
+    ZUL_READ(emulator, TZulFiscalEmulator, ClientCount);
+    ZUL_READ(emulator, TZulFiscalEmulator, ClientList);
+}
+
+TQamFiscalPrinter &service(void *p)
+{
+    return *static_cast<TQamFiscalPrinter *>(p);
+}
+
+// The channel of that registry name as its class, nil while it does not exist.
+template <class T>
+void addChannelProperty(TScriptClass &c, const QString &lProperty, const QString &lChannel)
+{
+    c.property(lProperty, 0, [lChannel](void *p, TScriptArgs &) {
+        return ZulPascalBind::toScript(dynamic_cast<T *>(service(p).Channel(lChannel)));
+    });
+}
+
+// The channels this build does not offer to scripts: nil, so no member of theirs is reached.
+void addHiddenChannel(TScriptClass &c, const QString &lProperty)
+{
+    c.property(lProperty, 0, [](void *, TScriptArgs &) { return TScriptValue::nil(); });
+}
+
+void addChannelProperties(TScriptClass &c)
+{
+    addChannelProperty<TXMLMonitor>(c, QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"));
+    addChannelProperty<TKVGateMonitor>(c, QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"));
+    addChannelProperty<THTTPMonitor>(c, QStringLiteral("HTTPMonitor"), QStringLiteral("HTTPServer"));
+    addChannelProperty<TTCPMonitor>(c, QStringLiteral("TCPMonitor"), QStringLiteral("TCPServer"));
+    addHiddenChannel(c, QStringLiteral("FolderMonitor"));
+    addHiddenChannel(c, QStringLiteral("FTPMonitor"));
+    addHiddenChannel(c, QStringLiteral("IntegrationMonitor"));
+    ZUL_READ(c, TQamFiscalPrinter, Emulator);
+}
+
+// The card-payment dialog's bridge, on the current payment terminal.
+void addCardPayments(TScriptClass &c)
+{
+    c.property(QStringLiteral("LastTerminalFormStatus"), 0, [](void *p, TScriptArgs &) {
+        return TScriptValue(int64_t(service(p).CardPayments().LastTerminalFormStatus()));
+    });
+    c.property(QStringLiteral("LastTerminalFormStatusStr"), 0, [](void *p, TScriptArgs &) {
+        return TScriptValue(service(p).CardPayments().LastTerminalFormStatusStr());
+    });
+    c.method(QStringLiteral("showTerminalForm"), {5, 5}, [](void *p, TScriptArgs &a) {
+        return TScriptValue(service(p).CardPayments().showTerminalForm(
+            service(p).Terminal(), a[0].toDouble(), a[1].toBool(), a[2].toBool(), a[3].toString(), a[4].toInt()));
+    });
+    c.method(QStringLiteral("waitForTerminalEnd"), {0, 0}, [](void *p, TScriptArgs &) {
+        return TScriptValue(int64_t(service(p).CardPayments().waitForTerminalEnd()));
+    });
+    c.method(QStringLiteral("SaveTransactionLog"), {4, 4}, [](void *p, TScriptArgs &a) {
+        TZulScriptStrings *lines = ZulPascalBind::instanceOf<TZulScriptStrings>(a[2]);
+        return TScriptValue(int64_t(service(p).CardPayments().SaveTransactionLog(
+            a[0].toInt(), a[1].toInt(), lines ? lines->Items : QStringList(), a[3].toInt())));
+    });
+}
+
+// Logs, message pumps and waits.
+void addServiceUtilities(TScriptClass &c)
+{
+    c.method(QStringLiteral("LogEmulator"), {1, 1}, [](void *p, TScriptArgs &a) {
+        service(p).Logs().LogEmulator(nullptr, a[0].toString());
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("ProcessMessages2"), {0, 0}, [](void *p, TScriptArgs &) {
+        service(p).ProcessMessages();
+        return TScriptValue();
+    });
+    ZUL_METHOD(c, TQamFiscalPrinter, Wait);
+    ZUL_METHOD(c, TQamFiscalPrinter, PostXML);
+}
+
+// Main as one interpreter sees it: the service's class with RunCmd, whose commands run in a
+// session of this interpreter's own, made at its first command. A SETPRINTER a script runs
+// chooses the printer of that script's later commands only.
+const TScriptClass *interpreterMainClass(TScriptLibrary &lib)
+{
+    TScriptClass &c = lib.addClass(QStringLiteral("TQamFiscalPrinterMain"), ZulScriptClassOf<TQamFiscalPrinter>);
+    auto session = std::make_shared<std::unique_ptr<TZulCommandSession>>();
+    c.method(QStringLiteral("RunCmd"), {1, 1}, [session](void *p, TScriptArgs &a) {
+        TQamFiscalPrinter &app = service(p);
+        if (!*session)
+            *session = std::make_unique<TZulCommandSession>(ZulJobSource::CommandLanguage, ZulQueuePrinter(app, {}));
+        QStringList answers;
+        app.RunCmd(**session, answers, a[0].toString());
+        return TScriptValue(answers.join(QStringLiteral("\r\n")));
+    });
+    return &c;
+}
+
 void addApplicationMethods(TScriptClass &c)
 {
     ZUL_METHOD(c, TQamFiscalPrinter, ReloadSettings);
@@ -338,6 +536,9 @@ void addApplication(TScriptLibrary &lib)
     ZUL_READ(c, TQamFiscalPrinter, Terminals);
     ZUL_READ(c, TQamFiscalPrinter, GPrinters);
     ZUL_READ(c, TQamFiscalPrinter, Scanners);
+    addChannelProperties(c);
+    addCardPayments(c);
+    addServiceUtilities(c);
 }
 
 std::shared_ptr<const TScriptLibrary> buildServiceClasses()
@@ -345,6 +546,7 @@ std::shared_ptr<const TScriptLibrary> buildServiceClasses()
     ZulPascalSurface::Classes(); // the framework's classes are the parents of these
     auto lib = std::make_shared<TScriptLibrary>();
     addConfig(*lib);
+    addChannels(*lib);
     addFiscalPrinter(*lib);
     addPaymentTerminal(*lib);
     addGPrinter(*lib);
@@ -371,6 +573,6 @@ void TQamFiscalPrinter::InitPascal(TZulPascal *lPascal)
         return;
     lPascal->addLibrary(serviceClasses());
     auto main = std::make_shared<TScriptLibrary>();
-    main->setObject(QStringLiteral("Main"), TScriptValue::object(this, ZulScriptClassOf<TQamFiscalPrinter>));
+    main->setObject(QStringLiteral("Main"), TScriptValue::object(this, interpreterMainClass(*main)));
     lPascal->addLibrary(std::move(main));
 }

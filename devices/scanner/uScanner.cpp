@@ -1,8 +1,6 @@
-// The scanner: connection, the scan row and its outcome, the acquisition on a worker thread.
+// The scanner: connection, the scan's record and its outcome, the acquisition on a worker thread.
 #include "devices/scanner/uScanner.h"
 
-#include "database/ZulDatabases.h"
-#include "core/ZulDateTime.h"
 #include "core/ZulError.h"
 #include "core/ZulIniFiles.h"
 #include "devices/scanner/ZulSaneSession.h"
@@ -36,11 +34,6 @@ const QString kNoDatabase = QStringLiteral("No service database!");
 const QString kRowNotStored = QStringLiteral("Scan row not stored!");
 const QString kNotFound = QStringLiteral("Scanner not found!");
 
-QString dateTimeText(const QDateTime &lMoment)
-{
-    return lMoment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 // An image that cannot be written as a bitmap fails as SANE's I/O error.
 constexpr int32_t kBitmapNotWritten = 9;
 
@@ -52,19 +45,6 @@ QByteArray base64Bitmap(const QImage &lImage)
     if (!buffer.open(QIODevice::WriteOnly) || !lImage.save(&buffer, "BMP"))
         return QByteArray();
     return bitmap.toBase64();
-}
-
-// Runs a statement on the job table; raises when it did not run.
-void execOrRaise(TQamDatabase &lDb, const QString &lSql)
-{
-    if (lDb.ExecSQL(lSql) < 0)
-        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(lSql));
-}
-
-// The statement's condition: the scan's own row, and only while it is still scanning.
-QString scanningRow(int64_t lRowId)
-{
-    return QStringLiteral("id=%1 AND pstatus=%2").arg(lRowId).arg(ZulScanRow::Scanning);
 }
 
 } // namespace
@@ -225,15 +205,15 @@ int64_t TZulScanner::Scan(bool lShowWindow, int32_t lSource)
         return 0;
     setLastError(QString());
     LowLogs(nullptr, ZulTTL(kDevice) + QStringLiteral(" Begin scanning..."));
-    TQamDatabase *db = fDatabase ? fDatabase() : nullptr;
-    if (!db) {
+    IZulScanRecords *records = fRecords ? fRecords() : nullptr;
+    if (!records) {
         logError(kNoDatabase);
         Logs(QStringLiteral("Scan"), false);
         return 0;
     }
     auto job = std::make_shared<TScanJob>();
     try {
-        job->RowId = insertRow(*db, lSource);
+        job->RowId = records->ScanStarted(lSource, fLastCom, fClock());
     } catch (const std::exception &e) {
         logError(ZulErrorText(e));
     }
@@ -245,28 +225,6 @@ int64_t TZulScanner::Scan(bool lShowWindow, int32_t lSource)
     }
     runOnMainThread([&] { beginScan(job, lShowWindow); });
     return job->RowId;
-}
-
-int64_t TZulScanner::insertRow(TQamDatabase &lDb, int32_t lSource)
-{
-    const QDateTime now = fClock();
-    const QString cutOff = lDb.addDateTime(QDateTimeToDateTime(now.addSecs(-ZulScanRow::StaleSeconds)));
-    execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3' WHERE "
-                                    "pstatus=%4 AND pdate<%5")
-                         .arg(ZulScanRow::Failed)
-                         .arg(ZulScanRow::TimeoutCode)
-                         .arg(ZulScanRow::TimeoutText)
-                         .arg(ZulScanRow::Scanning)
-                         .arg(cutOff));
-    const auto row = lDb.InsertUpdateRow(QStringLiteral("zul_receipts"));
-    row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), dateTimeText(now));
-    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulScanRow::Scanning);
-    row->AddL(QStringLiteral("psource"), QStringLiteral("int"), lSource);
-    row->AddL(QStringLiteral("psend"), QStringLiteral("int"), 0);
-    row->AddS(QStringLiteral("pdata"), QStringLiteral("text"), QString());
-    row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), ZulScanRow::Type);
-    row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), fLastCom);
-    return row->Execute(0);
 }
 
 // Main thread.
@@ -379,26 +337,14 @@ void TZulScanner::imageAcquired(int64_t lRowId, const QImage &lImage)
         acquisitionError(lRowId, kBitmapNotWritten);
         return;
     }
-    // The image goes in while the row still reads "scanning", so no reader sees status 4
-    // without it.
-    updateRow([&](TQamDatabase &lDb) {
-        lDb.UpdateBlobSQL(QStringLiteral("zul_receipts"), QStringLiteral("pdata"), scanningRow(lRowId), QString(),
-                          data, QString(), QString(), false);
-        execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=0, perrorstr='' WHERE %2")
-                             .arg(ZulScanRow::Scanned)
-                             .arg(scanningRow(lRowId)));
-    });
+    record([&](IZulScanRecords &lRecords) { lRecords.ScanDone(lRowId, data); });
 }
 
 void TZulScanner::acquisitionCancelled(int64_t lRowId)
 {
     setLastError(QStringLiteral("Scanning canceled!"));
     LowLogs(nullptr, ZulTTL(kDevice) + QStringLiteral(" Canceled."));
-    updateRow([&](TQamDatabase &lDb) {
-        execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, pdata='' WHERE %2")
-                             .arg(ZulScanRow::Cancelled)
-                             .arg(scanningRow(lRowId)));
-    });
+    record([&](IZulScanRecords &lRecords) { lRecords.ScanCancelled(lRowId); });
 }
 
 void TZulScanner::acquisitionError(int64_t lRowId, int32_t lCode)
@@ -406,26 +352,20 @@ void TZulScanner::acquisitionError(int64_t lRowId, int32_t lCode)
     const QString error = QStringLiteral("Scanning error! Code: ") + QString::number(lCode);
     setLastError(error);
     LowLogs(nullptr, ZulTTL(kDevice) + error);
-    updateRow([&](TQamDatabase &lDb) {
-        execOrRaise(lDb, QStringLiteral("UPDATE zul_receipts SET pstatus=%1, perrorcode=%2, perrorstr='%3', pdata='' "
-                                        "WHERE %4")
-                             .arg(ZulScanRow::Failed)
-                             .arg(lCode)
-                             .arg(error, scanningRow(lRowId)));
-    });
+    record([&](IZulScanRecords &lRecords) { lRecords.ScanFailed(lRowId, lCode, error); });
 }
 
-// The outcome of a scan whose database has gone, or whose update fails, is logged: the row
-// stays in status 3 until a later scan sweeps it.
-void TZulScanner::updateRow(const std::function<void(TQamDatabase &)> &lUpdate)
+// The outcome of a scan whose records have gone, or whose recording fails, is logged: the
+// record stays running until a later scan ends it as timed out.
+void TZulScanner::record(const std::function<void(IZulScanRecords &)> &lOutcome)
 {
-    TQamDatabase *db = fDatabase ? fDatabase() : nullptr;
-    if (!db) {
+    IZulScanRecords *records = fRecords ? fRecords() : nullptr;
+    if (!records) {
         logError(kNoDatabase);
         return;
     }
     try {
-        lUpdate(*db);
+        lOutcome(*records);
     } catch (const std::exception &e) {
         logError(ZulErrorText(e));
     }

@@ -1,11 +1,12 @@
 // TZulScanner: one scanner of SANE, chosen by its device name (or model name), whose scans
-// are stored as scan documents in the service's job table zul_receipts. A scan row starts
-// in status 3 and the acquisition, on a worker thread, moves it to 4 (the image, a Base64
-// BMP), 7 (cancelled) or 6 (SANE's status as the error code); a row nothing reports back
-// for is swept to 6 with 999 "Timout!" by a later scan.
+// are recorded through IZulScanRecords (the service keeps them as scan rows of its job
+// table). A scan's record is made when it starts; the acquisition, on a worker thread, ends
+// it with the image (a Base64 BMP), as cancelled, or as failed with SANE's status as the
+// error code.
 #pragma once
 
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/scanner/ZulScanRecords.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -25,27 +26,14 @@
 class QObject;
 class QThread;
 class TIniFile;
-class TQamDatabase;
 class TZulSaneDevice;
-
-// The scan rows' states in zul_receipts.pstatus and its document type for a scan.
-namespace ZulScanRow {
-constexpr int32_t Type = 4;
-constexpr int32_t Scanning = 3;
-constexpr int32_t Scanned = 4;
-constexpr int32_t Failed = 6;
-constexpr int32_t Cancelled = 7;
-constexpr int32_t TimeoutCode = 999;
-constexpr int32_t StaleSeconds = 900;
-inline const QString TimeoutText = QStringLiteral("Timout!");
-} // namespace ZulScanRow
 
 class TZulScanner
 {
 public:
     using TProcessMessagesEvent = std::function<void()>;
-    // The service database the rows go to; null while there is none.
-    using TDatabaseProvider = std::function<TQamDatabase *()>;
+    // Where the scans are recorded; null while there is nowhere (no service database).
+    using TRecordsProvider = std::function<IZulScanRecords *()>;
     using TClock = std::function<QDateTime()>;
 
     // Made and freed on the main thread: the scan events and the scan window live there.
@@ -78,12 +66,11 @@ public:
     // Cancels the scan in progress, closes the device, logs "Disconnect". Always true.
     bool Disconnect();
 
-    // Starts one scan and answers the id of its zul_receipts row (status 3, type 4, psource
-    // lSource, pprinter LastCom); the image arrives later. With lShowWindow the scan window
-    // waits for Scan or Cancel. Sweeps rows still in status 3 that are StaleSeconds old or
-    // more. 0 and nothing written when not connected or without a service database
-    // (LastErrorStr says which) or when the row cannot be stored. Any thread: the
-    // acquisition starts on the main thread.
+    // Starts one scan and answers the id of its record (for the channel lSource, on LastCom);
+    // the image arrives later. With lShowWindow the scan window waits for Scan or Cancel.
+    // 0 and nothing recorded when not connected or without records (LastErrorStr says
+    // which) or when the record cannot be stored. Any thread: the acquisition starts on the
+    // main thread.
     int64_t Scan(bool lShowWindow, int32_t lSource);
 
     // An option given to the device before each scan (SANE's option name, its value as text);
@@ -93,8 +80,8 @@ public:
     void setLog(TLogEvent lValue) { fLog = std::move(lValue); }
     void setLowLog(TLogEvent lValue) { fLowLog = std::move(lValue); }
     void setProcEvent(TProcessMessagesEvent lValue) { fProcEvent = std::move(lValue); }
-    void setDatabaseProvider(TDatabaseProvider lValue) { fDatabase = std::move(lValue); }
-    // The time rows are stamped and swept by; the system clock unless set.
+    void setRecordsProvider(TRecordsProvider lValue) { fRecords = std::move(lValue); }
+    // The time scans are recorded at; the system clock unless set.
     void setClock(TClock lValue) { fClock = std::move(lValue); }
     const QString &LastCom() const { return fLastCom; }
     QString LastErrorStr() const;
@@ -108,8 +95,6 @@ private:
     bool openDevice(const QString &lCom);
     void setLastError(const QString &lText);
     void logError(const QString &lText);
-    // The sweep and the new row on lDb; the row's id. Raises what the database raises.
-    int64_t insertRow(TQamDatabase &lDb, int32_t lSource);
     void beginScan(const std::shared_ptr<TScanJob> &lJob, bool lShowWindow);
     void startAcquisition(const std::shared_ptr<TScanJob> &lJob);
     void runNext();
@@ -121,15 +106,15 @@ private:
     void imageAcquired(int64_t lRowId, const QImage &lImage);
     void acquisitionCancelled(int64_t lRowId);
     void acquisitionError(int64_t lRowId, int32_t lCode);
-    // Runs lUpdate on the service database, logging a failure or a database that has gone.
-    void updateRow(const std::function<void(TQamDatabase &)> &lUpdate);
+    // Records an outcome, logging a failure or records that have gone.
+    void record(const std::function<void(IZulScanRecords &)> &lOutcome);
     void runOnMainThread(const std::function<void()> &lWork);
     void endWorkers();
 
     TLogEvent fLog;
     TLogEvent fLowLog;
     TProcessMessagesEvent fProcEvent;
-    TDatabaseProvider fDatabase;
+    TRecordsProvider fRecords;
     TClock fClock;
     QString fLastCom;
     mutable std::mutex fErrorMutex;  // LastErrorStr is read and written by callers of any thread

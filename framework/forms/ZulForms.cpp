@@ -7,6 +7,8 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulFormCache.h"
+#include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulShortCuts.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 
@@ -90,7 +92,7 @@ bool isTrueText(const QString &lText)
 TZulFormCreator::TZulFormCreator(TZulFormInfo *lFormInfo, IXMLNode *lFormXML, QWidget *lForm, QWidget *lPlace,
                                  QWidget *lFormHome, QWidget *lParent, TObject *lPageHome, TQamDatabase *lDB)
     : fFormInfo(lFormInfo), fFormXML(lFormXML), fParent(lParent), fDB(lDB), fPageHome(lPageHome),
-      fPascal(std::make_unique<TZulPascalExt>())
+      fPascal(std::make_unique<TZulPascalExt>()), fShortCuts(std::make_unique<TZulShortCuts>(this))
 {
     fTimer = std::make_unique<QTimer>();
     fTimer->setInterval(250);
@@ -163,6 +165,9 @@ void TZulFormCreator::setDB(TQamDatabase *lDB)
         return;
     fPascal->setDB(lDB);
     fDB = lDB;
+    for (int32_t i = 0; i < fItems.Count(); ++i)
+        if (auto *grid = dynamic_cast<TZulGrid *>(fItems[i]->Control()))
+            grid->setDB(lDB);
 }
 
 void TZulFormCreator::loadScripts()
@@ -262,6 +267,8 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         }
         auto *item = new TZulFormItem(this, name, element, container, previous, fCacheLoaded, startX, startY);
         fItems.Add(name, item, 0);
+        if (!item->ShortCut().isEmpty())
+            fShortCuts->RegisterByObjectShortCut(item->ShortCut(), item, QStringLiteral("Standard"));
         if (!item->Control() || item->CMD() == QLatin1String("tray"))
             continue;
         maxX = qMax(maxX, qRound(item->Left() + item->Width()));

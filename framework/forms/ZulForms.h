@@ -25,6 +25,7 @@ class QAction;
 class QMenuBar;
 class TQamDatabase;
 class TZulPascalExt;
+class TZulShortCuts;
 struct TZulFormInfo;
 
 class TZulFormCreator;
@@ -145,6 +146,8 @@ public:
     TObject *Page() const { return fPage; }
     void setPage(TObject *lPage) { fPage = lPage; }
     TZulPascalExt *Interpreter() const { return fPascal.get(); }
+    // The window's keyboard shortcuts; items register their "shortcut" in group "Standard".
+    TZulShortCuts *ShortCuts() const { return fShortCuts.get(); }
     TZulList<TZulFormItem> &Items() { return fItems; }
     TZulList<QAction> &MenuItems() { return fMenuItems; }
     QMenuBar *MainMenu();
@@ -196,6 +199,7 @@ private:
     TZulList<TZulFormItem> fItems{true};
     TZulList<QAction> fMenuItems{false};
     std::unique_ptr<TZulPascalExt> fPascal;
+    std::unique_ptr<TZulShortCuts> fShortCuts;
     QPointer<TZulLayout> fFormLayout;
     QPointer<QMenuBar> fMainMenu;
     std::unique_ptr<QTimer> fTimer;

@@ -2,6 +2,9 @@
 
 #include "core/ZulXMLReader.h"
 #include "framework/ZulApp.h"
+#include "framework/forms/ZulFormOptions.h"
+#include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
 
@@ -326,12 +329,16 @@ QString captionOf(QObject *o)
         return menu->title();
     if (auto *widget = qobject_cast<QWidget *>(o); widget && widget->isWindow())
         return widget->windowTitle();
+    if (auto *big = dynamic_cast<TZulLabel *>(o))
+        return big->Text();
     return o->property("zulCaption").toString();
 }
 
 void setCaptionOf(QObject *o, const QString &v)
 {
-    if (auto *label = qobject_cast<QLabel *>(o))
+    if (auto *big = dynamic_cast<TZulLabel *>(o))
+        big->setText(v);
+    else if (auto *label = qobject_cast<QLabel *>(o))
         label->setText(v);
     else if (auto *button = qobject_cast<QAbstractButton *>(o))
         button->setText(v);
@@ -349,7 +356,7 @@ void setCaptionOf(QObject *o, const QString &v)
 
 bool hasCaption(QObject *o)
 {
-    return is<QLabel>(o) || is<QAbstractButton>(o) || is<QGroupBox>(o) || is<QAction>(o) || is<QMenu>(o) ||
+    return is<QLabel>(o) || dynamic_cast<TZulLabel *>(o) || is<QAbstractButton>(o) || is<QGroupBox>(o) || is<QAction>(o) || is<QMenu>(o) ||
            dynamic_cast<TZulLayout *>(o) || (is<QWidget>(o) && widgetOf(o)->isWindow());
 }
 
@@ -785,7 +792,8 @@ void TZulFormItemBase::setHeight(float lHeight)
 
 void TZulFormItemBase::SetValue(const QString &lValue)
 {
-    if (qobject_cast<QPushButton *>(fControl.data()) || qobject_cast<QLabel *>(fControl.data()))
+    if (qobject_cast<QPushButton *>(fControl.data()) || qobject_cast<QLabel *>(fControl.data()) ||
+        dynamic_cast<TZulLabel *>(fControl.data()))
         return;
     if (isProperty(fControl, QStringLiteral("Text")))
         setPropertyS(fControl, QStringLiteral("Text"), lValue);
@@ -849,7 +857,17 @@ void TZulFormItemBase::SetFocus()
 
 void TZulFormItemBase::Clear()
 {
-    SetValue(fDefault == kZulEmpty ? QString() : fDefault);
+    if (auto *grid = dynamic_cast<TZulGrid *>(fControl.data())) {
+        grid->Clear();
+        return;
+    }
+    auto *combo = qobject_cast<QComboBox *>(fControl);
+    const bool hasOptions = combo && fE && fE->FindNode(QStringLiteral("option"));
+    if (hasOptions)
+        TZulOptionLists::LoadComboParams(combo, fE, fOwner ? fOwner->DB() : nullptr, true, QString());
+    // Without a default of its own, a combo box keeps the line its options chose.
+    if (!hasOptions || fDefault != kZulEmpty)
+        SetValue(fDefault == kZulEmpty ? QString() : fDefault);
     if (fCaption == kZulEmpty)
         return;
     // A caption label shows its caption with a colon, also when it came from the form cache.

@@ -6,6 +6,8 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 
 #include <QAction>
@@ -42,8 +44,8 @@
 namespace {
 
 const char *const kKindProp = kZulKindProperty;
-const int kValueRole = Qt::UserRole;      // the line's value (TZulItem.Name)
-const int kHasItemRole = Qt::UserRole + 1; // the line carries a value of its own
+const int kValueRole = kZulValueRole;
+const int kHasItemRole = kZulHasItemRole;
 
 // Unnamed menu items are numbered over the whole process.
 std::atomic<int32_t> gMenuItemCounter{0};
@@ -387,6 +389,17 @@ QWidget *TZulFormItem::makeWrapped(QWidget *lParent, const QString &lKind)
     return layout;
 }
 
+QWidget *TZulFormItem::makeOwnControl(const QString &lKind, QWidget *lParent)
+{
+    if (lKind == QLatin1String("grid"))
+        return new TZulGrid(this, lParent);
+    if (lKind == QLatin1String("multipage"))
+        return new TZulPages(this, lParent);
+    if (lKind == QLatin1String("biglabel"))
+        return new TZulLabel(lParent);
+    return ZulCreateControl(lKind, lParent);
+}
+
 void TZulFormItem::makeControl(QWidget *lParent)
 {
     const QString kind = fCMD;
@@ -419,7 +432,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
     }
 
     QWidget *container = isWrappedKind(kind) ? makeWrapped(lParent, kind) : lParent;
-    QWidget *control = ZulCreateControl(kind, container);
+    QWidget *control = makeOwnControl(kind, container);
     if (auto *spin = qobject_cast<QSpinBox *>(control))
         spin->setRange(fE->getAttr(QStringLiteral("minvalue"), int32_t(INT_MIN)),
                        fE->getAttr(QStringLiteral("maxvalue"), int32_t(INT_MAX)));
@@ -469,12 +482,8 @@ void TZulFormItem::makeTray()
     tray->setProperty(kKindProp, QStringLiteral("tray"));
     fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
-        QWidget *home = APP ? APP->HomeForm() : nullptr;
-        if (lReason == QSystemTrayIcon::DoubleClick && home) {
-            home->showNormal();
-            home->raise();
-            home->activateWindow();
-        }
+        if (lReason == QSystemTrayIcon::DoubleClick && APP)
+            APP->RestoreApp();
     });
     const bool hidden = fE->getAttr(QStringLiteral("hideicon"), "false") == QLatin1String("true");
     tray->setProperty("zulTag", hidden ? 1 : 0);
@@ -482,7 +491,7 @@ void TZulFormItem::makeTray()
     tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
-    APP->setTrayIcon(tray);
+    APP->setTrayIcon(tray, hidden);
     bindControl(tray, fE);
 }
 

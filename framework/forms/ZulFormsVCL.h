@@ -15,6 +15,11 @@ class QMenuBar;
 
 // The dynamic property that names the element kind a control was made for.
 inline constexpr const char *kZulKindProperty = "zulKind";
+// The item data of a combo or list line: its value (TZulItem.Name), whether it carries a
+// value of its own, and its extra value (TZulItem.ValueExt).
+inline constexpr int kZulValueRole = Qt::UserRole;
+inline constexpr int kZulHasItemRole = Qt::UserRole + 1;
+inline constexpr int kZulValueExtRole = Qt::UserRole + 2;
 
 // A bare control of the element kind lKind in lParent, as items and the form cache make
 // them; null for kinds without a control. Throws ZulError "Invalid class typecast" for a
@@ -72,6 +77,8 @@ public:
 private:
     void place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent);
     void makeControl(QWidget *lParent);
+    // The grid, page control and big label need their item; other kinds ZulCreateControl.
+    QWidget *makeOwnControl(const QString &lKind, QWidget *lParent);
     QWidget *makeWrapped(QWidget *lParent, const QString &lKind);
     void makeTray();
     void connectEvents();

@@ -4,6 +4,7 @@
 #include "framework/ZulFTP.h"
 #include "core/ZulUtils.h"
 #include "service/uZulPrinterSettings.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kFtpSource = 5;
 // Each server answer is waited for this long, so the worker ends soon after the program asks.
 constexpr int32_t kAnswerTimeoutMs = 10000;
 
@@ -198,7 +198,7 @@ bool TFTPMonitor::storeJob(const QString &lLocal, const QString &lStored)
 {
     try {
         QString error;
-        fSink.TakeJob({lLocal, lLocal, QString(), kFtpSource}, error);
+        fSink.TakeJob({lLocal, lLocal, QString(), ZulJobSource::Ftp}, error);
         fSink.SyncToDisk();
     } catch (const std::exception &e) {
         log(QStringLiteral("FTP: ParseFile! Msg: ") + ZulErrorText(e));

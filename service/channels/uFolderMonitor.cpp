@@ -3,6 +3,7 @@
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "service/uZulPrinterSettings.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 #include <exception>
 
 namespace {
-
-constexpr int kFolderSource = 4;
 
 // The same path with the extension ".pr": the mark that the file was taken.
 QString takenName(const QString &lName)
@@ -218,7 +217,7 @@ void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter, QLi
         return;
     try {
         QString error;
-        lTaken.append({taken, lName, fSink.TakeJob({taken, lName, lPrinter, kFolderSource}, error), claim});
+        lTaken.append({taken, lName, fSink.TakeJob({taken, lName, lPrinter, ZulJobSource::Folder}, error), claim});
     } catch (const std::exception &e) {
         log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
         if (!TZulUtils::FileRename(taken, lName))

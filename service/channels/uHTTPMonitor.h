@@ -8,7 +8,7 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QHostAddress>
 #include <QString>

@@ -12,8 +12,6 @@
 
 #include <mutex>
 
-class TZulCurl;
-
 class TKVGateMonitor : public TZulThread, public IZulChannel
 {
 public:

@@ -4,9 +4,12 @@
 #include "core/ZulCodePages.h"
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "service/commands/uZulCommandLine.h"
 #include "service/commands/uZulCommandSession.h"
+#include "service/commands/uZulServiceAnswers.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/channels/uZulTcpRequestReader.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,8 +22,6 @@
 
 namespace {
 
-// The channel's source code for the command interpreter.
-constexpr int32_t kTcpSource = 0;
 // The framing of a raw frame's reply: its bytes, nothing added.
 constexpr uint8_t kRawReply = 255;
 // What the socket holds for the server before it stops reading: with the request bound,
@@ -36,26 +37,6 @@ constexpr int kDeviceWaitRetryMs = 20;
 // How long a cut-off connection is still read (and the bytes dropped) so that its peer
 // gets the answer rather than a reset.
 constexpr int kCutOffGraceMs = 10000;
-
-// Control characters and blanks at both ends go.
-QString trimmedLine(const QString &lText)
-{
-    qsizetype from = 0;
-    qsizetype to = lText.size();
-    while (from < to && lText.at(from).unicode() <= ' ')
-        ++from;
-    while (to > from && lText.at(to - 1).unicode() <= ' ')
-        --to;
-    return lText.mid(from, to - from);
-}
-
-// One leading "#" goes; the name ends at the next "#" after its first character.
-QString commandName(const QString &lTrimmed)
-{
-    const QString text = lTrimmed.startsWith(QLatin1Char('#')) ? lTrimmed.mid(1) : lTrimmed;
-    const qsizetype hash = text.indexOf(QLatin1Char('#'), 1);
-    return (hash < 0 ? text : text.left(hash)).toUpper();
-}
 
 // A password line stays out of the log altogether.
 bool carriesPassword(const QString &lText)
@@ -80,7 +61,7 @@ struct TTCPMonitor::TConnection
 {
     TConnection(TTCPMonitor &lServer, QTcpSocket *lSocket, std::shared_ptr<TZulFiscalPrinter> lPrinter)
         : Socket(lSocket),
-          Session(kTcpSource, std::move(lPrinter),
+          Session(ZulJobSource::CommandLanguage, std::move(lPrinter),
                   [this, &lServer](const QStringList &lAnswers) {
                       for (const QString &answer : lAnswers)
                           lServer.send(*this, answer, TZulTcpRequest::Marked);
@@ -437,33 +418,25 @@ void TTCPMonitor::handle(TConnection &lConnection, const TZulTcpRequest &lReques
 
 void TTCPMonitor::runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming)
 {
-    const QString trimmed = trimmedLine(lCmd);
-    if (!carriesPassword(trimmed))
-        log(QLatin1Char('>') + trimmed);
-    if (trimmed.isEmpty()) {
+    const TZulCommandLine line = TZulCommandLine::Parse(lCmd);
+    if (!carriesPassword(line.Text))
+        log(QLatin1Char('>') + line.Text);
+    if (line.Text.isEmpty()) {
         log(QStringLiteral("Nierozpoznana instrukcja"));
         send(lConnection, QStringLiteral("+ERR#1#Nierozponana komenda"), lFraming);
         return;
     }
-    if (!answerLocal(lConnection, commandName(trimmed), lFraming))
+    // A comment or a line filtered for a protocol is the interpreter's.
+    const bool plain = !line.Comment && line.ProtocolFilter.isEmpty();
+    if (!plain || !answerLocal(lConnection, line.Name, lFraming))
         runCommand(lConnection, lCmd);
 }
 
 // The server's own commands, framed as the request was; false for any other name.
 bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming)
 {
-    const QDateTime now = fClock();
-    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString time = now.toString(QStringLiteral("HH:mm:ss"));
-    if (lName == u"HELLO") {
-        const QString title = APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString();
-        send(lConnection, QStringLiteral("+OK#") + title + QStringLiteral(" (SERVER)"), lFraming);
-    } else if (lName == u"DATE") {
-        send(lConnection, QStringLiteral("+OK#") + date, lFraming);
-    } else if (lName == u"TIME") {
-        send(lConnection, QStringLiteral("+OK#") + time, lFraming);
-    } else if (lName == u"DATETIME") {
-        send(lConnection, QStringLiteral("+OK#") + date + QLatin1Char(' ') + time, lFraming);
+    if (const QString answer = ZulServerAnswer(lName, fClock()); !answer.isEmpty()) {
+        send(lConnection, answer, lFraming);
     } else if (lName == u"QUIT" || lName == u"EXIT" || lName == u"Q" || lName == u"BYE") {
         send(lConnection, QStringLiteral("+OK#BYE"), lFraming);
         lConnection.Closing = true;

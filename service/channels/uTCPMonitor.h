@@ -6,8 +6,8 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
-#include "service/channels/uZulJobSink.h"
 #include "service/channels/uZulServerPort.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QDateTime>
 #include <QHostAddress>

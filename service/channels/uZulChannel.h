@@ -4,7 +4,7 @@
 #pragma once
 
 #include "service/commands/uZulCommandSession.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QString>
 #include <QStringList>

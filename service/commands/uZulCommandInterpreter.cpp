@@ -4,13 +4,11 @@
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "core/ZulTranslate.h"
+#include "service/queue/uZulPrinterTables.h"
 
 #include <initializer_list>
 
 namespace {
-
-// The source code of the HTTP server, which checks its own password.
-constexpr int32_t kHttpSource = 6;
 
 // Every family's table, in the order the help lists them.
 const std::initializer_list<std::span<const TZulCommandEntry> (*)()> kFamilies = {
@@ -185,7 +183,7 @@ bool TZulCommandInterpreter::checkPermission(TZulCommandCall &lCall, bool lHttpE
 bool TZulCommandInterpreter::Permits(const TZulCommandSession &lSession, QStringList &lAnswers,
                                      bool lHttpExempt) const
 {
-    if (!lSession.VerifyPermission() || (lHttpExempt && lSession.Source() == kHttpSource) ||
+    if (!lSession.VerifyPermission() || (lHttpExempt && lSession.Source() == ZulJobSource::Http) ||
         fHost.CommandPassword().isEmpty() || lSession.Authorized())
         return true;
     lAnswers.append(QStringLiteral("+ERR#3#") + ZulTTL(QStringLiteral("Brak autoryzacji do wykonywania komend (1)!")));

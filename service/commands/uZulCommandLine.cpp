@@ -76,7 +76,8 @@ QString takeNamedBlock(QString &lArguments)
 TZulCommandLine TZulCommandLine::Parse(const QString &lLine)
 {
     TZulCommandLine parsed;
-    QString line = trimmedLine(lLine);
+    parsed.Text = trimmedLine(lLine);
+    QString line = parsed.Text;
     if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('/'))) {
         parsed.Comment = true;
         return parsed;

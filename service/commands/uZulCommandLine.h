@@ -20,6 +20,8 @@ struct TZulCommandLine
     // argument is a document of its own, where "[...]" is content.
     QString WholeArgumentText() const;
 
+    // The line without white space and control characters at either end.
+    QString Text;
     // A comment line (first character ";" or "/"): it is neither run nor answered.
     bool Comment = false;
     // The word of a leading "{word}", lower-cased; empty when there is none.

@@ -1,5 +1,8 @@
 // The service's own commands: the greeting, the clock, the pools, the form timers and the
 // application's close.
+#include "service/commands/uZulServiceAnswers.h"
+
+#include "framework/ZulApp.h"
 #include "service/commands/uZulCommandCall.h"
 
 namespace {
@@ -11,19 +14,12 @@ void putDigits(QChar *lAt, int lValue, int lCount)
         lAt[i] = QLatin1Char(char('0' + lValue % 10));
 }
 
-// What a clock command answers of the wall clock.
-enum class TClockText
-{
-    Date,
-    Time,
-    DateAndTime,
-};
+} // namespace
 
-// "+OK#" and lNow as "yyyy-MM-dd", "HH:mm:ss" or "yyyy-MM-dd HH:mm:ss", the texts
-// QDateTime::toString gives for those formats. The clock commands are among the commonest
-// lines of the channels, so the answer is written in one piece, digit by digit over its
-// pattern, with no format parsed; a year outside 1 to 9999 goes through toString.
-QString clockAnswer(const QDateTime &lNow, TClockText lText)
+// The texts QDateTime::toString gives for the formats. The clock commands are among the
+// commonest lines of the channels, so the answer is written in one piece, digit by digit over
+// its pattern, with no format parsed; a year outside 1 to 9999 goes through toString.
+QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText)
 {
     struct TPattern
     {
@@ -60,6 +56,22 @@ QString clockAnswer(const QDateTime &lNow, TClockText lText)
     return answer;
 }
 
+QString ZulServerAnswer(const QString &lName, const QDateTime &lNow)
+{
+    if (lName == u"HELLO")
+        return QStringLiteral("+OK#") + (APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString()) +
+               QStringLiteral(" (SERVER)");
+    if (lName == u"DATE")
+        return ZulClockAnswer(lNow, TZulClockText::Date);
+    if (lName == u"TIME")
+        return ZulClockAnswer(lNow, TZulClockText::Time);
+    if (lName == u"DATETIME")
+        return ZulClockAnswer(lNow, TZulClockText::DateAndTime);
+    return {};
+}
+
+namespace {
+
 bool cmdHello(TZulCommandCall &lCall)
 {
     lCall.Ok(lCall.Host.ProgramTitle());
@@ -68,19 +80,19 @@ bool cmdHello(TZulCommandCall &lCall)
 
 bool cmdDate(TZulCommandCall &lCall)
 {
-    lCall.Answers.append(clockAnswer(lCall.Host.LocalNow(), TClockText::Date));
+    lCall.Answers.append(ZulClockAnswer(lCall.Host.LocalNow(), TZulClockText::Date));
     return false;
 }
 
 bool cmdTime(TZulCommandCall &lCall)
 {
-    lCall.Answers.append(clockAnswer(lCall.Host.LocalNow(), TClockText::Time));
+    lCall.Answers.append(ZulClockAnswer(lCall.Host.LocalNow(), TZulClockText::Time));
     return false;
 }
 
 bool cmdDateTime(TZulCommandCall &lCall)
 {
-    lCall.Answers.append(clockAnswer(lCall.Host.LocalNow(), TClockText::DateAndTime));
+    lCall.Answers.append(ZulClockAnswer(lCall.Host.LocalNow(), TZulClockText::DateAndTime));
     return false;
 }
 

@@ -6,7 +6,7 @@
 #include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 #include "core/ZulTranslate.h"
-#include "service/queue/uZulJobIntake.h"
+#include "service/queue/uZulIntakeErrors.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QDir>

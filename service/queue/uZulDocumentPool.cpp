@@ -22,8 +22,6 @@ namespace {
 
 constexpr int32_t kDeviceUseTicks = 60;
 constexpr int32_t kSymbolLine = 25;
-constexpr int32_t kCommandSource = -1;
-constexpr int32_t kStoredScriptSource = 2;
 
 // The stored document's text; its column holds UTF-8 bytes.
 QString documentText(const TQamTable &lRow)
@@ -145,7 +143,7 @@ int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lD
         return 0;
     }
     if (!lData.contains(QLatin1String("<root")) && !lData.contains(QLatin1String("<receipt"))) {
-        TZulCommandSession session(kStoredScriptSource, ZulQueuePrinter(fContext, lPrinter));
+        TZulCommandSession session(ZulJobSource::FileSwitch, ZulQueuePrinter(fContext, lPrinter));
         session.setRecordId(lID);
         ZulRunCommandScript(fContext, session, lData);
         failTakenRow(lID, QStringLiteral("transakcja nie została zakończona"));
@@ -239,7 +237,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
     if (doc.Kind() == TZulReceiptKind::Page)
         return processPage(doc, lID);
     // The document's session holds its printer from the start to its last command.
-    TZulCommandSession session(kCommandSource, chooseDevice(doc));
+    TZulCommandSession session(ZulJobSource::DocumentCommands, chooseDevice(doc));
     TZulFiscalPrinter *printer = session.Printer().get();
     if (!printer)
         return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound,
@@ -285,7 +283,7 @@ bool TZulDocumentPool::processPage(const TZulReceipt &lDoc, int32_t lID)
         if (const std::optional<TOutcome> stopped = printFiles(lDoc, *printer))
             return fail(*stopped);
     }
-    TZulCommandSession session(kCommandSource, lDoc.Commands.empty() ? nullptr : fContext.Printer());
+    TZulCommandSession session(ZulJobSource::DocumentCommands, lDoc.Commands.empty() ? nullptr : fContext.Printer());
     writePrinted(lID, lDoc, TDocumentNumbers{}, runCommands(session, lDoc));
     return true;
 }

@@ -8,6 +8,7 @@
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "service/queue/uZulCommandScript.h"
+#include "service/queue/uZulJobFilters.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulQueueContext.h"
 #include "service/queue/uZulReceiptDocument.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -237,9 +239,9 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
             log(QStringLiteral(" *** Filtr pominął plik: ") + lOrgFileName);
             return 0;
         }
-    } catch (const ZulError &e) {
+    } catch (const std::exception &e) {
         job.Data = TZulUtils::LoadTextFromFile(lFileName);
-        return refuse(ZulIntakeError::FilterRefused, e.message(), job, Err);
+        return refuse(ZulIntakeError::FilterRefused, ZulErrorText(e), job, Err);
     }
     // The tree parsed here is the one a run at once splits.
     TXMLDocument doc;
@@ -326,25 +328,28 @@ bool TZulJobIntake::IsStored(const QString &lFileName, const QString &lOrgFileNa
                                                .arg(db->AddSlashes(lOrgFileName), db->AddSlashes(md5)));
 }
 
-bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &, QString &lCode, const QString &lType,
-                                const QString &)
+bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &lOrgFileName, QString &lCode,
+                                const QString &lType, const QString &lPrinterName)
 {
     lCode.clear();
     if (!APP || !APP->Preloader())
         return false;
-    if (lType != u"xml" && (lFileName.isEmpty() || !QFileInfo::exists(lFileName)))
+    const QList<TZulJobFilter> filters = TZulJobFilters::Declared(*APP->Preloader());
+    if (std::none_of(filters.begin(), filters.end(), [&](const TZulJobFilter &f) { return f.Type == lType; }))
         return false;
-    TZulList<TZulFilterInfo> &filters = APP->Preloader()->Filters();
-    for (int32_t i = 0; i < filters.Count(); ++i) {
-        const TZulFilterInfo *filter = filters[i];
-        if (!filter || !filter->E || filter->E->getAttrS(QStringLiteral("type")) != lType)
-            continue;
-        const QString src = filter->E->getAttrS(QStringLiteral("src"));
-        if (!src.isEmpty())
-            throw ZulError(QStringLiteral("Filtr %1 (%2) nie może zostać uruchomiony: brak interpretera skryptów.")
-                               .arg(filter->Name, src));
+    std::vector<TScriptValue> args;
+    if (lType == u"xml") {
+        args = {TScriptValue(lFileName), TScriptValue(TZulUtils::LoadTextFromFile(lFileName))};
+    } else if (lFileName.isEmpty()) {
+        return false;
+    } else if (lType == u"file" && QFileInfo(lFileName).isFile()) {
+        args = {TScriptValue(lFileName), TScriptValue(lOrgFileName), TScriptValue(lPrinterName)};
+    } else if (lType == u"folder" && QFileInfo(lFileName).isDir()) {
+        args = {TScriptValue(lFileName)};
+    } else {
+        return false;
     }
-    return false;
+    return TZulJobFilters(fContext.Database(), APP->MainApp()).Run(filters, lType, args, lCode);
 }
 
 // ---- The file pool --------------------------------------------------------------------------

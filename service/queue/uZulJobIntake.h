@@ -4,7 +4,8 @@
 // zul_receipts row per `receipt`, the document pool's input.
 #pragma once
 
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulIntakeErrors.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,16 +15,6 @@
 
 class IXMLNode;
 class IZulQueueContext;
-
-// ParseFile's answers below 0.
-namespace ZulIntakeError {
-constexpr int32_t FileNotFound = -1;   // "File [" + name + "] not found!"
-constexpr int32_t BadXml = -2;         // "XML Parser Error: " + the parser's message
-constexpr int32_t NoRootElement = -3;  // "XML Parser Error: " + "Nieprawidłowa struktura pliku!"
-constexpr int32_t UnknownFormat = -4;  // "XML Parser Error: " + "Nierozpoznany format pliku XML!"
-constexpr int32_t FilterRefused = -5;  // a script filter is configured but cannot run
-constexpr int32_t TooLarge = -6;       // the file is larger than MaxJobBytes
-} // namespace ZulIntakeError
 
 class TZulJobIntake : public IZulJobSink
 {
@@ -43,10 +34,12 @@ public:
     int32_t ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool, int32_t source,
                       QString &Err, int32_t XMLURLSource, const QString &lPrinterName);
 
-    // The script filters of type lType ("xml", "file", "folder") declared by the module
-    // definitions. This build has no script interpreter: when a filter of that type with a
-    // script is declared, it raises ZulError saying which filter cannot run, so a job is
-    // never taken past a filter unconverted. False with lCode empty when none is declared.
+    // Runs the script filters of type lType ("xml", "file", "folder") the module definitions
+    // declare (TZulJobFilters): "xml" with lFileName and its text, "file" with lFileName,
+    // lOrgFileName and lPrinterName when the file exists, "folder" with lFileName when the
+    // folder exists. True with lCode the first answer (empty for "@false"); false with lCode
+    // empty when no filter answers. Raises ZulError with the reason when a filter cannot
+    // run, fails or runs too long: the job is refused, never taken unconverted.
     bool FilterFiles(const QString &lFileName, const QString &lOrgFileName, QString &lCode, const QString &lType,
                      const QString &lPrinterName);
 

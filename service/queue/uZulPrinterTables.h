@@ -45,9 +45,10 @@ constexpr int32_t Document = 3;  // "document": a page document
 constexpr int32_t Scan = 4;
 } // namespace ZulDocumentType
 
-// psource of both tables: the channel a job came through.
+// psource of both tables: the channel a job came through; also the source of a command session.
 namespace ZulJobSource {
-constexpr int32_t CommandLanguage = 0;  // the command language without a source of its own
+constexpr int32_t DocumentCommands = -1;  // the commands embedded in a queued document
+constexpr int32_t CommandLanguage = 0;  // the command language without a source of its own, the TCP server
 constexpr int32_t FileSwitch = 2;       // the switch "file"; a stored command script run again
 constexpr int32_t XmlUrl = 3;           // polled job address (pxmlsource: the address, 1 to 3)
 constexpr int32_t Folder = 4;           // watched folder

@@ -3,6 +3,10 @@
 #include "framework/ZulFiles.h"
 #include "core/ZulFormatSettings.h"
 #include "core/ZulPromptLine.h"
+#include "core/ZulUtils.h"
+#include "framework/ZulWebAPI.h"
+#include "script/ZulScriptValue.h"
+#include "tests/framework/ZulHttpTestPeer.h"
 #include "tests/ZulTestEnvironment.h"
 
 #include <QApplication>
@@ -12,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -205,8 +210,8 @@ TEST_F(ZulAppStartUp, ReadsTheProgramInformationFromTheDefinition)
     }
 }
 
-// Text variables in braces: the program's information and folders, files read in (a
-// variable inside them replaced too, unless it opens the file's text).
+// Text variables in braces: the program's information and folders, files read in as they
+// stand (a file naming itself is inserted once, not without end).
 TEST_F(ZulAppStartUp, ReplacesTextVariables)
 {
     fTree.writeDefinition(QStringLiteral("bin/program.xml"), "<title>Sklep</title><version>3.1</version><id>7</id>");
@@ -217,6 +222,10 @@ TEST_F(ZulAppStartUp, ReplacesTextVariables)
     ASSERT_TRUE(inner.open(QIODevice::WriteOnly));
     inner.write("{@appid} and {@appversion}");
     inner.close();
+    QFile self(app->PATH.APP + QStringLiteral("self.txt"));
+    ASSERT_TRUE(self.open(QIODevice::WriteOnly));
+    self.write("x{@loadfile:self.txt}");
+    self.close();
     const struct Case
     {
         QString caption;
@@ -227,7 +236,8 @@ TEST_F(ZulAppStartUp, ReplacesTextVariables)
         {QStringLiteral("{@unknown} {notvariable} {@appid"), QStringLiteral("{@unknown} {notvariable} {@appid")},
         {QStringLiteral("@empty@"), QStringLiteral("@empty@")},
         {QString(), QString()},
-        {QStringLiteral("[{@loadfile:inner.txt}]"), QStringLiteral("[{@appid} and 3.1\r\n]")},
+        {QStringLiteral("[{@loadfile:inner.txt}]"), QStringLiteral("[{@appid} and {@appversion}\r\n]")},
+        {QStringLiteral("{@loadfile:self.txt}{@appid}"), QStringLiteral("x{@loadfile:self.txt}\r\n7")},
         {QStringLiteral("{@loadfile:none.txt}"), QStringLiteral("File none.txt not found!")},
     };
     for (const Case &c : cases) {
@@ -467,6 +477,91 @@ TEST_F(ZulAppStartUp, HomeWindowTakesTheProgramCaptionOnlyFromAMainForm)
         EXPECT_EQ(app->HomeForm(), c.isHomeForm ? &home : nullptr);
         EXPECT_TRUE(app->RunGUI(&home));
     }
+}
+
+// ---- The web-service worker, the tray and scripts ----------------------------------------------
+
+TEST_F(ZulAppStartUp, TheWebServiceWorkerLivesFromTheStartToTheEndAndChecksInAtRunGUI)
+{
+    ZulTest::HttpPeer web;
+    web.handler = [](const ZulTest::HttpPeer::Request &) {
+        return ZulTest::HttpPeer::Reply{200, "Content-Type: text/xml\r\n", "<root><result>1</result></root>", -1, false};
+    };
+    ASSERT_TRUE(web.listen());
+    const QByteArray url = web.url() + "/api/";
+    fTree.writeDefinition(QStringLiteral("bin/program.xml"), "<title>Sklep</title><webapi>" + url + "</webapi>");
+    auto app = start();
+    ASSERT_TRUE(app->Initialized());
+    EXPECT_EQ(app->URLS(), QStringList{QString::fromLatin1(url)});
+    ASSERT_NE(TZulWebApi::Instance(), nullptr);
+    EXPECT_TRUE(web.requests().isEmpty());
+    app->RunGUI(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    while (web.requests().isEmpty() && clock.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(web.requests().size(), 1);
+    EXPECT_EQ(web.requests().first().target, "/api/ZulAPIv2/check");
+    app.reset();
+    EXPECT_EQ(TZulWebApi::Instance(), nullptr);
+}
+
+TEST_F(ZulAppStartUp, HideAndRestoreActOnlyWithATrayIconAndMinimizingHides)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        GTEST_SKIP() << "needs the QApplication of the framework tests";
+    fTree.writeDefinition(QStringLiteral("bin/program.xml"), "<title>Sklep</title>", "<forms><form name=\"@Main\"/></forms>");
+    const auto app = start();
+    ASSERT_TRUE(app->Initialized());
+    TfHome home;
+    home.show();
+    app->HideApp();
+    EXPECT_TRUE(home.isVisible());
+
+    QSystemTrayIcon tray;
+    app->setTrayIcon(&tray, true);
+    EXPECT_EQ(app->TrayIcon(), &tray);
+    app->HideApp();
+    EXPECT_FALSE(home.isVisible());
+    EXPECT_TRUE(tray.isVisible());
+    app->RestoreApp();
+    EXPECT_TRUE(home.isVisible());
+    EXPECT_FALSE(home.isMinimized());
+    EXPECT_FALSE(tray.isVisible());
+
+    home.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(home.isVisible());
+    EXPECT_TRUE(tray.isVisible());
+    app->RestoreApp();
+    EXPECT_TRUE(home.isVisible());
+}
+
+TEST_F(ZulAppStartUp, RunPascalRunsCodeOrOneFunctionInAFreshInterpreterAndServesScriptAlerts)
+{
+    fTree.writeDefinition(QStringLiteral("bin/program.xml"), "<title>Sklep</title>");
+    const auto app = start();
+    ASSERT_TRUE(app->Initialized());
+    const QString out = fTree.path(QStringLiteral("out.txt"));
+    const QString save = QStringLiteral("TZulUtils.SaveTextToUTF8File(%1, '%2');").arg(QStringLiteral("%1"), out);
+    const auto written = [&] { return TZulUtils::LoadTextFromFile(out).trimmed(); };
+
+    EXPECT_FALSE(app->RunPascal(nullptr, QStringLiteral("begin %1 end.").arg(save.arg(QStringLiteral("'main'"))), {}, {}));
+    EXPECT_EQ(written(), "main");
+    const QString withFunction = QStringLiteral("function F(a, b: string): string; begin %1 end;\nbegin end.")
+                                     .arg(save.arg(QStringLiteral("a + b")));
+    EXPECT_FALSE(app->RunPascal(nullptr, withFunction, QStringLiteral("F"), {TScriptValue(QStringLiteral("x")),
+                                                                              TScriptValue(QStringLiteral("y"))}));
+    EXPECT_EQ(written(), "xy");
+    // A script that fails is freed like any other; the next one runs.
+    EXPECT_FALSE(app->RunPascal(nullptr, QStringLiteral("function F: string; begin raise Exception.Create('x'); end;"
+                                                        "\nbegin end."),
+                                QStringLiteral("F"), {}));
+
+    // A script alert (the web service's "runpascal") runs instead of being dropped.
+    app->SendMessageAlert(nullptr, nullptr, atScript, QStringLiteral("begin %1 end.").arg(save.arg(QStringLiteral("'alert'"))));
+    app->TimerTick();
+    EXPECT_EQ(written(), "alert");
 }
 
 // ---- Copies of the built program ------------------------------------------------------------

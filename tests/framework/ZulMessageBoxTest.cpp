@@ -2,10 +2,14 @@
 
 #include "tests/framework/ZulTestApp.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -376,4 +380,42 @@ TEST(ZulMessageBox, BoxesAskedForOffTheMainThreadShowNothing)
     Spin(20);
     EXPECT_TRUE(OpenBoxes().empty());
     EXPECT_EQ(app->AlertCount(), 0);
+}
+
+TEST(ZulMessageBox, AChoiceBoxAnswersTheChosenLineOrTheDefaultWhenCancelled)
+{
+    StartedApp started;
+    const struct
+    {
+        const char *what;
+        int chosen;           // -1: the line stays as it started
+        const char *button;
+        int result;
+    } cases[] = {
+        {"OK on a chosen line", 2, "btnOK", 2},
+        {"OK on the default", -1, "btnOK", 1},
+        {"Cancel", 0, "btnCancel", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int startRow = -2;
+        QStringList lines;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *list = dialog->findChild<QListWidget *>();
+            startRow = list->currentRow();
+            for (int i = 0; i < list->count(); ++i)
+                lines << list->item(i)->text();
+            if (c.chosen >= 0)
+                list->setCurrentRow(c.chosen);
+            dialog->findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
+        });
+        EXPECT_EQ(started.app->InputSelectBox(nullptr, QStringLiteral("Drukarka"), QStringLiteral("Wybierz"),
+                                              {QStringLiteral("Posnet"), QStringLiteral("Novitus"), QStringLiteral("Elzab")},
+                                              1, QString()),
+                  c.result);
+        EXPECT_EQ(startRow, 1);
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("Posnet"), QStringLiteral("Novitus"), QStringLiteral("Elzab")}));
+    }
 }

@@ -1,6 +1,6 @@
 // TZulElzabLibrary: elzabdr, the driver library of Elzab fiscal printers, loaded at run time.
 // It finds the library's functions by name, hands them text buffers of a bounded size, and
-// reads the texts they fill.
+// reads the texts they fill: the library's code page (Windows-1250) is applied here, once.
 #pragma once
 
 #include <QByteArray>
@@ -26,10 +26,15 @@ public:
         operator char *() { return fBytes.data(); }
         // The bytes up to the first zero, at most TextLimit.
         QByteArray bytes() const;
+        // Those bytes as the library's text, in Windows-1250.
+        QString text() const;
 
     private:
         QByteArray fBytes;
     };
+
+    // lText as the library takes it: Windows-1250, a character the code page lacks as "?".
+    static QByteArray Encode(const QString &lText);
 
     // lName: a file path or a bare name the system looks up; DefaultName when empty.
     explicit TZulElzabLibrary(const QString &lName);

@@ -1,7 +1,6 @@
 // TZulFiscalPrinterElzab: Elzab printers through the maker's library, one call per action.
 #include "devices/fiscal/elzab/ZulFiscalPrinterElzab.h"
 
-#include "core/ZulCodePages.h"
 #include "core/ZulDateTime.h"
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
@@ -150,7 +149,7 @@ QString TZulFiscalPrinterElzab::ErrorText(int32_t lCode)
     const auto fn = fLibrary.function<TCodeText>("pErrMessage");
     if (fn)
         fn(lCode, message);
-    return TZulCodePages::Decode(message.bytes(), TZulCodePage::Windows1250) + QStringLiteral(" Kod:")
+    return message.text() + QStringLiteral(" Kod:")
            + QString::number(lCode);
 }
 
@@ -167,7 +166,7 @@ void TZulFiscalPrinterElzab::raise(int32_t lCode, const QString &lText)
 
 QByteArray TZulFiscalPrinterElzab::onDevice(const QString &lText) const
 {
-    return S2A(ConvertCharSet(lText));
+    return TZulElzabLibrary::Encode(ConvertCharSet(lText));
 }
 
 int32_t TZulFiscalPrinterElzab::hundredths(double lValue)
@@ -213,7 +212,7 @@ bool TZulFiscalPrinterElzab::Connect(const QString &lCom, const QString &, uint1
 
     TZulElzabLibrary::Text version;
     static_cast<void>(callQuiet<TText>("pDllVersion", static_cast<char *>(version)));
-    fVersion = TZulCodePages::Decode(version.bytes(), TZulCodePage::Windows1250);
+    fVersion = version.text();
     log(QStringLiteral("  DLL:") + fVersion);
     if (!openPort())
         return false;
@@ -223,7 +222,7 @@ bool TZulFiscalPrinterElzab::Connect(const QString &lCom, const QString &, uint1
     fLastErrorCode = callQuiet<TText>("pDeviceName", static_cast<char *>(name));
     if (fLastErrorCode != 0)
         return false;
-    fVersion = TZulCodePages::Decode(name.bytes(), TZulCodePage::Windows1250);
+    fVersion = name.text();
     TDateTime now = 0;
     static_cast<void>(GetDateTime(now));
     log(QStringLiteral("  Name:") + fVersion);

@@ -375,6 +375,15 @@ void TZulFiscaPrinterBase::CloseLink()
     fLink = nullptr;
 }
 
+void TZulFiscaPrinterBase::CloseLinkWhenFree(TZulLinkBusy &lBusy)
+{
+    const TZulLinkBusy::Hold hold(lBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
+    if (hold.taken() == TZulLinkBusy::Taken::Yes)
+        CloseLink();
+    else if (fLink)
+        fLink->close();
+}
+
 void TZulFiscaPrinterBase::startReceiveThread()
 {
     fRecThread = std::make_unique<TScktReceiveThread>(this, fTCPClient.get());

@@ -7,6 +7,7 @@
 #include "devices/ZulCOMSettings.h"
 #include "core/ZulDateTime.h"
 #include "devices/ZulDriverClock.h"
+#include "devices/ZulLinkBusy.h"
 #include "platform/ZulLinkSerial.h"
 #include "platform/ZulLinkTcp.h"
 
@@ -316,6 +317,10 @@ protected:
     void Sleep(int32_t ms) const;
     // Pumps the owner's messages (nothing without an owner): for the waits of TZulLinkBusy.
     std::function<void()> OwnerPump() const;
+    // A driver's Disconnect over its link's busy state: closes the link once the running
+    // exchange has ended. Called from a message pumped inside this thread's own exchange, it
+    // closes the link under that exchange, which ends at its next read.
+    void CloseLinkWhenFree(TZulLinkBusy &lBusy);
     // The ZulError every operation a driver does not override raises.
     [[noreturn]] static void NotSupported(const char *lOperation);
 

@@ -137,14 +137,7 @@ bool TZulFiscalPrinterNovitusXML::FastConnected()
 bool TZulFiscalPrinterNovitusXML::Disconnect()
 {
     fInTransaction = 0;
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
-    if (hold.taken() == TZulLinkBusy::Taken::Yes) {
-        CloseLink();
-    } else if (ILink *link = Link()) {
-        // Called from a message pumped inside this thread's own exchange: closing the link
-        // ends that exchange at its next read.
-        link->close();
-    }
+    CloseLinkWhenFree(fBusy);
     return true;
 }
 

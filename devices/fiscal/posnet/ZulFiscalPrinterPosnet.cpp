@@ -63,22 +63,28 @@ bool readDeviceDate(const QString &lField, TDateTime &lDate)
 
 } // namespace
 
-// ---- TZulPosnetDriver: life and connection ---------------------------------------------------
+// ---- Life and connection ----------------------------------------------------------------------
 
-TZulPosnetDriver::TZulPosnetDriver(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol, ZulLinkSerial *AOwnerSerial,
-                                   const TZulPosnetModel &lModel)
+TZulFiscalPrinterPosnet::TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                                                 ZulLinkSerial *AOwnerSerial)
+    : TZulFiscalPrinterPosnet(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Classic())
+{
+}
+
+TZulFiscalPrinterPosnet::TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                                                 ZulLinkSerial *AOwnerSerial, const TZulPosnetModel &lModel)
     : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial),
       fTransport(*this, lModel.errorTable, lModel.pacedTcp),
       fModel(lModel)
 {
 }
 
-TZulPosnetDriver::~TZulPosnetDriver()
+TZulFiscalPrinterPosnet::~TZulFiscalPrinterPosnet()
 {
-    (void)TZulPosnetDriver::Disconnect();
+    (void)TZulFiscalPrinterPosnet::Disconnect();
 }
 
-bool TZulPosnetDriver::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
+bool TZulFiscalPrinterPosnet::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
 {
     if (!lAutoDisconnect && Connected())
         return true;
@@ -97,7 +103,7 @@ bool TZulPosnetDriver::Connect(const QString &lCom, const QString &lIP, uint16_t
     return true;
 }
 
-bool TZulPosnetDriver::Connected()
+bool TZulFiscalPrinterPosnet::Connected()
 {
     if (!FastConnected())
         return false;
@@ -108,26 +114,19 @@ bool TZulPosnetDriver::Connected()
     return false;
 }
 
-bool TZulPosnetDriver::FastConnected()
+bool TZulFiscalPrinterPosnet::FastConnected()
 {
     return LinkOpen();
 }
 
-bool TZulPosnetDriver::Disconnect()
+bool TZulFiscalPrinterPosnet::Disconnect()
 {
     fInTransaction = 0;
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
-    if (hold.taken() == TZulLinkBusy::Taken::Yes) {
-        CloseLink();
-    } else if (ILink *link = Link()) {
-        // Called from a message pumped inside this thread's own exchange: closing the link
-        // ends that exchange at its next read.
-        link->close();
-    }
+    CloseLinkWhenFree(fBusy);
     return true;
 }
 
-bool TZulPosnetDriver::openLink()
+bool TZulFiscalPrinterPosnet::openLink()
 {
     if (OwnerUsesBluetooth()) {
         if (reopenLink())
@@ -145,7 +144,7 @@ bool TZulPosnetDriver::openLink()
     return openSerial();
 }
 
-bool TZulPosnetDriver::openSerial()
+bool TZulFiscalPrinterPosnet::openSerial()
 {
     constexpr int Attempts = 3;
     if (fCOMSettings.f_BaudRate >= 1)
@@ -165,7 +164,7 @@ bool TZulPosnetDriver::openSerial()
     }
 }
 
-bool TZulPosnetDriver::reopenLink()
+bool TZulFiscalPrinterPosnet::reopenLink()
 {
     const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() != TZulLinkBusy::Taken::Yes) {
@@ -175,14 +174,14 @@ bool TZulPosnetDriver::reopenLink()
     return ConnectLink(fCOM, fIP, fPort);
 }
 
-void TZulPosnetDriver::logSerialSettings(int lAttempt)
+void TZulFiscalPrinterPosnet::logSerialSettings(int lAttempt)
 {
     log(SerialSettingsLine(lAttempt));
     if (fModel.detailedConnectLog)
         log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
 }
 
-bool TZulPosnetDriver::greetAgain()
+bool TZulFiscalPrinterPosnet::greetAgain()
 {
     if (!fIP.isEmpty() && !OwnerUsesBluetooth()) {
         // A TCP device that answers wrongly gets no second chance; its link is not kept.
@@ -215,7 +214,7 @@ bool TZulPosnetDriver::greetAgain()
     return false;
 }
 
-void TZulPosnetDriver::readSetUp()
+void TZulFiscalPrinterPosnet::readSetUp()
 {
     TDateTime date = 0;
     bool headerProgrammed = false;
@@ -236,7 +235,7 @@ void TZulPosnetDriver::readSetUp()
     }
 }
 
-void TZulPosnetDriver::logHeader(bool lProgrammed)
+void TZulFiscalPrinterPosnet::logHeader(bool lProgrammed)
 {
     if (!lProgrammed) {
         log(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
@@ -250,7 +249,7 @@ void TZulPosnetDriver::logHeader(bool lProgrammed)
 
 // ---- Set-up queries ------------------------------------------------------------------------
 
-bool TZulPosnetDriver::querySid()
+bool TZulFiscalPrinterPosnet::querySid()
 {
     TZulPosnetCommand sid(u"sid");
     const TZulPosnetOutcome outcome = tryCommand(sid, QueryLimit);
@@ -260,7 +259,7 @@ bool TZulPosnetDriver::querySid()
     return true;
 }
 
-bool TZulPosnetDriver::queryVAT()
+bool TZulFiscalPrinterPosnet::queryVAT()
 {
     TZulPosnetCommand vat(u"vatget");
     const TZulPosnetOutcome outcome = tryCommand(vat, QueryLimit);
@@ -273,7 +272,7 @@ bool TZulPosnetDriver::queryVAT()
     return true;
 }
 
-bool TZulPosnetDriver::queryClock(TDateTime &lDate)
+bool TZulFiscalPrinterPosnet::queryClock(TDateTime &lDate)
 {
     TZulPosnetCommand clock(u"rtcget");
     const TZulPosnetOutcome outcome = tryCommand(clock, QueryLimit);
@@ -283,7 +282,7 @@ bool TZulPosnetDriver::queryClock(TDateTime &lDate)
     return field.isEmpty() || readDeviceDate(field, lDate);
 }
 
-bool TZulPosnetDriver::queryState(bool &lHeaderProgrammed)
+bool TZulFiscalPrinterPosnet::queryState(bool &lHeaderProgrammed)
 {
     TZulPosnetCommand state(u"scomm");
     const TZulPosnetOutcome outcome = tryCommand(state, QueryLimit);
@@ -296,7 +295,7 @@ bool TZulPosnetDriver::queryState(bool &lHeaderProgrammed)
 
 // ---- Exchanges -------------------------------------------------------------------------------
 
-TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
+TZulPosnetOutcome TZulFiscalPrinterPosnet::tryCommand(TZulPosnetCommand &lCommand, int lLimit, int lTries,
                                                       TZulLinkBusy::Mode lMode)
 {
     // The driver's code page reaches the text here and nowhere else.
@@ -304,7 +303,7 @@ TZulPosnetOutcome TZulPosnetDriver::tryCommand(TZulPosnetCommand &lCommand, int 
                          lTries, lMode);
 }
 
-TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
+TZulPosnetOutcome TZulFiscalPrinterPosnet::exchangeFrame(const QByteArray &lFrame, int lLimit, int lTries,
                                                          TZulLinkBusy::Mode lMode)
 {
     const TZulLinkBusy::Hold hold(fBusy, lMode, OwnerPump());
@@ -321,7 +320,7 @@ TZulPosnetOutcome TZulPosnetDriver::exchangeFrame(const QByteArray &lFrame, int 
     return outcome;
 }
 
-TZulPosnetReply TZulPosnetDriver::command(TZulPosnetCommand &lCommand, int lLimit, int lTries)
+TZulPosnetReply TZulFiscalPrinterPosnet::command(TZulPosnetCommand &lCommand, int lLimit, int lTries)
 {
     TZulPosnetOutcome outcome = tryCommand(lCommand, lLimit, lTries);
     if (!outcome.ok())
@@ -329,13 +328,13 @@ TZulPosnetReply TZulPosnetDriver::command(TZulPosnetCommand &lCommand, int lLimi
     return outcome.reply;
 }
 
-void TZulPosnetDriver::simple(QStringView lMnemonic, int lLimit)
+void TZulFiscalPrinterPosnet::simple(QStringView lMnemonic, int lLimit)
 {
     TZulPosnetCommand bare(lMnemonic);
     (void)command(bare, lLimit);
 }
 
-void TZulPosnetDriver::cancelAndRaise(const TZulPosnetOutcome &lFailure)
+void TZulFiscalPrinterPosnet::cancelAndRaise(const TZulPosnetOutcome &lFailure)
 {
     TZulPosnetCommand cancel(u"trcancel");
     (void)tryCommand(cancel, CancelLimit);
@@ -344,29 +343,29 @@ void TZulPosnetDriver::cancelAndRaise(const TZulPosnetOutcome &lFailure)
     raise(lFailure);
 }
 
-void TZulPosnetDriver::record(const TZulPosnetOutcome &lOutcome)
+void TZulFiscalPrinterPosnet::record(const TZulPosnetOutcome &lOutcome)
 {
     SetLastError(lOutcome.code, lOutcome.text);
 }
 
-void TZulPosnetDriver::raise(const TZulPosnetOutcome &lOutcome)
+void TZulFiscalPrinterPosnet::raise(const TZulPosnetOutcome &lOutcome)
 {
     throw ZulError(lOutcome.text);
 }
 
-void TZulPosnetDriver::logFailedAnswer()
+void TZulFiscalPrinterPosnet::logFailedAnswer()
 {
     if (fModel.detailedConnectLog)
         log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
 }
 
-void TZulPosnetDriver::log(const QString &lLine) const
+void TZulFiscalPrinterPosnet::log(const QString &lLine) const
 {
     if (fOwner)
         fOwner->LowLogs(nullptr, lLine);
 }
 
-void TZulPosnetDriver::ownerWait(int32_t lMs)
+void TZulFiscalPrinterPosnet::ownerWait(int32_t lMs)
 {
     if (fOwner)
         fOwner->Wait(lMs);
@@ -376,7 +375,7 @@ void TZulPosnetDriver::ownerWait(int32_t lMs)
 
 // ---- Queries and settings --------------------------------------------------------------------
 
-bool TZulPosnetDriver::DeviceStatusCode(int32_t &lCode)
+bool TZulFiscalPrinterPosnet::DeviceStatusCode(int32_t &lCode)
 {
     lCode = -1;
     TZulPosnetCommand status(u"sprn");
@@ -384,12 +383,12 @@ bool TZulPosnetDriver::DeviceStatusCode(int32_t &lCode)
     return true;
 }
 
-bool TZulPosnetDriver::InFiscalization()
+bool TZulFiscalPrinterPosnet::InFiscalization()
 {
     return fFiscalizationMode;
 }
 
-bool TZulPosnetDriver::Feed(int32_t lLine)
+bool TZulFiscalPrinterPosnet::Feed(int32_t lLine)
 {
     const int lines = std::min<int>(static_cast<uint8_t>(lLine), MaxFeedLines);
     TZulPosnetCommand feed(u"papfeed");
@@ -398,25 +397,25 @@ bool TZulPosnetDriver::Feed(int32_t lLine)
     return true;
 }
 
-bool TZulPosnetDriver::OpenDrawer()
+bool TZulFiscalPrinterPosnet::OpenDrawer()
 {
     simple(u"opendrwr", QueryLimit);
     return true;
 }
 
-bool TZulPosnetDriver::PaperFeed()
+bool TZulFiscalPrinterPosnet::PaperFeed()
 {
     return Feed(1);
 }
 
-bool TZulPosnetDriver::Beep()
+bool TZulFiscalPrinterPosnet::Beep()
 {
     if (fLastErrorCode > 0)
         throw ZulError(fLastErrorStr);
     return true;
 }
 
-bool TZulPosnetDriver::GetDateTime(TDateTime &lDate)
+bool TZulFiscalPrinterPosnet::GetDateTime(TDateTime &lDate)
 {
     TZulPosnetCommand clock(u"rtcget");
     const QString field = command(clock, QueryLimit).resultParam(u"da");
@@ -427,7 +426,7 @@ bool TZulPosnetDriver::GetDateTime(TDateTime &lDate)
     return true;
 }
 
-bool TZulPosnetDriver::SetDateTime(TDateTime newDate)
+bool TZulFiscalPrinterPosnet::SetDateTime(TDateTime newDate)
 {
     TZulPosnetCommand clock(u"rtcset");
     clock.add("da", DateToStr(newDate) + QLatin1Char(';') + TimeToStr(newDate).left(fModel.clockSeconds ? 8 : 5));
@@ -435,13 +434,13 @@ bool TZulPosnetDriver::SetDateTime(TDateTime newDate)
     return true;
 }
 
-bool TZulPosnetDriver::GetVersionName(QString &lName)
+bool TZulFiscalPrinterPosnet::GetVersionName(QString &lName)
 {
     lName = fVersion;
     return true;
 }
 
-bool TZulPosnetDriver::GetVAT(QStringList &L)
+bool TZulFiscalPrinterPosnet::GetVAT(QStringList &L)
 {
     if (!queryVAT())
         raise(TZulPosnetOutcome::Failure(fLastErrorCode, fLastErrorStr));
@@ -451,7 +450,7 @@ bool TZulPosnetDriver::GetVAT(QStringList &L)
     return true;
 }
 
-bool TZulPosnetDriver::SetVAT(const QStringList &L)
+bool TZulFiscalPrinterPosnet::SetVAT(const QStringList &L)
 {
     if (L.isEmpty())
         return false;
@@ -470,14 +469,14 @@ bool TZulPosnetDriver::SetVAT(const QStringList &L)
     return true;
 }
 
-bool TZulPosnetDriver::GetHeader(QString &lHeader)
+bool TZulFiscalPrinterPosnet::GetHeader(QString &lHeader)
 {
     TZulPosnetCommand header(u"hdrget");
     lHeader = linesFromDevice(command(header, QueryLimit).resultParam(u"tx"));
     return true;
 }
 
-bool TZulPosnetDriver::SetHeader(const QString &lHeader)
+bool TZulFiscalPrinterPosnet::SetHeader(const QString &lHeader)
 {
     QString lines = lHeader.left(HeaderLength);
     lines.replace(QLatin1Char('|'), QLatin1Char('\n')).remove(QLatin1Char('\r'));
@@ -487,14 +486,14 @@ bool TZulPosnetDriver::SetHeader(const QString &lHeader)
     return true;
 }
 
-bool TZulPosnetDriver::GetFooter(QString &lFooter)
+bool TZulFiscalPrinterPosnet::GetFooter(QString &lFooter)
 {
     TZulPosnetCommand footer(u"ftrinfoget");
     lFooter = linesFromDevice(command(footer, QueryLimit).resultParam(u"tx"));
     return true;
 }
 
-bool TZulPosnetDriver::SetFooter(const QString &lFooter)
+bool TZulFiscalPrinterPosnet::SetFooter(const QString &lFooter)
 {
     TZulPosnetCommand footer(u"ftrinfoset");
     footer.add("tx", lFooter).add("lb", u"1");
@@ -502,7 +501,7 @@ bool TZulPosnetDriver::SetFooter(const QString &lFooter)
     return true;
 }
 
-bool TZulPosnetDriver::ChangeProtocolTo(const QString &lProtocol)
+bool TZulFiscalPrinterPosnet::ChangeProtocolTo(const QString &lProtocol)
 {
     constexpr int SwitchLimit = 200;
     if (lProtocol.trimmed().toLower() != QLatin1String("thermal"))
@@ -511,7 +510,7 @@ bool TZulPosnetDriver::ChangeProtocolTo(const QString &lProtocol)
     return true;
 }
 
-bool TZulPosnetDriver::CheckOptions(const QString &lOpt)
+bool TZulFiscalPrinterPosnet::CheckOptions(const QString &lOpt)
 {
     static const QStringList Options = {
         "receipt",    "invoice",     "printerdevice", "copyparagon",     "linesafter",       "intransaction",
@@ -522,7 +521,7 @@ bool TZulPosnetDriver::CheckOptions(const QString &lOpt)
     return Options.contains(lOpt.toLower());
 }
 
-bool TZulPosnetDriver::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
+bool TZulFiscalPrinterPosnet::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
 {
     lResult.clear();
     const QByteArray frame = lCRC ? TZulPosnetFrame::Frame(S) : S;
@@ -538,7 +537,7 @@ bool TZulPosnetDriver::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
     return true;
 }
 
-bool TZulPosnetDriver::TransactionCancel()
+bool TZulFiscalPrinterPosnet::TransactionCancel()
 {
     TZulPosnetCommand cancel(u"trcancel");
     const TZulPosnetOutcome outcome = tryCommand(cancel, CancelLimit);
@@ -550,7 +549,7 @@ bool TZulPosnetDriver::TransactionCancel()
     return true;
 }
 
-bool TZulPosnetDriver::ReceiptCopy(bool lB)
+bool TZulFiscalPrinterPosnet::ReceiptCopy(bool lB)
 {
     TZulPosnetCommand copy(u"nfbill");
     copy.add("bn", Utils::BoolToStrD(lB));
@@ -558,7 +557,7 @@ bool TZulPosnetDriver::ReceiptCopy(bool lB)
     return true;
 }
 
-bool TZulPosnetDriver::Login(const QString &lUserName, const QString &lName)
+bool TZulFiscalPrinterPosnet::Login(const QString &lUserName, const QString &lName)
 {
     TZulPosnetCommand login(u"login");
     login.add("na", lUserName.left(UserNameLength));
@@ -568,7 +567,7 @@ bool TZulPosnetDriver::Login(const QString &lUserName, const QString &lName)
     return true;
 }
 
-bool TZulPosnetDriver::LogoutExt(const QString &lUserName, const QString &lName)
+bool TZulFiscalPrinterPosnet::LogoutExt(const QString &lUserName, const QString &lName)
 {
     TZulPosnetCommand logout(u"logout");
     logout.add("na", lUserName.left(UserNameLength));
@@ -578,7 +577,7 @@ bool TZulPosnetDriver::LogoutExt(const QString &lUserName, const QString &lName)
     return true;
 }
 
-void TZulPosnetDriver::Ping()
+void TZulFiscalPrinterPosnet::Ping()
 {
     TZulPosnetCommand status(u"sprn");
     (void)tryCommand(status, QueryLimit, TZulPosnetTransport::DefaultTries, TZulLinkBusy::Mode::IfFree);
@@ -586,7 +585,7 @@ void TZulPosnetDriver::Ping()
 
 // ---- Cash and reports ------------------------------------------------------------------------
 
-bool TZulPosnetDriver::CashIn(double lPrice)
+bool TZulFiscalPrinterPosnet::CashIn(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
     cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice))).add("wp", u"1");
@@ -594,7 +593,7 @@ bool TZulPosnetDriver::CashIn(double lPrice)
     return true;
 }
 
-bool TZulPosnetDriver::CashOut(double lPrice)
+bool TZulFiscalPrinterPosnet::CashOut(double lPrice)
 {
     TZulPosnetCommand cash(u"cash");
     cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice))).add("wp", u"0");
@@ -602,7 +601,7 @@ bool TZulPosnetDriver::CashOut(double lPrice)
     return true;
 }
 
-bool TZulPosnetDriver::CashBack(double lPrice)
+bool TZulFiscalPrinterPosnet::CashBack(double lPrice)
 {
     TZulPosnetCommand cash(u"stocash");
     cash.add("kw", Utils::CurrToStrD(TZulFiscalAmounts::Checked(lPrice)));
@@ -610,18 +609,18 @@ bool TZulPosnetDriver::CashBack(double lPrice)
     return true;
 }
 
-bool TZulPosnetDriver::Cash(double &)
+bool TZulFiscalPrinterPosnet::Cash(double &)
 {
     return false;
 }
 
-bool TZulPosnetDriver::ReportCash()
+bool TZulFiscalPrinterPosnet::ReportCash()
 {
     simple(u"cashstaterep", ReportLimit);
     return true;
 }
 
-bool TZulPosnetDriver::ReportDay(TDateTime forDay)
+bool TZulFiscalPrinterPosnet::ReportDay(TDateTime forDay)
 {
     TZulPosnetCommand report(u"dailyrep");
     if (forDay > 0)
@@ -630,7 +629,7 @@ bool TZulPosnetDriver::ReportDay(TDateTime forDay)
     return true;
 }
 
-bool TZulPosnetDriver::ReportMonthly(TDateTime forMonth)
+bool TZulFiscalPrinterPosnet::ReportMonthly(TDateTime forMonth)
 {
     if (forMonth <= 0)
         forMonth = QDateTimeToDateTime(QDateTime(QDate::currentDate().addMonths(-1), QTime(0, 0)));
@@ -640,7 +639,7 @@ bool TZulPosnetDriver::ReportMonthly(TDateTime forMonth)
     return true;
 }
 
-bool TZulPosnetDriver::ReportByDate(bool, TDateTime fromDate, TDateTime ToDate)
+bool TZulFiscalPrinterPosnet::ReportByDate(bool, TDateTime fromDate, TDateTime ToDate)
 {
     TZulPosnetCommand report(u"periodicrepbydates");
     report.add("fd", DateToStr(fromDate)).add("td", DateToStr(ToDate));

@@ -1,5 +1,5 @@
-// TZulFiscalPrinterPosnet: the driver of the Posnet fiscal printers, and TZulPosnetDriver, the
-// work it shares with the Posnet Online driver: the link, the greeting and set-up, the device
+// TZulFiscalPrinterPosnet: the driver of the Posnet fiscal printers, whose work the Posnet
+// Online driver shares: the link, the greeting and set-up, the device
 // queries, settings, reports, cash, documents and forms, one Posnet exchange each. Where the
 // generations differ the driver asks its model (TZulPosnetModel).
 #pragma once
@@ -16,11 +16,16 @@
 
 #include <cstdint>
 
-class TZulPosnetDriver : public TZulFiscaPrinterBase
+class TZulFiscalPrinterPosnet : public TZulFiscaPrinterBase
 {
 public:
+    // The driver of the classic Posnet printers for AOwner (see TZulFiscaPrinterBase). It
+    // reads its replies itself, so its owner must be Blocking: no receive thread may read the
+    // link beside it.
+    TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+                            ZulLinkSerial *AOwnerSerial = nullptr);
     // Disconnects.
-    ~TZulPosnetDriver() override;
+    ~TZulFiscalPrinterPosnet() override;
 
     // ---- Connection ----------------------------------------------------------------------
 
@@ -184,10 +189,9 @@ public:
                               const TCardTransactionTexts &lTexts) override;
 
 protected:
-    // A driver of lModel for AOwner (see TZulFiscaPrinterBase). It reads its replies itself,
-    // so its owner must be Blocking: no receive thread may read the link beside it.
-    TZulPosnetDriver(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol, ZulLinkSerial *AOwnerSerial,
-                     const TZulPosnetModel &lModel);
+    // A driver of lModel, as the public constructor.
+    TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol, ZulLinkSerial *AOwnerSerial,
+                            const TZulPosnetModel &lModel);
 
     // The reply limits of the commands.
     static constexpr int QueryLimit = 999;
@@ -260,13 +264,3 @@ private:
     const TZulPosnetModel &fModel;
 };
 
-// The driver of the classic Posnet printers.
-class TZulFiscalPrinterPosnet : public TZulPosnetDriver
-{
-public:
-    TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
-                            ZulLinkSerial *AOwnerSerial = nullptr)
-        : TZulPosnetDriver(AOwner, AProtocol, AOwnerSerial, TZulPosnetModel::Classic())
-    {
-    }
-};

@@ -136,13 +136,13 @@ QStringList cutExtraFields(QString &lText)
 
 // ---- Receipts and invoices ---------------------------------------------------------------
 
-void TZulPosnetDriver::ensureVATRates()
+void TZulFiscalPrinterPosnet::ensureVATRates()
 {
     if (fVATRates.PTU_A == 0 && !queryVAT())
         throw ZulError(fLastErrorStr);
 }
 
-int32_t TZulPosnetDriver::vatSlot(const QString &lVAT, int32_t lNoNumberRate) const
+int32_t TZulFiscalPrinterPosnet::vatSlot(const QString &lVAT, int32_t lNoNumberRate) const
 {
     static const char *const Letters[] = {"a", "b", "c", "d", "e", "f", "g"};
     const QString vat = lVAT.toLower();
@@ -160,7 +160,7 @@ int32_t TZulPosnetDriver::vatSlot(const QString &lVAT, int32_t lNoNumberRate) co
     throw ZulError(text("Drukarka nie obsługuje tej stawki VAT: ") + lVAT);
 }
 
-bool TZulPosnetDriver::TransactionStart(const QString &lBarCode, const QString &lVATID)
+bool TZulFiscalPrinterPosnet::TransactionStart(const QString &lBarCode, const QString &lVATID)
 {
     fLastDocumentType = 0;
     ensureVATRates();
@@ -181,7 +181,7 @@ bool TZulPosnetDriver::TransactionStart(const QString &lBarCode, const QString &
     return true;
 }
 
-bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, const QString &lVATID,
+bool TZulFiscalPrinterPosnet::TransactionStartInvoice(const QString &lInvoiceNumber, const QString &lVATID,
                                                       const QString &lBuyerAddress, const QString &lPaymentTerm,
                                                       const QString &lPaymentForm, const QString &lBuyer,
                                                       const QString &lSeller, int32_t lInvoiceType)
@@ -214,8 +214,8 @@ bool TZulPosnetDriver::TransactionStartInvoice(const QString &lInvoiceNumber, co
     return true;
 }
 
-bool TZulPosnetDriver::startOnlineInvoice(const QString &lInvoiceNumber, const QString &lVATID,
-                                          const QString &lBuyerAddress, int32_t lInvoiceType)
+bool TZulFiscalPrinterPosnet::startOnlineInvoice(const QString &lInvoiceNumber, const QString &lVATID,
+                                                 const QString &lBuyerAddress, int32_t lInvoiceType)
 {
     TZulPosnetCommand start(u"trfvinit");
     (void)command(start, InvoiceStartLimit);
@@ -250,7 +250,7 @@ bool TZulPosnetDriver::startOnlineInvoice(const QString &lInvoiceNumber, const Q
     return true;
 }
 
-bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, double lPrice, double,
+bool TZulFiscalPrinterPosnet::TransactionLine(const QString &lName, double lQuantity, double lPrice, double,
                                               const QString &lVAT, int32_t, const QString &lUnit,
                                               const QString &lPKWiU, int32_t lDiscount, const QString &lDiscountName,
                                               double lDiscountValueProc, double lDiscountValue, const QString &lDesc)
@@ -288,7 +288,7 @@ bool TZulPosnetDriver::TransactionLine(const QString &lName, double lQuantity, d
     return true;
 }
 
-bool TZulPosnetDriver::InTransaction()
+bool TZulFiscalPrinterPosnet::InTransaction()
 {
     TZulPosnetCommand state(u"scomm");
     const TZulPosnetOutcome outcome = tryCommand(state, QueryLimit);
@@ -296,7 +296,7 @@ bool TZulPosnetDriver::InTransaction()
            Utils::StrToIntD(outcome.reply.resultParam(u"ts"), 0) > 0;
 }
 
-bool TZulPosnetDriver::InvoiceComments(const QString &lComments)
+bool TZulFiscalPrinterPosnet::InvoiceComments(const QString &lComments)
 {
     if (fInTransaction != 2)
         return false;
@@ -306,7 +306,7 @@ bool TZulPosnetDriver::InvoiceComments(const QString &lComments)
     return true;
 }
 
-void TZulPosnetDriver::payment(int32_t lType, int64_t lHundredths, const QString &lName, bool lChange)
+void TZulFiscalPrinterPosnet::payment(int32_t lType, int64_t lHundredths, const QString &lName, bool lChange)
 {
     TZulPosnetCommand pay(u"trpayment");
     pay.add("ty", QString::number(lType)).add("wa", amount(lHundredths));
@@ -318,7 +318,7 @@ void TZulPosnetDriver::payment(int32_t lType, int64_t lHundredths, const QString
         cancelAndRaise(outcome);
 }
 
-bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
+bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO,
                                              const QString &lPayOName, bool lEndTransaction,
                                              const QString &lDiscountName, double lDiscountProc,
                                              double lDiscountValue)
@@ -388,7 +388,7 @@ bool TZulPosnetDriver::TransactionEnd(double lTotal, double lPayG, double lPayC,
     return true;
 }
 
-bool TZulPosnetDriver::LineAfterTransaction(int32_t lID, const QString &lLine)
+bool TZulFiscalPrinterPosnet::LineAfterTransaction(int32_t lID, const QString &lLine)
 {
     static const QString DoubleHeight = QStringLiteral("[DBLHEIGHT]");
     QString line = lLine;
@@ -412,7 +412,7 @@ bool TZulPosnetDriver::LineAfterTransaction(int32_t lID, const QString &lLine)
     return true;
 }
 
-bool TZulPosnetDriver::EndLinesAfterTransaction()
+bool TZulFiscalPrinterPosnet::EndLinesAfterTransaction()
 {
     TZulPosnetCommand end(u"trftrend");
     const TZulPosnetOutcome outcome = tryCommand(end, AfterLimit);
@@ -422,7 +422,7 @@ bool TZulPosnetDriver::EndLinesAfterTransaction()
     return true;
 }
 
-bool TZulPosnetDriver::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
+bool TZulFiscalPrinterPosnet::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
 {
     lIsLocked = true;
     TZulPosnetCommand check(u"dbchkplu");
@@ -432,7 +432,7 @@ bool TZulPosnetDriver::CheckTransactionItem(const QString &lName, const QString 
     return true;
 }
 
-TZulPosnetDriver::Counters TZulPosnetDriver::readCounters()
+TZulFiscalPrinterPosnet::Counters TZulFiscalPrinterPosnet::readCounters()
 {
     TZulPosnetOutcome outcome;
     for (int send = 1;; ++send) {
@@ -456,14 +456,14 @@ TZulPosnetDriver::Counters TZulPosnetDriver::readCounters()
     return {field(u"rd"), field(u"hn"), field(u"bn"), field(u"fn")};
 }
 
-bool TZulPosnetDriver::LastDocNumber(int32_t &lNumber, bool lForDay)
+bool TZulFiscalPrinterPosnet::LastDocNumber(int32_t &lNumber, bool lForDay)
 {
     const Counters counters = readCounters();
     lNumber = fLastDocumentType == 1 ? counters.fn : (lForDay ? counters.bn : counters.hn);
     return true;
 }
 
-bool TZulPosnetDriver::LastDocIdn(QString &lNumber)
+bool TZulFiscalPrinterPosnet::LastDocIdn(QString &lNumber)
 {
     const Counters counters = readCounters();
     lNumber = QString::number(fLastDocumentType == 1 ? counters.fn : counters.bn) + QLatin1Char('/') +
@@ -473,12 +473,12 @@ bool TZulPosnetDriver::LastDocIdn(QString &lNumber)
 
 // ---- Non-fiscal forms ----------------------------------------------------------------------
 
-bool TZulPosnetDriver::form(TZulPosnetCommand &lCommand)
+bool TZulFiscalPrinterPosnet::form(TZulPosnetCommand &lCommand)
 {
     return tryCommand(lCommand, FormLimit).ok();
 }
 
-bool TZulPosnetDriver::formLine(int32_t fn, int32_t fl, const QString &lText, const QStringList &lExtra)
+bool TZulFiscalPrinterPosnet::formLine(int32_t fn, int32_t fl, const QString &lText, const QStringList &lExtra)
 {
     TZulPosnetCommand line(u"formline");
     // A line without text goes without its text field: the device refuses an empty one.
@@ -490,7 +490,7 @@ bool TZulPosnetDriver::formLine(int32_t fn, int32_t fl, const QString &lText, co
     return form(line);
 }
 
-bool TZulPosnetDriver::FormPrint(const QString &S)
+bool TZulFiscalPrinterPosnet::FormPrint(const QString &S)
 {
     QStringList parts;
     TZulUtils::ExplodeStr(parts, S, QStringLiteral("|"), true);
@@ -504,7 +504,7 @@ bool TZulPosnetDriver::FormPrint(const QString &S)
     return FormEnd(FreeForm);
 }
 
-bool TZulPosnetDriver::FormStart(int32_t fn, int32_t fh)
+bool TZulFiscalPrinterPosnet::FormStart(int32_t fn, int32_t fh)
 {
     TZulPosnetCommand start(u"formstart");
     start.add("fn", QString::number(fn == -1 ? FreeForm : fn))
@@ -512,7 +512,7 @@ bool TZulPosnetDriver::FormStart(int32_t fn, int32_t fh)
     return form(start);
 }
 
-bool TZulPosnetDriver::FormLine(const QString &s1, int32_t fn, int32_t fl)
+bool TZulFiscalPrinterPosnet::FormLine(const QString &s1, int32_t fn, int32_t fl)
 {
     QString line = s1;
     const QStringList extra = cutExtraFields(line);
@@ -522,7 +522,7 @@ bool TZulPosnetDriver::FormLine(const QString &s1, int32_t fn, int32_t fl)
     return formLine(fn, fl, line, extra);
 }
 
-bool TZulPosnetDriver::FormEnd(int32_t fn)
+bool TZulFiscalPrinterPosnet::FormEnd(int32_t fn)
 {
     TZulPosnetCommand end(u"formend");
     end.add("fn", QString::number(fn == -1 ? FreeForm : fn));
@@ -531,7 +531,7 @@ bool TZulPosnetDriver::FormEnd(int32_t fn)
 
 // ---- The card payment printout -------------------------------------------------------------
 
-bool TZulPosnetDriver::CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType,
+bool TZulFiscalPrinterPosnet::CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType,
                                                    const TCardTransactionTexts &T)
 {
     const bool refund = lTransactionType == 6;

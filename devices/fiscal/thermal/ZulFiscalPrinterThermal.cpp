@@ -190,7 +190,7 @@ QByteArray TZulFiscalPrinterThermal::encode(const QString &lBody) const
 
 QString TZulFiscalPrinterThermal::decode(const QByteArray &lBytes) const
 {
-    return TZulCodePages::Decode(lBytes, codePage());
+    return Frame::Decode(lBytes, codePage());
 }
 
 void TZulFiscalPrinterThermal::log(const QString &lLine) const
@@ -368,11 +368,7 @@ bool TZulFiscalPrinterThermal::FastConnected()
 
 bool TZulFiscalPrinterThermal::Disconnect()
 {
-    const TZulLinkBusy::Hold hold(fBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
-    if (hold.taken() == TZulLinkBusy::Taken::Yes)
-        CloseLink();
-    else if (ILink *link = Link())
-        link->close(); // a message pumped inside this thread's own exchange: the exchange ends at its next read
+    CloseLinkWhenFree(fBusy);
     return true;
 }
 

@@ -39,6 +39,11 @@ QByteArray TZulThermalFrame::Encode(QStringView lBody, TZulCodePage lPage)
     return TZulCodePages::Encode(lBody, lPage);
 }
 
+QString TZulThermalFrame::Decode(QByteArrayView lBytes, TZulCodePage lPage)
+{
+    return TZulCodePages::Decode(lBytes.toByteArray(), lPage);
+}
+
 QString TZulThermalFrame::Field(const QString &lText)
 {
     QString field = lText;

@@ -27,8 +27,11 @@ public:
     static uint8_t Checksum(QByteArrayView lBody);
     // ESC "P" + lBody [+ its checksum as two upper-case hexadecimal digits] + ESC "\".
     static QByteArray Frame(QByteArrayView lBody, bool lWithChecksum);
-    // The body text in lPage, converted once for the whole frame.
+    // The body text in lPage, converted once for the whole frame; the only place the driver's
+    // texts meet the code page, with Decode.
     static QByteArray Encode(QStringView lBody, TZulCodePage lPage);
+    // The text of reply bytes (the data of a reply frame, or a raw reply) in lPage.
+    static QString Decode(QByteArrayView lBytes, TZulCodePage lPage);
     // A text field of a body: CR and LF, which would start a new field, become blanks.
     static QString Field(const QString &lText);
     // lBytes hold a whole frame: more than 4 bytes ending in ESC "\".

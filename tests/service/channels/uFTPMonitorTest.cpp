@@ -2,7 +2,7 @@
 
 #include "core/ZulError.h"
 #include "tests/ZulTestApplication.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QDir>
 #include <QFile>

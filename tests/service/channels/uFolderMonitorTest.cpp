@@ -3,7 +3,7 @@
 #include "core/ZulError.h"
 #include "platform/ZulFileClaim.h"
 #include "tests/ZulTestApplication.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QCoreApplication>
 #include <QDir>

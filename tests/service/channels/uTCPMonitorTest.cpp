@@ -7,6 +7,7 @@
 #include "database/ZulQamTable.h"
 #include "tests/service/ZulRunningService.h"
 #include "tests/service/ZulServiceTestTree.h"
+#include "framework/script/ZulPascal.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
 
@@ -206,6 +207,20 @@ TEST_F(TcpServer, EachConnectionIsAuthorisedOnItsOwnAndOnlyWhileItLasts)
     EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("TCP:<+OK#0")));
     EXPECT_TRUE(fTree.read(fTree.logFile("logsA-"))
                     .contains(QStringLiteral("TCP:TCPServer: Status: Listening on port %1").arg(fPort)));
+}
+
+TEST_F(TcpServer, APrinterAScriptChoosesThroughMainRunCmdLeavesTheConnectionsPrinter)
+{
+    startServer("TCPServerPass=tajne\r\n", kPrinter + "[FiscalPrinter2]\r\nName=kasa2\r\nProtocol=simulation\r\n");
+    Client client(fPort);
+    expectAnswer(client, "PASSWORD#tajne\r\n", "\x01+OK\r\n");
+    expectAnswer(client, "PRINTER\r\n", "\x01+OK#kasa1||ZulSimulate|:0\r\n");
+    TZulPascal pascal(fApp.get(), nullptr, fService->DB(), fService);
+    ASSERT_TRUE(pascal.LoadFromCode(QStringLiteral("begin Result := Main.RunCmd('SETPRINTER#kasa2') + Main.RunCmd('PRINTER'); end."),
+                                    QString()));
+    ASSERT_TRUE(pascal.CompileAndRun(true));
+    EXPECT_EQ(pascal.LastResult().toString().toStdString(), "+OK+OK#kasa2||ZulSimulate|:0");
+    expectAnswer(client, "PRINTER\r\n", "\x01+OK#kasa1||ZulSimulate|:0\r\n");
 }
 
 TEST_F(TcpServer, TheBuiltInPasswordAuthorisesOnlyAPeerOnThisMachine)

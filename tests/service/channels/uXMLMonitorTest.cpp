@@ -8,7 +8,7 @@
 #include "tests/database/ZulDbTestServers.h"
 #include "tests/framework/ZulHttpTestPeer.h"
 #include "tests/ZulTestApplication.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QCoreApplication>

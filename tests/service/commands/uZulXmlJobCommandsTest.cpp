@@ -5,7 +5,7 @@
 
 #include "database/ZulDatabases.h"
 #include "tests/service/ZulServiceTestTree.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 #include "service/uZulPrinter.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulServiceCommandHost.h"

@@ -142,17 +142,105 @@ TEST_F(JobQueue, RootInCapitalsIsAcceptedAndAJobWithoutAFirstDocumentStoresNothi
     EXPECT_EQ(service.Database()->CountSQL("SELECT count(*) FROM zul_data"), before);
 }
 
-TEST_F(JobQueue, ADeclaredScriptFilterRefusesTheJobWithItsName)
+// ---- Filter scripts --------------------------------------------------------------------------
+
+class JobFilters : public JobQueue
 {
-    fTree.write("bin/modules/filtry.xml",
-                "<module name=\"sklep\"><filters><filter name=\"konwersja\" type=\"xml\" src=\"konw.pas\"/>"
-                "</filters></module>");
+protected:
+    // A module declaring lFilters (filter elements) with the scripts beside it.
+    void declare(const QByteArray &lFilters, const std::vector<std::pair<const char *, QByteArray>> &lScripts)
+    {
+        fTree.write(QStringLiteral("bin/modules/filtry/filtry.xml"),
+                    "<module name=\"sklep\"><filters>" + lFilters + "</filters></module>");
+        for (const auto &[name, text] : lScripts)
+            fTree.write(QStringLiteral("bin/modules/filtry/") + QString::fromLatin1(name), text);
+    }
+    QString stored(TQamFiscalPrinter &lService, int32_t lID) { return row(lService, "zul_data", lID)["pdata"]; }
+};
+
+TEST_F(JobFilters, FiltersConvertJobsOrTakeNothingAndTheFirstAnswerWins)
+{
+    declare("<filter name=\"cisza\" type=\"xml\" src=\"cisza.pas\"/>"
+            "<filter name=\"nazwy\" type=\"xml\" src=\"nazwy.pas\"/>"
+            "<filter name=\"tekst\" type=\"file\" src=\"tekst.pas\"/>",
+            {{"cisza.pas", "function fOnConvert(lFile, lText: string): string; begin Result := ''; end;"},
+             {"nazwy.pas", "function fOnConvert(lFile, lText: string): string;\n"
+                           "begin if Pos('Pomiń', lText) > 0 then Result := '@false'\n"
+                           "else Result := StringReplace(lText, 'Chleb', 'Bułka', [rfReplaceAll]); end;"},
+             {"tekst.pas", "function fOnParseFile(lFile, lOrg, lPrinter: string): string;\n"
+                           "begin Result := '<root><receipts><receipt id=\"T1\" printer=\"' + lPrinter + '\">"
+                           "<item name=\"' + Trim(TZulUtils.LoadTextFromFile(lFile)) + '\"/></receipt></receipts></root>'; end;"}});
     TQamFiscalPrinter &service = startOn(kSimulated);
-    EXPECT_EQ(parse(service, "f.xml", kOneReceipt), ZulIntakeError::FilterRefused);
-    EXPECT_TRUE(fLastError.contains("konw.pas")) << qPrintable(fLastError);
-    EXPECT_TRUE(fLastError.contains("brak interpretera skryptów")) << qPrintable(fLastError);
-    // Other types of job meet no filter.
-    EXPECT_GT(parse(service, "f.in", "PRINTER_INFO\r\nEXECUTE\r\n"), 0);
+
+    const int32_t converted = parse(service, "a.xml", kOneReceipt);
+    ASSERT_GT(converted, 0) << qPrintable(fLastError);
+    EXPECT_EQ(stored(service, converted),
+              "<root><receipts><receipt id=\"R1\"><item name=\"Bułka\" price=\"4.50\"/></receipt></receipts></root>");
+
+    const int32_t before = service.Database()->CountSQL("SELECT count(*) FROM zul_data");
+    EXPECT_EQ(parse(service, "b.xml", "<root><receipts><receipt><item name=\"Pomiń\"/></receipt></receipts></root>"), 0);
+    EXPECT_EQ(service.Database()->CountSQL("SELECT count(*) FROM zul_data"), before);
+
+    const int32_t text = parse(service, "c.txt", "Masło\r\n", "kasa2");
+    ASSERT_GT(text, 0) << qPrintable(fLastError);
+    EXPECT_EQ(stored(service, text),
+              "<root><receipts><receipt id=\"T1\" printer=\"kasa2\"><item name=\"Masło\"/></receipt></receipts></root>");
+}
+
+TEST_F(JobFilters, AFilterThatCannotRunRefusesTheJobWithItsReasonAndTheNextJobPasses)
+{
+    struct Case
+    {
+        const char *script;   // the "xml" filter's script; null: its file is missing
+        const char *reason;   // in Err, after "Filtr sklep.f (f.pas)"
+    };
+    const Case cases[] = {
+        {nullptr, ": nie odnaleziono pliku skryptu."},
+        {"function fOnConvert(a, b: string): string; begin Result := a +; end;", ": CodeCompileError:"},
+        {"function fOnConvert(a, b: string): string; begin raise Exception.Create('zły plik'); end;", "zły plik"},
+        {"function fOnConvert(a, b: string): string; begin while true do; end;", " przekroczył limit czasu 0.2 s."},
+        {"var i: integer; begin while true do i := i + 1; end.", " przekroczył limit czasu 0.2 s."},
+    };
+    declare("<filter name=\"f\" type=\"xml\" src=\"f.pas\" timeout=\"0.2\"/>", {});
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const QString script = fTree.path(QStringLiteral("bin/modules/filtry/f.pas"));
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        QFile::remove(script);
+        if (c.script)
+            fTree.write(QStringLiteral("bin/modules/filtry/f.pas"), c.script);
+        const QString name = QStringLiteral("bad%1.xml").arg(++n);
+        EXPECT_EQ(parse(service, name, kOneReceipt), ZulIntakeError::FilterRefused);
+        EXPECT_TRUE(fLastError.startsWith(QStringLiteral("Filtr sklep.f (f.pas)"))) << qPrintable(fLastError);
+        EXPECT_TRUE(fLastError.contains(QString::fromUtf8(c.reason))) << qPrintable(fLastError);
+        const int32_t id = service.Database()->GetValueI("SELECT max(id) FROM zul_data", 0);
+        EXPECT_EQ(row(service, "zul_data", id)["pstatus"], QString::number(ZulJobStatus::Failed));
+        EXPECT_EQ(row(service, "zul_data", id)["perrorstr"], fLastError);
+        EXPECT_TRUE(mainLog().contains(QStringLiteral(" *** Odrzucono plik: ") + fTree.path(QStringLiteral("in/") + name)));
+    }
+    fTree.write(QStringLiteral("bin/modules/filtry/f.pas"),
+                "function fOnConvert(a, b: string): string; begin Result := b; end;");
+    EXPECT_GT(parse(service, "good.xml", kOneReceipt), 0) << qPrintable(fLastError);
+}
+
+TEST_F(JobFilters, AFolderFilterNamesFurtherFilesAndAFailingOneNamesNone)
+{
+    declare("<filter name=\"katalog\" type=\"folder\" src=\"katalog.pas\"/>",
+            {{"katalog.pas", "function fOnFolder(lFolder: string): string;\n"
+                             "begin if Pos('zly', lFolder) > 0 then raise Exception.Create('x');\n"
+                             "Result := lFolder + '/a.dat' + #13#10 + lFolder + '/b.dat'; end;"}});
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const QString folder = fTree.path(QStringLiteral("in"));
+    QDir().mkpath(folder);
+    QString answer;
+    EXPECT_TRUE(service.FilterFiles(folder, folder, answer, QStringLiteral("folder"), QString()));
+    EXPECT_EQ(answer, folder + "/a.dat\r\n" + folder + "/b.dat");
+    EXPECT_FALSE(service.FilterFiles(folder + "/none", folder, answer, QStringLiteral("folder"), QString()));
+    EXPECT_EQ(answer, "");
+    QDir().mkpath(fTree.path(QStringLiteral("zly")));
+    EXPECT_THROW(service.FilterFiles(fTree.path(QStringLiteral("zly")), {}, answer, QStringLiteral("folder"), {}),
+                 ZulError);
 }
 
 TEST_F(JobQueue, TheFileSwitchHandsItsJobToTheIntakeAndSplitsItAtOnce)

@@ -30,6 +30,14 @@ TEST(ZulThermalFrame, EncodesTheWholeBodyInOneCodePage)
               QByteArray("1$l\xAF\xF3\xB3\xE6 \xB9\xEA\r1\rA/1.00/1.00/"));
 }
 
+TEST(ZulThermalFrame, DecodesAReplyInItsCodePage)
+{
+    EXPECT_EQ(Frame::Decode(QByteArray("1#u\xA1\xA2\x92\x8D \x86\x91\r"), TZulCodePage::Mazovia),
+              QString::fromUtf8("1#uŻółć ąę\r"));
+    EXPECT_EQ(Frame::Decode(QByteArray("\xAF\xF3\xB3\xE6 \xB9\xEA"), TZulCodePage::Windows1250),
+              QString::fromUtf8("Żółć ąę"));
+}
+
 TEST(ZulThermalFrame, ATextFieldCannotStartANewField)
 {
     EXPECT_EQ(Frame::Field(QStringLiteral("Mleko\r1\rA/0.01/0.01/\r\nX")), QStringLiteral("Mleko 1 A/0.01/0.01/  X"));

@@ -1,8 +1,11 @@
-// TZulScanner against SANE's test backend (device test:0) and a SQLite service database with
-// the job table zul_receipts: connection by name, the scan row and its outcomes (image,
-// cancel, jam), scans that keep their own rows, the sweep of stale rows, a scan without a
-// database, and the scan window's buttons.
+// TZulScanner against SANE's test backend (device test:0), recording its scans as the
+// queue's scan rows (TZulScanRows) in a SQLite service database with the job table
+// zul_receipts: connection by name, the scan row and its outcomes (image, cancel, jam),
+// scans that keep their own rows, the sweep of stale rows, a scan without a database, and
+// the scan window's buttons.
 #include "devices/scanner/uScanner.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/queue/uZulScanRows.h"
 
 #include "database/ZulDatabases.h"
 #include "tests/ZulSaneTestBackend.h"
@@ -69,7 +72,7 @@ protected:
         fScanner = std::make_unique<TZulScanner>();
         fScanner->setLog([this](TObject *, const QString &S) { fLog.append(S); });
         fScanner->setLowLog([this](TObject *, const QString &S) { fLowLog.append(S); });
-        fScanner->setDatabaseProvider([this] { return fDb.get(); });
+        fScanner->setRecordsProvider([this] { return &fRows; });
     }
     void TearDown() override
     {
@@ -102,7 +105,7 @@ protected:
     // Serves events until the row has left status 3; its status then.
     int outcome(int64_t lId) const
     {
-        EXPECT_TRUE(serveEventsUntil([&] { return status(lId) != ZulScanRow::Scanning; })) << "row " << lId;
+        EXPECT_TRUE(serveEventsUntil([&] { return status(lId) != ZulDocumentStatus::Scanning; })) << "row " << lId;
         return status(lId);
     }
     int64_t insertRow(const QString &lDate, int lStatus) const
@@ -129,6 +132,7 @@ protected:
 
     QTemporaryDir fDir;
     std::unique_ptr<TQamDatabase> fDb;
+    TZulScanRows fRows{[this] { return fDb.get(); }};
     std::unique_ptr<TZulScanner> fScanner;
     QStringList fLog;
     QStringList fLowLog;
@@ -330,7 +334,7 @@ TEST_F(ScannerTest, ScanWithoutAServiceDatabaseIsAnErrorAndWritesNothing)
 {
     ASSERT_TRUE(connectTestScanner());
     fLog.clear();
-    fScanner->setDatabaseProvider([] { return nullptr; });
+    fScanner->setRecordsProvider([] { return nullptr; });
     EXPECT_EQ(fScanner->Scan(false, 0), 0);
     EXPECT_EQ(fScanner->LastErrorStr(), QStringLiteral("No service database!"));
     EXPECT_EQ(fLog, QStringList({QStringLiteral("Error: No service database!"),

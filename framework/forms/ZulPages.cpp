@@ -1,0 +1,102 @@
+#include "framework/forms/ZulPages.h"
+
+#include "core/ZulError.h"
+#include "core/ZulXMLReader.h"
+#include "framework/ZulApp.h"
+#include "framework/ZulFiles.h"
+#include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulFormsBase.h"
+#include "framework/forms/ZulFormsVCL.h"
+
+// ---- Page ------------------------------------------------------------------------------------
+
+TZulPage::TZulPage(TZulPages *lPages, const QString &lTitle)
+    : QWidget(lPages), fParent(lPages), fTitle(lTitle), fFrame(new QFrame(this))
+{
+    lPages->addTab(this, lTitle);
+    ZulAlign::Set(fFrame, TZulAlign::alClient);
+    TZulFormItem *item = lPages->Item();
+    const QString formName = item && item->E() ? item->E()->getAttrS(QStringLiteral("form")) : QString();
+    TZulFormInfo *info = APP && APP->Preloader() ? APP->Preloader()->Forms().find(formName) : nullptr;
+    if (!info)
+        return;
+    QWidget *home = item->Owner() ? item->Owner()->FormHome() : nullptr;
+    fFormCreator = std::make_unique<TZulFormCreator>(info, info->E, nullptr, fFrame, home, nullptr, nullptr, nullptr);
+    fFormCreator->CreateForm(true);
+    fFormCreator->EventFormShow();
+}
+
+TZulPage::~TZulPage()
+{
+    if (fFormCreator) {
+        fFormCreator->EventFormClose();
+        fFormCreator->EventFormDestroy();
+        fFormCreator.reset();
+    }
+}
+
+void TZulPage::setTitle(const QString &lTitle)
+{
+    fTitle = lTitle;
+    if (const int index = fParent->indexOf(this); index >= 0)
+        fParent->setTabText(index, lTitle);
+}
+
+// ---- Page control ------------------------------------------------------------------------------
+
+TZulPages::TZulPages(TZulFormItem *lItem, QWidget *lParent) : QTabWidget(lParent), fItem(lItem)
+{
+    if (APP && APP->Pages())
+        throw ZulError(QStringLiteral("Tylko jedna instancja zakładki MultiPage jest możliwa!"));
+    if (APP)
+        APP->setPages(this);
+}
+
+TZulPages::~TZulPages()
+{
+    // Pages go first, while their forms' home still stands.
+    while (count() > 0)
+        delete widget(0);
+    if (APP && APP->Pages() == this)
+        APP->setPages(nullptr);
+}
+
+TZulPage *TZulPages::addPage(const QString &lTitle)
+{
+    auto *page = new TZulPage(this, lTitle);
+    setCurrentWidget(page);
+    return page;
+}
+
+bool TZulPages::closePage()
+{
+    auto *page = dynamic_cast<TZulPage *>(currentWidget());
+    if (!page)
+        return false;
+    if (page->FormCreator() && !page->FormCreator()->EventFormCloseQuery())
+        return false;
+    // The page may be closed from its own form's script: it goes once that call has returned.
+    removeTab(indexOf(page));
+    page->hide();
+    page->deleteLater();
+    return true;
+}
+
+TZulPage *TZulPages::Page(int lIndex) const
+{
+    return dynamic_cast<TZulPage *>(widget(lIndex));
+}
+
+// ---- Big label ----------------------------------------------------------------------------------
+
+TZulLabel::TZulLabel(QWidget *lParent) : QFrame(lParent), fLabel(new QLabel(this))
+{
+    fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont font = fLabel->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    fLabel->setFont(font);
+    ZulAlign::SetMargins(fLabel, QMargins(10, 0, 0, 0));
+    ZulAlign::SetAlignWithMargins(fLabel, true);
+    ZulAlign::Set(fLabel, TZulAlign::alClient);
+}

@@ -1,0 +1,70 @@
+// The page control of a "multipage" element and the big label of a "biglabel" element.
+// TZulPages holds pages added at run time; each TZulPage builds, in a frame on its tab, the
+// content of the form definition the element's "form" attribute names, with a form creator
+// and interpreters of its own. There is one page control in the application (TZulApp::Pages)
+// while it exists. TZulLabel is a panel with one large bold line of text.
+//
+//     <multipage name="mp" form="t.page"/>
+//     APP->Pages()->addPage("Zamówienie");
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <memory>
+
+class TZulFormCreator;
+class TZulFormItem;
+class TZulPages;
+
+class TZulPage : public QWidget
+{
+public:
+    // Builds lPages' form in a frame on a new tab titled lTitle; a form name that is not
+    // declared leaves the page empty. Throws what building the form throws.
+    TZulPage(TZulPages *lPages, const QString &lTitle);
+    // The page's form closes (fOnFormClose, fOnFormDestroy), then its creator goes.
+    ~TZulPage() override;
+
+    QString Title() const { return fTitle; }
+    void setTitle(const QString &lTitle);
+    QFrame *Frame() const { return fFrame; }
+    TZulFormCreator *FormCreator() const { return fFormCreator.get(); }
+
+private:
+    TZulPages *fParent;
+    QString fTitle;
+    QFrame *fFrame;
+    std::unique_ptr<TZulFormCreator> fFormCreator;
+};
+
+class TZulPages : public QTabWidget
+{
+public:
+    // Becomes the application's page control. Throws ZulError when the application has one.
+    TZulPages(TZulFormItem *lItem, QWidget *lParent);
+    ~TZulPages() override;
+
+    TZulPage *addPage(const QString &lTitle);
+    // Closes the active page unless its fOnFormCloseQuery refuses; true when one was closed.
+    bool closePage();
+    TZulPage *Page(int lIndex) const;
+    TZulFormItem *Item() const { return fItem; }
+
+private:
+    TZulFormItem *fItem;
+};
+
+class TZulLabel : public QFrame
+{
+public:
+    explicit TZulLabel(QWidget *lParent);
+
+    QLabel *mLabel() const { return fLabel; }
+    QString Text() const { return fLabel->text(); }
+    void setText(const QString &lText) { fLabel->setText(lText); }
+
+private:
+    QLabel *fLabel;
+};

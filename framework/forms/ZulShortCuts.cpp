@@ -1,0 +1,266 @@
+#include "framework/forms/ZulShortCuts.h"
+
+#include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulFormsVCL.h"
+#include "framework/script/ZulPascal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+const QHash<QString, uint16_t> &namedKeys()
+{
+    static const QHash<QString, uint16_t> keys = [] {
+        QHash<QString, uint16_t> table{{QStringLiteral("INS"), 0x2D},  {QStringLiteral("DELETE"), 0x2E},
+                                       {QStringLiteral("ESC"), 0x1B},  {QStringLiteral("ENTER"), 0x0D},
+                                       {QStringLiteral("HOME"), 0x24}, {QStringLiteral("END"), 0x23},
+                                       {QStringLiteral("PGUP"), 0x21}, {QStringLiteral("PGDOWN"), 0x22}};
+        for (int i = 1; i <= 12; ++i)
+            table.insert(QStringLiteral("F") + QString::number(i), static_cast<uint16_t>(0x6F + i));
+        return table;
+    }();
+    return keys;
+}
+
+struct TParsedName
+{
+    bool cmd = false;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    QString key;
+};
+
+TParsedName parseName(const QString &lName)
+{
+    TParsedName parsed;
+    QString rest = lName;
+    rest.remove(QLatin1Char(' '));
+    rest = rest.toUpper().trimmed();
+    const std::pair<QLatin1String, bool TParsedName::*> prefixes[] = {{QLatin1String("CMD+"), &TParsedName::cmd},
+                                                                      {QLatin1String("CTRL+"), &TParsedName::ctrl},
+                                                                      {QLatin1String("SHIFT+"), &TParsedName::shift},
+                                                                      {QLatin1String("ALT+"), &TParsedName::alt}};
+    for (bool removed = true; removed;) {
+        removed = false;
+        for (const auto &[prefix, flag] : prefixes) {
+            if (rest.startsWith(prefix)) {
+                rest = rest.mid(prefix.size());
+                parsed.*flag = true;
+                removed = true;
+            }
+        }
+    }
+    if (TZulShortCuts::KeyCode(rest) != 0)
+        parsed.key = rest;
+    return parsed;
+}
+
+// Hands the key presses inside the creator's window to its registry, before the focused
+// control sees them.
+class TShortCutWatcher : public QObject
+{
+public:
+    TShortCutWatcher(TZulFormCreator *lCreator, TZulShortCuts *lShortCuts)
+        : fCreator(lCreator), fShortCuts(lShortCuts)
+    {
+    }
+
+    bool eventFilter(QObject *lWatched, QEvent *lEvent) override
+    {
+        if (lEvent->type() != QEvent::KeyPress || !lWatched->isWidgetType())
+            return false;
+        QWidget *home = fCreator->FormHome();
+        auto *widget = static_cast<QWidget *>(lWatched);
+        if (!home || (widget != home && !home->isAncestorOf(widget)))
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(lEvent);
+        const uint16_t code = TZulShortCuts::KeyCodeOfQtKey(key->key());
+        return code != 0 && fShortCuts->KeyDown(code, key->modifiers());
+    }
+
+private:
+    TZulFormCreator *fCreator;
+    TZulShortCuts *fShortCuts;
+};
+
+} // namespace
+
+TZulShortCuts::TZulShortCuts(TZulFormCreator *lCreator) : fCreator(lCreator)
+{
+    if (fCreator && qApp) {
+        fWatcher = std::make_unique<TShortCutWatcher>(fCreator, this);
+        qApp->installEventFilter(fWatcher.get());
+    }
+}
+
+TZulShortCuts::~TZulShortCuts()
+{
+    if (fWatcher && qApp)
+        qApp->removeEventFilter(fWatcher.get());
+}
+
+uint16_t TZulShortCuts::KeyCode(const QString &lKey)
+{
+    if (lKey.size() == 1 && ((lKey[0] >= QLatin1Char('A') && lKey[0] <= QLatin1Char('Z')) ||
+                             (lKey[0] >= QLatin1Char('0') && lKey[0] <= QLatin1Char('9'))))
+        return lKey[0].unicode();
+    return namedKeys().value(lKey, 0);
+}
+
+uint16_t TZulShortCuts::KeyCodeOfQtKey(int lQtKey)
+{
+    if ((lQtKey >= Qt::Key_A && lQtKey <= Qt::Key_Z) || (lQtKey >= Qt::Key_0 && lQtKey <= Qt::Key_9))
+        return static_cast<uint16_t>(lQtKey);
+    if (lQtKey >= Qt::Key_F1 && lQtKey <= Qt::Key_F12)
+        return static_cast<uint16_t>(0x70 + (lQtKey - Qt::Key_F1));
+    switch (lQtKey) {
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    default: return 0;
+    }
+}
+
+QString TZulShortCuts::Detect(const QString &lName)
+{
+    const TParsedName parsed = parseName(lName);
+    QString result;
+    if (parsed.cmd)
+        result += QLatin1String("CMD+");
+    if (parsed.ctrl)
+        result += QLatin1String("CTRL+");
+    if (parsed.shift)
+        result += QLatin1String("SHIFT+");
+    if (parsed.alt)
+        result += QLatin1String("ALT+");
+    return result + parsed.key;
+}
+
+TMShortCut *TZulShortCuts::take(const QString &lName, const QString &lGroup)
+{
+    const QString name = Detect(lName);
+    if (name.isEmpty())
+        return nullptr;
+    TMShortCut *shortCut = fList.getItemByName(name);
+    if (!shortCut) {
+        shortCut = new TMShortCut;
+        fList.Add(name, shortCut, 0);
+    }
+    shortCut->GroupName = lGroup.toLower();
+    shortCut->ShortCut = name;
+    const TParsedName parsed = parseName(name);
+    shortCut->cCMD = parsed.cmd;
+    shortCut->cCtrl = parsed.ctrl;
+    shortCut->cShift = parsed.shift;
+    shortCut->cAlt = parsed.alt;
+    shortCut->cCode = KeyCode(parsed.key);
+    return shortCut;
+}
+
+bool TZulShortCuts::RegisterByObjectShortCut(const QString &lName, QAbstractButton *lButton, const QString &lGroup)
+{
+    if (!lButton)
+        return false;
+    TMShortCut *shortCut = take(lName, lGroup);
+    if (shortCut)
+        shortCut->Button = lButton;
+    return shortCut != nullptr;
+}
+
+bool TZulShortCuts::RegisterByObjectShortCut(const QString &lName, TZulFormItem *lItem, const QString &lGroup)
+{
+    if (!lItem)
+        return false;
+    TMShortCut *shortCut = take(lName, lGroup);
+    if (shortCut)
+        shortCut->Item = lItem;
+    return shortCut != nullptr;
+}
+
+bool TZulShortCuts::RegisterByPasCodeShortCut(const QString &lName, const QString &lCode, const QString &lGroup)
+{
+    TMShortCut *shortCut = take(lName, lGroup);
+    if (shortCut)
+        shortCut->Code = lCode;
+    return shortCut != nullptr;
+}
+
+bool TZulShortCuts::RegisterByFncCodeShortCut(const QString &lName, TSimpleFunction lFnc, const QString &lGroup,
+                                              const QString &lP1, TObject *lP2)
+{
+    if (!lFnc)
+        return false;
+    TMShortCut *shortCut = take(lName, lGroup);
+    if (!shortCut)
+        return false;
+    shortCut->Fnc = std::move(lFnc);
+    shortCut->P1 = lP1;
+    shortCut->P2 = lP2;
+    return true;
+}
+
+bool TZulShortCuts::CanShortCut(const QString &S) const
+{
+    static const QStringList reserved = {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F10"),
+                                         QStringLiteral("ENTER"), QStringLiteral("ESC")};
+    const QString name = Detect(S);
+    return !reserved.contains(name) && !fList.getItemByName(name);
+}
+
+bool TZulShortCuts::ClearByGroup(const QString &lGroup)
+{
+    const QString group = lGroup.toLower();
+    for (int32_t i = fList.Count() - 1; i >= 0; --i)
+        if (fList[i]->GroupName == group)
+            fList.Delete(i);
+    return true;
+}
+
+void TZulShortCuts::Clear()
+{
+    fList.Clear();
+}
+
+bool TZulShortCuts::KeyDown(uint16_t lKey, Qt::KeyboardModifiers lShift)
+{
+    const bool shift = lShift.testFlag(Qt::ShiftModifier);
+    const bool ctrl = lShift.testFlag(Qt::ControlModifier);
+    const bool alt = lShift.testFlag(Qt::AltModifier);
+    const bool cmd = lShift.testFlag(Qt::MetaModifier);
+    for (int32_t i = 0; i < fList.Count(); ++i) {
+        TMShortCut *shortCut = fList[i];
+        if (shortCut->cCode == 0 || shortCut->cCode != lKey || shortCut->cShift != shift || shortCut->cCtrl != ctrl ||
+            shortCut->cAlt != alt || shortCut->cCMD != cmd)
+            continue;
+        run(shortCut);
+        return true;
+    }
+    return false;
+}
+
+void TZulShortCuts::run(TMShortCut *lShortCut)
+{
+    if (lShortCut->Button) {
+        lShortCut->Button->click();
+    } else if (lShortCut->Item) {
+        lShortCut->Item->Go();
+    } else if (!lShortCut->Code.isEmpty() && fCreator) {
+        if (!lShortCut->Code.startsWith(QLatin1String("btn:")))
+            fCreator->Interpreter()->RunFunctionIfExists(lShortCut->Code);
+        else if (TZulFormItem *item = fCreator->FindField(lShortCut->Code.mid(4)))
+            item->Go();
+    } else if (lShortCut->Fnc) {
+        lShortCut->Fnc(this, lShortCut->P1, lShortCut->P2);
+    }
+}

@@ -1,0 +1,66 @@
+// TZulWebActions: the service's share of the maker's web-service reply. The worker thread
+// hands each reply command over; its parameters are read there and the action is queued to
+// the main thread, where the settings file, the device lists, the channels and the windows
+// live. The worker never waits for the main thread, so the shutdown's wait for the worker
+// cannot meet a worker waiting for the main thread. Actions still queued when the service
+// ends are dropped.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class IXMLNode;
+class QObject;
+
+// What the actions act on; each member is called on the main thread.
+struct TZulWebActionTargets
+{
+    std::function<QString()> ConfigFile;          // the settings file
+    std::function<void(const QString &)> Log;     // the main log
+    std::function<void(bool lReinitPrinters)> ReloadSettings;
+    std::function<void()> InitTerminals;
+    std::function<void()> InitPrinters;
+    std::function<void()> InitGPrinters;
+    std::function<void()> InitScanners;
+    std::function<void()> InitTasks;
+    std::function<void()> HideApp;
+    std::function<void()> RestoreApp;
+    std::function<void()> Close;
+    std::function<void()> APPTerminate;
+};
+
+class TZulWebActions
+{
+public:
+    // Made on the main thread, which runs the actions.
+    explicit TZulWebActions(TZulWebActionTargets lTargets);
+    ~TZulWebActions();
+    TZulWebActions(const TZulWebActions &) = delete;
+    TZulWebActions &operator=(const TZulWebActions &) = delete;
+
+    // One reply command (lCMD its name in small letters, lNode its element with "param"
+    // children), on any thread. "config": writes the "value" param under the "section" and
+    // "name" params in the settings file, unless the setting is one a remote service may not
+    // change (RemoteMayChange). "zulprinter": the action its "name" param names, letter case
+    // counting ("reloadsettings", "reloadsettingstrue", "initterminals", "initprinters",
+    // "initgprinters", "initscanners", "inittasks", "hideapp", "restoreapp", "close",
+    // "appterminate"). Anything else is ignored.
+    void Parse(const QString &lCMD, IXMLNode *lNode);
+
+    // Whether a remote "config" may write setting lKey: never the database link
+    // ("DatabaseURL"), a secret (a password, key, token or secret), a login, nor an address
+    // or host credentials are sent to (a key containing "url", "host" or "login").
+    static bool RemoteMayChange(const QString &lKey);
+
+private:
+    void queue(std::function<void()> lAction);
+    std::function<void()> zulprinterAction(const QString &lWord) const;
+    void writeSetting(const QString &lSection, const QString &lKey, const QString &lValue) const;
+
+    TZulWebActionTargets fTargets;
+    // Queued actions are delivered to this object on the main thread; freeing it drops those
+    // still waiting.
+    std::unique_ptr<QObject> fContext;
+};

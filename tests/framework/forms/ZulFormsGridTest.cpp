@@ -1,0 +1,186 @@
+// The data grid over real tables on the database servers the tests have, in windows built
+// by the real registry with scripts run by the real interpreter, offscreen.
+#include "framework/forms/ZulFormsGrid.h"
+
+#include "framework/ZulApp.h"
+#include "framework/ZulFormVCLMessage.h"
+#include "framework/forms/ZulForms.h"
+#include "tests/database/ZulDbTestServers.h"
+#include "tests/framework/ZulTestApp.h"
+
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class FormsGridTest : public TServerDatabaseTest
+{
+protected:
+    void TearDown() override
+    {
+        fApp.reset();
+        DropTablesAndClose({fTable});
+    }
+
+    // Opens the server with lRows rows: name "n<i>", qty i.
+    bool openWithRows(int lRows)
+    {
+        if (!OpenServer())
+            return false;
+        CreateTestTables({fTable});
+        QStringList values;
+        for (int i = 1; i <= lRows; ++i)
+            values << QStringLiteral("('n%1', %1)").arg(i);
+        if (!values.isEmpty())
+            db->ExecSQL(QStringLiteral("insert into %1 (name, qty) values ").arg(fTable) + values.join(QLatin1Char(',')));
+        return true;
+    }
+
+    // Shows a window holding lGrid ("%T" the table) and lScript; answers the grid "g".
+    TZulGrid *showGrid(const QString &lGrid, const QString &lScript = QString())
+    {
+        ZulTest::StartedApp::Options options;
+        options.files.push_back(
+            {QStringLiteral("modules/t/t.xml"),
+             (QStringLiteral("<module name=\"t\"><forms><form name=\"g\" width=\"600\" height=\"400\"><script><![CDATA[") +
+              lScript + QStringLiteral("]]></script><edit name=\"log\"/>") +
+              QString(lGrid).replace(QLatin1String("%T"), fTable) + QStringLiteral("</form></forms></module>"))
+                 .toUtf8()});
+        fApp = std::make_unique<ZulTest::StartedApp>(options);
+        QWidget *form = APP->ShowFormByName(nullptr, QStringLiteral("t.g"), db.get(), nullptr, nullptr, 0, QString());
+        fCreator = APP->FindFormCreator(form);
+        return fCreator ? dynamic_cast<TZulGrid *>(fCreator->FindFieldControl(QStringLiteral("g"))) : nullptr;
+    }
+
+    QString fTable = UniqueTableName();
+    std::unique_ptr<ZulTest::StartedApp> fApp;
+    TZulFormCreator *fCreator = nullptr;
+};
+
+} // namespace
+
+TEST_P(FormsGridTest, RowsArriveInPagesUntilEveryRowIsLoaded)
+{
+    if (!openWithRows(250))
+        return;
+    TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/>)"
+                                             R"(<field name="name@n"/><field name="qty"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    // The key column comes from the table's primary key, 5 pixels wide.
+    EXPECT_EQ(grid->IDName(), QStringLiteral("id"));
+    EXPECT_EQ(grid->Grid()->columnWidth(0), 5);
+    EXPECT_TRUE(grid->Query().contains(QStringLiteral("name AS n"))) << grid->Query().toStdString();
+    EXPECT_EQ(grid->Columns()[1]->FullSearch(), QStringLiteral("name"));
+    EXPECT_EQ(grid->RowCount(), 1 + 110);
+    EXPECT_FALSE(grid->AllRowsLoaded());
+    grid->RunNextPage();
+    EXPECT_EQ(grid->RowCount(), 1 + 220);
+    grid->RunNextPage();
+    EXPECT_EQ(grid->RowCount(), 1 + 250);
+    EXPECT_TRUE(grid->AllRowsLoaded());
+    QSet<QString> ids;
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        ids.insert(grid->GetCellEx(0, row));
+        EXPECT_EQ(grid->DisplayText(1, row), QStringLiteral("n") + grid->GetCellEx(2, row));
+    }
+    EXPECT_EQ(ids.size(), 250);
+
+    grid->Grid()->setCurrentIndex(grid->Grid()->model()->index(4, 1));
+    EXPECT_EQ(grid->ItemIndex(), 5);
+    EXPECT_EQ(grid->SelectedItemID(), 5);
+    EXPECT_EQ(grid->DeleteRow(-1), 250);
+
+    // The window's new database reaches the grid, which loads again from it.
+    fCreator->setDB(nullptr);
+    EXPECT_EQ(grid->DB(), nullptr);
+    fCreator->setDB(db.get());
+    EXPECT_EQ(grid->RowCount(), 1 + 110);
+}
+
+TEST_P(FormsGridTest, ScrollingToTheEndLoadsTheNextPage)
+{
+    if (!openWithRows(150))
+        return;
+    TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/><field name="name"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->RowCount(), 1 + 110);
+    grid->Grid()->scrollToBottom();
+    EXPECT_EQ(grid->RowCount(), 1 + 150);
+    EXPECT_TRUE(grid->AllRowsLoaded());
+}
+
+TEST_P(FormsGridTest, CellsAreFormattedByTheirColumnsAndValuesAreShownWhole)
+{
+    if (!openWithRows(0))
+        return;
+    db->ExecSQL(QStringLiteral("insert into %1 (name, qty) values ('a|b', 0), ('\u00fax{#y#}z', 2), ('zz', 7)")
+                    .arg(fTable));
+    TZulGrid *grid = showGrid(
+        QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/><field name="name"/>)"
+                       R"(<field name="qty" type="int" mtype="datecheck"/>)"
+                       R"(<field name="qty@s" type="int" mtype="select"><option id="2">dwa</option>)"
+                       R"(<option id="@default">inne: @value</option></field></grid>)"),
+        QStringLiteral("procedure fOnDblClickg(Grid: TObject); begin Home.SetValue('log', 'dbl'); end;"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->RowCount(), 4);
+    const struct
+    {
+        int col, row;
+        const char *shown;
+    } cells[] = {
+        {1, 1, "a\r\nb"},               // "|" is a line break
+        {2, 1, "---"},                  // datecheck of 0
+        {1, 2, "\u00fax{#y#}z"},        // the text as the database holds it
+        {3, 2, "dwa"},                  // a select value
+        {3, 3, "inne: 7"},              // "@default" for a value no option has
+    };
+    for (const auto &cell : cells) {
+        EXPECT_EQ(grid->DisplayText(cell.col, cell.row), QString::fromUtf8(cell.shown)) << cell.shown;
+        EXPECT_EQ(grid->GetCellEx(cell.col, cell.row), QString::fromUtf8(cell.shown)) << cell.shown;
+    }
+    // Formatted once: a later display does not format again.
+    EXPECT_EQ(grid->DisplayText(1, 1), QStringLiteral("a\r\nb"));
+
+    const QTableView *view = grid->Grid();
+    const QRect cell = view->visualRect(view->model()->index(0, 1));
+    // A double click is a press and release, then a second press that double-clicks.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(fCreator->GetValue(QStringLiteral("log"), QString()), QStringLiteral("dbl"));
+}
+
+TEST_P(FormsGridTest, AFailingQueryIsShownNotLeftAsAnEmptyGrid)
+{
+    if (!openWithRows(3))
+        return;
+    QString shown;
+    std::unique_ptr<QTimer> box = ZulTest::OnNextBox([&shown](TfZulMessage *lBox) {
+        shown = lBox->Msg->text();
+        lBox->close();
+    });
+    TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="no_such_column"/>)"
+                                             R"(<field name="name"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    ZulTest::Spin(100);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Tabela: ") + fTable)) << shown.toStdString();
+}
+
+TEST_P(FormsGridTest, RowsAddedByScriptsAndTheHeaderRowThatStays)
+{
+    if (!OpenServer())
+        return;
+    TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" width="500" height="300"><field name="kod"/><field name="opis"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->DeleteRow(-1), 1);
+    EXPECT_EQ(grid->AddRow(QStringLiteral("kod=7;opis=\"jeden|dwa\"")), 1);
+    EXPECT_EQ(grid->DisplayText(1, 1), QStringLiteral("jeden\r\ndwa"));
+    EXPECT_EQ(grid->GetCellEx(0, 0), QStringLiteral("Kod"));
+    EXPECT_EQ(grid->DeleteRow(1), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FormsGridTest,
+                         ::testing::Values(TTestServer::SQLite, TTestServer::PostgreSQL, TTestServer::MariaDB),
+                         TestServerParamName);

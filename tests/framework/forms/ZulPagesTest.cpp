@@ -1,0 +1,103 @@
+// The page control and the big label in windows built by the real registry, offscreen with
+// the fixed test font.
+#include "framework/forms/ZulPages.h"
+
+#include "core/ZulError.h"
+#include "framework/ZulApp.h"
+#include "framework/ZulFiles.h"
+#include "framework/forms/ZulForms.h"
+#include "framework/script/ZulPascal.h"
+#include "tests/framework/ZulTestApp.h"
+
+namespace {
+
+class PagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZulTest::StartedApp::Options options;
+        options.files.push_back({QStringLiteral("modules/t/t.xml"), R"(<module name="t"><forms>
+<form name="mp" width="500" height="400"><multipage name="pages" form="t.page" width="400" height="300"/></form>
+<form name="mp2"><multipage name="pages"/></form>
+<form name="page"><script><![CDATA[
+function fOnFormCloseQuery: Boolean; begin Result := Home.GetValue('allow', '') = '1'; end;
+]]></script><edit name="allow"/></form>
+<form name="big" width="300" height="200"><biglabel name="bl" width="200" height="60"/></form>
+</forms></module>)"});
+        fApp = std::make_unique<ZulTest::StartedApp>(options);
+    }
+    void TearDown() override { fApp.reset(); }
+
+    static TZulFormCreator *show(const QString &lName)
+    {
+        QWidget *form = APP->ShowFormByName(nullptr, lName, nullptr, nullptr, nullptr, 0, QString());
+        return APP->FindFormCreator(form);
+    }
+
+    std::unique_ptr<ZulTest::StartedApp> fApp;
+};
+
+} // namespace
+
+TEST_F(PagesTest, PagesOfOneTitleAreTwoPagesEachWithItsOwnFormAndCloseOnlyWhenTheirFormAllows)
+{
+    TZulFormCreator *creator = show(QStringLiteral("t.mp"));
+    ASSERT_NE(creator, nullptr);
+    TZulPages *pages = APP->Pages();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_FALSE(pages->closePage());
+    TZulPage *first = pages->addPage(QStringLiteral("Zamówienie"));
+    TZulPage *second = pages->addPage(QStringLiteral("Zamówienie"));
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Zamówienie"));
+    ASSERT_TRUE(first->FormCreator() && second->FormCreator());
+    EXPECT_NE(first->FormCreator()->Interpreter(), second->FormCreator()->Interpreter());
+    EXPECT_NE(first->FormCreator()->FindFieldControl(QStringLiteral("allow")), nullptr);
+
+    // The active page is the second; its form refuses to close.
+    EXPECT_FALSE(pages->closePage());
+    EXPECT_EQ(pages->count(), 2);
+    second->FormCreator()->SetValue(QStringLiteral("allow"), QStringLiteral("1"));
+    EXPECT_TRUE(pages->closePage());
+    EXPECT_EQ(pages->count(), 1);
+    ZulTest::Spin(1);
+    EXPECT_EQ(pages->Page(0), first);
+}
+
+TEST_F(PagesTest, OneMultipageAtATimeAndANewOneOnceTheFirstWindowWent)
+{
+    TZulFormCreator *creator = show(QStringLiteral("t.mp"));
+    ASSERT_NE(creator, nullptr);
+    try {
+        APP->CreateOrReuseForm(nullptr, APP->Preloader()->Forms().find(QStringLiteral("t.mp2")), false, nullptr,
+                               nullptr, nullptr, 0, nullptr, false, QString());
+        ADD_FAILURE() << "a second multipage was built";
+    } catch (const ZulError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tylko jedna instancja zakładki MultiPage jest możliwa!"));
+    }
+    APP->Pages()->addPage(QStringLiteral("A"));
+    creator->Close();
+    ZulTest::Spin(10);
+    EXPECT_EQ(APP->Pages(), nullptr);
+    EXPECT_NE(show(QStringLiteral("t.mp2")), nullptr);
+    EXPECT_NE(APP->Pages(), nullptr);
+}
+
+TEST_F(PagesTest, TheBigLabelShowsItsTextBoldTenPixelsFromTheLeftAndCentred)
+{
+    TZulFormCreator *creator = show(QStringLiteral("t.big"));
+    ASSERT_NE(creator, nullptr);
+    auto *big = dynamic_cast<TZulLabel *>(creator->FindFieldControl(QStringLiteral("bl")));
+    ASSERT_NE(big, nullptr);
+    TZulFormItemBase::setPropertyS(big, QStringLiteral("Caption"), QStringLiteral("Suma: 12,50"));
+    EXPECT_EQ(big->Text(), QStringLiteral("Suma: 12,50"));
+    EXPECT_EQ(TZulFormItemBase::getPropertyS(big, QStringLiteral("Caption")), QStringLiteral("Suma: 12,50"));
+    EXPECT_EQ(big->mLabel()->geometry(), QRect(10, 0, 190, 60));
+    EXPECT_EQ(big->mLabel()->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_TRUE(big->mLabel()->font().bold());
+    EXPECT_EQ(big->mLabel()->font().pointSize(), 18);
+    // A value does not reach a big label.
+    creator->SetValue(QStringLiteral("bl"), QStringLiteral("x"));
+    EXPECT_EQ(big->Text(), QStringLiteral("Suma: 12,50"));
+}
