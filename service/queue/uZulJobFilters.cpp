@@ -3,7 +3,7 @@
 #include "core/ZulError.h"
 #include "framework/ZulFiles.h"
 #include "framework/script/ZulPascal.h"
-#include "service/channels/uZulJobSink.h"
+#include "service/queue/uZulJobSink.h"
 
 #include <QDir>
 #include <QElapsedTimer>
