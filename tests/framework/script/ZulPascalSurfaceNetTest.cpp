@@ -91,8 +91,9 @@ TEST_F(PascalNetTest, RestClassFunctionsAndFileAnswers)
     EXPECT_EQ(run(QStringLiteral("Result := TZulRest.urlEncodeRFC3986('a b/ż') + ' ' + TZulRest.urlEncodeParam('a b')")),
               QStringLiteral("a%20b%2F%C5%BC a+b"))
         << failure().toStdString();
+    // A client the script does not free goes with the interpreter (the leak check sees it).
     EXPECT_EQ(run(QStringLiteral("var R: TZulRest; R := TZulRest.Create; R.ProxyList := 'p1:81;;p2;';"
-                                 " Result := R.ProxyList; R.Free;")),
+                                 " R.Headers.Add('X: 1'); Result := R.ProxyList;")),
               QStringLiteral("p1:81\n\np2"))
         << failure().toStdString();
 }
@@ -177,8 +178,8 @@ TEST_P(PascalFtpTest, ScriptWritesListsAndReadsARemoteFolder)
     QDir(root).removeRecursively();
 }
 
-// A refused log-in answers False with the reason in LastError; the password shows in no log
-// line and no error.
+// A refused log-in raises an error the script catches; the password shows in no log line
+// and no error.
 TEST_P(PascalFtpTest, ScriptLogInFailureKeepsThePasswordSecret)
 {
     if (env("_HOST").isEmpty())
@@ -190,10 +191,12 @@ TEST_P(PascalFtpTest, ScriptLogInFailureKeepsThePasswordSecret)
     }
     const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     const QString secret = QStringLiteral("Zle8Haslo#x");
-    const QString result = run(QStringLiteral("var F: TZulFTP; Ok: Boolean; ") + connect(QString(), secret)
-                               + QStringLiteral(" Result := BoolToStr(Ok, True) + '|' + F.LastError; F.Free;"));
+    const QString result = run(QStringLiteral("var F: TZulFTP; Ok: Boolean; try ") + connect(QString(), secret)
+                               + QStringLiteral(" Result := 'connected'; except on E: Exception do"
+                                                " Result := 'raised|' + E.Message; end; F.Free;"));
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(result.startsWith(QStringLiteral("False|"))) << result.toStdString() << failure().toStdString();
+    EXPECT_TRUE(result.startsWith(QStringLiteral("raised|")) && result.size() > 7)
+        << result.toStdString() << failure().toStdString();
     EXPECT_FALSE(result.contains(secret)) << result.toStdString();
     EXPECT_FALSE(failure().contains(secret)) << failure().toStdString();
     std::lock_guard lock(gLogLock);
