@@ -1,6 +1,7 @@
 // The runtime library: the exception classes and the string, number, date and
-// variant routines a shop script uses, with Delphi's meaning.
+// variant routines a shop script uses, with Delphi's meaning, and the IOUtils unit.
 #include "script/ZulScriptEngine.h"
+#include "script/ZulScriptRuntimeIO.h"
 #include "script/ZulScriptFormat.h"
 #include "script/ZulScriptNodes.h"
 
@@ -477,6 +478,7 @@ std::shared_ptr<const TScriptLibrary> buildRuntime()
     addNumbers(*lib);
     addDates(*lib);
     addVariants(*lib);
+    ScriptAddIOUtils(*lib);
     return lib;
 }
 

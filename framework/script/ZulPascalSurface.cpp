@@ -66,6 +66,7 @@ std::shared_ptr<const TScriptLibrary> buildClasses()
     ZulPascalSurfaceJSON(*lib);
     ZulPascalSurfaceProcess(*lib);
     ZulPascalSurfaceConversions(*lib);
+    ZulPascalSurfaceNet(*lib);
     ZulPascalSurfaceSetRootKey(*lib);
     addDialogConstants(*lib);
     return lib;

@@ -21,6 +21,8 @@ void ZulPascalSurfaceRegistry(TScriptLibrary &lib);
 void ZulPascalSurfaceProcess(TScriptLibrary &lib);
 // SetRootKey.
 void ZulPascalSurfaceSetRootKey(TScriptLibrary &lib);
+// TZulRest, the HTTP client, and TZulFTP with TFileInfo.
+void ZulPascalSurfaceNet(TScriptLibrary &lib);
 // TControl, TForm, TZulFormItem and TZulFormCreator.
 void ZulPascalSurfaceForms(TScriptLibrary &lib);
 // The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform

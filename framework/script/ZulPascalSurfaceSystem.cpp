@@ -334,8 +334,8 @@ void addRegistry(TScriptLibrary &lib)
     addRegistryValues(c);
 }
 
-// A TRegistry's root key set by the key's name in any case; true for any registry object,
-// the root unchanged for a name that is none of the root keys.
+// A TRegistry's root key set by the key's name in any case; true only when the name is one of
+// the root keys, so a script learns that an abbreviation or a typo left the root as it was.
 TScriptValue setRootKey(TScriptArgs &a)
 {
     TScriptObjectBox *box = a[0].isObject() ? a[0].toObject() : nullptr;
@@ -343,9 +343,11 @@ TScriptValue setRootKey(TScriptArgs &a)
         return TScriptValue(false);
     const QString name = a[1].toString().toUpper();
     for (const TRootKey &root : kRootKeys)
-        if (name == QLatin1String(root.name))
+        if (name == QLatin1String(root.name)) {
             static_cast<TZulScriptRegistry *>(box->instance)->setRootKey(root.value);
-    return TScriptValue(true);
+            return TScriptValue(true);
+        }
+    return TScriptValue(false);
 }
 
 } // namespace

@@ -324,7 +324,7 @@ TEST_F(PascalSurfaceTest, ShellExecuteStartsAProgramAndAnswersAsTheShellDoes)
         EXPECT_EQ(run(QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code << failure().toStdString();
 }
 
-TEST_F(PascalSurfaceTest, SetRootKeyTakesTheRootKeysByNameInAnyCase)
+TEST_F(PascalSurfaceTest, SetRootKeyTakesTheRootKeysByNameInAnyCaseAndAnswersFalseForOthers)
 {
     ZulSavedEnvironment environment{"XDG_CONFIG_HOME"};
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
@@ -334,7 +334,10 @@ TEST_F(PascalSurfaceTest, SetRootKeyTakesTheRootKeysByNameInAnyCase)
          "True80000002"},
         {"var R: TRegistry; R := TRegistry.Create; R.RootKey := HKEY_USERS;"
          " Result := BoolToStr(SetRootKey(R, 'HKCU'), True) + IntToHex(R.RootKey, 8); R.Free;",
-         "True80000003"},
+         "False80000003"},
+        {"var R: TRegistry; R := TRegistry.Create; Result := BoolToStr(SetRootKey(R, 'HKEY_BOGUS'), True)"
+         " + IntToHex(R.RootKey, 8); R.Free;",
+         "False80000001"},
         {"var S: TStringList; S := TStringList.Create; Result := BoolToStr(SetRootKey(S, 'HKEY_USERS'), True); S.Free;",
          "False"},
         {"Result := BoolToStr(SetRootKey(5, 'HKEY_USERS'), True)", "False"},
