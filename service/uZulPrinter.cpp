@@ -700,8 +700,6 @@ void TQamFiscalPrinter::makeChannels()
     const QList<TZulChannelEntry> &entries = ZulChannels();
     fChannels.resize(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (!entries[i].Make)
-            continue;
         if (!fChannels[i]) {
             fChannels[i] = entries[i].Make({this, *fJobIntake, channelHooks()});
             fChannels[i]->Worker().setOnFinish([this](TZulThread *lSender) { MonitorFinished(lSender); });
@@ -769,9 +767,6 @@ void TQamFiscalPrinter::switchChannels()
         const bool on = fCONFIG.*entries[i].Switch;
         if (fChannels[i])
             fChannels[i]->Switch(on);
-        else if (on && !entries[i].Make)
-            LogPrinter(QStringLiteral("Uwaga: kanał ") + entries[i].Name +
-                       QStringLiteral(" nie jest obsługiwany w tej wersji."));
     }
 }
 

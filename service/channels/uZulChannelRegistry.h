@@ -24,7 +24,7 @@ struct TZulChannelEntry
     QString CommandHelp;              // that switch's help line
     QString ProgramElement;           // the program definition's element that can switch it off
     bool OffUnderFileSwitch = true;   // switched off for a run given the switch "file"
-    TFactory Make;                    // empty: the channel is not part of this build
+    TFactory Make;                    // makes the channel
 };
 
 // The channels in start-up order: folder, FTP, HTTP server, TCP server, polled job
