@@ -412,7 +412,10 @@ TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
     }
     EXPECT_EQ(trickle.read(refusal.size()), refusal);
     EXPECT_TRUE(trickle.closedByServer());
-    expectAnswer(other, "HELLO\r\n", kHello);
+    // The other client has been quiet as long by now, so it may be closed as idle: the
+    // server's serving goes on for a client that comes next.
+    Client next(fPort);
+    expectAnswer(next, "HELLO\r\n", kHello);
 }
 
 // A connection that never sends a byte is closed once the time for a request has run out,
