@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <iterator>
 #include <vector>
 
 // ---- Columns ---------------------------------------------------------------------------------
