@@ -84,7 +84,13 @@ TEST_F(ServiceTest, ADatabaseThatCannotHoldTheTablesLeavesTheServiceRunningWitho
     db->ExecSQLInline(QStringLiteral("DROP TABLE zul_history"));
     db->ExecSQLInline(QStringLiteral("CREATE VIEW zul_history AS SELECT 1 AS pid"));
     fApp.reset();
-    EXPECT_EQ(start().DB(), nullptr);
+    testing::internal::CaptureStderr();
+    TQamDatabase *restarted = start().DB();
+    const QString errorOutput = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(restarted, nullptr);
+    // The reason reaches the person starting it once, not once per output path.
+    EXPECT_EQ(errorOutput.count(QStringLiteral("Baza danych zadań:")), 1) << qPrintable(errorOutput);
+    EXPECT_EQ(errorOutput.count(QStringLiteral("program działa bez bazy danych zadań")), 1);
 }
 
 TEST_F(ServiceTest, ADatabaseFileThatCannotBeOpenedRefusesTheStart)
