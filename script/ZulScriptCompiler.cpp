@@ -27,6 +27,7 @@ struct Symbol
     const TScriptClass *cls = nullptr;
     const TScriptTypeInfo *type = nullptr;
     int hops = 0; // Local, VarParam: enclosing routines out from where the name is used
+    bool openArray = false; // VarParam: an open array, indexed from 0 whatever the caller passed
 };
 
 struct UnitScope
@@ -446,7 +447,9 @@ private:
                                                              : constantValue(type->element));
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
-        return TScriptValue::array(std::move(items), type->kind == TypeKind::StaticArray ? type->low : 0);
+        TScriptValue v = TScriptValue::array(std::move(items), type->kind == TypeKind::StaticArray ? type->low : 0);
+        v.rawArray()->index = type->index;
+        return v;
     }
 
     void typeSection()
@@ -515,37 +518,66 @@ private:
     }
 
     // lo..hi of integer or enumeration constants: integers that keep the bounds for Low and
-    // High; of characters: characters.
+    // High; of characters: characters that keep them; of Booleans: Booleans.
     const TScriptTypeInfo *subrangeType()
     {
         const TScriptToken &t = tok();
+        const std::optional<OrdinalRange> range = ordinalRange();
+        if (!range || range->low > range->high)
+            fail(QStringLiteral("Invalid subrange type"), t.line, t.column);
+        if (range->kind == TScriptOrdinal::Boolean)
+            return simpleType(TypeKind::Boolean);
+        return ordinalType(range->low, range->high,
+                           range->kind == TScriptOrdinal::Char ? TypeKind::String : TypeKind::Integer);
+    }
+
+    struct OrdinalRange
+    {
+        TScriptOrdinal kind;
+        int64_t low, high;
+    };
+
+    // The kind and ordinals of two bounds of one ordinal kind; none for any other pair.
+    static std::optional<OrdinalRange> ordinalRange(const TScriptValue &lo, const TScriptValue &hi)
+    {
+        auto kindOf = [](const TScriptValue &v) -> std::optional<TScriptOrdinal> {
+            if (v.isInteger())
+                return TScriptOrdinal::Integer;
+            if (v.isBoolean())
+                return TScriptOrdinal::Boolean;
+            if (v.isString() && v.rawString().size() == 1)
+                return TScriptOrdinal::Char;
+            return std::nullopt;
+        };
+        const std::optional<TScriptOrdinal> kind = kindOf(lo);
+        if (!kind || kind != kindOf(hi))
+            return std::nullopt;
+        return OrdinalRange{*kind, ScriptOrdinalOf(lo), ScriptOrdinalOf(hi)};
+    }
+
+    // lo..hi of constants.
+    std::optional<OrdinalRange> ordinalRange()
+    {
         const TScriptValue lo = constantValue();
         expect(Tok::DotDot);
         const TScriptValue hi = constantValue();
-        if (lo.isInteger() && hi.isInteger() && lo.rawInt() <= hi.rawInt())
-            return ordinalType(lo.rawInt(), hi.rawInt());
-        if (lo.isString() && hi.isString() && lo.rawString().size() == 1 && hi.rawString().size() == 1)
-            return simpleType(TypeKind::String);
-        fail(QStringLiteral("Invalid subrange type"), t.line, t.column);
+        return ordinalRange(lo, hi);
     }
 
     // An index range of a static array: lo..hi, or the name of an ordinal type with bounds.
-    std::pair<int64_t, int64_t> arrayBounds()
+    OrdinalRange arrayBounds()
     {
         const TScriptToken &t = tok();
         if (is(Tok::Name) && (peek().kind == Tok::RBracket || peek().kind == Tok::Comma)) {
             const std::optional<TScriptValue> lo = typeBoundOf(t.text.toLower(), true);
             const std::optional<TScriptValue> hi = typeBoundOf(t.text.toLower(), false);
-            if (lo && hi && lo->isInteger() && hi->isInteger()) {
+            if (const std::optional<OrdinalRange> range = lo && hi ? ordinalRange(*lo, *hi) : std::nullopt) {
                 next();
-                return {lo->rawInt(), hi->rawInt()};
+                return *range;
             }
         }
-        const TScriptValue lo = constantValue();
-        expect(Tok::DotDot);
-        const TScriptValue hi = constantValue();
-        if (lo.isInteger() && hi.isInteger())
-            return {lo.rawInt(), hi.rawInt()};
+        if (const std::optional<OrdinalRange> range = ordinalRange())
+            return *range;
         fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
     }
 
@@ -559,21 +591,22 @@ private:
             return t;
         }
         expect(Tok::LBracket);
-        std::vector<std::pair<int64_t, int64_t>> bounds;
+        std::vector<OrdinalRange> bounds;
         do {
             const TScriptToken &t = tok();
-            const auto [lo, hi] = arrayBounds();
-            if (hi >= lo && uint64_t(hi) - uint64_t(lo) > (1 << 24))
+            const OrdinalRange range = arrayBounds();
+            if (range.high >= range.low && uint64_t(range.high) - uint64_t(range.low) > (1 << 24))
                 fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
-            bounds.emplace_back(lo, hi);
+            bounds.push_back(range);
         } while (accept(Tok::Comma));
         expect(Tok::RBracket);
         expect(Tok::KwOf);
         const TScriptTypeInfo *element = parseType();
         for (auto b = bounds.rbegin(); b != bounds.rend(); ++b) {
             auto *t = const_cast<TScriptTypeInfo *>(newType(TypeKind::StaticArray));
-            t->low = b->first;
-            t->high = b->second;
+            t->low = b->low;
+            t->high = b->high;
+            t->index = b->kind;
             t->element = element;
             element = t;
         }
@@ -626,9 +659,10 @@ private:
         return ordinalType(low, high);
     }
 
-    const TScriptTypeInfo *ordinalType(int64_t low, int64_t high)
+    // An ordinal type with bounds: integers (or an enumeration's ordinals), or characters.
+    const TScriptTypeInfo *ordinalType(int64_t low, int64_t high, TypeKind kind = TypeKind::Integer)
     {
-        auto *t = const_cast<TScriptTypeInfo *>(newType(TypeKind::Integer));
+        auto *t = const_cast<TScriptTypeInfo *>(newType(kind));
         t->low = low;
         t->high = high;
         return t;
@@ -757,6 +791,7 @@ private:
                 s.kind = byRef ? Symbol::Kind::VarParam : Symbol::Kind::Local;
                 s.slot = r->paramCount++;
                 s.type = byRef ? nullptr : type;
+                s.openArray = byRef && type && type->kind == TypeKind::DynArray;
                 r->varParams.push_back(byRef);
                 if (def)
                     r->defaults.push_back(*def);
@@ -1435,6 +1470,7 @@ private:
                 x->base = std::move(e);
                 argumentList(x->indices, Tok::RBracket);
                 e = std::move(x);
+                openArrayIndex(e);
                 type = type && (type->kind == TypeKind::StaticArray || type->kind == TypeKind::DynArray)
                            ? type->element : nullptr;
             } else if (is(Tok::Caret)) {
@@ -1444,6 +1480,26 @@ private:
                 return e;
             }
         }
+    }
+
+    // x[i, ...] on a var open array: x[i] counted from 0, then the other indices on its item.
+    void openArrayIndex(TExprP &e) const
+    {
+        auto &x = static_cast<TIndexExpr &>(*e);
+        if (!dynamic_cast<TOpenArrayViewExpr *>(x.base.get()))
+            return;
+        x.fromZero = true;
+        if (x.indices.args.size() == 1)
+            return;
+        auto outer = std::make_unique<TIndexExpr>();
+        outer->line = x.line;
+        outer->column = x.column;
+        outer->unit = x.unit;
+        outer->indices.args.assign(std::make_move_iterator(x.indices.args.begin() + 1),
+                                   std::make_move_iterator(x.indices.args.end()));
+        x.indices.args.resize(1);
+        outer->base = std::move(e);
+        e = std::move(outer);
     }
 
     void argumentList(TArgList &list, Tok close)
@@ -1528,10 +1584,13 @@ private:
             if (s.hops > 0)
                 return make<TOuterLocalExpr>(t, s.hops, s.slot, false);
             return make<TLocalExpr>(t, s.slot);
-        case K::VarParam:
-            if (s.hops > 0)
-                return make<TOuterLocalExpr>(t, s.hops, s.slot, true);
-            return make<TVarParamExpr>(t, s.slot);
+        case K::VarParam: {
+            TExprP p = s.hops > 0 ? TExprP(make<TOuterLocalExpr>(t, s.hops, s.slot, true))
+                                  : TExprP(make<TVarParamExpr>(t, s.slot));
+            if (s.openArray)
+                return make<TOpenArrayViewExpr>(t, std::move(p));
+            return p;
+        }
         case K::Global: fLastType = s.type; return make<TGlobalExpr>(t, s.cell);
         case K::HostObject: return make<TGlobalExpr>(t, s.cell, true);
         case K::Constant: return make<TLiteralExpr>(t, s.value);
@@ -1662,12 +1721,8 @@ private:
     std::optional<TScriptValue> typeBoundOf(const QString &lower, bool low) const
     {
         const Symbol s = lookup(lower);
-        if (s.kind == Symbol::Kind::Type) {
-            if (!s.type || s.type->high < s.type->low
-                || (s.type->kind != TypeKind::Integer && s.type->kind != TypeKind::StaticArray))
-                return std::nullopt;
-            return TScriptValue(low ? s.type->low : s.type->high);
-        }
+        if (s.kind == Symbol::Kind::Type)
+            return declaredTypeBound(s.type, low);
         if (s.kind != Symbol::Kind::None)
             return std::nullopt;
         struct Range
@@ -1690,6 +1745,25 @@ private:
         if (lower == QLatin1String("char") || lower == QLatin1String("widechar"))
             return TScriptValue(QString(QChar(low ? 0 : 0xFFFF)));
         return std::nullopt;
+    }
+
+    // The bound of a declared type: an enumeration's or subrange's, a static array's index,
+    // False or True of a Boolean type. None for a type without bounds.
+    static std::optional<TScriptValue> declaredTypeBound(const TScriptTypeInfo *type, bool low)
+    {
+        if (!type)
+            return std::nullopt;
+        if (type->kind == TypeKind::Boolean)
+            return TScriptValue(!low);
+        if (type->high < type->low)
+            return std::nullopt;
+        const int64_t bound = low ? type->low : type->high;
+        switch (type->kind) {
+        case TypeKind::Integer: return TScriptValue(bound);
+        case TypeKind::String: return ScriptOrdinalValue(TScriptOrdinal::Char, bound);
+        case TypeKind::StaticArray: return ScriptOrdinalValue(type->index, bound);
+        default: return std::nullopt;
+        }
     }
 
     TExprP classMember(const TScriptToken &t, const TScriptClass *cls)

@@ -48,6 +48,18 @@ struct TOuterLocalExpr : TExpr
     bool assignable() const override { return true; }
 };
 
+// A var parameter of an open array: the caller's array seen with indices from 0 to
+// Length - 1, whatever its own bounds. Read whole, it is the caller's items counted from
+// 0; a TIndexExpr on it counts its index from 0 and reaches the caller's item.
+struct TOpenArrayViewExpr : TExpr
+{
+    TExprP parameter;
+    explicit TOpenArrayViewExpr(TExprP p) : parameter(std::move(p)) {}
+    TScriptValue eval(TFrame &f) override;
+    TScriptValue *ref(TFrame &f) override { return parameter->ref(f); }
+    bool assignable() const override { return true; }
+};
+
 struct TGlobalExpr : TExpr
 {
     TScriptValue *cell;
@@ -236,6 +248,7 @@ struct TIndexExpr : TExpr
 {
     TExprP base;
     TArgList indices;
+    bool fromZero = false; // base is a TOpenArrayViewExpr; then there is one index
     TScriptValue eval(TFrame &f) override;
     TScriptValue *ref(TFrame &f) override;
     bool assignable() const override { return true; }
@@ -346,8 +359,8 @@ struct TForStmt : TStmt
     TExec exec(TFrame &f) override;
 
 private:
-    // Counts from first to last; with Chars the variable takes the characters of those codes.
-    template<bool Chars>
+    // Counts from first to last; the variable takes the values of the kind with those ordinals.
+    template<TScriptOrdinal Kind>
     TExec loop(TFrame &f, int64_t first, int64_t last);
 };
 
