@@ -517,6 +517,12 @@ private:
         return nullptr; // a host class or a type the engine does not need to know
     }
 
+    struct OrdinalRange
+    {
+        TScriptOrdinal kind;
+        int64_t low, high;
+    };
+
     // lo..hi of integer or enumeration constants: integers that keep the bounds for Low and
     // High; of characters: characters that keep them; of Booleans: Booleans.
     const TScriptTypeInfo *subrangeType()
@@ -530,12 +536,6 @@ private:
         return ordinalType(range->low, range->high,
                            range->kind == TScriptOrdinal::Char ? TypeKind::String : TypeKind::Integer);
     }
-
-    struct OrdinalRange
-    {
-        TScriptOrdinal kind;
-        int64_t low, high;
-    };
 
     // The kind and ordinals of two bounds of one ordinal kind; none for any other pair.
     static std::optional<OrdinalRange> ordinalRange(const TScriptValue &lo, const TScriptValue &hi)
@@ -1469,10 +1469,9 @@ private:
                 auto x = make<TIndexExpr>(t);
                 x->base = std::move(e);
                 argumentList(x->indices, Tok::RBracket);
+                type = elementType(type, x->indices.args.size());
                 e = std::move(x);
                 openArrayIndex(e);
-                type = type && (type->kind == TypeKind::StaticArray || type->kind == TypeKind::DynArray)
-                           ? type->element : nullptr;
             } else if (is(Tok::Caret)) {
                 next();
             } else {
@@ -1480,6 +1479,18 @@ private:
                 return e;
             }
         }
+    }
+
+    // The declared type of an item n indices into a value of the type: an array's
+    // element, a string's character (a string too).
+    static const TScriptTypeInfo *elementType(const TScriptTypeInfo *type, size_t n)
+    {
+        for (; type && n > 0; --n)
+            if (type->kind == TypeKind::StaticArray || type->kind == TypeKind::DynArray)
+                type = type->element;
+            else if (type->kind != TypeKind::String)
+                return nullptr;
+        return type;
     }
 
     // x[i, ...] on a var open array: x[i] counted from 0, then the other indices on its item.
@@ -1602,8 +1613,11 @@ private:
         case K::None: break;
         }
         auto simple = simpleTypes().constFind(lower);
-        if (simple != simpleTypes().constEnd() && is(Tok::LParen))
+        if (simple != simpleTypes().constEnd() && is(Tok::LParen)) {
+            if (TExprP cast = ordinalCast(t, lower))
+                return cast;
             return typeCast(t, *simple == TypeKind::Variant ? nullptr : simpleType(*simple));
+        }
         if (is(Tok::Dot) || is(Tok::LBracket) || is(Tok::Assign))
             fail(QStringLiteral("Undeclared identifier: '%1'").arg(t.text), t.line, t.column);
         // Perhaps a routine declared further down the unit: settled at the unit's end.
@@ -1725,26 +1739,60 @@ private:
             return declaredTypeBound(s.type, low);
         if (s.kind != Symbol::Kind::None)
             return std::nullopt;
+        if (const std::optional<OrdinalRange> range = ordinalTypeRange(lower))
+            return ScriptOrdinalValue(range->kind, low ? range->low : range->high);
+        return std::nullopt;
+    }
+
+    // The range of a built-in ordinal type's name.
+    static std::optional<OrdinalRange> ordinalTypeRange(const QString &lower)
+    {
         struct Range
         {
             const char *name;
+            TScriptOrdinal kind;
             int64_t low, high;
         };
+        using O = TScriptOrdinal;
         static constexpr Range ranges[] = {
-            {"integer", INT32_MIN, INT32_MAX}, {"longint", INT32_MIN, INT32_MAX}, {"int32", INT32_MIN, INT32_MAX},
-            {"int64", INT64_MIN, INT64_MAX}, {"nativeint", INT64_MIN, INT64_MAX},
-            {"cardinal", 0, UINT32_MAX}, {"longword", 0, UINT32_MAX}, {"uint32", 0, UINT32_MAX},
-            {"word", 0, UINT16_MAX}, {"byte", 0, UINT8_MAX}, {"smallint", INT16_MIN, INT16_MAX},
-            {"shortint", INT8_MIN, INT8_MAX},
+            {"integer", O::Integer, INT32_MIN, INT32_MAX}, {"longint", O::Integer, INT32_MIN, INT32_MAX},
+            {"int32", O::Integer, INT32_MIN, INT32_MAX}, {"int64", O::Integer, INT64_MIN, INT64_MAX},
+            {"nativeint", O::Integer, INT64_MIN, INT64_MAX}, {"cardinal", O::Integer, 0, UINT32_MAX},
+            {"longword", O::Integer, 0, UINT32_MAX}, {"uint32", O::Integer, 0, UINT32_MAX},
+            {"word", O::Integer, 0, UINT16_MAX}, {"byte", O::Integer, 0, UINT8_MAX},
+            {"smallint", O::Integer, INT16_MIN, INT16_MAX}, {"shortint", O::Integer, INT8_MIN, INT8_MAX},
+            {"boolean", O::Boolean, 0, 1}, {"char", O::Char, 0, 0xFFFF}, {"widechar", O::Char, 0, 0xFFFF},
         };
         for (const Range &r : ranges)
             if (lower == QLatin1String(r.name))
-                return TScriptValue(low ? r.low : r.high);
-        if (lower == QLatin1String("boolean"))
-            return TScriptValue(!low);
-        if (lower == QLatin1String("char") || lower == QLatin1String("widechar"))
-            return TScriptValue(QString(QChar(low ? 0 : 0xFFFF)));
+                return OrdinalRange{r.kind, r.low, r.high};
         return std::nullopt;
+    }
+
+    // Byte(x), Integer(c), Char(n): the operand's ordinal in the type's range. Null (nothing
+    // read) for a name that is no integer or character type.
+    TExprP ordinalCast(const TScriptToken &t, const QString &lower)
+    {
+        const std::optional<OrdinalRange> range = ordinalTypeRange(lower);
+        if (!range || range->kind == TScriptOrdinal::Boolean)
+            return nullptr;
+        auto cast = make<TOrdinalCastExpr>(t);
+        cast->kind = range->kind;
+        cast->low = range->low;
+        cast->high = range->high;
+        expect(Tok::LParen);
+        cast->operand = expression();
+        cast->variant = !fLastType && isVariable(*cast->operand);
+        expect(Tok::RParen);
+        return fold(std::move(cast), t);
+    }
+
+    // A variable, or an item of one, read as it is stored (not a parameter passed by reference).
+    static bool isVariable(const TExpr &e)
+    {
+        if (const auto *outer = dynamic_cast<const TOuterLocalExpr *>(&e))
+            return !outer->byRef;
+        return typeid(e) == typeid(TLocalExpr) || typeid(e) == typeid(TGlobalExpr) || typeid(e) == typeid(TIndexExpr);
     }
 
     // The bound of a declared type: an enumeration's or subrange's, a static array's index,
