@@ -384,7 +384,7 @@ private:
                 type = parseType();
             TScriptValue init = ScriptInitialValue(fProgram, type);
             if (accept(Tok::Equal))
-                init = constantValue(type);
+                init = typedValue(type);
             expect(Tok::Semicolon);
             for (const TScriptToken *n : names)
                 declareVariable(*n, type, init);
@@ -417,10 +417,18 @@ private:
             expect(Tok::Equal);
             Symbol s;
             s.kind = Symbol::Kind::Constant;
-            s.value = (type && is(Tok::LParen)) ? typedConstant(type) : constantValue(type);
+            s.value = typedValue(type);
             expect(Tok::Semicolon);
             declare(name.text, s, name);
         }
+    }
+
+    // The value of a typed constant or an initialised variable.
+    TScriptValue typedValue(const TScriptTypeInfo *type)
+    {
+        const bool structured = type && (type->kind == TypeKind::Record || type->kind == TypeKind::StaticArray
+                                         || type->kind == TypeKind::DynArray);
+        return structured && is(Tok::LParen) ? typedConstant(type) : constantValue(type);
     }
 
     // (a, b, c) for an array constant, (x: 1; y: 2) for a record constant.
