@@ -516,6 +516,8 @@ private:
             constantValue();
             expect(Tok::RBracket);
         }
+        if (isCharName(lower))
+            return charType();
         auto simple = simpleTypes().constFind(lower);
         if (simple != simpleTypes().constEnd())
             return *simple == TypeKind::Variant ? nullptr : simpleType(*simple);
@@ -665,6 +667,24 @@ private:
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
         return ordinalType(low, high);
+    }
+
+    static bool isCharName(const QString &lower)
+    {
+        return lower == QLatin1String("char") || lower == QLatin1String("widechar") || lower == QLatin1String("ansichar");
+    }
+
+    // Char: a string type that keeps the characters' bounds.
+    const TScriptTypeInfo *charType()
+    {
+        if (!fChar)
+            fChar = ordinalType(0, 0xFFFF, TypeKind::String);
+        return fChar;
+    }
+
+    static bool isCharType(const TScriptTypeInfo *type)
+    {
+        return type && type->kind == TypeKind::String && type->high >= type->low;
     }
 
     // An ordinal type with bounds: integers (or an enumeration's ordinals), or characters.
@@ -1490,13 +1510,15 @@ private:
     }
 
     // The declared type of an item n indices into a value of the type: an array's
-    // element, a string's character (a string too).
-    static const TScriptTypeInfo *elementType(const TScriptTypeInfo *type, size_t n)
+    // element, a string's character.
+    const TScriptTypeInfo *elementType(const TScriptTypeInfo *type, size_t n)
     {
         for (; type && n > 0; --n)
             if (type->kind == TypeKind::StaticArray || type->kind == TypeKind::DynArray)
                 type = type->element;
-            else if (type->kind != TypeKind::String)
+            else if (type->kind == TypeKind::String)
+                type = charType();
+            else
                 return nullptr;
         return type;
     }
@@ -1770,6 +1792,7 @@ private:
             {"word", O::Integer, 0, UINT16_MAX}, {"byte", O::Integer, 0, UINT8_MAX},
             {"smallint", O::Integer, INT16_MIN, INT16_MAX}, {"shortint", O::Integer, INT8_MIN, INT8_MAX},
             {"boolean", O::Boolean, 0, 1}, {"char", O::Char, 0, 0xFFFF}, {"widechar", O::Char, 0, 0xFFFF},
+            {"ansichar", O::Char, 0, UINT8_MAX},
         };
         for (const Range &r : ranges)
             if (lower == QLatin1String(r.name))
@@ -1790,7 +1813,9 @@ private:
         cast->high = range->high;
         expect(Tok::LParen);
         cast->operand = expression();
-        cast->variant = !fLastType && isVariable(*cast->operand);
+        const bool variable = isVariable(*cast->operand);
+        cast->variant = !fLastType && variable;
+        cast->character = cast->operand->isConstant() || (variable && isCharType(fLastType));
         expect(Tok::RParen);
         return fold(std::move(cast), t);
     }
@@ -1886,6 +1911,7 @@ private:
     QString fTypeName;
     const TScriptTypeInfo *fLastType = nullptr; // declared type of the last variable named
     const TScriptTypeInfo *fSimple[8] = {};
+    const TScriptTypeInfo *fChar = nullptr;
     std::vector<TCallRoutineExpr *> fPending;
     struct WithEntry
     {

@@ -491,7 +491,7 @@ void TMemberExpr::assign(TFrame &f, TScriptValue v)
 TScriptValue TOrdinalCastExpr::eval(TFrame &f)
 {
     const TScriptValue v = operand->eval(f);
-    int64_t n = variant && kind == TScriptOrdinal::Integer ? v.toInt() : ScriptOrdinalOf(v);
+    int64_t n = (v.isBoolean() && !variant) || character ? ScriptOrdinalOf(v) : v.toInt();
     if (high >= low && uint64_t(high) - uint64_t(low) < UINT64_MAX)
         n = int64_t(uint64_t(low) + (uint64_t(n) - uint64_t(low)) % (uint64_t(high) - uint64_t(low) + 1));
     return ScriptOrdinalValue(kind, n);

@@ -167,15 +167,17 @@ struct TConvertExpr : TExpr
     TScriptValue eval(TFrame &f) override { return ScriptConvert(type, operand->eval(f)); }
 };
 
-// A cast to an ordinal type: Byte(x), Integer(c), Char(n). The operand's ordinal (0 or 1
-// for a Boolean, a character's code) wrapped into the type's range as Delphi truncates;
-// a variable of no declared type is read as a variant (True is -1).
+// A cast to an ordinal type: Byte(x), Integer(c), Char(n). The operand's ordinal wrapped
+// into the type's range as Delphi truncates: 0 or 1 for a Boolean (-1 for True from a
+// variable of no declared type, read as a variant), the code of a character known as
+// one (a constant, a Char variable, s[i]); any other text is read as a number.
 struct TOrdinalCastExpr : TExpr
 {
     TExprP operand;
     int64_t low = 0, high = -1;  // the range; high < low: all of Int64
     TScriptOrdinal kind = TScriptOrdinal::Integer; // Integer or Char
     bool variant = false;
+    bool character = false;
     TScriptValue eval(TFrame &f) override;
     bool isConstant() const override { return operand->isConstant(); }
 };
