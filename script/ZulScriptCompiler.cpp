@@ -27,7 +27,7 @@ struct Symbol
     const TScriptClass *cls = nullptr;
     const TScriptTypeInfo *type = nullptr;
     int hops = 0; // Local, VarParam: enclosing routines out from where the name is used
-    bool openArray = false; // VarParam: an open array, indexed from 0 whatever the caller passed
+    const TScriptTypeInfo *varType = nullptr; // VarParam: the declared type (nothing converts through it)
 };
 
 struct UnitScope
@@ -819,7 +819,7 @@ private:
                 s.kind = byRef ? Symbol::Kind::VarParam : Symbol::Kind::Local;
                 s.slot = r->paramCount++;
                 s.type = byRef ? nullptr : type;
-                s.openArray = byRef && type && type->kind == TypeKind::DynArray;
+                s.varType = byRef ? type : nullptr;
                 r->varParams.push_back(byRef);
                 if (def)
                     r->defaults.push_back(*def);
@@ -1628,7 +1628,7 @@ private:
         case K::VarParam: {
             TExprP p = s.hops > 0 ? TExprP(make<TOuterLocalExpr>(t, s.hops, s.slot, true))
                                   : TExprP(make<TVarParamExpr>(t, s.slot));
-            if (s.openArray)
+            if (s.varType && s.varType->kind == TypeKind::DynArray) // an open array: indexed from 0
                 return make<TOpenArrayViewExpr>(t, std::move(p));
             return p;
         }
@@ -1721,7 +1721,27 @@ private:
         if (accept(Tok::LParen))
             argumentList(call->args, Tok::RParen);
         checkHostArgs(fn->signature, call->args, fn->name, t);
-        return call;
+        return openArrayBound(t, std::move(call));
+    }
+
+    // Low, High or Length of a var open array answered from the caller's item count, so a
+    // loop asking each time copies nothing; any other call as it is.
+    TExprP openArrayBound(const TScriptToken &t, std::unique_ptr<TCallHostExpr> call)
+    {
+        if (call->args.args.size() != 1 || !dynamic_cast<TOpenArrayViewExpr *>(call->args.args[0].get()))
+            return call;
+        using B = TOpenArrayBoundExpr::Bound;
+        std::optional<B> bound;
+        for (auto [name, b] : {std::pair{"Low", B::Low}, {"High", B::High}, {"Length", B::Length}})
+            if (call->function->name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                bound = b;
+        if (!bound)
+            return call;
+        auto x = make<TOpenArrayBoundExpr>(t);
+        x->function = call->function;
+        x->args = std::move(call->args);
+        x->bound = *bound;
+        return x;
     }
 
     // Low(T) and High(T) of an ordinal or static array type name: the type's bound, a
@@ -1749,13 +1769,14 @@ private:
             || peek().kind != Tok::Name || peek(2).kind != Tok::Comma)
             return nullptr;
         const Symbol s = lookup(peek().text.toLower());
-        if ((s.kind != Symbol::Kind::Local && s.kind != Symbol::Kind::Global) || !s.type
-            || s.type->kind != TypeKind::DynArray)
+        const TScriptTypeInfo *type = s.kind == Symbol::Kind::VarParam ? s.varType : s.type;
+        if ((s.kind != Symbol::Kind::Local && s.kind != Symbol::Kind::Global && s.kind != Symbol::Kind::VarParam)
+            || !type || type->kind != TypeKind::DynArray)
             return nullptr;
         auto call = make<TSetLengthExpr>(t);
         call->function = fn;
         call->program = &fProgram;
-        call->type = s.type;
+        call->type = type;
         next();
         argumentList(call->args, Tok::RParen);
         checkHostArgs(fn->signature, call->args, fn->name, t);

@@ -351,6 +351,20 @@ TScriptValue TSetLengthExpr::eval(TFrame &f)
     return {};
 }
 
+TScriptValue TOpenArrayBoundExpr::eval(TFrame &f)
+{
+    const TScriptValue *v = args.args[0]->ref(f);
+    if (v->type() != TScriptType::Array)
+        return TCallHostExpr::eval(f);
+    const int64_t count = int64_t(v->rawArray()->items.size());
+    switch (bound) {
+    case Bound::Low: return TScriptValue(int64_t(0));
+    case Bound::High: return TScriptValue(count - 1);
+    case Bound::Length: break;
+    }
+    return TScriptValue(count);
+}
+
 TScriptValue TStaticCallExpr::eval(TFrame &f)
 {
     const int n = int(args.args.size());

@@ -217,6 +217,14 @@ struct TSetLengthExpr : TCallHostExpr
     TScriptValue eval(TFrame &f) override;
 };
 
+// Low, High or Length of a var open array (args: the TOpenArrayViewExpr): from the
+// caller's item count without copying its items; of anything else than an array, the call.
+struct TOpenArrayBoundExpr : TCallHostExpr
+{
+    enum class Bound : uint8_t { Low, High, Length } bound = Bound::Length;
+    TScriptValue eval(TFrame &f) override;
+};
+
 // obj.Name, obj.Name(args), obj.Name[index]: found on the object's class (or the
 // record's type) at the first evaluation and kept for the next ones of that class.
 struct TMemberExpr : TExpr
