@@ -86,7 +86,8 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
     case K::Variant: return {};
     case K::Integer: return TScriptValue(int64_t(0));
     case K::Double: return TScriptValue(0.0);
-    case K::String: return TScriptValue(QString());
+    case K::String: // a Char type (one with bounds) starts as #0
+        return TScriptValue(type->high >= type->low ? QString(QChar(0)) : QString());
     case K::Boolean: return TScriptValue(false);
     case K::Record: {
         const TScriptRecordType &rec = ScriptRecordTypeOf(program, type->record);

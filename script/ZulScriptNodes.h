@@ -78,7 +78,8 @@ struct TScriptTypeInfo
     enum class Kind : uint8_t { Variant, Integer, Double, String, Boolean, Record, StaticArray, DynArray };
     Kind kind = Kind::Variant;
     int record = -1;                       // Record: the program's record type number
-    int64_t low = 0, high = -1;            // StaticArray bounds; an ordinal type's (ordinals)
+    int64_t low = 0, high = -1;            // StaticArray bounds; an ordinal type's (ordinals): a
+                                           // String type with bounds is a Char type
     TScriptOrdinal index = TScriptOrdinal::Integer; // StaticArray: what indexes it
     const TScriptTypeInfo *element = nullptr;
 };
@@ -96,7 +97,7 @@ const TScriptRecordType &ScriptRecordTypeOf(const TScriptProgram &program, int r
 // The host record type's field table, for the number a TScriptHostRecord has.
 const TScriptRecordType *ScriptHostRecordType(int id);
 
-// A value of the declared type's start: 0, '', False, a record of start values, an array.
+// A value of the declared type's start: 0, '', #0 for a Char, False, a record of start values, an array.
 TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
 // A value converted for a variable of the type (Integer, Double, String, Boolean); an
 // array for a dynamic or open array counts from 0, whatever bounds it had.
