@@ -428,7 +428,27 @@ private:
     {
         const bool structured = type && (type->kind == TypeKind::Record || type->kind == TypeKind::StaticArray
                                          || type->kind == TypeKind::DynArray);
-        return structured && is(Tok::LParen) ? typedConstant(type) : constantValue(type);
+        if (structured && is(Tok::LParen))
+            return typedConstant(type);
+        if (structured && type->kind == TypeKind::StaticArray && isCharType(type->element))
+            return charArrayConstant(type);
+        return constantValue(type);
+    }
+
+    // A static array of Char given as a text: its characters, then #0 up to the array's length.
+    TScriptValue charArrayConstant(const TScriptTypeInfo *type)
+    {
+        const TScriptToken &t = tok();
+        const TScriptValue text = constantValue();
+        if (!text.isString())
+            fail(QStringLiteral("Incompatible types: array of Char expected"), t.line, t.column);
+        TScriptValue v = ScriptInitialValue(fProgram, type);
+        std::vector<TScriptValue> &items = v.uniqueArray().items;
+        if (size_t(text.rawString().size()) > items.size())
+            fail(QStringLiteral("String length is larger than array of char length"), t.line, t.column);
+        for (qsizetype i = 0; i < text.rawString().size(); ++i)
+            items[size_t(i)] = TScriptValue(QString(text.rawString()[i]));
+        return v;
     }
 
     // (a, b, c) for an array constant, (x: 1; y: 2) for a record constant.
