@@ -55,6 +55,12 @@ struct RoutineScope
 // What one compile shares across the program and its units.
 struct CompileState
 {
+    CompileState(TScriptProgram &lProgram, const std::vector<std::shared_ptr<const TScriptLibrary>> &lLibraries,
+                 const TScriptUnitResolver &lResolver)
+        : program(lProgram), libraries(lLibraries), resolver(lResolver)
+    {
+    }
+
     TScriptProgram &program;
     const std::vector<std::shared_ptr<const TScriptLibrary>> &libraries;
     const TScriptUnitResolver &resolver;
@@ -1972,7 +1978,7 @@ std::unique_ptr<TScriptProgram> ScriptCompile(const QString &text,
 {
     auto program = std::make_unique<TScriptProgram>();
     program->units.push_back(std::make_unique<TScriptUnit>());
-    CompileState state{*program, libraries, resolver, {}};
+    CompileState state(*program, libraries, resolver);
     UnitScope scope;
     UnitCompiler(state, scope, 0, QString(), text).compileUnit();
     return program;
