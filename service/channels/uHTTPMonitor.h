@@ -8,6 +8,7 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
+#include "service/channels/uZulServerConnections.h"
 #include "service/queue/uZulJobSink.h"
 
 #include <QHostAddress>
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QSslConfiguration;
@@ -70,10 +70,10 @@ public:
     void setEnabled(bool lEnabled);
 
     // The open connections.
-    int32_t ClientCount() const { return int32_t(fConnections.size()); }
+    int32_t ClientCount() const { return int32_t(fConnections.Count()); }
     // The time a request may take to come whole and a connection may stay without one
     // (kRequestTimeoutMs unless set); a refused connection is read for no longer either.
-    void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+    void setRequestTimeout(int lMs) { fConnections.setRequestTimeout(lMs); }
     // How often a port that could not be had is tried again, and the most connections held
     // (the newest past it refused); TZulServerPort's unless set.
     void setListenRetry(int lMs);
@@ -90,19 +90,14 @@ public:
 
 private:
     struct TConnection;
-    using TConnectionPtr = std::shared_ptr<TConnection>;
 
     void listen(uint16_t lPort, const QString &lLogLine);
     void accept(qintptr lDescriptor);
-    void drop(const TConnectionPtr &lConnection);
-    void closeAll();
-    void serve(const TConnectionPtr &lConnection);
-    void serveLater(const TConnectionPtr &lConnection, int lDelayMs);
-    bool takeIn(TConnection &lConnection);
+    bool answerNext(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulHttpRequest &lRequest);
     void refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal);
     void send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead = false);
-    void timedOut(TConnection &lConnection);
+    void late(TConnection &lConnection);
     bool localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const;
     bool ownPage(const TConnection &lConnection, const QUrl &lPage) const;
     void log(const QString &lText) const;
@@ -111,7 +106,6 @@ private:
     TZulChannelHooks fHooks;
     uint16_t fPort = 8001;
     uint16_t fSSLPort = 443;
-    int fRequestTimeoutMs = kRequestTimeoutMs;
     std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QSslConfiguration> fTls;
     std::unique_ptr<TZulHttpCommands> fCommands;
@@ -119,8 +113,5 @@ private:
     int fMaxConnections;
     std::vector<std::unique_ptr<QTcpServer>> fListeners;
     std::vector<std::unique_ptr<TZulServerPort>> fPorts;  // one for each listener
-    std::vector<TConnectionPtr> fConnections;
-    bool fServing = false;
-    const TConnection *fAnswering = nullptr;  // the connection whose request is being answered
-    std::vector<std::weak_ptr<TConnection>> fWaiting;
+    TZulServerConnections fConnections;
 };

@@ -6,6 +6,7 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
+#include "service/channels/uZulServerConnections.h"
 #include "service/channels/uZulServerPort.h"
 #include "service/queue/uZulJobSink.h"
 
@@ -18,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QTcpServer;
 struct TZulTcpRequest;
@@ -30,10 +30,10 @@ public:
     // file may be. A connection whose request grows past it is answered and cut off.
     static constexpr qsizetype kMaxRequestBytes = ZulMaxJobBytes;
 
-    // The worker "TCPMonitor", disabled, port 7361. Of the hooks it uses RunCommand,
-    // Permits and Printer (a connection without them answers only the server's own
-    // commands) and Log. Made on the main thread.
-    explicit TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    // The worker "TCPMonitor", disabled, port 7361. Lines other than the server's own go to
+    // lRunner, the command interpreter's. Of the hooks it uses Permits and Printer (a raw
+    // frame is refused without them), DeviceWaiting and Log. Made on the main thread.
+    TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRunner lRunner, bool lCreateSuspended = false);
     // Closes every connection and the listening socket. Main thread.
     ~TTCPMonitor() override;
 
@@ -58,7 +58,7 @@ public:
     // by then is answered and closed, an idle one closed, so a client that trickles or says
     // nothing holds no connection for ever.
     static constexpr int kRequestTimeoutMs = ZulConnectionTimeoutMs;
-    void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+    void setRequestTimeout(int lMs) { fConnections.setRequestTimeout(lMs); }
     // How often a port that could not be had is tried again, and the most connections held
     // (the newest past it refused); TZulServerPort's unless set.
     void setListenRetry(int lMs) { fPortKeeper.setRetryInterval(lMs); }
@@ -78,37 +78,28 @@ public:
 
 private:
     struct TConnection;
-    using TConnectionPtr = std::shared_ptr<TConnection>;
 
     void accept();
-    void drop(const TConnectionPtr &lConnection);
-    void closeAll();
-    void serve(const TConnectionPtr &lConnection);
-    void serveAfterDeviceWait(const TConnectionPtr &lConnection);
-    void serveLater(const TConnectionPtr &lConnection);
+    bool answerNext(TConnection &lConnection);
     std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
     void cutOff(TConnection &lConnection);
-    void watchRequest(TConnection &lConnection, bool lHandledAny);
-    void timedOut(TConnection &lConnection);
+    void late(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);
     void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
     bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
     void runCommand(TConnection &lConnection, const QString &lCmd);
     void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
     void send(TConnection &lConnection, const QString &S, uint8_t lFraming);
-    QString connectionLine(const TConnection &lConnection) const;
+    QString connectionLine(const TZulServerConnection &lConnection) const;
     void log(const QString &lText) const;
     void mainLog(const QString &lText) const;
 
     TZulChannelHooks fHooks;
+    TZulCommandRunner fRunner;
     uint16_t fPort = 7361;
-    int fRequestTimeoutMs = kRequestTimeoutMs;
     std::function<QDateTime()> fClock;
     std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QTcpServer> fServer;
     TZulServerPort fPortKeeper;
-    std::vector<TConnectionPtr> fConnections;  // in connection order
-    bool fServing = false;                     // a request is being handled
-    const TConnection *fAnswering = nullptr;   // the connection whose request is being handled
-    std::vector<std::weak_ptr<TConnection>> fWaiting;  // connections that came while one was
+    TZulServerConnections fConnections;  // ends before the server, whose children the sockets are
 };

@@ -56,12 +56,15 @@ struct TZulChannelHooks
     std::function<TCONFIG &()> Settings;
 };
 
-// What a channel is made with. The sink outlives every channel made with it.
+// What a channel is made with. The sink and the runner's interpreter outlive every channel
+// made with them.
 struct TZulChannelNeeds
 {
     TObject *Owner = nullptr;
     IZulJobSink &Sink;
     TZulChannelHooks Hooks;
+    // The command interpreter's own runner, for a channel that hands it command lines.
+    TZulCommandRunner Runner;
 };
 
 // A channel is made once, takes its properties from the settings at every start-up and is

@@ -34,7 +34,9 @@ const QList<TZulChannelEntry> &ZulChannels()
         {QStringLiteral("TCPServer"), QStringLiteral("TCPServer"), false, &TCONFIG::fTCPServer,
          QStringLiteral("tcpserver"), QStringLiteral("/tcpserver [1/0] - uruchomienie serwera TCP/IP"),
          QStringLiteral("tcpmonitor"), true,
-         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * { return new TTCPMonitor(lNeeds.Owner, lNeeds.Hooks); }},
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TTCPMonitor(lNeeds.Owner, lNeeds.Hooks, lNeeds.Runner);
+         }},
         {QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"), false, &TCONFIG::fXMLMonitor,
          QStringLiteral("xmlmonitor"), QStringLiteral("/xmlmonitor [1/0] - uruchomienie monitora XML"),
          QStringLiteral("xmlmonitor"), true,
