@@ -740,9 +740,6 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         return caption;
     };
     hooks.DeviceWaiting = [this] { return DeviceWaiting(); };
-    hooks.RunCommand = [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
-        return RunCmd(lSession, lAnswers, lLine);
-    };
     hooks.Permits = [this](const TZulCommandSession &lSession, QStringList &lAnswers) {
         return fInterpreter->Permits(lSession, lAnswers);
     };

@@ -99,7 +99,8 @@ protected:
     qsizetype Buffered() const override { return Reader.Buffered(); }
 };
 
-THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended)
+THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+                           bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
       fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }), fTls(tlsOf(CertificateFile())),
       fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulServerPort::kMaxConnections),
@@ -121,7 +122,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
     setup.StatusPageFile = (APP ? APP->PATH.APP : QString()) + QStringLiteral("server.html");
     setup.OwnerIsApplication = [this] { return Owner() != nullptr && APP && Owner() == APP->MainApp(); };
     setup.PlainPort = [this] { return fPort; };
-    fCommands = std::make_unique<TZulHttpCommands>(fSink, fHooks, std::move(setup));
+    fCommands = std::make_unique<TZulHttpCommands>(fSink, fHooks, std::move(lRunner), std::move(setup));
 }
 
 THTTPMonitor::~THTTPMonitor()

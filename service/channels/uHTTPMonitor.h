@@ -41,9 +41,11 @@ public:
     static constexpr int kRequestTimeoutMs = ZulConnectionTimeoutMs;
 
     // The worker "HTTPMonitor", disabled, ports 8001 and 443. The TLS layer is made when a
-    // certificate file exists (CertificateFile). Of the hooks it uses RunCommand, Printer,
-    // Database, Settings, DeviceWaiting and Log. Made on the main thread.
-    THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    // certificate file exists (CertificateFile). Command lines go to lRunner, the command
+    // interpreter's. Of the hooks it uses Printer, Database, Settings, DeviceWaiting and Log.
+    // Made on the main thread.
+    THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+                 bool lCreateSuspended = false);
     ~THTTPMonitor() override;
 
     uint16_t Port() const { return fPort; }

@@ -28,8 +28,6 @@ constexpr int ZulConnectionTimeoutMs = 60000;
 // empty hook is skipped.
 struct TZulChannelHooks
 {
-    // Runs one command line in a session through the command interpreter.
-    TZulCommandRunner RunCommand;
     // Whether a session may have what the guarded commands do done for it; when not, the
     // interpreter's refusal is appended to lAnswers.
     std::function<bool(const TZulCommandSession &lSession, QStringList &lAnswers)> Permits;
@@ -63,7 +61,7 @@ struct TZulChannelNeeds
     TObject *Owner = nullptr;
     IZulJobSink &Sink;
     TZulChannelHooks Hooks;
-    // The command interpreter's own runner, for a channel that hands it command lines.
+    // The command interpreter's own runner, for the command servers.
     TZulCommandRunner Runner;
 };
 

@@ -5,6 +5,7 @@
 // Posnet test printer through the built program.
 #include "tests/peers/PosnetPeer.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
+#include "tests/service/channels/ZulOwnServer.h"
 #include "tests/service/ZulRunningService.h"
 #include "tests/service/ZulServiceTestTree.h"
 #include "service/channels/uHTTPMonitor.h"
@@ -563,15 +564,17 @@ TEST_F(HttpLoad, APageOfAnotherSiteInABrowserCannotUseTheBuiltInPassword)
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
     fPort = freePort();
-    fService = &startOn("[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fPort) +
-                        "\r\nLogFile=1\r\n" + kPrinter);
-    tick(*fService, 1, 4);
+    fService = &startOn("[Settings]\r\nLogFile=1\r\n" + kPrinter);
     int ran = 0;
-    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
-        ++ran;
-        lAnswers.append(QStringLiteral("+OK"));
-        return false;
-    });
+    THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
+                        [&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+                            ++ran;
+                            lAnswers.append(QStringLiteral("+OK"));
+                            return false;
+                        },
+                        true);
+    server.setPort(fPort);
+    server.setEnabled(true);
     const QByteArray target = "http://127.0.0.1:" + QByteArray::number(fPort) + "/?password=QormaTelix&cmd=%23";
     const QByteArray page = "<html><body><img src=\"" + target + "DRAWER\"><script src=\"" + target +
                             "BEEP\"></script><iframe name=\"sink\"></iframe>"

@@ -7,6 +7,7 @@
 #include "database/ZulQamTable.h"
 #include "tests/service/ZulRunningService.h"
 #include "tests/service/ZulServiceTestTree.h"
+#include "tests/service/channels/ZulOwnServer.h"
 #include "framework/script/ZulPascal.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
@@ -123,10 +124,8 @@ protected:
     {
         fTree.writeConfig("[Settings]\r\nTCPServerPass=tajne\r\n" + kPrinter);
         fService = &start();
-        TZulChannelHooks hooks;
-        hooks.Log = [this](const QString &lLine) { fService->LogPrinter(lLine); };
-        hooks.DeviceWaiting = [this] { return fService->DeviceWaiting(); };
-        fOwnServer = std::make_unique<TTCPMonitor>(nullptr, std::move(hooks), std::move(lRunner), true);
+        fOwnServer =
+            std::make_unique<TTCPMonitor>(fService, zultest::ownServerHooks(*fService), std::move(lRunner), true);
         fOwnServer->setPort(0);
         fOwnServer->setEnabled(true);
         fPort = fOwnServer->ListeningPort();
