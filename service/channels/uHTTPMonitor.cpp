@@ -102,7 +102,7 @@ protected:
 THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
                            bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
-      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }), fTls(tlsOf(CertificateFile())),
+      fTls(tlsOf(CertificateFile())),
       fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulServerPort::kMaxConnections),
       fConnections(
           {
@@ -330,7 +330,7 @@ void THTTPMonitor::late(TConnection &lConnection)
 // says in Sec-Fetch-Site whether the request crosses sites.
 bool THTTPMonitor::localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const
 {
-    if (!fLocalPeer(lConnection.Peer))
+    if (!fConnections.LocalPeer(lConnection))
         return false;
     const QByteArray host = lRequest.Header("host");
     if (!host.isEmpty() && !ownHost(hostOfField(host), lConnection.Local))

@@ -11,11 +11,9 @@
 #include "service/channels/uZulServerConnections.h"
 #include "service/queue/uZulJobSink.h"
 
-#include <QHostAddress>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,16 +71,14 @@ public:
 
     // The open connections.
     int32_t ClientCount() const { return int32_t(fConnections.Count()); }
-    // The time a request may take to come whole and a connection may stay without one
-    // (kRequestTimeoutMs unless set); a refused connection is read for no longer either.
-    void setRequestTimeout(int lMs) { fConnections.setRequestTimeout(lMs); }
+    // The connections: the time a request may take to come whole and a connection may stay
+    // without one (kRequestTimeoutMs unless set there; a refused connection is read for no
+    // longer either), and the test of a peer on this machine.
+    TZulServerConnections &Connections() { return fConnections; }
     // How often a port that could not be had is tried again, and the most connections held
     // (the newest past it refused); TZulServerPort's unless set.
     void setListenRetry(int lMs);
     void setMaxConnections(int lCount);
-    // Whether a peer address is on this machine (the built-in password authorises only such
-    // a peer); the loopback addresses unless set.
-    void setLocalPeerTest(std::function<bool(const QHostAddress &)> lTest) { fLocalPeer = std::move(lTest); }
 
     // ---- The channel (IZulChannel) ----------------------------------------------------
     TZulThread &Worker() override { return *this; }
@@ -108,7 +104,6 @@ private:
     TZulChannelHooks fHooks;
     uint16_t fPort = 8001;
     uint16_t fSSLPort = 443;
-    std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QSslConfiguration> fTls;
     std::unique_ptr<TZulHttpCommands> fCommands;
     int fListenRetryMs;

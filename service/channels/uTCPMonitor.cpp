@@ -55,7 +55,6 @@ protected:
 TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRunner lRunner, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("TCPMonitor"), lCreateSuspended), fHooks(std::move(lHooks)),
       fRunner(std::move(lRunner)), fClock([] { return QDateTime::currentDateTime(); }),
-      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }),
       fServer(std::make_unique<QTcpServer>()),
       fPortKeeper(*fServer, QStringLiteral("TCPServer"),
                   {[this](const QString &lLine) { log(lLine); }, [this](const QString &lLine) { mainLog(lLine); }}),
@@ -137,7 +136,7 @@ void TTCPMonitor::accept()
         const std::shared_ptr<TZulFiscalPrinter> printer = fHooks.Printer ? fHooks.Printer(false) : nullptr;
         const auto connection = std::make_shared<TConnection>(*this, socket, printer);
         connection->Session.setVerifyPermission(true);
-        connection->Session.setLocalPeer(fLocalPeer(connection->Peer));
+        connection->Session.setLocalPeer(fConnections.LocalPeer(*connection));
         log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
         fConnections.Add(connection);
     }

@@ -11,7 +11,6 @@
 #include "service/queue/uZulJobSink.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -54,11 +53,12 @@ public:
     QStringList ClientList() const;
 
     // How long a request may take to come whole, and a connection may stay open without one,
-    // in milliseconds (kRequestTimeoutMs unless set); a connection whose request is not whole
-    // by then is answered and closed, an idle one closed, so a client that trickles or says
-    // nothing holds no connection for ever.
+    // in milliseconds, unless the connections are given another time; a connection whose
+    // request is not whole by then is answered and closed, an idle one closed, so a client that
+    // trickles or says nothing holds no connection for ever.
     static constexpr int kRequestTimeoutMs = ZulConnectionTimeoutMs;
-    void setRequestTimeout(int lMs) { fConnections.setRequestTimeout(lMs); }
+    // The connections: their time and the test of a peer on this machine are set there.
+    TZulServerConnections &Connections() { return fConnections; }
     // How often a port that could not be had is tried again, and the most connections held
     // (the newest past it refused); TZulServerPort's unless set.
     void setListenRetry(int lMs) { fPortKeeper.setRetryInterval(lMs); }
@@ -66,9 +66,6 @@ public:
 
     // The clock that DATE, TIME and DATETIME answer; the wall clock unless set.
     void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }
-    // Whether a peer address is on this machine (the built-in password authorises only such
-    // a peer); the loopback addresses unless set.
-    void setLocalPeerTest(std::function<bool(const QHostAddress &)> lTest) { fLocalPeer = std::move(lTest); }
 
     // ---- The channel (IZulChannel) ----------------------------------------------------
     TZulThread &Worker() override { return *this; }
@@ -98,7 +95,6 @@ private:
     TZulCommandRunner fRunner;
     uint16_t fPort = 7361;
     std::function<QDateTime()> fClock;
-    std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QTcpServer> fServer;
     TZulServerPort fPortKeeper;
     TZulServerConnections fConnections;  // ends before the server, whose children the sockets are

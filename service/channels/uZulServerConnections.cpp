@@ -58,7 +58,8 @@ void TZulServerConnection::Close()
 // ---- The connections ------------------------------------------------------------------------
 
 TZulServerConnections::TZulServerConnections(TServer lServer, int lRequestTimeoutMs)
-    : fServer(std::move(lServer)), fRequestTimeoutMs(lRequestTimeoutMs)
+    : fServer(std::move(lServer)), fRequestTimeoutMs(lRequestTimeoutMs),
+      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); })
 {
 }
 

@@ -106,6 +106,10 @@ public:
 
     int RequestTimeout() const { return fRequestTimeoutMs; }
     void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+    // Whether the connection's peer is on this machine (the built-in password authorises only
+    // such a peer): a loopback address unless another test is set.
+    bool LocalPeer(const TZulServerConnection &lConnection) const { return fLocalPeer(lConnection.Peer); }
+    void setLocalPeerTest(std::function<bool(const QHostAddress &)> lTest) { fLocalPeer = std::move(lTest); }
 
     // Keeps the connection, in connection order, and serves it as its bytes come; its time
     // starts now.
@@ -132,6 +136,7 @@ private:
 
     TServer fServer;
     int fRequestTimeoutMs;
+    std::function<bool(const QHostAddress &)> fLocalPeer;
     std::vector<TConnectionPtr> fConnections;            // in connection order
     bool fServing = false;                                // a turn is in progress
     const TZulServerConnection *fAnswering = nullptr;     // the connection whose request is answered

@@ -360,7 +360,7 @@ TEST_F(HttpLoad, AnswersNotReadByTheirClientDoNotPileUp)
 TEST_F(HttpLoad, MalformedRequestsAreRefusedWithAJsonErrorAndNothingIsStored)
 {
     THTTPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     const QByteArray host = "Host: 127.0.0.1\r\n";
     const QByteArray form = "Content-Type: application/x-www-form-urlencoded\r\n";
     const QByteArray badRequestLine = "{\"error\":\"Bad request line\"}\r\n";
@@ -422,7 +422,7 @@ TEST_F(HttpLoad, MalformedRequestsAreRefusedWithAJsonErrorAndNothingIsStored)
 TEST_F(HttpLoad, AHundredMebibyteBodyIsRefusedBeforeItComes)
 {
     THTTPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     constexpr qint64 kBody = 100 << 20;
     const QByteArray head = "POST /?cmd=parsexml&password=tajne HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
                             "Content-Length: 104857600\r\n";
@@ -463,7 +463,7 @@ TEST_F(HttpLoad, AHundredMebibyteBodyIsRefusedBeforeItComes)
 TEST_F(HttpLoad, ASlowClientIsAnsweredRequestTimeoutWhileAnotherIsServed)
 {
     THTTPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     const QByteArray request = dateRequest(fPort);
     WireClient slow(fPort, WireClient::MainThread);
     qsizetype sent = 0;
@@ -532,7 +532,7 @@ TEST_F(HttpLoad, HttpsIsServedBesidePlainHttpAndAHalfHandshakeIsClosedInTime)
     THTTPMonitor &monitor = startTlsServer();
     EXPECT_TRUE(monitor.HasTls());
     // Long enough for a whole handshake on a loaded machine, short for the test.
-    monitor.setRequestTimeout(2000);
+    monitor.Connections().setRequestTimeout(2000);
     WireClient silent(fSSLPort, WireClient::MainThread);
     WireClient halfHello(fSSLPort, WireClient::MainThread);
     // A TLS record header announcing a ClientHello of 512 bytes, and the first few of them.

@@ -195,12 +195,12 @@ TEST_F(HttpServer, TheBuiltInPasswordWorksOnlyForThisMachinesOwnRequests)
         EXPECT_EQ(reply.Status, c.Accepted ? 200 : 403) << (c.Headers.empty() ? "" : c.Headers[0].second.constData());
         EXPECT_EQ(reply.Body, c.Accepted ? QByteArray("{\"result\":\"+OK#0\"}\r\n") : refusal);
     }
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     EXPECT_EQ(fClient->get(ask).Status, 403);
     EXPECT_EQ(jobCount(), 0);
 
     fService->CONFIG().fHTTPPassword = QStringLiteral("własne");
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     const HttpReply reply = fClient->get(
         query({{QStringLiteral("cmd"), QStringLiteral("#INTRANSACTION")}, {QStringLiteral("password"), QStringLiteral("własne")}}),
         {{"Origin", "http://sklep.example"}});

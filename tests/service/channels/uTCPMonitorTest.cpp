@@ -257,7 +257,7 @@ TEST_F(TcpServer, TheBuiltInPasswordAuthorisesOnlyAPeerOnThisMachine)
     expectAnswer(local, "PASSWORDZUL#QormaTelix\r\n", "\x01+OK\r\n");
     expectAnswer(local, "INTRANSACTION\r\n", "\x01+OK#0\r\n");
 
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     Client remote(fPort);
     expectAnswer(remote, "PASSWORDZUL#QormaTelix\r\n", refusal);
     expectAnswer(remote, "PASSWORD#QormaTelix\r\n", refusal);
@@ -268,7 +268,7 @@ TEST_F(TcpServer, TheBuiltInPasswordAuthorisesOnlyAPeerOnThisMachine)
 TEST_F(TcpServer, APasswordOfTheUsersOwnWorksFromAnywhere)
 {
     TTCPMonitor &monitor = startServer();
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     Client remote(fPort);
     expectAnswer(remote, "PASSWORD#tajne\r\n", "\x01+OK\r\n");
     expectAnswer(remote, "INTRANSACTION\r\n", "\x01+OK#0\r\n");
@@ -424,7 +424,7 @@ TEST_F(TcpServer, ALineWithoutAnEndIsCutOffAndTheOthersAreServedMeanwhile)
 TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
 {
     TTCPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(200);
+    monitor.Connections().setRequestTimeout(200);
     const QByteArray refusal = QString::fromUtf8("\x01+ERR#Polecenie nie zostało dokończone w czasie!\r\n").toUtf8();
     Client trickle(fPort);
     Client other(fPort);
@@ -445,7 +445,7 @@ TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
 TEST_F(TcpServer, AnIdleConnectionIsClosedInTime)
 {
     TTCPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     Client idle(fPort);
     Client talking(fPort);
     for (int i = 0; i < 4; ++i) {
