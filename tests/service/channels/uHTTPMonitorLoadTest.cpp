@@ -493,6 +493,40 @@ TEST_F(HttpLoad, ASlowClientIsAnsweredRequestTimeoutWhileAnotherIsServed)
     EXPECT_LT(sentBeforeTheAnswer, request.size());
 }
 
+// A request that comes while another client's command runs long (its device wait serving
+// events) waits for it and is answered then, however long past the time for a request: its
+// connection is not taken for an idle one and closed.
+TEST_F(HttpLoad, ARequestWaitingForAnotherClientsLongCommandIsAnswered)
+{
+    fPort = freePort();
+    fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
+    std::unique_ptr<WireClient> waiting;
+    THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
+                        [&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
+                            if (lLine == u"#SLOW") {
+                                waiting->send(dateRequest(fPort));
+                                serveEventsUntil([] { return false; }, 800);
+                            }
+                            lAnswers.append(QStringLiteral("+OK") + lLine);
+                            return false;
+                        },
+                        true);
+    server.Connections().setRequestTimeout(200);
+    server.setPort(fPort);
+    server.setEnabled(true);
+    WireClient slow(fPort, WireClient::MainThread);
+    waiting = std::make_unique<WireClient>(fPort, WireClient::MainThread);
+    slow.send("GET /?cmd=%23SLOW&password=tajne HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+
+    const std::optional<WireAnswer> first = slow.answer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Body, "{\"result\":\"+OK#SLOW\"}\r\n");
+    const std::optional<WireAnswer> second = waiting->answer();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Status, 200);
+    EXPECT_EQ(second->Body, "{\"result\":\"+OK#DATE\"}\r\n");
+}
+
 // A GET whose query holds a document above the intake's size limit is refused while it
 // comes, once its request line has passed that bound; nothing of it is stored.
 TEST_F(HttpLoad, ADocumentAboveTheSizeLimitInAQueryIsRefusedWhileItComes)
