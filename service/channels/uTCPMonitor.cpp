@@ -123,6 +123,32 @@ QStringList TTCPMonitor::ClientList() const
     return list;
 }
 
+QStringList TTCPMonitor::AuthorizedList(TZulPassword lBy) const
+{
+    QStringList list;
+    for (const TZulServerConnections::TConnectionPtr &connection : fConnections.List()) {
+        if (connection->Open() && static_cast<const TConnection &>(*connection).Session.AuthorizedBy(lBy))
+            list.append(clientName(*connection));
+    }
+    return list;
+}
+
+bool TTCPMonitor::ServerSendTXT(const QString &H, const QString &S, uint8_t AProtocol)
+{
+    for (const TZulServerConnections::TConnectionPtr &connection : fConnections.List()) {
+        if (connection->Open() && clientName(*connection) == H) {
+            send(static_cast<TConnection &>(*connection), S, AProtocol);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TTCPMonitor::clientName(const TZulServerConnection &lConnection)
+{
+    return lConnection.Peer.toString() + QLatin1Char(':') + QString::number(lConnection.Socket->peerPort());
+}
+
 // ---- Connections ------------------------------------------------------------------------
 
 void TTCPMonitor::accept()
