@@ -5,7 +5,7 @@ class TScriptClass;
 class TScriptLibrary;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
-// TStringList and TIniFile.
+// TStringList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
 // I2S, S2I, S2D, D2S, the Correct... conversions, SSE, SSD and ScrollMemo.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);

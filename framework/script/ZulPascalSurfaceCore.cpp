@@ -1,5 +1,6 @@
 // The core classes a script sees: the null object, the interpreter and application
-// classes, TZulUtils, TZulCrypt, the settings file TIniFile and the string list.
+// classes, TZulUtils, TZulCrypt, the settings file TIniFile, the string list and the
+// engine class TatScripter.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
@@ -440,6 +441,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     addPaths(lib);
     addStringList(lib);
     addIniFile(lib);
+    ZulBindScripterClass(lib.addClass(QStringLiteral("TatScripter")));
 }
 
 void ZulPascalSurfaceConversions(TScriptLibrary &lib)

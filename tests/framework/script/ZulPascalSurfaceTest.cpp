@@ -1,4 +1,5 @@
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
 
 #include "database/ZulDatabases.h"
 #include "core/ZulIniFiles.h"
@@ -166,6 +167,54 @@ TEST_F(PascalSurfaceTest, MissingOwnersAreTheNullObjectAndUsingOneIsARunErrorNev
         EXPECT_TRUE(failure().startsWith(QStringLiteral("CodeRunError:"))) << failure().toStdString();
         EXPECT_TRUE(failure().contains(QStringLiteral("of class TNullObject"))) << failure().toStdString();
     }
+}
+
+// SSP is the interpreter's own engine: its state, the text it compiled and calls of its
+// routines; it never reruns or recompiles the script under its own run.
+TEST_F(PascalSurfaceTest, SSPIsTheInterpretersEngine)
+{
+    const Case cases[] = {
+        {"Result := (SSP is TatScripter) and (Self.Scripter is TatScripter) and SSP.Running and SSP.Compiled",
+         "True"},
+        {"var L: TStringList; begin L := SSP.SourceCode; Result := (L.Count > 1) and (Pos('{marker}', L.Text) > 0);"
+         " L.Free; end.\r\n{marker}",
+         "True"},
+        {"function Twice(X: Integer): Integer; begin Result := X * 2; end;"
+         " begin Result := I2S(SSP.ExecuteSubroutine('Twice', 21)) + I2S(SSP.ExecuteSubroutine('twice', [4])); end.",
+         "428"},
+        {"try SSP.ExecuteSubroutine('None'); except on E: Exception do Result := E.Message; end;",
+         "Routine not found: None"},
+        {"try SSP.Execute; Result := 'ran again'; except on E: Exception do Result := E.Message; end;",
+         "The script is running"},
+        {"Result := SSP.Compile", "True"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), c.result) << c.code << failure().toStdString();
+
+    // Halt ends the run at the engine's next poll, as a run error.
+    EXPECT_EQ(run(QStringLiteral("var I, K: Integer; begin SSP.Halt; for I := 1 to 10000000 do K := K + 1;"
+                                 " Result := 'went on'; end.")),
+              "");
+    EXPECT_TRUE(failure().contains(QStringLiteral("Script stopped"))) << failure().toStdString();
+}
+
+// Another interpreter's engine, reached through its Self, runs that script and answers its result.
+TEST_F(PascalSurfaceTest, AnIdleInterpretersEngineRunsItsScriptWhenAsked)
+{
+    TZulPascal other(nullptr, nullptr, nullptr, nullptr);
+    other.setUsePrecompile(false);
+    ASSERT_TRUE(other.LoadFromCode(QStringLiteral("Result := 'other ran'"), QString()));
+    TZulPascal pascal(nullptr, nullptr, nullptr, nullptr);
+    pascal.setUsePrecompile(false);
+    ASSERT_TRUE(pascal.LoadFromCode(
+        QStringLiteral("function Drive(P: TZulPascal): string; begin"
+                       " Result := BoolToStr(P.Scripter.Compiled, True) + ' ' + BoolToStr(P.Scripter.Compile, True)"
+                       " + ' ' + P.Scripter.Execute; end; begin end."),
+        QString()));
+    ASSERT_TRUE(pascal.CompileAndRun(true)) << failure().toStdString();
+    const TScriptValue self = TScriptValue::object(&other, ZulScriptClassOf<TZulPascal>);
+    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Drive"), {self}).toString(), "False True other ran")
+        << failure().toStdString();
 }
 
 // ---- Settings files ------------------------------------------------------------------------------
