@@ -169,6 +169,63 @@ TEST_F(PascalSurfaceTest, MissingOwnersAreTheNullObjectAndUsingOneIsARunErrorNev
     }
 }
 
+TEST_F(PascalSurfaceTest, TStringListSortsSplitsAndReadsNamesAsDelphisDoes)
+{
+    const char *prefix = "var L, M: TStringList; begin L := TStringList.Create; M := TStringList.Create; ";
+    const Case cases[] = {
+        // A sorted list keeps its order and holds a line once, in any case.
+        {"L.Add('b'); L.Add('A'); L.Sorted := True; L.Add('c'); L.Add('a'); Result := L.CommaText + ' '"
+         " + IntToStr(L.Add('B')) + IntToStr(L.IndexOf('C'))",
+         "A,b,c 12"},
+        {"L.Sorted := True; try L.Insert(0, 'x'); except on E: Exception do Result := E.Message; end",
+         "Operation not allowed on sorted list"},
+        {"L.CaseSensitive := True; L.Add('a'); Result := IntToStr(L.IndexOf('A')) + IntToStr(L.IndexOf('a'))", "-10"},
+        {"L.CommaText := 'a, \"b c\",,\"d\"\"e\" f ,'; Result := IntToStr(L.Count) + ' ' + L.CommaText",
+         "6 a,\"b c\",,\"d\"\"e\",f,"},
+        {"L.Delimiter := ';'; L.StrictDelimiter := True; L.DelimitedText := 'a b;c'; Result := IntToStr(L.Count)"
+         " + L.Strings[0] + '|' + L.DelimitedText",
+         "2a b|a b;c"},
+        {"L.Add(''); Result := L.CommaText", "\"\""},
+        {"L.Add('kasa=1'); L.Values['port'] := '7361'; L.Values['KASA'] := '2'; Result := L.Names[1] + L.Values['Kasa']"
+         " + L.ValueFromIndex[1] + IntToStr(L.IndexOfName('none')); L.Values['port'] := ''; Result := Result"
+         " + IntToStr(L.Count) + L.Strings[0]",
+         "port27361-11KASA=2"},
+        {"L.Text := 'a' + _NL + 'b' + _NL + 'c'; L.Exchange(0, 2); L.Move(0, 1); L.Insert(3, 'd'); Result := L.CommaText",
+         "b,c,a,d"},
+        {"L.CommaText := 'x,y'; M.Assign(L); M.AddStrings(L); Result := M.CommaText", "x,y,x,y"},
+        {"try L.Move(0, 1); except on E: Exception do Result := E.Message; end", "List index out of bounds (0)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; L.Free; M.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+}
+
+TEST_F(PascalSurfaceTest, TStringListWritesAndReadsFiles)
+{
+    const QString file = path(QStringLiteral("lines.txt"));
+    EXPECT_EQ(run(QStringLiteral("var L, M: TStringList; begin L := TStringList.Create; L.Add('żółw'); L.Add('x');"
+                                 " L.SaveToFile('%1'); M := TStringList.Create; M.Add('old'); M.LoadFromFile('%1');"
+                                 " Result := M.CommaText; try M.LoadFromFile('%1.none'); except on E: EInOutError do"
+                                 " Result := Result + '|io|' + IntToStr(M.Count); end; L.Free; M.Free; end.")
+                      .arg(file)),
+              "żółw,x|io|2")
+        << failure().toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("\xef\xbb\xbf\xc5\xbc\xc3\xb3\xc5\x82w\r\nx\r\n"));
+    // A file of the Windows code page is read in it.
+    QFile ansi(path(QStringLiteral("ansi.txt")));
+    ASSERT_TRUE(ansi.open(QIODevice::WriteOnly));
+    ansi.write("\xbf\xf3\xb3w\r\n");
+    ansi.close();
+    EXPECT_EQ(run(QStringLiteral("var L: TStringList; begin L := TStringList.Create; L.LoadFromFile('%1');"
+                                 " Result := L.Strings[0]; L.Free; end.")
+                      .arg(ansi.fileName())),
+              "żółw")
+        << failure().toStdString();
+}
+
 // SSP is the interpreter's own engine: its state, the text it compiled and calls of its
 // routines; it never reruns or recompiles the script under its own run.
 TEST_F(PascalSurfaceTest, SSPIsTheInterpretersEngine)
