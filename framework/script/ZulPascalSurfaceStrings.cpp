@@ -388,7 +388,11 @@ void ZulPascalSurfaceStringList(TScriptLibrary &lib)
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
             if (text.endsWith(QLatin1Char('\n')))
                 text.chop(1);
-            strings(p).Items = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+            TZulScriptStrings &s = strings(p);
+            s.Items.clear();
+            if (!text.isEmpty())
+                for (const QString &line : text.split(QLatin1Char('\n')))
+                    add(s, line);
         });
     addListMembers(c);
     addTextMembers(c);

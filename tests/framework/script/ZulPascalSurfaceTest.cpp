@@ -177,6 +177,7 @@ TEST_F(PascalSurfaceTest, TStringListSortsSplitsAndReadsNamesAsDelphisDoes)
         {"L.Add('b'); L.Add('A'); L.Sorted := True; L.Add('c'); L.Add('a'); Result := L.CommaText + ' '"
          " + IntToStr(L.Add('B')) + IntToStr(L.IndexOf('C'))",
          "A,b,c 12"},
+        {"L.Sorted := True; L.Text := 'b' + _NL + 'a' + _NL + 'B'; Result := L.CommaText", "a,b"},
         {"L.Sorted := True; try L.Insert(0, 'x'); except on E: Exception do Result := E.Message; end",
          "Operation not allowed on sorted list"},
         {"L.CaseSensitive := True; L.Add('a'); Result := IntToStr(L.IndexOf('A')) + IntToStr(L.IndexOf('a'))", "-10"},
