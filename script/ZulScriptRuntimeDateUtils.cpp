@@ -216,8 +216,8 @@ void addSpans(TScriptLibrary &lib)
         return TScriptValue(milliseconds(TimeOf(moment(a, 0))) == milliseconds(TimeOf(moment(a, 1))));
     });
     lib.addFunction(QStringLiteral("DateTimeToUnix"), sig(1, 1), [](TScriptArgs &a) {
-        return TScriptValue(
-            int64_t(std::floor(double(milliseconds(moment(a, 0)) - milliseconds(kUnixDateDelta)) / 1000.0)));
+        // Whole seconds from 1970 on, toward it for a moment before.
+        return TScriptValue((milliseconds(moment(a, 0)) - milliseconds(kUnixDateDelta)) / 1000);
     });
     lib.addFunction(QStringLiteral("UnixToDateTime"), sig(1, 1), [](TScriptArgs &a) {
         const int64_t seconds = a[0].toInt();

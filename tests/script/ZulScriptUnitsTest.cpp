@@ -116,9 +116,9 @@ TEST_F(ScriptUnits, DateUtilsTakesMomentsApartStepsAndMeasuresThem)
                {"Result := BoolToStr(SameDate(T, EncodeDate(2024, 2, 29)), True) + BoolToStr(SameDateTime(T, DateOf(T)), True)"
                 " + BoolToStr(SameTime(T, IncDay(T)), True)",
                 "TrueFalseTrue"},
-               {"Result := Format('%d %d', [DateTimeToUnix(EncodeDate(2024, 1, 1)),"
-                " DateTimeToUnix(EncodeDateTime(1969, 12, 31, 23, 59, 59, 0))])",
-                "1704067200 -1"},
+               {"Result := Format('%d %d %d', [DateTimeToUnix(EncodeDate(2024, 1, 1)),"
+                " DateTimeToUnix(EncodeDateTime(1969, 12, 31, 23, 59, 59, 0)), DateTimeToUnix(EncodeDateTime(1969, 12, 31, 23, 59, 59, 500))])",
+                "1704067200 -1 0"},
                {"Result := FormatDateTime(F, UnixToDateTime(1704067201))", "2024-01-01 00:00:01.000"},
                // Before day 0 the time of day is a positive fraction too.
                {"Result := FormatDateTime(F, IncHour(EncodeDate(1899, 12, 29), 30))", "1899-12-30 06:00:00.000"},
