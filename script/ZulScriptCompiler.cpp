@@ -330,6 +330,8 @@ private:
                 name += QLatin1Char('.') + expectName();
             if (accept(Tok::KwIn))
                 expect(Tok::String);
+            if (isRuntimeUnit(name))
+                continue;
             fScope.uses.push_back(&useUnit(name, t));
             Symbol s;
             s.kind = Symbol::Kind::Unit;
@@ -337,6 +339,12 @@ private:
             fScope.names.insert(name.toLower(), s);
         } while (accept(Tok::Comma));
         expect(Tok::Semicolon);
+    }
+
+    // A runtime library unit the host does not give a text of its own for.
+    bool isRuntimeUnit(const QString &name) const
+    {
+        return ScriptIsRuntimeUnit(name) && !(fState.resolver && fState.resolver(name));
     }
 
     const UnitScope &useUnit(const QString &name, const TScriptToken &t)

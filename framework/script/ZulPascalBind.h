@@ -24,6 +24,11 @@ inline const TScriptClass *ZulScriptClassOf = nullptr;
 struct TZulScriptStrings
 {
     QStringList Items;
+    bool Sorted = false;
+    bool CaseSensitive = false;
+    QChar Delimiter = QLatin1Char(',');
+    QChar QuoteChar = QLatin1Char('"');
+    bool StrictDelimiter = false;
 };
 
 namespace ZulPascalBind {

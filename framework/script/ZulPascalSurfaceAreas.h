@@ -5,8 +5,10 @@ class TScriptClass;
 class TScriptLibrary;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
-// TStringList and TIniFile.
+// TStringList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
+// TStringList.
+void ZulPascalSurfaceStringList(TScriptLibrary &lib);
 // I2S, S2I, S2D, D2S, the Correct... conversions, SSE, SSD and ScrollMemo.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);
 // TQamDatabase, TQamTable and TQamInsertUpdateRow.
