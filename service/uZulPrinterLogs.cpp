@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 // ---- TZulLogFiles -----------------------------------------------------------------------
@@ -162,8 +163,12 @@ TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSw
                                  TTerminal lTerminal)
     : fFiles(lDataFolder), fFileSwitch(std::move(lFileSwitch)), fClock(std::move(lClock)),
       fTerminal(lTerminal ? std::move(lTerminal) : TTerminal(&ZulWriteToStandardError)),
-      fMainLogShown(std::make_unique<TShownWatch>()), fMainThreadContext(std::make_unique<QObject>())
+      fMainLogShown(std::make_unique<TShownWatch>()), fMainThreadContext(std::make_unique<QObject>()),
+      fMemoFlush(std::make_unique<QTimer>())
 {
+    fMemoFlush->setSingleShot(true);
+    fMemoFlush->setInterval(kMemoDelayMs);
+    QObject::connect(fMemoFlush.get(), &QTimer::timeout, fMemoFlush.get(), [this] { FlushMemos(); });
 }
 
 TZulPrinterLogs::~TZulPrinterLogs() = default;
@@ -244,8 +249,33 @@ void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines)
 
 void TZulPrinterLogs::ShowInMemo(TZulLog lLog, const QString &lLine)
 {
-    if (QPlainTextEdit *memo = MemoOf(lLog))
-        TZulLogMemo::Append(*memo, lLine);
+    if (!MemoOf(lLog))
+        return;
+    fMemoLines.emplace_back(lLog, lLine);
+    if (!fMemoFlush->isActive())
+        fMemoFlush->start();
+}
+
+// One append per memo (the device and terminal logs share theirs); lines the memo would
+// drop at once are never laid out.
+void TZulPrinterLogs::FlushMemos()
+{
+    fMemoFlush->stop();
+    std::vector<std::pair<QPlainTextEdit *, QStringList>> batches;
+    for (auto &[log, line] : std::exchange(fMemoLines, {})) {
+        QPlainTextEdit *memo = MemoOf(log);
+        if (!memo)
+            continue;
+        auto batch = std::find_if(batches.begin(), batches.end(), [memo](const auto &b) { return b.first == memo; });
+        if (batch == batches.end())
+            batch = batches.insert(batches.end(), {memo, {}});
+        batch->second.append(std::move(line));
+    }
+    for (auto &[memo, lines] : batches) {
+        if (lines.size() > TZulLogMemo::kMaxLines)
+            lines.erase(lines.begin(), lines.end() - TZulLogMemo::kMaxLines);
+        TZulLogMemo::Append(*memo, lines.join(QLatin1Char('\n')));
+    }
 }
 
 QPlainTextEdit *TZulPrinterLogs::MemoOf(TZulLog lLog) const

@@ -53,6 +53,7 @@ protected:
 
     QString memoText(TQamFiscalPrinter &lService, const char *lName)
     {
+        lService.Logs().FlushMemos();
         auto *memo = qobject_cast<QPlainTextEdit *>(lService.MainForm()->FindFieldControl(QString::fromLatin1(lName)));
         return memo ? memo->toPlainText() : QStringLiteral("(no memo)");
     }
