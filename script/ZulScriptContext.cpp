@@ -2,21 +2,42 @@
 
 #include "platform/ZulThreadStack.h"
 
+#include <memory>
+
 TScriptContext::TScriptContext(TScriptLimits limits)
 {
     setLimits(limits);
 }
 
+TScriptContext::~TScriptContext()
+{
+    freeStack();
+}
+
+void TScriptContext::freeStack()
+{
+    std::destroy(fStack, fMade);
+    std::allocator<TScriptValue>().deallocate(fStack, size_t(fEnd - fStack));
+    fStack = fMade = fTop = fEnd = nullptr;
+}
+
+void TScriptContext::makeSlots()
+{
+    std::uninitialized_default_construct(fMade, fTop);
+    fMade = fTop;
+}
+
 void TScriptContext::setLimits(const TScriptLimits &limits)
 {
-    // A stack of the same size is kept: making one costs as many values as it holds.
+    // A stack of the same size is kept, with the slots made so far.
     const bool sameStack = fStack && limits.stackSlots == fLimits.stackSlots;
     fLimits = limits;
     if (sameStack)
         return;
-    fStack = std::make_unique<TScriptValue[]>(size_t(limits.stackSlots));
-    fTop = fStack.get();
-    fEnd = fTop + limits.stackSlots;
+    freeStack();
+    fStack = std::allocator<TScriptValue>().allocate(size_t(limits.stackSlots));
+    fMade = fTop = fStack;
+    fEnd = fStack + limits.stackSlots;
 }
 
 void TScriptContext::pollNow()

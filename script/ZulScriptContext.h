@@ -39,6 +39,9 @@ class TScriptContext
 {
 public:
     explicit TScriptContext(TScriptLimits limits = {});
+    ~TScriptContext();
+    TScriptContext(const TScriptContext &) = delete;
+    TScriptContext &operator=(const TScriptContext &) = delete;
 
     const TScriptLimits &limits() const { return fLimits; }
     void setLimits(const TScriptLimits &limits);
@@ -63,6 +66,8 @@ public:
             stackExceeded();
         TScriptValue *base = fTop;
         fTop += n;
+        if (fTop > fMade)
+            makeSlots();
         return base;
     }
     // Clears the slots from base up and makes base the top again.
@@ -96,9 +101,14 @@ private:
     [[noreturn]] static void depthExceeded();
     static uintptr_t stackFloor();
     [[noreturn]] static void stackExceeded();
+    void makeSlots();
+    void freeStack();
 
     TScriptLimits fLimits;
-    std::unique_ptr<TScriptValue[]> fStack;
+    // The slots are made as the top first reaches them: most engines run small scripts, and
+    // a stack made whole would cost every engine its full size in memory touched.
+    TScriptValue *fStack = nullptr;
+    TScriptValue *fMade = nullptr; // the slots below are made
     TScriptValue *fTop = nullptr;
     TScriptValue *fEnd = nullptr;
     int fDepth = 0;
