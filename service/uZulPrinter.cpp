@@ -193,8 +193,7 @@ void TQamFiscalPrinter::prepareJobTables()
         fDatabaseProblem = ZulErrorText(e);
         const QString line = QStringLiteral(" *** Baza danych zadań: ") + fDatabaseProblem +
                              QStringLiteral(" - program działa bez bazy danych zadań");
-        LogPrinter(line);
-        std::fputs(qUtf8Printable(line.trimmed() + QLatin1Char('\n')), stderr);
+        fLogs->LogPrinterAlert(line);
         fInstances.reset();
         fTransactionLog.reset();
         setDB(nullptr);

@@ -116,6 +116,9 @@ public:
     // The lines of one printout of the emulator's paper roll, each logged as LogEmulator logs
     // a line, at one moment and in one piece.
     void LogEmulatorLines(const QStringList &lLines);
+    // A main log line a person starting the service must see: on standard error as well
+    // while a window shows the main log (once either way).
+    void LogPrinterAlert(const QString &S);
     // Shows the memo lines still waiting at once. Main thread.
     void FlushMemos();
 
@@ -124,7 +127,7 @@ public:
 private:
     class TShownWatch;
 
-    void Log(TZulLog lLog, const QStringList &lLines);
+    void Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysToTerminal = false);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
     QPlainTextEdit *MemoOf(TZulLog lLog) const;
 
