@@ -106,9 +106,9 @@ public:
     // is logged with its secrets masked (TZulSecretMask::LogText). The main log's memo line
     // is the date and time, ": " and S; the others show S alone. Any
     // thread: the file line is written before the call returns; the memo lines of each log
-    // reach their memo together, in their order, within kMemoDelayMs (a command server
-    // logs every request, and laying a memo out line by line would cost more than the
-    // request).
+    // reach their memo together, in their order, within kMemoDelayMs while the window is
+    // shown on a display, else when it shows (a command server logs every request, and
+    // laying a memo out line by line would cost more than the request).
     void LogPrinter(TObject *Sender, const QString &S);
     void LowLogPrinter(TObject *Sender, const QString &S);
     void LowLogTerminal(TObject *Sender, const QString &S);
@@ -123,12 +123,15 @@ public:
     void FlushMemos();
 
     static constexpr int kMemoDelayMs = 100;
+    // Lines kept waiting for a window no display shows before the surplus is dropped.
+    static constexpr int kMaxWaitingLines = 4 * TZulLogMemo::kMaxLines;
 
 private:
     class TShownWatch;
 
     void Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysToTerminal = false);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
+    std::vector<std::pair<TZulLog, QString>> lastLinesOfEachMemo() const;
     QPlainTextEdit *MemoOf(TZulLog lLog) const;
 
     TZulLogFiles fFiles;

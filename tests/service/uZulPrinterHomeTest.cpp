@@ -8,6 +8,7 @@
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
+#include "service/uZulPrinterLogs.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -296,23 +296,34 @@ TEST_F(PrinterLogsTest, AMemoThatIsGoneIsSkipped)
     logs->FlushMemos();
 }
 
-// The lines of a burst (a command server logs every request) reach the memo together,
-// within the delay, without a flush asked for.
-TEST_F(PrinterLogsTest, MemoLinesArriveTogetherWithinTheDelay)
+// No display shows the window (the tests run offscreen): the memo lines wait, without being
+// laid out, and come in one append per memo when asked for (or when the window shows), each
+// memo's last 1000 of them, however many came meanwhile.
+TEST_F(PrinterLogsTest, MemoLinesWaitForADisplayAndComeInOneAppendPerMemo)
 {
-    QPlainTextEdit memo;
+    QWidget window;
+    auto *main = new QPlainTextEdit(&window);
+    auto *low = new QPlainTextEdit(&window);
+    window.show();
     const auto logs = MakeLogs(false, false, false);
-    logs->BindMemos(nullptr, &memo, nullptr);
+    logs->BindMemos(main, low, nullptr);
     int appends = 0;
-    QObject::connect(memo.document(), &QTextDocument::contentsChange, &memo, [&appends] { ++appends; });
-    logs->LowLogPrinter(nullptr, QStringLiteral("HTTP:> GET /"));
-    logs->LowLogPrinter(nullptr, QStringLiteral("HTTP:> GET /?cmd=#DATE"));
-    EXPECT_EQ(memo.document()->toPlainText(), QString());
+    QObject::connect(low->document(), &QTextDocument::contentsChange, low, [&appends] { ++appends; });
+    logs->LogPrinter(nullptr, QStringLiteral("HTTP:> GET /"));
+    for (int i = 1; i <= TZulPrinterLogs::kMaxWaitingLines + 10; ++i)
+        logs->LowLogPrinter(nullptr, QString::number(i));
     QElapsedTimer clock;
     clock.start();
-    while (MemoLines(memo).size() < 2 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(MemoLines(memo), QStringList({QStringLiteral("HTTP:> GET /"), QStringLiteral("HTTP:> GET /?cmd=#DATE")}));
+    while (clock.elapsed() < 3 * TZulPrinterLogs::kMemoDelayMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(low->document()->toPlainText(), QString());
+
+    logs->FlushMemos();
+    EXPECT_EQ(MemoLines(*main), QStringList{QStringLiteral("2024-05-17 09:05:03: HTTP:> GET /")});
+    const QStringList lines = MemoLines(*low);
+    ASSERT_EQ(lines.size(), TZulLogMemo::kMaxLines);
+    EXPECT_EQ(lines.first(), QString::number(TZulPrinterLogs::kMaxWaitingLines + 10 - TZulLogMemo::kMaxLines + 1));
+    EXPECT_EQ(lines.last(), QString::number(TZulPrinterLogs::kMaxWaitingLines + 10));
     EXPECT_EQ(appends, 1);
 }
 
