@@ -18,6 +18,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -104,10 +105,11 @@ QString hostOfField(const QByteArray &lField)
 
 } // namespace
 
-// One client: its socket, the bytes read from it and what its peer is.
+// One client: its socket (a TLS socket only on the TLS port: a plain one takes no detour
+// through a layer it does not use), the bytes read from it and what its peer is.
 struct THTTPMonitor::TConnection
 {
-    TConnection(QSslSocket *lSocket, bool lTls)
+    TConnection(QTcpSocket *lSocket, QSslSocket *lTls)
         : Socket(lSocket), Tls(lTls),
           Reader({THTTPMonitor::kMaxRequestLine, THTTPMonitor::kMaxHeaders, THTTPMonitor::kMaxBody}),
           Peer(plainAddress(lSocket->peerAddress())), Local(plainAddress(lSocket->localAddress())),
@@ -125,12 +127,15 @@ struct THTTPMonitor::TConnection
 
     bool Open() const { return !Closing && Socket->state() == QAbstractSocket::ConnectedState; }
     // Whether its answers not yet sent have passed the bound, so its requests wait.
-    bool BackedUp() const { return Socket->bytesToWrite() + Socket->encryptedBytesToWrite() > kMaxUnsentBytes; }
+    bool BackedUp() const
+    {
+        return Socket->bytesToWrite() + (Tls ? Tls->encryptedBytesToWrite() : 0) > kMaxUnsentBytes;
+    }
     // Whether a request may be waiting in what came.
     bool Pending() const { return Socket->bytesAvailable() > 0 || Reader.Buffered() > 0; }
 
-    QSslSocket *Socket;
-    bool Tls;
+    QTcpSocket *Socket;
+    QSslSocket *Tls;  // the same socket when it speaks TLS, else null
     TZulHttpRequestReader Reader;
     QHostAddress Peer;
     QHostAddress Local;
@@ -231,7 +236,8 @@ void THTTPMonitor::setMaxConnections(int lCount)
 void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 {
     log(lLogLine);
-    auto listener = std::make_unique<TListener>([this](qintptr lDescriptor) { accept(lDescriptor); });
+    auto listener =
+        std::make_unique<TListener>([this, lPort](qintptr lDescriptor) { accept(lDescriptor, lPort); });
     const auto logLine = [this](const QString &lLine) { log(lLine); };
     auto port = std::make_unique<TZulServerPort>(*listener, QStringLiteral("HTTPServer"),
                                                  TZulServerPort::TLogs{logLine, logLine});
@@ -246,16 +252,16 @@ void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 
 // A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort. The
 // bound on connections is the whole server's, kept by its first port.
-void THTTPMonitor::accept(qintptr lDescriptor)
+void THTTPMonitor::accept(qintptr lDescriptor, uint16_t lPort)
 {
-    auto *socket = new QSslSocket;
+    QSslSocket *tls = fTls && lPort == fSSLPort ? new QSslSocket : nullptr;
+    QTcpSocket *socket = tls ? tls : new QTcpSocket;
     if (Terminated() || !socket->setSocketDescriptor(lDescriptor) || !fPorts.front()->Admits(fConnections.size())) {
         socket->abort();
         socket->deleteLater();
         return;
     }
     socket->setReadBufferSize(kReadChunk);
-    const bool tls = fTls && socket->localPort() == fSSLPort;
     const auto connection = std::make_shared<TConnection>(socket, tls);
     connection->Deadline.setSingleShot(true);
     fConnections.push_back(connection);
@@ -275,15 +281,16 @@ void THTTPMonitor::accept(qintptr lDescriptor)
             serveLater(c, 0);
     };
     QObject::connect(socket, &QIODevice::bytesWritten, socket, sent);
-    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, sent);
+    if (tls)
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, socket, sent);
     QObject::connect(&connection->Deadline, &QTimer::timeout, socket, [this, weak] {
         if (const TConnectionPtr c = weak.lock())
             timedOut(*c);
     });
     connection->Deadline.start(fRequestTimeoutMs);
     if (tls) {
-        socket->setSslConfiguration(*fTls);
-        socket->startServerEncryption();
+        tls->setSslConfiguration(*fTls);
+        tls->startServerEncryption();
     }
 }
 
@@ -412,7 +419,7 @@ void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefu
     lConnection.Deadline.stop();
     send(lConnection, answer, false);
     lConnection.Socket->readAll();
-    QSslSocket *socket = lConnection.Socket;
+    QTcpSocket *socket = lConnection.Socket;
     QTimer::singleShot(std::min(kCutOffGraceMs, fRequestTimeoutMs), socket, [socket] { socket->abort(); });
 }
 

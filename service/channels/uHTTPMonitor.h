@@ -93,7 +93,7 @@ private:
     using TConnectionPtr = std::shared_ptr<TConnection>;
 
     void listen(uint16_t lPort, const QString &lLogLine);
-    void accept(qintptr lDescriptor);
+    void accept(qintptr lDescriptor, uint16_t lPort);
     void drop(const TConnectionPtr &lConnection);
     void closeAll();
     void serve(const TConnectionPtr &lConnection);
