@@ -799,6 +799,18 @@ IZulChannel *TQamFiscalPrinter::Channel(const QString &lName) const
     return nullptr;
 }
 
+void TQamFiscalPrinter::EndChannel(const QString &lName)
+{
+    const QList<TZulChannelEntry> &entries = ZulChannels();
+    for (qsizetype i = 0; i < fChannels.size(); ++i) {
+        if (entries[i].Name != lName || !fChannels[i])
+            continue;
+        IZulChannel *channel = std::exchange(fChannels[i], nullptr);
+        channel->Switch(false);
+        channel->Worker().Terminate();
+    }
+}
+
 void TQamFiscalPrinter::MonitorFinished(TZulThread *lSender)
 {
     if (lSender == fEmulator)
@@ -879,6 +891,7 @@ TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
     t.ConfigFile = [this] { return ConfigFile(); };
     t.Log = [this](const QString &lLine) { LogPrinter(lLine); };
     t.ReloadSettings = [this](bool lReinitPrinters) { ReloadSettings(lReinitPrinters); };
+    t.DeviceWaiting = [this] { return DeviceWaiting(); };
     t.InitTerminals = [this] { InitTerminals(); };
     t.InitPrinters = [this] { InitPrinters(); };
     t.InitGPrinters = [this] { InitGPrinters(); };
