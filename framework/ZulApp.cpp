@@ -403,7 +403,7 @@ void TZulApp::CreateMainForm(QWidget *lForm)
         qCWarning(lcZulApp, "The home window could not be built: %s", e.what());
     }
     watchMinimize(lForm);
-    fTimer->start();
+    armTimer(1);
 }
 
 void TZulApp::BeforeRun()
@@ -645,18 +645,39 @@ void runLogged(const char *lWhat, Work &&lWork)
 
 std::unique_ptr<QTimer> TZulApp::createTimer()
 {
-    // Single-shot and started again as each tick begins: Qt never fires a timer whose
+    // Single-shot and started again as each wake-up begins: Qt never fires a timer whose
     // previous timeout is still being handled, and a question box's own message loop must
-    // go on receiving ticks.
+    // go on receiving ticks. With no alert waiting, the ticks of kIdleTicksPerWake periods
+    // run together at the end of them: an idle program wakes once where it woke four times,
+    // and every tick still comes, its work at most those periods late.
     auto timer = std::make_unique<QTimer>();
-    timer->setInterval(kTimerMs);
     timer->setSingleShot(true);
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this] {
+        const int32_t due = fTicksArmed;
         if (!fAlerts->Closed())
-            fTimer->start();
-        TimerTick();
+            armTimer(fAlerts->Count() > 0 ? 1 : kIdleTicksPerWake);
+        for (int32_t i = 0; i < due && !fAlerts->Closed(); ++i)
+            TimerTick();
     });
     return timer;
+}
+
+void TZulApp::armTimer(int32_t lTicks)
+{
+    fTicksArmed = lTicks;
+    fArmedAt.start();
+    fTimer->start(fTickMs * lTicks);
+}
+
+// An alert queued while the timer waits for several periods is served at the end of the
+// period running now; the ticks that have passed come first.
+void TZulApp::hurryTimer()
+{
+    if (!fTimer->isActive() || fTicksArmed <= 1)
+        return;
+    const qint64 elapsed = fArmedAt.elapsed();
+    fTicksArmed = std::min(int32_t(elapsed / fTickMs) + 1, fTicksArmed);
+    fTimer->start(int(std::max<qint64>(0, qint64(fTicksArmed) * fTickMs - elapsed)));
 }
 
 void TZulApp::closeAlerts()
@@ -672,12 +693,14 @@ bool TZulApp::TimerEnabled() const
 
 int32_t TZulApp::TimerInterval() const
 {
-    return fTimer->interval();
+    return fTickMs;
 }
 
 void TZulApp::setTimerInterval(int32_t lMs)
 {
-    fTimer->setInterval(std::max(lMs, 1));
+    fTickMs = std::max(lMs, 1);
+    if (fTimer->isActive())
+        armTimer(1);
 }
 
 void TZulApp::SendMessageAlert(TObject *lFrom, TObject *lPage, int32_t lType, const QString &lMsg1,
@@ -694,7 +717,8 @@ void TZulApp::SendMessageAlert(TObject *lFrom, TObject *lPage, int32_t lType, co
     alert.fMsg4 = lMsg4;
     alert.fMsg5 = lMsg5;
     alert.fMsg6 = lMsg6;
-    fAlerts->Send(alert);
+    if (fAlerts->Send(alert))
+        QMetaObject::invokeMethod(fTimer.get(), [this] { hurryTimer(); }, Qt::QueuedConnection);
 }
 
 void TZulApp::ShowMessageInfoThread(const QString &lMsg)

@@ -11,6 +11,7 @@
 #include "framework/ZulFormVCLMessage.h"
 #include "core/ZulXMLBuffers.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -431,6 +432,9 @@ private:
 
     // ---- Timer and alerts
     std::unique_ptr<QTimer> createTimer();
+    // Starts the timer for lTicks periods, whose ticks then run together.
+    void armTimer(int32_t lTicks);
+    void hurryTimer();
     void closeAlerts();
     void serveAlert(const TAlertSystem &lAlert);
     void askQuestion(const TAlertSystem &lAlert);
@@ -442,6 +446,10 @@ private:
     TZulScriptRunner fScriptRunner;
     int32_t fTimerTag = 0;
     bool fServingAlert = false;
+    static constexpr int32_t kIdleTicksPerWake = 4;
+    int32_t fTickMs = kTimerMs;
+    int32_t fTicksArmed = 1;
+    QElapsedTimer fArmedAt;
 };
 
 // The home window shell: a plain window captioned "Home", centred on the screen. Made by

@@ -144,7 +144,8 @@ void TQamFiscalPrinter::Init()
     if (APP)
         fConfigFile = APP->PATH.CONFIGFILE;
     TZulSettingsFile::WriteDefaultFile(fConfigFile);
-    ReloadSettings(false);
+    ZulRunOnMainThread([this] { readSettings(false, false); });
+    fStartRunUncounted = true;
     if (APP && APP->CMDLines())
         TZulConfigOverrides::ApplySwitches(fCONFIG, *APP->CMDLines());
     openDatabase();
@@ -240,15 +241,12 @@ bool TQamFiscalPrinter::ReloadSettings(bool lReinitPrinters)
     return true;
 }
 
-void TQamFiscalPrinter::readSettings(bool lReinitPrinters)
+void TQamFiscalPrinter::readSettings(bool lReinitPrinters, bool lCountRun)
 {
-    const TZulSettingsFile::TAutoStartRequest autoStart = [](bool lOn, const QString &lArguments) {
-        const QString name = APP ? APP->INFO.NAME : QStringLiteral("zulPrinter");
-        if (!TZulAutoStart(TZulAutoStart::UserFolder(), QCoreApplication::applicationFilePath(), name)
-                 .Set(lOn, lArguments))
-            qCWarning(lcZulService, "The automatic start at logon cannot be set");
-    };
-    TZulSettingsFile::Read(fCONFIG, fConfigFile, autoStart);
+    if (lCountRun)
+        TZulSettingsFile::Read(fCONFIG, fConfigFile, autoStartRequest());
+    else
+        TZulSettingsFile::ReadKeysOnly(fCONFIG, fConfigFile);
     fAutoDisconnectTimer = kIdleTicks;
     if (lReinitPrinters) {
         InitPrinters();
@@ -259,6 +257,25 @@ void TQamFiscalPrinter::readSettings(bool lReinitPrinters)
     } else {
         applyPingInterval();
     }
+}
+
+TZulSettingsFile::TAutoStartRequest TQamFiscalPrinter::autoStartRequest()
+{
+    return [](bool lOn, const QString &lArguments) {
+        const QString name = APP ? APP->INFO.NAME : QStringLiteral("zulPrinter");
+        if (!TZulAutoStart(TZulAutoStart::UserFolder(), QCoreApplication::applicationFilePath(), name)
+                 .Set(lOn, lArguments))
+            qCWarning(lcZulService, "The automatic start at logon cannot be set");
+    };
+}
+
+// The start's reading of the settings is counted once the devices and servers are up, or
+// at the end when they never came: storing the count waits for the disk, which a busy
+// machine may hold up for most of a second.
+void TQamFiscalPrinter::countStartRun()
+{
+    if (std::exchange(fStartRunUncounted, false))
+        TZulSettingsFile::CountRun(fConfigFile, autoStartRequest());
 }
 
 // ---- Running --------------------------------------------------------------------------------
@@ -323,6 +340,7 @@ void TQamFiscalPrinter::BeforeClose()
 
 void TQamFiscalPrinter::BeforeEnd()
 {
+    countStartRun();
     TZulThread::TerminateAllThread(kEndThreadsMs);
     DisconnectAll();
     if (fInstances)
@@ -382,6 +400,7 @@ void TQamFiscalPrinter::bringDevicesUp()
         fDisablePool = false;
     }
     InitTasks();
+    countStartRun();
 }
 
 void TQamFiscalPrinter::countDownIdleDisconnect()

@@ -259,7 +259,9 @@ public:
     void LowLogTerminal(const QString &S);
 
 private:
-    void readSettings(bool lReinitPrinters);
+    void readSettings(bool lReinitPrinters, bool lCountRun = true);
+    static TZulSettingsFile::TAutoStartRequest autoStartRequest();
+    void countStartRun();
     void openDatabase();
     void checkDatabaseFile();
     void prepareJobTables();
@@ -325,6 +327,7 @@ private:
     std::atomic<bool> fDisablePool{false};
     int32_t flastDataTCPType = 0;
     bool fDevicesUp = false;  // main thread only: the start brought the devices up
+    bool fStartRunUncounted = false;  // the start read the settings without counting the run
     // Receives the start's queued bring-up; freeing it drops one still pending.
     std::unique_ptr<QObject> fStartContext = std::make_unique<QObject>();
 };

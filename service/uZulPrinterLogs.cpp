@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 // ---- TZulLogFiles -----------------------------------------------------------------------
@@ -125,6 +126,8 @@ void TZulLogMemo::Append(QPlainTextEdit &lMemo, const QString &lLine)
 class TZulPrinterLogs::TShownWatch : public QObject
 {
 public:
+    explicit TShownWatch(std::function<void()> lOnShown) : fOnShown(std::move(lOnShown)) {}
+
     bool Shown() const { return fShown.load(); }
 
     void Watch(QPlainTextEdit *lMemo)
@@ -140,8 +143,11 @@ public:
 protected:
     bool eventFilter(QObject *lWatched, QEvent *lEvent) override
     {
-        if (lWatched == fWindow && lEvent->type() == QEvent::Show)
+        if (lWatched == fWindow && lEvent->type() == QEvent::Show) {
             fShown.store(onDisplay());
+            if (fShown.load())
+                fOnShown();
+        }
         else if (lWatched == fWindow && (lEvent->type() == QEvent::Hide || lEvent->type() == QEvent::Destroy))
             fShown.store(false);
         return false;
@@ -154,6 +160,7 @@ private:
         return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
     }
 
+    std::function<void()> fOnShown;
     QPointer<QWidget> fWindow;
     std::atomic<bool> fShown{false};
 };
@@ -162,8 +169,13 @@ TZulPrinterLogs::TZulPrinterLogs(const QString &lDataFolder, TFileSwitch lFileSw
                                  TTerminal lTerminal)
     : fFiles(lDataFolder), fFileSwitch(std::move(lFileSwitch)), fClock(std::move(lClock)),
       fTerminal(lTerminal ? std::move(lTerminal) : TTerminal(&ZulWriteToStandardError)),
-      fMainLogShown(std::make_unique<TShownWatch>()), fMainThreadContext(std::make_unique<QObject>())
+      fMainLogShown(std::make_unique<TShownWatch>([this] { FlushMemos(); })),
+      fMainThreadContext(std::make_unique<QObject>()),
+      fMemoFlush(std::make_unique<QTimer>())
 {
+    fMemoFlush->setSingleShot(true);
+    fMemoFlush->setInterval(kMemoDelayMs);
+    QObject::connect(fMemoFlush.get(), &QTimer::timeout, fMemoFlush.get(), [this] { FlushMemos(); });
 }
 
 TZulPrinterLogs::~TZulPrinterLogs() = default;
@@ -249,8 +261,53 @@ void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysT
 
 void TZulPrinterLogs::ShowInMemo(TZulLog lLog, const QString &lLine)
 {
-    if (QPlainTextEdit *memo = MemoOf(lLog))
-        TZulLogMemo::Append(*memo, lLine);
+    if (!MemoOf(lLog))
+        return;
+    fMemoLines.emplace_back(lLog, lLine);
+    if (fMainLogShown->Shown()) {
+        if (!fMemoFlush->isActive())
+            fMemoFlush->start();
+    } else if (fMemoLines.size() > std::size_t(kMaxWaitingLines)) {
+        fMemoLines = lastLinesOfEachMemo();
+    }
+}
+
+// One append per memo (the device and terminal logs share theirs); lines the memo would
+// drop at once are never laid out.
+void TZulPrinterLogs::FlushMemos()
+{
+    fMemoFlush->stop();
+    std::vector<std::pair<QPlainTextEdit *, QStringList>> batches;
+    for (auto &[log, line] : lastLinesOfEachMemo()) {
+        QPlainTextEdit *memo = MemoOf(log);
+        auto batch = std::find_if(batches.begin(), batches.end(), [memo](const auto &b) { return b.first == memo; });
+        if (batch == batches.end())
+            batch = batches.insert(batches.end(), {memo, {}});
+        batch->second.append(std::move(line));
+    }
+    fMemoLines.clear();
+    for (auto &[memo, lines] : batches)
+        TZulLogMemo::Append(*memo, lines.join(QLatin1Char('\n')));
+}
+
+// The waiting lines a memo would still show: its last kMaxLines, in their order; the lines
+// of a memo that is gone are dropped.
+std::vector<std::pair<TZulLog, QString>> TZulPrinterLogs::lastLinesOfEachMemo() const
+{
+    std::vector<std::pair<TZulLog, QString>> kept;
+    std::vector<std::pair<QPlainTextEdit *, int32_t>> counts;
+    for (auto line = fMemoLines.rbegin(); line != fMemoLines.rend(); ++line) {
+        QPlainTextEdit *memo = MemoOf(line->first);
+        if (!memo)
+            continue;
+        auto count = std::find_if(counts.begin(), counts.end(), [memo](const auto &c) { return c.first == memo; });
+        if (count == counts.end())
+            count = counts.insert(counts.end(), {memo, 0});
+        if (++count->second <= TZulLogMemo::kMaxLines)
+            kept.push_back(*line);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
 }
 
 QPlainTextEdit *TZulPrinterLogs::MemoOf(TZulLog lLog) const

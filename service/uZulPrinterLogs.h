@@ -13,12 +13,15 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 enum class TZulLog
 {
@@ -102,8 +105,10 @@ public:
     // The loggers, with the signature of a device front's log event; Sender is not used. S
     // is logged with its secrets masked (TZulSecretMask::LogText). The main log's memo line
     // is the date and time, ": " and S; the others show S alone. Any
-    // thread: the file line is written before the call returns; from a thread other than the
-    // main thread the memo line is queued for the main thread, keeping each thread's order.
+    // thread: the file line is written before the call returns; the memo lines of each log
+    // reach their memo together, in their order, within kMemoDelayMs while the window is
+    // shown on a display, else when it shows (a command server logs every request, and
+    // laying a memo out line by line would cost more than the request).
     void LogPrinter(TObject *Sender, const QString &S);
     void LowLogPrinter(TObject *Sender, const QString &S);
     void LowLogTerminal(TObject *Sender, const QString &S);
@@ -114,12 +119,19 @@ public:
     // A main log line a person starting the service must see: on standard error as well
     // while a window shows the main log (once either way).
     void LogPrinterAlert(const QString &S);
+    // Shows the memo lines still waiting at once. Main thread.
+    void FlushMemos();
+
+    static constexpr int kMemoDelayMs = 100;
+    // Lines kept waiting for a window no display shows before the surplus is dropped.
+    static constexpr int kMaxWaitingLines = 4 * TZulLogMemo::kMaxLines;
 
 private:
     class TShownWatch;
 
     void Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysToTerminal = false);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
+    std::vector<std::pair<TZulLog, QString>> lastLinesOfEachMemo() const;
     QPlainTextEdit *MemoOf(TZulLog lLog) const;
 
     TZulLogFiles fFiles;
@@ -129,6 +141,9 @@ private:
     std::unique_ptr<TShownWatch> fMainLogShown;
     // Receives the queued memo lines on the main thread; freeing it drops the ones pending.
     std::unique_ptr<QObject> fMainThreadContext;
+    // The memo lines waiting for the next flush, in the order they came.
+    std::vector<std::pair<TZulLog, QString>> fMemoLines;
+    std::unique_ptr<QTimer> fMemoFlush;
     QPointer<QPlainTextEdit> fMemoLog;
     QPointer<QPlainTextEdit> fMemoLowLog;
     QPointer<QPlainTextEdit> fMemoEmulator;

@@ -127,7 +127,7 @@ void ReadKeys(const TIniFile &lIni, TCONFIG &c)
 
 // Counts the start in "Run" and stores the file. True when the count read 0 and the new
 // count reached the file, so that the automatic start is asked for once only.
-bool CountRun(TIniFile &lIni)
+bool StoreRunCount(TIniFile &lIni)
 {
     const QString key = QStringLiteral("Run");
     const int32_t run = lIni.ReadInteger(kSettings, key, 0);
@@ -178,11 +178,22 @@ TCONFIG::TCONFIG(const QString &lDataFolder)
 
 void TZulSettingsFile::Read(TCONFIG &lConfig, const QString &lConfigFile, const TAutoStartRequest &lAutoStart)
 {
+    ReadKeysOnly(lConfig, lConfigFile);
+    CountRun(lConfigFile, lAutoStart);
+}
+
+void TZulSettingsFile::ReadKeysOnly(TCONFIG &lConfig, const QString &lConfigFile)
+{
+    const TIniFile ini(lConfigFile, QString(), true);
+    ReadKeys(ini, lConfig);
+}
+
+void TZulSettingsFile::CountRun(const QString &lConfigFile, const TAutoStartRequest &lAutoStart)
+{
     bool firstRun = false;
     {
         TIniFile ini(lConfigFile, QString(), true);
-        ReadKeys(ini, lConfig);
-        firstRun = CountRun(ini);
+        firstRun = StoreRunCount(ini);
     }
     if (firstRun && lAutoStart)
         lAutoStart(true, QStringLiteral("/min"));

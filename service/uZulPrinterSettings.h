@@ -100,6 +100,10 @@ public:
     // encrypted file, a read-only folder) leaves the fields it could not read as they are and
     // asks for nothing, so the automatic start is never asked for at every start.
     static void Read(TCONFIG &lConfig, const QString &lConfigFile, const TAutoStartRequest &lAutoStart);
+    // Read in its two steps: the keys alone, the file left as it is; then the counter with
+    // the automatic start it may ask for.
+    static void ReadKeysOnly(TCONFIG &lConfig, const QString &lConfigFile);
+    static void CountRun(const QString &lConfigFile, const TAutoStartRequest &lAutoStart);
     // The settings file of a fresh install, written when lConfigFile names no file yet: each
     // channel's switch at its default, so the user finds them, and one simulated fiscal
     // printer, on which the service prints until a real one is configured.

@@ -552,7 +552,8 @@ void TZulFormCreator::EventFormCreate()
 void TZulFormCreator::EventFormShow()
 {
     fIsVisible = true;
-    fTimer->start();
+    if (fTimerTag < kLastTimerTick)
+        fTimer->start();
     fPascal->RunFunctionIfExists(QStringLiteral("fOnFormShow"));
 }
 
@@ -627,9 +628,12 @@ void TZulFormCreator::MenuItemClick(QAction *lItem)
         fPascal->RunCode(code, EventArgs(lItem, nullptr));
 }
 
+// The window's timer has work for its first two ticks only; it then stops rather than wake
+// the program four times a second for nothing.
 void TZulFormCreator::FormTimerTick()
 {
-    ++fTimerTag;
+    if (++fTimerTag >= kLastTimerTick)
+        fTimer->stop();
     if (fTimerTag == 1 && APP && APP->HomeForm() && APP->HomeForm() == fForm.data() && APP->MainApp())
         APP->MainApp()->AfterShowGUI();
     else if (fTimerTag == 2)

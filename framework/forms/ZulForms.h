@@ -206,6 +206,7 @@ private:
     std::unique_ptr<QObject> fWatcher;
     QHash<QString, QPointer<QObject>> fComponents;  // by lower-case name
     int32_t fTimerTag = 0;
+    static constexpr int32_t kLastTimerTick = 2;
     int32_t fNameUniq = 0;
     bool fCache = false;
     bool fBuffering = false;

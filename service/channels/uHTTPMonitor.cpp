@@ -17,6 +17,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <functional>
@@ -84,7 +85,7 @@ QString hostOfField(const QByteArray &lField)
 // One client: the bytes read from it and whether it speaks TLS.
 struct THTTPMonitor::TConnection : TZulServerConnection
 {
-    TConnection(QSslSocket *lSocket, bool lTls)
+    TConnection(QTcpSocket *lSocket, bool lTls)
         : TZulServerConnection(lSocket), Tls(lTls),
           Reader({THTTPMonitor::kMaxRequestLine, THTTPMonitor::kMaxHeaders, THTTPMonitor::kMaxBody}),
           LocalPort(lSocket->localPort())
@@ -200,7 +201,8 @@ void THTTPMonitor::setMaxConnections(int lCount)
 void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 {
     log(lLogLine);
-    auto listener = std::make_unique<TListener>([this](qintptr lDescriptor) { accept(lDescriptor); });
+    auto listener =
+        std::make_unique<TListener>([this, lPort](qintptr lDescriptor) { accept(lDescriptor, lPort); });
     const auto logLine = [this](const QString &lLine) { log(lLine); };
     auto port = std::make_unique<TZulServerPort>(*listener, QStringLiteral("HTTPServer"),
                                                  TZulServerPort::TLogs{logLine, logLine});
@@ -213,21 +215,22 @@ void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 
 // ---- Connections ------------------------------------------------------------------------
 
-// A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort. The
-// bound on connections is the whole server's, kept by its first port.
-void THTTPMonitor::accept(qintptr lDescriptor)
+// A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort; only
+// then is its socket a TLS socket (a plain one takes no detour through a layer it does not
+// use). The bound on connections is the whole server's, kept by its first port.
+void THTTPMonitor::accept(qintptr lDescriptor, uint16_t lPort)
 {
-    auto *socket = new QSslSocket;
+    QSslSocket *tls = fTls && lPort == fSSLPort ? new QSslSocket : nullptr;
+    QTcpSocket *socket = tls ? tls : new QTcpSocket;
     if (Terminated() || !socket->setSocketDescriptor(lDescriptor) || !fPorts.front()->Admits(fConnections.Count())) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    const bool tls = fTls && socket->localPort() == fSSLPort;
-    fConnections.Add(std::make_shared<TConnection>(socket, tls));
+    fConnections.Add(std::make_shared<TConnection>(socket, tls != nullptr));
     if (tls) {
-        socket->setSslConfiguration(*fTls);
-        socket->startServerEncryption();
+        tls->setSslConfiguration(*fTls);
+        tls->startServerEncryption();
     }
 }
 

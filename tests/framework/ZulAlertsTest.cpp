@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
@@ -252,6 +253,35 @@ TEST(ZulAppTimer, RunsEvery250msOnlyOnceTheHomeWindowWasBuiltFromMain)
         EXPECT_EQ(started.app->TimerEnabled(), c.running);
         EXPECT_EQ(started.app->TimerTag(), 0);
     }
+}
+
+// With no alert waiting the ticks of four periods come together at their end: every tick
+// still comes, in its order, while the program wakes a quarter as often. An alert queued
+// meanwhile is served at the end of the period running, not of the four.
+TEST(ZulAppTimer, IdleTicksComeInFoursAndAnAlertCutsTheWaitShort)
+{
+    StartedApp started;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<int32_t, qint64>> ticks;  // tag, ms since the start
+    started.hooks->onRunTimer = [&](int32_t lTick) { ticks.emplace_back(lTick, clock.elapsed()); };
+    started.app->setTimerInterval(60);
+    ASSERT_TRUE(WaitUntil([&] { return ticks.size() >= 9; }));
+    // The first tick comes alone, then fours: a group's ticks at one moment, the groups
+    // four periods apart.
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(ticks[i].first, ticks.front().first + int32_t(i));
+    for (size_t group = 1; group + 3 < 9; group += 4) {
+        EXPECT_LT(ticks[group + 3].second - ticks[group].second, 30) << "one wake-up for a group";
+        EXPECT_GE(ticks[group].second - ticks[group - 1].second, 4 * 60 - 30) << "four periods between wake-ups";
+    }
+
+    LauncherProbe launcher;
+    const int32_t lastBefore = ticks.back().first;
+    TZulApp *app = started.app.get();
+    runOnWorker([app] { app->SendMessageAlert(nullptr, nullptr, atExecute, QStringLiteral("https://example.invalid/b")); });
+    ASSERT_TRUE(WaitUntil([&] { return !launcher.opened.isEmpty(); }));
+    EXPECT_LT(started.app->TimerTag() - lastBefore, 4) << "served before the four periods ended";
 }
 
 TEST(ZulAppTimer, CarriesOutAlertsFromWorkerThreadsInOrderOnTheMainThreadOneAtEachTick)

@@ -8,6 +8,7 @@
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
+#include "service/uZulPrinterLogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ protected:
 
     QString memoText(TQamFiscalPrinter &lService, const char *lName)
     {
+        lService.Logs().FlushMemos();
         auto *memo = qobject_cast<QPlainTextEdit *>(lService.MainForm()->FindFieldControl(QString::fromLatin1(lName)));
         return memo ? memo->toPlainText() : QStringLiteral("(no memo)");
     }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QScrollBar>
@@ -172,6 +173,7 @@ TEST_F(PrinterLogsTest, AnEmulatorPrintoutIsLoggedInOnePiece)
     EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: EMU:|Chleb|\r\n"
                                                              "2024-05-17 09:05:03: EMU:\r\n"
                                                              "2024-05-17 09:05:03: PASSWORD#*****\r\n"));
+    logs->FlushMemos();
     EXPECT_EQ(MemoLines(memo), QStringList({QStringLiteral("EMU:|Chleb|"), QStringLiteral("EMU:"),
                                             QStringLiteral("PASSWORD#*****")}));
 }
@@ -211,6 +213,7 @@ TEST_F(PrinterLogsTest, NoLogFileOrMemoShowsAPassword)
               QByteArray("2024-05-17 09:05:03: SET#Settings#TCPServerPass#*****\r\n"));
     EXPECT_EQ(FileText("logsEmu-2024-05-17.txt"),
               QByteArray("2024-05-17 09:05:03: DatabaseURL=mysql@#zul@#kasa@#*****@#db\r\n"));
+    logs->FlushMemos();
     EXPECT_EQ(MemoLines(main), QStringList{QStringLiteral("2024-05-17 09:05:03: CMD(#PASSWORD#*****)")});
     EXPECT_EQ(MemoLines(low), QStringList({QStringLiteral("TCP:>#passwordzul#*****"),
                                            QStringLiteral("SET#Settings#TCPServerPass#*****")}));
@@ -231,6 +234,7 @@ TEST_F(PrinterLogsTest, EachLogShowsInItsMemo)
     logs->LowLogTerminal(nullptr, QStringLiteral("<- terminal"));
     logs->LogEmulator(nullptr, QStringLiteral("Posnet: rozkaz"));
     logs->LogPrinter(nullptr, QString());
+    logs->FlushMemos();
     EXPECT_EQ(MemoLines(main), QStringList({QStringLiteral("2024-05-17 09:05:03: Fiskal: Init - SUCCESS"),
                                             QStringLiteral("2024-05-17 09:05:03: ")}));
     EXPECT_EQ(MemoLines(low), QStringList({QStringLiteral("-> ramka"), QStringLiteral("<- terminal")}));
@@ -244,6 +248,7 @@ TEST_F(PrinterLogsTest, AMemoKeepsTheLast1000Lines)
     logs->BindMemos(nullptr, &memo, nullptr);
     for (int i = 1; i <= 1001; ++i)
         logs->LowLogPrinter(nullptr, QString::number(i));
+    logs->FlushMemos();
     const QStringList lines = MemoLines(memo);
     ASSERT_EQ(lines.size(), 1000);
     EXPECT_EQ(lines.first(), QStringLiteral("2"));
@@ -251,6 +256,7 @@ TEST_F(PrinterLogsTest, AMemoKeepsTheLast1000Lines)
 
     // A text of several lines counts as several.
     logs->LowLogPrinter(nullptr, QStringLiteral("a\nb\nc"));
+    logs->FlushMemos();
     const QStringList after = MemoLines(memo);
     ASSERT_EQ(after.size(), 1000);
     EXPECT_EQ(after.first(), QStringLiteral("5"));
@@ -266,6 +272,7 @@ TEST_F(PrinterLogsTest, AMemoShowsItsLastLine)
     logs->BindMemos(nullptr, nullptr, &memo);
     for (int i = 0; i < 200; ++i)
         logs->LogEmulator(nullptr, QString::number(i));
+    logs->FlushMemos();
     QScrollBar *bar = memo.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -280,6 +287,44 @@ TEST_F(PrinterLogsTest, AMemoThatIsGoneIsSkipped)
     logs->LogPrinter(nullptr, QStringLiteral("po zamknięciu okna"));
     EXPECT_EQ(FileText("logsA-2024-05-17.txt"), QByteArray("2024-05-17 09:05:03: po zamkni\xc4\x99"
                                                            "ciu okna\r\n"));
+
+    // Nor is one that went while its lines waited.
+    auto waiting = std::make_unique<QPlainTextEdit>();
+    logs->BindMemos(nullptr, waiting.get(), nullptr);
+    logs->LowLogPrinter(nullptr, QStringLiteral("-> ramka"));
+    waiting.reset();
+    logs->FlushMemos();
+}
+
+// No display shows the window (the tests run offscreen): the memo lines wait, without being
+// laid out, and come in one append per memo when asked for (or when the window shows), each
+// memo's last 1000 of them, however many came meanwhile.
+TEST_F(PrinterLogsTest, MemoLinesWaitForADisplayAndComeInOneAppendPerMemo)
+{
+    QWidget window;
+    auto *main = new QPlainTextEdit(&window);
+    auto *low = new QPlainTextEdit(&window);
+    window.show();
+    const auto logs = MakeLogs(false, false, false);
+    logs->BindMemos(main, low, nullptr);
+    int appends = 0;
+    QObject::connect(low->document(), &QTextDocument::contentsChange, low, [&appends] { ++appends; });
+    logs->LogPrinter(nullptr, QStringLiteral("HTTP:> GET /"));
+    for (int i = 1; i <= TZulPrinterLogs::kMaxWaitingLines + 10; ++i)
+        logs->LowLogPrinter(nullptr, QString::number(i));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3 * TZulPrinterLogs::kMemoDelayMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(low->document()->toPlainText(), QString());
+
+    logs->FlushMemos();
+    EXPECT_EQ(MemoLines(*main), QStringList{QStringLiteral("2024-05-17 09:05:03: HTTP:> GET /")});
+    const QStringList lines = MemoLines(*low);
+    ASSERT_EQ(lines.size(), TZulLogMemo::kMaxLines);
+    EXPECT_EQ(lines.first(), QString::number(TZulPrinterLogs::kMaxWaitingLines + 10 - TZulLogMemo::kMaxLines + 1));
+    EXPECT_EQ(lines.last(), QString::number(TZulPrinterLogs::kMaxWaitingLines + 10));
+    EXPECT_EQ(appends, 1);
 }
 
 // ---- Standard error -------------------------------------------------------------------------------
@@ -307,6 +352,7 @@ TEST_F(PrinterLogsTest, TheMainLogGoesToStandardErrorWhileNoWindowShowsIt)
                                    "2024-05-17 09:05:03: CMD(#PASSWORD#*****)\n"
                                    "2024-05-17 09:05:03: okno offscreen\n"
                                    "2024-05-17 09:05:03: okno ukryte\n"));
+    logs->FlushMemos();
     EXPECT_EQ(MemoLines(*memo).size(), 3);
 }
 
@@ -335,6 +381,7 @@ TEST_F(PrinterLogsTest, WorkerLinesArriveInOrderWhileTheMainThreadWaits)
     ASSERT_EQ(fileLines.size(), kThreads * kLines + 1);   // and the empty rest after the last CR LF
 
     QCoreApplication::processEvents();
+    logs->FlushMemos();
     const QStringList memoLines = MemoLines(memo);
     ASSERT_EQ(memoLines.size(), kThreads * kLines);
     std::vector<int> next(kThreads, 0);

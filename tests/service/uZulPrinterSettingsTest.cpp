@@ -294,6 +294,20 @@ TEST_F(SettingsFileTest, AnUnreadableFileAsksForNoAutomaticStart)
     EXPECT_FALSE(asked);
 }
 
+// The two steps of a reading: the keys leave the file as it was, the count then stores it.
+TEST_F(SettingsFileTest, TheKeysAloneLeaveTheFileAndTheCountFollowsOnItsOwn)
+{
+    Write("[Settings]\r\nTCPServer=1\r\n");
+    TZulSettingsFile::ReadKeysOnly(config, File());
+    EXPECT_TRUE(config.fTCPServer);
+    EXPECT_EQ(Stored(), QByteArray("[Settings]\r\nTCPServer=1\r\n"));
+
+    std::vector<QString> asked;
+    TZulSettingsFile::CountRun(File(), [&asked](bool, const QString &lArguments) { asked.push_back(lArguments); });
+    EXPECT_EQ(Stored(), QByteArray("[Settings]\r\nRun=1\r\nTCPServer=1\r\n"));
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("/min")});
+}
+
 TEST_F(SettingsFileTest, WithoutARequestHandlerTheCounterStillCounts)
 {
     TZulSettingsFile::Read(config, File(), nullptr);

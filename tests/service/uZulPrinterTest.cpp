@@ -217,6 +217,20 @@ TEST_F(ServiceTest, DevicesComeUpAtTheFourthTickFromTheNumberedSections)
     EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("Fiskal: Nawiązywanie połączenia...")));
 }
 
+// Storing the run counter waits for the disk: the start counts its run after the devices
+// and servers came up, not before.
+TEST_F(ServiceTest, TheStartCountsItsRunOnceTheDevicesAreUp)
+{
+    fTree.writeConfig(kThreePrinters);
+    TQamFiscalPrinter &service = start();
+    tick(service, 1, 3);
+    EXPECT_FALSE(fTree.read(fTree.configFile()).contains(QStringLiteral("Run=")));
+    tick(service, 4, 4);
+    EXPECT_TRUE(fTree.read(fTree.configFile()).contains(QStringLiteral("[Settings]\r\nRun=1\r\n")));
+    tick(service, 5, 8);
+    EXPECT_TRUE(fTree.read(fTree.configFile()).contains(QStringLiteral("Run=1\r\n"))) << "counted once";
+}
+
 TEST_F(ServiceTest, TheFirstDefaultSectionChoosesTheCurrentPrinter)
 {
     fTree.writeConfig("[FiscalPrinter1]\r\nName=a\r\nProtocol=simulation\r\n"

@@ -281,6 +281,28 @@ function Report: string; begin Result := Seen; end;
     EXPECT_EQ(APP->Forms.find(QStringLiteral("t.ev")), nullptr);
 }
 
+// The window's timer runs the delayed show function at its second tick and then stops: an
+// idle program is not woken four times a second by every open window.
+TEST_F(FormsTest, TheWindowTimerStopsAfterTheDelayedShowFunction)
+{
+    start(R"(<form name="d"><script><![CDATA[
+var Delayed: integer;
+function fOnFormShowDelay: string; begin Delayed := Delayed + 1; end;
+function Report: string; begin Result := IntToStr(Delayed); end;
+]]></script></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.d"));
+    ASSERT_NE(creator, nullptr);
+    ZulTest::WaitUntil([&] { return creator->TimerTag() >= 2; }, 5000);
+    const QPointer<QWidget> form = creator->Form();
+    QTest::qWait(600);
+    EXPECT_EQ(creator->TimerTag(), 2);
+    form->hide();
+    form->show();
+    QTest::qWait(600);
+    EXPECT_EQ(creator->TimerTag(), 2);
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("1"));
+}
+
 TEST_F(FormsTest, EscapeClosesASecondaryWindowButNotTheHomeWindow)
 {
     start(R"(<form name="esc" buffering="1"><edit name="e"/></form>)");

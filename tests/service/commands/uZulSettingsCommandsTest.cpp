@@ -89,10 +89,10 @@ TEST_F(SettingsCommands, GetAndSetReadAndWriteTheFileAndNeverAnswerASecret)
     for (const Case &c : cases)
         EXPECT_EQ(run(service, QString::fromUtf8(c.Line)), QStringList{c.Answer}) << c.Line;
 
-    // The file holds what SET wrote; the running service takes it up only at the reload.
+    // The file holds what SET wrote; the running service takes it up only at the reload. (The
+    // start counts its run once its devices are up, and this test never brings them up.)
     EXPECT_EQ(configText(), QString::fromUtf8("[Settings]\r\n"
                                               "Note=\r\n"
-                                              "Run=1\r\n"
                                               "TCPServerPort=7361\r\n"
                                               "TCPServerPass=nowe\r\n"
                                               "HTTPServerPass=tajne2\r\n"
@@ -123,7 +123,6 @@ TEST_F(SettingsCommands, ConfigAnswersThePathAndTheWholeTextWithItsSecretsMasked
     EXPECT_EQ(answers, QStringList{"+OK#" + fTree.configFile() +
                                    "\r\n"
                                    "[Settings]\r\n"
-                                   "Run=1\r\n"
                                    "TCPServerPort=7361\r\n"
                                    "TCPServerPass=*****\r\n"
                                    "HTTPServerPass=*****\r\n"
@@ -215,7 +214,6 @@ TEST_F(SettingsCommandsOnServer, ConfigMasksThePasswordOfTheDatabaseLink)
                                                   "Protocol=simulation\r\n"
                                                   "Default=1\r\n"
                                                   "[Settings]\r\n"
-                                                  "Run=1\r\n"
                                                   "DatabaseURL=" +
                                                   masked + "\r\n"});
     EXPECT_EQ(run(service, "GET#Settings#DatabaseURL"), QStringList{"+OK#" + masked});
