@@ -132,6 +132,10 @@ public:
     // A click on a menu item made from the definition: its onclick text.
     void MenuItemClick(QAction *lItem);
 
+    // Lives exactly as long as the creator: script values of the creator, its items and its
+    // lists hold it, so a script that keeps them after the window went gets a run error.
+    QObject *ScriptGuard() const { return fScriptGuard.get(); }
+
     // The arguments of an item event: the control and the item, as script objects.
     static std::vector<TScriptValue> EventArgs(QObject *lControl, TZulFormItemBase *lItem);
 
@@ -185,6 +189,7 @@ private:
     // Indexes every named component below FormHome.
     void indexComponents();
 
+    std::unique_ptr<QObject> fScriptGuard = std::make_unique<QObject>();
     TZulFormInfo *fFormInfo;
     IXMLNode *fFormXML;
     QPointer<QWidget> fForm;

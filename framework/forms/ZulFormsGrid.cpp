@@ -243,9 +243,8 @@ QString TZulGrid::scriptText(const QString &lFunction, std::vector<TScriptValue>
     TZulPascalExt *pascal = fItem && fItem->Owner() ? fItem->Owner()->Interpreter() : nullptr;
     if (!pascal || pascal->Count() == 0)
         return {};
-    const TScriptClass *gridClass = ZulScriptClassOf<QObject>;
-    lArgs.insert(lArgs.begin(), gridClass ? TScriptValue::object(static_cast<QObject *>(this), gridClass)
-                                          : TScriptValue::nil());
+    lArgs.insert(lArgs.begin(), ZulScriptClassOf<QObject> ? ZulPascalBind::toScript(static_cast<QObject *>(this))
+                                                          : TScriptValue::nil());
     const TScriptValue answer = pascal->RunFunctionIfExists(lFunction + fItem->Name(), lArgs);
     QString text;
     outAnswered = TZulPascal::parseResult(answer, text);
