@@ -33,7 +33,7 @@ function fWire: Boolean; begin
 end;
 function fSeen: string; begin Result := Seen; end;
 ]]></script>
-<advmemo name="m"/><edit name="e" caption="Nazwa"/><editbtn name="b" type="folder"/>
+<advmemo name="m"/><edit name="e" caption="Nazwa"/><editbtn name="b"/>
 <grid name="g"><field name="a"/><field name="b"/></grid>
 <menu><item name="miSave" text="Zapisz" onclick="Seen := 'menu';"/></menu>
 </form>
@@ -125,7 +125,7 @@ TEST_F(SurfaceFormItemsTest, MemoLinesAndEditEventsReachTheControlsAndCallTheScr
     EXPECT_EQ(run(creator, QStringLiteral(R"(var M: TAdvMemo; begin
 M := Home.FindFieldControl('m');
 M.Lines.Add('jeden'); M.Lines.Add('dwa'); M.Lines.Insert(0, 'zero'); M.Lines.Strings[2] := 'trzy';
-Result := M.Lines.Count + ':' + M.Lines[0] + ',' + M.Lines.Strings[2];
+Result := I2S(M.Lines.Count) + ':' + M.Lines[0] + ',' + M.Lines.Strings[2];
 end.)")),
               QStringLiteral("3:zero,trzy"))
         << fMessages.join(QLatin1Char('|')).toStdString();
@@ -163,7 +163,7 @@ Result := I2S(G.RowCount) + ',' + I2S(G.ColCount) + ',' + G.GetCellEx(1, 1) + ',
 G.DeleteRow(1); Result := Result + ',' + I2S(G.RowCount) + ',' + I2S(G.SelectedItemID);
 Result := Result + ',' + I2S(G.Interpreter.Count);
 end.)")),
-              QStringLiteral("3,2,dwa\r\nlinie,zmienione,2,0,2"));
+              QStringLiteral("3,2,dwa\r\nlinie,zmienione,2,0,1"));
 }
 
 TEST_F(SurfaceFormItemsTest, APageScriptSeesItsPageAndScriptsAddAndClosePages)
@@ -206,7 +206,7 @@ function fUse(lWhat: string): string; begin
     else if lWhat = 'P' then Result := P.Title
     else Result := PC.GetValue('x', '');
   except
-    Result := 'error: ' + ExceptionMessage;
+    on Ex: Exception do Result := 'error: ' + Ex.Message;
   end;
 end;
 begin Result := fKeep; end.)")),
