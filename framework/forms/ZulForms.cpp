@@ -147,6 +147,14 @@ void TZulFormCreator::watchWindow(QWidget *lForm)
     lForm->installEventFilter(fWatcher.get());
 }
 
+bool TZulFormCreator::isRunning() const
+{
+    for (int32_t i = 0; i < fPascal->Count(); ++i)
+        if (fPascal->getItem(i)->isRunning())
+            return true;
+    return false;
+}
+
 void TZulFormCreator::WindowDestroyed()
 {
     fWindowGoing = true;

@@ -126,6 +126,8 @@ public:
     void EventFormClear();
     void EventFormKeyDown(int lKey);
     void EventFormKeyUp(int lKey);
+    // One of the window's interpreters is running a script.
+    bool isRunning() const;
     // The window this creator made is being destroyed: its destroy event runs, the
     // application then frees the creator.
     void WindowDestroyed();

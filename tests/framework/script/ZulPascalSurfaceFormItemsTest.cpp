@@ -41,7 +41,9 @@ function fSeen: string; begin Result := Seen; end;
 <form name="page"><script><![CDATA[
 function fTitle: string; begin Result := Page.Title + '/' + Home.PageHome.Title; end;
 ]]></script><edit name="x"/></form>
-<form name="other"><edit name="v" default="abc"/></form>
+<form name="other"><script><![CDATA[
+function fEnd: string; begin Home.EventFormDestroy; Result := Home.GetValue('v', ''); end;
+]]></script><edit name="v" default="abc"/></form>
 </forms></module>)"});
         fApp = std::make_unique<ZulTest::StartedApp>(options);
     }
@@ -222,4 +224,14 @@ begin Result := fKeep; end.)")),
         EXPECT_EQ(script->RunFunctionIfExists(QStringLiteral("fUse"), {TScriptValue(what)}).toString(),
                   QStringLiteral("error: Access to an object that was freed"))
             << what;
+}
+
+// A window's own script that runs its destroy event goes on to its end; the creator goes after.
+TEST_F(SurfaceFormItemsTest, AWindowScriptRunningTheDestroyEventFinishesBeforeItsCreatorGoes)
+{
+    TZulFormCreator *other = show(QStringLiteral("t.other"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Interpreter()->RunFunctionIfExists(QStringLiteral("fEnd")).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(APP->Forms.find(QStringLiteral("t.other")), nullptr);
+    settle();
 }
