@@ -39,6 +39,8 @@ const TScriptClass *controlClass(const QObject *lControl)
 {
     if (dynamic_cast<const TZulPage *>(lControl))
         return ZulScriptClassOf<TZulPage>;
+    if (dynamic_cast<const TZulGrid *>(lControl))
+        return ZulScriptClassOf<TZulGrid>;
     return kindClasses().value(lControl->property(kZulKindProperty).toString());
 }
 
