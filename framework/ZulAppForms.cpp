@@ -205,7 +205,12 @@ void TZulApp::FormDestroyed(TZulFormCreator *lCreator)
     if (index < 0)
         return;
     Forms.Delete(index);
-    delete lCreator;
+    // The window's own script may have asked for this: its interpreter goes with the creator
+    // once that script has returned.
+    if (lCreator->isRunning())
+        QTimer::singleShot(0, QCoreApplication::instance(), [lCreator] { delete lCreator; });
+    else
+        delete lCreator;
 }
 
 void TZulApp::destroyForms()

@@ -123,6 +123,7 @@ TZulFormCreator::TZulFormCreator(TZulFormInfo *lFormInfo, IXMLNode *lFormXML, QW
 
 TZulFormCreator::~TZulFormCreator()
 {
+    fScriptGuard.reset();
     ClearMenuItems();
     fTimer.reset();
     if (fForm && fWatcher)
@@ -144,6 +145,14 @@ void TZulFormCreator::watchWindow(QWidget *lForm)
 {
     fWatcher = std::make_unique<TZulFormWatcher>(this);
     lForm->installEventFilter(fWatcher.get());
+}
+
+bool TZulFormCreator::isRunning() const
+{
+    for (int32_t i = 0; i < fPascal->Count(); ++i)
+        if (fPascal->getItem(i)->isRunning())
+            return true;
+    return false;
 }
 
 void TZulFormCreator::WindowDestroyed()
@@ -536,10 +545,9 @@ void TZulFormCreator::SetFocus(const QString &lName)
 
 std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulFormItemBase *lItem)
 {
-    const TScriptClass *controlClass = ZulScriptClassOf<QObject>;
-    const TScriptClass *itemClass = ZulScriptClassOf<TZulFormItemBase>;
-    return {lControl && controlClass ? TScriptValue::object(lControl, controlClass) : TScriptValue::nil(),
-            lItem && itemClass ? TScriptValue::object(lItem, itemClass) : TScriptValue::nil()};
+    const bool registered = ZulScriptClassOf<QObject> && ZulScriptClassOf<TZulFormItemBase>;
+    return {lControl && registered ? ZulPascalBind::toScript(lControl) : TScriptValue::nil(),
+            lItem && registered ? ZulPascalBind::toScript(lItem) : TScriptValue::nil()};
 }
 
 void TZulFormCreator::EventFormCreate()

@@ -126,11 +126,17 @@ public:
     void EventFormClear();
     void EventFormKeyDown(int lKey);
     void EventFormKeyUp(int lKey);
+    // One of the window's interpreters is running a script.
+    bool isRunning() const;
     // The window this creator made is being destroyed: its destroy event runs, the
     // application then frees the creator.
     void WindowDestroyed();
     // A click on a menu item made from the definition: its onclick text.
     void MenuItemClick(QAction *lItem);
+
+    // Lives exactly as long as the creator: script values of the creator, its items and its
+    // lists hold it, so a script that keeps them after the window went gets a run error.
+    QObject *ScriptGuard() const { return fScriptGuard.get(); }
 
     // The arguments of an item event: the control and the item, as script objects.
     static std::vector<TScriptValue> EventArgs(QObject *lControl, TZulFormItemBase *lItem);
@@ -185,6 +191,7 @@ private:
     // Indexes every named component below FormHome.
     void indexComponents();
 
+    std::unique_ptr<QObject> fScriptGuard = std::make_unique<QObject>();
     TZulFormInfo *fFormInfo;
     IXMLNode *fFormXML;
     QPointer<QWidget> fForm;

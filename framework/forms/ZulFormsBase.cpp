@@ -774,6 +774,11 @@ TZulFormItemBase::TZulFormItemBase(TZulFormCreator *lOwner, const QString &lName
 
 TZulFormItemBase::~TZulFormItemBase() = default;
 
+QObject *TZulFormItemBase::ScriptGuard() const
+{
+    return fOwner ? fOwner->ScriptGuard() : nullptr;
+}
+
 void TZulFormItemBase::setWidth(float lWidth)
 {
     fWidth = lWidth;

@@ -72,6 +72,8 @@ public:
     TZulFormItemBase &operator=(const TZulFormItemBase &) = delete;
 
     TZulFormCreator *Owner() const { return fOwner; }
+    // The guard of the creator that owns the item (see TZulFormCreator::ScriptGuard).
+    QObject *ScriptGuard() const;
     IXMLNode *E() const { return fE; }
     // The control; null when the item has none or the control was freed with its window.
     QObject *Control() const { return fControl; }

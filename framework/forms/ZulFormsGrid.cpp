@@ -233,10 +233,7 @@ TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
                               "fOnCanEditCell_", "fOnEditCellDone_", "fOnClick_", "fOnDblClick"};
     for (size_t i = 0; i < std::size(prefixes); ++i)
         fFunctions[i] = QLatin1String(prefixes[i]) + name;
-    if (const TScriptClass *gridClass = ZulScriptClassOf<QObject>)
-        fSelf = TScriptValue::object(static_cast<QObject *>(this), gridClass);
-    else
-        fSelf = TScriptValue::nil();
+    fSelf = ZulScriptClassOf<QObject> ? ZulPascalBind::toScript(static_cast<QObject *>(this)) : TScriptValue::nil();
     connect(fGrid, &QTableView::clicked, this, [this] { callScript(TCallback::Click, {}); });
     connect(fGrid, &QTableView::doubleClicked, this, [this] { callScript(TCallback::DblClick, {}); });
     connect(fGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });

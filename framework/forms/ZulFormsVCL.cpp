@@ -7,8 +7,10 @@
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulHtmlDocument.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -426,7 +428,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
                 spin->setMaximum(fE->getAttr(QStringLiteral("maxvalue"), int32_t(0)));
         }
         if (auto *html = qobject_cast<QTextBrowser *>(found))
-            html->setHtml(fE->getText());
+            ZulSetPanelHtml(html, fE->getText());
         loadPicture();
         return;
     }
@@ -464,7 +466,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
         // The panel's page is its element's text, also after the window is cleared.
         if (fDefault == kZulEmpty)
             fDefault = fE->getText();
-        html->setHtml(fE->getText());
+        ZulSetPanelHtml(html, fE->getText());
     }
     loadPicture();
 }
@@ -898,7 +900,7 @@ void TZulFormItem::SetValue(const QString &lValue)
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && fCMD == QLatin1String("advmemo")) {
         memo->setPlainText(lValue);
     } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
-        html->setHtml(lValue);
+        ZulSetPanelHtml(html, lValue);
     } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
         check->setChecked(isTrue(lValue));
     } else if (isChoiceList(control)) {
@@ -1046,7 +1048,11 @@ void TZulFormItem::GlobalHTMLPanelUrlClick(const QString &lHref)
     if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0)
         return;
     TZulPascalExt *pascal = fOwner->Interpreter();
-    const auto control = TZulFormCreator::EventArgs(fControl, nullptr).front();
+    // The link element clicked, from the panel's element tree; the panel when it is not found.
+    TScriptValue control = TZulFormCreator::EventArgs(fControl, nullptr).front();
+    if (auto *panel = qobject_cast<QTextBrowser *>(fControl.data()); panel && ZulScriptClassOf<TZulHtmlElement>)
+        if (TZulHtmlElement *link = TZulHtmlDocument::of(panel)->findLink(lHref))
+            control = ZulPascalBind::toScript(link);
     pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {control});
     if (lHref.startsWith(QLatin1String("pascal:"))) {
         const QString function = lHref.mid(7);

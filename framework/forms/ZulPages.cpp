@@ -21,7 +21,7 @@ TZulPage::TZulPage(TZulPages *lPages, const QString &lTitle)
     if (!info)
         return;
     QWidget *home = item->Owner() ? item->Owner()->FormHome() : nullptr;
-    fFormCreator = std::make_unique<TZulFormCreator>(info, info->E, nullptr, fFrame, home, nullptr, nullptr, nullptr);
+    fFormCreator = std::make_unique<TZulFormCreator>(info, info->E, nullptr, fFrame, home, nullptr, this, nullptr);
     fFormCreator->CreateForm(true);
     fFormCreator->EventFormShow();
 }

@@ -8,6 +8,8 @@
 //     APP->Pages()->addPage("Zamówienie");
 #pragma once
 
+#include "core/ZulClasses.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QTabWidget>
@@ -18,7 +20,9 @@ class TZulFormCreator;
 class TZulFormItem;
 class TZulPages;
 
-class TZulPage : public QWidget
+// A page is also the page home of its form: the form's interpreters see it as Page, and
+// windows their scripts open keep it.
+class TZulPage : public QWidget, public TObject
 {
 public:
     // Builds lPages' form in a frame on a new tab titled lTitle; a form name that is not
@@ -31,6 +35,7 @@ public:
     void setTitle(const QString &lTitle);
     QFrame *Frame() const { return fFrame; }
     TZulFormCreator *FormCreator() const { return fFormCreator.get(); }
+    TZulPages *Pages() const { return fParent; }
 
 private:
     TZulPages *fParent;

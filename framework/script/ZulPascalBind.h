@@ -3,11 +3,14 @@
 // non-const reference to a number, text or Boolean becomes a var parameter written back
 // after the call. A host class is known to the binder once ZulScriptClassOf<T> is set.
 // Objects are handed over as untyped pointers, so a class registered with a script parent
-// must have that parent's C++ class as its first base.
+// must have that parent's C++ class as its first base. A QObject handed to a script, or an
+// object that names a QObject living exactly as long as it (ScriptGuard()), is guarded:
+// once it is gone the script gets a run error instead of reaching freed memory.
 #pragma once
 
 #include "script/ZulScriptHost.h"
 
+#include <QObject>
 #include <QStringList>
 
 #include <cstdint>
@@ -30,6 +33,10 @@ struct TZulScriptStrings
     QChar QuoteChar = QLatin1Char('"');
     bool StrictDelimiter = false;
 };
+
+// The script class a window's control is offered under, by the kind of element that made it
+// or its C++ class; null when none is registered. Set once while the classes are registered.
+inline const TScriptClass *(*ZulScriptControlClass)(const QObject *lControl) = nullptr;
 
 namespace ZulPascalBind {
 
@@ -56,6 +63,49 @@ T *instanceOf(const TScriptValue &v)
         throw TScriptValueError(QStringLiteral("EInvalidCast"),
                                 QStringLiteral("%1 is not a %2").arg(box->cls->name(), classOf<T>()->name()));
     return static_cast<T *>(box->instance);
+}
+
+// A QObject class whose definition is seen here (a class only declared is handed over unguarded).
+template <class T>
+concept Complete = requires { sizeof(T); };
+template <class T>
+concept QObjectClass = Complete<T> && std::is_base_of_v<QObject, T>;
+
+// The object value of a host object the script does not own, guarded when it can be.
+template <class T>
+TScriptValue objectValue(T *lObject, const TScriptClass *lClass)
+{
+    auto *box = new TScriptObjectBox;
+    box->instance = lObject;
+    box->cls = lClass;
+    if constexpr (QObjectClass<T>) {
+        if (ZulScriptControlClass)
+            if (const TScriptClass *own = ZulScriptControlClass(lObject); own && own->inheritsFrom(lClass))
+                box->cls = own;
+        box->guard = lObject;
+        box->guarded = true;
+    } else if constexpr (requires { lObject->ScriptGuard(); }) {
+        if (QObject *guard = lObject->ScriptGuard()) {
+            box->guard = guard;
+            box->guarded = true;
+        }
+    }
+    return TScriptValue::fromBox(box);
+}
+
+// The object value of lObject, part of an object that lives as long as lGuard: the script
+// gets a run error once lGuard is gone. Nil for no object.
+template <class T>
+TScriptValue partValue(T *lObject, QObject *lGuard, const TScriptClass *lClass = nullptr)
+{
+    if (!lObject)
+        return TScriptValue::nil();
+    auto *box = new TScriptObjectBox;
+    box->instance = lObject;
+    box->cls = lClass ? lClass : classOf<T>();
+    box->guard = lGuard;
+    box->guarded = true;
+    return TScriptValue::fromBox(box);
 }
 
 // ---- Values to and from the script
@@ -95,8 +145,8 @@ TScriptValue toScript(T &&value)
     else if constexpr (std::is_integral_v<B>)
         return TScriptValue(int64_t(value));
     else if constexpr (std::is_pointer_v<B>)
-        return value ? TScriptValue::object(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value),
-                                            classOf<std::remove_pointer_t<B>>())
+        return value ? objectValue(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value),
+                                   classOf<std::remove_pointer_t<B>>())
                      : TScriptValue::nil();
     else if constexpr (std::is_same_v<B, QStringList>)
         return TScriptValue::object(new TZulScriptStrings{value}, classOf<TZulScriptStrings>(), true);

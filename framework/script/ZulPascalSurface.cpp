@@ -2,6 +2,7 @@
 
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
@@ -29,6 +30,14 @@ TScriptValue homeObject(const TZulPascal &lPascal)
     if (auto *app = dynamic_cast<TZulApp *>(lPascal.FormCreator()))
         return objectOr(lPascal, app);
     return objectOr(lPascal, dynamic_cast<TZulBaseApp *>(lPascal.FormCreator()));
+}
+
+// The page of an interpreter of a page's form: guarded, as the page may close while a
+// window its script opened keeps the interpreter.
+TScriptValue pageObject(const TZulPascal &lPascal)
+{
+    auto *page = dynamic_cast<TZulPage *>(lPascal.Page());
+    return page ? ZulPascalBind::toScript(page) : nullObject(lPascal);
 }
 
 // The window of the interpreter's form creator.
@@ -61,6 +70,8 @@ std::shared_ptr<const TScriptLibrary> buildClasses()
     auto lib = std::make_shared<TScriptLibrary>();
     ZulPascalSurfaceCore(*lib);
     ZulPascalSurfaceForms(*lib);
+    ZulPascalSurfaceFormItems(*lib);
+    ZulPascalSurfaceHtml(*lib);
     ZulPascalSurfaceDatabase(*lib);
     ZulPascalSurfaceXML(*lib);
     ZulPascalSurfaceRegistry(*lib);
@@ -91,7 +102,7 @@ void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn)
     lOwn.setObject(QStringLiteral("Self"), TScriptValue::object(&lPascal, ZulScriptClassOf<TZulPascal>));
     lOwn.setObject(QStringLiteral("SSP"), ZulScripterObject(lPascal));
     lOwn.setObject(QStringLiteral("Home"), homeObject(lPascal));
-    lOwn.setObject(QStringLiteral("Page"), nullObject(lPascal));
+    lOwn.setObject(QStringLiteral("Page"), pageObject(lPascal));
     lOwn.setObject(QStringLiteral("Form"), formObject(lPascal));
     SetDB(lPascal, lOwn, lPascal.DB());
     lOwn.setObject(QStringLiteral("Main"), objectOr(lPascal, APP ? APP->MainApp() : nullptr));

@@ -1,7 +1,12 @@
 // The windows' part of the script surface: TControl (a window's control, its properties by
 // their definition names), TForm, TZulFormItem, TZulFormCreator, and the window services of APP.
 #include "framework/ZulApp.h"
+#include "framework/ZulFiles.h"
+#include "framework/ZulFormVCLMessage.h"
+#include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulPages.h"
+#include "framework/forms/ZulShortCuts.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
@@ -9,6 +14,8 @@
 #include "core/ZulIniFiles.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QMenuBar>
 #include <QWidget>
 
 #define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
@@ -65,6 +72,7 @@ void addItem(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TZulFormItem"));
     ZulScriptClassOf<TZulFormItemBase> = &c;
+    ZulScriptClassOf<TZulFormItem> = &c;
     ZulBindProperty<&TZulFormItemBase::Name>(c, QStringLiteral("Name"));
     ZulBindProperty<&TZulFormItemBase::DBName>(c, QStringLiteral("DBName"));
     ZulBindProperty<&TZulFormItemBase::CMD>(c, QStringLiteral("CMD"));
@@ -96,6 +104,121 @@ void addItem(TScriptLibrary &lib)
     ZUL_METHOD(c, TZulFormItem, SetItemIndex);
     ZUL_METHOD(c, TZulFormItem, SetStyle);
     ZUL_METHOD(c, TZulFormItem, Go);
+}
+
+TZulFormCreator &creatorOf(void *self)
+{
+    return *static_cast<TZulFormCreator *>(self);
+}
+
+// A part of the creator (its lists, shortcuts, interpreters, definition): it goes with the creator.
+template <class T>
+TScriptValue partOf(TZulFormCreator &lCreator, T *lPart)
+{
+    return ZulPascalBind::partValue(lPart, lCreator.ScriptGuard());
+}
+
+// The page that hosts the window, or nil.
+TScriptValue pageValue(TObject *lPage)
+{
+    return ZulPascalBind::toScript(dynamic_cast<TZulPage *>(lPage));
+}
+
+QWidget *widgetArg(const TScriptValue &lValue)
+{
+    return qobject_cast<QWidget *>(ZulPascalBind::instanceOf<QObject>(lValue));
+}
+
+void addCreatorParts(TScriptClass &c)
+{
+    c.property(QStringLiteral("FormLayout"), 0, [](void *self, TScriptArgs &) {
+        return ZulPascalBind::toScript(static_cast<QObject *>(creatorOf(self).FormLayout()));
+    });
+    c.property(QStringLiteral("Place"), 0, [](void *self, TScriptArgs &) {
+        return ZulPascalBind::toScript(static_cast<QObject *>(creatorOf(self).Place()));
+    });
+    // What owns the built controls: the page for a page's form, else the window.
+    c.property(QStringLiteral("Owner"), 0, [](void *self, TScriptArgs &) {
+        TZulFormCreator &creator = creatorOf(self);
+        if (auto *page = dynamic_cast<TZulPage *>(creator.PageHome()))
+            return ZulPascalBind::toScript(static_cast<QObject *>(page));
+        return ZulPascalBind::toScript(static_cast<QObject *>(creator.FormHome()));
+    });
+    c.property(QStringLiteral("PageHome"), 0,
+               [](void *self, TScriptArgs &) { return pageValue(creatorOf(self).PageHome()); });
+    c.property(
+        QStringLiteral("Page"), 0, [](void *self, TScriptArgs &) { return pageValue(creatorOf(self).Page()); },
+        [](void *self, TScriptArgs &, const TScriptValue &v) {
+            creatorOf(self).setPage(ZulPascalBind::instanceOf<TZulPage>(v));
+        });
+    c.property(QStringLiteral("MainMenu"), 0, [](void *self, TScriptArgs &) {
+        return ZulPascalBind::toScript(static_cast<QObject *>(creatorOf(self).MainMenu()));
+    });
+    c.property(QStringLiteral("FormInfo"), 0,
+               [](void *self, TScriptArgs &) { return partOf(creatorOf(self), creatorOf(self).FormInfo()); });
+    c.property(QStringLiteral("ShortCuts"), 0,
+               [](void *self, TScriptArgs &) { return partOf(creatorOf(self), creatorOf(self).ShortCuts()); });
+    c.property(QStringLiteral("Interpreter"), 0,
+               [](void *self, TScriptArgs &) { return partOf(creatorOf(self), creatorOf(self).Interpreter()); });
+    c.property(QStringLiteral("Items"), 0,
+               [](void *self, TScriptArgs &) { return partOf(creatorOf(self), &creatorOf(self).Items()); });
+    c.property(QStringLiteral("MenuItems"), 0,
+               [](void *self, TScriptArgs &) { return partOf(creatorOf(self), &creatorOf(self).MenuItems()); });
+    // FindField takes a control or a name.
+    c.method(QStringLiteral("FindField"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
+        if (a[0].isObject())
+            return ZulPascalBind::toScript(creatorOf(self).FindField(ZulPascalBind::instanceOf<QObject>(a[0])));
+        return ZulPascalBind::toScript(creatorOf(self).FindField(a[0].toString()));
+    });
+    c.method(QStringLiteral("FindFieldByObject"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
+        return ZulPascalBind::toScript(creatorOf(self).FindField(ZulPascalBind::instanceOf<QObject>(a[0])));
+    });
+    ZUL_METHOD(c, TZulFormCreator, ClearMenuItems);
+}
+
+void addCreatorBuilding(TScriptClass &c)
+{
+    ZUL_METHOD(c, TZulFormCreator, CreateForm);
+    ZUL_METHOD(c, TZulFormCreator, OverwriteForm);
+    c.method(QStringLiteral("Parse"), {6, 6, 0b1100}, [](void *self, TScriptArgs &a) {
+        int32_t maxX = int32_t(a[2].toInt());
+        int32_t maxY = int32_t(a[3].toInt());
+        creatorOf(self).Parse(ZulPascalBind::instanceOf<IXMLNode>(a[0]), widgetArg(a[1]), maxX, maxY,
+                              int32_t(a[4].toInt()), int32_t(a[5].toInt()));
+        a[2] = TScriptValue(int64_t(maxX));
+        a[3] = TScriptValue(int64_t(maxY));
+        return TScriptValue();
+    });
+}
+
+void addCreatorEvents(TScriptClass &c)
+{
+    ZUL_METHOD(c, TZulFormCreator, EventFormCreate);
+    ZUL_METHOD(c, TZulFormCreator, EventFormShow);
+    ZUL_METHOD(c, TZulFormCreator, EventFormActivate);
+    ZUL_METHOD(c, TZulFormCreator, EventFormHide);
+    ZUL_METHOD(c, TZulFormCreator, EventFormCloseQuery);
+    ZUL_METHOD(c, TZulFormCreator, EventFormClose);
+    ZUL_METHOD(c, TZulFormCreator, EventFormDestroy);
+    ZUL_METHOD(c, TZulFormCreator, EventFormKeyDown);
+    ZUL_METHOD(c, TZulFormCreator, EventFormKeyUp);
+}
+
+// The boxes and option lists, which need no creator.
+void addCreatorBoxes(TScriptClass &c)
+{
+    ZulBindClassFunction<&TZulMessageBoxes::MessageBoxQuery>(c, QStringLiteral("MessageBoxQuery"));
+    ZulBindClassFunction<&TZulMessageBoxes::InputBox>(c, QStringLiteral("InputBox"));
+    ZulBindClassFunction<&TZulMessageBoxes::InputSelectBox>(c, QStringLiteral("InputSelectBox"));
+    c.classFunction(QStringLiteral("LoadComboParams"), {5, 5, 0}, [](TScriptArgs &a) {
+        auto *combo = qobject_cast<QComboBox *>(ZulPascalBind::instanceOf<QObject>(a[0]));
+        if (!combo)
+            throw TScriptValueError(QStringLiteral("EInvalidPointer"), QStringLiteral("A combo box is needed"));
+        TZulOptionLists::LoadComboParams(combo, ZulPascalBind::instanceOf<IXMLNode>(a[1]),
+                                         ZulPascalBind::instanceOf<TQamDatabase>(a[2]), a[3].toBool(),
+                                         a[4].toString());
+        return TScriptValue();
+    });
 }
 
 void addCreator(TScriptLibrary &lib)
@@ -142,9 +265,12 @@ void addCreator(TScriptLibrary &lib)
     ZulBindMethod<&TZulFormCreator::FindFieldByName>(c, QStringLiteral("FindField"));
     ZUL_METHOD(c, TZulFormCreator, FindFieldControl);
     c.method(QStringLiteral("FindMenuItem"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        QObject *item = static_cast<TZulFormCreator *>(self)->FindMenuItem(a[0].toString());
-        return item ? TScriptValue::object(item, ZulScriptClassOf<QObject>) : TScriptValue::nil();
+        return ZulPascalBind::toScript(static_cast<QObject *>(static_cast<TZulFormCreator *>(self)->FindMenuItem(a[0].toString())));
     });
+    addCreatorParts(c);
+    addCreatorBuilding(c);
+    addCreatorEvents(c);
+    addCreatorBoxes(c);
 }
 
 } // namespace
@@ -169,6 +295,7 @@ void ZulPascalSurfaceAppWindows(TScriptClass &c)
         return ZulPascalBind::toScript(form);
     });
     ZUL_METHOD(c, TZulApp, FindFormCreator);
+    ZulBindProperty<&TZulApp::Pages>(c, QStringLiteral("Pages"));
     ZUL_METHOD(c, TZulApp, HideWait);
     c.method(QStringLiteral("ShowWait"), {0, 2, 0}, [](void *self, TScriptArgs &) {
         static_cast<TZulApp *>(self)->ShowWait(nullptr, QString());

@@ -1,0 +1,64 @@
+#include "framework/script/ZulPascalControlEvents.h"
+
+#include "framework/ZulApp.h"
+#include "script/ZulScriptEngine.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcControlEvents, "zul.framework.script")
+
+namespace {
+
+const char kEventsName[] = "zulScriptEvents";
+
+} // namespace
+
+TZulControlEvents *TZulControlEvents::of(QObject *lControl, bool lMake)
+{
+    auto *events = lControl->findChild<TZulControlEvents *>(QLatin1String(kEventsName), Qt::FindDirectChildrenOnly);
+    if (!events && lMake) {
+        events = new TZulControlEvents(lControl);
+        events->setObjectName(QLatin1String(kEventsName));
+    }
+    return events;
+}
+
+TScriptValue TZulControlEvents::routine(const QString &lEvent) const
+{
+    return fRoutines.value(lEvent.toLower(), TScriptValue::nil());
+}
+
+void TZulControlEvents::fire(const QString &lEvent, const std::vector<TScriptValue> &lArgs) const
+{
+    const TScriptValue handler = routine(lEvent);
+    if (!ScriptIsRoutineReference(handler))
+        return;
+    TScriptValue result;
+    TScriptError error;
+    if (TScriptEngine::callReference(handler, lArgs, result, &error) != TScriptCallResult::Failed)
+        return;
+    qCWarning(lcControlEvents) << lEvent << error.message;
+    if (APP)
+        APP->ShowMessageError(error.message);
+}
+
+void ZulBindControlEvent(TScriptClass &lClass, const QString &lName,
+                         std::function<void(QObject *lControl, TZulControlEvents *lEvents)> lConnect)
+{
+    const QString key = lName.toLower();
+    lClass.event(
+        lName,
+        [key](void *self, TScriptArgs &) {
+            TZulControlEvents *events = TZulControlEvents::of(static_cast<QObject *>(self), false);
+            return events ? events->fRoutines.value(key, TScriptValue::nil()) : TScriptValue::nil();
+        },
+        [key, lConnect](void *self, TScriptArgs &, const TScriptValue &v) {
+            auto *control = static_cast<QObject *>(self);
+            TZulControlEvents *events = TZulControlEvents::of(control, true);
+            events->fRoutines.insert(key, v);
+            if (!events->fConnected.contains(key)) {
+                events->fConnected.insert(key);
+                lConnect(control, events);
+            }
+        });
+}
