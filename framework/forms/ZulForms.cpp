@@ -538,7 +538,7 @@ std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulForm
 {
     const TScriptClass *controlClass = ZulScriptClassOf<QObject>;
     const TScriptClass *itemClass = ZulScriptClassOf<TZulFormItemBase>;
-    return {lControl && controlClass ? TScriptValue::object(lControl, controlClass) : TScriptValue::nil(),
+    return {lControl && controlClass ? ZulPascalBind::toScript(lControl) : TScriptValue::nil(),
             lItem && itemClass ? TScriptValue::object(lItem, itemClass) : TScriptValue::nil()};
 }
 

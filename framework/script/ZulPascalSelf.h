@@ -11,5 +11,8 @@ class TZulFileDialog;
 
 // Binds the interpreter's public members to lClass.
 void ZulBindPascalClass(TScriptClass &lClass);
+// Binds the file dialog's members (FileName, Filter, InitialDir, Title, DefaultExt, Execute)
+// to a class whose instances are TZulFileDialogs handed over as TObject.
+void ZulBindFileDialogClass(TScriptClass &lClass);
 // The dialog class and the two dialog objects of one interpreter.
 std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog);

@@ -34,7 +34,8 @@ TScriptValue homeObject(const TZulPascal &lPascal)
 TScriptValue formObject(const TZulPascal &lPascal)
 {
     auto *creator = dynamic_cast<TZulFormCreator *>(lPascal.FormCreator());
-    return objectOr(lPascal, creator ? creator->Form() : nullptr);
+    QWidget *form = creator ? creator->Form() : nullptr;
+    return form ? ZulPascalBind::toScript(form) : nullObject(lPascal);
 }
 
 void setConstants(TScriptLibrary &lib, std::initializer_list<std::pair<const char *, TScriptValue>> lValues)
@@ -67,6 +68,7 @@ std::shared_ptr<const TScriptLibrary> buildClasses()
     ZulPascalSurfaceProcess(*lib);
     ZulPascalSurfaceConversions(*lib);
     ZulPascalSurfaceNet(*lib);
+    ZulPascalSurfaceWidgets(*lib);
     ZulPascalSurfaceSetRootKey(*lib);
     addDialogConstants(*lib);
     return lib;
@@ -85,7 +87,8 @@ std::shared_ptr<const TScriptLibrary> Classes()
 void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn)
 {
     lPascal.addLibrary(Classes());
-    lOwn.setObject(QStringLiteral("Application"), nullObject(lPascal));
+    const TScriptValue application = ZulPascalApplicationObject();
+    lOwn.setObject(QStringLiteral("Application"), application.toObject() ? application : nullObject(lPascal));
     lOwn.setObject(QStringLiteral("APP"), objectOr(lPascal, APP));
     lOwn.setObject(QStringLiteral("Self"), TScriptValue::object(&lPascal, ZulScriptClassOf<TZulPascal>));
     lOwn.setObject(QStringLiteral("SSP"), nullObject(lPascal));

@@ -3,11 +3,12 @@
 
 class TScriptClass;
 class TScriptLibrary;
+class TScriptValue;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
 // TStringList and TIniFile.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
-// I2S, S2I, S2D, D2S, the Correct... conversions, SSE, SSD and ScrollMemo.
+// I2S, S2I, S2D, D2S, the Correct... conversions, SSE and SSD.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);
 // TQamDatabase, TQamTable and TQamInsertUpdateRow.
 void ZulPascalSurfaceDatabase(TScriptLibrary &lib);
@@ -23,7 +24,13 @@ void ZulPascalSurfaceProcess(TScriptLibrary &lib);
 void ZulPascalSurfaceSetRootKey(TScriptLibrary &lib);
 // TZulRest, the HTTP client, and TZulFTP with TFileInfo.
 void ZulPascalSurfaceNet(TScriptLibrary &lib);
-// TControl, TForm, TZulFormItem and TZulFormCreator.
+// The window classes on Qt widgets: TApplication, TForm, the controls, TAction, TMenuItem,
+// TOpenDialog, TSaveDialog, TStrings, the tree view and its nodes, and ScrollMemo. After
+// ZulPascalSurfaceForms (TControl).
+void ZulPascalSurfaceWidgets(TScriptLibrary &lib);
+// The object Application: the running Qt application, nil without one.
+TScriptValue ZulPascalApplicationObject();
+// TControl, TZulFormItem and TZulFormCreator.
 void ZulPascalSurfaceForms(TScriptLibrary &lib);
 // The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform
 // queries, autostart, skins and the console calls.
