@@ -539,7 +539,7 @@ std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulForm
     const TScriptClass *controlClass = ZulScriptClassOf<QObject>;
     const TScriptClass *itemClass = ZulScriptClassOf<TZulFormItemBase>;
     return {lControl && controlClass ? ZulPascalBind::toScript(lControl) : TScriptValue::nil(),
-            lItem && itemClass ? TScriptValue::object(lItem, itemClass) : TScriptValue::nil()};
+            lItem && itemClass ? ZulPascalBind::toScript(lItem) : TScriptValue::nil()};
 }
 
 void TZulFormCreator::EventFormCreate()

@@ -135,6 +135,8 @@ public:
     // The arguments of an item event: the control and the item, as script objects.
     static std::vector<TScriptValue> EventArgs(QObject *lControl, TZulFormItemBase *lItem);
 
+    // Goes with the creator; script handles of the creator watch it.
+    QObject *ScriptGuard() const { return fScriptGuard.get(); }
     QWidget *Form() const { return fForm; }
     QWidget *FormHome() const { return fFormHome; }
     QWidget *Place() const { return fPlace; }
@@ -216,4 +218,5 @@ private:
     bool fCacheLoaded = false;
     bool fKeyResult = false;
     bool fWindowGoing = false;
+    std::unique_ptr<QObject> fScriptGuard = std::make_unique<QObject>();
 };

@@ -69,6 +69,17 @@ T *instanceOf(const TScriptValue &v)
 
 // ---- Values to and from the script
 
+// The handle of an object that offers a QObject going with it (ScriptGuard()): a script that
+// keeps it after the object went gets a run error.
+template <class O>
+TScriptValue guardedObject(O *lObject, QObject *lGuard)
+{
+    TScriptValue v = TScriptValue::object(const_cast<std::remove_const_t<O> *>(lObject), classOf<O>());
+    v.rawObject()->guard = lGuard;
+    v.rawObject()->guarded = true;
+    return v;
+}
+
 // The guarded handle of a Qt object, under its most specific class.
 template <class O>
 TScriptValue qtObject(O *lObject)
@@ -118,6 +129,8 @@ TScriptValue toScript(T &&value)
         return TScriptValue(int64_t(value));
     else if constexpr (std::is_pointer_v<B> && std::is_convertible_v<B, const QObject *>)
         return value ? qtObject(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value)) : TScriptValue::nil();
+    else if constexpr (std::is_pointer_v<B> && requires { value->ScriptGuard(); })
+        return value ? guardedObject(value, value->ScriptGuard()) : TScriptValue::nil();
     else if constexpr (std::is_pointer_v<B>)
         return value ? TScriptValue::object(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value),
                                             classOf<std::remove_pointer_t<B>>())

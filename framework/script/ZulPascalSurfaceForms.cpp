@@ -59,6 +59,7 @@ void addItem(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TZulFormItem"));
     ZulScriptClassOf<TZulFormItemBase> = &c;
+    ZulScriptClassOf<TZulFormItem> = &c;
     ZulBindProperty<&TZulFormItemBase::Name>(c, QStringLiteral("Name"));
     ZulBindProperty<&TZulFormItemBase::DBName>(c, QStringLiteral("DBName"));
     ZulBindProperty<&TZulFormItemBase::CMD>(c, QStringLiteral("CMD"));

@@ -290,22 +290,34 @@ TEST_F(WidgetsTest, AScriptKeepingADefinitionWindowAfterItClosedGetsAnErrorNotAC
 {
     start(R"(<form name="w" caption="Okno"><button name="b1" text="Dalej"/></form>)");
     auto pascal = load(QStringLiteral(R"(
-var f: TForm; b: TButton;
-function Use: string;
+var f: TForm; b: TButton; Creator, Item: Variant;
+function Use(What: string): string;
 begin
-  try Result := f.Caption + ':' + b.Caption; except on E: Exception do Result := E.Message; end;
+  try
+    if What = 'form' then Result := f.Caption
+    else if What = 'button' then Result := b.Caption
+    else if What = 'creator' then Result := IntToStr(Creator.ID)
+    else Result := Item.Name;
+  except
+    on E: Exception do Result := E.Message;
+  end;
 end;
 begin
   f := APP.ShowForm(Self, 't.w', '', 0);
   b := f.FindComponent('b1');
-  Result := Use + ':' + b.ClassName;
+  Creator := APP.FindFormCreator(f);
+  Item := Creator.FindFieldByName('b1');
+  Result := Use('form') + ':' + Use('button') + ':' + b.ClassName + ':' + Use('creator') + ':' + Use('item');
 end.)"));
-    EXPECT_EQ(pascal->LastResult().toString(), "Okno:Dalej:TButton") << messages().toStdString();
+    EXPECT_EQ(pascal->LastResult().toString(), "Okno:Dalej:TButton:0:b1") << messages().toStdString();
     TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.w"));
     ASSERT_NE(creator, nullptr);
     creator->Form()->close();
     ASSERT_TRUE(ZulTest::WaitUntil([] { return APP->Forms.find(QStringLiteral("t.w")) == nullptr; }));
-    EXPECT_EQ(call(*pascal, QStringLiteral("Use")), "Access to an object that was freed");
+    for (const char *what : {"form", "button", "creator", "item"})
+        EXPECT_EQ(pascal->RunFunctionIfExists(QStringLiteral("Use"), {TScriptValue(what)}).toString(),
+                  "Access to an object that was freed")
+            << what;
 }
 
 // ---- Windows built from definitions ---------------------------------------------------------
