@@ -88,6 +88,8 @@ void showPage(benchmark::State &state, const char *lForm)
             for (int col = 0; col < grid->ColCount(); ++col)
                 benchmark::DoNotOptimize(grid->DisplayText(col, row));
     }
+    // The first name as shown: with the callbacks it ends in ".", so the figures are of a page that ran them.
+    state.SetLabel(grid->DisplayText(1, 1).toStdString());
 }
 
 void BM_GridPageWithoutCallbacks(benchmark::State &state)

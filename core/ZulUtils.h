@@ -223,6 +223,8 @@ public:
     static int64_t dayTimeInterval(double timeInterval);
     static QString dayTimeIntervalToStr(double timeInterval, bool withMS);
     static QString dateToFriendlyString(TDateTime ds);
+    // As above, with lNow for the moment "today", "yesterday" and "the coming week" are counted from.
+    static QString dateToFriendlyStringAt(TDateTime ds, TDateTime lNow);
     static int32_t DaysBetween(TDateTime Start, TDateTime Stop);
     static int32_t DaysInMonth(TDateTime D);
     static int32_t AgeCalc(TDateTime D1, TDateTime D2);

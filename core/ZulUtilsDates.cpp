@@ -485,9 +485,13 @@ QString TZulUtils::dayTimeIntervalToStr(double timeInterval, bool withMS)
 
 QString TZulUtils::dateToFriendlyString(TDateTime ds)
 {
+    return dateToFriendlyStringAt(ds, Now());
+}
+
+QString TZulUtils::dateToFriendlyStringAt(TDateTime ds, TDateTime now)
+{
     if (!IsValidDateTime(ds))
         return {};
-    const TDateTime now = Now();
     int year, month, day, hour, min, sec, msec;
     DecodeDateTime(ds, year, month, day, hour, min, sec, msec);
     int nowYear, nowMonth, nowDay;

@@ -271,6 +271,9 @@ void TZulApp::readProgramInformation()
         fOldSkin = program->FindNode(QStringLiteral("oldskin")) != nullptr;
         read("skin", fSkinName);
         readServiceUrls(*program, fURLS);
+        read("webapicafile", fURLSCAFile);
+        if (!fURLSCAFile.isEmpty() && QFileInfo(fURLSCAFile).isRelative())
+            fURLSCAFile = PATH.APP + fURLSCAFile;
     }
     INFO.FULLVERSION = INFO.VERSION + QStringLiteral(" (%1bit)").arg(QSysInfo::WordSize);
     if (INFO.NAME1.isEmpty()) {

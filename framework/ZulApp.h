@@ -141,6 +141,10 @@ public:
     bool USBMode() const { return fUSBMode; }
     // Base addresses of the maker's web service, tried in order; the default one first.
     const QStringList &URLS() const { return fURLS; }
+    // The certificates the web service's TLS certificate must be signed by (a PEM file, the
+    // program definition's "webapicafile", a relative name in the program folder); the
+    // system's trusted ones when empty.
+    const QString &URLSCAFile() const { return fURLSCAFile; }
     const TZulAppClass &MainAppClass() const { return fMainAppClass; }
     // The command-line parser; null once destruction has freed it.
     TZulPromptLine *CMDLines() const { return fCMDLines.get(); }
@@ -399,6 +403,7 @@ private:
     std::unique_ptr<TZulPromptLine> fCMDLines;
     std::unique_ptr<TZulFiles> fPreloader;
     QStringList fURLS;
+    QString fURLSCAFile;
     TZulAppClass fMainAppClass;
     std::unique_ptr<TZulBaseApp> fMainApp;
     std::unique_ptr<ZulNamedMutex> fInstanceMutex;

@@ -41,6 +41,9 @@ public:
     virtual QString DataFolder() const = 0;
     // The application object that receives the reply's commands; null when there is none.
     virtual TZulBaseApp *MainApp() const = 0;
+    // The certificates the service's TLS certificate must be signed by (a PEM file); the
+    // system's trusted ones when empty.
+    virtual QString CAFile() const { return {}; }
 };
 
 // The host over the application base object: its web-service addresses, program
@@ -56,6 +59,7 @@ public:
     QString ExpandFileName(const QString &lName) const override;
     QString DataFolder() const override;
     TZulBaseApp *MainApp() const override;
+    QString CAFile() const override;
 
 private:
     TZulApp *fApp;

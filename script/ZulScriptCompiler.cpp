@@ -27,6 +27,7 @@ struct Symbol
     const TScriptClass *cls = nullptr;
     const TScriptTypeInfo *type = nullptr;
     int hops = 0; // Local, VarParam: enclosing routines out from where the name is used
+    const TScriptTypeInfo *varType = nullptr; // VarParam: the declared type (nothing converts through it)
 };
 
 struct UnitScope
@@ -383,7 +384,7 @@ private:
                 type = parseType();
             TScriptValue init = ScriptInitialValue(fProgram, type);
             if (accept(Tok::Equal))
-                init = constantValue(type);
+                init = typedValue(type);
             expect(Tok::Semicolon);
             for (const TScriptToken *n : names)
                 declareVariable(*n, type, init);
@@ -416,10 +417,38 @@ private:
             expect(Tok::Equal);
             Symbol s;
             s.kind = Symbol::Kind::Constant;
-            s.value = (type && is(Tok::LParen)) ? typedConstant(type) : constantValue(type);
+            s.value = typedValue(type);
             expect(Tok::Semicolon);
             declare(name.text, s, name);
         }
+    }
+
+    // The value of a typed constant or an initialised variable.
+    TScriptValue typedValue(const TScriptTypeInfo *type)
+    {
+        const bool structured = type && (type->kind == TypeKind::Record || type->kind == TypeKind::StaticArray
+                                         || type->kind == TypeKind::DynArray);
+        if (structured && is(Tok::LParen))
+            return typedConstant(type);
+        if (structured && type->kind == TypeKind::StaticArray && isCharType(type->element))
+            return charArrayConstant(type);
+        return constantValue(type);
+    }
+
+    // A static array of Char given as a text: its characters, then #0 up to the array's length.
+    TScriptValue charArrayConstant(const TScriptTypeInfo *type)
+    {
+        const TScriptToken &t = tok();
+        const TScriptValue text = constantValue();
+        if (!text.isString())
+            fail(QStringLiteral("Incompatible types: array of Char expected"), t.line, t.column);
+        TScriptValue v = ScriptInitialValue(fProgram, type);
+        std::vector<TScriptValue> &items = v.uniqueArray().items;
+        if (size_t(text.rawString().size()) > items.size())
+            fail(QStringLiteral("String length is larger than array of char length"), t.line, t.column);
+        for (qsizetype i = 0; i < text.rawString().size(); ++i)
+            items[size_t(i)] = TScriptValue(QString(text.rawString()[i]));
+        return v;
     }
 
     // (a, b, c) for an array constant, (x: 1; y: 2) for a record constant.
@@ -446,7 +475,9 @@ private:
                                                              : constantValue(type->element));
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
-        return TScriptValue::array(std::move(items), type->kind == TypeKind::StaticArray ? type->low : 0);
+        TScriptValue v = TScriptValue::array(std::move(items), type->kind == TypeKind::StaticArray ? type->low : 0);
+        v.rawArray()->index = type->index;
+        return v;
     }
 
     void typeSection()
@@ -505,6 +536,8 @@ private:
             constantValue();
             expect(Tok::RBracket);
         }
+        if (isCharName(lower))
+            return charType();
         auto simple = simpleTypes().constFind(lower);
         if (simple != simpleTypes().constEnd())
             return *simple == TypeKind::Variant ? nullptr : simpleType(*simple);
@@ -514,38 +547,67 @@ private:
         return nullptr; // a host class or a type the engine does not need to know
     }
 
+    struct OrdinalRange
+    {
+        TScriptOrdinal kind;
+        int64_t low, high;
+    };
+
     // lo..hi of integer or enumeration constants: integers that keep the bounds for Low and
-    // High; of characters: characters.
+    // High; of characters: characters that keep them; of Booleans: Booleans.
     const TScriptTypeInfo *subrangeType()
     {
         const TScriptToken &t = tok();
+        const std::optional<OrdinalRange> range = ordinalRange();
+        if (!range || range->low > range->high)
+            fail(QStringLiteral("Invalid subrange type"), t.line, t.column);
+        if (range->kind == TScriptOrdinal::Boolean)
+            return simpleType(TypeKind::Boolean);
+        return ordinalType(range->low, range->high,
+                           range->kind == TScriptOrdinal::Char ? TypeKind::String : TypeKind::Integer);
+    }
+
+    // The kind and ordinals of two bounds of one ordinal kind; none for any other pair.
+    static std::optional<OrdinalRange> ordinalRange(const TScriptValue &lo, const TScriptValue &hi)
+    {
+        auto kindOf = [](const TScriptValue &v) -> std::optional<TScriptOrdinal> {
+            if (v.isInteger())
+                return TScriptOrdinal::Integer;
+            if (v.isBoolean())
+                return TScriptOrdinal::Boolean;
+            if (v.isString() && v.rawString().size() == 1)
+                return TScriptOrdinal::Char;
+            return std::nullopt;
+        };
+        const std::optional<TScriptOrdinal> kind = kindOf(lo);
+        if (!kind || kind != kindOf(hi))
+            return std::nullopt;
+        return OrdinalRange{*kind, ScriptOrdinalOf(lo), ScriptOrdinalOf(hi)};
+    }
+
+    // lo..hi of constants.
+    std::optional<OrdinalRange> ordinalRange()
+    {
         const TScriptValue lo = constantValue();
         expect(Tok::DotDot);
         const TScriptValue hi = constantValue();
-        if (lo.isInteger() && hi.isInteger() && lo.rawInt() <= hi.rawInt())
-            return ordinalType(lo.rawInt(), hi.rawInt());
-        if (lo.isString() && hi.isString() && lo.rawString().size() == 1 && hi.rawString().size() == 1)
-            return simpleType(TypeKind::String);
-        fail(QStringLiteral("Invalid subrange type"), t.line, t.column);
+        return ordinalRange(lo, hi);
     }
 
     // An index range of a static array: lo..hi, or the name of an ordinal type with bounds.
-    std::pair<int64_t, int64_t> arrayBounds()
+    OrdinalRange arrayBounds()
     {
         const TScriptToken &t = tok();
         if (is(Tok::Name) && (peek().kind == Tok::RBracket || peek().kind == Tok::Comma)) {
             const std::optional<TScriptValue> lo = typeBoundOf(t.text.toLower(), true);
             const std::optional<TScriptValue> hi = typeBoundOf(t.text.toLower(), false);
-            if (lo && hi && lo->isInteger() && hi->isInteger()) {
+            if (const std::optional<OrdinalRange> range = lo && hi ? ordinalRange(*lo, *hi) : std::nullopt) {
                 next();
-                return {lo->rawInt(), hi->rawInt()};
+                return *range;
             }
         }
-        const TScriptValue lo = constantValue();
-        expect(Tok::DotDot);
-        const TScriptValue hi = constantValue();
-        if (lo.isInteger() && hi.isInteger())
-            return {lo.rawInt(), hi.rawInt()};
+        if (const std::optional<OrdinalRange> range = ordinalRange())
+            return *range;
         fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
     }
 
@@ -559,21 +621,22 @@ private:
             return t;
         }
         expect(Tok::LBracket);
-        std::vector<std::pair<int64_t, int64_t>> bounds;
+        std::vector<OrdinalRange> bounds;
         do {
             const TScriptToken &t = tok();
-            const auto [lo, hi] = arrayBounds();
-            if (hi >= lo && uint64_t(hi) - uint64_t(lo) > (1 << 24))
+            const OrdinalRange range = arrayBounds();
+            if (range.high >= range.low && uint64_t(range.high) - uint64_t(range.low) > (1 << 24))
                 fail(QStringLiteral("Invalid array bounds"), t.line, t.column);
-            bounds.emplace_back(lo, hi);
+            bounds.push_back(range);
         } while (accept(Tok::Comma));
         expect(Tok::RBracket);
         expect(Tok::KwOf);
         const TScriptTypeInfo *element = parseType();
         for (auto b = bounds.rbegin(); b != bounds.rend(); ++b) {
             auto *t = const_cast<TScriptTypeInfo *>(newType(TypeKind::StaticArray));
-            t->low = b->first;
-            t->high = b->second;
+            t->low = b->low;
+            t->high = b->high;
+            t->index = b->kind;
             t->element = element;
             element = t;
         }
@@ -626,9 +689,28 @@ private:
         return ordinalType(low, high);
     }
 
-    const TScriptTypeInfo *ordinalType(int64_t low, int64_t high)
+    static bool isCharName(const QString &lower)
     {
-        auto *t = const_cast<TScriptTypeInfo *>(newType(TypeKind::Integer));
+        return lower == QLatin1String("char") || lower == QLatin1String("widechar") || lower == QLatin1String("ansichar");
+    }
+
+    // Char: a string type that keeps the characters' bounds.
+    const TScriptTypeInfo *charType()
+    {
+        if (!fChar)
+            fChar = ordinalType(0, 0xFFFF, TypeKind::String);
+        return fChar;
+    }
+
+    static bool isCharType(const TScriptTypeInfo *type)
+    {
+        return type && type->kind == TypeKind::String && type->high >= type->low;
+    }
+
+    // An ordinal type with bounds: integers (or an enumeration's ordinals), or characters.
+    const TScriptTypeInfo *ordinalType(int64_t low, int64_t high, TypeKind kind = TypeKind::Integer)
+    {
+        auto *t = const_cast<TScriptTypeInfo *>(newType(kind));
         t->low = low;
         t->high = high;
         return t;
@@ -757,6 +839,7 @@ private:
                 s.kind = byRef ? Symbol::Kind::VarParam : Symbol::Kind::Local;
                 s.slot = r->paramCount++;
                 s.type = byRef ? nullptr : type;
+                s.varType = byRef ? type : nullptr;
                 r->varParams.push_back(byRef);
                 if (def)
                     r->defaults.push_back(*def);
@@ -1434,9 +1517,9 @@ private:
                 auto x = make<TIndexExpr>(t);
                 x->base = std::move(e);
                 argumentList(x->indices, Tok::RBracket);
+                type = elementType(type, x->indices.args.size());
                 e = std::move(x);
-                type = type && (type->kind == TypeKind::StaticArray || type->kind == TypeKind::DynArray)
-                           ? type->element : nullptr;
+                openArrayIndex(e);
             } else if (is(Tok::Caret)) {
                 next();
             } else {
@@ -1444,6 +1527,40 @@ private:
                 return e;
             }
         }
+    }
+
+    // The declared type of an item n indices into a value of the type: an array's
+    // element, a string's character.
+    const TScriptTypeInfo *elementType(const TScriptTypeInfo *type, size_t n)
+    {
+        for (; type && n > 0; --n)
+            if (type->kind == TypeKind::StaticArray || type->kind == TypeKind::DynArray)
+                type = type->element;
+            else if (type->kind == TypeKind::String)
+                type = charType();
+            else
+                return nullptr;
+        return type;
+    }
+
+    // x[i, ...] on a var open array: x[i] counted from 0, then the other indices on its item.
+    void openArrayIndex(TExprP &e) const
+    {
+        auto &x = static_cast<TIndexExpr &>(*e);
+        if (!dynamic_cast<TOpenArrayViewExpr *>(x.base.get()))
+            return;
+        x.fromZero = true;
+        if (x.indices.args.size() == 1)
+            return;
+        auto outer = std::make_unique<TIndexExpr>();
+        outer->line = x.line;
+        outer->column = x.column;
+        outer->unit = x.unit;
+        outer->indices.args.assign(std::make_move_iterator(x.indices.args.begin() + 1),
+                                   std::make_move_iterator(x.indices.args.end()));
+        x.indices.args.resize(1);
+        outer->base = std::move(e);
+        e = std::move(outer);
     }
 
     void argumentList(TArgList &list, Tok close)
@@ -1528,10 +1645,13 @@ private:
             if (s.hops > 0)
                 return make<TOuterLocalExpr>(t, s.hops, s.slot, false);
             return make<TLocalExpr>(t, s.slot);
-        case K::VarParam:
-            if (s.hops > 0)
-                return make<TOuterLocalExpr>(t, s.hops, s.slot, true);
-            return make<TVarParamExpr>(t, s.slot);
+        case K::VarParam: {
+            TExprP p = s.hops > 0 ? TExprP(make<TOuterLocalExpr>(t, s.hops, s.slot, true))
+                                  : TExprP(make<TVarParamExpr>(t, s.slot));
+            if (s.varType && s.varType->kind == TypeKind::DynArray) // an open array: indexed from 0
+                return make<TOpenArrayViewExpr>(t, std::move(p));
+            return p;
+        }
         case K::Global: fLastType = s.type; return make<TGlobalExpr>(t, s.cell);
         case K::HostObject: return make<TGlobalExpr>(t, s.cell, true);
         case K::Constant: return make<TLiteralExpr>(t, s.value);
@@ -1543,8 +1663,11 @@ private:
         case K::None: break;
         }
         auto simple = simpleTypes().constFind(lower);
-        if (simple != simpleTypes().constEnd() && is(Tok::LParen))
+        if (simple != simpleTypes().constEnd() && is(Tok::LParen)) {
+            if (TExprP cast = ordinalCast(t, lower))
+                return cast;
             return typeCast(t, *simple == TypeKind::Variant ? nullptr : simpleType(*simple));
+        }
         if (is(Tok::Dot) || is(Tok::LBracket) || is(Tok::Assign))
             fail(QStringLiteral("Undeclared identifier: '%1'").arg(t.text), t.line, t.column);
         // Perhaps a routine declared further down the unit: settled at the unit's end.
@@ -1618,7 +1741,27 @@ private:
         if (accept(Tok::LParen))
             argumentList(call->args, Tok::RParen);
         checkHostArgs(fn->signature, call->args, fn->name, t);
-        return call;
+        return openArrayBound(t, std::move(call));
+    }
+
+    // Low, High or Length of a var open array answered from the caller's item count, so a
+    // loop asking each time copies nothing; any other call as it is.
+    TExprP openArrayBound(const TScriptToken &t, std::unique_ptr<TCallHostExpr> call)
+    {
+        if (call->args.args.size() != 1 || !dynamic_cast<TOpenArrayViewExpr *>(call->args.args[0].get()))
+            return call;
+        using B = TOpenArrayBoundExpr::Bound;
+        std::optional<B> bound;
+        for (auto [name, b] : {std::pair{"Low", B::Low}, {"High", B::High}, {"Length", B::Length}})
+            if (call->function->name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                bound = b;
+        if (!bound)
+            return call;
+        auto x = make<TOpenArrayBoundExpr>(t);
+        x->function = call->function;
+        x->args = std::move(call->args);
+        x->bound = *bound;
+        return x;
     }
 
     // Low(T) and High(T) of an ordinal or static array type name: the type's bound, a
@@ -1646,13 +1789,14 @@ private:
             || peek().kind != Tok::Name || peek(2).kind != Tok::Comma)
             return nullptr;
         const Symbol s = lookup(peek().text.toLower());
-        if ((s.kind != Symbol::Kind::Local && s.kind != Symbol::Kind::Global) || !s.type
-            || s.type->kind != TypeKind::DynArray)
+        const TScriptTypeInfo *type = s.kind == Symbol::Kind::VarParam ? s.varType : s.type;
+        if ((s.kind != Symbol::Kind::Local && s.kind != Symbol::Kind::Global && s.kind != Symbol::Kind::VarParam)
+            || !type || type->kind != TypeKind::DynArray)
             return nullptr;
         auto call = make<TSetLengthExpr>(t);
         call->function = fn;
         call->program = &fProgram;
-        call->type = s.type;
+        call->type = type;
         next();
         argumentList(call->args, Tok::RParen);
         checkHostArgs(fn->signature, call->args, fn->name, t);
@@ -1662,34 +1806,86 @@ private:
     std::optional<TScriptValue> typeBoundOf(const QString &lower, bool low) const
     {
         const Symbol s = lookup(lower);
-        if (s.kind == Symbol::Kind::Type) {
-            if (!s.type || s.type->high < s.type->low
-                || (s.type->kind != TypeKind::Integer && s.type->kind != TypeKind::StaticArray))
-                return std::nullopt;
-            return TScriptValue(low ? s.type->low : s.type->high);
-        }
+        if (s.kind == Symbol::Kind::Type)
+            return declaredTypeBound(s.type, low);
         if (s.kind != Symbol::Kind::None)
             return std::nullopt;
+        if (const std::optional<OrdinalRange> range = ordinalTypeRange(lower))
+            return ScriptOrdinalValue(range->kind, low ? range->low : range->high);
+        return std::nullopt;
+    }
+
+    // The range of a built-in ordinal type's name.
+    static std::optional<OrdinalRange> ordinalTypeRange(const QString &lower)
+    {
         struct Range
         {
             const char *name;
+            TScriptOrdinal kind;
             int64_t low, high;
         };
+        using O = TScriptOrdinal;
         static constexpr Range ranges[] = {
-            {"integer", INT32_MIN, INT32_MAX}, {"longint", INT32_MIN, INT32_MAX}, {"int32", INT32_MIN, INT32_MAX},
-            {"int64", INT64_MIN, INT64_MAX}, {"nativeint", INT64_MIN, INT64_MAX},
-            {"cardinal", 0, UINT32_MAX}, {"longword", 0, UINT32_MAX}, {"uint32", 0, UINT32_MAX},
-            {"word", 0, UINT16_MAX}, {"byte", 0, UINT8_MAX}, {"smallint", INT16_MIN, INT16_MAX},
-            {"shortint", INT8_MIN, INT8_MAX},
+            {"integer", O::Integer, INT32_MIN, INT32_MAX}, {"longint", O::Integer, INT32_MIN, INT32_MAX},
+            {"int32", O::Integer, INT32_MIN, INT32_MAX}, {"int64", O::Integer, INT64_MIN, INT64_MAX},
+            {"nativeint", O::Integer, INT64_MIN, INT64_MAX}, {"cardinal", O::Integer, 0, UINT32_MAX},
+            {"longword", O::Integer, 0, UINT32_MAX}, {"uint32", O::Integer, 0, UINT32_MAX},
+            {"word", O::Integer, 0, UINT16_MAX}, {"byte", O::Integer, 0, UINT8_MAX},
+            {"smallint", O::Integer, INT16_MIN, INT16_MAX}, {"shortint", O::Integer, INT8_MIN, INT8_MAX},
+            {"boolean", O::Boolean, 0, 1}, {"char", O::Char, 0, 0xFFFF}, {"widechar", O::Char, 0, 0xFFFF},
+            {"ansichar", O::Char, 0, UINT8_MAX},
         };
         for (const Range &r : ranges)
             if (lower == QLatin1String(r.name))
-                return TScriptValue(low ? r.low : r.high);
-        if (lower == QLatin1String("boolean"))
-            return TScriptValue(!low);
-        if (lower == QLatin1String("char") || lower == QLatin1String("widechar"))
-            return TScriptValue(QString(QChar(low ? 0 : 0xFFFF)));
+                return OrdinalRange{r.kind, r.low, r.high};
         return std::nullopt;
+    }
+
+    // Byte(x), Integer(c), Char(n): the operand's ordinal in the type's range. Null (nothing
+    // read) for a name that is no integer or character type.
+    TExprP ordinalCast(const TScriptToken &t, const QString &lower)
+    {
+        const std::optional<OrdinalRange> range = ordinalTypeRange(lower);
+        if (!range || range->kind == TScriptOrdinal::Boolean)
+            return nullptr;
+        auto cast = make<TOrdinalCastExpr>(t);
+        cast->kind = range->kind;
+        cast->low = range->low;
+        cast->high = range->high;
+        expect(Tok::LParen);
+        cast->operand = expression();
+        const bool variable = isVariable(*cast->operand);
+        cast->variant = !fLastType && variable;
+        cast->character = cast->operand->isConstant() || (variable && isCharType(fLastType));
+        expect(Tok::RParen);
+        return fold(std::move(cast), t);
+    }
+
+    // A variable, or an item of one, read as it is stored (not a parameter passed by reference).
+    static bool isVariable(const TExpr &e)
+    {
+        if (const auto *outer = dynamic_cast<const TOuterLocalExpr *>(&e))
+            return !outer->byRef;
+        return typeid(e) == typeid(TLocalExpr) || typeid(e) == typeid(TGlobalExpr) || typeid(e) == typeid(TIndexExpr);
+    }
+
+    // The bound of a declared type: an enumeration's or subrange's, a static array's index,
+    // False or True of a Boolean type. None for a type without bounds.
+    static std::optional<TScriptValue> declaredTypeBound(const TScriptTypeInfo *type, bool low)
+    {
+        if (!type)
+            return std::nullopt;
+        if (type->kind == TypeKind::Boolean)
+            return TScriptValue(!low);
+        if (type->high < type->low)
+            return std::nullopt;
+        const int64_t bound = low ? type->low : type->high;
+        switch (type->kind) {
+        case TypeKind::Integer: return TScriptValue(bound);
+        case TypeKind::String: return ScriptOrdinalValue(TScriptOrdinal::Char, bound);
+        case TypeKind::StaticArray: return ScriptOrdinalValue(type->index, bound);
+        default: return std::nullopt;
+        }
     }
 
     TExprP classMember(const TScriptToken &t, const TScriptClass *cls)
@@ -1756,6 +1952,7 @@ private:
     QString fTypeName;
     const TScriptTypeInfo *fLastType = nullptr; // declared type of the last variable named
     const TScriptTypeInfo *fSimple[8] = {};
+    const TScriptTypeInfo *fChar = nullptr;
     std::vector<TCallRoutineExpr *> fPending;
     struct WithEntry
     {

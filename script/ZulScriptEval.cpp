@@ -86,7 +86,8 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
     case K::Variant: return {};
     case K::Integer: return TScriptValue(int64_t(0));
     case K::Double: return TScriptValue(0.0);
-    case K::String: return TScriptValue(QString());
+    case K::String: // a Char type (one with bounds) starts as #0
+        return TScriptValue(type->high >= type->low ? QString(QChar(0)) : QString());
     case K::Boolean: return TScriptValue(false);
     case K::Record: {
         const TScriptRecordType &rec = ScriptRecordTypeOf(program, type->record);
@@ -101,7 +102,9 @@ TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptType
         std::vector<TScriptValue> items;
         if (type->high >= type->low) // the compiler bounds the count
             items.resize(size_t(uint64_t(type->high) - uint64_t(type->low) + 1), ScriptInitialValue(program, type->element));
-        return TScriptValue::array(std::move(items), type->low);
+        TScriptValue v = TScriptValue::array(std::move(items), type->low);
+        v.rawArray()->index = type->index;
+        return v;
     }
     case K::DynArray: return TScriptValue::array(0, -1);
     }
@@ -119,7 +122,7 @@ TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v)
     case K::String: return v.isString() ? v : TScriptValue(v.toString());
     case K::Boolean: return v.isBoolean() ? v : TScriptValue(v.toBool());
     case K::DynArray:
-        if (v.type() == TScriptType::Array && v.rawArray()->low != 0)
+        if (v.type() == TScriptType::Array && !ScriptCountsFromZero(*v.rawArray()))
             return TScriptValue::array(v.rawArray()->items);
         return v;
     default: return v;
@@ -349,6 +352,20 @@ TScriptValue TSetLengthExpr::eval(TFrame &f)
     return {};
 }
 
+TScriptValue TOpenArrayBoundExpr::eval(TFrame &f)
+{
+    const TScriptValue *v = args.args[0]->ref(f);
+    if (v->type() != TScriptType::Array)
+        return TCallHostExpr::eval(f);
+    const int64_t count = int64_t(v->rawArray()->items.size());
+    switch (bound) {
+    case Bound::Low: return TScriptValue(int64_t(0));
+    case Bound::High: return TScriptValue(count - 1);
+    case Bound::Length: break;
+    }
+    return TScriptValue(count);
+}
+
 TScriptValue TStaticCallExpr::eval(TFrame &f)
 {
     const int n = int(args.args.size());
@@ -486,11 +503,31 @@ void TMemberExpr::assign(TFrame &f, TScriptValue v)
     m.property->set(box->instance, a, v);
 }
 
+TScriptValue TOrdinalCastExpr::eval(TFrame &f)
+{
+    const TScriptValue v = operand->eval(f);
+    int64_t n = (v.isBoolean() && !variant) || character ? ScriptOrdinalOf(v) : v.toInt();
+    if (high >= low && uint64_t(high) - uint64_t(low) < UINT64_MAX)
+        n = int64_t(uint64_t(low) + (uint64_t(n) - uint64_t(low)) % (uint64_t(high) - uint64_t(low) + 1));
+    return ScriptOrdinalValue(kind, n);
+}
+
 // ---- indexing
 
-static int64_t indexIn(const TScriptArrayBox &a, const TScriptValue &index)
+TScriptValue TOpenArrayViewExpr::eval(TFrame &f)
 {
-    const int64_t i = index.toInt() - a.low;
+    const TScriptValue v = parameter->eval(f);
+    if (v.type() == TScriptType::Array && !ScriptCountsFromZero(*v.rawArray()))
+        return TScriptValue::array(v.rawArray()->items);
+    return v;
+}
+
+// The item number of an index: counted from the array's low bound, or from 0 for an
+// open array's view. Wrapping subtraction: a result in range is exact.
+static int64_t indexIn(const TScriptArrayBox &a, const TScriptValue &index, bool fromZero = false)
+{
+    const int64_t ordinal = fromZero || a.index == TScriptOrdinal::Integer ? index.toInt() : ScriptOrdinalOf(index);
+    const int64_t i = fromZero ? ordinal : int64_t(uint64_t(ordinal) - uint64_t(a.low));
     if (i < 0 || i >= int64_t(a.items.size()))
         runError(QStringLiteral("EVariantBadIndexError"), QStringLiteral("Variant or safe array index out of bounds"));
     return i;
@@ -530,11 +567,11 @@ TScriptValue ScriptIndexValue(TFrame &f, const TScriptValue &v0, TScriptValue *i
 
 TScriptValue TIndexExpr::eval(TFrame &f)
 {
-    const TScriptValue v = base->eval(f);
+    const TScriptValue v = fromZero ? *base->ref(f) : base->eval(f); // the view's ref: no copy
     const int n = int(indices.args.size());
     if (n == 1 && v.type() == TScriptType::Array) {
         const TScriptArrayBox &a = *v.rawArray();
-        return a.items[size_t(indexIn(a, indices.args[0]->eval(f)))];
+        return a.items[size_t(indexIn(a, indices.args[0]->eval(f), fromZero))];
     }
     TScriptValue *idx = f.ctx->reserve(n);
     FrameGuard guard{*f.ctx, idx};
@@ -550,7 +587,7 @@ TScriptValue *TIndexExpr::ref(TFrame &f)
             return nullptr;
         const TScriptValue index = e->eval(f);
         TScriptArrayBox &a = target->uniqueArray();
-        target = &a.items[size_t(indexIn(a, index))];
+        target = &a.items[size_t(indexIn(a, index, fromZero))];
     }
     return target;
 }
@@ -778,19 +815,21 @@ TExec TForStmt::exec(TFrame &f)
     const TScriptValue a = from->eval(f);
     const TScriptValue b = to->eval(f);
     if (isCharacter(a) && isCharacter(b))
-        return loop<true>(f, a.rawString()[0].unicode(), b.rawString()[0].unicode());
-    return loop<false>(f, a.toInt(), b.toInt());
+        return loop<TScriptOrdinal::Char>(f, ScriptOrdinalOf(a), ScriptOrdinalOf(b));
+    if (a.isBoolean() && b.isBoolean())
+        return loop<TScriptOrdinal::Boolean>(f, ScriptOrdinalOf(a), ScriptOrdinalOf(b));
+    return loop<TScriptOrdinal::Integer>(f, a.toInt(), b.toInt());
 }
 
-template<bool Chars>
+template<TScriptOrdinal Kind>
 TExec TForStmt::loop(TFrame &f, int64_t first, int64_t last)
 {
     const int64_t step = down ? -1 : 1;
     if (down ? first < last : first > last)
         return TExec::Normal;
     for (int64_t i = first;; i += step) {
-        if (Chars) {
-            var->assign(f, TScriptValue(QString(QChar(char16_t(i)))));
+        if (Kind != TScriptOrdinal::Integer) {
+            var->assign(f, ScriptOrdinalValue(Kind, i));
         } else if (localSlot >= 0 || globalCell) {
             TScriptValue &slot = globalCell ? *globalCell : f.slots[localSlot];
             if (slot.isInteger())

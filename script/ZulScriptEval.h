@@ -48,6 +48,18 @@ struct TOuterLocalExpr : TExpr
     bool assignable() const override { return true; }
 };
 
+// A var parameter of an open array: the caller's array seen with indices from 0 to
+// Length - 1, whatever its own bounds. Read whole, it is the caller's items counted from
+// 0; a TIndexExpr on it counts its index from 0 and reaches the caller's item.
+struct TOpenArrayViewExpr : TExpr
+{
+    TExprP parameter;
+    explicit TOpenArrayViewExpr(TExprP p) : parameter(std::move(p)) {}
+    TScriptValue eval(TFrame &f) override;
+    TScriptValue *ref(TFrame &f) override { return parameter->ref(f); }
+    bool assignable() const override { return true; }
+};
+
 struct TGlobalExpr : TExpr
 {
     TScriptValue *cell;
@@ -155,6 +167,21 @@ struct TConvertExpr : TExpr
     TScriptValue eval(TFrame &f) override { return ScriptConvert(type, operand->eval(f)); }
 };
 
+// A cast to an ordinal type: Byte(x), Integer(c), Char(n). The operand's ordinal wrapped
+// into the type's range as Delphi truncates: 0 or 1 for a Boolean (-1 for True from a
+// variable of no declared type, read as a variant), the code of a character known as
+// one (a constant, a Char variable, s[i]); any other text is read as a number.
+struct TOrdinalCastExpr : TExpr
+{
+    TExprP operand;
+    int64_t low = 0, high = -1;  // the range; high < low: all of Int64
+    TScriptOrdinal kind = TScriptOrdinal::Integer; // Integer or Char
+    bool variant = false;
+    bool character = false;
+    TScriptValue eval(TFrame &f) override;
+    bool isConstant() const override { return operand->isConstant(); }
+};
+
 // ---- calls
 
 // Arguments evaluated onto the frame stack: var parameters as references.
@@ -187,6 +214,14 @@ struct TSetLengthExpr : TCallHostExpr
 {
     const TScriptProgram *program = nullptr;
     const TScriptTypeInfo *type = nullptr; // args: the variable, then the lengths
+    TScriptValue eval(TFrame &f) override;
+};
+
+// Low, High or Length of a var open array (args: the TOpenArrayViewExpr): from the
+// caller's item count without copying its items; of anything else than an array, the call.
+struct TOpenArrayBoundExpr : TCallHostExpr
+{
+    enum class Bound : uint8_t { Low, High, Length } bound = Bound::Length;
     TScriptValue eval(TFrame &f) override;
 };
 
@@ -236,6 +271,7 @@ struct TIndexExpr : TExpr
 {
     TExprP base;
     TArgList indices;
+    bool fromZero = false; // base is a TOpenArrayViewExpr; then there is one index
     TScriptValue eval(TFrame &f) override;
     TScriptValue *ref(TFrame &f) override;
     bool assignable() const override { return true; }
@@ -346,8 +382,8 @@ struct TForStmt : TStmt
     TExec exec(TFrame &f) override;
 
 private:
-    // Counts from first to last; with Chars the variable takes the characters of those codes.
-    template<bool Chars>
+    // Counts from first to last; the variable takes the values of the kind with those ordinals.
+    template<TScriptOrdinal Kind>
     TExec loop(TFrame &f, int64_t first, int64_t last);
 };
 

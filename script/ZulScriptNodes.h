@@ -78,7 +78,9 @@ struct TScriptTypeInfo
     enum class Kind : uint8_t { Variant, Integer, Double, String, Boolean, Record, StaticArray, DynArray };
     Kind kind = Kind::Variant;
     int record = -1;                       // Record: the program's record type number
-    int64_t low = 0, high = -1;            // StaticArray bounds
+    int64_t low = 0, high = -1;            // StaticArray bounds; an ordinal type's (ordinals): a
+                                           // String type with bounds is a Char type
+    TScriptOrdinal index = TScriptOrdinal::Integer; // StaticArray: what indexes it
     const TScriptTypeInfo *element = nullptr;
 };
 
@@ -95,7 +97,7 @@ const TScriptRecordType &ScriptRecordTypeOf(const TScriptProgram &program, int r
 // The host record type's field table, for the number a TScriptHostRecord has.
 const TScriptRecordType *ScriptHostRecordType(int id);
 
-// A value of the declared type's start: 0, '', False, a record of start values, an array.
+// A value of the declared type's start: 0, '', #0 for a Char, False, a record of start values, an array.
 TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
 // A value converted for a variable of the type (Integer, Double, String, Boolean); an
 // array for a dynamic or open array counts from 0, whatever bounds it had.
@@ -108,6 +110,12 @@ TScriptValue ScriptConvert(const TScriptTypeInfo *type, TScriptValue v);
 void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptValue *lengths, int count,
                      const TScriptProgram *program, const TScriptTypeInfo *type);
 
+// Whether an array is indexed by integers from 0, as a dynamic or open array is.
+inline bool ScriptCountsFromZero(const TScriptArrayBox &a)
+{
+    return a.low == 0 && a.index == TScriptOrdinal::Integer;
+}
+
 // Converts in place, touching the value only when its type differs from the declared one.
 inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
 {
@@ -119,7 +127,7 @@ inline void ScriptConvertInPlace(const TScriptTypeInfo *type, TScriptValue &v)
     case K::Double: if (v.isDouble()) return; break;
     case K::String: if (v.isString()) return; break;
     case K::Boolean: if (v.isBoolean()) return; break;
-    case K::DynArray: if (v.type() != TScriptType::Array || v.rawArray()->low == 0) return; break;
+    case K::DynArray: if (v.type() != TScriptType::Array || ScriptCountsFromZero(*v.rawArray())) return; break;
     default: return;
     }
     v = ScriptConvert(type, v);

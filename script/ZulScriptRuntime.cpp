@@ -66,12 +66,16 @@ QString str(const TScriptArgs &a, int i) { return a[i].toString(); }
 int64_t num(const TScriptArgs &a, int i) { return a[i].toInt(); }
 
 // The ordinal `by` places after v: a character steps through the characters (wrapping
-// at the ends of their range, as Delphi does without range checks), anything else as an integer.
+// at the ends of their range, as Delphi does without range checks), a Boolean from False
+// to True (any other ordinal is true, as in Delphi), anything else as an integer.
 TScriptValue ordinalStep(const TScriptValue &v, int64_t by)
 {
+    const int64_t next = int64_t(uint64_t(ScriptOrdinalOf(v)) + uint64_t(by));
+    if (v.isBoolean())
+        return TScriptValue(next != 0);
     if (v.isString() && v.rawString().size() == 1)
-        return TScriptValue(QString(QChar(char16_t(uint64_t(v.rawString()[0].unicode()) + uint64_t(by)))));
-    return TScriptValue(int64_t(uint64_t(v.toInt()) + uint64_t(by)));
+        return ScriptOrdinalValue(TScriptOrdinal::Char, next);
+    return TScriptValue(next);
 }
 
 void addStrings(TScriptLibrary &lib)
@@ -253,14 +257,9 @@ void addNumbers(TScriptLibrary &lib)
     });
     lib.addFunction(QStringLiteral("Ord"), sig(1, 1), [](TScriptArgs &a) {
         const TScriptValue &v = a[0];
-        if (v.isString()) {
-            if (v.rawString().size() != 1)
-                fail("EConvertError", QStringLiteral("Ord needs one character"));
-            return TScriptValue(int64_t(v.rawString()[0].unicode()));
-        }
-        if (v.isBoolean())
-            return TScriptValue(int64_t(v.rawBool() ? 1 : 0));
-        return TScriptValue(v.toInt());
+        if (v.isString() && v.rawString().size() != 1)
+            fail("EConvertError", QStringLiteral("Ord needs one character"));
+        return TScriptValue(ScriptOrdinalOf(v));
     });
     lib.addFunction(QStringLiteral("Chr"), sig(1, 1), [](TScriptArgs &a) {
         return TScriptValue(QString(QChar(char16_t(num(a, 0) & 0xFFFF))));
@@ -424,7 +423,7 @@ void addVariants(TScriptLibrary &lib)
         if (a[0].type() != TScriptType::Array)
             fail("EVariantInvalidOpError", QStringLiteral("Invalid variant operation"));
         const TScriptArrayBox &box = *a[0].rawArray();
-        return TScriptValue(high ? box.low + int64_t(box.items.size()) - 1 : box.low);
+        return ScriptOrdinalValue(box.index, high ? box.low + int64_t(box.items.size()) - 1 : box.low);
     };
     lib.addFunction(QStringLiteral("VarArrayHighBound"), sig(1, 2), [bound](TScriptArgs &a) { return bound(a, true); });
     lib.addFunction(QStringLiteral("VarArrayLowBound"), sig(1, 2), [bound](TScriptArgs &a) { return bound(a, false); });

@@ -240,6 +240,27 @@ TScriptArrayBox &TScriptValue::uniqueArray()
     return *fArray;
 }
 
+// ---- ordinals
+
+int64_t ScriptOrdinalOf(const TScriptValue &v)
+{
+    if (v.isBoolean())
+        return v.rawBool() ? 1 : 0;
+    if (v.isString() && v.rawString().size() == 1)
+        return v.rawString()[0].unicode();
+    return v.toInt();
+}
+
+TScriptValue ScriptOrdinalValue(TScriptOrdinal kind, int64_t ordinal)
+{
+    switch (kind) {
+    case TScriptOrdinal::Boolean: return TScriptValue(ordinal != 0);
+    case TScriptOrdinal::Char: return TScriptValue(QString(QChar(char16_t(ordinal))));
+    case TScriptOrdinal::Integer: break;
+    }
+    return TScriptValue(ordinal);
+}
+
 // ---- number texts
 
 QString ScriptFloatToStr(double v)

@@ -20,6 +20,9 @@ enum class TScriptType : uint8_t
     Ref // a var parameter's slot: points at the caller's value
 };
 
+// The kinds of ordinal values: integers (enumerations among them), Booleans and characters.
+enum class TScriptOrdinal : uint8_t { Integer, Boolean, Char };
+
 struct TScriptBox
 {
     int refs = 1;
@@ -52,6 +55,7 @@ struct TScriptArrayBox : TScriptBox
     std::vector<TScriptValue> items;
     int64_t low = 0;
     int record = -1; // a record type's number for record values; -1 for a variant array
+    TScriptOrdinal index = TScriptOrdinal::Integer; // what indexes it: a[True], a['b'] for a static array
 };
 
 class TScriptValue
@@ -196,6 +200,12 @@ bool equal(const TScriptValue &a, const TScriptValue &b);
 // <0, 0, >0; throws for values with no order (objects, arrays).
 int compare(const TScriptValue &a, const TScriptValue &b);
 } // namespace ScriptOps
+
+// The ordinal of an ordinal value: 0 and 1 for False and True, a character's code,
+// the integer of anything else.
+int64_t ScriptOrdinalOf(const TScriptValue &v);
+// The value of the kind whose ordinal is given.
+TScriptValue ScriptOrdinalValue(TScriptOrdinal kind, int64_t ordinal);
 
 // Delphi's FloatToStr: up to 15 significant digits, "." as the decimal separator,
 // the exponent form ("1E20", "1.5E-5") for large and tiny numbers.

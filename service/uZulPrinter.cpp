@@ -42,6 +42,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcZulService, "zul.service")
 
@@ -193,8 +194,7 @@ void TQamFiscalPrinter::prepareJobTables()
         fDatabaseProblem = ZulErrorText(e);
         const QString line = QStringLiteral(" *** Baza danych zadań: ") + fDatabaseProblem +
                              QStringLiteral(" - program działa bez bazy danych zadań");
-        LogPrinter(line);
-        std::fputs(qUtf8Printable(line.trimmed() + QLatin1Char('\n')), stderr);
+        fLogs->LogPrinterAlert(line);
         fInstances.reset();
         fTransactionLog.reset();
         setDB(nullptr);
@@ -780,6 +780,18 @@ IZulChannel *TQamFiscalPrinter::Channel(const QString &lName) const
     return nullptr;
 }
 
+void TQamFiscalPrinter::EndChannel(const QString &lName)
+{
+    const QList<TZulChannelEntry> &entries = ZulChannels();
+    for (qsizetype i = 0; i < fChannels.size(); ++i) {
+        if (entries[i].Name != lName || !fChannels[i])
+            continue;
+        IZulChannel *channel = std::exchange(fChannels[i], nullptr);
+        channel->Switch(false);
+        channel->Worker().Terminate();
+    }
+}
+
 void TQamFiscalPrinter::MonitorFinished(TZulThread *lSender)
 {
     if (lSender == fEmulator)
@@ -860,6 +872,7 @@ TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
     t.ConfigFile = [this] { return ConfigFile(); };
     t.Log = [this](const QString &lLine) { LogPrinter(lLine); };
     t.ReloadSettings = [this](bool lReinitPrinters) { ReloadSettings(lReinitPrinters); };
+    t.DeviceWaiting = [this] { return DeviceWaiting(); };
     t.InitTerminals = [this] { InitTerminals(); };
     t.InitPrinters = [this] { InitPrinters(); };
     t.InitGPrinters = [this] { InitGPrinters(); };

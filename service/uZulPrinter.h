@@ -230,6 +230,10 @@ public:
     const QString &RunOwner() const override { return fRunOwner; }
     // The channel of that registry name while it exists; null otherwise. Main thread.
     IZulChannel *Channel(const QString &lName) const;
+    // Switches the channel of that registry name off, ends its worker and forgets it at once,
+    // so the next InitTasks makes a new one and two never poll side by side; nothing while it
+    // does not exist. Main thread.
+    void EndChannel(const QString &lName);
     // The document type the command language's last transaction named; 0 for none.
     int32_t LastDataTCPType() const override { return flastDataTCPType; }
     TZulPrinterLogs &Logs() const { return *fLogs; }

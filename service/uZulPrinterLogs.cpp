@@ -186,6 +186,11 @@ void TZulPrinterLogs::LogPrinter(TObject *, const QString &S)
     Log(TZulLog::Main, {S});
 }
 
+void TZulPrinterLogs::LogPrinterAlert(const QString &S)
+{
+    Log(TZulLog::Main, {S}, true);
+}
+
 void TZulPrinterLogs::LowLogPrinter(TObject *, const QString &S)
 {
     Log(TZulLog::Device, {S});
@@ -208,10 +213,10 @@ void TZulPrinterLogs::LogEmulatorLines(const QStringList &lLines)
 
 // No log shows a secret, whichever part of the service wrote the line. A line that goes to
 // no file, terminal or window is not made at all: the command servers log every request.
-void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines)
+void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysToTerminal)
 {
     const bool toFile = fFileSwitch && fFileSwitch(lLog);
-    const bool toTerminal = lLog == TZulLog::Main && !fMainLogShown->Shown();
+    const bool toTerminal = lAlwaysToTerminal || (lLog == TZulLog::Main && !fMainLogShown->Shown());
     const QCoreApplication *application = QCoreApplication::instance();
     const bool mainThread = application && QThread::currentThread() == application->thread();
     if (lLines.isEmpty() || (!toFile && !toTerminal && (!application || (mainThread && !MemoOf(lLog)))))

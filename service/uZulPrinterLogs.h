@@ -111,11 +111,14 @@ public:
     // The lines of one printout of the emulator's paper roll, each logged as LogEmulator logs
     // a line, at one moment and in one piece.
     void LogEmulatorLines(const QStringList &lLines);
+    // A main log line a person starting the service must see: on standard error as well
+    // while a window shows the main log (once either way).
+    void LogPrinterAlert(const QString &S);
 
 private:
     class TShownWatch;
 
-    void Log(TZulLog lLog, const QStringList &lLines);
+    void Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysToTerminal = false);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
     QPlainTextEdit *MemoOf(TZulLog lLog) const;
 

@@ -23,7 +23,10 @@
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulQueueContext.h"
 #include "service/uZulCardPayments.h"
+#include "service/uZulPrinterDevices.h"
 #include "service/uZulPrinterLogs.h"
+
+#include <QWidget>
 
 #define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
 #define ZUL_READ(cls, C, N) ZulBindProperty<&C::N>(cls, QStringLiteral(#N))
@@ -359,6 +362,7 @@ void addXMLMonitor(TScriptLibrary &lib)
     addXMLSetting<QString>(xml, QStringLiteral("outParams"), [](TXMLMonitorSettings &s) -> QString & { return s.OutParams; });
     addXMLSetting<bool>(xml, QStringLiteral("OldStatusVersion"),
                         [](TXMLMonitorSettings &s) -> bool & { return s.OldStatusVersion; });
+    ZUL_READ(xml, TXMLMonitor, DB);
 }
 
 void addChannels(TScriptLibrary &lib)
@@ -378,6 +382,7 @@ void addChannels(TScriptLibrary &lib)
     ZUL_READ(tcp, TTCPMonitor, Port);
     ZUL_READ(tcp, TTCPMonitor, ClientCount);
     ZUL_READ(tcp, TTCPMonitor, ClientList);
+    ZUL_METHOD(tcp, TTCPMonitor, ServerSendTXT);
     // The TCP password is the settings record's, which the command language checks.
     tcp.property(
         QStringLiteral("Password"), 0,
@@ -391,6 +396,7 @@ void addChannels(TScriptLibrary &lib)
     ZulScriptClassOf<TKVGateMonitor> = &gate;
     addEnabled<TKVGateMonitor>(gate);
     ZUL_READ(gate, TKVGateMonitor, Key);
+    ZUL_READ(gate, TKVGateMonitor, DB);
     ZUL_METHOD(gate, TKVGateMonitor, genKey);
 
     TScriptClass &emulator = lib.addClass(QStringLiteral("TZulFiscalEmulator"));
@@ -416,6 +422,29 @@ void addChannelProperty(TScriptClass &c, const QString &lProperty, const QString
     });
 }
 
+// The same, assignable: nil ends the channel, so the next InitTasks makes a new one and the
+// one forgotten does not poll on beside it; the channel itself changes nothing.
+template <class T>
+void addAssignableChannel(TScriptClass &c, const QString &lProperty, const QString &lChannel)
+{
+    c.property(
+        lProperty, 0,
+        [lChannel](void *p, TScriptArgs &) {
+            return ZulPascalBind::toScript(dynamic_cast<T *>(service(p).Channel(lChannel)));
+        },
+        [lChannel, lProperty](void *p, TScriptArgs &, const TScriptValue &v) {
+            T *channel = ZulPascalBind::instanceOf<T>(v);
+            ZulRunOnMainThread([&] {
+                if (channel == dynamic_cast<T *>(service(p).Channel(lChannel)))
+                    return;
+                if (channel)
+                    throw TScriptValueError(QStringLiteral("EInvalidOperation"),
+                                            lProperty + QStringLiteral(" takes only nil or the channel itself"));
+                service(p).EndChannel(lChannel);
+            });
+        });
+}
+
 // The channels this build does not offer to scripts: nil, so no member of theirs is reached.
 void addHiddenChannel(TScriptClass &c, const QString &lProperty)
 {
@@ -424,14 +453,65 @@ void addHiddenChannel(TScriptClass &c, const QString &lProperty)
 
 void addChannelProperties(TScriptClass &c)
 {
-    addChannelProperty<TXMLMonitor>(c, QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"));
-    addChannelProperty<TKVGateMonitor>(c, QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"));
+    addAssignableChannel<TXMLMonitor>(c, QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"));
+    addAssignableChannel<TKVGateMonitor>(c, QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"));
     addChannelProperty<THTTPMonitor>(c, QStringLiteral("HTTPMonitor"), QStringLiteral("HTTPServer"));
     addChannelProperty<TTCPMonitor>(c, QStringLiteral("TCPMonitor"), QStringLiteral("TCPServer"));
     addHiddenChannel(c, QStringLiteral("FolderMonitor"));
     addHiddenChannel(c, QStringLiteral("FTPMonitor"));
     addHiddenChannel(c, QStringLiteral("IntegrationMonitor"));
     ZUL_READ(c, TQamFiscalPrinter, Emulator);
+}
+
+// The TCP connections authorised with that password, by the names ServerSendTXT takes.
+QStringList authorizedClients(TQamFiscalPrinter &lService, TZulPassword lBy)
+{
+    QStringList clients;
+    ZulRunOnMainThread([&] {
+        if (auto *server = dynamic_cast<TTCPMonitor *>(lService.Channel(QStringLiteral("TCPServer"))))
+            clients = server->AuthorizedList(lBy);
+    });
+    return clients;
+}
+
+void addAuthorization(TScriptClass &c)
+{
+    c.property(QStringLiteral("AuthorizedList"), 0, [](void *p, TScriptArgs &) {
+        return ZulPascalBind::toScript(authorizedClients(service(p), TZulPassword::Channel));
+    });
+    c.property(QStringLiteral("AuthorizedListMP"), 0, [](void *p, TScriptArgs &) {
+        return ZulPascalBind::toScript(authorizedClients(service(p), TZulPassword::Service));
+    });
+    // Type 1 asks for PASSWORD's list, any other for PASSWORDZUL's.
+    c.method(QStringLiteral("checkAuthorized"), {2, 2}, [](void *p, TScriptArgs &a) {
+        const TZulPassword by = a[1].toInt() == 1 ? TZulPassword::Channel : TZulPassword::Service;
+        return TScriptValue(authorizedClients(service(p), by).contains(a[0].toString()));
+    });
+}
+
+// The open card-payment dialog as a window, nil when none is open. Assigning nil closes it
+// as its close button does (refused while a payment runs); the dialog itself changes nothing.
+void addTerminalForm(TScriptClass &c)
+{
+    c.property(
+        QStringLiteral("TerminalForm"), 0,
+        [](void *p, TScriptArgs &) {
+            QWidget *form = nullptr;
+            ZulRunOnMainThread([&] { form = service(p).CardPayments().TerminalForm(); });
+            return ZulPascalBind::toScript(form);
+        },
+        [](void *p, TScriptArgs &, const TScriptValue &v) {
+            QWidget *value = ZulPascalBind::instanceOf<QWidget>(v);
+            ZulRunOnMainThread([&] {
+                QWidget *form = service(p).CardPayments().TerminalForm();
+                if (value == form)
+                    return;
+                if (value)
+                    throw TScriptValueError(QStringLiteral("EInvalidOperation"),
+                                            QStringLiteral("TerminalForm takes only nil or the open dialog"));
+                form->close();
+            });
+        });
 }
 
 // The card-payment dialog's bridge, on the current payment terminal.
@@ -538,6 +618,8 @@ void addApplication(TScriptLibrary &lib)
     ZUL_READ(c, TQamFiscalPrinter, Scanners);
     addChannelProperties(c);
     addCardPayments(c);
+    addTerminalForm(c);
+    addAuthorization(c);
     addServiceUtilities(c);
 }
 

@@ -7,8 +7,11 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -72,21 +75,51 @@ std::function<void()> TZulWebActions::zulprinterAction(const QString &lWord) con
     return {};
 }
 
-// Carried out by the main thread's event loop; an action's failure is logged and ends there.
+// Delivered to the main thread in the order the worker queued them.
 void TZulWebActions::queue(std::function<void()> lAction)
 {
     QMetaObject::invokeMethod(
         fContext.get(),
         [this, action = std::move(lAction)] {
-            try {
-                if (action)
-                    action();
-            } catch (const std::exception &e) {
-                if (fTargets.Log)
-                    fTargets.Log(QStringLiteral(" *** WebAPI: ") + ZulErrorText(e));
-            }
+            fWaiting.push_back(action);
+            runWaiting();
         },
         Qt::QueuedConnection);
+}
+
+// Runs the waiting actions in order until a device's wait holds them back; then looks again
+// a little later, without spinning inside the wait.
+void TZulWebActions::runWaiting()
+{
+    if (fRunning)
+        return;
+    fRunning = true;
+    const auto done = qScopeGuard([this] { fRunning = false; });
+    while (!fWaiting.empty()) {
+        if (fTargets.DeviceWaiting && fTargets.DeviceWaiting()) {
+            if (!std::exchange(fRetrySet, true))
+                QTimer::singleShot(kDeviceWaitRetryMs, fContext.get(), [this] {
+                    fRetrySet = false;
+                    runWaiting();
+                });
+            return;
+        }
+        const std::function<void()> action = std::move(fWaiting.front());
+        fWaiting.pop_front();
+        run(action);
+    }
+}
+
+// An action's failure is logged and ends there.
+void TZulWebActions::run(const std::function<void()> &lAction) const
+{
+    try {
+        if (lAction)
+            lAction();
+    } catch (const std::exception &e) {
+        if (fTargets.Log)
+            fTargets.Log(QStringLiteral(" *** WebAPI: ") + ZulErrorText(e));
+    }
 }
 
 void TZulWebActions::writeSetting(const QString &lSection, const QString &lKey, const QString &lValue) const

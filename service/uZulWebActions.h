@@ -2,12 +2,16 @@
 // hands each reply command over; its parameters are read there and the action is queued to
 // the main thread, where the settings file, the device lists, the channels and the windows
 // live. The worker never waits for the main thread, so the shutdown's wait for the worker
-// cannot meet a worker waiting for the main thread. Actions still queued when the service
-// ends are dropped.
+// cannot meet a worker waiting for the main thread. The actions run in the order they came,
+// never inside a device's wait: one that comes while the main thread serves events in the
+// middle of a device exchange (a receipt being printed) waits until the exchange has ended,
+// so a rebuilt device list never cuts into it. Actions still queued when the service ends
+// are dropped.
 #pragma once
 
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -29,6 +33,8 @@ struct TZulWebActionTargets
     std::function<void()> RestoreApp;
     std::function<void()> Close;
     std::function<void()> APPTerminate;
+    // True while the main thread serves events inside a device's wait; none: never.
+    std::function<bool()> DeviceWaiting;
 };
 
 class TZulWebActions
@@ -49,6 +55,9 @@ public:
     // "appterminate"). Anything else is ignored.
     void Parse(const QString &lCMD, IXMLNode *lNode);
 
+    // How often actions held back by a device's wait look again, in milliseconds.
+    static constexpr int kDeviceWaitRetryMs = 20;
+
     // Whether a remote "config" may write setting lKey: never the database link
     // ("DatabaseURL"), a secret (a password, key, token or secret), a login, nor an address
     // or host credentials are sent to (a key containing "url", "host" or "login").
@@ -56,6 +65,8 @@ public:
 
 private:
     void queue(std::function<void()> lAction);
+    void runWaiting();
+    void run(const std::function<void()> &lAction) const;
     std::function<void()> zulprinterAction(const QString &lWord) const;
     void writeSetting(const QString &lSection, const QString &lKey, const QString &lValue) const;
 
@@ -63,4 +74,9 @@ private:
     // Queued actions are delivered to this object on the main thread; freeing it drops those
     // still waiting.
     std::unique_ptr<QObject> fContext;
+    // Main thread: the actions delivered and not yet run, in order; whether one is running
+    // (an action that serves events meanwhile runs no other) and a retry is set.
+    std::deque<std::function<void()>> fWaiting;
+    bool fRunning = false;
+    bool fRetrySet = false;
 };

@@ -6,6 +6,7 @@
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
 #include "framework/ZulApp.h"
+#include "framework/forms/ZulCalcEdit.h"
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsVCL.h"
@@ -18,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <iterator>
 #include <vector>
 
 // ---- Columns ---------------------------------------------------------------------------------
@@ -164,7 +166,8 @@ private:
 
 namespace {
 
-// Opens an editor only where fOnCanEditCell_ allows it.
+// Opens an editor only where fOnCanEditCell_ allows it, the calculator where
+// fOnGetEditorType_ asks for it.
 class TZulGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -174,6 +177,8 @@ public:
     {
         if (!fGrid->CanEditCell(lIndex.column(), lIndex.row() + 1))
             return nullptr;
+        if (fGrid->CalculatorEditor(lIndex.column(), lIndex.row() + 1))
+            return new TZulCalcEdit(lParent);
         return QStyledItemDelegate::createEditor(lParent, lOption, lIndex);
     }
 
@@ -223,33 +228,37 @@ TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
                            QAbstractItemView::AnyKeyPressed);
     fGrid->setWordWrap(true);
     ZulAlign::Set(fGrid, TZulAlign::alClient);
-    connect(fGrid, &QTableView::clicked, this, [this] {
-        bool answered = false;
-        scriptText(QStringLiteral("fOnClick_"), {}, answered);
-    });
-    connect(fGrid, &QTableView::doubleClicked, this, [this] {
-        bool answered = false;
-        scriptText(QStringLiteral("fOnDblClick"), {}, answered);
-    });
+    const QString name = fItem ? fItem->Name() : QString();
+    const char *prefixes[] = {"fOnGetCellData_", "fOnDisplayCellData_", "fOnGetAlignment_", "fOnGetEditorType_",
+                              "fOnCanEditCell_", "fOnEditCellDone_", "fOnClick_", "fOnDblClick"};
+    for (size_t i = 0; i < std::size(prefixes); ++i)
+        fFunctions[i] = QLatin1String(prefixes[i]) + name;
+    if (const TScriptClass *gridClass = ZulScriptClassOf<QObject>)
+        fSelf = TScriptValue::object(static_cast<QObject *>(this), gridClass);
+    else
+        fSelf = TScriptValue::nil();
+    connect(fGrid, &QTableView::clicked, this, [this] { callScript(TCallback::Click, {}); });
+    connect(fGrid, &QTableView::doubleClicked, this, [this] { callScript(TCallback::DblClick, {}); });
     connect(fGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });
     Clear();
 }
 
 TZulGrid::~TZulGrid() = default;
 
-QString TZulGrid::scriptText(const QString &lFunction, std::vector<TScriptValue> lArgs, bool &outAnswered)
+TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializer_list<TScriptValue> lArgs)
 {
-    outAnswered = false;
+    TScriptAnswer answer;
     TZulPascalExt *pascal = fItem && fItem->Owner() ? fItem->Owner()->Interpreter() : nullptr;
     if (!pascal || pascal->Count() == 0)
-        return {};
-    const TScriptClass *gridClass = ZulScriptClassOf<QObject>;
-    lArgs.insert(lArgs.begin(), gridClass ? TScriptValue::object(static_cast<QObject *>(this), gridClass)
-                                          : TScriptValue::nil());
-    const TScriptValue answer = pascal->RunFunctionIfExists(lFunction + fItem->Name(), lArgs);
-    QString text;
-    outAnswered = TZulPascal::parseResult(answer, text);
-    return text;
+        return answer;
+    std::vector<TScriptValue> args;
+    args.reserve(lArgs.size() + 1);
+    args.push_back(fSelf);
+    args.insert(args.end(), lArgs.begin(), lArgs.end());
+    const TScriptValue result = pascal->RunFunctionIfExists(fFunctions[static_cast<size_t>(lCallback)], args);
+    answer.exists = !(result.isString() && result.rawString() == kZulNotFound);
+    answer.answered = TZulPascal::parseResult(result, answer.text);
+    return answer;
 }
 
 void TZulGrid::showError(const QString &lMsg) const
@@ -409,30 +418,36 @@ void TZulGrid::RunQuery()
         fQueryRowRows += fLastQueryRowCount;
         fAllRowsLoaded = fLastQueryRowCount < fGetRowsLimit;
         const std::vector<int32_t> columnOf = columnsOf(*rows);
+        const TScriptClass *tableClass = ZulScriptClassOf<TQamTable>;
+        const TScriptValue table = tableClass ? TScriptValue::object(rows.get(), tableClass) : TScriptValue::nil();
+        bool askScript = true;
         for (rows->MoveFirst(); !rows->GetEOF(); rows->Next())
-            addFromQueryRow(*rows, columnOf);
+            addFromQueryRow(*rows, columnOf, table, askScript);
     }
     fGrid->setEnabled(true);
     fLoading = false;
 }
 
-int32_t TZulGrid::addFromQueryRow(TQamTable &lRows, const std::vector<int32_t> &lColumnOf)
+int32_t TZulGrid::addFromQueryRow(TQamTable &lRows, const std::vector<int32_t> &lColumnOf, const TScriptValue &lTable,
+                                  bool &ioAskScript)
 {
     const int32_t row = AddEmptyRow();
-    auto &cells = fModel->rows[row - 1];
-    const TScriptClass *tableClass = ZulScriptClassOf<TQamTable>;
     for (int32_t i = 0; i < lRows.GetColCount(); ++i) {
         const int32_t c = lColumnOf[i];
         if (c < 0)
             continue;
-        const QString value = lRows.GetFields(i);
-        bool answered = false;
-        const QString answer = scriptText(
-            QStringLiteral("fOnGetCellData_"),
-            {tableClass ? TScriptValue::object(&lRows, tableClass) : TScriptValue::nil(), TScriptValue(int(i)),
-             TScriptValue(int(row)), TScriptValue(value)},
-            answered);
-        cells[c].text = answered ? answer : value;
+        QString value = lRows.GetFields(i);
+        if (ioAskScript) {
+            const TScriptAnswer answer =
+                callScript(TCallback::GetCellData, {lTable, TScriptValue(int(i)), TScriptValue(int(row)), value});
+            // No script runs while a page is added, so a function missing at its first cell stays missing.
+            ioAskScript = answer.exists;
+            if (answer.answered)
+                value = answer.text;
+        }
+        // Looked up after the script ran: it may have changed the rows.
+        if (row - 1 < fModel->rowCount() && c < fModel->columnCount())
+            fModel->rows[row - 1][c].text = value;
     }
     return row;
 }
@@ -567,12 +582,11 @@ QString TZulGrid::DisplayText(int32_t lCol, int32_t lRow)
     if (cell.formatted)
         return cell.shown;
     QString text = cell.text;
-    bool answered = false;
-    const QString answer = scriptText(QStringLiteral("fOnDisplayCellData_"),
-                                      {TScriptValue(int(lCol)), TScriptValue(int(lRow)), TScriptValue(text)}, answered);
+    const TScriptAnswer answer =
+        callScript(TCallback::DisplayCellData, {TScriptValue(int(lCol)), TScriptValue(int(lRow)), TScriptValue(text)});
     QString hidden;
-    if (answered)
-        text = splitHidden(answer, hidden);
+    if (answer.answered)
+        text = splitHidden(answer.text, hidden);
     cell.shown = formatCell(*fColumns[lCol], text);
     cell.formatted = true;
     return cell.shown;
@@ -600,9 +614,18 @@ QString TZulGrid::formatCell(const TColumnDesc &lColumn, const QString &lText) c
             text = QStringLiteral("---");
     } else if (mType == QLatin1String("datetime") && type == QLatin1String("int")) {
         text = DateTimeToStr(TZulUtils::UnixToDateTime(TZulUtils::S2I(text, -1)));
+    } else if (mType == QLatin1String("datetimefriendly") && type == QLatin1String("datetime")) {
+        text = friendlyText(text, true);
     } else if (mType == QLatin1String("date") && type == QLatin1String("int")) {
         if (TZulUtils::S2I(text, 0) > 0)
             text = DateToStr(TZulUtils::UnixToDateTime(TZulUtils::S2I(text, 0)));
+    } else if (mType == QLatin1String("date") && type == QLatin1String("datetime")) {
+        if (!text.isEmpty()) {
+            const TDateTime moment = S2DT(text, 0);
+            text = moment > 0 ? DateToStr(moment) : QStringLiteral("---");
+        }
+    } else if (mType == QLatin1String("friendlytimedistance") && type == QLatin1String("datetime")) {
+        text = friendlyText(text, false);
     } else if (mType == QLatin1String("select") && lColumn.Params.Count() > 0) {
         const TZulItem *entry = lColumn.Params.getItemByName(text.toLower());
         if (!entry)
@@ -616,6 +639,20 @@ QString TZulGrid::formatCell(const TColumnDesc &lColumn, const QString &lText) c
     return lineBreaks(text).trimmed();
 }
 
+QString TZulGrid::friendlyText(const QString &lText, bool lTwoLines) const
+{
+    if (lText.isEmpty())
+        return QStringLiteral("---");
+    TDateTime moment = 0;
+    if (!TryStrToDateTime(lText, moment))
+        return lText;
+    QString text = TZulUtils::dateToFriendlyStringAt(moment, fClock());
+    // The day on one line, the time below it.
+    if (const int blank = text.indexOf(QLatin1Char(' ')); lTwoLines && blank >= 0)
+        text.insert(blank, QLatin1String("\r\n"));
+    return text;
+}
+
 int TZulGrid::Alignment(int32_t lCol, int32_t lRow)
 {
     const TColumnDesc *column = fColumns[lCol];
@@ -624,11 +661,9 @@ int TZulGrid::Alignment(int32_t lCol, int32_t lRow)
         align = Qt::AlignHCenter;
     else if (column && column->Align == QLatin1String("right"))
         align = Qt::AlignRight;
-    bool answered = false;
-    const QString answer =
-        scriptText(QStringLiteral("fOnGetAlignment_"), {TScriptValue(int(lRow)), TScriptValue(int(lCol))}, answered);
-    if (answered) {
-        const QString words = QLatin1Char(';') + answer.toLower().replace(QLatin1Char(','), QLatin1Char(';')) +
+    const TScriptAnswer answer = callScript(TCallback::GetAlignment, {TScriptValue(int(lRow)), TScriptValue(int(lCol))});
+    if (answer.answered) {
+        const QString words = QLatin1Char(';') + answer.text.toLower().replace(QLatin1Char(','), QLatin1Char(';')) +
                               QLatin1Char(';');
         if (words.contains(QLatin1String(";left;")))
             align = Qt::AlignLeft;
@@ -642,16 +677,20 @@ int TZulGrid::Alignment(int32_t lCol, int32_t lRow)
 
 bool TZulGrid::CanEditCell(int32_t lCol, int32_t lRow)
 {
-    bool answered = false;
-    const QString answer =
-        scriptText(QStringLiteral("fOnCanEditCell_"), {TScriptValue(int(lRow)), TScriptValue(int(lCol))}, answered);
-    return answered && TZulPascal::resultIsTrue(answer);
+    const TScriptAnswer answer = callScript(TCallback::CanEditCell, {TScriptValue(int(lRow)), TScriptValue(int(lCol))});
+    return answer.answered && TZulPascal::resultIsTrue(answer.text);
+}
+
+bool TZulGrid::CalculatorEditor(int32_t lCol, int32_t lRow)
+{
+    const TScriptAnswer answer =
+        callScript(TCallback::GetEditorType, {TScriptValue(int(lRow)), TScriptValue(int(lCol))});
+    return answer.answered && answer.text.compare(QLatin1String("calculatordropdown"), Qt::CaseInsensitive) == 0;
 }
 
 void TZulGrid::EditCellDone(int32_t lCol, int32_t lRow)
 {
-    bool answered = false;
-    scriptText(QStringLiteral("fOnEditCellDone_"), {TScriptValue(int(lRow)), TScriptValue(int(lCol))}, answered);
+    callScript(TCallback::EditCellDone, {TScriptValue(int(lRow)), TScriptValue(int(lCol))});
 }
 
 void TZulGrid::EditCell(int32_t lCol, int32_t lRow)

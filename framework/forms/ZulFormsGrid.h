@@ -3,20 +3,25 @@
 // order; rows arrive page by page ("loadrows", 110 by default) as the user scrolls. A cell
 // is formatted once, by its column's types, the first time it is shown. The window's
 // scripts take part through fOnGetCellData_<name>, fOnDisplayCellData_<name>,
-// fOnGetAlignment_<name>, fOnCanEditCell_<name>, fOnEditCellDone_<name>, fOnClick_<name> and
-// fOnDblClick<name>. Rows are numbered with 0 the header row, so the first data row is 1.
+// fOnGetAlignment_<name>, fOnGetEditorType_<name>, fOnCanEditCell_<name>,
+// fOnEditCellDone_<name>, fOnClick_<name> and fOnDblClick<name>. Rows are numbered with 0
+// the header row, so the first data row is 1.
 //
 //     <grid name="g" table="towary"><query loadrows="50" orderby="nazwa"/>
 //         <field name="nazwa@n" caption="Nazwa"/><field name="cena" mtype="price"/></grid>
 #pragma once
 
 #include "core/ZulClasses.h"
+#include "core/ZulDateTime.h"
 #include "core/ZulUtils.h"
+#include "script/ZulScriptValue.h"
 
 #include <QFrame>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -113,9 +118,14 @@ public:
     const QString &IDName() const { return fIDName; }
     bool AllRowsLoaded() const { return fAllRowsLoaded; }
     const TZulList<TColumnDesc> &Columns() const { return fColumns; }
+    // The clock "today" and "yesterday" of date-time cells are counted from; the system's by default.
+    using TClock = std::function<TDateTime()>;
+    void setClock(TClock lClock) { fClock = std::move(lClock); }
 
     // ---- Called by the grid's model and view.
     bool CanEditCell(int32_t lCol, int32_t lRow);
+    // Whether fOnGetEditorType_ asks for the calculator ("calculatordropdown", any case).
+    bool CalculatorEditor(int32_t lCol, int32_t lRow);
     void EditCellDone(int32_t lCol, int32_t lRow);
     // Qt alignment flags, from the column and fOnGetAlignment_.
     int Alignment(int32_t lCol, int32_t lRow);
@@ -123,15 +133,32 @@ public:
 private:
     void readElement();
     void buildColumns();
-    // Adds the current row; lColumnOf: the grid column of each result column, or -1.
-    int32_t addFromQueryRow(TQamTable &lRows, const std::vector<int32_t> &lColumnOf);
+    // Adds the current row; lColumnOf: the grid column of each result column, or -1; lTable:
+    // the result set as the scripts see it. ioAskScript goes off once fOnGetCellData_ is missing.
+    int32_t addFromQueryRow(TQamTable &lRows, const std::vector<int32_t> &lColumnOf, const TScriptValue &lTable,
+                            bool &ioAskScript);
     std::vector<int32_t> columnsOf(const TQamTable &lRows) const;
     QString formatCell(const TColumnDesc &lColumn, const QString &lText) const;
-    QString scriptText(const QString &lFunction, std::vector<class TScriptValue> lArgs, bool &outAnswered);
+    // A date-time text as people say it ("dziś, 14:30", with lTwoLines "dziś,\r\n 14:30"); "---"
+    // for none, unchanged when it is no date-time.
+    QString friendlyText(const QString &lText, bool lTwoLines) const;
+    // The script functions of the grid, each named by its prefix and the item's name.
+    enum class TCallback { GetCellData, DisplayCellData, GetAlignment, GetEditorType, CanEditCell, EditCellDone,
+                           Click, DblClick, Count };
+    struct TScriptAnswer
+    {
+        bool exists = false;   // some interpreter of the window has the function
+        bool answered = false; // and it answered a value
+        QString text;
+    };
+    // Runs the function in the window's interpreters, last first, with the grid before lArgs.
+    TScriptAnswer callScript(TCallback lCallback, std::initializer_list<TScriptValue> lArgs);
     void maybeNextPage();
     void showError(const QString &lMsg) const;
 
     TZulFormItem *fItem;
+    QString fFunctions[static_cast<size_t>(TCallback::Count)];
+    TScriptValue fSelf; // the grid as the scripts see it
     TQamDatabase *fDB;
     QTableView *fGrid;
     TZulGridModel *fModel;
@@ -150,4 +177,5 @@ private:
     QString fQuery;
     bool fAllRowsLoaded = false;
     bool fLoading = false;
+    TClock fClock = &Now;
 };

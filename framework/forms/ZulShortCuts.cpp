@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QSet>
 #include <QWidget>
 
 namespace {
@@ -61,7 +62,9 @@ TParsedName parseName(const QString &lName)
 }
 
 // Hands the key presses inside the creator's window to its registry, before the focused
-// control sees them.
+// control sees them. A key whose press no shortcut took is tried again when it is released,
+// so that a combination completed while the key was held (S, then Ctrl, then S let go)
+// still runs, once.
 class TShortCutWatcher : public QObject
 {
 public:
@@ -72,7 +75,8 @@ public:
 
     bool eventFilter(QObject *lWatched, QEvent *lEvent) override
     {
-        if (lEvent->type() != QEvent::KeyPress || !lWatched->isWidgetType())
+        const bool press = lEvent->type() == QEvent::KeyPress;
+        if ((!press && lEvent->type() != QEvent::KeyRelease) || !lWatched->isWidgetType())
             return false;
         QWidget *home = fCreator->FormHome();
         auto *widget = static_cast<QWidget *>(lWatched);
@@ -80,12 +84,27 @@ public:
             return false;
         const auto *key = static_cast<QKeyEvent *>(lEvent);
         const uint16_t code = TZulShortCuts::KeyCodeOfQtKey(key->key());
-        return code != 0 && fShortCuts->KeyDown(code, key->modifiers());
+        if (code == 0)
+            return false;
+        if (press) {
+            const bool taken = fShortCuts->KeyDown(code, key->modifiers());
+            if (taken)
+                fUntaken.remove(code);
+            else
+                fUntaken.insert(code);
+            return taken;
+        }
+        // Only the release of a press seen here and not taken: never one pressed in another
+        // window, nor the release of a key a shortcut took already.
+        if (key->isAutoRepeat() || !fUntaken.remove(code))
+            return false;
+        return fShortCuts->KeyDown(code, key->modifiers());
     }
 
 private:
     TZulFormCreator *fCreator;
     TZulShortCuts *fShortCuts;
+    QSet<uint16_t> fUntaken;
 };
 
 } // namespace

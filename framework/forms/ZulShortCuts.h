@@ -2,7 +2,8 @@
 // modifiers ("CTRL+SHIFT+F5", "alt + x", "DELETE") bound to an action: a button's click, a
 // form item's Go, a script function of the window ("btn:" + item name runs that item's Go)
 // or a native callback. The registry watches the key presses of its window before any
-// control sees them; a key a shortcut takes goes no further.
+// control sees them; a key a shortcut takes goes no further. A press no shortcut took is
+// tried again on its release, with the modifiers held then.
 //
 //     creator->ShortCuts()->RegisterByPasCodeShortCut("ctrl+s", "fZapisz", "Moje");
 //     creator->ShortCuts()->ClearByGroup("MOJE");

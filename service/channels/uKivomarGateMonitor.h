@@ -39,6 +39,8 @@ public:
     // or " *** KVGateMonitor: Disabled" when a running channel is switched off, then
     // switches the worker.
     void setEnabled(bool lEnabled);
+    // The database its results are read from and marked in; null without one.
+    TQamDatabase *DB() const { return fHooks.Database ? fHooks.Database() : nullptr; }
 
     // ---- The channel (IZulChannel) ----------------------------------------------------
     TZulThread &Worker() override { return *this; }

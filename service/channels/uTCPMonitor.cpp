@@ -159,6 +159,32 @@ QStringList TTCPMonitor::ClientList() const
     return list;
 }
 
+QStringList TTCPMonitor::AuthorizedList(TZulPassword lBy) const
+{
+    QStringList list;
+    for (const TConnectionPtr &connection : fConnections) {
+        if (connection->Open() && connection->Session.AuthorizedBy(lBy))
+            list.append(clientName(*connection));
+    }
+    return list;
+}
+
+bool TTCPMonitor::ServerSendTXT(const QString &H, const QString &S, uint8_t AProtocol)
+{
+    for (const TConnectionPtr &connection : fConnections) {
+        if (connection->Open() && clientName(*connection) == H) {
+            send(*connection, S, AProtocol);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TTCPMonitor::clientName(const TConnection &lConnection)
+{
+    return lConnection.Peer.toString() + QLatin1Char(':') + QString::number(lConnection.Socket->peerPort());
+}
+
 // ---- Connections ------------------------------------------------------------------------
 
 void TTCPMonitor::accept()

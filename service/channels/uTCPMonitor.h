@@ -52,6 +52,14 @@ public:
     // The open connections and their peers' addresses, in the order they connected.
     int32_t ClientCount() const;
     QStringList ClientList() const;
+    // The open connections that sent the right password with PASSWORD (Channel) or
+    // PASSWORDZUL (Service), each named by its peer's address and port ("127.0.0.1:50312"),
+    // in the order they connected. Main thread.
+    QStringList AuthorizedList(TZulPassword lBy) const;
+    // Writes one answer to the open connection of that name (as AuthorizedList names it):
+    // framing 255 sends S's bytes unchanged, 0 a marked line, any other a plain line. False
+    // when no such connection is open. Main thread.
+    bool ServerSendTXT(const QString &H, const QString &S, uint8_t AProtocol);
 
     // How long a request may take to come whole, and a connection may stay open without one,
     // in milliseconds (kRequestTimeoutMs unless set); a connection whose request is not whole
@@ -97,6 +105,7 @@ private:
     void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
     void send(TConnection &lConnection, const QString &S, uint8_t lFraming);
     QString connectionLine(const TConnection &lConnection) const;
+    static QString clientName(const TConnection &lConnection);
     void log(const QString &lText) const;
     void mainLog(const QString &lText) const;
 

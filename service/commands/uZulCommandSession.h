@@ -18,6 +18,13 @@ class TZulPaymentTerminal;
 class TZulScanner;
 struct TZulCommandLine;
 
+// The password a channel was authorised with: PASSWORD's or PASSWORDZUL's.
+enum class TZulPassword
+{
+    Channel,
+    Service,
+};
+
 // The transaction journal: the command lines of the document a session builds through the
 // language, from its RECEIPT, START or INVOICE line on, kept for the record COMMIT makes.
 class TZulCommandJournal
@@ -114,10 +121,12 @@ public:
     // off for command scripts and documents, which the service itself took in.
     bool VerifyPermission() const { return fVerifyPermission; }
     void setVerifyPermission(bool lValue) { fVerifyPermission = lValue; }
-    // Set once the channel sent the right password; it lasts as long as the session, so a
-    // new connection never inherits a closed one's authorisation.
-    bool Authorized() const { return fAuthorized; }
-    void setAuthorized() { fAuthorized = true; }
+    // Set once the channel sent the right password, and by which of the two commands; it
+    // lasts as long as the session, so a new connection never inherits a closed one's
+    // authorisation.
+    bool Authorized() const { return fAuthorizedBy[0] || fAuthorizedBy[1]; }
+    bool AuthorizedBy(TZulPassword lBy) const { return fAuthorizedBy[int(lBy)]; }
+    void setAuthorized(TZulPassword lBy) { fAuthorizedBy[int(lBy)] = true; }
     // Whether the channel's peer is on this machine: the built-in password, known to
     // everyone, authorises only such a channel. On for the service's own sessions.
     bool LocalPeer() const { return fLocalPeer; }
@@ -142,7 +151,7 @@ private:
     std::shared_ptr<TZulGPrinter> fGPrinter;
     std::shared_ptr<TZulScanner> fScanner;
     bool fVerifyPermission = false;
-    bool fAuthorized = false;
+    bool fAuthorizedBy[2] = {false, false};
     bool fLocalPeer = true;
     TZulCommandJournal fJournal;
     TZulCommandDocument fDocument;

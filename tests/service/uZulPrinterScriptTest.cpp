@@ -4,7 +4,13 @@
 #include "tests/service/ZulServiceTestTree.h"
 
 #include "framework/ZulApp.h"
+#include "framework/ZulThread.h"
 #include "framework/script/ZulPascal.h"
+#include "service/channels/uTCPMonitor.h"
+#include "service/uZulCardPayments.h"
+
+#include <QPointer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -147,4 +153,139 @@ TEST_F(ServiceTest, PostXMLAnswersTheReplyOrAnErrorAndLogsNeitherTheValueNorCred
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR:"))) << qPrintable(log);
     for (const char *secret : {"TAJNE", "Sekret9", "T0K3N", "jan:"})
         EXPECT_FALSE(log.contains(QString::fromLatin1(secret))) << secret;
+}
+
+// ---- Main's authorised connections and the TCP server's answers --------------------------------
+
+namespace {
+
+// A client of the TCP server on the main thread, the server served while it waits.
+class TcpClient
+{
+public:
+    explicit TcpClient(uint16_t lPort) { fSocket.connectToHost(QHostAddress::LocalHost, lPort); }
+    QByteArray exchange(const QByteArray &lRequest, qsizetype lAnswerBytes)
+    {
+        fSocket.write(lRequest);
+        return read(lAnswerBytes);
+    }
+    QByteArray read(qsizetype lCount)
+    {
+        zultest::serveEventsUntil([&] { return fSocket.bytesAvailable() >= lCount; });
+        return fSocket.read(lCount);
+    }
+    // The name the server gives this connection.
+    QString name() const { return QStringLiteral("127.0.0.1:%1").arg(fSocket.localPort()); }
+    QTcpSocket &socket() { return fSocket; }
+
+private:
+    QTcpSocket fSocket;
+};
+
+} // namespace
+
+TEST_F(ServiceTest, AScriptSeesTheConnectionsEachPasswordAuthorisedAndAnswersOne)
+{
+    TQamFiscalPrinter &service =
+        startOn(kTwoPrinters + "[Settings]\r\nTCPServer=1\r\nTCPServerPort=0\r\nTCPServerPass=tajne\r\n");
+    service.InitTasks();
+    auto *server = dynamic_cast<TTCPMonitor *>(service.Channel(QStringLiteral("TCPServer")));
+    ASSERT_NE(server, nullptr);
+    TcpClient cashier(server->ListeningPort()), office(server->ListeningPort()), stranger(server->ListeningPort());
+    EXPECT_EQ(cashier.exchange("PASSWORD#tajne\r\n", 6), "\x01+OK\r\n");
+    EXPECT_EQ(office.exchange("PASSWORDZUL#tajne\r\n", 6), "\x01+OK\r\n");
+    EXPECT_EQ(stranger.exchange("PASSWORD#zle\r\n", 3), "\x01+E");
+    zultest::serveEventsUntil([&] { return server->ClientCount() == 3; });
+
+    TZulPascal pascal(fApp.get(), nullptr, service.DB(), &service);
+    const auto run = [&](const QString &lCode) {
+        return runIn(pascal, QString(lCode)
+                                 .replace(QStringLiteral("$C"), cashier.name())
+                                 .replace(QStringLiteral("$O"), office.name())
+                                 .replace(QStringLiteral("$S"), stranger.name()))
+            .toStdString();
+    };
+    EXPECT_EQ(run(QStringLiteral("Result := I2S(Main.AuthorizedList.Count) + Main.AuthorizedList.Strings[0] + ' '"
+                                 " + I2S(Main.AuthorizedListMP.Count) + Main.AuthorizedListMP.Strings[0]")),
+              "1" + cashier.name().toStdString() + " 1" + office.name().toStdString());
+    EXPECT_EQ(run(QStringLiteral("Result := BoolToStr(Main.checkAuthorized('$C', 1), True) + BoolToStr(Main.checkAuthorized('$C', 0), True)"
+                                 " + BoolToStr(Main.checkAuthorized('$O', 0), True) + BoolToStr(Main.checkAuthorized('$S', 1), True)")),
+              "TrueFalseTrueFalse");
+
+    // Marked and plain lines with CR and LF written out, the raw bytes unchanged, nobody for an unknown name.
+    EXPECT_EQ(run(QStringLiteral("Result := BoolToStr(Main.TCPMonitor.ServerSendTXT('$O', 'A'#13#10'b', 0), True)"
+                                 " + BoolToStr(Main.TCPMonitor.ServerSendTXT('$O', 'C', 1), True)"
+                                 " + BoolToStr(Main.TCPMonitor.ServerSendTXT('$O', 'RAW', 255), True)"
+                                 " + BoolToStr(Main.TCPMonitor.ServerSendTXT('127.0.0.1:1', 'x', 0), True)")),
+              "TrueTrueTrueFalse");
+    EXPECT_EQ(office.read(22), QByteArray("\x01" "A^13^^10^b\r\nC\r\nRAW"));
+    EXPECT_EQ(cashier.socket().bytesAvailable(), 0);
+
+    // A connection that closes leaves its list.
+    cashier.socket().disconnectFromHost();
+    zultest::serveEventsUntil([&] { return server->ClientCount() == 2; });
+    EXPECT_EQ(run(QStringLiteral("Result := I2S(Main.AuthorizedList.Count) + BoolToStr(Main.checkAuthorized('$C', 1), True)"
+                                 " + I2S(Main.AuthorizedListMP.Count)")),
+              "0False1");
+}
+
+// ---- Assignable channels, their database, the card-payment dialog ------------------------------
+
+TEST_F(ServiceTest, AChannelAScriptLetsGoEndsAndTheNextStartUpMakesANewOne)
+{
+    TQamFiscalPrinter &service = startOn(kTwoPrinters);
+    service.InitTasks();
+    QPointer<TZulThread> oldGate = &service.Channel(QStringLiteral("KVGateMonitor"))->Worker();
+    TZulPascal pascal(fApp.get(), nullptr, service.DB(), &service);
+    const struct
+    {
+        const char *code;
+        const char *result;
+    } cases[] = {
+        {"Result := (Main.XMLMonitor.DB is TQamDatabase) and (Main.KVGateMonitor.DB is TQamDatabase)", "True"},
+        {"Main.XMLMonitor := Main.XMLMonitor; Result := Assigned(Main.XMLMonitor)", "True"},
+        {"Main.KVGateMonitor := nil; Result := Assigned(Main.KVGateMonitor) or not Assigned(Main.XMLMonitor)", "False"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(runIn(pascal, QString::fromUtf8(c.code)).toStdString(), c.result) << c.code;
+    EXPECT_TRUE(runIn(pascal, QStringLiteral("Main.XMLMonitor := Main.HTTPMonitor")).startsWith("CodeRunError:"));
+    EXPECT_TRUE(zultest::serveEventsUntil([&] { return oldGate.isNull(); }));
+    EXPECT_NE(service.Channel(QStringLiteral("XMLMonitor")), nullptr);
+
+    service.InitTasks();
+    EXPECT_EQ(runIn(pascal, QStringLiteral("Result := Assigned(Main.KVGateMonitor)")).toStdString(), "True");
+}
+
+namespace {
+
+// A dialog timer that never ticks: the dialog stays as it opened.
+class StillTimer : public IZulFormTimer
+{
+public:
+    void start() override { fActive = true; }
+    void stop() override { fActive = false; }
+    bool isActive() const override { return fActive; }
+
+private:
+    bool fActive = false;
+};
+
+} // namespace
+
+TEST_F(ServiceTest, AScriptReachesTheOpenCardDialogAndClosesItByLettingItGo)
+{
+    TQamFiscalPrinter &service = startOn(kTwoPrinters);
+    service.CardPayments().setTimers([](int32_t, std::function<void()>) { return std::make_unique<StillTimer>(); });
+    TZulPascal pascal(fApp.get(), nullptr, service.DB(), &service);
+    EXPECT_EQ(runIn(pascal, QStringLiteral("Result := Assigned(Main.TerminalForm)")).toStdString(), "False");
+    ASSERT_TRUE(service.CardPayments().showTerminalForm(nullptr, 12.5, false, false, QString(), 0));
+    EXPECT_EQ(runIn(pascal, QStringLiteral("Main.TerminalForm := Main.TerminalForm;"
+                                           " Result := (Main.TerminalForm is TForm) and (Main.LastTerminalFormStatus = -1)"))
+                  .toStdString(),
+              "True");
+    EXPECT_EQ(runIn(pascal, QStringLiteral("Main.TerminalForm := nil;"
+                                           " Result := BoolToStr(Assigned(Main.TerminalForm), True) + I2S(Main.LastTerminalFormStatus)"))
+                  .toStdString(),
+              "False-5");
+    EXPECT_FALSE(service.CardPayments().FormOpen());
 }

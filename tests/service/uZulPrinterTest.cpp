@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -84,7 +85,13 @@ TEST_F(ServiceTest, ADatabaseThatCannotHoldTheTablesLeavesTheServiceRunningWitho
     db->ExecSQLInline(QStringLiteral("DROP TABLE zul_history"));
     db->ExecSQLInline(QStringLiteral("CREATE VIEW zul_history AS SELECT 1 AS pid"));
     fApp.reset();
-    EXPECT_EQ(start().DB(), nullptr);
+    testing::internal::CaptureStderr();
+    TQamDatabase *restarted = start().DB();
+    const QString errorOutput = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(restarted, nullptr);
+    // The reason reaches the person starting it once, not once per output path.
+    EXPECT_EQ(errorOutput.count(QStringLiteral("Baza danych zadań:")), 1) << qPrintable(errorOutput);
+    EXPECT_EQ(errorOutput.count(QStringLiteral("program działa bez bazy danych zadań")), 1);
 }
 
 TEST_F(ServiceTest, ADatabaseFileThatCannotBeOpenedRefusesTheStart)
@@ -124,6 +131,24 @@ TEST_F(ServiceTest, TheWindowSizeSavedAtCloseIsRestoredAtTheNextStart)
     fApp->RunGUI(&home);
     EXPECT_EQ(home.width(), 700);
     EXPECT_EQ(home.height(), 500);
+}
+
+// The switch "min" sends the shown home window to its tray icon once the loop runs.
+TEST_F(ServiceTest, TheSwitchMinSendsTheHomeWindowToTheTray)
+{
+    for (const bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized);
+        start(minimized ? QStringList{QStringLiteral("/min")} : QStringList{});
+        QSystemTrayIcon tray;
+        fApp->setTrayIcon(&tray, true);
+        TfHome home;
+        fApp->RunGUI(&home);
+        home.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(home.isVisible(), !minimized);
+        EXPECT_EQ(tray.isVisible(), minimized);
+        fApp.reset();
+    }
 }
 
 // A Bluetooth service that records the discoveries asked of it; none can start.

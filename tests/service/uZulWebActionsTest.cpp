@@ -2,7 +2,12 @@
 
 #include "core/ZulIniFiles.h"
 #include "core/ZulXMLReader.h"
+#include "tests/peers/PosnetPeer.h"
+#include "tests/service/ZulRunningService.h"
 #include "tests/service/ZulServiceTestTree.h"
+#include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "service/queue/uZulPrinterTables.h"
+#include "service/uZulPrinter.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -10,10 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 namespace {
+
+using zultest::ServiceTest;
 
 // A reply command element as the worker hands it over.
 class Command
@@ -60,6 +70,7 @@ protected:
         t.RestoreApp = [this] { ran("restoreapp"); };
         t.Close = [this] { ran("close"); };
         t.APPTerminate = [this] { ran("appterminate"); };
+        t.DeviceWaiting = [this] { return fDeviceWaiting; };
         fActions = std::make_unique<TZulWebActions>(std::move(t));
     }
     void ran(const char *lWhat)
@@ -89,6 +100,7 @@ protected:
     QStringList fRan;
     QList<QThread *> fThreads;
     std::unique_ptr<TZulWebActions> fActions;
+    bool fDeviceWaiting = false;
 };
 
 TEST_F(WebActions, ActionsRunOnTheMainThreadLaterAndOnlyForTheirExactWords)
@@ -136,6 +148,76 @@ TEST_F(WebActions, ActionsStillQueuedWhenTheServiceEndsAreDropped)
     fActions.reset();
     serve();
     EXPECT_TRUE(fRan.isEmpty());
+}
+
+TEST_F(WebActions, ActionsThatComeDuringADevicesWaitRunInOrderOnceItHasEnded)
+{
+    fDeviceWaiting = true;
+    fromWorker(configCommand("Settings", "TCPServerPort", "7400"));
+    fromWorker(actionCommand("reloadsettings"));
+    fromWorker(actionCommand("initprinters"));
+    serve();
+    EXPECT_TRUE(fRan.isEmpty());
+    EXPECT_EQ(setting("Settings", "TCPServerPort"), "-");
+    fDeviceWaiting = false;
+    ASSERT_TRUE(zultest::serveEventsUntil([&] { return fRan.size() == 2; }));
+    EXPECT_EQ(fRan, QStringList({QStringLiteral("reloadsettings"), QStringLiteral("initprinters")}));
+    EXPECT_EQ(setting("Settings", "TCPServerPort"), "7400");
+}
+
+// The printer list rebuild asked for while the document pool prints, as the worker asks for
+// it: handed over while the printer holds its answer to the receipt's line, the main thread
+// serving events in the driver's wait. The receipt in progress is printed whole and once;
+// the list is rebuilt after it.
+TEST_F(ServiceTest, APrinterRebuildAskedForDuringAReceiptWaitsForItsEnd)
+{
+    PosnetPeer printer;
+    ASSERT_TRUE(printer.startTcp());
+    TQamFiscalPrinter &service = startOn(zultest::posnetOn(printer) + "Default=1\r\n");
+    fTree.write(QStringLiteral("in/r1.xml"), zultest::receipt(QStringLiteral("R1"), QStringLiteral("Chleb")));
+    QString error;
+    const int32_t job = service.ParseFile(fTree.path(QStringLiteral("in/r1.xml")), QStringLiteral("r1.xml"), false,
+                                          ZulJobSource::Folder, error, 0, QString());
+    ASSERT_GT(job, 0) << qPrintable(error);
+    ASSERT_TRUE(service.RunFiscalPool(job));
+    const std::shared_ptr<TZulFiscalPrinter> before = service.Printer();
+    ASSERT_TRUE(before);
+
+    std::mutex lock;
+    std::condition_variable servedChanged;
+    bool served = false;
+    std::atomic<bool> handedOver{false};
+    printer.setOnFrame([&](const QString &lMnemonic) {
+        if (lMnemonic != u"trline" || handedOver.exchange(true))
+            return;
+        const Command command(actionCommand("initprinters"));
+        service.WebAPIResultParseNode(QStringLiteral("zulprinter"), command.node());
+        // Once this has run, the main thread has served what was queued before it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                const std::lock_guard guard(lock);
+                served = true;
+                servedChanged.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock wait(lock);
+        servedChanged.wait_for(wait, std::chrono::milliseconds(zultest::kWaitMs), [&] { return served; });
+    });
+    printer.clearJournal();
+    ASSERT_TRUE(service.RunPool(0, false));
+    printer.setOnFrame({});
+
+    ASSERT_TRUE(handedOver);
+    EXPECT_TRUE(served);
+    const QStringList frames = zultest::receiptFrames(printer);
+    EXPECT_EQ(frames.filter(QStringLiteral("trinit")).size(), 1) << qPrintable(frames.join('|'));
+    EXPECT_EQ(frames.filter(QStringLiteral("Chleb")).size(), 1) << qPrintable(frames.join('|'));
+    EXPECT_EQ(frames.filter(QStringLiteral("trend")).size(), 1) << qPrintable(frames.join('|'));
+    EXPECT_EQ(service.Database()->GetValueI(QStringLiteral("SELECT pstatus FROM zul_receipts"), -1),
+              ZulDocumentStatus::Done);
+    EXPECT_EQ(service.Printer(), before);
+    EXPECT_TRUE(zultest::serveEventsUntil([&] { return service.Printer() != before; }));
 }
 
 } // namespace

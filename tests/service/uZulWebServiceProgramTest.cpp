@@ -1,11 +1,14 @@
-// The running program and the maker's web service: a loopback HTTP peer named by the program
-// definition stands in for the service. The program checks in at start and carries out the
-// reply's actions on its main thread: a settings change followed by a reload and a restart
-// of the channels moves the TCP server to a new port, the printer list is rebuilt while the
-// document pool prints, an action word in capitals does nothing, and a script runs.
+// The running program and the maker's web service: a loopback HTTPS peer with a certificate
+// authority of its own, both named by the program definition, stands in for the service. The
+// program checks in at start and carries out the reply's actions on its main thread: a
+// settings change followed by a reload and a restart of the channels moves the TCP server to
+// a new port, the printer list is rebuilt while the document pool prints (every receipt
+// printed once), an action word in capitals does nothing, and a script runs. A service whose
+// certificate that authority did not sign is never talked to.
 #include "tests/framework/ZulHttpTestPeer.h"
 #include "tests/service/ZulRunningService.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -46,8 +49,10 @@ TEST(WebServiceProgram, TheProgramChecksInAndCarriesOutTheReplysActionsOnItsMain
                            QByteArray::number(oldPort) + "\r\n");
     constexpr int kJobs = 8;
     for (int i = 0; i < kJobs; ++i)
-        service.drop(QStringLiteral("w%1.xml").arg(i), receipt(QStringLiteral("W%1").arg(i), QStringLiteral("Chleb")));
+        service.drop(QStringLiteral("w%1.xml").arg(i), receipt(QStringLiteral("W%1").arg(i), QStringLiteral("Chleb%1").arg(i)));
 
+    ZulTest::TestCertificate authority;
+    ASSERT_TRUE(authority.make());
     ZulTest::HttpPeer web;
     web.handler = [&](const ZulTest::HttpPeer::Request &) {
         // The printer list is rebuilt while the document pool prints.
@@ -65,10 +70,12 @@ TEST(WebServiceProgram, TheProgramChecksInAndCarriesOutTheReplysActionsOnItsMain
                      "</param></command></root>";
         return reply;
     };
-    ASSERT_TRUE(web.listen());
+    ASSERT_TRUE(web.listenTls(authority.cert(), authority.key()));
+    ASSERT_TRUE(QFile::copy(authority.cert(), service.tree().path(QStringLiteral("bin/webca.pem"))));
     service.tree().write(QStringLiteral("bin/zulprinter.xml"),
                          "<root><program><title>zulPrinter</title><dir>zulPrinter</dir><version>1.0</version>"
-                         "<webapi>" + web.url() + "/api/</webapi></program></root>");
+                         "<webapi>" + web.url("https") + "/api/</webapi><webapicafile>webca.pem</webapicafile>"
+                         "</program></root>");
     service.start();
 
     ASSERT_TRUE(zultest::serveEventsUntil([&] { return !web.requests().isEmpty(); }, zultest::kWaitMs));
@@ -82,10 +89,41 @@ TEST(WebServiceProgram, TheProgramChecksInAndCarriesOutTheReplysActionsOnItsMain
                 return false;
         return service.mainLog().contains(QStringLiteral("Skrypt serwisu"));
     })) << qPrintable(service.mainLog());
+    const QStringList frames = zultest::receiptFrames(printer);
+    EXPECT_EQ(frames.filter(QStringLiteral("trinit")).size(), kJobs) << qPrintable(frames.join('|'));
+    EXPECT_EQ(frames.filter(QStringLiteral("trend")).size(), kJobs) << qPrintable(frames.join('|'));
+    for (int i = 0; i < kJobs; ++i)
+        EXPECT_EQ(frames.count(QStringLiteral("trline Chleb%1").arg(i)), 1) << i << qPrintable(frames.join('|'));
     const QString config = service.tree().read(service.tree().configFile());
     EXPECT_TRUE(config.contains(QStringLiteral("TCPServerPort=%1").arg(newPort))) << qPrintable(config);
     EXPECT_FALSE(config.contains(QStringLiteral("x.dat"))) << qPrintable(config);
     EXPECT_TRUE(service.mainLog().contains(QStringLiteral("[Settings] DatabaseURL nie może być zmienione zdalnie")));
+    service.stop();
+}
+
+// The worker tries the addresses in order: the second one is asked only once the first, whose
+// certificate the named authority did not sign, has failed without a request reaching it.
+TEST(WebServiceProgram, AServiceWhoseCertificateTheNamedAuthorityDidNotSignIsNotTalkedTo)
+{
+    ZulTest::TestCertificate serverCertificate, otherAuthority;
+    ASSERT_TRUE(serverCertificate.make());
+    ASSERT_TRUE(otherAuthority.make());
+    ZulTest::HttpPeer impostor, fallback;
+    ASSERT_TRUE(impostor.listenTls(serverCertificate.cert(), serverCertificate.key()));
+    ASSERT_TRUE(fallback.listen());
+    fallback.handler = [](const ZulTest::HttpPeer::Request &) {
+        return ZulTest::HttpPeer::Reply{200, "Content-Type: text/xml\r\n", "<root><result>1</result></root>", -1, false};
+    };
+    RunningService service(QByteArray{});
+    service.tree().write(QStringLiteral("bin/zulprinter.xml"),
+                         "<root><program><title>zulPrinter</title><dir>zulPrinter</dir><version>1.0</version>"
+                         "<webapi>" + impostor.url("https") + "/api/</webapi><webapi>" + fallback.url() +
+                         "/api/</webapi><webapicafile>" + otherAuthority.cert().toUtf8() +
+                         "</webapicafile></program></root>");
+    service.start();
+    ASSERT_TRUE(zultest::serveEventsUntil([&] { return !fallback.requests().isEmpty(); }, zultest::kWaitMs))
+        << qPrintable(service.mainLog());
+    EXPECT_TRUE(impostor.requests().isEmpty());
     service.stop();
 }
 

@@ -151,6 +151,45 @@ TEST_P(FormsGridTest, CellsAreFormattedByTheirColumnsAndValuesAreShownWhole)
     EXPECT_EQ(fCreator->GetValue(QStringLiteral("log"), QString()), QStringLiteral("dbl"));
 }
 
+TEST_P(FormsGridTest, DateTimesAreShownAsPeopleSayThemCountedFromTheGridsClock)
+{
+    if (!openWithRows(0))
+        return;
+    db->ExecSQL(QStringLiteral("insert into %1 (name, stamp) values ('a', '2026-03-18 14:30:00'), "
+                               "('b', '2026-03-17 00:00:00'), ('c', '2026-03-20 09:05:00'), "
+                               "('d', '2025-01-05 10:00:00'), ('e', null)")
+                    .arg(fTable));
+    TZulGrid *grid = showGrid(QStringLiteral(
+        R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/>)"
+        R"(<field name="stamp@f" type="datetime" mtype="datetimefriendly"/>)"
+        R"(<field name="stamp@t" type="datetime" mtype="friendlytimedistance"/>)"
+        R"(<field name="stamp@d" type="datetime" mtype="date"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    // Wednesday 18 March 2026, 10:00.
+    grid->setClock([] { return EncodeDateTime(2026, 3, 18, 10, 0, 0, 0); });
+    grid->Refresh();
+    ASSERT_EQ(grid->RowCount(), 6);
+    grid->SetCellEx(2, 5, QStringLiteral("jutro?"));
+    grid->SetCellEx(3, 5, QStringLiteral("jutro?"));
+    const struct
+    {
+        int row;
+        const char *friendly, *distance, *date;
+    } rows[] = {
+        {1, "dziś,\r\n 14:30", "dziś, 14:30", "2026-03-18"},
+        {2, "wczoraj", "wczoraj", "2026-03-17"},
+        {3, "piątek,\r\n 09:05", "piątek, 09:05", "2026-03-20"},
+        {4, "2025-01-05\r\n 10:00:00", "2025-01-05 10:00:00", "2025-01-05"},
+        // No value; then texts that are no date-time: kept, or "---" for a date.
+        {5, "---", "jutro?", "---"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(grid->DisplayText(1, row.row), QString::fromUtf8(row.friendly)) << row.row;
+        EXPECT_EQ(grid->DisplayText(2, row.row), QString::fromUtf8(row.distance)) << row.row;
+        EXPECT_EQ(grid->DisplayText(3, row.row), QString::fromUtf8(row.date)) << row.row;
+    }
+}
+
 TEST_P(FormsGridTest, AFailingQueryIsShownNotLeftAsAnEmptyGrid)
 {
     if (!openWithRows(3))

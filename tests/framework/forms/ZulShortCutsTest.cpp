@@ -112,6 +112,27 @@ TEST_F(ShortCutsTest, KeysFireOnlyWithExactModifiersAndNeverReachTheControl)
     EXPECT_EQ(log(creator), QStringLiteral("SBB"));
 }
 
+TEST_F(ShortCutsTest, AKeyWhosePressNoShortcutTookIsTriedAgainOnItsRelease)
+{
+    TZulFormCreator *creator = show("");
+    ASSERT_NE(creator, nullptr);
+    ASSERT_TRUE(creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+s"), QStringLiteral("fSave"),
+                                                                QStringLiteral("Moje")));
+    auto *edit = qobject_cast<QLineEdit *>(creator->FindFieldControl(QStringLiteral("e")));
+    edit->setFocus();
+
+    // S pressed alone, Ctrl held by the time it is let go: the combination runs once.
+    QTest::keyPress(edit, Qt::Key_S);
+    QTest::keyRelease(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(log(creator), QStringLiteral("S"));
+    // Taken on its press: not run again on its release.
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(log(creator), QStringLiteral("SS"));
+    // A release whose press this window never saw runs nothing.
+    QTest::keyRelease(edit, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(log(creator), QStringLiteral("SS"));
+}
+
 TEST_F(ShortCutsTest, EscapeClosesTheWindowUnlessAShortcutClaimsIt)
 {
     TZulFormCreator *creator = show("");
