@@ -136,10 +136,11 @@ procedure Changed(Sender: TObject); begin Log := Log + 'change:' + TEdit(Sender)
 procedure Executed(Sender: TObject); begin Log := Log + 'exec:' + Sender.ClassName + ';'; end;
 procedure NodeChanged(Sender: TObject; Node: TTreeNode); begin Log := Log + 'node:' + Node.Text + ';'; end;
 procedure Shown(Sender: TObject); begin Log := Log + 'show;'; end;
+procedure Hidden(Sender: TObject); begin Log := Log + 'hide;'; end;
 procedure Failing(Sender: TObject); begin raise Exception.Create('zepsute'); end;
 function GetLog: string; begin Result := Log; end;
 begin
-  f := TForm.Create(nil); f.Name := 'events'; f.OnShow := @Shown;
+  f := TForm.Create(nil); f.Name := 'events'; f.OnShow := @Shown; f.OnHide := @Hidden;
   with TButton.Create(f) do begin Name := 'b'; OnClick := @Clicked; end;
   with TButton.Create(f) do begin Name := 'bad'; OnClick := @Failing; end;
   with TEdit.Create(f) do begin Name := 'e'; OnChange := @Changed; end;
@@ -161,8 +162,8 @@ end.)"));
     // A failing handler shows its run error; the next click runs it again.
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bad")), Qt::LeftButton);
     ASSERT_EQ(fMessages.size(), 1);
-    EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\nzepsute at line 8"))) << messages().toStdString();
-    // With the interpreter gone its handlers are skipped, never called into a freed script.
+    EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\nzepsute at line 9"))) << messages().toStdString();
+    // The window goes with the interpreter; its hide comes when the script is gone and is skipped.
     pascal.reset();
     flushDeletes();
     EXPECT_EQ(topLevel(QStringLiteral("events")), nullptr);
