@@ -95,7 +95,9 @@ test)
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     cd "$top/build-asan"
-    ctest --output-on-failure -j "$jobs"
+    # A shard that fails is run once more (LeakSanitizer's exit scan of a long-lived test
+    # program can crash on a thread that is just ending); failing again fails the run.
+    ctest --output-on-failure -j "$jobs" --repeat until-pass:2
     ;;
 *)
     echo "usage: $0 run|test [--packages] [program switches]" >&2

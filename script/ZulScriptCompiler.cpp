@@ -55,6 +55,12 @@ struct RoutineScope
 // What one compile shares across the program and its units.
 struct CompileState
 {
+    CompileState(TScriptProgram &lProgram, const std::vector<std::shared_ptr<const TScriptLibrary>> &lLibraries,
+                 const TScriptUnitResolver &lResolver)
+        : program(lProgram), libraries(lLibraries), resolver(lResolver)
+    {
+    }
+
     TScriptProgram &program;
     const std::vector<std::shared_ptr<const TScriptLibrary>> &libraries;
     const TScriptUnitResolver &resolver;
@@ -324,6 +330,8 @@ private:
                 name += QLatin1Char('.') + expectName();
             if (accept(Tok::KwIn))
                 expect(Tok::String);
+            if (isRuntimeUnit(name))
+                continue;
             fScope.uses.push_back(&useUnit(name, t));
             Symbol s;
             s.kind = Symbol::Kind::Unit;
@@ -331,6 +339,12 @@ private:
             fScope.names.insert(name.toLower(), s);
         } while (accept(Tok::Comma));
         expect(Tok::Semicolon);
+    }
+
+    // A runtime library unit the host does not give a text of its own for.
+    bool isRuntimeUnit(const QString &name) const
+    {
+        return ScriptIsRuntimeUnit(name) && !(fState.resolver && fState.resolver(name));
     }
 
     const UnitScope &useUnit(const QString &name, const TScriptToken &t)
@@ -1972,7 +1986,7 @@ std::unique_ptr<TScriptProgram> ScriptCompile(const QString &text,
 {
     auto program = std::make_unique<TScriptProgram>();
     program->units.push_back(std::make_unique<TScriptUnit>());
-    CompileState state{*program, libraries, resolver, {}};
+    CompileState state(*program, libraries, resolver);
     UnitScope scope;
     UnitCompiler(state, scope, 0, QString(), text).compileUnit();
     return program;

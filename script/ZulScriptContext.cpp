@@ -2,21 +2,45 @@
 
 #include "platform/ZulThreadStack.h"
 
+#include <memory>
+#include <new>
+
 TScriptContext::TScriptContext(TScriptLimits limits)
 {
     setLimits(limits);
 }
 
+TScriptContext::~TScriptContext()
+{
+    freeStack();
+}
+
 void TScriptContext::setLimits(const TScriptLimits &limits)
 {
-    // A stack of the same size is kept: making one costs as many values as it holds.
-    const bool sameStack = fStack && limits.stackSlots == fLimits.stackSlots;
+    // A stack of the same size is kept.
+    const bool sameStack = fBase && limits.stackSlots == fLimits.stackSlots;
     fLimits = limits;
     if (sameStack)
         return;
-    fStack = std::make_unique<TScriptValue[]>(size_t(limits.stackSlots));
-    fTop = fStack.get();
-    fEnd = fTop + limits.stackSlots;
+    freeStack();
+    fBase = std::allocator<TScriptValue>().allocate(size_t(limits.stackSlots));
+    fTop = fMade = fBase;
+    fEnd = fBase + limits.stackSlots;
+}
+
+void TScriptContext::makeSlots()
+{
+    for (; fMade < fTop; ++fMade)
+        new (fMade) TScriptValue();
+}
+
+void TScriptContext::freeStack()
+{
+    if (!fBase)
+        return;
+    std::destroy(fBase, fMade);
+    std::allocator<TScriptValue>().deallocate(fBase, size_t(fEnd - fBase));
+    fBase = fTop = fMade = fEnd = nullptr;
 }
 
 void TScriptContext::pollNow()

@@ -39,6 +39,9 @@ class TScriptContext
 {
 public:
     explicit TScriptContext(TScriptLimits limits = {});
+    ~TScriptContext();
+    TScriptContext(const TScriptContext &) = delete;
+    TScriptContext &operator=(const TScriptContext &) = delete;
 
     const TScriptLimits &limits() const { return fLimits; }
     void setLimits(const TScriptLimits &limits);
@@ -55,7 +58,8 @@ public:
     void checkStringLength(qsizetype length) const;
     void checkArrayLength(qsizetype length) const;
 
-    // Frame stack: reserve takes n slots above the top (throws at the bound).
+    // Frame stack: reserve takes n slots above the top (throws at the bound). A slot is made
+    // when a run first reaches it, so an engine pays only for the depth its scripts use.
     TScriptValue *top() const { return fTop; }
     TScriptValue *reserve(int n)
     {
@@ -63,6 +67,8 @@ public:
             stackExceeded();
         TScriptValue *base = fTop;
         fTop += n;
+        if (fTop > fMade)
+            makeSlots();
         return base;
     }
     // Clears the slots from base up and makes base the top again.
@@ -96,10 +102,13 @@ private:
     [[noreturn]] static void depthExceeded();
     static uintptr_t stackFloor();
     [[noreturn]] static void stackExceeded();
+    void makeSlots();
+    void freeStack();
 
     TScriptLimits fLimits;
-    std::unique_ptr<TScriptValue[]> fStack;
+    TScriptValue *fBase = nullptr; // the stack's memory; slots made from fBase to fMade
     TScriptValue *fTop = nullptr;
+    TScriptValue *fMade = nullptr;
     TScriptValue *fEnd = nullptr;
     int fDepth = 0;
     uintptr_t fStackFloor = 0; // the lowest frame address this thread's stack allows a call

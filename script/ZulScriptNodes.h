@@ -192,3 +192,7 @@ QString ScriptExceptionMessage(const TScriptValue &object);
 // The value @Routine gives: a reference to the routine of the context's engine.
 TScriptValue ScriptRoutineReference(TScriptContext &context, const TScriptRoutine *routine);
 const TScriptClass *ScriptExceptionClass(const QString &name);
+// Whether the name (any case) is a unit of the runtime library (System, Classes, SysUtils,
+// DateUtils, IOUtils, also with the "System." prefix): its names are always in scope, so
+// `uses` of it only states what the script needs.
+bool ScriptIsRuntimeUnit(const QString &name);

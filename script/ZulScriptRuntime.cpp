@@ -1,7 +1,10 @@
 // The runtime library: the exception classes and the string, number, date and
-// variant routines a shop script uses, with Delphi's meaning, and the IOUtils unit.
+// variant routines a shop script uses, with Delphi's meaning, the rest of SysUtils, and the
+// DateUtils and IOUtils units.
 #include "script/ZulScriptEngine.h"
+#include "script/ZulScriptRuntimeDateUtils.h"
 #include "script/ZulScriptRuntimeIO.h"
+#include "script/ZulScriptRuntimeSysUtils.h"
 #include "script/ZulScriptFormat.h"
 #include "script/ZulScriptNodes.h"
 
@@ -477,6 +480,8 @@ std::shared_ptr<const TScriptLibrary> buildRuntime()
     addNumbers(*lib);
     addDates(*lib);
     addVariants(*lib);
+    ScriptAddSysUtils(*lib);
+    ScriptAddDateUtils(*lib);
     ScriptAddIOUtils(*lib);
     return lib;
 }
@@ -487,6 +492,16 @@ std::shared_ptr<const TScriptLibrary> ScriptRuntimeLibrary()
 {
     static const std::shared_ptr<const TScriptLibrary> runtime = buildRuntime();
     return runtime;
+}
+
+bool ScriptIsRuntimeUnit(const QString &name)
+{
+    static const QStringList units{QStringLiteral("system"), QStringLiteral("classes"), QStringLiteral("sysutils"),
+                                   QStringLiteral("dateutils"), QStringLiteral("ioutils")};
+    QString lower = name.toLower();
+    if (lower.startsWith(QLatin1String("system.")))
+        lower.remove(0, 7);
+    return units.contains(lower);
 }
 
 const TScriptClass *ScriptExceptionClass(const QString &name)

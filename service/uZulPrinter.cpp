@@ -701,7 +701,7 @@ void TQamFiscalPrinter::makeChannels()
     fChannels.resize(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!fChannels[i]) {
-            fChannels[i] = entries[i].Make({this, *fJobIntake, channelHooks()});
+            fChannels[i] = entries[i].Make({this, *fJobIntake, channelHooks(), fInterpreter->Runner()});
             fChannels[i]->Worker().setOnFinish([this](TZulThread *lSender) { MonitorFinished(lSender); });
         }
         fChannels[i]->Configure(fCONFIG);
@@ -740,9 +740,6 @@ TZulChannelHooks TQamFiscalPrinter::channelHooks()
         return caption;
     };
     hooks.DeviceWaiting = [this] { return DeviceWaiting(); };
-    hooks.RunCommand = [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
-        return RunCmd(lSession, lAnswers, lLine);
-    };
     hooks.Permits = [this](const TZulCommandSession &lSession, QStringList &lAnswers) {
         return fInterpreter->Permits(lSession, lAnswers);
     };

@@ -170,11 +170,16 @@ void TZulPascal::setLimits(const TScriptLimits &lLimits)
     fScripter->setLimits(lLimits);
 }
 
+void TZulPascal::Halt()
+{
+    if (isRunning())
+        fHalt = true;
+}
+
 void TZulPascal::Clear()
 {
     // A script running now stops at its next poll; the engine itself stays until it returns.
-    if (isRunning())
-        fHalt = true;
+    Halt();
     fSource.clear();
     fRawCode.clear();
     fDependencies.clear();

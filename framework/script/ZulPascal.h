@@ -104,6 +104,11 @@ public:
 
     void Clear();
     bool isRunning() const { return fRunning > 0; }
+    // Stops the run in progress at the engine's next poll; nothing when none runs.
+    void Halt();
+    bool Compiled() const { return fCompiled; }
+    // The processed text of the loaded script, as the engine compiles it.
+    const QString &SourceCode() const { return fSource; }
     bool LoadFromFile(const QString &lFileName, const QString &fAddPath);
     bool LoadFromCode(const QString &Code, const QString &lFileName);
     bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);

@@ -38,6 +38,11 @@ const TScriptClass *ZulScriptClassOfQt(const QObject &lObject, const TScriptClas
 struct TZulScriptStrings
 {
     QStringList Items;
+    bool Sorted = false;
+    bool CaseSensitive = false;
+    QChar Delimiter = QLatin1Char(',');
+    QChar QuoteChar = QLatin1Char('"');
+    bool StrictDelimiter = false;
 };
 
 namespace ZulPascalBind {

@@ -2,6 +2,7 @@
 
 #include "framework/script/ZulFileDialog.h"
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
 
 namespace {
 
@@ -26,10 +27,18 @@ std::vector<TScriptValue> inputOf(const TScriptArgs &a, int lIndex)
     return {v};
 }
 
+const TScriptClass *gScripterClass = nullptr;
+
+[[noreturn]] void refuse(const QString &lText)
+{
+    throw TScriptValueError(QStringLiteral("Exception"), lText);
+}
+
 } // namespace
 
 void ZulBindPascalClass(TScriptClass &c)
 {
+    c.property(QStringLiteral("Scripter"), 0, [](void *p, TScriptArgs &) { return ZulScripterObject(pascal(p)); });
     c.method(QStringLiteral("RunCode"), {2, 3}, [](void *p, TScriptArgs &a) {
         return pascal(p).RunCode(a[0].toBool(), a[1].toString(), inputOf(a, 2));
     });
@@ -78,6 +87,41 @@ void ZulBindPascalClass(TScriptClass &c)
     });
     c.method(QStringLiteral("CompileAndRun"), {1, 1},
              [](void *p, TScriptArgs &a) { return TScriptValue(pascal(p).CompileAndRun(a[0].toBool())); });
+}
+
+void ZulBindScripterClass(TScriptClass &c)
+{
+    gScripterClass = &c;
+    c.property(QStringLiteral("Running"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).isRunning()); });
+    c.property(QStringLiteral("Compiled"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).Compiled()); });
+    c.property(QStringLiteral("SourceCode"), 0, [](void *p, TScriptArgs &) {
+        QString text = pascal(p).SourceCode();
+        return ZulPascalBind::toScript(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')));
+    });
+    c.method(QStringLiteral("Halt"), {0, 0}, [](void *p, TScriptArgs &) {
+        pascal(p).Halt();
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("Compile"), {0, 0},
+             [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).CompileAndRun(false)); });
+    c.method(QStringLiteral("Execute"), {0, 0}, [](void *p, TScriptArgs &) {
+        TZulPascal &interpreter = pascal(p);
+        if (interpreter.isRunning())
+            refuse(QStringLiteral("The script is running"));
+        return interpreter.CompileAndRun(true) ? interpreter.LastResult() : TScriptValue();
+    });
+    c.method(QStringLiteral("ExecuteSubroutine"), {1, 2}, [](void *p, TScriptArgs &a) {
+        const QString name = a[0].toString();
+        TScriptValue result = pascal(p).RunFunctionIfExists(name, inputOf(a, 1));
+        if (result.isString() && result.rawString() == kZulNotFound)
+            refuse(QStringLiteral("Routine not found: %1").arg(name));
+        return result;
+    });
+}
+
+TScriptValue ZulScripterObject(TZulPascal &lPascal)
+{
+    return TScriptValue::object(&lPascal, gScripterClass);
 }
 
 void ZulBindFileDialogClass(TScriptClass &c)

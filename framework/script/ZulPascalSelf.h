@@ -1,6 +1,7 @@
 // What an interpreter offers its scripts of itself: the members of the class TZulPascal
-// (its object Self is registered with the script surface), and the class TZulFileDialog
-// with the objects OpenDialog and SaveDialog, the interpreter's two file dialogs.
+// (its object Self is registered with the script surface), its engine as the class
+// TatScripter (the object SSP), and the class TZulFileDialog with the objects OpenDialog and
+// SaveDialog, the interpreter's two file dialogs.
 #pragma once
 
 #include "script/ZulScriptHost.h"
@@ -8,9 +9,17 @@
 #include <memory>
 
 class TZulFileDialog;
+class TZulPascal;
 
 // Binds the interpreter's public members to lClass.
 void ZulBindPascalClass(TScriptClass &lClass);
+// Binds the engine's members to lClass, the class of SSP: its instances are interpreters,
+// whose engine they reach. Running, Compiled, SourceCode (a copy of the lines compiled),
+// Halt, Compile, Execute (refused while the script runs: a script never reruns itself) and
+// ExecuteSubroutine (an error when the routine does not exist).
+void ZulBindScripterClass(TScriptClass &lClass);
+// The engine object of lPascal, SSP.
+TScriptValue ZulScripterObject(TZulPascal &lPascal);
 // Binds the file dialog's members (FileName, Filter, InitialDir, Title, DefaultExt, Execute)
 // to a class whose instances are TZulFileDialogs handed over as TObject.
 void ZulBindFileDialogClass(TScriptClass &lClass);

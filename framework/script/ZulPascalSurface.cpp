@@ -5,6 +5,7 @@
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
+#include "framework/script/ZulPascalSelf.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn)
     lOwn.setObject(QStringLiteral("Application"), application.toObject() ? application : nullObject(lPascal));
     lOwn.setObject(QStringLiteral("APP"), objectOr(lPascal, APP));
     lOwn.setObject(QStringLiteral("Self"), TScriptValue::object(&lPascal, ZulScriptClassOf<TZulPascal>));
-    lOwn.setObject(QStringLiteral("SSP"), nullObject(lPascal));
+    lOwn.setObject(QStringLiteral("SSP"), ZulScripterObject(lPascal));
     lOwn.setObject(QStringLiteral("Home"), homeObject(lPascal));
     lOwn.setObject(QStringLiteral("Page"), nullObject(lPascal));
     lOwn.setObject(QStringLiteral("Form"), formObject(lPascal));

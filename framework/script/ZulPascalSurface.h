@@ -16,8 +16,7 @@ namespace ZulPascalSurface {
 std::shared_ptr<const TScriptLibrary> Classes();
 // Offers the shared classes to lPascal and registers its objects in lOwn, the library of
 // the interpreter's own names. A missing Home, Page, Form, DB or Main is the interpreter's
-// null object, and so are Application and SSP (no window application object and no engine
-// object are offered).
+// null object, and so is Application (no window application object is offered).
 void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn);
 // The constants of the table in lOwn: the two file constants from the interpreter's loaded
 // file, the folder constants from APP's PATH (empty without APP). Called before every compilation.

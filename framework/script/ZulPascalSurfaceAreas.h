@@ -6,8 +6,10 @@ class TScriptLibrary;
 class TScriptValue;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
-// TStringList and TIniFile.
+// TStringList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
+// TStringList.
+void ZulPascalSurfaceStringList(TScriptLibrary &lib);
 // I2S, S2I, S2D, D2S, the Correct... conversions, SSE and SSD.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);
 // TQamDatabase, TQamTable and TQamInsertUpdateRow.

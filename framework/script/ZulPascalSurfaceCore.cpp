@@ -1,5 +1,6 @@
 // The core classes a script sees: the null object, the interpreter and application
-// classes, TZulUtils, TZulCrypt, the settings file TIniFile and the string list.
+// classes, TZulUtils, TZulCrypt, the settings file TIniFile, the string list and the
+// engine class TatScripter.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
@@ -349,77 +350,6 @@ void addIniFile(TScriptLibrary &lib)
     ZulBindProperty<&TIniFile::RaiseSaveFail, &TIniFile::setRaiseSaveFail>(c, QStringLiteral("RaiseSaveFail"));
 }
 
-TZulScriptStrings &strings(void *p)
-{
-    return *static_cast<TZulScriptStrings *>(p);
-}
-
-void checkIndex(const TZulScriptStrings &s, int64_t i)
-{
-    if (i < 0 || i >= s.Items.size())
-        throw TScriptValueError(QStringLiteral("EStringListError"), QStringLiteral("List index out of bounds (%1)").arg(i));
-}
-
-// The string list of the classes library: what routines that fill a list are handed.
-void addStringList(TScriptLibrary &lib)
-{
-    TScriptClass &c = lib.addClass(QStringLiteral("TStringList"));
-    ZulScriptClassOf<TZulScriptStrings> = &c;
-    const TScriptClass *cls = &c;
-    c.constructor(QStringLiteral("Create"), {0, 0},
-                  [cls](TScriptArgs &) { return TScriptValue::object(new TZulScriptStrings, cls, true); });
-    ZulBindDestructor<TZulScriptStrings>(c);
-    c.method(QStringLiteral("Add"), {1, 1}, [](void *p, TScriptArgs &a) {
-        strings(p).Items << a[0].toString();
-        return TScriptValue(int64_t(strings(p).Items.size() - 1));
-    });
-    c.method(QStringLiteral("Clear"), {0, 0}, [](void *p, TScriptArgs &) {
-        strings(p).Items.clear();
-        return TScriptValue();
-    });
-    c.method(QStringLiteral("Delete"), {1, 1}, [](void *p, TScriptArgs &a) {
-        checkIndex(strings(p), a[0].toInt());
-        strings(p).Items.removeAt(a[0].toInt());
-        return TScriptValue();
-    });
-    c.method(QStringLiteral("IndexOf"), {1, 1}, [](void *p, TScriptArgs &a) {
-        const QString text = a[0].toString();
-        const QStringList &items = strings(p).Items;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (items[i].compare(text, Qt::CaseInsensitive) == 0)
-                return TScriptValue(int64_t(i));
-        return TScriptValue(int64_t(-1));
-    });
-    c.property(QStringLiteral("Count"), 0,
-               [](void *p, TScriptArgs &) { return TScriptValue(int64_t(strings(p).Items.size())); });
-    c.property(
-        QStringLiteral("Strings"), 1,
-        [](void *p, TScriptArgs &a) {
-            checkIndex(strings(p), a[0].toInt());
-            return TScriptValue(strings(p).Items[a[0].toInt()]);
-        },
-        [](void *p, TScriptArgs &a, const TScriptValue &v) {
-            checkIndex(strings(p), a[0].toInt());
-            strings(p).Items[a[0].toInt()] = v.toString();
-        },
-        true);
-    c.property(
-        QStringLiteral("Text"), 0,
-        [](void *p, TScriptArgs &) {
-            QString text;
-            for (const QString &line : std::as_const(strings(p).Items))
-                text += line + QStringLiteral("\r\n");
-            return TScriptValue(text);
-        },
-        [](void *p, TScriptArgs &, const TScriptValue &v) {
-            QString text = v.toString();
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (text.endsWith(QLatin1Char('\n')))
-                text.chop(1);
-            strings(p).Items = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-        });
-}
-
 } // namespace
 
 void ZulPascalSurfaceCore(TScriptLibrary &lib)
@@ -438,8 +368,9 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     addUtilsColours(utils);
     addCrypt(lib);
     addPaths(lib);
-    addStringList(lib);
+    ZulPascalSurfaceStringList(lib);
     addIniFile(lib);
+    ZulBindScripterClass(lib.addClass(QStringLiteral("TatScripter")));
 }
 
 void ZulPascalSurfaceConversions(TScriptLibrary &lib)

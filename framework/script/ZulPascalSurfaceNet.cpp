@@ -1,5 +1,5 @@
 // The network clients a script reaches: TZulRest, the HTTP client, and TZulFTP, the FTP/SFTP
-// client with the TFileInfo entries of its listings. The clients keep their own rules under
+// client with the TFileInfo entries of its listings and its state notices (OnStateEvent). The clients keep their own rules under
 // the script: certificates checked, passwords kept out of the logs, time-outs on every call.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
@@ -7,7 +7,9 @@
 #include "framework/ZulFTP.h"
 #include "framework/ZulRest.h"
 #include "framework/script/ZulPascalBind.h"
+#include "script/ZulScriptEngine.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,8 +85,45 @@ void addRest(TScriptLibrary &lib)
 
 // ---- FTP -----------------------------------------------------------------------------------
 
+// A TZulFTP of the script. Its OnStateEvent calls the script's routine (Sender, Cmd, Param1,
+// Param2, Param3); the notices come from inside a transfer, so a routine that fails is not
+// called again and its error is raised once the call that sent the notice returns.
 struct TZulScriptFTP : TZulFTP
 {
+    TScriptValue OnState;
+    std::optional<TScriptError> HandlerError;
+
+    // The handler hears nothing of the client going away: its script may be going too.
+    ~TZulScriptFTP() { OnStateEvent = nullptr; }
+
+    void setOnState(const TScriptValue &lHandler)
+    {
+        OnState = lHandler;
+        OnStateEvent = nullptr;
+        if (!OnState.isEmpty())
+            OnStateEvent = [this](TZulFTP *, const QString &lCmd, const QString &lParam1, int64_t lParam2,
+                                  int64_t lParam3) { callHandler(lCmd, lParam1, lParam2, lParam3); };
+    }
+    void callHandler(const QString &lCmd, const QString &lParam1, int64_t lParam2, int64_t lParam3)
+    {
+        if (HandlerError)
+            return;
+        TScriptValue result;
+        TScriptError error;
+        const std::vector<TScriptValue> args{TScriptValue::object(this, ZulScriptClassOf<TZulScriptFTP>),
+                                             TScriptValue(lCmd), TScriptValue(lParam1), TScriptValue(lParam2),
+                                             TScriptValue(lParam3)};
+        if (TScriptEngine::callReference(OnState, args, result, &error) == TScriptCallResult::Failed)
+            HandlerError = error;
+    }
+    void raiseHandlerError()
+    {
+        if (!HandlerError)
+            return;
+        const TScriptError error = *std::exchange(HandlerError, std::nullopt);
+        throw TScriptValueError(error.className.isEmpty() ? QStringLiteral("Exception") : error.className,
+                                error.message);
+    }
     bool ScriptSaveLinesToFile(const QString &lName, QStringList &L) { return SaveLinesToFile(lName, L); }
 };
 
@@ -140,28 +179,41 @@ void addFileInfo(TScriptLibrary &lib)
         {}, true);
 }
 
+// A call of the client, followed by the error of a state handler that failed during it.
+template <auto M>
+void bindCall(TScriptClass &c, const QString &lName)
+{
+    c.method(lName, ZulPascalBind::signatureOf<decltype(M)>(), [call = ZulScriptMethod<M>()](void *p, TScriptArgs &a) {
+        auto &ftp = *static_cast<TZulScriptFTP *>(p);
+        ftp.HandlerError.reset();
+        TScriptValue result = call(p, a);
+        ftp.raiseHandlerError();
+        return result;
+    });
+}
+
 void addFTPCalls(TScriptClass &c)
 {
-    ZulBindMethod<&TZulFTP::Connect>(c, QStringLiteral("Connect"));
-    ZulBindMethod<&TZulFTP::Connected>(c, QStringLiteral("Connected"));
-    ZulBindMethod<&TZulFTP::Disconnect>(c, QStringLiteral("Disconnect"));
-    ZulBindMethod<&TZulFTP::ChangeDir>(c, QStringLiteral("ChangeDir"));
-    ZulBindMethod<&TZulFTP::ChangeDirUp>(c, QStringLiteral("ChangeDirUp"));
-    ZulBindMethod<&TZulFTP::CurrentDir>(c, QStringLiteral("CurrentDir"));
-    ZulBindMethod<&TZulFTP::CreateFolder>(c, QStringLiteral("CreateFolder"));
-    ZulBindMethod<&TZulFTP::ForceDirectories>(c, QStringLiteral("ForceDirectories"));
-    ZulBindMethod<&TZulFTP::DeleteDir>(c, QStringLiteral("DeleteDir"));
-    ZulBindMethod<&TZulFTP::DeleteFile>(c, QStringLiteral("DeleteFile"));
-    ZulBindMethod<&TZulFTP::RenameFile>(c, QStringLiteral("RenameFile"));
-    ZulBindMethod<&TZulFTP::RenameDirectory>(c, QStringLiteral("RenameDirectory"));
-    ZulBindMethod<&TZulFTP::Noop>(c, QStringLiteral("Noop"));
-    ZulBindMethod<&TZulFTP::SendFile>(c, QStringLiteral("SendFile"));
-    ZulBindMethod<&TZulFTP::GetFile>(c, QStringLiteral("GetFile"));
-    ZulBindMethod<&TZulFTP::FileExists>(c, QStringLiteral("FileExists"));
-    ZulBindMethod<&TZulFTP::DirectoryExists>(c, QStringLiteral("DirectoryExists"));
-    ZulBindMethod<&TZulFTP::ListFiles>(c, QStringLiteral("ListFiles"));
-    ZulBindMethod<&TZulFTP::LoadLinesFromFile>(c, QStringLiteral("LoadLinesFromFile"));
-    ZulBindMethod<&TZulScriptFTP::ScriptSaveLinesToFile>(c, QStringLiteral("SaveLinesToFile"));
+    bindCall<&TZulFTP::Connect>(c, QStringLiteral("Connect"));
+    bindCall<&TZulFTP::Connected>(c, QStringLiteral("Connected"));
+    bindCall<&TZulFTP::Disconnect>(c, QStringLiteral("Disconnect"));
+    bindCall<&TZulFTP::ChangeDir>(c, QStringLiteral("ChangeDir"));
+    bindCall<&TZulFTP::ChangeDirUp>(c, QStringLiteral("ChangeDirUp"));
+    bindCall<&TZulFTP::CurrentDir>(c, QStringLiteral("CurrentDir"));
+    bindCall<&TZulFTP::CreateFolder>(c, QStringLiteral("CreateFolder"));
+    bindCall<&TZulFTP::ForceDirectories>(c, QStringLiteral("ForceDirectories"));
+    bindCall<&TZulFTP::DeleteDir>(c, QStringLiteral("DeleteDir"));
+    bindCall<&TZulFTP::DeleteFile>(c, QStringLiteral("DeleteFile"));
+    bindCall<&TZulFTP::RenameFile>(c, QStringLiteral("RenameFile"));
+    bindCall<&TZulFTP::RenameDirectory>(c, QStringLiteral("RenameDirectory"));
+    bindCall<&TZulFTP::Noop>(c, QStringLiteral("Noop"));
+    bindCall<&TZulFTP::SendFile>(c, QStringLiteral("SendFile"));
+    bindCall<&TZulFTP::GetFile>(c, QStringLiteral("GetFile"));
+    bindCall<&TZulFTP::FileExists>(c, QStringLiteral("FileExists"));
+    bindCall<&TZulFTP::DirectoryExists>(c, QStringLiteral("DirectoryExists"));
+    bindCall<&TZulFTP::ListFiles>(c, QStringLiteral("ListFiles"));
+    bindCall<&TZulFTP::LoadLinesFromFile>(c, QStringLiteral("LoadLinesFromFile"));
+    bindCall<&TZulScriptFTP::ScriptSaveLinesToFile>(c, QStringLiteral("SaveLinesToFile"));
 }
 
 void addFTP(TScriptLibrary &lib)
@@ -180,6 +232,9 @@ void addFTP(TScriptLibrary &lib)
     ZulBindField<TZulFTP, QString>(c, QStringLiteral("KeyPassphrase"), &TZulFTP::KeyPassphrase);
     ZulBindField<TZulFTP, QString>(c, QStringLiteral("CAFile"), &TZulFTP::CAFile);
     ZulBindProperty<&TZulFTP::LastError>(c, QStringLiteral("LastError"));
+    c.event(
+        QStringLiteral("OnStateEvent"), [](void *p, TScriptArgs &) { return static_cast<TZulScriptFTP *>(p)->OnState; },
+        [](void *p, TScriptArgs &, const TScriptValue &v) { static_cast<TZulScriptFTP *>(p)->setOnState(v); });
     c.property(QStringLiteral("items"), 0,
                [](void *p, TScriptArgs &) { return fileInfos(*static_cast<TZulScriptFTP *>(p)); });
 }

@@ -90,18 +90,6 @@ TFolderMonitor::TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelH
     setOnRunLoop([this] { FolderPoll(); });
 }
 
-QString TFolderMonitor::Folder() const
-{
-    std::lock_guard lock(fFolderMutex);
-    return fFolder;
-}
-
-void TFolderMonitor::setFolder(const QString &lFolder)
-{
-    std::lock_guard lock(fFolderMutex);
-    fFolder = lFolder;
-}
-
 void TFolderMonitor::setEnabled(bool lEnabled)
 {
     if (lEnabled == Enabled())

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "platform/ZulFileClaim.h"
+#include "core/ZulLocked.h"
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
 
 class TFolderMonitor : public TZulThread, public IZulChannel
 {
@@ -24,8 +24,8 @@ public:
     TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
 
     // The watched folder; the next poll uses a new value. Any thread.
-    QString Folder() const;
-    void setFolder(const QString &lFolder);
+    QString Folder() const { return fFolder.Get(); }
+    void setFolder(const QString &lFolder) { fFolder.Set(lFolder); }
     // Nothing when the value does not change; otherwise logs " *** MonitorFolder: Enabled",
     // or " *** MonitorFolder: Disabled" when a running channel is switched off, then
     // switches the worker. Main thread (or as TZulThread::setEnabled).
@@ -83,7 +83,6 @@ private:
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
-    mutable std::mutex fFolderMutex;
-    QString fFolder;
+    TZulLocked<QString> fFolder;
     QStringList fSettledFolders;  // folders whose leftover ".pr" files were settled; own thread
 };

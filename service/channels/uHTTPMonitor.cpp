@@ -1,7 +1,6 @@
 #include "service/channels/uHTTPMonitor.h"
 
 #include "framework/ZulApp.h"
-#include "core/ZulError.h"
 #include "service/commands/uZulCommandSession.h"
 #include "service/channels/uZulHttpCommands.h"
 #include "service/channels/uZulHttpRequestReader.h"
@@ -18,27 +17,12 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-#include <exception>
 #include <functional>
 #include <utility>
 
 namespace {
-
-// What the socket holds for the server before it stops reading: with the request bounds,
-// the memory one connection can take.
-constexpr qint64 kReadChunk = 64 * 1024;
-// What a connection's answers not yet taken by its peer may hold of the memory: past it, the
-// connection's next request waits until they have gone out.
-constexpr qint64 kMaxUnsentBytes = 1 << 20;
-// How often a request held back by another exchange's device wait looks again.
-constexpr int kDeviceWaitRetryMs = 20;
-// How long a refused connection is still read (and the bytes dropped) so that its peer gets
-// the answer rather than a reset.
-constexpr int kCutOffGraceMs = 10000;
 
 // A listening socket that hands each accepted descriptor to the server, which makes a socket
 // able to speak TLS of it.
@@ -78,13 +62,6 @@ std::unique_ptr<QSslConfiguration> tlsOf(const QString &lFile)
     return tls;
 }
 
-QHostAddress plainAddress(const QHostAddress &lAddress)
-{
-    bool isV4 = false;
-    const quint32 v4 = lAddress.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4) : lAddress;
-}
-
 // Whether lHost (a Host field's or an origin's host) names this machine's loopback or the
 // address the connection came to.
 bool ownHost(const QString &lHost, const QHostAddress &lLocal)
@@ -92,7 +69,7 @@ bool ownHost(const QString &lHost, const QHostAddress &lLocal)
     if (lHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
     const QHostAddress address(lHost);
-    return !address.isNull() && (address.isLoopback() || plainAddress(address) == lLocal);
+    return !address.isNull() && (address.isLoopback() || ZulPlainAddress(address) == lLocal);
 }
 
 // The host of a Host field: "[::1]:8001" is "::1", "name:8001" is "name".
@@ -104,47 +81,39 @@ QString hostOfField(const QByteArray &lField)
 
 } // namespace
 
-// One client: its socket, the bytes read from it and what its peer is.
-struct THTTPMonitor::TConnection
+// One client: the bytes read from it and whether it speaks TLS.
+struct THTTPMonitor::TConnection : TZulServerConnection
 {
     TConnection(QSslSocket *lSocket, bool lTls)
-        : Socket(lSocket), Tls(lTls),
+        : TZulServerConnection(lSocket), Tls(lTls),
           Reader({THTTPMonitor::kMaxRequestLine, THTTPMonitor::kMaxHeaders, THTTPMonitor::kMaxBody}),
-          Peer(plainAddress(lSocket->peerAddress())), Local(plainAddress(lSocket->localAddress())),
           LocalPort(lSocket->localPort())
     {
     }
-    ~TConnection()
-    {
-        QObject::disconnect(Socket, nullptr, nullptr, nullptr);
-        Socket->abort();
-        Socket->deleteLater();
-    }
-    TConnection(const TConnection &) = delete;
-    TConnection &operator=(const TConnection &) = delete;
 
-    bool Open() const { return !Closing && Socket->state() == QAbstractSocket::ConnectedState; }
-    // Whether its answers not yet sent have passed the bound, so its requests wait.
-    bool BackedUp() const { return Socket->bytesToWrite() + Socket->encryptedBytesToWrite() > kMaxUnsentBytes; }
-    // Whether a request may be waiting in what came.
-    bool Pending() const { return Socket->bytesAvailable() > 0 || Reader.Buffered() > 0; }
-
-    QSslSocket *Socket;
     bool Tls;
     TZulHttpRequestReader Reader;
-    QHostAddress Peer;
-    QHostAddress Local;
     uint16_t LocalPort;
-    bool Closing = false;  // answered for the last time
-    bool CutOff = false;   // a request was refused: what comes is dropped
-    bool LastAnswer = false;  // the server was switched off while it answered: that answer ends it
-    QTimer Deadline;       // the time the request in progress, or the next one, may take
+
+protected:
+    qsizetype Buffered() const override { return Reader.Buffered(); }
 };
 
-THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended)
+THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+                           bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
-      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); }), fTls(tlsOf(CertificateFile())),
-      fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulServerPort::kMaxConnections)
+      fTls(tlsOf(CertificateFile())),
+      fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulServerPort::kMaxConnections),
+      fConnections(
+          {
+              [this](TZulServerConnection &c) { return answerNext(static_cast<TConnection &>(c)); },
+              [this](TZulServerConnection &c) { late(static_cast<TConnection &>(c)); },
+              {},
+              [this](const QString &lError) { log(QStringLiteral("HTTPServer: Error: ") + lError); },
+              fHooks.DeviceWaiting,
+              [this] { return Terminated(); },
+          },
+          kRequestTimeoutMs)
 {
     const QString importFolder = (APP ? APP->PATH.DATA : QString()) + QStringLiteral("xml/");
     QDir().mkpath(importFolder);
@@ -153,12 +122,12 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
     setup.StatusPageFile = (APP ? APP->PATH.APP : QString()) + QStringLiteral("server.html");
     setup.OwnerIsApplication = [this] { return Owner() != nullptr && APP && Owner() == APP->MainApp(); };
     setup.PlainPort = [this] { return fPort; };
-    fCommands = std::make_unique<TZulHttpCommands>(fSink, fHooks, std::move(setup));
+    fCommands = std::make_unique<TZulHttpCommands>(fSink, fHooks, std::move(lRunner), std::move(setup));
 }
 
 THTTPMonitor::~THTTPMonitor()
 {
-    closeAll();
+    fConnections.CloseAll();
     fPorts.clear();
     fListeners.clear();
 }
@@ -199,7 +168,7 @@ void THTTPMonitor::setEnabled(bool lEnabled)
     if (!lEnabled && isRunning())
         log(QStringLiteral(" *** HTTPServer: Disabled"));
     TZulThread::setEnabled(lEnabled);
-    closeAll();
+    fConnections.CloseAll();
     fPorts.clear();
     fListeners.clear();
     if (!lEnabled)
@@ -249,135 +218,46 @@ void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 void THTTPMonitor::accept(qintptr lDescriptor)
 {
     auto *socket = new QSslSocket;
-    if (Terminated() || !socket->setSocketDescriptor(lDescriptor) || !fPorts.front()->Admits(fConnections.size())) {
+    if (Terminated() || !socket->setSocketDescriptor(lDescriptor) || !fPorts.front()->Admits(fConnections.Count())) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    socket->setReadBufferSize(kReadChunk);
     const bool tls = fTls && socket->localPort() == fSSLPort;
-    const auto connection = std::make_shared<TConnection>(socket, tls);
-    connection->Deadline.setSingleShot(true);
-    fConnections.push_back(connection);
-    const std::weak_ptr<TConnection> weak = connection;
-    QObject::connect(socket, &QIODevice::readyRead, socket, [this, weak] {
-        if (const TConnectionPtr c = weak.lock())
-            serve(c);
-    });
-    QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, weak] {
-        if (const TConnectionPtr c = weak.lock())
-            drop(c);
-    });
-    // Requests held back while the answers piled up go on as the answers go out (after the
-    // signal, whose emitter holds back its own while it runs).
-    const auto sent = [this, weak] {
-        if (const TConnectionPtr c = weak.lock(); c && c->Pending() && !c->BackedUp())
-            serveLater(c, 0);
-    };
-    QObject::connect(socket, &QIODevice::bytesWritten, socket, sent);
-    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, sent);
-    QObject::connect(&connection->Deadline, &QTimer::timeout, socket, [this, weak] {
-        if (const TConnectionPtr c = weak.lock())
-            timedOut(*c);
-    });
-    connection->Deadline.start(fRequestTimeoutMs);
+    fConnections.Add(std::make_shared<TConnection>(socket, tls));
     if (tls) {
         socket->setSslConfiguration(*fTls);
         socket->startServerEncryption();
     }
 }
 
-void THTTPMonitor::drop(const TConnectionPtr &lConnection)
-{
-    const auto at = std::find(fConnections.begin(), fConnections.end(), lConnection);
-    if (at != fConnections.end())
-        fConnections.erase(at);
-}
-
-// The connection whose request is being answered (a command that reloads the settings
-// switches the server off and on) gets its answer, and closes after it.
-void THTTPMonitor::closeAll()
-{
-    std::vector<TConnectionPtr> connections = std::exchange(fConnections, {});
-    for (const TConnectionPtr &connection : connections) {
-        if (connection.get() == fAnswering) {
-            connection->LastAnswer = true;
-            fConnections.push_back(connection);
-            continue;
-        }
-        connection->Closing = true;
-        QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
-        connection->Socket->abort();
-    }
-}
-
 // ---- Requests -----------------------------------------------------------------------------
 
-// Requests run one at a time: a command whose device wait serves the event loop leaves the
-// other connections' requests waiting until it ends, so no request lands in the middle of
-// another's exchange. A connection whose peer does not take its answers is not answered
-// further until they go out.
-void THTTPMonitor::serve(const TConnectionPtr &lConnection)
+// Moves what the socket holds into the reader until a whole request came, and answers it;
+// a request the reader refuses is answered with its status and cuts the connection off.
+bool THTTPMonitor::answerNext(TConnection &lConnection)
 {
-    if (Terminated())
-        return;
-    if (fServing) {
-        fWaiting.push_back(lConnection);
-        return;
-    }
-    if (fHooks.DeviceWaiting && fHooks.DeviceWaiting()) {
-        serveLater(lConnection, kDeviceWaitRetryMs);
-        return;
-    }
-    fServing = true;
-    while (lConnection->Open() && !lConnection->BackedUp() && takeIn(*lConnection)) {
-        const std::optional<TZulHttpRequest> request = lConnection->Reader.Next();
-        if (request) {
-            fAnswering = lConnection.get();
-            handle(*lConnection, *request);
-            fAnswering = nullptr;
-            continue;
+    while (!lConnection.CutOff) {
+        if (const std::optional<TZulHttpRequest> request = lConnection.Reader.Next()) {
+            handle(lConnection, *request);
+            return true;
         }
-        if (lConnection->Reader.Refusal())
-            refuse(*lConnection, *lConnection->Reader.Refusal());
-        else if (lConnection->Reader.TakeContinue())
-            lConnection->Socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-        break;
+        if (lConnection.Reader.Refusal()) {
+            refuse(lConnection, *lConnection.Reader.Refusal());
+            return false;
+        }
+        if (lConnection.Reader.TakeContinue())
+            lConnection.Socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        if (lConnection.Socket->bytesAvailable() == 0)
+            return false;
+        lConnection.Reader.Append(lConnection.Socket->read(TZulServerConnections::kReadChunk));
     }
-    fServing = false;
-    lConnection->Socket->flush();
-    for (const std::weak_ptr<TConnection> &waiting : std::exchange(fWaiting, {})) {
-        if (const TConnectionPtr c = waiting.lock())
-            serveLater(c, 0);
-    }
+    lConnection.Socket->readAll();
+    return false;
 }
 
-void THTTPMonitor::serveLater(const TConnectionPtr &lConnection, int lDelayMs)
-{
-    const std::weak_ptr<TConnection> weak = lConnection;
-    QTimer::singleShot(lDelayMs, lConnection->Socket, [this, weak] {
-        if (const TConnectionPtr c = weak.lock())
-            serve(c);
-    });
-}
-
-// Moves what the socket holds into the reader; false once the connection was cut off.
-bool THTTPMonitor::takeIn(TConnection &lConnection)
-{
-    if (lConnection.CutOff) {
-        lConnection.Socket->readAll();
-        return false;
-    }
-    if (lConnection.Socket->bytesAvailable() > 0)
-        lConnection.Reader.Append(lConnection.Socket->read(kReadChunk));
-    return true;
-}
-
-// The deadline stops while the request is answered (a report may take minutes) and runs
-// afresh for the next request from the answer on.
 void THTTPMonitor::handle(TConnection &lConnection, const TZulHttpRequest &lRequest)
 {
-    lConnection.Deadline.stop();
     const std::optional<TZulHttpParams> query = ZulHttpDecodeForm(lRequest.Query);
     const bool formBody =
         lRequest.Method != "GET" &&
@@ -395,12 +275,10 @@ void THTTPMonitor::handle(TConnection &lConnection, const TZulHttpRequest &lRequ
     if (answer.Status != 200)
         log(QStringLiteral("HTTP:< %1 ").arg(answer.Status) + QString::fromLatin1(answer.Reason));
     send(lConnection, answer, lRequest.KeepAlive, lRequest.Method == "HEAD");
-    lConnection.Deadline.start(fRequestTimeoutMs);
 }
 
-// The refusal is answered with its status and the connection is then read and its bytes
-// dropped until the peer closes it, or for kCutOffGraceMs (no longer than a request may
-// take), so the answer is not lost to a reset.
+// The refusal is answered with its status and the connection is then cut off, so the answer
+// is not lost to a reset.
 void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal)
 {
     log(QStringLiteral("HTTP: Refused (%1): ").arg(lRefusal.Status) + lRefusal.Text);
@@ -408,12 +286,8 @@ void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefu
     answer.Status = lRefusal.Status;
     answer.Reason = lRefusal.Reason;
     answer.Lines.append(ZulJsonObject({{QLatin1StringView("error"), lRefusal.Text}}));
-    lConnection.CutOff = true;
-    lConnection.Deadline.stop();
+    fConnections.CutOff(lConnection);
     send(lConnection, answer, false);
-    lConnection.Socket->readAll();
-    QSslSocket *socket = lConnection.Socket;
-    QTimer::singleShot(std::min(kCutOffGraceMs, fRequestTimeoutMs), socket, [socket] { socket->abort(); });
 }
 
 // The answer with its length; the connection closes after it unless it is kept alive.
@@ -430,20 +304,19 @@ void THTTPMonitor::send(TConnection &lConnection, const TZulHttpAnswer &lAnswer,
     const bool keepAlive = lKeepAlive && !lConnection.LastAnswer;
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     lConnection.Socket->write(lHead ? head : head + body);
-    if (!keepAlive && !lConnection.CutOff) {
-        lConnection.Closing = true;
-        lConnection.Socket->disconnectFromHost();
-    }
+    if (!keepAlive && !lConnection.CutOff)
+        lConnection.Close();
 }
 
 // A request not whole in time is refused with 408; an idle connection, or one whose TLS
 // handshake never ended, is closed.
-void THTTPMonitor::timedOut(TConnection &lConnection)
+void THTTPMonitor::late(TConnection &lConnection)
 {
-    if (!lConnection.Open() || lConnection.CutOff)
+    if (lConnection.CutOff)
         return;
     if (lConnection.Reader.Buffered() > 0) {
-        refuse(lConnection, {408, "Request Timeout", QStringLiteral("Request not finished within %1 ms").arg(fRequestTimeoutMs)});
+        refuse(lConnection, {408, "Request Timeout",
+                             QStringLiteral("Request not finished within %1 ms").arg(fConnections.RequestTimeout())});
         return;
     }
     lConnection.Closing = true;
@@ -457,7 +330,7 @@ void THTTPMonitor::timedOut(TConnection &lConnection)
 // says in Sec-Fetch-Site whether the request crosses sites.
 bool THTTPMonitor::localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const
 {
-    if (!fLocalPeer(lConnection.Peer))
+    if (!fConnections.LocalPeer(lConnection))
         return false;
     const QByteArray host = lRequest.Header("host");
     if (!host.isEmpty() && !ownHost(hostOfField(host), lConnection.Local))

@@ -8,15 +8,13 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
+#include "service/channels/uZulServerConnections.h"
 #include "service/queue/uZulJobSink.h"
 
-#include <QHostAddress>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QSslConfiguration;
@@ -41,9 +39,11 @@ public:
     static constexpr int kRequestTimeoutMs = ZulConnectionTimeoutMs;
 
     // The worker "HTTPMonitor", disabled, ports 8001 and 443. The TLS layer is made when a
-    // certificate file exists (CertificateFile). Of the hooks it uses RunCommand, Printer,
-    // Database, Settings, DeviceWaiting and Log. Made on the main thread.
-    THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    // certificate file exists (CertificateFile). Command lines go to lRunner, the command
+    // interpreter's. Of the hooks it uses Printer, Database, Settings, DeviceWaiting and Log.
+    // Made on the main thread.
+    THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+                 bool lCreateSuspended = false);
     ~THTTPMonitor() override;
 
     uint16_t Port() const { return fPort; }
@@ -70,17 +70,15 @@ public:
     void setEnabled(bool lEnabled);
 
     // The open connections.
-    int32_t ClientCount() const { return int32_t(fConnections.size()); }
-    // The time a request may take to come whole and a connection may stay without one
-    // (kRequestTimeoutMs unless set); a refused connection is read for no longer either.
-    void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+    int32_t ClientCount() const { return int32_t(fConnections.Count()); }
+    // The connections: the time a request may take to come whole and a connection may stay
+    // without one (kRequestTimeoutMs unless set there; a refused connection is read for no
+    // longer either), and the test of a peer on this machine.
+    TZulServerConnections &Connections() { return fConnections; }
     // How often a port that could not be had is tried again, and the most connections held
     // (the newest past it refused); TZulServerPort's unless set.
     void setListenRetry(int lMs);
     void setMaxConnections(int lCount);
-    // Whether a peer address is on this machine (the built-in password authorises only such
-    // a peer); the loopback addresses unless set.
-    void setLocalPeerTest(std::function<bool(const QHostAddress &)> lTest) { fLocalPeer = std::move(lTest); }
 
     // ---- The channel (IZulChannel) ----------------------------------------------------
     TZulThread &Worker() override { return *this; }
@@ -90,19 +88,14 @@ public:
 
 private:
     struct TConnection;
-    using TConnectionPtr = std::shared_ptr<TConnection>;
 
     void listen(uint16_t lPort, const QString &lLogLine);
     void accept(qintptr lDescriptor);
-    void drop(const TConnectionPtr &lConnection);
-    void closeAll();
-    void serve(const TConnectionPtr &lConnection);
-    void serveLater(const TConnectionPtr &lConnection, int lDelayMs);
-    bool takeIn(TConnection &lConnection);
+    bool answerNext(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulHttpRequest &lRequest);
     void refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal);
     void send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead = false);
-    void timedOut(TConnection &lConnection);
+    void late(TConnection &lConnection);
     bool localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const;
     bool ownPage(const TConnection &lConnection, const QUrl &lPage) const;
     void log(const QString &lText) const;
@@ -111,16 +104,11 @@ private:
     TZulChannelHooks fHooks;
     uint16_t fPort = 8001;
     uint16_t fSSLPort = 443;
-    int fRequestTimeoutMs = kRequestTimeoutMs;
-    std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QSslConfiguration> fTls;
     std::unique_ptr<TZulHttpCommands> fCommands;
     int fListenRetryMs;
     int fMaxConnections;
     std::vector<std::unique_ptr<QTcpServer>> fListeners;
     std::vector<std::unique_ptr<TZulServerPort>> fPorts;  // one for each listener
-    std::vector<TConnectionPtr> fConnections;
-    bool fServing = false;
-    const TConnection *fAnswering = nullptr;  // the connection whose request is being answered
-    std::vector<std::weak_ptr<TConnection>> fWaiting;
+    TZulServerConnections fConnections;
 };

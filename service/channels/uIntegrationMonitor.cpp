@@ -64,33 +64,11 @@ TAtomStore::TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChan
     QDir().mkpath(fWorkFolder);
 }
 
-TAtomStoreSettings TAtomStore::Settings() const
-{
-    std::lock_guard lock(fMutex);
-    return fSettings;
-}
-
-void TAtomStore::setSettings(const TAtomStoreSettings &lSettings)
-{
-    std::lock_guard lock(fMutex);
-    fSettings = lSettings;
-}
-
-bool TAtomStore::Enabled() const
-{
-    std::lock_guard lock(fMutex);
-    return fEnabled;
-}
-
 void TAtomStore::setEnabled(bool lEnabled)
 {
     fOwner->setEnabled(lEnabled || fOwner->Enabled());
-    {
-        std::lock_guard lock(fMutex);
-        if (lEnabled == fEnabled)
-            return;
-        fEnabled = lEnabled;
-    }
+    if (fEnabled.exchange(lEnabled) == lEnabled)
+        return;
     log(lEnabled ? QStringLiteral(" *** AtomStore: Enabled") : QStringLiteral(" *** AtomStore: Disabled"));
 }
 

@@ -5,6 +5,7 @@
 // (source 7, each order's receipt id "atom" + its order id).
 #pragma once
 
+#include "core/ZulLocked.h"
 #include "framework/ZulThread.h"
 #include "service/channels/uAtomApi.h"
 #include "service/channels/uAtomOrders.h"
@@ -13,9 +14,9 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class TIntegrationMonitor;
 
@@ -37,9 +38,9 @@ public:
     // lSink; both outlive it. Of the hooks it uses Database and Log.
     TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lWorkFolder);
 
-    TAtomStoreSettings Settings() const;
-    void setSettings(const TAtomStoreSettings &lSettings);
-    bool Enabled() const;
+    TAtomStoreSettings Settings() const { return fSettings.Get(); }
+    void setSettings(const TAtomStoreSettings &lSettings) { fSettings.Set(lSettings); }
+    bool Enabled() const { return fEnabled.load(); }
     // Switches the owner on with the store (switching the store off leaves the owner running
     // idle), then logs " *** AtomStore: Enabled" or " *** AtomStore: Disabled" when the value
     // changes.
@@ -65,9 +66,8 @@ private:
     QString fWorkFolder;
     // The framework's web client with time-outs and a size bound, given up when the owner ends.
     TAtomTransport fTransport;
-    mutable std::mutex fMutex;
-    TAtomStoreSettings fSettings;
-    bool fEnabled = false;
+    TZulLocked<TAtomStoreSettings> fSettings;
+    std::atomic<bool> fEnabled{false};
     // Orders the job queue refused, by order id, with the digest of the content refused: the
     // same content is not handed on again while the shop keeps listing it.
     QHash<QString, QByteArray> fRefused;

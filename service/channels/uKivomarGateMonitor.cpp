@@ -62,42 +62,6 @@ TKVGateMonitor::TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelH
 // A worker frees itself once its body ended, so the client is no longer in use here.
 TKVGateMonitor::~TKVGateMonitor() = default;
 
-QString TKVGateMonitor::Key() const
-{
-    std::lock_guard lock(fMutex);
-    return fKey;
-}
-
-void TKVGateMonitor::setKey(const QString &lKey)
-{
-    std::lock_guard lock(fMutex);
-    fKey = lKey;
-}
-
-QString TKVGateMonitor::GateURL() const
-{
-    std::lock_guard lock(fMutex);
-    return fGateURL;
-}
-
-void TKVGateMonitor::setGateURL(const QString &lURL)
-{
-    std::lock_guard lock(fMutex);
-    fGateURL = lURL;
-}
-
-QString TKVGateMonitor::ImportFolder() const
-{
-    std::lock_guard lock(fMutex);
-    return fImportFolder;
-}
-
-void TKVGateMonitor::setImportFolder(const QString &lFolder)
-{
-    std::lock_guard lock(fMutex);
-    fImportFolder = lFolder;
-}
-
 void TKVGateMonitor::setEnabled(bool lEnabled)
 {
     if (lEnabled == Enabled())

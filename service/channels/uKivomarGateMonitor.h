@@ -4,13 +4,13 @@
 // of each finished gate document back to the gate.
 #pragma once
 
+#include "core/ZulLocked.h"
 #include "framework/ZulThread.h"
 #include "framework/ZulWebClient.h"
 #include "service/channels/uZulChannel.h"
 
 #include <QString>
 
-#include <mutex>
 
 class TKVGateMonitor : public TZulThread, public IZulChannel
 {
@@ -26,15 +26,15 @@ public:
     ~TKVGateMonitor() override;
 
     // The installation's gate key; no poll runs while it is empty. Any thread.
-    QString Key() const;
-    void setKey(const QString &lKey);
+    QString Key() const { return fKey.Get(); }
+    void setKey(const QString &lKey) { fKey.Set(lKey); }
     // The gate's address without a trailing "/" (kDefaultGateURL unless set). Any thread.
-    QString GateURL() const;
-    void setGateURL(const QString &lURL);
+    QString GateURL() const { return fGateURL.Get(); }
+    void setGateURL(const QString &lURL) { fGateURL.Set(lURL); }
     // Where fetched documents are written before they are handed on ("xml" in the data
     // folder unless set); created when missing. Any thread.
-    QString ImportFolder() const;
-    void setImportFolder(const QString &lFolder);
+    QString ImportFolder() const { return fImportFolder.Get(); }
+    void setImportFolder(const QString &lFolder) { fImportFolder.Set(lFolder); }
     // Nothing when the value does not change; otherwise logs " *** KVGateMonitor: Enabled",
     // or " *** KVGateMonitor: Disabled" when a running channel is switched off, then
     // switches the worker.
@@ -74,10 +74,9 @@ private:
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
-    mutable std::mutex fMutex;
-    QString fKey;
-    QString fGateURL = kDefaultGateURL;
-    QString fImportFolder;
+    TZulLocked<QString> fKey;
+    TZulLocked<QString> fGateURL{kDefaultGateURL};
+    TZulLocked<QString> fImportFolder;
     // The gate's client: cookies kept between requests, TLS 1.0 to 1.2, an error status
     // answered with its body; an answer larger than the longest a list of jobs may be is
     // given up. Own thread only.

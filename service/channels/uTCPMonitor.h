@@ -6,11 +6,11 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
+#include "service/channels/uZulServerConnections.h"
 #include "service/channels/uZulServerPort.h"
 #include "service/queue/uZulJobSink.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QTcpServer;
 struct TZulTcpRequest;
@@ -30,10 +29,10 @@ public:
     // file may be. A connection whose request grows past it is answered and cut off.
     static constexpr qsizetype kMaxRequestBytes = ZulMaxJobBytes;
 
-    // The worker "TCPMonitor", disabled, port 7361. Of the hooks it uses RunCommand,
-    // Permits and Printer (a connection without them answers only the server's own
-    // commands) and Log. Made on the main thread.
-    explicit TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    // The worker "TCPMonitor", disabled, port 7361. Lines other than the server's own go to
+    // lRunner, the command interpreter's. Of the hooks it uses Permits and Printer (a raw
+    // frame is refused without them), DeviceWaiting and Log. Made on the main thread.
+    TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRunner lRunner, bool lCreateSuspended = false);
     // Closes every connection and the listening socket. Main thread.
     ~TTCPMonitor() override;
 
@@ -62,11 +61,12 @@ public:
     bool ServerSendTXT(const QString &H, const QString &S, uint8_t AProtocol);
 
     // How long a request may take to come whole, and a connection may stay open without one,
-    // in milliseconds (kRequestTimeoutMs unless set); a connection whose request is not whole
-    // by then is answered and closed, an idle one closed, so a client that trickles or says
-    // nothing holds no connection for ever.
+    // in milliseconds, unless the connections are given another time; a connection whose
+    // request is not whole by then is answered and closed, an idle one closed, so a client that
+    // trickles or says nothing holds no connection for ever.
     static constexpr int kRequestTimeoutMs = ZulConnectionTimeoutMs;
-    void setRequestTimeout(int lMs) { fRequestTimeoutMs = lMs; }
+    // The connections: their time and the test of a peer on this machine are set there.
+    TZulServerConnections &Connections() { return fConnections; }
     // How often a port that could not be had is tried again, and the most connections held
     // (the newest past it refused); TZulServerPort's unless set.
     void setListenRetry(int lMs) { fPortKeeper.setRetryInterval(lMs); }
@@ -74,9 +74,6 @@ public:
 
     // The clock that DATE, TIME and DATETIME answer; the wall clock unless set.
     void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }
-    // Whether a peer address is on this machine (the built-in password authorises only such
-    // a peer); the loopback addresses unless set.
-    void setLocalPeerTest(std::function<bool(const QHostAddress &)> lTest) { fLocalPeer = std::move(lTest); }
 
     // ---- The channel (IZulChannel) ----------------------------------------------------
     TZulThread &Worker() override { return *this; }
@@ -86,38 +83,28 @@ public:
 
 private:
     struct TConnection;
-    using TConnectionPtr = std::shared_ptr<TConnection>;
 
     void accept();
-    void drop(const TConnectionPtr &lConnection);
-    void closeAll();
-    void serve(const TConnectionPtr &lConnection);
-    void serveAfterDeviceWait(const TConnectionPtr &lConnection);
-    void serveLater(const TConnectionPtr &lConnection);
+    bool answerNext(TConnection &lConnection);
     std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
     void cutOff(TConnection &lConnection);
-    void watchRequest(TConnection &lConnection, bool lHandledAny);
-    void timedOut(TConnection &lConnection);
+    void late(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);
     void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
     bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
     void runCommand(TConnection &lConnection, const QString &lCmd);
     void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
     void send(TConnection &lConnection, const QString &S, uint8_t lFraming);
-    QString connectionLine(const TConnection &lConnection) const;
-    static QString clientName(const TConnection &lConnection);
+    QString connectionLine(const TZulServerConnection &lConnection) const;
+    static QString clientName(const TZulServerConnection &lConnection);
     void log(const QString &lText) const;
     void mainLog(const QString &lText) const;
 
     TZulChannelHooks fHooks;
+    TZulCommandRunner fRunner;
     uint16_t fPort = 7361;
-    int fRequestTimeoutMs = kRequestTimeoutMs;
     std::function<QDateTime()> fClock;
-    std::function<bool(const QHostAddress &)> fLocalPeer;
     std::unique_ptr<QTcpServer> fServer;
     TZulServerPort fPortKeeper;
-    std::vector<TConnectionPtr> fConnections;  // in connection order
-    bool fServing = false;                     // a request is being handled
-    const TConnection *fAnswering = nullptr;   // the connection whose request is being handled
-    std::vector<std::weak_ptr<TConnection>> fWaiting;  // connections that came while one was
+    TZulServerConnections fConnections;  // ends before the server, whose children the sockets are
 };

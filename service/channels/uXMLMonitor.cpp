@@ -100,18 +100,6 @@ TXMLMonitor::TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks l
 // A worker frees itself once its body ended, so the client is no longer in use here.
 TXMLMonitor::~TXMLMonitor() = default;
 
-TXMLMonitorSettings TXMLMonitor::Settings() const
-{
-    std::lock_guard lock(fSettingsMutex);
-    return fSettings;
-}
-
-void TXMLMonitor::setSettings(const TXMLMonitorSettings &lSettings)
-{
-    std::lock_guard lock(fSettingsMutex);
-    fSettings = lSettings;
-}
-
 void TXMLMonitor::setEnabled(bool lEnabled)
 {
     if (lEnabled == Enabled())

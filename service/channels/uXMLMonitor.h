@@ -4,6 +4,7 @@
 // document it answers to the job sink (source 3, the address's number as XML source).
 #pragma once
 
+#include "core/ZulLocked.h"
 #include "framework/ZulThread.h"
 #include "framework/ZulWebClient.h"
 #include "service/channels/uZulChannel.h"
@@ -13,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 // One job address with its credentials.
 struct TXMLMonitorAddress
@@ -56,8 +56,8 @@ public:
     ~TXMLMonitor() override;
 
     // Any thread; the next poll uses new values.
-    TXMLMonitorSettings Settings() const;
-    void setSettings(const TXMLMonitorSettings &lSettings);
+    TXMLMonitorSettings Settings() const { return fSettings.Get(); }
+    void setSettings(const TXMLMonitorSettings &lSettings) { fSettings.Set(lSettings); }
     // Nothing when the value does not change; otherwise logs " *** XMLMonitor: Enabled",
     // or " *** XMLMonitor: Disabled" when a running channel is switched off, then switches
     // the worker.
@@ -100,8 +100,7 @@ private:
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
-    mutable std::mutex fSettingsMutex;
-    TXMLMonitorSettings fSettings;
+    TZulLocked<TXMLMonitorSettings> fSettings;
     // The channel's client, one for all requests: cookies kept, TLS 1.0 to 1.2, an HTTP error
     // status an answer like any other. Own thread only.
     TZulWebClient fClient;

@@ -28,8 +28,6 @@ constexpr int ZulConnectionTimeoutMs = 60000;
 // empty hook is skipped.
 struct TZulChannelHooks
 {
-    // Runs one command line in a session through the command interpreter.
-    TZulCommandRunner RunCommand;
     // Whether a session may have what the guarded commands do done for it; when not, the
     // interpreter's refusal is appended to lAnswers.
     std::function<bool(const TZulCommandSession &lSession, QStringList &lAnswers)> Permits;
@@ -56,12 +54,15 @@ struct TZulChannelHooks
     std::function<TCONFIG &()> Settings;
 };
 
-// What a channel is made with. The sink outlives every channel made with it.
+// What a channel is made with. The sink and the runner's interpreter outlive every channel
+// made with them.
 struct TZulChannelNeeds
 {
     TObject *Owner = nullptr;
     IZulJobSink &Sink;
     TZulChannelHooks Hooks;
+    // The command interpreter's own runner, for the command servers.
+    TZulCommandRunner Runner;
 };
 
 // A channel is made once, takes its properties from the settings at every start-up and is

@@ -29,12 +29,14 @@ const QList<TZulChannelEntry> &ZulChannels()
          QStringLiteral("httpserver"), QStringLiteral("/httpserver [1/0] - uruchomienie serwera HTTP (WWW)"),
          QStringLiteral("httpmonitor"), true,
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
-             return new THTTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+             return new THTTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, lNeeds.Runner);
          }},
         {QStringLiteral("TCPServer"), QStringLiteral("TCPServer"), false, &TCONFIG::fTCPServer,
          QStringLiteral("tcpserver"), QStringLiteral("/tcpserver [1/0] - uruchomienie serwera TCP/IP"),
          QStringLiteral("tcpmonitor"), true,
-         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * { return new TTCPMonitor(lNeeds.Owner, lNeeds.Hooks); }},
+         [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
+             return new TTCPMonitor(lNeeds.Owner, lNeeds.Hooks, lNeeds.Runner);
+         }},
         {QStringLiteral("XMLMonitor"), QStringLiteral("XMLMonitor"), false, &TCONFIG::fXMLMonitor,
          QStringLiteral("xmlmonitor"), QStringLiteral("/xmlmonitor [1/0] - uruchomienie monitora XML"),
          QStringLiteral("xmlmonitor"), true,

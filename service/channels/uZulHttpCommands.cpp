@@ -61,8 +61,9 @@ QString ZulHttpParam(const TZulHttpParams &lParams, const QString &lName)
     return QString();
 }
 
-TZulHttpCommands::TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TSetup lSetup)
-    : fSink(lSink), fHooks(std::move(lHooks)), fSetup(std::move(lSetup))
+TZulHttpCommands::TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+                                   TSetup lSetup)
+    : fSink(lSink), fHooks(std::move(lHooks)), fRunner(std::move(lRunner)), fSetup(std::move(lSetup))
 {
 }
 
@@ -127,14 +128,14 @@ void TZulHttpCommands::runLines(const TZulHttpCall &lCall, const QString &lCmd, 
 {
     QStringList answers;
     const std::shared_ptr<TZulCommandSession> session = fSession;
-    if (session && fHooks.RunCommand) {
+    if (session && fRunner) {
         session->setLocalPeer(lCall.LocalOrigin);
         if (!session->Printer() && fHooks.Printer)
             session->setPrinter(fHooks.Printer(false));
         static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
         for (const QString &line : lCmd.split(kLineBreak)) {
             const QString trimmed = line.trimmed();
-            if (!trimmed.isEmpty() && fHooks.RunCommand(*session, answers, trimmed))
+            if (!trimmed.isEmpty() && fRunner(*session, answers, trimmed))
                 break;
         }
     }

@@ -51,8 +51,9 @@ public:
         std::function<uint16_t()> PlainPort;
     };
 
-    // The hooks used: RunCommand, Database, Settings (the password), Log.
-    TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TSetup lSetup);
+    // Command lines go to lRunner, the command interpreter's. The hooks used: Printer,
+    // Database, Settings (the password), Log.
+    TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner, TSetup lSetup);
 
     // The server's command session: the lines of every request run in it, one request
     // after another, so that a document built over several requests keeps its journal.
@@ -76,6 +77,7 @@ private:
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
+    TZulCommandRunner fRunner;
     TSetup fSetup;
     std::shared_ptr<TZulCommandSession> fSession;
 };

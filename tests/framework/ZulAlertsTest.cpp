@@ -247,7 +247,7 @@ TEST(ZulAppTimer, RunsEvery250msOnlyOnceTheHomeWindowWasBuiltFromMain)
     } cases[] = {{true, true}, {false, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mainForm ? "with @Main" : "without @Main");
-        StartedApp started({.developer = false, .mainForm = c.mainForm});
+        StartedApp started({.developer = false, .mainForm = c.mainForm, .mainFormXml = {}, .files = {}});
         EXPECT_EQ(started.app->TimerInterval(), 250);
         EXPECT_EQ(started.app->TimerEnabled(), c.running);
         EXPECT_EQ(started.app->TimerTag(), 0);
@@ -315,7 +315,7 @@ TEST(ZulAppTimer, CarriesOutAlertsFromWorkerThreadsInOrderOnTheMainThreadOneAtEa
 
 TEST(ZulAppTimer, RunTimerCountsEveryTickFromOneWhetherOrNotAnAlertWasServed)
 {
-    StartedApp started({.developer = false, .mainForm = false});
+    StartedApp started({.developer = false, .mainForm = false, .mainFormXml = {}, .files = {}});
     LauncherProbe launcher;
     std::vector<int32_t> ticks;
     started.hooks->onRunTimer = [&](int32_t lTick) { ticks.push_back(lTick); };
@@ -334,7 +334,7 @@ TEST(ZulAppTimer, RunTimerCountsEveryTickFromOneWhetherOrNotAnAlertWasServed)
 
 TEST(ZulAppTimer, TheSameErrorQueuedTwiceShowsOnceAndAgainAfterItWasShown)
 {
-    StartedApp started({.developer = false, .mainForm = false});
+    StartedApp started({.developer = false, .mainForm = false, .mainFormXml = {}, .files = {}});
     const QString text = QStringLiteral("Brak papieru");
     started.app->ShowMessageErrorThread(text);
     started.app->ShowMessageErrorThread(text);
@@ -372,7 +372,7 @@ TEST(ZulAppTimer, BoxAlertsShowTheirTextWithTheDefaultTitleAndIconWithoutWaiting
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        StartedApp started({.developer = false, .mainForm = false});
+        StartedApp started({.developer = false, .mainForm = false, .mainFormXml = {}, .files = {}});
         started.app->SendMessageAlert(nullptr, nullptr, c.type, c.msg1, c.msg2, c.msg3, c.msg4);
         started.app->TimerTick();
         const std::vector<TfZulMessage *> boxes = OpenBoxes();
@@ -437,7 +437,7 @@ TEST(ZulAppTimer, AskAndExecuteOpensTheTargetOnlyWhenTheAnswerIsYes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
-        StartedApp started({.developer = false, .mainForm = false});
+        StartedApp started({.developer = false, .mainForm = false, .mainFormXml = {}, .files = {}});
         LauncherProbe launcher;
         QString title, text;
         QStringList buttons;
@@ -486,7 +486,7 @@ TEST(ZulAppTimer, NotificationsGoToTheCentreOrFallBackToAnInformationBoxWhenAske
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(QString::number(c.available) + c.fallback));
-        StartedApp started({.developer = false, .mainForm = false});
+        StartedApp started({.developer = false, .mainForm = false, .mainFormXml = {}, .files = {}});
         QStringList shown;
         started.app->setNotifications(std::make_unique<FakeNotifications>(c.available, shown));
         started.app->SendMessageAlert(nullptr, nullptr, atNotification, QStringLiteral("Wydruk"),

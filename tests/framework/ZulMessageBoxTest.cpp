@@ -351,7 +351,7 @@ TEST(ZulMessageBox, DebugErrorsShowOnlyInDeveloperModeWhenAsked)
     } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.developer << c.show);
-        StartedApp started({.developer = c.developer, .mainForm = true});
+        StartedApp started({.developer = c.developer, .mainForm = true, .mainFormXml = {}, .files = {}});
         started.app->ShowDebugErrorExt(QStringLiteral("system"), QStringLiteral("Access violation"),
                                        QStringLiteral("Kod #12"), c.show);
         const std::vector<TfZulMessage *> boxes = OpenBoxes();

@@ -53,10 +53,10 @@ std::shared_ptr<TScriptLibrary> MakeScriptTestHost()
     const TScriptClass *cls = &counter;
     auto make = [cls](Counter *c) { return TScriptValue::object(c, cls, true); };
     counter.constructor(QStringLiteral("Create"), {1, 1}, [make](TScriptArgs &a) {
-        return make(new Counter{QString(), a[0].toInt(), 0, {}});
+        return make(new Counter{QString(), a[0].toInt(), 0, {}, {}});
     });
     counter.classFunction(QStringLiteral("Make"), {1, 1}, [make](TScriptArgs &a) {
-        return make(new Counter{QStringLiteral("made"), a[0].toInt(), 0, {}});
+        return make(new Counter{QStringLiteral("made"), a[0].toInt(), 0, {}, {}});
     });
     counter.method(QStringLiteral("Add"), {1, 1}, [cls](void *p, TScriptArgs &a) {
         const int64_t n = a[0].toInt();
@@ -113,7 +113,7 @@ std::shared_ptr<TScriptLibrary> MakeScriptTestHost()
         return TScriptValue(x + QLatin1Char(',') + point.field(a[0], QStringLiteral("Y")).toString());
     });
 
-    lib->setObject(QStringLiteral("HostCounter"), make(new Counter{QString(), 100, 0, {}}));
+    lib->setObject(QStringLiteral("HostCounter"), make(new Counter{QString(), 100, 0, {}, {}}));
     lib->addFunction(QStringLiteral("HostTwice"), {1, 1}, [](TScriptArgs &a) {
         if (a[0].isDouble())
             return TScriptValue(a[0].rawDouble() * 2);

@@ -178,6 +178,44 @@ TEST_P(PascalFtpTest, ScriptWritesListsAndReadsARemoteFolder)
     QDir(root).removeRecursively();
 }
 
+// OnStateEvent calls the script's routine with each notice of a transfer; a routine that
+// fails makes the call that sent the notice raise its error.
+TEST_P(PascalFtpTest, ScriptHearsTheTransfersStateAndItsHandlersError)
+{
+    if (env("_HOST").isEmpty())
+        GTEST_SKIP() << "file servers not running: start install/net-peers.sh and source its env ("
+                     << GetParam().prefix << "_*)";
+    const QString folder = QStringLiteral("scriptState") + QString::fromLatin1(GetParam().label);
+    const QString root = env(sftp() ? "_HOME" : "_ROOT") + QLatin1Char('/') + folder;
+    QDir(root).removeRecursively();
+    QFile local(fDir.filePath(QStringLiteral("up.txt")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("Paragon 1");
+    local.close();
+    const QString code =
+        QStringLiteral("var F: TZulFTP; Ok: Boolean; Log: string;"
+                       " procedure OnState(Sender: TZulFTP; Cmd, Param1: string; Param2, Param3: Integer);"
+                       " begin if (Cmd <> 'work') or (Param2 = Param3) then"
+                       "   Log := Log + Cmd + ' ' + Param1 + ' ' + IntToStr(Param2) + ' ' + IntToStr(Param3) + '|'; end;"
+                       " procedure Refuse(Sender: TZulFTP; Cmd, Param1: string; Param2, Param3: Integer);"
+                       " begin raise Exception.Create('stopped at ' + Cmd); end;"
+                       " begin ")
+        + connect(folder, env("_PASSWORD"))
+        + QStringLiteral(" F.OnStateEvent := @OnState; Ok := Ok and F.SendFile('%1', 'a.txt'); F.Disconnect;"
+                         " F.OnStateEvent := @Refuse; Result := Log;"
+                         " try F.Connect('%2', '%3', %4, '%5', '%6', '%7', True); Result := Result + 'no error';"
+                         " except on E: Exception do Result := Result + E.Message; end;"
+                         " F.Free; end.")
+              .arg(local.fileName(), QString::fromLatin1(GetParam().protocol), env("_HOST"), env("_PORT"),
+                   env("_USER"), env("_PASSWORD"), folder);
+    EXPECT_EQ(run(code).toStdString(), "begin  9 0|work  9 9|end  0 0|status Disconnected. 0 0|stopped at status")
+        << failure().toStdString();
+    QFile sent(root + QStringLiteral("/a.txt"));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sent.readAll(), QByteArray("Paragon 1"));
+    QDir(root).removeRecursively();
+}
+
 // A refused log-in raises an error the script catches; the password shows in no log line
 // and no error.
 TEST_P(PascalFtpTest, ScriptLogInFailureKeepsThePasswordSecret)

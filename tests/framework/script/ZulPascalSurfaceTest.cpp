@@ -1,4 +1,5 @@
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulPascalBind.h"
 
 #include "database/ZulDatabases.h"
 #include "core/ZulIniFiles.h"
@@ -166,6 +167,112 @@ TEST_F(PascalSurfaceTest, MissingOwnersAreTheNullObjectAndUsingOneIsARunErrorNev
         EXPECT_TRUE(failure().startsWith(QStringLiteral("CodeRunError:"))) << failure().toStdString();
         EXPECT_TRUE(failure().contains(QStringLiteral("of class TNullObject"))) << failure().toStdString();
     }
+}
+
+TEST_F(PascalSurfaceTest, TStringListSortsSplitsAndReadsNamesAsDelphisDoes)
+{
+    const char *prefix = "var L, M: TStringList; begin L := TStringList.Create; M := TStringList.Create; ";
+    const Case cases[] = {
+        // A sorted list keeps its order and holds a line once, in any case.
+        {"L.Add('b'); L.Add('A'); L.Sorted := True; L.Add('c'); L.Add('a'); Result := L.CommaText + ' '"
+         " + IntToStr(L.Add('B')) + IntToStr(L.IndexOf('C'))",
+         "A,b,c 12"},
+        {"L.Sorted := True; L.Text := 'b' + _NL + 'a' + _NL + 'B'; Result := L.CommaText", "a,b"},
+        {"L.Sorted := True; try L.Insert(0, 'x'); except on E: Exception do Result := E.Message; end",
+         "Operation not allowed on sorted list"},
+        {"L.CaseSensitive := True; L.Add('a'); Result := IntToStr(L.IndexOf('A')) + IntToStr(L.IndexOf('a'))", "-10"},
+        {"L.CommaText := 'a, \"b c\",,\"d\"\"e\" f ,'; Result := IntToStr(L.Count) + ' ' + L.CommaText",
+         "6 a,\"b c\",,\"d\"\"e\",f,"},
+        {"L.Delimiter := ';'; L.StrictDelimiter := True; L.DelimitedText := 'a b;c'; Result := IntToStr(L.Count)"
+         " + L.Strings[0] + '|' + L.DelimitedText",
+         "2a b|a b;c"},
+        {"L.Add(''); Result := L.CommaText", "\"\""},
+        {"L.Add('kasa=1'); L.Values['port'] := '7361'; L.Values['KASA'] := '2'; Result := L.Names[1] + L.Values['Kasa']"
+         " + L.ValueFromIndex[1] + IntToStr(L.IndexOfName('none')); L.Values['port'] := ''; Result := Result"
+         " + IntToStr(L.Count) + L.Strings[0]",
+         "port27361-11KASA=2"},
+        {"L.Text := 'a' + _NL + 'b' + _NL + 'c'; L.Exchange(0, 2); L.Move(0, 1); L.Insert(3, 'd'); Result := L.CommaText",
+         "b,c,a,d"},
+        {"L.CommaText := 'x,y'; M.Assign(L); M.AddStrings(L); Result := M.CommaText", "x,y,x,y"},
+        {"try L.Move(0, 1); except on E: Exception do Result := E.Message; end", "List index out of bounds (0)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; L.Free; M.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+}
+
+TEST_F(PascalSurfaceTest, TStringListWritesAndReadsFiles)
+{
+    const QString file = path(QStringLiteral("lines.txt"));
+    EXPECT_EQ(run(QStringLiteral("var L, M: TStringList; begin L := TStringList.Create; L.Add('żółw'); L.Add('x');"
+                                 " L.SaveToFile('%1'); M := TStringList.Create; M.Add('old'); M.LoadFromFile('%1');"
+                                 " Result := M.CommaText; try M.LoadFromFile('%1.none'); except on E: EInOutError do"
+                                 " Result := Result + '|io|' + IntToStr(M.Count); end; L.Free; M.Free; end.")
+                      .arg(file)),
+              "żółw,x|io|2")
+        << failure().toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("\xef\xbb\xbf\xc5\xbc\xc3\xb3\xc5\x82w\r\nx\r\n"));
+    // A file of the Windows code page is read in it.
+    QFile ansi(path(QStringLiteral("ansi.txt")));
+    ASSERT_TRUE(ansi.open(QIODevice::WriteOnly));
+    ansi.write("\xbf\xf3\xb3w\r\n");
+    ansi.close();
+    EXPECT_EQ(run(QStringLiteral("var L: TStringList; begin L := TStringList.Create; L.LoadFromFile('%1');"
+                                 " Result := L.Strings[0]; L.Free; end.")
+                      .arg(ansi.fileName())),
+              "żółw")
+        << failure().toStdString();
+}
+
+// SSP is the interpreter's own engine: its state, the text it compiled and calls of its
+// routines; it never reruns or recompiles the script under its own run.
+TEST_F(PascalSurfaceTest, SSPIsTheInterpretersEngine)
+{
+    const Case cases[] = {
+        {"Result := (SSP is TatScripter) and (Self.Scripter is TatScripter) and SSP.Running and SSP.Compiled",
+         "True"},
+        {"var L: TStringList; begin L := SSP.SourceCode; Result := (L.Count > 1) and (Pos('{marker}', L.Text) > 0);"
+         " L.Free; end.\r\n{marker}",
+         "True"},
+        {"function Twice(X: Integer): Integer; begin Result := X * 2; end;"
+         " begin Result := I2S(SSP.ExecuteSubroutine('Twice', 21)) + I2S(SSP.ExecuteSubroutine('twice', [4])); end.",
+         "428"},
+        {"try SSP.ExecuteSubroutine('None'); except on E: Exception do Result := E.Message; end;",
+         "Routine not found: None"},
+        {"try SSP.Execute; Result := 'ran again'; except on E: Exception do Result := E.Message; end;",
+         "The script is running"},
+        {"Result := SSP.Compile", "True"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(c.code)), c.result) << c.code << failure().toStdString();
+
+    // Halt ends the run at the engine's next poll, as a run error.
+    EXPECT_EQ(run(QStringLiteral("var I, K: Integer; begin SSP.Halt; for I := 1 to 10000000 do K := K + 1;"
+                                 " Result := 'went on'; end.")),
+              "");
+    EXPECT_TRUE(failure().contains(QStringLiteral("Script stopped"))) << failure().toStdString();
+}
+
+// Another interpreter's engine, reached through its Self, runs that script and answers its result.
+TEST_F(PascalSurfaceTest, AnIdleInterpretersEngineRunsItsScriptWhenAsked)
+{
+    TZulPascal other(nullptr, nullptr, nullptr, nullptr);
+    other.setUsePrecompile(false);
+    ASSERT_TRUE(other.LoadFromCode(QStringLiteral("Result := 'other ran'"), QString()));
+    TZulPascal pascal(nullptr, nullptr, nullptr, nullptr);
+    pascal.setUsePrecompile(false);
+    ASSERT_TRUE(pascal.LoadFromCode(
+        QStringLiteral("function Drive(P: TZulPascal): string; begin"
+                       " Result := BoolToStr(P.Scripter.Compiled, True) + ' ' + BoolToStr(P.Scripter.Compile, True)"
+                       " + ' ' + P.Scripter.Execute; end; begin end."),
+        QString()));
+    ASSERT_TRUE(pascal.CompileAndRun(true)) << failure().toStdString();
+    const TScriptValue self = TScriptValue::object(&other, ZulScriptClassOf<TZulPascal>);
+    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Drive"), {self}).toString(), "False True other ran")
+        << failure().toStdString();
 }
 
 // ---- Settings files ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // Posnet test printer through the built program.
 #include "tests/peers/PosnetPeer.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
+#include "tests/service/channels/ZulOwnServer.h"
 #include "tests/service/ZulRunningService.h"
 #include "tests/service/ZulServiceTestTree.h"
 #include "service/channels/uHTTPMonitor.h"
@@ -359,7 +360,7 @@ TEST_F(HttpLoad, AnswersNotReadByTheirClientDoNotPileUp)
 TEST_F(HttpLoad, MalformedRequestsAreRefusedWithAJsonErrorAndNothingIsStored)
 {
     THTTPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     const QByteArray host = "Host: 127.0.0.1\r\n";
     const QByteArray form = "Content-Type: application/x-www-form-urlencoded\r\n";
     const QByteArray badRequestLine = "{\"error\":\"Bad request line\"}\r\n";
@@ -421,7 +422,7 @@ TEST_F(HttpLoad, MalformedRequestsAreRefusedWithAJsonErrorAndNothingIsStored)
 TEST_F(HttpLoad, AHundredMebibyteBodyIsRefusedBeforeItComes)
 {
     THTTPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     constexpr qint64 kBody = 100 << 20;
     const QByteArray head = "POST /?cmd=parsexml&password=tajne HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
                             "Content-Length: 104857600\r\n";
@@ -462,7 +463,7 @@ TEST_F(HttpLoad, AHundredMebibyteBodyIsRefusedBeforeItComes)
 TEST_F(HttpLoad, ASlowClientIsAnsweredRequestTimeoutWhileAnotherIsServed)
 {
     THTTPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     const QByteArray request = dateRequest(fPort);
     WireClient slow(fPort, WireClient::MainThread);
     qsizetype sent = 0;
@@ -490,6 +491,40 @@ TEST_F(HttpLoad, ASlowClientIsAnsweredRequestTimeoutWhileAnotherIsServed)
     // connection is read at most.
     EXPECT_TRUE(slow.closedByServer(kBeforeTenSecondsMs));
     EXPECT_LT(sentBeforeTheAnswer, request.size());
+}
+
+// A request that comes while another client's command runs long (its device wait serving
+// events) waits for it and is answered then, however long past the time for a request: its
+// connection is not taken for an idle one and closed.
+TEST_F(HttpLoad, ARequestWaitingForAnotherClientsLongCommandIsAnswered)
+{
+    fPort = freePort();
+    fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
+    std::unique_ptr<WireClient> waiting;
+    THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
+                        [&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
+                            if (lLine == u"#SLOW") {
+                                waiting->send(dateRequest(fPort));
+                                serveEventsUntil([] { return false; }, 800);
+                            }
+                            lAnswers.append(QStringLiteral("+OK") + lLine);
+                            return false;
+                        },
+                        true);
+    server.Connections().setRequestTimeout(200);
+    server.setPort(fPort);
+    server.setEnabled(true);
+    WireClient slow(fPort, WireClient::MainThread);
+    waiting = std::make_unique<WireClient>(fPort, WireClient::MainThread);
+    slow.send("GET /?cmd=%23SLOW&password=tajne HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+
+    const std::optional<WireAnswer> first = slow.answer();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Body, "{\"result\":\"+OK#SLOW\"}\r\n");
+    const std::optional<WireAnswer> second = waiting->answer();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Status, 200);
+    EXPECT_EQ(second->Body, "{\"result\":\"+OK#DATE\"}\r\n");
 }
 
 // A GET whose query holds a document above the intake's size limit is refused while it
@@ -531,7 +566,7 @@ TEST_F(HttpLoad, HttpsIsServedBesidePlainHttpAndAHalfHandshakeIsClosedInTime)
     THTTPMonitor &monitor = startTlsServer();
     EXPECT_TRUE(monitor.HasTls());
     // Long enough for a whole handshake on a loaded machine, short for the test.
-    monitor.setRequestTimeout(2000);
+    monitor.Connections().setRequestTimeout(2000);
     WireClient silent(fSSLPort, WireClient::MainThread);
     WireClient halfHello(fSSLPort, WireClient::MainThread);
     // A TLS record header announcing a ClientHello of 512 bytes, and the first few of them.
@@ -563,15 +598,17 @@ TEST_F(HttpLoad, APageOfAnotherSiteInABrowserCannotUseTheBuiltInPassword)
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
     fPort = freePort();
-    fService = &startOn("[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fPort) +
-                        "\r\nLogFile=1\r\n" + kPrinter);
-    tick(*fService, 1, 4);
+    fService = &startOn("[Settings]\r\nLogFile=1\r\n" + kPrinter);
     int ran = 0;
-    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
-        ++ran;
-        lAnswers.append(QStringLiteral("+OK"));
-        return false;
-    });
+    THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
+                        [&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+                            ++ran;
+                            lAnswers.append(QStringLiteral("+OK"));
+                            return false;
+                        },
+                        true);
+    server.setPort(fPort);
+    server.setEnabled(true);
     const QByteArray target = "http://127.0.0.1:" + QByteArray::number(fPort) + "/?password=QormaTelix&cmd=%23";
     const QByteArray page = "<html><body><img src=\"" + target + "DRAWER\"><script src=\"" + target +
                             "BEEP\"></script><iframe name=\"sink\"></iframe>"

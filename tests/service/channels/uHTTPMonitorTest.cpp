@@ -5,6 +5,7 @@
 #include "database/ZulDatabases.h"
 #include "tests/service/channels/ZulHeadlessBrowser.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
+#include "tests/service/channels/ZulOwnServer.h"
 #include "database/ZulQamTable.h"
 #include "tests/service/ZulServiceTestTree.h"
 #include "service/channels/uHTTPMonitor.h"
@@ -42,6 +43,24 @@ protected:
         fClient = std::make_unique<HttpClient>(QStringLiteral("http://127.0.0.1:%1/").arg(fPort));
         return *monitor;
     }
+    // The service with an HTTP server of the test's own beside it on a free port, the
+    // password "tajne", whose command lines go to lRunner in place of the interpreter.
+    void startServerWith(TZulCommandRunner lRunner)
+    {
+        fPort = zultest::freePort();
+        fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
+        fOwnServer = std::make_unique<THTTPMonitor>(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
+                                                    std::move(lRunner), true);
+        fOwnServer->setPort(fPort);
+        fOwnServer->setEnabled(true);
+        fClient = std::make_unique<HttpClient>(QStringLiteral("http://127.0.0.1:%1/").arg(fPort));
+    }
+    // The test's own server goes before the service its hooks reach.
+    void TearDown() override
+    {
+        fOwnServer.reset();
+        ServiceTest::TearDown();
+    }
     // The body of a GET with cmd and the password "tajne".
     QByteArray command(const QString &lCmd, const QString &lPassword = QStringLiteral("tajne"))
     {
@@ -57,6 +76,7 @@ protected:
     }
 
     TQamFiscalPrinter *fService = nullptr;
+    std::unique_ptr<THTTPMonitor> fOwnServer;
     uint16_t fPort = 0;
     std::unique_ptr<HttpClient> fClient;
 };
@@ -175,12 +195,12 @@ TEST_F(HttpServer, TheBuiltInPasswordWorksOnlyForThisMachinesOwnRequests)
         EXPECT_EQ(reply.Status, c.Accepted ? 200 : 403) << (c.Headers.empty() ? "" : c.Headers[0].second.constData());
         EXPECT_EQ(reply.Body, c.Accepted ? QByteArray("{\"result\":\"+OK#0\"}\r\n") : refusal);
     }
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     EXPECT_EQ(fClient->get(ask).Status, 403);
     EXPECT_EQ(jobCount(), 0);
 
     fService->CONFIG().fHTTPPassword = QStringLiteral("własne");
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     const HttpReply reply = fClient->get(
         query({{QStringLiteral("cmd"), QStringLiteral("#INTRANSACTION")}, {QStringLiteral("password"), QStringLiteral("własne")}}),
         {{"Origin", "http://sklep.example"}});
@@ -278,8 +298,7 @@ TEST_F(HttpServer, TheJobTablesAreReadBackNewestFirstAPageAtATime)
 // password reaches the log, neither the request's nor one sent to the language.
 TEST_F(HttpServer, AnErrorIsAnsweredAndLoggedAndNoPasswordIsLogged)
 {
-    startServer();
-    fService->setCommandRunner([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) -> bool {
+    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) -> bool {
         if (lLine.contains(QLatin1String("BOOM")))
             throw std::runtime_error("awaria");
         lAnswers.append(QStringLiteral("+OK"));

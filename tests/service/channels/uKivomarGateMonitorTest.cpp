@@ -215,8 +215,9 @@ TEST_F(KVGateMonitor, TheListRequestCarriesTheCaptionAndItsAnswerGoesToTheDevice
             names.append(part.name);
         EXPECT_EQ(names.mid(0, c.fields.size()), c.fields);
         EXPECT_EQ(names.contains("caption"), c.caption.has_value());
-        if (c.caption)
+        if (c.caption) {
             EXPECT_EQ(form[1].value, *c.caption);
+        }
         EXPECT_EQ(fLowLog, c.lowLog);
     }
 }

@@ -7,6 +7,7 @@
 #include "database/ZulQamTable.h"
 #include "tests/service/ZulRunningService.h"
 #include "tests/service/ZulServiceTestTree.h"
+#include "tests/service/channels/ZulOwnServer.h"
 #include "framework/script/ZulPascal.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
@@ -117,7 +118,29 @@ protected:
         return *monitor;
     }
 
+    // The service with a TCP server of the test's own beside it, on a port the system chooses,
+    // whose lines other than the server's own go to lRunner in place of the interpreter.
+    TTCPMonitor &startServerWith(TZulCommandRunner lRunner)
+    {
+        fTree.writeConfig("[Settings]\r\nTCPServerPass=tajne\r\n" + kPrinter);
+        fService = &start();
+        fOwnServer =
+            std::make_unique<TTCPMonitor>(fService, zultest::ownServerHooks(*fService), std::move(lRunner), true);
+        fOwnServer->setPort(0);
+        fOwnServer->setEnabled(true);
+        fPort = fOwnServer->ListeningPort();
+        EXPECT_NE(fPort, 0);
+        return *fOwnServer;
+    }
+    // The test's own server goes before the service its hooks reach.
+    void TearDown() override
+    {
+        fOwnServer.reset();
+        ServiceTest::TearDown();
+    }
+
     TQamFiscalPrinter *fService = nullptr;
+    std::unique_ptr<TTCPMonitor> fOwnServer;
     uint16_t fPort = 0;
 };
 
@@ -234,7 +257,7 @@ TEST_F(TcpServer, TheBuiltInPasswordAuthorisesOnlyAPeerOnThisMachine)
     expectAnswer(local, "PASSWORDZUL#QormaTelix\r\n", "\x01+OK\r\n");
     expectAnswer(local, "INTRANSACTION\r\n", "\x01+OK#0\r\n");
 
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     Client remote(fPort);
     expectAnswer(remote, "PASSWORDZUL#QormaTelix\r\n", refusal);
     expectAnswer(remote, "PASSWORD#QormaTelix\r\n", refusal);
@@ -245,7 +268,7 @@ TEST_F(TcpServer, TheBuiltInPasswordAuthorisesOnlyAPeerOnThisMachine)
 TEST_F(TcpServer, APasswordOfTheUsersOwnWorksFromAnywhere)
 {
     TTCPMonitor &monitor = startServer();
-    monitor.setLocalPeerTest([](const QHostAddress &) { return false; });
+    monitor.Connections().setLocalPeerTest([](const QHostAddress &) { return false; });
     Client remote(fPort);
     expectAnswer(remote, "PASSWORD#tajne\r\n", "\x01+OK\r\n");
     expectAnswer(remote, "INTRANSACTION\r\n", "\x01+OK#0\r\n");
@@ -279,8 +302,7 @@ TEST_F(TcpServer, RawFramesNeedTheSameAuthorisationAsCommandLines)
 // client that asked, in order; the next command gets its own answer.
 TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
 {
-    startServer();
-    fService->setCommandRunner([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
+    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
         if (lLine.startsWith(QLatin1String("RECEIPT")))
             lAnswers << QStringLiteral("+OK#first") << QStringLiteral("+OK#second");
         else
@@ -342,23 +364,23 @@ TEST_F(TcpServer, AReceiptSentLineByLinePrintsAndIsRecordedWhileAnotherClientIsK
 // wait does) never lets another client's line run in its middle.
 TEST_F(TcpServer, ALineWaitsUntilTheCommandRunningBeforeItEnds)
 {
-    startServer();
-    Client first(fPort);
-    Client second(fPort);
     QStringList order;
-    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
+    std::unique_ptr<Client> second;
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
         order << QStringLiteral("start ") + lLine;
         if (lLine == u"SLOW") {
-            second.send("FAST\r\n");
-            serveEventsUntil([&] { return second.socket().bytesToWrite() == 0; });
+            second->send("FAST\r\n");
+            serveEventsUntil([&] { return second->socket().bytesToWrite() == 0; });
             serveEventsUntil([] { return false; }, 200);
         }
         order << QStringLiteral("end ") + lLine;
         lAnswers << QStringLiteral("+OK#") + lLine;
         return false;
     });
+    Client first(fPort);
+    second = std::make_unique<Client>(fPort);
     expectAnswer(first, "SLOW\r\n", "\x01+OK#SLOW\r\n");
-    EXPECT_EQ(second.read(11), "\x01+OK#FAST\r\n");
+    EXPECT_EQ(second->read(11), "\x01+OK#FAST\r\n");
     EXPECT_EQ(order, (QStringList{"start SLOW", "end SLOW", "start FAST", "end FAST"}));
 }
 
@@ -402,7 +424,7 @@ TEST_F(TcpServer, ALineWithoutAnEndIsCutOffAndTheOthersAreServedMeanwhile)
 TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
 {
     TTCPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(200);
+    monitor.Connections().setRequestTimeout(200);
     const QByteArray refusal = QString::fromUtf8("\x01+ERR#Polecenie nie zostało dokończone w czasie!\r\n").toUtf8();
     Client trickle(fPort);
     Client other(fPort);
@@ -423,7 +445,7 @@ TEST_F(TcpServer, ARequestThatNeverComesWholeIsCutOffInTime)
 TEST_F(TcpServer, AnIdleConnectionIsClosedInTime)
 {
     TTCPMonitor &monitor = startServer();
-    monitor.setRequestTimeout(300);
+    monitor.Connections().setRequestTimeout(300);
     Client idle(fPort);
     Client talking(fPort);
     for (int i = 0; i < 4; ++i) {
@@ -499,15 +521,14 @@ TEST_F(TcpServer, APortTakenAtStartIsTriedAgainUntilItIsFree)
 // every answer comes, whole and in order.
 TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
 {
-    startServer();
-    fService->CONFIG().fLogFile = false;
     const QString text(1 << 20, QLatin1Char('x'));
     int answered = 0;
-    fService->setCommandRunner([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
         ++answered;
         lAnswers.append(QStringLiteral("+OK#") + text);
         return false;
     });
+    fService->CONFIG().fLogFile = false;
     constexpr int kRequests = 8;
     Client client(fPort);
     client.socket().setReadBufferSize(16 * 1024);

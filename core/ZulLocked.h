@@ -1,0 +1,35 @@
+// TZulLocked, a value that several threads read and write whole: a read takes a copy, a
+// write replaces it, each under the value's own lock.
+//
+//   TZulLocked<QString> fFolder;
+//   fFolder.Set(lFolder);             // any thread
+//   const QString folder = fFolder.Get();
+#pragma once
+
+#include <mutex>
+#include <utility>
+
+template <typename T>
+class TZulLocked
+{
+public:
+    TZulLocked() = default;
+    explicit TZulLocked(T lValue) : fValue(std::move(lValue)) {}
+    TZulLocked(const TZulLocked &) = delete;
+    TZulLocked &operator=(const TZulLocked &) = delete;
+
+    T Get() const
+    {
+        std::lock_guard lock(fMutex);
+        return fValue;
+    }
+    void Set(T lValue)
+    {
+        std::lock_guard lock(fMutex);
+        fValue = std::move(lValue);
+    }
+
+private:
+    mutable std::mutex fMutex;
+    T fValue{};
+};

@@ -1,0 +1,245 @@
+#include "service/channels/uZulServerConnections.h"
+
+#include "core/ZulError.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+QHostAddress ZulPlainAddress(const QHostAddress &lAddress)
+{
+    bool isV4 = false;
+    const quint32 v4 = lAddress.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : lAddress;
+}
+
+// ---- A connection ---------------------------------------------------------------------------
+
+TZulServerConnection::TZulServerConnection(QTcpSocket *lSocket)
+    : Socket(lSocket), Peer(ZulPlainAddress(lSocket->peerAddress())), Local(ZulPlainAddress(lSocket->localAddress()))
+{
+    fDeadline.setSingleShot(true);
+}
+
+TZulServerConnection::~TZulServerConnection()
+{
+    QObject::disconnect(Socket, nullptr, nullptr, nullptr);
+    Socket->abort();
+    Socket->deleteLater();
+}
+
+bool TZulServerConnection::Open() const
+{
+    return !Closing && Socket->state() == QAbstractSocket::ConnectedState;
+}
+
+// A TLS connection's answers wait encrypted too.
+bool TZulServerConnection::BackedUp() const
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(Socket);
+    const qint64 unsent = Socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    return unsent > TZulServerConnections::kMaxUnsentBytes;
+}
+
+bool TZulServerConnection::Pending() const
+{
+    return Socket->bytesAvailable() > 0 || Buffered() > 0;
+}
+
+void TZulServerConnection::Close()
+{
+    Closing = true;
+    Socket->disconnectFromHost();
+}
+
+// ---- The connections ------------------------------------------------------------------------
+
+TZulServerConnections::TZulServerConnections(TServer lServer, int lRequestTimeoutMs)
+    : fServer(std::move(lServer)), fRequestTimeoutMs(lRequestTimeoutMs),
+      fLocalPeer([](const QHostAddress &lAddress) { return lAddress.isLoopback(); })
+{
+}
+
+TZulServerConnections::~TZulServerConnections()
+{
+    CloseAll();
+}
+
+void TZulServerConnections::Add(const TConnectionPtr &lConnection)
+{
+    QTcpSocket *socket = lConnection->Socket;
+    socket->setReadBufferSize(kReadChunk);
+    fConnections.push_back(lConnection);
+    const std::weak_ptr<TZulServerConnection> weak = lConnection;
+    QObject::connect(socket, &QIODevice::readyRead, &fContext, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            serve(c);
+    });
+    QObject::connect(socket, &QAbstractSocket::disconnected, &fContext, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            drop(c);
+    });
+    // Requests held back while the answers piled up go on as the answers go out.
+    const auto sent = [this, weak] {
+        if (const TConnectionPtr c = weak.lock(); c && c->Pending() && !c->BackedUp())
+            serveLater(c);
+    };
+    QObject::connect(socket, &QIODevice::bytesWritten, &fContext, sent);
+    if (auto *tls = qobject_cast<QSslSocket *>(socket))
+        QObject::connect(tls, &QSslSocket::encryptedBytesWritten, &fContext, sent);
+    QObject::connect(&lConnection->fDeadline, &QTimer::timeout, &fContext, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            timedOut(*c);
+    });
+    lConnection->fDeadline.start(fRequestTimeoutMs);
+    if (socket->bytesAvailable() > 0)
+        serveLater(lConnection);
+}
+
+// The connection's requests it left unread are not run, as their answers could not be
+// delivered.
+void TZulServerConnections::drop(const TConnectionPtr &lConnection)
+{
+    const auto at = std::find(fConnections.begin(), fConnections.end(), lConnection);
+    if (at == fConnections.end())
+        return;
+    fConnections.erase(at);
+    if (fServer.Dropped)
+        fServer.Dropped(*lConnection);
+}
+
+void TZulServerConnections::CloseAll()
+{
+    const std::vector<TConnectionPtr> connections = std::exchange(fConnections, {});
+    for (const TConnectionPtr &connection : connections) {
+        if (connection.get() == fAnswering) {
+            connection->LastAnswer = true;
+            fConnections.push_back(connection);
+            continue;
+        }
+        connection->Closing = true;
+        QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
+        connection->Socket->abort();
+    }
+}
+
+void TZulServerConnections::CutOff(TZulServerConnection &lConnection) const
+{
+    lConnection.CutOff = true;
+    lConnection.Socket->readAll();
+    QTcpSocket *socket = lConnection.Socket;
+    QTimer::singleShot(std::min(kCutOffGraceMs, fRequestTimeoutMs), socket, [socket] { socket->abort(); });
+}
+
+// ---- Turns ----------------------------------------------------------------------------------
+
+// One turn of a connection: the requests it has sent, up to kRequestsPerTurn, while its peer
+// takes its answers. A connection that asks during another's turn waits for its end.
+void TZulServerConnections::serve(const TConnectionPtr &lConnection)
+{
+    if (fServer.Ended && fServer.Ended())
+        return;
+    if (fServing) {
+        fWaiting.push_back(lConnection);
+        return;
+    }
+    if (deviceWaiting()) {
+        serveAfterDeviceWait(lConnection);
+        return;
+    }
+    fServing = true;
+    int answered = 0;
+    try {
+        while (answered < kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp()) {
+            fAnswering = lConnection.get();
+            const bool any = fServer.AnswerNext(*lConnection);
+            fAnswering = nullptr;
+            if (!any)
+                break;
+            ++answered;
+            if (lConnection->LastAnswer)
+                lConnection->Close();
+        }
+    } catch (const std::exception &e) {
+        fAnswering = nullptr;
+        if (fServer.Failed)
+            fServer.Failed(ZulErrorText(e));
+        lConnection->Close();
+    }
+    fServing = false;
+    watch(*lConnection, answered > 0);
+    // The answers go to the system at once: a peer that closed its sending side gets them
+    // before its end of the connection is seen.
+    lConnection->Socket->flush();
+    if (answered == kRequestsPerTurn)
+        serveLater(lConnection);
+    for (const std::weak_ptr<TZulServerConnection> &waiting : std::exchange(fWaiting, {})) {
+        if (const TConnectionPtr c = waiting.lock())
+            serveLater(c);
+    }
+}
+
+// The document pool or another part of the service is in the middle of a device's exchange
+// and serves events while it waits: the request waits for the exchange to end.
+void TZulServerConnections::serveAfterDeviceWait(const TConnectionPtr &lConnection)
+{
+    const std::weak_ptr<TZulServerConnection> weak = lConnection;
+    QTimer::singleShot(kDeviceWaitRetryMs, &fContext, [this, weak] {
+        if (const TConnectionPtr c = weak.lock())
+            serve(c);
+    });
+}
+
+// One turn at a time waits in the event queue for a connection. The end of a full turn and
+// the answers going out both ask for the next one: were each to queue a turn of its own, a
+// client that pipelines its requests would get ever more turns per pass of the event loop,
+// and every other client would wait for all of them.
+void TZulServerConnections::serveLater(const TConnectionPtr &lConnection)
+{
+    if (lConnection->fTurnQueued)
+        return;
+    lConnection->fTurnQueued = true;
+    const std::weak_ptr<TZulServerConnection> weak = lConnection;
+    QMetaObject::invokeMethod(
+        &fContext,
+        [this, weak] {
+            if (const TConnectionPtr c = weak.lock()) {
+                c->fTurnQueued = false;
+                serve(c);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool TZulServerConnections::deviceWaiting() const
+{
+    return fServer.DeviceWaiting && fServer.DeviceWaiting();
+}
+
+// The time a request may take, or the connection may stay idle, runs from the connection's
+// start and afresh from each turn that answered requests.
+void TZulServerConnections::watch(TZulServerConnection &lConnection, bool lAnsweredAny) const
+{
+    if (!lConnection.Open())
+        lConnection.fDeadline.stop();
+    else if (lAnsweredAny || !lConnection.fDeadline.isActive())
+        lConnection.fDeadline.start(fRequestTimeoutMs);
+}
+
+// A request being answered (a report may take minutes), or waiting for another's turn or a
+// device's wait to end, is not late.
+void TZulServerConnections::timedOut(TZulServerConnection &lConnection)
+{
+    if (!lConnection.Open())
+        return;
+    const bool busy = fServing || deviceWaiting();
+    if (&lConnection == fAnswering || (lConnection.Pending() && busy)) {
+        lConnection.fDeadline.start(fRequestTimeoutMs);
+        return;
+    }
+    if (fServer.Late)
+        fServer.Late(lConnection);
+}

@@ -1,0 +1,185 @@
+// The runtime library's units as scripts name them: `uses` of Classes, SysUtils, DateUtils
+// and IOUtils compiles; the DateUtils routines and the rest of SysUtils (file names, files
+// and folders on a temporary folder, the Try... conversions) answer as Delphi's do.
+#include "script/ZulScriptEngine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &lText, std::ostream *lOut)
+{
+    *lOut << '"' << lText.toStdString() << '"';
+}
+
+namespace {
+
+class ScriptUnits : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(fDir.isValid()); }
+    // The main block's result with D the temporary folder; "error: ..." when it fails.
+    QString run(const QString &lCode)
+    {
+        TScriptEngine engine;
+        const QString code = QStringLiteral("var D: string; D := '%1';\n").arg(fDir.path()) + lCode;
+        if (!engine.compile(code))
+            return QStringLiteral("error: ") + engine.error().text();
+        TScriptValue result;
+        if (!engine.run(result))
+            return QStringLiteral("error: ") + engine.error().className + QLatin1Char(' ') + engine.error().message;
+        return result.toString();
+    }
+    struct Case
+    {
+        const char *code;
+        const char *result;
+    };
+    // Each case's code after lPrefix.
+    void expectAll(const char *lPrefix, std::initializer_list<Case> lCases)
+    {
+        for (const Case &c : lCases)
+            EXPECT_EQ(run(QString::fromUtf8(lPrefix) + QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code;
+    }
+
+    QTemporaryDir fDir;
+};
+
+} // namespace
+
+TEST_F(ScriptUnits, TheRuntimeUnitsCompileInUsesAndAHostsOwnUnitOfTheNameComesFirst)
+{
+    TScriptEngine engine;
+    ASSERT_TRUE(engine.compile(QStringLiteral("uses Classes, SysUtils, DateUtils, IOUtils, System.SysUtils, System;\n"
+                                              "Result := TPath.GetExtension('a.txt') + IntToStr(YearOf(EncodeDate(2024, 1, 2)));")))
+        << engine.error().text().toStdString();
+    TScriptValue result;
+    ASSERT_TRUE(engine.run(result)) << engine.error().text().toStdString();
+    EXPECT_EQ(result.toString(), QStringLiteral(".txt2024"));
+
+    engine.setUnitResolver([](const QString &lName) -> std::optional<QString> {
+        if (lName.compare(QLatin1String("Classes"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("function Own: string; begin Result := 'own'; end;");
+        return std::nullopt;
+    });
+    ASSERT_TRUE(engine.compile(QStringLiteral("uses SysUtils, Classes; Result := Own;")))
+        << engine.error().text().toStdString();
+    ASSERT_TRUE(engine.run(result)) << engine.error().text().toStdString();
+    EXPECT_EQ(result.toString(), QStringLiteral("own"));
+    EXPECT_FALSE(engine.compile(QStringLiteral("uses StrUtils;")));
+    EXPECT_EQ(engine.error().text(), QStringLiteral("Unit not found: 'StrUtils' at line 1, column 6"));
+}
+
+TEST_F(ScriptUnits, DateUtilsTakesMomentsApartStepsAndMeasuresThem)
+{
+    const char *prefix = "var T: TDateTime; Y, M, Dd, H, N, S, Ms: Integer;"
+                         " const F = 'yyyy-mm-dd hh:nn:ss.zzz'; T := EncodeDateTime(2024, 2, 29, 13, 45, 30, 250);\n";
+    expectAll(prefix,
+              {{"Result := Format('%d %d %d %d %d %d %d', [YearOf(T), MonthOf(T), DayOf(T), HourOf(T), MinuteOf(T),"
+                " SecondOf(T), MilliSecondOf(T)])",
+                "2024 2 29 13 45 30 250"},
+               {"DecodeDateTime(T, Y, M, Dd, H, N, S, Ms); Result := Format('%d-%d-%d %d:%d:%d.%d', [Y, M, Dd, H, N, S, Ms])",
+                "2024-2-29 13:45:30.250"},
+               {"Result := Format('%d %d %d %d %d', [DayOfTheWeek(T), DayOfTheYear(T), DaysInMonth(T), DaysInYear(T),"
+                " DaysInAMonth(2023, 2)])",
+                "4 60 29 366 28"},
+               {"Result := BoolToStr(IsInLeapYear(T), True) + BoolToStr(IsValidDate(2023, 2, 29), True)", "TrueFalse"},
+               {"Result := FormatDateTime(F, DateOf(T)) + '|' + FormatDateTime(F, TimeOf(T))",
+                "2024-02-29 00:00:00.000|1899-12-30 13:45:30.250"},
+               {"Result := FormatDateTime(F, IncYear(T))", "2025-02-28 13:45:30.250"},
+               {"Result := FormatDateTime(F, IncWeek(T, -1)) + '|' + FormatDateTime(F, IncHour(T, 11))",
+                "2024-02-22 13:45:30.250|2024-03-01 00:45:30.250"},
+               {"Result := FormatDateTime(F, IncMinute(T, -46)) + '|' + FormatDateTime(F, IncSecond(T, 30)) + '|'"
+                " + FormatDateTime(F, IncMilliSecond(T, 750))",
+                "2024-02-29 12:59:30.250|2024-02-29 13:46:00.250|2024-02-29 13:45:31.000"},
+               {"Result := FormatDateTime(F, StartOfTheMonth(T)) + '|' + FormatDateTime(F, EndOfTheMonth(T))",
+                "2024-02-01 00:00:00.000|2024-02-29 23:59:59.999"},
+               {"Result := FormatDateTime(F, StartOfTheYear(T)) + '|' + FormatDateTime(F, EndOfTheYear(T)) + '|'"
+                " + FormatDateTime(F, StartOfTheDay(T)) + '|' + FormatDateTime(F, EndOfTheDay(T))",
+                "2024-01-01 00:00:00.000|2024-12-31 23:59:59.999|2024-02-29 00:00:00.000|2024-02-29 23:59:59.999"},
+               // Whole units of the distance, in either order.
+               {"Result := Format('%d %d %d', [DaysBetween(EncodeDateTime(2024, 1, 1, 12, 0, 0, 0),"
+                " EncodeDateTime(2024, 1, 3, 11, 59, 59, 999)), DaysBetween(EncodeDate(2024, 1, 3), EncodeDate(2024, 1, 1)),"
+                " HoursBetween(EncodeDateTime(2024, 1, 3, 11, 59, 59, 999), EncodeDateTime(2024, 1, 1, 12, 0, 0, 0))])",
+                "1 2 47"},
+               {"Result := Format('%d %d %d %d %d', [MinutesBetween(T, IncMinute(T, 90)), SecondsBetween(T, IncSecond(T, -61)),"
+                " MilliSecondsBetween(T, IncMilliSecond(T, 1)), WeeksBetween(EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 15)),"
+                " MonthsBetween(EncodeDate(2024, 1, 1), EncodeDate(2024, 3, 1))])",
+                "90 61 1 2 1"},
+               {"Result := YearsBetween(EncodeDate(2020, 2, 29), EncodeDate(2024, 2, 28))", "3"},
+               {"Result := Format('%d %d %d %d', [CompareDateTime(T, IncMilliSecond(T, 1)), CompareDate(T, DateOf(T)),"
+                " CompareTime(T, EncodeTime(13, 45, 30, 250)), CompareDate(IncDay(T), T)])",
+                "-1 0 0 1"},
+               {"Result := BoolToStr(SameDate(T, EncodeDate(2024, 2, 29)), True) + BoolToStr(SameDateTime(T, DateOf(T)), True)"
+                " + BoolToStr(SameTime(T, IncDay(T)), True)",
+                "TrueFalseTrue"},
+               {"Result := Format('%d %d %d', [DateTimeToUnix(EncodeDate(2024, 1, 1)),"
+                " DateTimeToUnix(EncodeDateTime(1969, 12, 31, 23, 59, 59, 0)), DateTimeToUnix(EncodeDateTime(1969, 12, 31, 23, 59, 59, 500))])",
+                "1704067200 -1 0"},
+               {"Result := FormatDateTime(F, UnixToDateTime(1704067201))", "2024-01-01 00:00:01.000"},
+               // Before day 0 the time of day is a positive fraction too.
+               {"Result := FormatDateTime(F, IncHour(EncodeDate(1899, 12, 29), 30))", "1899-12-30 06:00:00.000"},
+               {"Result := FormatDateTime(F, IncHour(EncodeDate(1899, 12, 30), -18))", "1899-12-29 06:00:00.000"},
+               {"Result := BoolToStr(IsToday(Now), True) + FloatToStr(Tomorrow - Yesterday)", "True2"},
+               {"Result := EncodeDateTime(2024, 13, 1, 0, 0, 0, 0)", "error: EConvertError Invalid argument to date encode"},
+               {"Result := IncYear(T, 8000)", "error: EConvertError Invalid argument to date encode"},
+               {"Result := IncMinute(T, 9000000000000000)", "error: EConvertError Invalid argument to date encode"}});
+}
+
+TEST_F(ScriptUnits, SysUtilsNamesTheFileNamesPartsInEitherDelimiter)
+{
+    expectAll("",
+              {{"Result := ExtractFilePath('C:\\dir\\sub\\a.txt') + '|' + ExtractFileDir('C:\\dir\\sub\\a.txt')",
+                "C:\\dir\\sub\\|C:\\dir\\sub"},
+               {"Result := ExtractFileName('/x/y.d\\a.txt') + '|' + ExtractFileExt('/x/a.tar.gz') + '|'"
+                " + ExtractFileExt('/x.d/name')",
+                "a.txt|.gz|"},
+               {"Result := ChangeFileExt('/x.d/name', '.pas') + '|' + ChangeFileExt('a.txt', '')", "/x.d/name.pas|a"},
+               {"Result := IncludeTrailingPathDelimiter('/tmp') + '|' + IncludeTrailingPathDelimiter('C:\\x\\') + '|'"
+                " + ExcludeTrailingPathDelimiter('/tmp/') + '|' + ExcludeTrailingPathDelimiter('/')",
+                "/tmp/|C:\\x\\|/tmp|/"},
+               {"Result := ExpandFileName('/a/b/../c.txt') + PathDelim", "/a/c.txt/"}});
+}
+
+TEST_F(ScriptUnits, SysUtilsFileRoutinesAnswerFalseWhereTheyFail)
+{
+    EXPECT_EQ(run(QStringLiteral(
+                  "var R: string; procedure Add(B: Boolean); begin R := R + BoolToStr(B, True) + ' '; end;"
+                  " begin Add(ForceDirectories(D + '/a/b')); Add(DirectoryExists(D + '/a/b')); Add(FileExists(D + '/a'));"
+                  " TFile.WriteAllText(D + '/a/f.txt', 'x'); TFile.WriteAllText(D + '/a/h.txt', 'y');"
+                  " Add(FileExists(D + '/a/f.txt')); Add(RenameFile(D + '/a/f.txt', D + '/a/g.txt'));"
+                  " Add(RenameFile(D + '/a/g.txt', D + '/a/h.txt')); Add(DeleteFile(D + '/a/g.txt'));"
+                  " Add(DeleteFile(D + '/a/g.txt')); Add(DeleteFile(D + '/a/b')); Add(RemoveDir(D + '/a/b'));"
+                  " Add(CreateDir(D + '/a/b')); Add(CreateDir(D + '/a/b')); Add(RemoveDir(D + '/a')); Result := R; end.")),
+              QStringLiteral("True True False True True False True False False True True False False "));
+    QFile kept(fDir.filePath(QStringLiteral("a/h.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("y")) << "a rename never replaces a file";
+}
+
+TEST_F(ScriptUnits, SysUtilsConversionsAndComparisons)
+{
+    expectAll("var I: Integer; X: Double; T: TDateTime;\n",
+              {{"I := 7; Result := BoolToStr(TryStrToInt('12x', I), True) + IntToStr(I)"
+                " + BoolToStr(TryStrToInt('42', I), True) + IntToStr(I)",
+                "False7True42"},
+               {"Result := BoolToStr(TryStrToFloat('2.5', X), True) + FloatToStr(X * 2) + BoolToStr(TryStrToFloat('', X), True)",
+                "True5False"},
+               {"Result := BoolToStr(TryStrToDate('2024-02-29', T), True) + FormatDateTime('dd.mm.yyyy', T)"
+                " + BoolToStr(TryStrToDate('2023-02-29', T), True)",
+                "True29.02.2024False"},
+               {"Result := IntToStr(StrToInt64('9000000000') + StrToInt64Def('x', 1))", "9000000001"},
+               {"Result := StrToInt64('9x')", "error: EConvertError '9x' is not a valid integer value"},
+               {"Result := BoolToStr(StrToBool('TRUE'), True) + BoolToStr(StrToBool('0'), True) + BoolToStr(StrToBool('-1'), True)"
+                " + BoolToStr(StrToBoolDef('tak', True), True)",
+                "TrueFalseTrueTrue"},
+               {"Result := StrToBool('tak')", "error: EConvertError 'tak' is not a valid boolean value"},
+               {"Result := Format('%d %d %d %d', [LastDelimiter('\\/', 'C:\\a/b.txt'), LastDelimiter('.', 'abc'),"
+                " AnsiPos('ł', 'żółw'), AnsiCompareText('a', 'B')])",
+                "5 0 3 -1"},
+               {"Result := BoolToStr(AnsiSameText('ŻÓŁW', 'żółw'), True) + IntToStr(AnsiCompareStr('b', 'b'))", "True0"},
+               {"Abort; Result := 'went on'", "error: EAbort Operation aborted"}});
+}
