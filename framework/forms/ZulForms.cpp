@@ -545,9 +545,10 @@ void TZulFormCreator::SetFocus(const QString &lName)
 
 std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulFormItemBase *lItem)
 {
-    const bool registered = ZulScriptClassOf<QObject> && ZulScriptClassOf<TZulFormItemBase>;
-    return {lControl && registered ? ZulPascalBind::toScript(lControl) : TScriptValue::nil(),
-            lItem && registered ? ZulPascalBind::toScript(lItem) : TScriptValue::nil()};
+    const TScriptClass *controlClass = ZulScriptClassOf<QObject>;
+    const TScriptClass *itemClass = ZulScriptClassOf<TZulFormItemBase>;
+    return {lControl && controlClass ? ZulPascalBind::toScript(lControl) : TScriptValue::nil(),
+            lItem && itemClass ? ZulPascalBind::toScript(lItem) : TScriptValue::nil()};
 }
 
 void TZulFormCreator::EventFormCreate()

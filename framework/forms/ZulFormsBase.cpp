@@ -774,11 +774,6 @@ TZulFormItemBase::TZulFormItemBase(TZulFormCreator *lOwner, const QString &lName
 
 TZulFormItemBase::~TZulFormItemBase() = default;
 
-QObject *TZulFormItemBase::ScriptGuard() const
-{
-    return fOwner ? fOwner->ScriptGuard() : nullptr;
-}
-
 void TZulFormItemBase::setWidth(float lWidth)
 {
     fWidth = lWidth;

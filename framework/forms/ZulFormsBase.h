@@ -72,8 +72,9 @@ public:
     TZulFormItemBase &operator=(const TZulFormItemBase &) = delete;
 
     TZulFormCreator *Owner() const { return fOwner; }
-    // The guard of the creator that owns the item (see TZulFormCreator::ScriptGuard).
-    QObject *ScriptGuard() const;
+    // Goes with the item; script handles of the item watch it, so a script that keeps the
+    // item after its window went gets a run error.
+    QObject *ScriptGuard() const { return fScriptGuard.get(); }
     IXMLNode *E() const { return fE; }
     // The control; null when the item has none or the control was freed with its window.
     QObject *Control() const { return fControl; }
@@ -178,6 +179,7 @@ protected:
     QString fValue;
     QString fCaption;
     std::unique_ptr<QMenu> fPopupMenu;
+    std::unique_ptr<QObject> fScriptGuard = std::make_unique<QObject>();
 
     // fOn<Event>_<name> over the window's interpreters, first first, with the control and item.
     void runItemEvent(const QString &lEvent);

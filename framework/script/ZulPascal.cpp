@@ -215,6 +215,11 @@ void TZulPascal::report(TMessageKind lKind, const QString &lText)
     showMessage(lKind, lText);
 }
 
+void TZulPascal::ShowMessage(TMessageKind lKind, const QString &lText)
+{
+    showMessage(lKind, lText);
+}
+
 // ---- Loading -------------------------------------------------------------------------------
 
 bool TZulPascal::LoadFromFile(const QString &lFileName, const QString &fAddPath)

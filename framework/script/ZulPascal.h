@@ -63,6 +63,8 @@ public:
     enum class TMessageKind { Plain, Error };
     using TMessageSink = std::function<void(TMessageKind lKind, const QString &lText)>;
     static void setMessageSink(TMessageSink lSink);
+    // Shows lText as interpreters show their messages: through the sink, else APP's boxes.
+    static void ShowMessage(TMessageKind lKind, const QString &lText);
 
     // The owners are opaque to the interpreter; lAPP gets InitPascal while the engine is set up.
     TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP);

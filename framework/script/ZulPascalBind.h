@@ -23,6 +23,19 @@
 template <class T>
 inline const TScriptClass *ZulScriptClassOf = nullptr;
 
+// ---- Qt objects
+// A Qt object reaches a script through a guarded handle, so a script that keeps it after the
+// object is gone (its window closed) gets a run error, never a freed object. It is seen under
+// the most specific class registered for it: the class of its form-item kind (the "zulKind"
+// property), else of its nearest registered Qt class, else TForm for a window; a class that
+// does not refine the static one the caller asks for is not taken. Registered while the
+// classes are built; the classes registered this way take the QObject's address as instance.
+void ZulScriptRegisterKindClass(const QString &lKind, const TScriptClass &lClass);
+void ZulScriptRegisterQtClass(const QMetaObject &lMeta, const TScriptClass &lClass);
+void ZulScriptRegisterWindowClass(const TScriptClass &lClass);
+// The class lObject is seen under; lStatic when nothing registered refines it.
+const TScriptClass *ZulScriptClassOfQt(const QObject &lObject, const TScriptClass *lStatic);
+
 // A TStringList of the script: the list a script creates and hands to routines that fill one.
 struct TZulScriptStrings
 {
@@ -110,6 +123,30 @@ TScriptValue partValue(T *lObject, QObject *lGuard, const TScriptClass *lClass =
 
 // ---- Values to and from the script
 
+// The handle of an object that offers a QObject going with it (ScriptGuard()): a script that
+// keeps it after the object went gets a run error.
+template <class O>
+TScriptValue guardedObject(O *lObject, QObject *lGuard)
+{
+    TScriptValue v = TScriptValue::object(const_cast<std::remove_const_t<O> *>(lObject), classOf<O>());
+    v.rawObject()->guard = lGuard;
+    v.rawObject()->guarded = true;
+    return v;
+}
+
+// The guarded handle of a Qt object, under its most specific class.
+template <class O>
+TScriptValue qtObject(O *lObject)
+{
+    const TScriptClass *own = classOf<O>();
+    const TScriptClass *cls = ZulScriptClassOfQt(*lObject, own);
+    TScriptValue v = cls == own ? TScriptValue::object(lObject, cls)
+                                : TScriptValue::object(static_cast<QObject *>(lObject), cls);
+    v.rawObject()->guard = lObject;
+    v.rawObject()->guarded = true;
+    return v;
+}
+
 template <class T>
 T fromScript(const TScriptValue &v)
 {
@@ -144,6 +181,10 @@ TScriptValue toScript(T &&value)
         return TScriptValue(double(value));
     else if constexpr (std::is_integral_v<B>)
         return TScriptValue(int64_t(value));
+    else if constexpr (std::is_pointer_v<B> && std::is_convertible_v<B, const QObject *>)
+        return value ? qtObject(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value)) : TScriptValue::nil();
+    else if constexpr (std::is_pointer_v<B> && requires { value->ScriptGuard(); })
+        return value ? guardedObject(value, value->ScriptGuard()) : TScriptValue::nil();
     else if constexpr (std::is_pointer_v<B>)
         return value ? objectValue(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value),
                                    classOf<std::remove_pointer_t<B>>())

@@ -124,9 +124,7 @@ TScriptValue ZulScripterObject(TZulPascal &lPascal)
     return TScriptValue::object(&lPascal, gScripterClass);
 }
 
-namespace {
-
-void bindDialog(TScriptClass &c)
+void ZulBindFileDialogClass(TScriptClass &c)
 {
     using Getter = const QString &(TZulFileDialog::*)() const;
     using Setter = void (TZulFileDialog::*)(const QString &);
@@ -146,13 +144,11 @@ void bindDialog(TScriptClass &c)
     c.method(QStringLiteral("Execute"), {0, 0}, [](void *p, TScriptArgs &) { return TScriptValue(dialog(p).Execute()); });
 }
 
-} // namespace
-
 std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog)
 {
     auto lib = std::make_shared<TScriptLibrary>();
     TScriptClass &dialogClass = lib->addClass(QStringLiteral("TZulFileDialog"));
-    bindDialog(dialogClass);
+    ZulBindFileDialogClass(dialogClass);
     auto object = [&dialogClass](TZulFileDialog &lDialog) {
         return TScriptValue::object(static_cast<void *>(static_cast<TObject *>(&lDialog)), &dialogClass);
     };

@@ -20,5 +20,8 @@ void ZulBindPascalClass(TScriptClass &lClass);
 void ZulBindScripterClass(TScriptClass &lClass);
 // The engine object of lPascal, SSP.
 TScriptValue ZulScripterObject(TZulPascal &lPascal);
+// Binds the file dialog's members (FileName, Filter, InitialDir, Title, DefaultExt, Execute)
+// to a class whose instances are TZulFileDialogs handed over as TObject.
+void ZulBindFileDialogClass(TScriptClass &lClass);
 // The dialog class and the two dialog objects of one interpreter.
 std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog);

@@ -44,7 +44,8 @@ TScriptValue pageObject(const TZulPascal &lPascal)
 TScriptValue formObject(const TZulPascal &lPascal)
 {
     auto *creator = dynamic_cast<TZulFormCreator *>(lPascal.FormCreator());
-    return objectOr(lPascal, creator ? creator->Form() : nullptr);
+    QWidget *form = creator ? creator->Form() : nullptr;
+    return form ? ZulPascalBind::toScript(form) : nullObject(lPascal);
 }
 
 void setConstants(TScriptLibrary &lib, std::initializer_list<std::pair<const char *, TScriptValue>> lValues)
@@ -79,6 +80,7 @@ std::shared_ptr<const TScriptLibrary> buildClasses()
     ZulPascalSurfaceProcess(*lib);
     ZulPascalSurfaceConversions(*lib);
     ZulPascalSurfaceNet(*lib);
+    ZulPascalSurfaceWidgets(*lib);
     ZulPascalSurfaceSetRootKey(*lib);
     addDialogConstants(*lib);
     return lib;
@@ -97,7 +99,8 @@ std::shared_ptr<const TScriptLibrary> Classes()
 void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn)
 {
     lPascal.addLibrary(Classes());
-    lOwn.setObject(QStringLiteral("Application"), nullObject(lPascal));
+    const TScriptValue application = ZulPascalApplicationObject();
+    lOwn.setObject(QStringLiteral("Application"), application.toObject() ? application : nullObject(lPascal));
     lOwn.setObject(QStringLiteral("APP"), objectOr(lPascal, APP));
     lOwn.setObject(QStringLiteral("Self"), TScriptValue::object(&lPascal, ZulScriptClassOf<TZulPascal>));
     lOwn.setObject(QStringLiteral("SSP"), ZulScripterObject(lPascal));

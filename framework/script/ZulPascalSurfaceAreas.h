@@ -4,13 +4,14 @@
 class QString;
 class TScriptClass;
 class TScriptLibrary;
+class TScriptValue;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
 // TStringList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
 // TStringList.
 void ZulPascalSurfaceStringList(TScriptLibrary &lib);
-// I2S, S2I, S2D, D2S, the Correct... conversions, SSE, SSD and ScrollMemo.
+// I2S, S2I, S2D, D2S, the Correct... conversions, SSE and SSD.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);
 // TQamDatabase, TQamTable and TQamInsertUpdateRow.
 void ZulPascalSurfaceDatabase(TScriptLibrary &lib);
@@ -26,7 +27,13 @@ void ZulPascalSurfaceProcess(TScriptLibrary &lib);
 void ZulPascalSurfaceSetRootKey(TScriptLibrary &lib);
 // TZulRest, the HTTP client, and TZulFTP with TFileInfo.
 void ZulPascalSurfaceNet(TScriptLibrary &lib);
-// TControl, TForm, TZulFormItem and TZulFormCreator.
+// The window classes on Qt widgets: TApplication, TForm, the controls, TAction, TMenuItem,
+// TOpenDialog, TSaveDialog, TStrings, the tree view and its nodes, and ScrollMemo. After
+// ZulPascalSurfaceForms (TControl).
+void ZulPascalSurfaceWidgets(TScriptLibrary &lib);
+// The object Application: the running Qt application, nil without one.
+TScriptValue ZulPascalApplicationObject();
+// TControl, TZulFormItem and TZulFormCreator.
 void ZulPascalSurfaceForms(TScriptLibrary &lib);
 // TZulPages, TZulPage, TZulGrid, TAdvMemo, TAdvEditBtn and the parts of a form creator;
 // after ZulPascalSurfaceForms. Offers each window control under the class of its element kind.

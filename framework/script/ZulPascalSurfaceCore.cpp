@@ -395,6 +395,4 @@ void ZulPascalSurfaceConversions(TScriptLibrary &lib)
                     [](TScriptArgs &a) { return TScriptValue(TZulUtils::SimpleEncodeSpcChars(a[0].toString())); });
     lib.addFunction(QStringLiteral("SSD"), {1, 1},
                     [](TScriptArgs &a) { return TScriptValue(TZulUtils::SimpleDecodeSpcChars(a[0].toString())); });
-    // Scrolls a plain memo to its end; this program has no memo controls, so every object answers 0.
-    lib.addFunction(QStringLiteral("ScrollMemo"), {1, 1}, [](TScriptArgs &) { return TScriptValue(int64_t(0)); });
 }

@@ -1,5 +1,5 @@
 // The windows' part of the script surface: TControl (a window's control, its properties by
-// their definition names), TForm, TZulFormItem, TZulFormCreator, and the window services of APP.
+// their definition names), TZulFormItem, TZulFormCreator, and the window services of APP.
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulFormVCLMessage.h"
@@ -59,12 +59,6 @@ void addControl(TScriptLibrary &lib)
     }
     c.method(QStringLiteral("CanFocus"), {0, 0, 0}, [](void *self, TScriptArgs &) {
         return TScriptValue(TZulFormItemBase::runMethodB(static_cast<QObject *>(self), QStringLiteral("CanFocus"), {}));
-    });
-    TScriptClass &form = lib.addClass(QStringLiteral("TForm"), &c);
-    ZulScriptClassOf<QWidget> = &form;
-    form.method(QStringLiteral("Close"), {0, 0, 0}, [](void *self, TScriptArgs &) {
-        static_cast<QWidget *>(self)->close();
-        return TScriptValue();
     });
 }
 
@@ -264,9 +258,7 @@ void addCreator(TScriptLibrary &lib)
     ZUL_METHOD(c, TZulFormCreator, FindFieldByName);
     ZulBindMethod<&TZulFormCreator::FindFieldByName>(c, QStringLiteral("FindField"));
     ZUL_METHOD(c, TZulFormCreator, FindFieldControl);
-    c.method(QStringLiteral("FindMenuItem"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        return ZulPascalBind::toScript(static_cast<QObject *>(static_cast<TZulFormCreator *>(self)->FindMenuItem(a[0].toString())));
-    });
+    ZUL_METHOD(c, TZulFormCreator, FindMenuItem);
     addCreatorParts(c);
     addCreatorBuilding(c);
     addCreatorEvents(c);

@@ -1,0 +1,403 @@
+// The window classes scripts use, driven by scripts in the real interpreter offscreen: windows
+// and controls the scripts make themselves, and those of windows built from definitions.
+#include "framework/script/ZulPascal.h"
+
+#include "framework/ZulApp.h"
+#include "framework/forms/ZulForms.h"
+#include "tests/framework/ZulTestApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+class WidgetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fMessages << lText; });
+    }
+    void TearDown() override
+    {
+        fApp.reset();
+        TZulPascal::setMessageSink({});
+    }
+
+    // An interpreter of its own that keeps lCode loaded, its main block run.
+    std::unique_ptr<TZulPascal> load(const QString &lCode)
+    {
+        auto pascal = std::make_unique<TZulPascal>(APP, nullptr, nullptr, APP ? APP->MainApp() : nullptr);
+        pascal->setUsePrecompile(false);
+        EXPECT_TRUE(pascal->LoadFromCode(lCode, QString()));
+        pascal->CompileAndRun(true);
+        return pascal;
+    }
+    // lCode's main block in a fresh interpreter; its Result as text.
+    QString run(const QString &lCode) { return load(lCode)->LastResult().toString(); }
+    static QString call(TZulPascal &lPascal, const QString &lFunction)
+    {
+        return lPascal.RunFunctionIfExists(lFunction).toString();
+    }
+    QString messages() const { return fMessages.join(QLatin1Char('|')); }
+
+    // Starts the application with the module "t" holding lForms (form elements).
+    void start(const QByteArray &lForms)
+    {
+        ZulTest::StartedApp::Options options;
+        options.files.push_back({QStringLiteral("modules/t/t.xml"), "<module name=\"t\"><forms>" + lForms + "</forms></module>"});
+        fApp = std::make_unique<ZulTest::StartedApp>(options);
+    }
+
+    static QWidget *topLevel(const QString &lName)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == lName)
+                return w;
+        return nullptr;
+    }
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::unique_ptr<ZulTest::StartedApp> fApp;
+    QStringList fMessages;
+};
+
+struct Case
+{
+    const char *code;
+    const char *result;
+};
+
+} // namespace
+
+// ---- Each class through the calls that show it works --------------------------------------
+
+TEST_F(WidgetsTest, ScriptsMakeControlsOnAWindowAndReadThemBack)
+{
+    const char *prefix = "var f: TForm; p: TProgressBar; begin f := TForm.Create(nil); f.Name := 'wnd'; ";
+    const Case cases[] = {
+        {"f.Caption := 'Okno'; f.Width := 300; Result := f.Caption + ':' + IntToStr(f.Width) + ':' + f.ClassName",
+         "Okno:300:TForm"},
+        {"with TButton.Create(f) do begin Name := 'ok'; Caption := 'Zapisz'; end; "
+         "Result := f.FindComponent('OK').Caption + ':' + f.FindComponent('ok').ClassName", "Zapisz:TButton"},
+        {"with TLabel.Create(f) do begin Caption := 'Ąę'; Result := Caption + ':' + Parent.ClassName; end", "Ąę:TForm"},
+        {"with TEdit.Create(f) do begin MaxLength := 3; Text := 'abcdef'; Result := Text; end", "abc"},
+        {"with TMemo.Create(f) do begin Lines.Add('a'); Lines.Add('b'); Lines.Insert(1, 'x'); Lines.Delete(0); "
+         "Lines.Strings[1] := 'B'; Result := IntToStr(Lines.Count) + Lines.Text + Text; end",
+         "2x\r\nB\r\nx\nB"},
+        {"with TMemo.Create(f) do begin Lines.Text := 'a'#13#10'b'#13#10; Result := IntToStr(Lines.Count) + Lines[1]; end",
+         "2b"},
+        {"with TListBox.Create(f) do begin Items.Add('a'); Items.Add('b'); ItemIndex := 1; "
+         "Result := Items[ItemIndex] + IntToStr(Count) + IntToStr(Items.IndexOf('B')); end", "b21"},
+        {"with TComboBox.Create(f) do begin Items.Text := 'x'#13#10'y'; Style := csDropDownList; ItemIndex := 1; "
+         "Result := Text + IntToStr(Style); end", "y2"},
+        {"with TCheckBox.Create(f) do begin Checked := True; Result := Checked; end", "True"},
+        {"with TPanel.Create(f) do begin Name := 'p'; with TButton.Create(f) do begin Parent := f.FindComponent('p'); "
+         "Result := Parent.ClassName + ':' + Parent.Name; end; end", "TPanel:p"},
+        {"p := TProgressBar.Create(f); p.Max := 200; p.Position := 150; p.StepBy(100); Result := IntToStr(p.Position); "
+         "p.Position := 0; p.Step := 7; p.StepIt; p.StepIt; Result := Result + ':' + IntToStr(p.Position)", "200:14"},
+        {"with TTreeView.Create(f) do begin Items.AddChild(Items.Add(nil, 'a'), 'a1'); Items.Add(nil, 'b'); "
+         "Result := IntToStr(Items.Count) + Items[1].Text + Items[1].Parent.Text + IntToStr(Items[1].Level) "
+         "+ IntToStr(Items[2].Index) + IntToStr(Items.GetFirstNode.Count); end", "3a1a111"},
+        {"with TAction.Create(f) do begin Caption := 'Drukuj'; Result := Caption + ':' + ClassName; end", "Drukuj:TAction"},
+        {"with TMenuItem.Create(f) do begin Add(TMenuItem.Create(nil)); Add(TMenuItem.Create(nil)); "
+         "Items[1].Caption := 'Koniec'; Result := IntToStr(Count) + Items[1].Caption; end", "2Koniec"},
+        {"with TOpenDialog.Create(f) do begin Filter := 'Tekst|*.txt'; FileName := 'a.txt'; Result := Filter + FileName; "
+         "Free; end", "Tekst|*.txta.txt"},
+        {"Application.Title := 'Zul'; Application.ProcessMessages; Result := Application.Title + ':' "
+         "+ BoolToStr(Application.ExeName <> '', True)", "Zul:True"},
+    };
+    for (const Case &c : cases) {
+        fMessages.clear();
+        EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; f.Free; end.")),
+                  QString::fromUtf8(c.result))
+            << c.code << messages().toStdString();
+    }
+    flushDeletes();
+    EXPECT_EQ(topLevel(QStringLiteral("wnd")), nullptr);
+}
+
+TEST_F(WidgetsTest, EventsCallTheScriptsRoutinesWithTheSender)
+{
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm; Log: string;
+procedure Clicked(Sender: TObject); begin Log := Log + 'click:' + Sender.Name + ';'; end;
+procedure Changed(Sender: TObject); begin Log := Log + 'change:' + TEdit(Sender).Text + ';'; end;
+procedure Executed(Sender: TObject); begin Log := Log + 'exec:' + Sender.ClassName + ';'; end;
+procedure NodeChanged(Sender: TObject; Node: TTreeNode); begin Log := Log + 'node:' + Node.Text + ';'; end;
+procedure Shown(Sender: TObject); begin Log := Log + 'show;'; end;
+procedure Hidden(Sender: TObject); begin Log := Log + 'hide;'; end;
+procedure Failing(Sender: TObject); begin raise Exception.Create('zepsute'); end;
+function GetLog: string; begin Result := Log; end;
+begin
+  f := TForm.Create(nil); f.Name := 'events'; f.OnShow := @Shown; f.OnHide := @Hidden;
+  with TButton.Create(f) do begin Name := 'b'; OnClick := @Clicked; end;
+  with TButton.Create(f) do begin Name := 'bad'; OnClick := @Failing; end;
+  with TEdit.Create(f) do begin Name := 'e'; OnChange := @Changed; end;
+  with TLabel.Create(f) do begin Name := 'l'; OnClick := @Clicked; end;
+  with TTreeView.Create(f) do begin Name := 't'; OnChange := @NodeChanged; Selected := Items.Add(nil, 'n1'); end;
+  with TAction.Create(f) do begin OnExecute := @Executed; Execute; OnExecute := nil; Execute; end;
+  with TMenuItem.Create(f) do begin Name := 'm'; OnClick := @Clicked; Click; end;
+  f.Show;
+end.)"));
+    QWidget *form = topLevel(QStringLiteral("events"));
+    ASSERT_NE(form, nullptr) << messages().toStdString();
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("b")), Qt::LeftButton);
+    QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("e")), QStringLiteral("ab"));
+    QTest::mouseClick(form->findChild<QWidget *>(QStringLiteral("l")), Qt::LeftButton);
+    EXPECT_EQ(call(*pascal, QStringLiteral("GetLog")),
+              "node:n1;exec:TAction;click:m;show;click:b;change:a;change:ab;click:l;");
+    EXPECT_TRUE(fMessages.isEmpty()) << messages().toStdString();
+
+    // A failing handler shows its run error; the next click runs it again.
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bad")), Qt::LeftButton);
+    ASSERT_EQ(fMessages.size(), 1);
+    EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\nzepsute at line 9"))) << messages().toStdString();
+    // The window goes with the interpreter; its hide comes when the script is gone and is skipped.
+    pascal.reset();
+    flushDeletes();
+    EXPECT_EQ(topLevel(QStringLiteral("events")), nullptr);
+}
+
+TEST_F(WidgetsTest, AnEventTakesOnlyARoutineOrNil)
+{
+    EXPECT_EQ(run(QStringLiteral("var f: TForm; begin f := TForm.Create(nil); "
+                                 "try TButton.Create(f).OnClick := 'x'; except on E: Exception do Result := E.Message; end; end.")),
+              "Routine expected for event, not UnicodeString");
+}
+
+TEST_F(WidgetsTest, ShowModalAnswersTheModalResultOfTheButtonThatClosedTheWindow)
+{
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("tak")), Qt::LeftButton);
+    });
+    EXPECT_EQ(run(QStringLiteral(R"(
+var f: TForm; b: TButton;
+begin
+  f := TForm.Create(nil);
+  b := TButton.Create(f); b.Name := 'nie'; b.ModalResult := mrNo;
+  b := TButton.Create(f); b.Name := 'tak'; b.ModalResult := mrYes;
+  Result := IntToStr(f.ShowModal) + ':' + IntToStr(f.ModalResult) + ':' + BoolToStr(f.Visible, True);
+  f.Free;
+end.)")),
+              "6:6:False")
+        << messages().toStdString();
+}
+
+TEST_F(WidgetsTest, FileDialogsChooseAFileAndTheSaveDialogAddsTheDefaultExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto answer = [](const QString &lName) {
+        QTimer::singleShot(0, [lName] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(lName);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    QFile(dir.filePath(QStringLiteral("dane.csv"))).open(QIODevice::WriteOnly);
+    answer(QStringLiteral("dane.csv"));
+    EXPECT_EQ(run(QStringLiteral("with TOpenDialog.Create(nil) do begin InitialDir := '%1'; "
+                                 "if Execute then Result := TPath.GetFileName(FileName); end;")
+                      .arg(dir.path())),
+              "dane.csv");
+    answer(QStringLiteral("raport"));
+    EXPECT_EQ(run(QStringLiteral("with TSaveDialog.Create(nil) do begin InitialDir := '%1'; DefaultExt := 'txt'; "
+                                 "if Execute then Result := TPath.GetFileName(FileName); end;")
+                      .arg(dir.path())),
+              "raport.txt");
+}
+
+// ---- Who frees what -------------------------------------------------------------------------
+
+TEST_F(WidgetsTest, AControlWithAnOwnerStaysWithItAndOneWithoutGoesWithTheScript)
+{
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm;
+procedure Build;
+var b: TButton; l: TLabel; s: TForm;
+begin
+  b := TButton.Create(f); b.Name := 'owned';
+  l := TLabel.Create(nil); l.Name := 'parented'; l.Parent := f;
+  s := TForm.Create(nil); s.Name := 'loose';
+end;
+begin
+  f := TForm.Create(nil); f.Name := 'holder';
+  Build;
+end.)"));
+    QWidget *form = topLevel(QStringLiteral("holder"));
+    ASSERT_NE(form, nullptr) << messages().toStdString();
+    // The locals are gone: what has a parent stays, the loose window went with its last reference.
+    EXPECT_NE(form->findChild<QPushButton *>(QStringLiteral("owned")), nullptr);
+    EXPECT_NE(form->findChild<QWidget *>(QStringLiteral("parented")), nullptr);
+    EXPECT_EQ(topLevel(QStringLiteral("loose")), nullptr);
+    pascal.reset();
+    EXPECT_EQ(topLevel(QStringLiteral("holder")), nullptr);
+}
+
+// ---- Objects whose window is gone -----------------------------------------------------------
+
+TEST_F(WidgetsTest, AScriptKeepingAControlOfAFreedWindowGetsAnErrorNotACrash)
+{
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm; b: TButton; m: TMenuItem; n: TTreeNode; t: TTreeView;
+function Use(What: string): string;
+begin
+  try
+    if What = 'form' then Result := f.Caption
+    else if What = 'button' then Result := b.Caption
+    else if What = 'menu' then Result := m.Caption
+    else Result := n.Text;
+  except
+    on E: Exception do Result := E.Message;
+  end;
+end;
+function ClearTree: string; begin t.Items.Clear; Result := Use('node'); end;
+begin
+  f := TForm.Create(nil); b := TButton.Create(f); m := TMenuItem.Create(f);
+  t := TTreeView.Create(f); n := t.Items.Add(nil, 'n');
+  f.Free;
+  Result := f.Caption + b.Caption + '|' + Use('node');
+end.)"));
+    // Free hides the window at once and frees it once the script has returned.
+    EXPECT_EQ(pascal->LastResult().toString(), "|n");
+    flushDeletes();
+    for (const char *what : {"form", "button", "menu", "node"})
+        EXPECT_EQ(pascal->RunFunctionIfExists(QStringLiteral("Use"), {TScriptValue(what)}).toString(),
+                  "Access to an object that was freed")
+            << what;
+
+    auto tree = load(QStringLiteral(R"(
+var t: TTreeView; n: TTreeNode;
+function Use: string; begin try Result := n.Text; except on E: Exception do Result := E.Message; end; end;
+begin t := TTreeView.Create(nil); n := t.Items.Add(nil, 'n'); Result := Use; t.Items.Clear; Result := Result + ':' + Use; end.)"));
+    EXPECT_EQ(tree->LastResult().toString(), "n:Access to an object that was freed");
+}
+
+TEST_F(WidgetsTest, AScriptKeepingADefinitionWindowAfterItClosedGetsAnErrorNotACrash)
+{
+    start(R"(<form name="w" caption="Okno"><button name="b1" text="Dalej"/></form>)");
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm; b: TButton; Creator, Item: Variant;
+function Use(What: string): string;
+begin
+  try
+    if What = 'form' then Result := f.Caption
+    else if What = 'button' then Result := b.Caption
+    else if What = 'creator' then Result := IntToStr(Creator.ID)
+    else Result := Item.Name;
+  except
+    on E: Exception do Result := E.Message;
+  end;
+end;
+begin
+  f := APP.ShowForm(Self, 't.w', '', 0);
+  b := f.FindComponent('b1');
+  Creator := APP.FindFormCreator(f);
+  Item := Creator.FindFieldByName('b1');
+  Result := Use('form') + ':' + Use('button') + ':' + b.ClassName + ':' + Use('creator') + ':' + Use('item');
+end.)"));
+    EXPECT_EQ(pascal->LastResult().toString(), "Okno:Dalej:TButton:0:b1") << messages().toStdString();
+    TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr);
+    creator->Form()->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([] { return APP->Forms.find(QStringLiteral("t.w")) == nullptr; }));
+    for (const char *what : {"form", "button", "creator", "item"})
+        EXPECT_EQ(pascal->RunFunctionIfExists(QStringLiteral("Use"), {TScriptValue(what)}).toString(),
+                  "Access to an object that was freed")
+            << what;
+}
+
+// ---- Windows built from definitions ---------------------------------------------------------
+
+TEST_F(WidgetsTest, ADefinitionsControlsAreSeenUnderTheirClasses)
+{
+    start(R"(<form name="c" caption="Kontrolki"><script><![CDATA[
+function C(Name: string): string; begin Result := ',' + Form.FindComponent(Name).ClassName; end;
+function Classes: string;
+begin
+  Result := Form.ClassName + C('b') + C('l') + C('m') + C('lb') + C('cb') + C('ch') + C('p') + C('e') + C('layoutm')
+    + C('labelm');
+end;
+function Fill: string;
+begin
+  TMemo(Form.FindComponent('m')).Lines.Add('wiersz');
+  TListBox(Form.FindComponent('lb')).Items.Add('pozycja');
+  Result := Home.GetValue('m', '') + ':' + TListBox(Form.FindComponent('lb')).Items[0];
+end;
+]]></script>
+<button name="b"/><label name="l" text="x"/><memo name="m" caption="Uwagi"/><listbox name="lb"/><combobox name="cb"/>
+<checkbox name="ch"/><panel name="p"/><edit name="e"/></form>)");
+    auto pascal = load(QStringLiteral("begin APP.ShowForm(Self, 't.c', '', 0); end."));
+    TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.c"));
+    ASSERT_NE(creator, nullptr) << messages().toStdString();
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Classes")).toString(),
+              "TForm,TButton,TLabel,TMemo,TListBox,TComboBox,TCheckBox,TPanel,TEdit,TPanel,TLabel");
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Fill")).toString(), "wiersz:pozycja");
+    EXPECT_TRUE(fMessages.isEmpty()) << messages().toStdString();
+}
+
+TEST_F(WidgetsTest, ScrollMemoScrollsAPlainMemoToItsEndAndAnswersZeroForOtherObjects)
+{
+    start(R"(<form name="s" width="300" height="400"><script><![CDATA[
+function Scroll(Name: string): Integer; begin Result := ScrollMemo(Form.FindComponent(Name)); end;
+]]></script><memo name="m" height="120"/><advmemo name="a" height="120"/><button name="b"/></form>)");
+    auto pascal = load(QStringLiteral("begin APP.ShowForm(Self, 't.s', '', 0); end."));
+    TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.s"));
+    ASSERT_NE(creator, nullptr) << messages().toStdString();
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QString::number(i);
+    auto *memo = dynamic_cast<QPlainTextEdit *>(creator->FindComponent(QStringLiteral("m")));
+    auto *advanced = dynamic_cast<QPlainTextEdit *>(creator->FindComponent(QStringLiteral("a")));
+    ASSERT_TRUE(memo && advanced);
+    memo->setPlainText(lines.join(QLatin1Char('\n')));
+    advanced->setPlainText(lines.join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    ASSERT_GT(memo->verticalScrollBar()->maximum(), 0);
+    memo->verticalScrollBar()->setValue(0);
+    advanced->verticalScrollBar()->setValue(0);
+
+    TZulPascalExt &scripts = *creator->Interpreter();
+    EXPECT_EQ(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("m")}).toString(), "1");
+    EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+    EXPECT_EQ(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("a")}).toString(), "0");
+    EXPECT_EQ(advanced->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("b")}).toString(), "0");
+}
+
+TEST_F(WidgetsTest, ApplicationIsTheRunningApplicationAndItsMainFormTheHomeWindow)
+{
+    start("");
+    EXPECT_EQ(run(QStringLiteral("Result := Application.ClassName + ':' + BoolToStr(Application.MainForm = nil, True)")),
+              "TApplication:False")
+        << messages().toStdString();
+}
+
+TEST_F(WidgetsTest, MakingAControlOffTheWindowThreadIsAScriptErrorNotACrash)
+{
+    QString result;
+    std::thread worker([&result] {
+        TZulPascal pascal(nullptr, nullptr, nullptr, nullptr);
+        pascal.setUsePrecompile(false);
+        if (pascal.LoadFromCode(
+                QStringLiteral("try TButton.Create(nil); except on E: Exception do Result := E.Message; end;"), QString()))
+            pascal.CompileAndRun(true);
+        result = pascal.LastResult().toString();
+    });
+    worker.join();
+    EXPECT_EQ(result, "Controls can only be made on the main thread of a window application");
+}
