@@ -5,12 +5,16 @@
 #include <QHash>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Written while the shared classes are built (once, before any script runs), read afterwards.
 struct TQtClasses
 {
     QHash<QString, const TScriptClass *> byKind;
+    std::vector<std::pair<bool (*)(const QObject &), const TScriptClass *>> byTest;
     QHash<const QMetaObject *, const TScriptClass *> byMeta;
     const TScriptClass *window = nullptr;
 };
@@ -28,6 +32,9 @@ const TScriptClass *registeredClass(const QObject &lObject)
     if (kind.isValid())
         if (const TScriptClass *cls = classes.byKind.value(kind.toString()))
             return cls;
+    for (const auto &[is, cls] : classes.byTest)
+        if (is(lObject))
+            return cls;
     for (const QMetaObject *meta = lObject.metaObject(); meta; meta = meta->superClass())
         if (const TScriptClass *cls = classes.byMeta.value(meta))
             return cls;
@@ -41,6 +48,11 @@ const TScriptClass *registeredClass(const QObject &lObject)
 void ZulScriptRegisterKindClass(const QString &lKind, const TScriptClass &lClass)
 {
     qtClasses().byKind.insert(lKind, &lClass);
+}
+
+void ZulScriptRegisterTypeClass(bool (*lIs)(const QObject &), const TScriptClass &lClass)
+{
+    qtClasses().byTest.emplace_back(lIs, &lClass);
 }
 
 void ZulScriptRegisterQtClass(const QMetaObject &lMeta, const TScriptClass &lClass)

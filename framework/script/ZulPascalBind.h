@@ -27,10 +27,12 @@ inline const TScriptClass *ZulScriptClassOf = nullptr;
 // A Qt object reaches a script through a guarded handle, so a script that keeps it after the
 // object is gone (its window closed) gets a run error, never a freed object. It is seen under
 // the most specific class registered for it: the class of its form-item kind (the "zulKind"
-// property), else of its nearest registered Qt class, else TForm for a window; a class that
+// property), else of a C++ class without its own meta-object that a type test finds, else of
+// its nearest registered Qt class, else TForm for a window; a class that
 // does not refine the static one the caller asks for is not taken. Registered while the
 // classes are built; the classes registered this way take the QObject's address as instance.
 void ZulScriptRegisterKindClass(const QString &lKind, const TScriptClass &lClass);
+void ZulScriptRegisterTypeClass(bool (*lIs)(const QObject &), const TScriptClass &lClass);
 void ZulScriptRegisterQtClass(const QMetaObject &lMeta, const TScriptClass &lClass);
 void ZulScriptRegisterWindowClass(const TScriptClass &lClass);
 // The class lObject is seen under; lStatic when nothing registered refines it.
@@ -46,10 +48,6 @@ struct TZulScriptStrings
     QChar QuoteChar = QLatin1Char('"');
     bool StrictDelimiter = false;
 };
-
-// The script class a window's control is offered under, by the kind of element that made it
-// or its C++ class; null when none is registered. Set once while the classes are registered.
-inline const TScriptClass *(*ZulScriptControlClass)(const QObject *lControl) = nullptr;
 
 namespace ZulPascalBind {
 
@@ -78,12 +76,6 @@ T *instanceOf(const TScriptValue &v)
     return static_cast<T *>(box->instance);
 }
 
-// A QObject class whose definition is seen here (a class only declared is handed over unguarded).
-template <class T>
-concept Complete = requires { sizeof(T); };
-template <class T>
-concept QObjectClass = Complete<T> && std::is_base_of_v<QObject, T>;
-
 // The object value of a host object the script does not own, guarded when it can be.
 template <class T>
 TScriptValue objectValue(T *lObject, const TScriptClass *lClass)
@@ -91,13 +83,7 @@ TScriptValue objectValue(T *lObject, const TScriptClass *lClass)
     auto *box = new TScriptObjectBox;
     box->instance = lObject;
     box->cls = lClass;
-    if constexpr (QObjectClass<T>) {
-        if (ZulScriptControlClass)
-            if (const TScriptClass *own = ZulScriptControlClass(lObject); own && own->inheritsFrom(lClass))
-                box->cls = own;
-        box->guard = lObject;
-        box->guarded = true;
-    } else if constexpr (requires { lObject->ScriptGuard(); }) {
+    if constexpr (requires { lObject->ScriptGuard(); }) {
         if (QObject *guard = lObject->ScriptGuard()) {
             box->guard = guard;
             box->guarded = true;

@@ -38,8 +38,6 @@ void ZulPascalSurfaceForms(TScriptLibrary &lib);
 // TZulPages, TZulPage, TZulGrid, TAdvMemo, TAdvEditBtn and the parts of a form creator;
 // after ZulPascalSurfaceForms. Offers each window control under the class of its element kind.
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);
-// Offers the controls made for the element kind lKind under lClass.
-void ZulPascalSurfaceControlKind(const QString &lKind, const TScriptClass &lClass);
 // THtLabel, THtPanel, THtDocument and the HTML elements; after ZulPascalSurfaceFormItems.
 void ZulPascalSurfaceHtml(TScriptLibrary &lib);
 // The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform

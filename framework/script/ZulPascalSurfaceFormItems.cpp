@@ -27,21 +27,16 @@
 
 namespace {
 
-// ---- Control classes by element kind
+// ---- Control classes by C++ class
 
-QHash<QString, const TScriptClass *> &kindClasses()
+bool isPage(const QObject &lControl)
 {
-    static QHash<QString, const TScriptClass *> classes;
-    return classes;
+    return dynamic_cast<const TZulPage *>(&lControl) != nullptr;
 }
 
-const TScriptClass *controlClass(const QObject *lControl)
+bool isGrid(const QObject &lControl)
 {
-    if (dynamic_cast<const TZulPage *>(lControl))
-        return ZulScriptClassOf<TZulPage>;
-    if (dynamic_cast<const TZulGrid *>(lControl))
-        return ZulScriptClassOf<TZulGrid>;
-    return kindClasses().value(lControl->property(kZulKindProperty).toString());
+    return dynamic_cast<const TZulGrid *>(&lControl) != nullptr;
 }
 
 // ---- The memo and the edit with button
@@ -139,7 +134,7 @@ void addMemo(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     addMemoStrings(lib);
     TScriptClass &c = lib.addClass(QStringLiteral("TAdvMemo"), lControl);
-    kindClasses().insert(QStringLiteral("advmemo"), &c);
+    ZulScriptRegisterKindClass(QStringLiteral("advmemo"), c);
     c.property(QStringLiteral("Lines"), 0, [](void *self, TScriptArgs &) {
         return ZulPascalBind::partValue(self, static_cast<QObject *>(self), ZulScriptClassOf<TAdvMemoStrings>);
     });
@@ -154,8 +149,8 @@ QLineEdit &editOf(void *self)
 void addEditBtn(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TAdvEditBtn"), lControl);
-    kindClasses().insert(QStringLiteral("edit"), &c);
-    kindClasses().insert(QStringLiteral("editbtn"), &c);
+    ZulScriptRegisterKindClass(QStringLiteral("edit"), c);
+    ZulScriptRegisterKindClass(QStringLiteral("editbtn"), c);
     c.property(
         QStringLiteral("PasswordChar"), 0,
         [](void *self, TScriptArgs &) {
@@ -187,7 +182,7 @@ void addPages(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &pages = lib.addClass(QStringLiteral("TZulPages"), lControl);
     ZulScriptClassOf<TZulPages> = &pages;
-    kindClasses().insert(QStringLiteral("multipage"), &pages);
+    ZulScriptRegisterKindClass(QStringLiteral("multipage"), pages);
     ZUL_METHOD(pages, TZulPages, addPage);
     ZUL_METHOD(pages, TZulPages, closePage);
     pages.property(QStringLiteral("PageCount"), 0,
@@ -220,7 +215,7 @@ void addGrid(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TZulGrid"), lControl);
     ZulScriptClassOf<TZulGrid> = &c;
-    kindClasses().insert(QStringLiteral("grid"), &c);
+    ZulScriptRegisterKindClass(QStringLiteral("grid"), c);
     ZUL_METHOD(c, TZulGrid, Clear);
     ZUL_METHOD(c, TZulGrid, ClearData);
     ZUL_METHOD(c, TZulGrid, CreateQuery);
@@ -347,10 +342,6 @@ void ZulPascalSurfaceFormItems(TScriptLibrary &lib)
     addInterpreters(lib);
     addList<TZulFormItem>(lib, QStringLiteral("TZulFormItems"));
     addList<QAction>(lib, QStringLiteral("TZulMenuItems"));
-    ZulScriptControlClass = controlClass;
-}
-
-void ZulPascalSurfaceControlKind(const QString &lKind, const TScriptClass &lClass)
-{
-    kindClasses().insert(lKind, &lClass);
+    ZulScriptRegisterTypeClass(isPage, *ZulScriptClassOf<TZulPage>);
+    ZulScriptRegisterTypeClass(isGrid, *ZulScriptClassOf<TZulGrid>);
 }

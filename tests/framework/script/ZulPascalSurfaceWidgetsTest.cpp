@@ -323,6 +323,7 @@ end.)"));
 
 // ---- Windows built from definitions ---------------------------------------------------------
 
+// An "edit" element is an edit with a button: its control is a TAdvEditBtn.
 TEST_F(WidgetsTest, ADefinitionsControlsAreSeenUnderTheirClasses)
 {
     start(R"(<form name="c" caption="Kontrolki"><script><![CDATA[
@@ -345,7 +346,7 @@ end;
     TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.c"));
     ASSERT_NE(creator, nullptr) << messages().toStdString();
     EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Classes")).toString(),
-              "TForm,TButton,TLabel,TMemo,TListBox,TComboBox,TCheckBox,TPanel,TEdit,TPanel,TLabel");
+              "TForm,TButton,TLabel,TMemo,TListBox,TComboBox,TCheckBox,TPanel,TAdvEditBtn,TPanel,TLabel");
     EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Fill")).toString(), "wiersz:pozycja");
     EXPECT_TRUE(fMessages.isEmpty()) << messages().toStdString();
 }
