@@ -994,7 +994,7 @@ private:
         }
         if (!dynamic_cast<TCallRoutineExpr *>(target.get()) && !dynamic_cast<TCallHostExpr *>(target.get())
             && !dynamic_cast<TMemberExpr *>(target.get()) && !dynamic_cast<TStaticCallExpr *>(target.get())
-            && !dynamic_cast<TIndexExpr *>(target.get()))
+            && !dynamic_cast<TIndexExpr *>(target.get()) && !dynamic_cast<TWithOrOuterExpr *>(target.get()))
             fail(QStringLiteral("Statement expected but expression found"), t.line, t.column);
         auto s = make<TExprStmt>(t);
         s->expr = std::move(target);
@@ -1653,6 +1653,8 @@ private:
         using K = Symbol::Kind;
         if (s.kind == K::None && !with.empty())
             return withMember(t, std::move(with));
+        if (!with.empty() && (s.kind == K::HostObject || s.kind == K::Constant || s.kind == K::HostFunction))
+            return withOrOuter(t, std::move(with), s);
         switch (s.kind) {
         case K::Local:
             fLastType = s.type;
@@ -1667,10 +1669,10 @@ private:
             return p;
         }
         case K::Global: fLastType = s.type; return make<TGlobalExpr>(t, s.cell);
-        case K::HostObject: return make<TGlobalExpr>(t, s.cell, true);
-        case K::Constant: return make<TLiteralExpr>(t, s.value);
+        case K::HostObject:
+        case K::Constant:
+        case K::HostFunction: return outerName(t, s);
         case K::Routine: return routineCall(t, s.routine);
-        case K::HostFunction: return hostCall(t, s.function);
         case K::HostClass: return classMember(t, s.cls);
         case K::Unit: return unitMember(t, *s.unit);
         case K::Type: return typeCast(t, s.type);
@@ -1691,6 +1693,43 @@ private:
             argumentList(call->args, Tok::RParen);
         fPending.push_back(call.get());
         return call;
+    }
+
+    TExprP outerName(const TScriptToken &t, const Symbol &s)
+    {
+        if (s.kind == Symbol::Kind::HostObject)
+            return make<TGlobalExpr>(t, s.cell, true);
+        if (s.kind == Symbol::Kind::Constant)
+            return make<TLiteralExpr>(t, s.value);
+        return hostCall(t, s.function);
+    }
+
+    // Which of the two a name inside a with means is settled when run: the with objects'
+    // classes are known only then. Where the outer name cannot stand as written (a routine
+    // without its arguments, say), the name is a member.
+    TExprP withOrOuter(const TScriptToken &t, std::vector<int> with, const Symbol &s)
+    {
+        const size_t start = fPos;
+        TExprP member = withMember(t, std::move(with));
+        const size_t end = fPos;
+        const size_t pending = fPending.size();
+        fPos = start;
+        TExprP outer;
+        try {
+            outer = outerName(t, s);
+        } catch (const TScriptCompileError &) {
+        }
+        fLastType = nullptr;
+        if (!outer || fPos != end) {
+            fPending.resize(pending);
+            fPos = end;
+            return member;
+        }
+        auto x = make<TWithOrOuterExpr>(t);
+        x->probe = static_cast<const TWithObjectExpr *>(static_cast<TMemberExpr &>(*member).object.get());
+        x->member = std::move(member);
+        x->outer = std::move(outer);
+        return x;
     }
 
     TExprP typeCast(const TScriptToken &t, const TScriptTypeInfo *type)

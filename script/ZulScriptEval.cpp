@@ -481,6 +481,23 @@ TScriptValue *TMemberExpr::ref(TFrame &f)
     return &base->uniqueArray().items[size_t(index)];
 }
 
+// o[i, ...] := v through the default property of the object o.
+static void assignDefaultProperty(TFrame &f, const TScriptValue &o, const TArgList &indices, TScriptValue v)
+{
+    if (!o.isObject())
+        runError(QStringLiteral("EVariantInvalidOpError"), QStringLiteral("Invalid variant operation"));
+    TScriptObjectBox *box = liveObject(o, QStringLiteral("[]"));
+    const TScriptProperty *p = box->cls->defaultProperty();
+    if (!p || !p->set)
+        runError(QStringLiteral("Exception"), QStringLiteral("Class %1 has no default property to write").arg(box->cls->name()));
+    const int n = int(indices.args.size());
+    TScriptValue *idx = f.ctx->reserve(n);
+    FrameGuard guard{*f.ctx, idx};
+    indices.evalInto(f, idx, 0u);
+    TScriptArgs a(idx, n, *f.ctx);
+    p->set(box->instance, a, v);
+}
+
 void TMemberExpr::assign(TFrame &f, TScriptValue v)
 {
     if (TScriptValue *target = ref(f)) {
@@ -492,6 +509,12 @@ void TMemberExpr::assign(TFrame &f, TScriptValue v)
         runError(QStringLiteral("Exception"), QStringLiteral("Left side cannot be assigned to"));
     TScriptObjectBox *box = liveObject(o, name);
     const TScriptMember &m = member(box);
+    if (m.kind == TScriptMember::Kind::Property && indexed && m.property->indexCount == 0) {
+        // Obj.List[i] := v: the index belongs to the default property of the value read.
+        TScriptArgs none(f.ctx->reserve(0), 0, *f.ctx);
+        assignDefaultProperty(f, m.property->get(box->instance, none), args, std::move(v));
+        return;
+    }
     if (m.kind != TScriptMember::Kind::Property || !m.property->set)
         runError(QStringLiteral("Exception"),
                  QStringLiteral("Cannot assign to '%1' of class %2").arg(name, box->cls->name()));
@@ -611,18 +634,7 @@ void TIndexExpr::assign(TFrame &f, TScriptValue v)
             return;
         }
     }
-    const TScriptValue o = target ? *target : base->eval(f);
-    if (!o.isObject())
-        runError(QStringLiteral("EVariantInvalidOpError"), QStringLiteral("Invalid variant operation"));
-    TScriptObjectBox *box = liveObject(o, QStringLiteral("[]"));
-    const TScriptProperty *p = box->cls->defaultProperty();
-    if (!p || !p->set)
-        runError(QStringLiteral("Exception"), QStringLiteral("Class %1 has no default property to write").arg(box->cls->name()));
-    TScriptValue *idx = f.ctx->reserve(int(n));
-    FrameGuard guard{*f.ctx, idx};
-    indices.evalInto(f, idx, 0u);
-    TScriptArgs a(idx, int(n), *f.ctx);
-    p->set(box->instance, a, v);
+    assignDefaultProperty(f, target ? *target : base->eval(f), indices, std::move(v));
 }
 
 // ---- statements
@@ -947,6 +959,13 @@ TExec TTryFinallyStmt::exec(TFrame &f)
 
 TScriptValue *TWithObjectExpr::ref(TFrame &f)
 {
+    if (TScriptValue *v = find(f))
+        return v;
+    runError(QStringLiteral("Exception"), QStringLiteral("Undeclared identifier: '%1'").arg(written));
+}
+
+TScriptValue *TWithObjectExpr::find(TFrame &f) const
+{
     for (int slot : slots) {
         TScriptValue *v = &f.slots[slot];
         if (v->isRef())
@@ -961,7 +980,17 @@ TScriptValue *TWithObjectExpr::ref(TFrame &f)
                 || v->rawObject()->cls->find(name).kind != TScriptMember::Kind::None))
             return v;
     }
-    runError(QStringLiteral("Exception"), QStringLiteral("Undeclared identifier: '%1'").arg(written));
+    return nullptr;
+}
+
+void TWithOrOuterExpr::assign(TFrame &f, TScriptValue v)
+{
+    if (probe->find(f))
+        member->assign(f, std::move(v));
+    else if (outer->assignable())
+        outer->assign(f, std::move(v));
+    else
+        runError(QStringLiteral("Exception"), QStringLiteral("Left side cannot be assigned to"));
 }
 
 TExec TWithStmt::exec(TFrame &f)

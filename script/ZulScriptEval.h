@@ -293,6 +293,20 @@ struct TWithObjectExpr : TExpr
     TScriptValue eval(TFrame &f) override { return *ref(f); }
     TScriptValue *ref(TFrame &f) override;
     bool assignable() const override { return true; }
+    TScriptValue *find(TFrame &f) const; // null when none has the member
+};
+
+// A name inside a with that also names a host routine, object or constant: the
+// member of a with object when one has it (the innermost scope wins), else the outer name.
+struct TWithOrOuterExpr : TExpr
+{
+    TExprP member;                          // the with member, over `probe`
+    const TWithObjectExpr *probe = nullptr; // owned by member
+    TExprP outer;
+    TScriptValue eval(TFrame &f) override { return probe->find(f) ? member->eval(f) : outer->eval(f); }
+    TScriptValue *ref(TFrame &f) override { return probe->find(f) ? member->ref(f) : outer->ref(f); }
+    bool assignable() const override { return true; }
+    void assign(TFrame &f, TScriptValue v) override;
 };
 
 // ---- statements

@@ -11,6 +11,7 @@ struct Counter
     int64_t mode = 0; // cmUp, cmDown
     QList<int64_t> items;
     TScriptValue onChange; // a script routine called after each Add
+    int64_t max = 0;       // a property named like a runtime routine
 };
 
 Counter &self(void *p) { return *static_cast<Counter *>(p); }
@@ -89,6 +90,11 @@ std::shared_ptr<TScriptLibrary> MakeScriptTestHost()
     counter.property(QStringLiteral("Mode"), 0,
                      [](void *p, TScriptArgs &) { return TScriptValue(self(p).mode); },
                      [](void *p, TScriptArgs &, const TScriptValue &v) { self(p).mode = v.toInt(); });
+    counter.property(QStringLiteral("Max"), 0,
+                     [](void *p, TScriptArgs &) { return TScriptValue(self(p).max); },
+                     [](void *p, TScriptArgs &, const TScriptValue &v) { self(p).max = v.toInt(); });
+    // The counter itself, read-only: an object with a default property behind a property.
+    counter.property(QStringLiteral("List"), 0, [cls](void *p, TScriptArgs &) { return TScriptValue::object(p, cls); });
     counter.property(QStringLiteral("Count"), 0,
                      [](void *p, TScriptArgs &) { return TScriptValue(int64_t(self(p).items.size())); });
     counter.property(

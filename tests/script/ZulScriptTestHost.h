@@ -1,7 +1,7 @@
 // The host set the script tests register: an enumeration, a constant, a record, a counter
-// class under a base class (methods, properties, an indexed default property, a
-// class function, a constructor and Free), a global counter object and a global
-// function. Each engine gets a fresh set.
+// class under a base class (methods, properties, an indexed default property, a property
+// giving the object itself, a class function, a constructor and Free), a global counter
+// object and a global function. Each engine gets a fresh set.
 #pragma once
 
 #include "script/ZulScriptEngine.h"

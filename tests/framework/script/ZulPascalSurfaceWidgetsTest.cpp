@@ -97,6 +97,9 @@ TEST_F(WidgetsTest, ScriptsMakeControlsOnAWindowAndReadThemBack)
          "2x\r\nB\r\nx\nB"},
         {"with TMemo.Create(f) do begin Lines.Text := 'a'#13#10'b'#13#10; Result := IntToStr(Lines.Count) + Lines[1]; end",
          "2b"},
+        {"with TMemo.Create(f) do begin Lines.Add('a'); Lines.Add('b'); Lines[1] := 'B'; Result := Lines.Text; end",
+         "a\r\nB\r\n"},
+        {"with TProgressBar.Create(f) do begin Max := 50; Result := IntToStr(Max); end", "50"},
         {"with TListBox.Create(f) do begin Items.Add('a'); Items.Add('b'); ItemIndex := 1; "
          "Result := Items[ItemIndex] + IntToStr(Count) + IntToStr(Items.IndexOf('B')); end", "b21"},
         {"with TComboBox.Create(f) do begin Items.Text := 'x'#13#10'y'; Style := csDropDownList; ItemIndex := 1; "
