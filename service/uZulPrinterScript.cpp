@@ -517,9 +517,13 @@ void addTerminalForm(TScriptClass &c)
 // The card-payment dialog's bridge, on the current payment terminal.
 void addCardPayments(TScriptClass &c)
 {
-    c.property(QStringLiteral("LastTerminalFormStatus"), 0, [](void *p, TScriptArgs &) {
-        return TScriptValue(int64_t(service(p).CardPayments().LastTerminalFormStatus()));
-    });
+    // Read and written as the plain status the dialog and the payment commands go by.
+    c.property(
+        QStringLiteral("LastTerminalFormStatus"), 0,
+        [](void *p, TScriptArgs &) { return TScriptValue(int64_t(service(p).CardPayments().LastTerminalFormStatus())); },
+        [](void *p, TScriptArgs &, const TScriptValue &v) {
+            service(p).CardPayments().setLastTerminalFormStatus(int32_t(v.toInt()));
+        });
     c.property(QStringLiteral("LastTerminalFormStatusStr"), 0, [](void *p, TScriptArgs &) {
         return TScriptValue(service(p).CardPayments().LastTerminalFormStatusStr());
     });

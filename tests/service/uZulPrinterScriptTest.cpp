@@ -288,4 +288,9 @@ TEST_F(ServiceTest, AScriptReachesTheOpenCardDialogAndClosesItByLettingItGo)
                   .toStdString(),
               "False-5");
     EXPECT_FALSE(service.CardPayments().FormOpen());
+    // The status is the script's to set, as the payment commands then read it.
+    EXPECT_EQ(runIn(pascal, QStringLiteral("Main.LastTerminalFormStatus := 7; Result := Main.LastTerminalFormStatusStr"))
+                  .toStdString(),
+              "Przerwano");
+    EXPECT_EQ(service.CardPayments().LastTerminalFormStatus(), 7);
 }
