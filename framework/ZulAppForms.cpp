@@ -7,6 +7,7 @@
 #include "core/ZulXMLReader.h"
 #include "framework/ZulFiles.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulModalWatch.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 
@@ -45,22 +46,6 @@ auto runOnMainThread(F &&lWork) -> decltype(lWork())
         QCoreApplication::instance(), [&] { result = lWork(); }, Qt::BlockingQueuedConnection);
     return result;
 }
-
-// Ends a modal show's loop when its window is hidden or destroyed.
-class TZulModalWatch : public QObject
-{
-public:
-    explicit TZulModalWatch(QEventLoop &lLoop) : fLoop(lLoop) {}
-    bool eventFilter(QObject *, QEvent *lEvent) override
-    {
-        if (lEvent->type() == QEvent::Hide)
-            fLoop.quit();
-        return false;
-    }
-
-private:
-    QEventLoop &fLoop;
-};
 
 // The built-in password of secured INI files: a fixed prefix and the computer text.
 const char kSecuredIniPrefix[] = "Kq4#Zr8w";

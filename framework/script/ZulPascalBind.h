@@ -38,6 +38,24 @@ void ZulScriptRegisterWindowClass(const TScriptClass &lClass);
 // The class lObject is seen under; lStatic when nothing registered refines it.
 const TScriptClass *ZulScriptClassOfQt(const QObject &lObject, const TScriptClass *lStatic);
 
+// A list's Text: each line ended by CR LF.
+inline QString ZulLinesText(const QStringList &lLines)
+{
+    QString text;
+    for (const QString &line : lLines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// The lines of a Text: CR LF, CR or LF ends a line; a last line break adds no empty line.
+inline QStringList ZulTextLines(QString lText)
+{
+    lText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (lText.endsWith(QLatin1Char('\n')))
+        lText.chop(1);
+    return lText.isEmpty() ? QStringList() : lText.split(QLatin1Char('\n'));
+}
+
 // A TStringList of the script: the list a script creates and hands to routines that fill one.
 struct TZulScriptStrings
 {

@@ -377,22 +377,12 @@ void ZulPascalSurfaceStringList(TScriptLibrary &lib)
         true);
     c.property(
         QStringLiteral("Text"), 0,
-        [](void *p, TScriptArgs &) {
-            QString text;
-            for (const QString &line : std::as_const(strings(p).Items))
-                text += line + QStringLiteral("\r\n");
-            return TScriptValue(text);
-        },
+        [](void *p, TScriptArgs &) { return TScriptValue(ZulLinesText(strings(p).Items)); },
         [](void *p, TScriptArgs &, const TScriptValue &v) {
-            QString text = v.toString();
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (text.endsWith(QLatin1Char('\n')))
-                text.chop(1);
             TZulScriptStrings &s = strings(p);
             s.Items.clear();
-            if (!text.isEmpty())
-                for (const QString &line : text.split(QLatin1Char('\n')))
-                    add(s, line);
+            for (const QString &line : ZulTextLines(v.toString()))
+                add(s, line);
         });
     addListMembers(c);
     addTextMembers(c);

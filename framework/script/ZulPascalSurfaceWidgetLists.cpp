@@ -191,19 +191,8 @@ void addStrings(TScriptLibrary &lib)
     // The lines each ended by CR LF, as a string list's Text.
     c.property(
         QStringLiteral("Text"), 0,
-        [](void *p, TScriptArgs &) {
-            QString text;
-            for (const QString &line : lines(p).all())
-                text += line + QStringLiteral("\r\n");
-            return TScriptValue(text);
-        },
-        [](void *p, TScriptArgs &, const TScriptValue &v) {
-            QString text = v.toString();
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            if (text.endsWith(QLatin1Char('\n')))
-                text.chop(1);
-            lines(p).setAll(text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
-        });
+        [](void *p, TScriptArgs &) { return TScriptValue(ZulLinesText(lines(p).all())); },
+        [](void *p, TScriptArgs &, const TScriptValue &v) { lines(p).setAll(ZulTextLines(v.toString())); });
 }
 
 // ---- The tree view

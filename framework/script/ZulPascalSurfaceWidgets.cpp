@@ -14,6 +14,7 @@
 
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormsVCL.h"
+#include "framework/forms/ZulModalWatch.h"
 #include "framework/script/ZulFileDialog.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSelf.h"
@@ -220,22 +221,6 @@ void setModalResult(QWidget &lForm, int lResult)
         lForm.close();
 }
 
-// Ends the modal loop of a window when the window is hidden.
-class TModalWatch : public QObject
-{
-public:
-    explicit TModalWatch(QEventLoop &lLoop) : fLoop(lLoop) {}
-    bool eventFilter(QObject *, QEvent *lEvent) override
-    {
-        if (lEvent->type() == QEvent::Hide)
-            fLoop.quit();
-        return false;
-    }
-
-private:
-    QEventLoop &fLoop;
-};
-
 int showModal(QWidget &lForm)
 {
     if (lForm.isVisible())
@@ -243,7 +228,7 @@ int showModal(QWidget &lForm)
     const QPointer<QWidget> form(&lForm);
     lForm.setProperty(kModalResult, 0);
     QEventLoop loop;
-    TModalWatch watch(loop);
+    TZulModalWatch watch(loop);
     lForm.installEventFilter(&watch);
     QObject::connect(&lForm, &QObject::destroyed, &loop, &QEventLoop::quit);
     lForm.setWindowModality(Qt::ApplicationModal);
