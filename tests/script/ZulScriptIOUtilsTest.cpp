@@ -1,6 +1,7 @@
 // The IOUtils unit on a temporary folder: whole files written, read, appended, copied, moved
 // and deleted; paths taken apart; folders made, listed and removed; failures raised.
 #include "script/ZulScriptEngine.h"
+#include "tests/script/ZulScriptFolderTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,28 +11,14 @@
 
 namespace {
 
-class ScriptIOUtils : public testing::Test
+class ScriptIOUtils : public ZulScriptFolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(fDir.isValid()); }
-    // The main block's result with D the temporary folder; "error: ..." when the run fails.
-    QString run(const QString &lCode)
-    {
-        TScriptEngine engine;
-        const QString code = QStringLiteral("var D: string; D := '%1';\n").arg(fDir.path()) + lCode;
-        if (!engine.compile(code))
-            return QStringLiteral("error: ") + engine.error().text();
-        TScriptValue result;
-        if (!engine.run(result))
-            return QStringLiteral("error: ") + engine.error().className + QLatin1Char(' ') + engine.error().message;
-        return result.toString();
-    }
     QByteArray bytes(const QString &lName) const
     {
         QFile file(fDir.filePath(lName));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
-    QTemporaryDir fDir;
 };
 
 TEST_F(ScriptIOUtils, FilesAreWrittenReadCopiedMovedAndDeleted)

@@ -2,6 +2,7 @@
 // and IOUtils compiles; the DateUtils routines and the rest of SysUtils (file names, files
 // and folders on a temporary folder, the Try... conversions) answer as Delphi's do.
 #include "script/ZulScriptEngine.h"
+#include "tests/script/ZulScriptFolderTest.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,22 +18,9 @@ inline void PrintTo(const QString &lText, std::ostream *lOut)
 
 namespace {
 
-class ScriptUnits : public testing::Test
+class ScriptUnits : public ZulScriptFolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(fDir.isValid()); }
-    // The main block's result with D the temporary folder; "error: ..." when it fails.
-    QString run(const QString &lCode)
-    {
-        TScriptEngine engine;
-        const QString code = QStringLiteral("var D: string; D := '%1';\n").arg(fDir.path()) + lCode;
-        if (!engine.compile(code))
-            return QStringLiteral("error: ") + engine.error().text();
-        TScriptValue result;
-        if (!engine.run(result))
-            return QStringLiteral("error: ") + engine.error().className + QLatin1Char(' ') + engine.error().message;
-        return result.toString();
-    }
     struct Case
     {
         const char *code;
@@ -44,8 +32,6 @@ protected:
         for (const Case &c : lCases)
             EXPECT_EQ(run(QString::fromUtf8(lPrefix) + QString::fromUtf8(c.code)), QString::fromUtf8(c.result)) << c.code;
     }
-
-    QTemporaryDir fDir;
 };
 
 } // namespace
