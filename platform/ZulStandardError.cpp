@@ -1,26 +1,39 @@
 #include "platform/ZulStandardError.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <mutex>
 
 #include <poll.h>
+#include <string.h>
 #include <unistd.h>
 
+namespace {
+
 // A pipe that polls writable has room for PIPE_BUF bytes: a write of at most that much never
-// waits. Longer lines go in such pieces, each after asking again.
-void ZulWriteToStandardError(const QByteArray &lLine)
+// waits. Lines go in such pieces, each after asking again, cut at a line's end where one lies
+// in the piece, so what a full pipe drops is whole lines.
+void writeNow(const QByteArray &lLines)
 {
-    static std::mutex lock;
-    const std::lock_guard<std::mutex> guard(lock);
-    const char *data = lLine.constData();
-    qsizetype left = lLine.size();
+    const char *data = lLines.constData();
+    qsizetype left = lLines.size();
     while (left > 0) {
         pollfd ready{STDERR_FILENO, POLLOUT, 0};
         if (::poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0)
             return;
-        const ssize_t written = ::write(STDERR_FILENO, data, size_t(std::min<qsizetype>(left, PIPE_BUF)));
+        qsizetype piece = std::min<qsizetype>(left, PIPE_BUF);
+        if (piece < left) {
+            const char *lineEnd = static_cast<const char *>(::memrchr(data, '\n', size_t(piece)));
+            if (lineEnd)
+                piece = lineEnd - data + 1;
+        }
+        const ssize_t written = ::write(STDERR_FILENO, data, size_t(piece));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -28,4 +41,75 @@ void ZulWriteToStandardError(const QByteArray &lLine)
         data += written;
         left -= written;
     }
+}
+
+// The lines held for the main thread's next wait.
+class THeldLines
+{
+public:
+    static THeldLines &Instance()
+    {
+        static THeldLines held;
+        return held;
+    }
+
+    void Write(const QByteArray &lLines)
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        if (holdOnThisThread()) {
+            fHeld += lLines;
+            if (fHeld.size() < PIPE_BUF)
+                return;
+        }
+        else
+            fHeld += lLines;
+        writeNow(fHeld);
+        fHeld.clear();
+    }
+
+    void Flush()
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        if (fHeld.isEmpty())
+            return;
+        writeNow(fHeld);
+        fHeld.clear();
+    }
+
+private:
+    // Whether the caller is the main thread inside its running event loop, whose dispatcher
+    // then writes the held lines each time before it waits.
+    bool holdOnThisThread()
+    {
+        const QCoreApplication *application = QCoreApplication::instance();
+        QThread *thread = QThread::currentThread();
+        if (!application || thread != application->thread() || thread->loopLevel() == 0)
+            return false;
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread);
+        if (!dispatcher)
+            return false;
+        if (dispatcher != fWatched) {
+            fWatched = dispatcher;
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &ZulFlushStandardError);
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &ZulFlushStandardError);
+            qAddPostRoutine(&ZulFlushStandardError);
+        }
+        return true;
+    }
+
+    std::mutex fLock;
+    QByteArray fHeld;
+    QPointer<QAbstractEventDispatcher> fWatched;
+};
+
+} // namespace
+
+void ZulWriteToStandardError(const QByteArray &lLines)
+{
+    THeldLines::Instance().Write(lLines);
+}
+
+void ZulFlushStandardError()
+{
+    THeldLines::Instance().Flush();
 }

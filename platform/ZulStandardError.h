@@ -4,7 +4,13 @@
 
 #include <QByteArray>
 
-// Writes lLine to standard error when it can go at once; when the reader is not taking what
-// was written (a full pipe), or the write fails, the line is dropped. Lines of concurrent
-// callers never interleave. Any thread.
-void ZulWriteToStandardError(const QByteArray &lLine);
+// Writes lLines (whole lines, each ending in a line feed) to standard error. Lines made on the
+// main thread while its event loop runs are held until the loop has handled what is ready and
+// goes back to wait, so a busy turn (a server answering many requests) costs one write, not one
+// a line; from any other thread, or outside the loop, they go at once after any held ones, so
+// the order is kept. Lines go whole while the reader takes them; when it does not (a full pipe),
+// or the write fails, the rest is dropped. Lines of concurrent callers never interleave.
+void ZulWriteToStandardError(const QByteArray &lLines);
+
+// Writes the held lines now; the program's end does so itself. Any thread.
+void ZulFlushStandardError();

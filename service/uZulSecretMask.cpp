@@ -80,7 +80,8 @@ QString MaskLinkText(const QString &lText)
 QString MaskAddresses(const QString &lText)
 {
     QString text = MaskLinkText(lText);
-    text.replace(kAddressPassword, QStringLiteral("\\1") + TZulSecretMask::Mask() + QLatin1Char('@'));
+    if (text.contains(QLatin1String("://")))
+        text.replace(kAddressPassword, QStringLiteral("\\1") + TZulSecretMask::Mask() + QLatin1Char('@'));
     return text;
 }
 
@@ -98,9 +99,14 @@ QString MaskLogLine(QString lLine)
     const auto secretKey = [](const QRegularExpressionMatch &lMatch) {
         return TZulSecretMask::IsSecretKey(lMatch.captured(1));
     };
-    MaskAfterEach(lLine, kPasswordCommand, always);
-    MaskAfterEach(lLine, kSetCommand, secretKey);
-    MaskAfterEach(lLine, kNamedValue, secretKey);
+    // Each rule is tried only on a line holding the text it cannot match without: the command
+    // servers log every request, and most lines hold none of them.
+    if (lLine.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        MaskAfterEach(lLine, kPasswordCommand, always);
+    if (lLine.contains(QLatin1String("set#"), Qt::CaseInsensitive))
+        MaskAfterEach(lLine, kSetCommand, secretKey);
+    if (lLine.contains(QLatin1Char('=')))
+        MaskAfterEach(lLine, kNamedValue, secretKey);
     return MaskAddresses(lLine);
 }
 

@@ -20,6 +20,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -73,11 +74,19 @@ bool ownHost(const QString &lHost, const QHostAddress &lLocal)
     return !address.isNull() && (address.isLoopback() || ZulPlainAddress(address) == lLocal);
 }
 
-// The host of a Host field: "[::1]:8001" is "::1", "name:8001" is "name".
+// The host of a Host field: "[::1]:8001" is "::1", "name:8001" is "name"; empty when the
+// field is no host with an optional port. Read by hand: every request asks.
 QString hostOfField(const QByteArray &lField)
 {
-    const QUrl url(QStringLiteral("http://") + QString::fromLatin1(lField));
-    return url.isValid() ? url.host() : QString();
+    const QByteArray field = lField.trimmed();
+    const bool bracketed = field.startsWith('[');
+    const qsizetype hostEnd = bracketed ? field.indexOf(']') + 1 : field.indexOf(':') < 0 ? field.size() : field.indexOf(':');
+    const QByteArray port = field.mid(hostEnd);
+    const bool portOk = port.isEmpty() || (port.size() > 1 && port.startsWith(':') &&
+                                           std::all_of(port.begin() + 1, port.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    if (hostEnd <= (bracketed ? 2 : 0) || !portOk)
+        return QString();
+    return QString::fromLatin1(bracketed ? field.mid(1, hostEnd - 2) : field.left(hostEnd));
 }
 
 } // namespace
@@ -296,17 +305,20 @@ void THTTPMonitor::refuse(TConnection &lConnection, const TZulHttpRefusal &lRefu
 // The answer with its length; the connection closes after it unless it is kept alive.
 void THTTPMonitor::send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead)
 {
-    QByteArray body;
-    for (const QString &line : lAnswer.Lines)
-        body += line.toUtf8() + "\r\n";
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(lAnswer.Status) + ' ' + lAnswer.Reason + "\r\n";
-    head += "Content-Type: " + lAnswer.ContentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    head += "Access-Control-Allow-Origin: *\r\n";
-    head += "X-Content-Type-Options: nosniff\r\n";
+    const QByteArray body = lAnswer.Lines.isEmpty()
+                                ? QByteArray()
+                                : (lAnswer.Lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
     const bool keepAlive = lKeepAlive && !lConnection.LastAnswer;
-    head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-    lConnection.Socket->write(lHead ? head : head + body);
+    QByteArray message;
+    message.reserve(256 + (lHead ? 0 : body.size()));
+    message.append("HTTP/1.1 ").append(QByteArray::number(lAnswer.Status)).append(' ').append(lAnswer.Reason);
+    message.append("\r\nContent-Type: ").append(lAnswer.ContentType);
+    message.append("\r\nContent-Length: ").append(QByteArray::number(body.size()));
+    message.append("\r\nAccess-Control-Allow-Origin: *\r\nX-Content-Type-Options: nosniff\r\n");
+    message.append(keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
+    if (!lHead)
+        message.append(body);
+    lConnection.Socket->write(message);
     if (!keepAlive && !lConnection.CutOff)
         lConnection.Close();
 }

@@ -5,7 +5,6 @@
 #include "service/commands/uZulCommandHost.h"
 #include "service/channels/uZulHttpHistory.h"
 #include "service/channels/uZulHttpRequestReader.h"
-#include "service/channels/uZulHttpStatusPage.h"
 #include "service/channels/uZulJsonText.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
@@ -63,7 +62,8 @@ QString ZulHttpParam(const TZulHttpParams &lParams, const QString &lName)
 
 TZulHttpCommands::TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
                                    TSetup lSetup)
-    : fSink(lSink), fHooks(std::move(lHooks)), fRunner(std::move(lRunner)), fSetup(std::move(lSetup))
+    : fSink(lSink), fHooks(std::move(lHooks)), fRunner(std::move(lRunner)), fSetup(std::move(lSetup)),
+      fStatusPage(fSetup.StatusPageFile)
 {
 }
 
@@ -211,7 +211,7 @@ void TZulHttpCommands::readDocument(const TZulHttpCall &lCall, TZulHttpAnswer &l
     lAnswer.Lines.append(ZulHttpDocument(*db, intParam(lCall.Params, QStringLiteral("id"))));
 }
 
-TZulHttpAnswer TZulHttpCommands::statusPage(const TZulHttpCall &lCall) const
+TZulHttpAnswer TZulHttpCommands::statusPage(const TZulHttpCall &lCall)
 {
     TZulHttpStatusPageFacts facts;
     facts.AppName = APP ? APP->INFO.NAME : QString();
@@ -222,7 +222,7 @@ TZulHttpAnswer TZulHttpCommands::statusPage(const TZulHttpCall &lCall) const
     facts.Host = QString::fromUtf8(lCall.Request.Header("host"));
     TZulHttpAnswer answer;
     answer.ContentType = "text/html; charset=utf-8";
-    answer.Lines = ZulHttpStatusPage(fSetup.StatusPageFile, facts);
+    answer.Lines = fStatusPage.Lines(facts);
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "service/channels/uZulChannel.h"
+#include "service/channels/uZulHttpStatusPage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -71,7 +72,7 @@ private:
     int32_t storeJob(const QString &lText, const QString &lExtension);
     void readHistory(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer);
     void readDocument(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer);
-    TZulHttpAnswer statusPage(const TZulHttpCall &lCall) const;
+    TZulHttpAnswer statusPage(const TZulHttpCall &lCall);
     QString password() const;
     void log(const QString &lText) const;
 
@@ -80,6 +81,7 @@ private:
     TZulCommandRunner fRunner;
     TSetup fSetup;
     std::shared_ptr<TZulCommandSession> fSession;
+    TZulHttpStatusPage fStatusPage;
 };
 
 // The first value of the parameter lName (compared without regard to case); empty for none.

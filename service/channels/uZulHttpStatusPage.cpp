@@ -101,3 +101,20 @@ QStringList ZulHttpStatusPage(const QString &lTemplateFile, const TZulHttpStatus
     }
     return page;
 }
+
+bool TZulHttpStatusPageFacts::SamePage(const TZulHttpStatusPageFacts &lOther) const
+{
+    return AppName == lOther.AppName && AppVersion == lOther.AppVersion &&
+           Now.toSecsSinceEpoch() == lOther.Now.toSecsSinceEpoch() && LocalPort == lOther.LocalPort &&
+           PlainPort == lOther.PlainPort && Host == lOther.Host;
+}
+
+const QStringList &TZulHttpStatusPage::Lines(const TZulHttpStatusPageFacts &lFacts)
+{
+    if (!fMade || !lFacts.SamePage(fFacts)) {
+        fLines = ZulHttpStatusPage(fTemplateFile, lFacts);
+        fFacts = lFacts;
+        fMade = true;
+    }
+    return fLines;
+}

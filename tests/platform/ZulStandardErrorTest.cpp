@@ -1,6 +1,13 @@
 #include "platform/ZulStandardError.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,6 +60,49 @@ TEST_F(StandardErrorPipe, AFullPipeDropsLinesInsteadOfWaiting)
 
     ZulWriteToStandardError("2024-05-17 09:05:03: po\n");
     EXPECT_EQ(readAll(), QByteArray("2024-05-17 09:05:03: po\n")) << "room again: lines go through";
+
+    // Many lines in one call go in pieces cut at lines' ends.
+    ZulWriteToStandardError(line.repeated(5000));
+    const QByteArray pieces = readAll();
+    EXPECT_GT(pieces.size(), 0);
+    EXPECT_LT(pieces.size(), 5000 * line.size());
+    EXPECT_EQ(pieces.size() % line.size(), 0);
+}
+
+// Inside the main thread's event loop lines wait for the end of the turn and then go in one
+// write; a line from another thread takes the held ones with it first, so the order stays.
+TEST_F(StandardErrorPipe, MainThreadLinesWaitForTheEndOfTheLoopsTurn)
+{
+    std::optional<QCoreApplication> application;
+    int argc = 1;
+    char name[] = "platform_tests";
+    char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        application.emplace(argc, argv);
+
+    QByteArray heldInTurn, afterWorker, heldAgain, afterTurn;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        ZulWriteToStandardError("a\n");
+        ZulWriteToStandardError("b\n");
+        heldInTurn = readAll();
+        std::thread([] { ZulWriteToStandardError("w\n"); }).join();
+        afterWorker = readAll();
+        ZulWriteToStandardError("c\n");
+        heldAgain = readAll();
+        QTimer::singleShot(10, &loop, [&] {
+            afterTurn = readAll();
+            loop.quit();
+        });
+    });
+    loop.exec();
+    EXPECT_EQ(heldInTurn, QByteArray());
+    EXPECT_EQ(afterWorker, QByteArray("a\nb\nw\n"));
+    EXPECT_EQ(heldAgain, QByteArray());
+    EXPECT_EQ(afterTurn, QByteArray("c\n"));
+
+    ZulWriteToStandardError("d\n");
+    EXPECT_EQ(readAll(), QByteArray("d\n")) << "outside the loop lines go at once";
 }
 
 } // namespace

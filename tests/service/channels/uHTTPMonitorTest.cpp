@@ -9,9 +9,12 @@
 #include "database/ZulQamTable.h"
 #include "tests/service/ZulServiceTestTree.h"
 #include "service/channels/uHTTPMonitor.h"
+#include "service/channels/uZulHttpStatusPage.h"
 #include "service/uZulPrinter.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -130,10 +133,43 @@ TEST_F(HttpServer, TheStatusPageNeedsNoPasswordAndFillsItsFieldsIn)
     EXPECT_TRUE(builtIn.Body.contains("id=\"stankasy\">Stan kasy</a>"));
     EXPECT_TRUE(builtIn.Body.contains("request.open(\"POST\", \"http://127.0.0.1:" + QByteArray::number(fPort) + "/\")"));
     EXPECT_FALSE(builtIn.Body.contains("src=")) << "the page loads nothing from elsewhere";
+}
 
+TEST_F(HttpServer, TheProgramFoldersStatusPageIsFilledInWithTheRequestsHostAndPort)
+{
     fTree.write(QStringLiteral("bin/server.html"), "<p>{APPNAME} {appversion}</p>\r\n<a href=\"{url}/\">{Port}</a>\r\n");
+    startServer();
     EXPECT_EQ(fClient->get({}).Body, "<p>zulPrinter 1.2</p>\r\n<a href=\"http://127.0.0.1:" + QByteArray::number(fPort) +
                                          "/\">" + QByteArray::number(fPort) + "</a>\r\n");
+}
+
+// Requests within one second get the page made for the first of them; the template file is
+// looked for again, and the page made anew, in the next second or for other facts.
+TEST(HttpStatusPage, APageIsKeptForItsSecondAndItsFacts)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("server.html"));
+    TZulHttpStatusPage page(file);
+    TZulHttpStatusPageFacts facts{QStringLiteral("zulPrinter"), QStringLiteral("1.2"),
+                                  QDateTime(QDate(2024, 5, 17), QTime(9, 5, 3, 100)), 8001, 8001,
+                                  QStringLiteral("127.0.0.1:8001")};
+    EXPECT_TRUE(page.Lines(facts).contains(QStringLiteral("<title>zulPrinter v1.2</title>")));
+
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<p>{datetime} {url}</p>\r\n");
+    out.close();
+    facts.Now = QDateTime(QDate(2024, 5, 17), QTime(9, 5, 3, 900));
+    EXPECT_TRUE(page.Lines(facts).contains(QStringLiteral("<title>zulPrinter v1.2</title>"))) << "the same second";
+    facts.Now = QDateTime(QDate(2024, 5, 17), QTime(9, 5, 4));
+    EXPECT_EQ(page.Lines(facts), QStringList(QStringLiteral("<p>2024-05-17 09:05:04 http://127.0.0.1:8001</p>")));
+    facts.LocalPort = 443;
+    facts.Host = QStringLiteral("sklep:443");
+    EXPECT_EQ(page.Lines(facts), QStringList(QStringLiteral("<p>2024-05-17 09:05:04 https://sklep:443</p>")));
+
+    QFile::remove(file);
+    facts.Now = QDateTime(QDate(2024, 5, 17), QTime(9, 5, 5));
+    EXPECT_TRUE(page.Lines(facts).contains(QStringLiteral("<title>zulPrinter v1.2</title>")));
 }
 
 // The built-in page in a browser without the internet: it shows the program and asks for the
@@ -180,6 +216,11 @@ TEST_F(HttpServer, TheBuiltInPasswordWorksOnlyForThisMachinesOwnRequests)
         {{{"Origin", "http://127.0.0.1:1"}}, false},
         // A name of another site that resolves to this machine.
         {{{"Host", "sklep.example:" + QByteArray::number(fPort)}}, false},
+        {{{"Host", "[::1]:" + QByteArray::number(fPort)}}, true},
+        {{{"Host", "LocalHost"}}, true},
+        {{{"Host", "127.0.0.1:80x"}}, false},
+        {{{"Host", "[::1]x"}}, false},
+        {{{"Host", "127.0.0.1@sklep.example"}}, false},
         // What a browser sends for an image, a script or a link: no Origin, but the page it
         // came from and whether it crosses sites.
         {{{"Referer", "http://evil.example/page.html"}, {"Sec-Fetch-Site", "cross-site"}}, false},
