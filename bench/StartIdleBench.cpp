@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -154,11 +155,11 @@ double bareStart()
     return ms;
 }
 
-// CPU time of the process in clock ticks and the time slices of all its threads.
+// CPU time of the process in clock ticks and the time slices of each of its threads.
 struct TUsage
 {
     qint64 CpuTicks = 0;
-    qint64 Slices = 0;
+    std::map<QString, qint64> Slices;  // by thread id
 };
 
 TUsage usageOf(qint64 lPid)
@@ -175,9 +176,22 @@ TUsage usageOf(qint64 lPid)
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile schedstat(tasks.filePath(task) + QStringLiteral("/schedstat"));
         if (schedstat.open(QIODevice::ReadOnly))
-            usage.Slices += schedstat.readAll().trimmed().split(' ').value(2).toLongLong();
+            usage.Slices[task] = schedstat.readAll().trimmed().split(' ').value(2).toLongLong();
     }
     return usage;
+}
+
+// The time slices between two readings: of the threads in the second, what they ran since
+// the first (all of it for a thread started between). A thread that ended between counts
+// nothing: its last slices cannot be read any more.
+qint64 slicesBetween(const TUsage &lBefore, const TUsage &lAfter)
+{
+    qint64 slices = 0;
+    for (const auto &[task, count] : lAfter.Slices) {
+        const auto before = lBefore.Slices.find(task);
+        slices += count - (before == lBefore.Slices.end() ? 0 : before->second);
+    }
+    return slices;
 }
 
 double median(std::vector<double> lValues)
@@ -241,7 +255,7 @@ void run(const QCoreApplication &lApp)
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = 100.0 * double(after.CpuTicks - before.CpuTicks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
     std::printf("idle over %.0f s: %.3f %% of one core, %.1f wake-ups per second (all threads)\n", seconds, cpu,
-                double(after.Slices - before.Slices) / seconds);
+                double(slicesBetween(before, after)) / seconds);
 }
 
 } // namespace

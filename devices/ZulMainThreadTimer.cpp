@@ -20,18 +20,19 @@ struct ZulMainThreadTimer::Shared
     }
 };
 
-ZulMainThreadTimer::ZulMainThreadTimer(int lIntervalMs, std::function<void()> lTick)
+ZulMainThreadTimer::ZulMainThreadTimer(int lIntervalMs, std::function<void()> lTick, bool lActive)
     : fShared(std::make_shared<Shared>())
 {
     fShared->tick = std::move(lTick);
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    const auto make = [this, lIntervalMs, shared = fShared] {
+    const auto make = [this, lIntervalMs, lActive, shared = fShared] {
         fTimer = new QTimer;
         fTimer->setInterval(lIntervalMs);
         QObject::connect(fTimer, &QTimer::timeout, [shared] { shared->run(); });
-        fTimer->start();
+        if (lActive)
+            fTimer->start();
     };
     if (QThread::currentThread() == app->thread())
         make();
@@ -51,4 +52,16 @@ ZulMainThreadTimer::~ZulMainThreadTimer()
         delete fTimer;
     else
         fTimer->deleteLater();
+}
+
+void ZulMainThreadTimer::setActive(bool lActive)
+{
+    if (!fTimer)
+        return;
+    QMetaObject::invokeMethod(fTimer, [timer = fTimer, lActive] {
+        if (!lActive)
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    });
 }

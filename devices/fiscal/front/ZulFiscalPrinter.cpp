@@ -142,7 +142,7 @@ TZulFiscalPrinter::TZulFiscalPrinter()
         SetZulFormatSettings(settings);
     }
     TZulFiscalDriverRegistry::RegisterAll();
-    fTimer = std::make_unique<ZulMainThreadTimer>(KeepAliveMs, [this] { KeepAliveTick(); });
+    fTimer = std::make_unique<ZulMainThreadTimer>(KeepAliveMs, [this] { KeepAliveTick(); }, false);
 }
 
 TZulFiscalPrinter::~TZulFiscalPrinter()
@@ -248,6 +248,7 @@ void TZulFiscalPrinter::retirePrinter()
     if (fPrinter)
         fRetiredPrinters.push_back(std::move(fPrinter));
     fPrinterChoice = {};
+    fTimer->setActive(false);
 }
 
 // ---- The guarded pattern -----------------------------------------------------------------------
@@ -415,6 +416,7 @@ bool TZulFiscalPrinter::connectDriver(const QString &lKeyword, const QString &lC
 {
     fPrinterChoice = ChooseDriver(lKeyword);
     fPrinter = makeDriver(fPrinterChoice);
+    fTimer->setActive(PingInterval() > 0);
     if (!fPrinter)
         return false;
     TZulFiscaPrinterBase &printer = *fPrinter;
@@ -1192,6 +1194,7 @@ void TZulFiscalPrinter::setPingInterval(int32_t value)
 {
     if (fPrinter)
         fPrinter->SetPingInterval(value);
+    fTimer->setActive(PingInterval() > 0);
 }
 
 int32_t TZulFiscalPrinter::MaxLenProductName() const

@@ -41,10 +41,10 @@ public:
     // The keep-alive period.
     static constexpr int KeepAliveMs = 1000;
 
-    // A front without a driver. Sets the process-wide decimal separator to "." and starts the
+    // A front without a driver. Sets the process-wide decimal separator to "." and makes the
     // keep-alive timer on the main thread (through a synchronous call when made on another
-    // thread; the main thread must then be running its event loop). Without a Qt application
-    // there is no timer.
+    // thread; the main thread must then be running its event loop); it ticks only while the
+    // driver has a PingInterval above 0. Without a Qt application there is no timer.
     TZulFiscalPrinter();
     // Stops the timer, then frees the driver and the Bluetooth socket.
     ~TZulFiscalPrinter() override;

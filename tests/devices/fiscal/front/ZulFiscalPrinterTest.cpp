@@ -1,3 +1,4 @@
+#include "devices/ZulMainThreadTimer.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 #include "tests/peers/PosnetPeer.h"
@@ -1120,6 +1121,22 @@ protected:
     static inline char *sArgv[] = {sName, nullptr};
 };
 
+// A device timer with nothing to do stays still; started or stopped from any thread.
+TEST_F(FiscalFrontTimer, ADeviceTimerTicksOnlyWhileActive)
+{
+    std::atomic<int> ticks = 0;
+    ZulMainThreadTimer timer(5, [&ticks] { ++ticks; }, false);
+    EXPECT_FALSE(pumpUntil([&] { return ticks > 0; }, 100));
+
+    std::thread([&] { timer.setActive(true); }).join();
+    ASSERT_TRUE(pumpUntil([&] { return ticks > 1; }, 5000));
+
+    std::thread([&] { timer.setActive(false); }).join();
+    QCoreApplication::processEvents();
+    const int stopped = ticks;
+    EXPECT_FALSE(pumpUntil([&] { return ticks > stopped; }, 100));
+}
+
 TEST_F(FiscalFrontTimer, AFrontMadeOnAWorkerThreadPingsOnTheMainThread)
 {
     std::unique_ptr<TZulFiscalPrinter> front;
@@ -1139,7 +1156,8 @@ TEST_F(FiscalFrontTimer, AFrontMadeOnAWorkerThreadPingsOnTheMainThread)
     });
     ASSERT_TRUE(front->Connect(QStringLiteral("posnet"), QStringLiteral("COM1"), QString(), 0, QString(), false, false,
                                false));
-    front->setPingInterval(1);
+    // Set on a worker thread, as the service does when it reads its settings.
+    std::thread([&] { front->setPingInterval(1); }).join();
     ASSERT_TRUE(pumpUntil([&] { return printer->pings > 0; }, 5000));
     EXPECT_EQ(printer->pingThread, std::this_thread::get_id());
 
