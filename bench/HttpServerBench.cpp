@@ -2,10 +2,12 @@
 // "#DATE" (GET /?cmd=%23DATE&password=...), then with the status page (GET /), against the
 // built program running on the simulated printer in a temporary tree; and in the same run
 // against a bare QHttpServer in this process that answers every request with one constant
-// JSON line, as the baseline.
-// Prints requests per second, the 50th and 99th latency percentile of each and the ratio.
+// JSON line, as the baseline. The three runs take turns for a few rounds, so a change of the
+// machine's load falls on all of them alike.
+// Prints requests per second, the 50th and 99th latency percentile of each run, and the ratios of
+// the medians.
 //
-//   http_server_bench [--duration seconds] [--connections n] [program]
+//   http_server_bench [--duration seconds] [--connections n] [--rounds n] [program]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,8 +25,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -34,8 +38,9 @@ const QByteArray kBaselineAnswer = "{\"result\":\"+OK#2024-01-01\"}\r\n";
 
 struct TSettings
 {
-    int Seconds = 10;
+    int Seconds = 5;
     int Connections = 50;
+    int Rounds = 3;
     QString Program;
 };
 
@@ -78,20 +83,24 @@ TSettings settingsOf(const QCoreApplication &lApp)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("wrk against the HTTP command server and a bare QHttpServer"));
     parser.addHelpOption();
-    const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Seconds of each run (10)."),
-                                      QStringLiteral("seconds"), QStringLiteral("10"));
+    const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Seconds of each run (5)."),
+                                      QStringLiteral("seconds"), QStringLiteral("5"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Rounds of the three runs (3)."),
+                                    QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption connections(QStringLiteral("connections"), QStringLiteral("Open connections (50)."),
                                          QStringLiteral("n"), QStringLiteral("50"));
     parser.addOption(duration);
     parser.addOption(connections);
+    parser.addOption(rounds);
     parser.addPositionalArgument(QStringLiteral("program"), QStringLiteral("The zulprinter program (the built one)."));
     parser.process(lApp);
     TSettings settings;
     settings.Seconds = parser.value(duration).toInt();
     settings.Connections = parser.value(connections).toInt();
+    settings.Rounds = parser.value(rounds).toInt();
     settings.Program = parser.positionalArguments().value(0, QStringLiteral(ZUL_PROGRAM));
-    if (settings.Seconds <= 0 || settings.Connections <= 0)
-        fail(QStringLiteral("duration and connections must be above 0"));
+    if (settings.Seconds <= 0 || settings.Connections <= 0 || settings.Rounds <= 0)
+        fail(QStringLiteral("duration, connections and rounds must be above 0"));
     return settings;
 }
 
@@ -276,20 +285,31 @@ void run(const TSettings &lSettings)
     if (!answer.startsWith("HTTP/1.1 200") || !answer.contains("\"result\":\"+OK#"))
         fail(QStringLiteral("the program does not answer the command:\n") + QString::fromUtf8(answer));
 
-    std::printf("wrk -t2 -c%d -d%ds --latency; the program: GET %s on the simulated printer\n\n",
-                lSettings.Connections, lSettings.Seconds, target.constData());
+    std::printf("wrk -t2 -c%d -d%ds --latency, %d rounds; the program: GET %s on the simulated printer\n\n",
+                lSettings.Connections, lSettings.Seconds, lSettings.Rounds, target.constData());
     std::printf("%-24s %12s %9s %9s %10s %9s %13s\n", "server", "requests/s", "p50 ms", "p99 ms", "requests",
                 "non-2xx", "socket errors");
-    const TWrkResult bare = runWrk(lSettings, QStringLiteral("http://127.0.0.1:%1/").arg(baselinePort));
-    print("bare QHttpServer", bare);
-    const TWrkResult server =
-        runWrk(lSettings, QStringLiteral("http://127.0.0.1:%1").arg(programPort) + QString::fromLatin1(target));
-    print("HTTP command server", server);
-    const TWrkResult page = runWrk(lSettings, QStringLiteral("http://127.0.0.1:%1/").arg(programPort));
-    print("status page", page);
-    std::printf("\ncommand server / baseline: %.0f %% of the requests per second; status page / baseline: %.0f %%\n",
-                100.0 * server.RequestsPerSecond / bare.RequestsPerSecond,
-                100.0 * page.RequestsPerSecond / bare.RequestsPerSecond);
+    const QString urls[] = {QStringLiteral("http://127.0.0.1:%1/").arg(baselinePort),
+                            QStringLiteral("http://127.0.0.1:%1").arg(programPort) + QString::fromLatin1(target),
+                            QStringLiteral("http://127.0.0.1:%1/").arg(programPort)};
+    const char *names[] = {"bare QHttpServer", "HTTP command server", "status page"};
+    std::vector<double> rates[3];
+    for (int round = 0; round < lSettings.Rounds; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            const TWrkResult result = runWrk(lSettings, urls[i]);
+            print(names[i], result);
+            rates[i].push_back(result.RequestsPerSecond);
+        }
+    }
+    const auto median = [](std::vector<double> lValues) {
+        std::sort(lValues.begin(), lValues.end());
+        return lValues[lValues.size() / 2];
+    };
+    const double bare = median(rates[0]);
+    std::printf("\nmedians (requests/s): bare %.0f, command server %.0f, status page %.0f\n", bare,
+                median(rates[1]), median(rates[2]));
+    std::printf("command server / baseline: %.0f %% of the requests per second; status page / baseline: %.0f %%\n",
+                100.0 * median(rates[1]) / bare, 100.0 * median(rates[2]) / bare);
     program.stop();
 }
 
