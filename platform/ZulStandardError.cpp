@@ -53,27 +53,19 @@ public:
         return held;
     }
 
+    // What fills a pipe's write goes at once as well.
     void Write(const QByteArray &lLines)
     {
         const std::lock_guard<std::mutex> guard(fLock);
-        if (holdOnThisThread()) {
-            fHeld += lLines;
-            if (fHeld.size() < PIPE_BUF)
-                return;
-        }
-        else
-            fHeld += lLines;
-        writeNow(fHeld);
-        fHeld.clear();
+        fHeld += lLines;
+        if (!holdOnThisThread() || fHeld.size() >= PIPE_BUF)
+            writeHeld();
     }
 
     void Flush()
     {
         const std::lock_guard<std::mutex> guard(fLock);
-        if (fHeld.isEmpty())
-            return;
-        writeNow(fHeld);
-        fHeld.clear();
+        writeHeld();
     }
 
 private:
@@ -95,6 +87,14 @@ private:
             qAddPostRoutine(&ZulFlushStandardError);
         }
         return true;
+    }
+
+    void writeHeld()
+    {
+        if (fHeld.isEmpty())
+            return;
+        writeNow(fHeld);
+        fHeld.clear();
     }
 
     std::mutex fLock;
