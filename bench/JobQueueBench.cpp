@@ -5,6 +5,7 @@
 // Reports jobs per second for the whole road and the milliseconds of each stage.
 // Beside it, the intake alone of 200 jobs without and with a trivial "xml" filter script
 // (its compiled-code file made by a first job), in milliseconds per job.
+#include "bench/ZulBenchServiceTree.h"
 #include "framework/ZulApp.h"
 #include "database/ZulDatabases.h"
 #include "service/uZulPrinter.h"
@@ -24,38 +25,14 @@ namespace {
 
 constexpr int kJobs = 1000;
 
-void write(const QString &lFile, const QByteArray &lText)
+// A trivial "xml" filter script in the service's tree.
+void addXmlFilter(const ZulBenchServiceTree &lTree)
 {
-    QDir().mkpath(QFileInfo(lFile).path());
-    QFile out(lFile);
-    if (!out.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(lFile));
-    out.write(lText);
+    lTree.write(QStringLiteral("bin/modules/filtr.xml"),
+                "<module name=\"bench\"><filters><filter name=\"f\" type=\"xml\" src=\"f.pas\"/></filters></module>");
+    lTree.write(QStringLiteral("bin/modules/f.pas"),
+                "function fOnConvert(lFile, lText: string): string; begin Result := lText; end;");
 }
-
-// A program folder with a bare home window and the user's folders, all in one temporary tree.
-class ServiceTree
-{
-public:
-    explicit ServiceTree(bool lFilter = false)
-    {
-        if (lFilter) {
-            write(path("bin/modules/filtr.xml"),
-                  "<module name=\"bench\"><filters><filter name=\"f\" type=\"xml\" src=\"f.pas\"/></filters></module>");
-            write(path("bin/modules/f.pas"), "function fOnConvert(lFile, lText: string): string; begin Result := lText; end;");
-        }
-        write(path("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
-                                       "<forms><form name=\"@Main\"/></forms></root>");
-        write(path("bin/zulPrinter/data/config.ini"),
-              "[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-            qputenv(name, QFile::encodeName(path(QString::fromLatin1(name))));
-    }
-    QString path(const QString &lRelative) const { return fDir.filePath(lRelative); }
-
-private:
-    QTemporaryDir fDir;
-};
 
 void BM_JobQueueOneLineReceipts(benchmark::State &state)
 {
@@ -64,14 +41,14 @@ void BM_JobQueueOneLineReceipts(benchmark::State &state)
     double printMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ServiceTree tree;
-        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.path("bin/zulprinter"), {});
+        ZulBenchServiceTree tree;
+        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});
         auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
         service.InitPrinters();
         QStringList files;
         for (int i = 0; i < kJobs; ++i) {
             files.append(tree.path(QStringLiteral("jobs/j%1.xml").arg(i)));
-            write(files.last(), QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
+            ZulBenchWrite(files.last(), QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
                                                "price=\"1.99\" vat=\"A\"/></receipt></receipts></root>")
                                     .arg(i)
                                     .toUtf8());
@@ -112,13 +89,15 @@ void BM_JobIntakeFilter(benchmark::State &state)
     double intakeMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ServiceTree tree(state.range(0) != 0);
-        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.path("bin/zulprinter"), {});
+        ZulBenchServiceTree tree;
+        if (state.range(0) != 0)
+            addXmlFilter(tree);
+        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});
         auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
         QStringList files;
         for (int i = 0; i <= kIntakeJobs; ++i) {
             files.append(tree.path(QStringLiteral("jobs/j%1.xml").arg(i)));
-            write(files.last(), QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
+            ZulBenchWrite(files.last(), QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
                                                "price=\"1.99\" vat=\"A\"/></receipt></receipts></root>")
                                     .arg(i)
                                     .toUtf8());

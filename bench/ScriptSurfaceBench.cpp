@@ -5,6 +5,7 @@
 // process (its time is the first figure), and shared read-only by every later one.
 // To compare with an earlier surface, build this same file in a checkout of that surface
 // and run both with the same options.
+#include "bench/ZulBenchServiceTree.h"
 #include "framework/ZulApp.h"
 #include "framework/script/ZulPascal.h"
 #include "service/uZulPrinter.h"
@@ -21,39 +22,11 @@
 
 namespace {
 
-// A program folder with a bare home window and the user's folders, in one temporary tree.
-class ServiceTree
-{
-public:
-    ServiceTree()
-    {
-        write(path("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
-                                       "<forms><form name=\"@Main\"/></forms></root>");
-        write(path("bin/zulPrinter/data/config.ini"),
-              "[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-            qputenv(name, QFile::encodeName(path(QString::fromLatin1(name))));
-    }
-    QString path(const QString &lRelative) const { return fDir.filePath(lRelative); }
-
-private:
-    static void write(const QString &lFile, const QByteArray &lText)
-    {
-        QDir().mkpath(QFileInfo(lFile).path());
-        QFile out(lFile);
-        if (!out.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(lFile));
-        out.write(lText);
-    }
-
-    QTemporaryDir fDir;
-};
-
 // The service, started once for every benchmark.
 struct Service
 {
-    ServiceTree tree;
-    TZulApp app{ZulAppClassOf<TQamFiscalPrinter>(), tree.path(QStringLiteral("bin/zulprinter")), {}};
+    ZulBenchServiceTree tree;
+    TZulApp app{ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {}};
     TQamFiscalPrinter &printer = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
 };
 

@@ -3,6 +3,7 @@
 // SQLite database (stored, on the disk, split into its documents), beside a job of the same
 // size taken in through the polled job addresses channel's road (the answer written to a file
 // and taken in as it is). Reports the milliseconds of each stage.
+#include "bench/ZulBenchServiceTree.h"
 #include "framework/ZulApp.h"
 #include "database/ZulDatabases.h"
 #include "service/channels/uAtomOrders.h"
@@ -22,33 +23,6 @@ namespace {
 
 constexpr int kOrders = 1000;
 constexpr int kProducts = 10;
-
-void write(const QString &lFile, const QByteArray &lText)
-{
-    QDir().mkpath(QFileInfo(lFile).path());
-    QFile out(lFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(lText) != lText.size())
-        qFatal("cannot write %s", qPrintable(lFile));
-}
-
-// A program folder with a bare home window and the user's folders, all in one temporary tree.
-class ServiceTree
-{
-public:
-    ServiceTree()
-    {
-        write(path("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
-                                       "<forms><form name=\"@Main\"/></forms></root>");
-        write(path("bin/zulPrinter/data/config.ini"),
-              "[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
-        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, QFile::encodeName(path(QString::fromLatin1(name))));
-    }
-    QString path(const QString &lRelative) const { return fDir.filePath(lRelative); }
-
-private:
-    QTemporaryDir fDir;
-};
 
 // The shop's answer: orders with a client, ten products, a payment and a shipping cost.
 QString ordersAnswer()
@@ -79,8 +53,8 @@ void run(benchmark::State &state, Road lRoad)
     double splitMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ServiceTree tree;
-        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.path("bin/zulprinter"), {});
+        ZulBenchServiceTree tree;
+        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});
         auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
         state.ResumeTiming();
 
@@ -116,7 +90,7 @@ void BM_ShopOrdersToStoredJob(benchmark::State &state)
     run(state, [&answer](const QString &lFile) {
         QElapsedTimer clock;
         clock.start();
-        write(lFile, TAtomOrders::Document(TAtomOrders::Read(answer)));
+        ZulBenchWrite(lFile, TAtomOrders::Document(TAtomOrders::Read(answer)));
         return double(clock.elapsed());
     });
 }
@@ -139,7 +113,7 @@ void BM_UrlAnswerToStoredJob(benchmark::State &state)
     run(state, [&document](const QString &lFile) {
         QElapsedTimer clock;
         clock.start();
-        write(lFile, document.toUtf8());
+        ZulBenchWrite(lFile, document.toUtf8());
         return double(clock.elapsed());
     });
 }

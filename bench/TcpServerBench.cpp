@@ -5,6 +5,7 @@
 // shop's pace, alone and while one greedy client pipelines 100 000 "DATE" lines and reads none
 // of its answers. Prints commands per second and the 50th and 99th percentile of the time from
 // a command sent to its answer read.
+#include "bench/ZulBenchServiceTree.h"
 #include "framework/ZulApp.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
@@ -52,15 +53,6 @@ struct TRunResult
     double P99Ms = 0;
     int Failed = 0;
 };
-
-void write(const QString &lFile, const QByteArray &lText)
-{
-    QDir().mkpath(QFileInfo(lFile).path());
-    QFile out(lFile);
-    if (!out.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(lFile));
-    out.write(lText);
-}
 
 // One client: connects, then sends the command and waits for its answer line, over and
 // over; the microseconds of each exchange go to lLatencies. False when an answer failed.
@@ -190,19 +182,9 @@ void print(const char *lName, const TRunResult &lResult)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The user's folders, the runtime folder with its single-instance lock included, are the
-    // bench's own: it runs beside any copy of the program.
-    QTemporaryDir tree;
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(name, QFile::encodeName(tree.filePath(QString::fromLatin1(name))));
+    const ZulBenchServiceTree tree("[Settings]\r\nTCPServer=1\r\nTCPServerPort=0\r\nTCPServerPass=\r\n");
     QApplication qtApp(argc, argv);
-    write(tree.filePath("bin/program.xml"), "<root><program><title>zulPrinter</title><dir>zulPrinter</dir></program>"
-                                            "<forms><form name=\"@Main\"/></forms></root>");
-    write(tree.filePath("bin/zulPrinter/data/config.ini"),
-          "[Settings]\r\nTCPServer=1\r\nTCPServerPort=0\r\nTCPServerPass=\r\n"
-          "[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
-
-    TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.filePath("bin/zulprinter"), {});
+    TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});
     auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
     service.InitPrinters();
     service.InitPrinter();
