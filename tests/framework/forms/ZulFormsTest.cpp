@@ -8,6 +8,7 @@
 #include "framework/ZulFiles.h"
 #include "framework/script/ZulPascal.h"
 #include "tests/framework/ZulTestApp.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,14 +33,9 @@ namespace {
 class FormsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fMessages << lText; });
-    }
     void TearDown() override
     {
         fApp.reset();
-        TZulPascal::setMessageSink({});
     }
 
     // Starts the application with the module "t" holding lForms (form elements).
@@ -75,6 +71,7 @@ protected:
 
     std::unique_ptr<ZulTest::StartedApp> fApp;
     QStringList fMessages;
+    ZulTest::ScriptMessageSink fSink{fMessages};
 };
 
 } // namespace

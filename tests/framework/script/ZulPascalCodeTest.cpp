@@ -3,6 +3,7 @@
 #include "framework/script/ZulPascalLibs.h"
 
 #include "core/ZulError.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,12 +29,10 @@ protected:
             fOutput << line;
             return TScriptValue();
         });
-        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fBoxes << lText; });
         TZulScriptLibraries::instance().ClearBufferedFiles();
     }
     void TearDown() override
     {
-        TZulPascal::setMessageSink({});
         TZulScriptLibraries::instance().ClearBufferedFiles();
     }
 
@@ -74,6 +73,7 @@ protected:
     std::shared_ptr<TScriptLibrary> fHost;
     QStringList fOutput;
     QStringList fBoxes;
+    ZulTest::ScriptMessageSink fSink{fBoxes};
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 #include "tests/framework/ZulTestApp.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -19,7 +20,6 @@ class SurfaceFormItemsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fMessages << lText; });
         ZulTest::StartedApp::Options options;
         options.files.push_back({QStringLiteral("modules/t/t.xml"), R"(<module name="t"><forms>
 <form name="w" width="500" height="400"><script><![CDATA[
@@ -51,7 +51,6 @@ function fEnd: string; begin Home.EventFormDestroy; Result := Home.GetValue('v',
     {
         fScripts.clear();
         fApp.reset();
-        TZulPascal::setMessageSink({});
     }
 
     TZulFormCreator *show(const QString &lName)
@@ -81,6 +80,7 @@ function fEnd: string; begin Home.EventFormDestroy; Result := Home.GetValue('v',
     std::vector<std::unique_ptr<TZulPascal>> fScripts;
     std::unique_ptr<ZulTest::StartedApp> fApp;
     QStringList fMessages;
+    ZulTest::ScriptMessageSink fSink{fMessages};
 };
 
 struct Case

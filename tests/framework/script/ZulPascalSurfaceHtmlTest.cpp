@@ -6,6 +6,7 @@
 #include "framework/forms/ZulHtmlDocument.h"
 #include "framework/script/ZulPascal.h"
 #include "tests/framework/ZulTestApp.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QTextBrowser>
 #include <QUrl>
@@ -17,7 +18,6 @@ class SurfaceHtmlTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fMessages << lText; });
         ZulTest::StartedApp::Options options;
         options.files.push_back({QStringLiteral("modules/t/t.xml"), R"(<module name="t"><forms>
 <form name="h" width="500" height="400"><script><![CDATA[
@@ -35,7 +35,6 @@ function fSeen: string; begin Result := Seen; end;
     {
         fScript.reset();
         fApp.reset();
-        TZulPascal::setMessageSink({});
     }
 
     // Loads lCode into an interpreter of the window's creator (kept for later calls); the main block's Result.
@@ -53,6 +52,7 @@ function fSeen: string; begin Result := Seen; end;
     TZulFormCreator *fCreator = nullptr;
     std::unique_ptr<TZulPascal> fScript;
     QStringList fMessages;
+    ZulTest::ScriptMessageSink fSink{fMessages};
 };
 
 } // namespace

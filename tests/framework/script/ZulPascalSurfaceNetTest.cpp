@@ -4,6 +4,7 @@
 #include "framework/script/ZulPascal.h"
 
 #include "tests/framework/ZulHttpTestPeer.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fDir.isValid());
-        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fBoxes << lText; });
     }
-    void TearDown() override { TZulPascal::setMessageSink({}); }
 
     // The main block's result, the script run on a thread of its own; empty when it fails.
     QString run(const QString &lCode)
@@ -43,6 +42,7 @@ protected:
 
     QTemporaryDir fDir;
     QStringList fBoxes;
+    ZulTest::ScriptMessageSink fSink{fBoxes};
 };
 
 TEST_F(PascalNetTest, RestSendsTheRequestTheScriptBuilt)

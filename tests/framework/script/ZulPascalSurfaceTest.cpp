@@ -4,6 +4,7 @@
 #include "database/ZulDatabases.h"
 #include "core/ZulIniFiles.h"
 #include "tests/ZulTestEnvironment.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,9 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fDir.isValid());
-        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fBoxes << lText; });
     }
-    void TearDown() override { TZulPascal::setMessageSink({}); }
 
     // The main block's result; empty with the failure kept in fBoxes when it fails.
     QString run(const QString &lCode, TQamDatabase *lDB = nullptr)
@@ -47,6 +46,7 @@ protected:
 
     QTemporaryDir fDir;
     QStringList fBoxes;
+    ZulTest::ScriptMessageSink fSink{fBoxes};
 };
 
 struct Case

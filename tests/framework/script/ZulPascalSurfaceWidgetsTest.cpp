@@ -5,6 +5,7 @@
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulForms.h"
 #include "tests/framework/ZulTestApp.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,14 +25,9 @@ namespace {
 class WidgetsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        TZulPascal::setMessageSink([this](TZulPascal::TMessageKind, const QString &lText) { fMessages << lText; });
-    }
     void TearDown() override
     {
         fApp.reset();
-        TZulPascal::setMessageSink({});
     }
 
     // An interpreter of its own that keeps lCode loaded, its main block run.
@@ -70,6 +66,7 @@ protected:
 
     std::unique_ptr<ZulTest::StartedApp> fApp;
     QStringList fMessages;
+    ZulTest::ScriptMessageSink fSink{fMessages};
 };
 
 struct Case
