@@ -23,6 +23,9 @@ public:
     static constexpr int kRetryMs = 5000;
     // The most connections a server holds at once; the newest past it is refused.
     static constexpr int kMaxConnections = 1000;
+    // How many connections the system keeps waiting until the server takes them: a shop's
+    // clients all connecting together fit (the system caps it at its own maximum).
+    static constexpr int kListenQueue = 4096;
 
     // Where its lines go: the state of the port, and its errors and the connection bound.
     struct TLogs
@@ -34,10 +37,10 @@ public:
     // lServer outlives this object; lName starts the log lines (" *** TCPServer: Error: ...").
     TZulServerPort(QTcpServer &lServer, QString lName, TLogs lLogs);
 
-    // Listens on lPort on every local address. When the port cannot be had, logs
-    // " *** <name>: Error: " and the reason, and tries again every RetryMs until it listens
-    // ("<name>: Status: Listening on port n") or Stop is called; a retry that fails for the
-    // same reason logs nothing.
+    // Listens on lPort on every local address, with a queue of kListenQueue. When the port
+    // cannot be had, logs " *** <name>: Error: " and the reason, and tries again every RetryMs
+    // until it listens ("<name>: Status: Listening on port n") or Stop is called; a retry that
+    // fails for the same reason logs nothing.
     void Start(uint16_t lPort);
     // Stops listening and trying.
     void Stop();
