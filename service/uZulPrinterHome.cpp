@@ -11,6 +11,7 @@
 #include "framework/script/ZulPascalBind.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulPrinterLogs.h"
+#include "platform/ZulMainThread.h"
 
 #include <QAction>
 #include <QMenu>
