@@ -12,6 +12,7 @@
 #include "framework/script/ZulScriptBoundary.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulPrinterLogs.h"
+#include "platform/ZulMainThread.h"
 
 #include <QAction>
 #include <QMenu>

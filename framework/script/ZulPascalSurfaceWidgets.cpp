@@ -19,6 +19,7 @@
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSelf.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
+#include "platform/ZulMainThread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QThread>
 
 #include <algorithm>
 
@@ -47,8 +47,7 @@ QObject *object(void *lSelf)
 
 void requireWindowThread()
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    if (!ZulOnWidgetThread())
         throw TScriptValueError(QStringLiteral("EInvalidOperation"),
                                 QStringLiteral("Controls can only be made on the main thread of a window application"));
 }
@@ -532,7 +531,7 @@ void addApplication(TScriptLibrary &lib)
     TScriptClass &c = lib.addClass(QStringLiteral("TApplication"));
     ZulScriptClassOf<QCoreApplication> = &c;
     method(c, "ProcessMessages", {0, 0, 0}, [](void *, TScriptArgs &) {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        if (ZulOnMainThread())
             QCoreApplication::processEvents();
         return TScriptValue();
     });
