@@ -20,7 +20,12 @@ constexpr int kClients = 300;
 TEST(ZulServerPort, ClientsConnectingTogetherWhileTheServerIsBusyAreAllTakenLater)
 {
     QTcpServer server;
-    TZulServerPort port(server, QStringLiteral("TCPServer"), {[](const QString &) {}, [](const QString &) {}});
+    int taken = 0;
+    TZulServerPort port(server, QStringLiteral("TCPServer"), {[](const QString &) {}, [](const QString &) {}},
+                        [&taken](qintptr) {
+                            ++taken;
+                            return false;
+                        });
     port.Start(0);
     ASSERT_TRUE(server.isListening());
 
@@ -34,16 +39,10 @@ TEST(ZulServerPort, ClientsConnectingTogetherWhileTheServerIsBusyAreAllTakenLate
     }
     ASSERT_EQ(connected, kClients);
 
-    int taken = 0;
     QElapsedTimer clock;
     clock.start();
-    while (taken < kClients && clock.elapsed() < 5000) {
+    while (taken < kClients && clock.elapsed() < 5000)
         QCoreApplication::processEvents();
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
-            ++taken;
-            socket->deleteLater();
-        }
-    }
     EXPECT_EQ(taken, kClients);
 }
 
