@@ -70,7 +70,7 @@ void TQamFiscalPrinter::showEmulatorTab()
 {
     TZulFormCreator *home = MainForm();
     TZulFormItem *tab = home ? home->FindField(QStringLiteral("tabEmulator")) : nullptr;
-    if (tab && tab->CMD() == QLatin1String("tab"))
+    if (tab && tab->Kind() && tab->Kind()->Build == TZulKindBuild::Sheet)
         tab->SetVisible(fEmulator && fCONFIG.fEmulator);
 }
 
