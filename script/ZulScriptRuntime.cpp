@@ -37,7 +37,8 @@ const char *const kExceptionClasses[][2] = {
     {"EIntOverflow", "EIntError"}, {"EVariantError", "Exception"},
     {"EVariantTypeCastError", "EVariantError"}, {"EVariantInvalidOpError", "EVariantError"},
     {"EVariantBadIndexError", "EVariantError"}, {"EAccessViolation", "Exception"},
-    {"EInOutError", "Exception"}, {"EListError", "Exception"}, {"EStackOverflow", "Exception"},
+    {"EInOutError", "Exception"}, {"EListError", "Exception"}, {"EStringListError", "EListError"},
+    {"EStackOverflow", "Exception"},
     {"EOutOfMemory", "Exception"},
 };
 

@@ -7,10 +7,12 @@ class TScriptLibrary;
 class TScriptValue;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
-// TStringList, TIniFile and TatScripter.
+// TStringList, TList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
 // TStringList.
 void ZulPascalSurfaceStringList(TScriptLibrary &lib);
+// TList.
+void ZulPascalSurfaceList(TScriptLibrary &lib);
 // I2S, S2I, S2D, D2S, the Correct... conversions, SSE and SSD.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);
 // TQamDatabase, TQamTable and TQamInsertUpdateRow.

@@ -1,6 +1,6 @@
 // The core classes a script sees: the null object, the interpreter and application
-// classes, TZulUtils, TZulCrypt, the settings file TIniFile, the string list and the
-// engine class TatScripter.
+// classes, TZulUtils, TZulCrypt, the settings file TIniFile, the string list, TList and
+// the engine class TatScripter.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
@@ -369,6 +369,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     addCrypt(lib);
     addPaths(lib);
     ZulPascalSurfaceStringList(lib);
+    ZulPascalSurfaceList(lib);
     addIniFile(lib);
     ZulBindScripterClass(lib.addClass(QStringLiteral("TatScripter")));
 }

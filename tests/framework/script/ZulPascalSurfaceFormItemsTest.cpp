@@ -132,8 +132,13 @@ end.)")),
               QStringLiteral("3:zero,trzy"))
         << fMessages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("zero\njeden\ntrzy"));
-    EXPECT_EQ(run(creator, QStringLiteral("begin Result := Home.FindFieldControl('m').Lines[3]; end.")), QString());
-    EXPECT_TRUE(fMessages.join(QLatin1Char('|')).contains(QStringLiteral("List index out of bounds (3)")));
+    EXPECT_EQ(run(creator, QStringLiteral("var L: TStringList; begin L := TStringList.Create; L.Assign(Home.FindFieldControl('m')"
+                                          ".Lines); Home.FindFieldControl('m').Lines.AddStrings(L); Result := L.CommaText;"
+                                          " L.Free; end.")),
+              QStringLiteral("zero,jeden,trzy"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("zero\njeden\ntrzy\nzero\njeden\ntrzy"));
+    EXPECT_EQ(run(creator, QStringLiteral("begin Result := Home.FindFieldControl('m').Lines[6]; end.")), QString());
+    EXPECT_TRUE(fMessages.join(QLatin1Char('|')).contains(QStringLiteral("List index out of bounds (6)")));
 
     EXPECT_EQ(run(creator, QStringLiteral(R"(begin
 Result := (Home.FindFieldControl('m') is TAdvMemo) and (Home.FindFieldControl('e') is TAdvEditBtn)

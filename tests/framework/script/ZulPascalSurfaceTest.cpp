@@ -202,6 +202,84 @@ TEST_F(PascalSurfaceTest, TStringListSortsSplitsAndReadsNamesAsDelphisDoes)
             << c.code << failure().toStdString();
 }
 
+// Expected values as Free Pascal's TStringList answers them in Delphi mode.
+TEST_F(PascalSurfaceTest, TStringListKeepsDuplicatesAsAskedFindsByHalvesAndCarriesObjects)
+{
+    const char *prefix = "var L, M: TStringList; I: Integer; begin L := TStringList.Create; M := TStringList.Create; ";
+    const Case cases[] = {
+        {"L.Sorted := True; L.Duplicates := dupAccept; L.Add('b'); L.Add('a'); L.Add('B'); Result := L.CommaText"
+         " + IntToStr(L.Count)",
+         "a,B,b3"},
+        {"L.Sorted := True; L.Duplicates := dupError; L.Add('a'); try L.Add('A'); except on E: EStringListError do"
+         " Result := E.Message + IntToStr(L.Count); end",
+         "String list does not allow duplicates1"},
+        {"L.Sorted := True; L.Add('x'); L.Add('y'); Result := IntToStr(L.Add('X')) + IntToStr(L.Count)", "02"},
+        // An unsorted list takes every line, whatever Duplicates says.
+        {"L.Duplicates := dupError; L.Add('a'); L.Add('a'); Result := L.Count", "2"},
+        {"L.Sorted := True; L.CommaText := 'b,d,f'; Result := BoolToStr(L.Find('d', I), True); Result := Result"
+         " + IntToStr(I) + BoolToStr(L.Find('e', I), True); Result := Result + IntToStr(I)"
+         " + BoolToStr(L.Find('A', I), True); Result := Result + IntToStr(I) + BoolToStr(L.Find('z', I), True);"
+         " Result := Result + IntToStr(I)",
+         "True1False2False0False3"},
+        {"L.Sorted := True; L.Duplicates := dupAccept; L.CommaText := 'a,b,b,b,c'; Result := BoolToStr(L.Find('B', I),"
+         " True); Result := Result + IntToStr(I)",
+         "True1"},
+        {"L.AddObject('b', TObject(2)); L.AddObject('a', TObject(1)); L.Add('c'); L.Sort; Result :="
+         " Format('%d%d%s%d', [Integer(L.Objects[0]), Integer(L.Objects[1]), BoolToStr(Assigned(L.Objects[2]), True),"
+         " L.IndexOfObject(TObject(2))]); L.Exchange(0, 2); L.Delete(1); Result := Result + ' ' + L.CommaText"
+         " + BoolToStr(Assigned(L.Objects[0]), True) + IntToStr(Integer(L.Objects[1]))",
+         "12False1 c,aFalse1"},
+        {"L.Add('a'); L.Add('b'); L.InsertObject(0, 'z', M); M.Assign(L); Result := BoolToStr(M.Objects[0] = M, True)"
+         " + IntToStr(L.IndexOfObject(M)); M.AddStrings(L); M.Objects[1] := TObject(9); Result := Result"
+         " + IntToStr(M.Count) + BoolToStr(M.Objects[3] = M, True) + IntToStr(Integer(M.Objects[1]))",
+         "True06True9"},
+        // Lines a routine of the program writes anew carry no objects.
+        {"L.AddObject('x', M); TZulUtils.ExplodeStr(L, 'a;b', ';', False); Result := L.CommaText"
+         " + BoolToStr(Assigned(L.Objects[0]), True)",
+         "a,bFalse"},
+        {"L.Add('a'); try L.Objects[1] := M; except on E: EStringListError do Result := E.Message; end",
+         "List index out of bounds (1)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; L.Free; M.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+}
+
+// Values as Free Pascal's TList answers them in Delphi mode; the messages, and First and Last
+// of an empty list (an error, where Free Pascal answers nil), are Delphi's.
+TEST_F(PascalSurfaceTest, TListKeepsAnyValuesInOrderAndSortsByTheScriptsRoutine)
+{
+    const char *prefix = "function ByValue(A, B: Pointer): Integer; begin Result := Integer(A) - Integer(B); end;"
+                         " function Failing(A, B: Pointer): Integer; begin raise EConvertError.Create('bad'); end;"
+                         " var L: TList; S: TStringList; begin L := TList.Create; S := TStringList.Create;"
+                         " L.Add(Pointer(3)); L.Add(Pointer(1)); L.Insert(0, Pointer(2)); L.Add(nil); ";
+    const Case cases[] = {
+        {"Result := Format('%d %d%d%s %d%d', [L.Count, Integer(L[0]), Integer(L.Items[1]), BoolToStr(Assigned(L.Last),"
+         " True), L.IndexOf(Pointer(1)), L.IndexOf(Pointer(7))])",
+         "4 23False 2-1"},
+        {"L.Pack; L.Sort(@ByValue); Result := Format('%d %d%d%d', [L.Count, Integer(L.First), Integer(L[1]), Integer(L[2])])",
+         "3 123"},
+        {"L.Pack; L.Sort(@ByValue); Result := IntToStr(L.Remove(Pointer(2))); Result := Result + IntToStr(L.Remove(Pointer(2))) + ' '"
+         " + IntToStr(L.Count); L.Exchange(0, 1); L.Move(0, 1); Result := Result + ' ' + IntToStr(Integer(L[0]))"
+         " + IntToStr(Integer(L[1]))",
+         "1-1 2 13"},
+        {"L.Count := 6; Result := IntToStr(L.Count) + BoolToStr(Assigned(L[5]), True)", "6False"},
+        {"L.Add(S); Result := IntToStr(L.IndexOf(S)) + BoolToStr(TStringList(L[4]) = S, True)"
+         " + BoolToStr(L.Extract(S) = S, True) + IntToStr(L.Count)",
+         "4TrueTrue4"},
+        {"try L.Sort(@Failing); except on E: EConvertError do Result := E.Message + IntToStr(Integer(L[0])); end", "bad2"},
+        {"try L.Delete(9); except on E: EListError do Result := E.Message; end", "List index out of bounds (9)"},
+        {"L.Clear; try L.Last; except on E: EListError do Result := E.Message; end", "List index out of bounds (-1)"},
+        {"try L.Insert(5, nil); except on E: EListError do Result := E.Message; end", "List index out of bounds (5)"},
+        {"try L.Capacity := 2; except on E: EListError do Result := E.Message; end", "List capacity out of bounds (2)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; S.Free; L.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+}
+
 TEST_F(PascalSurfaceTest, TStringListWritesAndReadsFiles)
 {
     const QString file = path(QStringLiteral("lines.txt"));

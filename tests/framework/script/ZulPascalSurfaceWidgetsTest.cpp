@@ -127,6 +127,33 @@ TEST_F(WidgetsTest, ScriptsMakeControlsOnAWindowAndReadThemBack)
     EXPECT_EQ(topLevel(QStringLiteral("wnd")), nullptr);
 }
 
+// A control's lines are read from and written to files as a TStringList's are, and taken from
+// any list: a string list, another control's lines.
+TEST_F(WidgetsTest, ControlLinesLoadSaveAndAssignLikeAStringList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("lines.txt"));
+    EXPECT_EQ(run(QStringLiteral(R"(var f: TForm; m: TMemo; b: TListBox; c: TComboBox; L: TStringList;
+begin
+  f := TForm.Create(nil); m := TMemo.Create(f); b := TListBox.Create(f); c := TComboBox.Create(f);
+  L := TStringList.Create; L.CommaText := 'żółw,b';
+  m.Lines.Assign(L); m.Lines.SaveToFile('%1');
+  b.Items.LoadFromFile('%1'); c.Items.Assign(b.Items); c.Items.AddStrings(m.Lines);
+  L.Assign(c.Items);
+  Result := m.Lines.Text + '|' + IntToStr(b.Items.Count) + b.Items[0] + '|' + L.CommaText;
+  try m.Lines.LoadFromFile('%1.none'); except on E: EInOutError do Result := Result + '|io'; end;
+  try m.Lines.Assign(f); except on E: Exception do Result := Result + '|' + E.Message; end;
+  L.Free; f.Free;
+end.)")
+                      .arg(file)),
+              QStringLiteral("żółw\r\nb\r\n|2żółw|żółw,b,żółw,b|io|A TStrings is needed"))
+        << messages().toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("\xef\xbb\xbf\xc5\xbc\xc3\xb3\xc5\x82w\r\nb\r\n"));
+}
+
 TEST_F(WidgetsTest, EventsCallTheScriptsRoutinesWithTheSender)
 {
     auto pascal = load(QStringLiteral(R"(
