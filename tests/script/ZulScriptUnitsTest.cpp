@@ -115,6 +115,49 @@ TEST_F(ScriptUnits, DateUtilsTakesMomentsApartStepsAndMeasuresThem)
                {"Result := IncMinute(T, 9000000000000000)", "error: EConvertError Invalid argument to date encode"}});
 }
 
+// Values as Free Pascal's DateUtils answers them in Delphi mode; the two messages are Delphi's.
+TEST_F(ScriptUnits, DateUtilsNumbersWeeksAsISODoes)
+{
+    const char *prefix = "var Y, W, Dw, M: Word; const F = 'yyyy-mm-dd hh:nn:ss.zzz';\n"
+                         "function Weeks(D: TDateTime): string; begin DecodeDateWeek(D, Y, W, Dw);"
+                         " Result := Format('%d %d %d-%d-%d %d ', [WeekOf(D), WeekOfTheYear(D), Y, W, Dw, WeekOfTheMonth(D)]);"
+                         " DecodeDateMonthWeek(D, Y, M, W, Dw); Result := Result + Format('%d-%d-%d-%d ', [Y, M, W, Dw]);"
+                         " WeekOfTheMonth(D, Y, M); Result := Result + Format('%d/%d ', [Y, M]); WeekOfTheYear(D, Y);"
+                         " Result := Result + Format('%d %d %d ', [Y, WeeksInYear(D), NthDayOfWeek(D)])"
+                         " + FormatDateTime(F, StartOfTheWeek(D)) + ' ' + FormatDateTime(F, EndOfTheWeek(D)); end;\n";
+    expectAll(prefix,
+              {{"Result := Weeks(EncodeDateTime(2024, 12, 30, 10, 0, 0, 0))",
+                "1 1 2025-1-1 1 2025-1-1-1 2025/1 2025 52 5 2024-12-30 00:00:00.000 2025-01-05 23:59:59.999"},
+               {"Result := Weeks(EncodeDate(2021, 1, 3))",
+                "53 53 2020-53-7 5 2020-12-5-7 2020/12 2020 52 1 2020-12-28 00:00:00.000 2021-01-03 23:59:59.999"},
+               {"Result := Weeks(EncodeDateTime(2024, 2, 29, 13, 45, 0, 0))",
+                "9 9 2024-9-4 5 2024-2-5-4 2024/2 2024 52 5 2024-02-26 00:00:00.000 2024-03-03 23:59:59.999"},
+               {"Result := Weeks(EncodeDate(2026, 1, 1))",
+                "1 1 2026-1-4 1 2026-1-1-4 2026/1 2026 53 1 2025-12-29 00:00:00.000 2026-01-04 23:59:59.999"},
+               {"Result := Weeks(EncodeDate(2027, 1, 1))",
+                "53 53 2026-53-5 5 2026-12-5-5 2026/12 2026 52 1 2026-12-28 00:00:00.000 2027-01-03 23:59:59.999"},
+               {"Result := Weeks(EncodeDate(2024, 3, 31))",
+                "13 13 2024-13-7 4 2024-3-4-7 2024/3 2024 52 5 2024-03-25 00:00:00.000 2024-03-31 23:59:59.999"},
+               {"Result := Format('%d%d%d%d', [WeeksInAYear(2020), WeeksInAYear(2021), WeeksInAYear(2026), WeeksInAYear(2032)])",
+                "53525353"},
+               {"Result := FormatDateTime(F, EncodeDateWeek(2020, 53, 7)) + ' ' + FormatDateTime(F, EncodeDateWeek(2025, 1))"
+                " + ' ' + FormatDateTime(F, StartOfAWeek(2024, 9, 4)) + ' ' + FormatDateTime(F, EndOfAWeek(2024, 9)) + ' '"
+                " + FormatDateTime(F, EndOfAWeek(2024, 9, 3))",
+                "2021-01-03 00:00:00.000 2024-12-30 00:00:00.000 2024-02-29 00:00:00.000 2024-03-03 23:59:59.999 "
+                "2024-02-28 23:59:59.999"},
+               {"Result := FormatDateTime(F, EncodeDateMonthWeek(2024, 3, 5, 7)) + ' '"
+                " + FormatDateTime(F, EncodeDateMonthWeek(2026, 1, 1, 1)) + ' ' + FormatDateTime(F, EncodeDateMonthWeek(2024, 9, 1, 3))",
+                "2024-04-07 00:00:00.000 2025-12-29 00:00:00.000 2024-09-04 00:00:00.000"},
+               {"var T: TDateTime; begin T := 0; Result := BoolToStr(TryEncodeDateWeek(2021, 53, T), True)"
+                " + BoolToStr(TryEncodeDateWeek(2020, 53, T, 7), True) + FormatDateTime(' yyyy-mm-dd', T)"
+                " + BoolToStr(TryEncodeDateMonthWeek(2024, 9, 1, 3, T), True) + FormatDateTime(' yyyy-mm-dd', T); end.",
+                "FalseTrue 2021-01-03True 2024-09-04"},
+               {"Result := EncodeDateWeek(2021, 53)", "error: EConvertError (2021, 53, 1) is not a valid DateWeek triplet"},
+               {"Result := EncodeDateWeek(2021, 1, 8)", "error: EConvertError (2021, 1, 8) is not a valid DateWeek triplet"},
+               {"Result := EncodeDateMonthWeek(2021, 2, 6, 1)",
+                "error: EConvertError (2021, 2, 6, 1) is not a valid DateMonthWeek quad"}});
+}
+
 TEST_F(ScriptUnits, SysUtilsNamesTheFileNamesPartsInEitherDelimiter)
 {
     expectAll("",
