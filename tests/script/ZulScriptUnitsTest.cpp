@@ -4,6 +4,8 @@
 #include "script/ZulScriptEngine.h"
 #include "tests/script/ZulScriptFolderTest.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -187,6 +189,45 @@ TEST_F(ScriptUnits, SysUtilsFileRoutinesAnswerFalseWhereTheyFail)
     QFile kept(fDir.filePath(QStringLiteral("a/h.txt")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("y")) << "a rename never replaces a file";
+}
+
+// FindFirst lists a folder as Windows does: the mask in any letter case, hidden entries and
+// folders only when asked for, "." and ".." among the folders, in name order; the answers when
+// nothing is found are Windows' codes. Not checked with fpc: Free Pascal lists as Linux does.
+TEST_F(ScriptUnits, FindFirstAndFindNextWalkAFolderAsWindowsListsIt)
+{
+    for (const char *name : {"a.txt", "B.TXT", "c.log", ".hidden.txt"}) {
+        QFile file(fDir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("abc");
+    }
+    ASSERT_TRUE(QDir(fDir.path()).mkdir(QStringLiteral("sub")));
+    QFile stamped(fDir.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(stamped.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(stamped.setFileTime(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 31)), QFileDevice::FileModificationTime));
+    stamped.close();
+    const char *prefix = "var SR: TSearchRec; R: string; N: Integer;\n"
+                         "function Walk(const Mask: string; Attr: Integer): string; begin Result := '';"
+                         " if FindFirst(D + Mask, Attr, SR) = 0 then repeat Result := Result + SR.Name + ',';"
+                         " until FindNext(SR) <> 0; FindClose(SR); end;\n";
+    expectAll(prefix,
+              {{"Result := Walk('/*.txt', 0)", "a.txt,B.TXT,"},
+               {"Result := Walk('/*.TXT', faHidden)", ".hidden.txt,a.txt,B.TXT,"},
+               {"Result := Walk('\\*.*', faDirectory)", ".,..,a.txt,B.TXT,c.log,sub,"},
+               {"Result := Walk('/?.t*', faAnyFile)", "a.txt,B.TXT,"},
+               {"FindFirst(D + '/s*', faAnyFile, SR); Result := SR.Name + IntToStr(SR.Attr and faDirectory)"
+                " + IntToStr(SR.Size); FindClose(SR)",
+                "sub160"},
+               {"FindFirst(D + '/a.txt', faAnyFile, SR); Result := Format('%d %d %d ', [SR.Size, SR.Attr and faArchive,"
+                " SR.Time]) + FormatDateTime('yyyy-mm-dd hh:nn:ss', SR.TimeStamp) + ' '"
+                " + FormatDateTime('yyyy-mm-dd hh:nn:ss', FileDateToDateTime(SR.Time)); FindClose(SR)",
+                "3 32 1482517935 2024-02-29 13:45:31 2024-02-29 13:45:30"},
+               {"Result := Format('%d %d', [FindFirst(D + '/*.none', faAnyFile, SR), FindFirst(D + '/none/*', faAnyFile, SR)])",
+                "2 3"},
+               {"N := FindFirst(D + '/c.log', faAnyFile, SR); Result := IntToStr(N) + ' ' + IntToStr(FindNext(SR));"
+                " FindClose(SR); Result := Result + ' ' + IntToStr(FindNext(SR))",
+                "0 18 18"},
+               {"Result := FileDateToDateTime(0)", "error: EConvertError Invalid argument to date encode"}});
 }
 
 TEST_F(ScriptUnits, SysUtilsConversionsAndComparisons)
