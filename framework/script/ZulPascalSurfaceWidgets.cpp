@@ -277,6 +277,7 @@ void addForm(TScriptLibrary &lib)
     });
     bindEvent(c, "OnShow", onWindowEvent());
     bindEvent(c, "OnHide", onWindowEvent());
+    bindEvent(c, "OnCloseQuery", onWindowEvent());
     bindEvent(c, "OnClose", onWindowEvent());
 }
 
@@ -581,6 +582,8 @@ void addScrollMemo(TScriptLibrary &lib)
 
 void addConstants(TScriptLibrary &lib)
 {
+    lib.addEnumeration({QStringLiteral("caNone"), QStringLiteral("caHide"), QStringLiteral("caFree"),
+                        QStringLiteral("caMinimize")});
     lib.addEnumeration({QStringLiteral("mrNone"), QStringLiteral("mrOk"), QStringLiteral("mrCancel"),
                         QStringLiteral("mrAbort"), QStringLiteral("mrRetry"), QStringLiteral("mrIgnore"),
                         QStringLiteral("mrYes"), QStringLiteral("mrNo")});

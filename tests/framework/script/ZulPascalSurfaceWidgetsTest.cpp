@@ -196,6 +196,46 @@ end.)"));
     EXPECT_EQ(topLevel(QStringLiteral("events")), nullptr);
 }
 
+// A window's close asks OnCloseQuery, whose CanClose may keep it open, then OnClose, whose
+// Action keeps the window, hides it, minimises it or frees it.
+TEST_F(WidgetsTest, CloseEventsDecideThroughTheirVarParameters)
+{
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm; Log: string; Allow: Boolean; Next: TCloseAction;
+procedure Query(Sender: TObject; var CanClose: Boolean); begin Log := Log + 'query;'; CanClose := Allow; end;
+procedure Closing(Sender: TObject; var Action: TCloseAction);
+begin Log := Log + 'close' + IntToStr(Ord(Action)) + ';'; Action := Next; end;
+procedure Step(lAllow: Boolean; lNext: TCloseAction); begin Allow := lAllow; Next := lNext; end;
+function GetLog: string; begin Result := Log; end;
+begin
+  f := TForm.Create(nil); f.Name := 'closing'; f.OnCloseQuery := @Query; f.OnClose := @Closing; f.Show;
+end.)"));
+    QPointer<QWidget> form = topLevel(QStringLiteral("closing"));
+    ASSERT_NE(form, nullptr) << messages().toStdString();
+    const auto step = [&](const char *lAllow, const char *lNext) {
+        pascal->RunFunctionIfExists(QStringLiteral("Step"), {TScriptValue(QString::fromLatin1(lAllow) == "True"),
+                                                            TScriptValue(int64_t(QByteArray(lNext).toInt()))});
+        form->close();
+        flushDeletes();
+    };
+    step("False", "0");
+    ASSERT_TRUE(form && form->isVisible());
+    step("True", "0"); // caNone
+    ASSERT_TRUE(form && form->isVisible());
+    step("True", "3"); // caMinimize
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
+    step("True", "1"); // caHide
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isVisible());
+    form->show();
+    step("True", "2"); // caFree
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(call(*pascal, QStringLiteral("GetLog")),
+              "query;query;close1;query;close1;query;close1;query;close1;");
+    EXPECT_TRUE(fMessages.isEmpty()) << messages().toStdString();
+}
+
 TEST_F(WidgetsTest, AnEventTakesOnlyARoutineOrNil)
 {
     EXPECT_EQ(run(QStringLiteral("var f: TForm; begin f := TForm.Create(nil); "
