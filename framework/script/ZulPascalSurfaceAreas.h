@@ -42,6 +42,8 @@ void ZulPascalSurfaceForms(TScriptLibrary &lib);
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);
 // THtLabel, THtPanel, THtDocument and the HTML elements; after ZulPascalSurfaceFormItems.
 void ZulPascalSurfaceHtml(TScriptLibrary &lib);
+// The owners an interpreter (TZulPascal) shows its scripts: FormCreator, Form, Page and DB.
+void ZulPascalSurfaceInterpreterOwners(TScriptClass &pascal);
 // The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform
 // queries, autostart, skins and the console calls.
 void ZulPascalSurfaceAppWindows(TScriptClass &app);

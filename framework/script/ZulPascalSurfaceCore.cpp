@@ -357,6 +357,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     ZulScriptClassOf<TNullObject> = &lib.addClass(QStringLiteral("TNullObject"));
     TScriptClass &pascal = lib.addClass(QStringLiteral("TZulPascal"));
     ZulBindPascalClass(pascal);
+    ZulPascalSurfaceInterpreterOwners(pascal);
     ZulScriptClassOf<TZulPascal> = &pascal;
     addBaseApp(lib);
     addApp(lib);

@@ -111,6 +111,10 @@ TEST_F(SurfaceFormItemsTest, TheCreatorOffersItsPartsListsAndLookUps)
          "True"},
         {"Result := Home.ShortCuts.Detect('ctrl + shift+f5')", "CTRL+SHIFT+F5"},
         {"Result := Home.FindFieldControl('g') is TZulGrid", "True"},
+        // The interpreter shows its owners itself too.
+        {"Result := (Self.Form = Form) and (Self.Form <> nil) and (Self.FormCreator = Home) and (Self.Page = nil)"
+         " and (Self.DB = nil)",
+         "True"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(creator, QStringLiteral("begin %1; end.").arg(QString::fromUtf8(c.code))), QString::fromUtf8(c.result))

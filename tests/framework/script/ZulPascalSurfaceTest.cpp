@@ -159,6 +159,10 @@ TEST_F(PascalSurfaceTest, MissingOwnersAreTheNullObjectAndUsingOneIsARunErrorNev
                                  " and (Form is TNullObject) and (Main is TNullObject) and (Self is TZulPascal)")),
               "True")
         << failure().toStdString();
+    EXPECT_EQ(run(QStringLiteral("Result := (Self.Form = nil) and (Self.FormCreator = nil) and (Self.Page = nil)"
+                                 " and (Self.DB = nil)")),
+              "True")
+        << failure().toStdString();
 
     const char *uses[] = {"DB.GetValueS('select 1', '')", "Result := DB.Protocol", "Main.Init", "Page.Caption := 'x'"};
     for (const char *use : uses) {
@@ -332,6 +336,43 @@ TEST_F(PascalSurfaceTest, SSPIsTheInterpretersEngine)
                                  " Result := 'went on'; end.")),
               "");
     EXPECT_TRUE(failure().contains(QStringLiteral("Script stopped"))) << failure().toStdString();
+}
+
+// TatScripter.Create makes an engine of the script's own: it compiles the lines its SourceCode
+// holds (anew once they changed), runs them and their routines, and its errors reach the script.
+TEST_F(PascalSurfaceTest, AScriptMakesAnEngineOfItsOwnAndDrivesIt)
+{
+    const Case cases[] = {
+        {"S.SourceCode.Text := 'function Sq(X: Integer): Integer; begin Result := X * X; end;' + _NL"
+         " + 'begin Result := ''ran''; end.'; Result := BoolToStr(S.Compiled, True) + ' ' + BoolToStr(S.Compile, True)"
+         " + ' ' + BoolToStr(S.Compiled, True) + ' ' + S.Execute + ' ' + IntToStr(S.ExecuteSubroutine('Sq', 7))"
+         " + ' ' + IntToStr(S.SourceCode.Count)",
+         "False True True ran 49 2"},
+        {"S.SourceCode.Add('Result := 1;'); S.Execute; S.SourceCode[0] := 'Result := 2;'; Result := BoolToStr(S.Compiled,"
+         " True) + IntToStr(S.Execute)",
+         "False2"},
+        {"L := TStringList.Create; L.Add('Result := S2I(''41'') + 1;'); S.SourceCode := L; L.Free; Result := S.Execute",
+         "42"},
+        {"S.SourceCode.Text := 'Result := 1 div 0;'; try S.Execute; except on E: Exception do Result :="
+         " Copy(E.Message, 1, 13); end",
+         "CodeRunError:"},
+        {"S.SourceCode.Text := 'Result := ;'; try S.Compile; except on E: Exception do Result := Copy(E.Message, 1, 17);"
+         " end",
+         "CodeCompileError:"},
+        {"S.SourceCode.Text := 'Result := 1;'; try S.ExecuteSubroutine('None'); except on E: Exception do Result :="
+         " E.Message; end",
+         "Routine not found: None"},
+        {"L := S.SourceCode; S.Free; S := nil; try L.Add('x'); except on E: Exception do Result := 'gone'; end", "gone"},
+        {"try SSP.SourceCode := nil; except on E: Exception do Result := E.Message; end",
+         "The script's own source cannot be written"},
+    };
+    for (const Case &c : cases) {
+        fBoxes.clear();
+        EXPECT_EQ(run(QStringLiteral("var S: TatScripter; L: TStringList; begin S := TatScripter.Create(nil); ")
+                      + QString::fromUtf8(c.code) + QStringLiteral("; if S <> nil then S.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+    }
 }
 
 // Another interpreter's engine, reached through its Self, runs that script and answers its result.

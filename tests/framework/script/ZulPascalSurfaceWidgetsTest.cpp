@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -236,6 +237,53 @@ end.)"));
     EXPECT_TRUE(fMessages.isEmpty()) << messages().toStdString();
 }
 
+// Application.MessageBox takes Windows' flags (buttons, icon, default button) and answers the
+// Windows number of the button pressed.
+TEST_F(WidgetsTest, ApplicationMessageBoxAnswersTheWindowsNumberOfTheButtonPressed)
+{
+    struct BoxCase
+    {
+        int flags;
+        std::function<void(QMessageBox &)> press;
+        const char *answer;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+    const auto click = [](QMessageBox::StandardButton lButton) {
+        return [lButton](QMessageBox &box) { box.button(lButton)->click(); };
+    };
+    const auto key = [](Qt::Key lKey) { return [lKey](QMessageBox &box) { QTest::keyClick(&box, lKey); }; };
+    const BoxCase cases[] = {
+        {4 + 0x20, click(QMessageBox::No), "7", QMessageBox::Question, 2},
+        {4 + 0x20, click(QMessageBox::Yes), "6", QMessageBox::Question, 2},
+        {1 + 0x10 + 0x100, key(Qt::Key_Return), "2", QMessageBox::Critical, 2},
+        {1, key(Qt::Key_Return), "1", QMessageBox::NoIcon, 2},
+        {0 + 0x40, key(Qt::Key_Escape), "1", QMessageBox::Information, 1},
+        {2 + 0x30, click(QMessageBox::Retry), "4", QMessageBox::Warning, 3},
+        {3, key(Qt::Key_Escape), "2", QMessageBox::NoIcon, 3},
+        {6 + 0x200, key(Qt::Key_Return), "11", QMessageBox::NoIcon, 3},
+    };
+    for (const BoxCase &c : cases) {
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle() + ':' + box->text();
+            icon = box->icon();
+            buttons = int(box->buttons().size());
+            c.press(*box);
+        });
+        EXPECT_EQ(run(QStringLiteral("Result := Application.MessageBox('Drukować?', 'Pytanie', %1)").arg(c.flags)),
+                  c.answer)
+            << c.flags << messages().toStdString();
+        EXPECT_EQ(title, QStringLiteral("Pytanie:Drukować?"));
+        EXPECT_EQ(icon, c.icon) << c.flags;
+        EXPECT_EQ(buttons, c.buttons) << c.flags;
+    }
+}
+
 TEST_F(WidgetsTest, AnEventTakesOnlyARoutineOrNil)
 {
     EXPECT_EQ(run(QStringLiteral("var f: TForm; begin f := TForm.Create(nil); "
@@ -295,11 +343,12 @@ TEST_F(WidgetsTest, AControlWithAnOwnerStaysWithItAndOneWithoutGoesWithTheScript
     auto pascal = load(QStringLiteral(R"(
 var f: TForm;
 procedure Build;
-var b: TButton; l: TLabel; s: TForm;
+var b: TButton; l: TLabel; s, a: TForm;
 begin
   b := TButton.Create(f); b.Name := 'owned';
   l := TLabel.Create(nil); l.Name := 'parented'; l.Parent := f;
   s := TForm.Create(nil); s.Name := 'loose';
+  a := TForm.Create(Application); a.Name := 'application';
 end;
 begin
   f := TForm.Create(nil); f.Name := 'holder';
@@ -313,6 +362,10 @@ end.)"));
     EXPECT_EQ(topLevel(QStringLiteral("loose")), nullptr);
     pascal.reset();
     EXPECT_EQ(topLevel(QStringLiteral("holder")), nullptr);
+    // A window owned by the application outlives the script; the application frees it when it quits.
+    QWidget *owned = topLevel(QStringLiteral("application"));
+    ASSERT_NE(owned, nullptr);
+    delete owned;
 }
 
 // ---- Objects whose window is gone -----------------------------------------------------------
