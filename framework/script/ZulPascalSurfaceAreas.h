@@ -37,6 +37,8 @@ void ZulPascalSurfaceWidgets(TScriptLibrary &lib);
 TScriptValue ZulPascalApplicationObject();
 // TControl, TZulFormItem and TZulFormCreator.
 void ZulPascalSurfaceForms(TScriptLibrary &lib);
+// TFont, the Font and Color of every control (TControl), the colour constants and font styles.
+void ZulPascalSurfaceFonts(TScriptLibrary &lib, TScriptClass &control);
 // TZulPages, TZulPage, TZulGrid, TAdvMemo, TAdvEditBtn and the parts of a form creator;
 // after ZulPascalSurfaceForms. Offers each window control under the class of its element kind.
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);

@@ -60,6 +60,7 @@ void addControl(TScriptLibrary &lib)
     c.method(QStringLiteral("CanFocus"), {0, 0, 0}, [](void *self, TScriptArgs &) {
         return TScriptValue(TZulFormItemBase::runMethodB(static_cast<QObject *>(self), QStringLiteral("CanFocus"), {}));
     });
+    ZulPascalSurfaceFonts(lib, c);
 }
 
 void addItem(TScriptLibrary &lib)

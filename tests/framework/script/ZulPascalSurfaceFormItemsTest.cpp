@@ -141,6 +141,13 @@ end.)")),
                                           " L.Free; end.")),
               QStringLiteral("zero,jeden,trzy"));
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("zero\njeden\ntrzy\nzero\njeden\ntrzy"));
+    EXPECT_EQ(run(creator, QStringLiteral("var M: TAdvMemo; E: TAdvEditBtn; begin M := Home.FindFieldControl('m');"
+                                          " E := Home.FindFieldControl('b'); M.Font.Color := clBlue; M.Font.Style := [fsBold];"
+                                          " E.Color := clYellow; Result := IntToStr(M.Font.Color) + ' ' + IntToStr(E.Color);"
+                                          " end.")),
+              QStringLiteral("16711680 65535"));
+    EXPECT_TRUE(memo->font().bold());
+    EXPECT_EQ(button->grab().toImage().pixelColor(button->width() / 2, button->height() / 2), QColor(Qt::yellow));
     EXPECT_EQ(run(creator, QStringLiteral("begin Result := Home.FindFieldControl('m').Lines[6]; end.")), QString());
     EXPECT_TRUE(fMessages.join(QLatin1Char('|')).contains(QStringLiteral("List index out of bounds (6)")));
 

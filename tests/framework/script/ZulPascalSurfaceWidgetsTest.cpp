@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -153,6 +154,50 @@ end.)")
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("\xef\xbb\xbf\xc5\xbc\xc3\xb3\xc5\x82w\r\nb\r\n"));
+}
+
+// A control's font and colours as a script sets them are what the window shows, over the skin's.
+TEST_F(WidgetsTest, FontsAndColoursOfControlsShowOverTheSkin)
+{
+    qApp->setStyleSheet(QStringLiteral("QWidget { background-color: #e8edf2; color: #1d2733; }"));
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm; l: TLabel; e: TEdit;
+function Look: string;
+begin
+  Result := Format('%d %d %d %d %d %s%s%s', [l.Font.Color, l.Color, e.Color, e.Font.Color, l.Font.Size,
+    BoolToStr(fsBold in l.Font.Style, True), BoolToStr(fsItalic in l.Font.Style, True), l.Font.Name]);
+end;
+begin
+  f := TForm.Create(nil); f.Name := 'colours'; f.Show;
+  l := TLabel.Create(f); l.Name := 'l'; l.Caption := 'Suma'; l.SetBounds(0, 0, 80, 30);
+  e := TEdit.Create(f); e.Name := 'e'; e.SetBounds(0, 40, 80, 30);
+  Result := Look;
+  l.Font.Color := clRed; l.Color := clYellow; l.Font.Size := 14; l.Font.Style := [fsBold] + [fsItalic];
+  l.Font.Name := 'Monospace'; e.Color := $00FF00;
+  Result := Result + '|' + Look;
+  l.Font.Style := l.Font.Style - [fsBold];
+  Result := Result + '|' + BoolToStr(fsBold in l.Font.Style, True);
+end.)"));
+    EXPECT_EQ(pascal->LastResult().toString(), QStringLiteral("-16777208 -16777201 -16777211 -16777208 %1 FalseFalse%2|"
+                                                              "255 65535 65280 -16777208 14 TrueTrueMonospace|False")
+                                                   .arg(QApplication::font().pointSize())
+                                                   .arg(QApplication::font().family()))
+        << messages().toStdString();
+    QWidget *form = topLevel(QStringLiteral("colours"));
+    ASSERT_NE(form, nullptr);
+    auto *label = form->findChild<QLabel *>(QStringLiteral("l"));
+    auto *edit = form->findChild<QLineEdit *>(QStringLiteral("e"));
+    ASSERT_TRUE(label && edit);
+    EXPECT_EQ(label->grab().toImage().pixelColor(2, 2), QColor(Qt::yellow));
+    EXPECT_EQ(edit->grab().toImage().pixelColor(edit->width() / 2, edit->height() / 2), QColor(Qt::green));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(label->font().italic() && !label->font().bold());
+    EXPECT_EQ(label->font().pointSize(), 14);
+    // clDefault gives the control back the skin's colour.
+    EXPECT_EQ(run(QStringLiteral("var f: TForm; begin f := TForm.Create(nil); with TLabel.Create(f) do begin"
+                                 " Color := clRed; Color := clDefault; Result := Color; end; f.Free; end.")),
+              "-16777201");
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(WidgetsTest, EventsCallTheScriptsRoutinesWithTheSender)
