@@ -1,4 +1,5 @@
 #include "script/ZulScriptEngine.h"
+#include "script/ZulScriptFormat.h"
 
 #include "script/ZulScriptCompiler.h"
 #include "script/ZulScriptEval.h"
@@ -41,6 +42,11 @@ TScriptEngine::TScriptEngine()
 {
     fContext->setEngine(this);
     fLibraries.push_back(ScriptRuntimeLibrary());
+    // The runtime library's variables, this engine's own.
+    auto own = std::make_shared<TScriptLibrary>();
+    own->addVariable(QStringLiteral("FormatSettings"), TScriptFormatSettings::Initial().ToRecord());
+    fContext->setFormatSettings(own->findObject(QStringLiteral("formatsettings")));
+    fLibraries.push_back(std::move(own));
 }
 
 TScriptEngine::~TScriptEngine() = default;

@@ -10,6 +10,8 @@
 #include "script/ZulScriptValue.h"
 
 #include "core/ZulDateTime.h"
+#include "core/ZulFormatSettings.h"
+#include "script/ZulScriptFormat.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -273,16 +275,16 @@ void addConversions(TScriptLibrary &lib)
         a[1] = TScriptValue(v);
         return TScriptValue(true);
     });
-    lib.addFunction(QStringLiteral("TryStrToFloat"), sig(2, 2, 0b10), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("TryStrToFloat"), sig(2, 3, 0b10), [](TScriptArgs &a) {
         double v;
-        if (!ScriptTryStrToFloat(text(a, 0), v))
+        if (!ScriptTryStrToFloat(text(a, 0), v, ScriptFormatSettingsOf(a, 2)))
             return TScriptValue(false);
         a[1] = TScriptValue(v);
         return TScriptValue(true);
     });
-    lib.addFunction(QStringLiteral("TryStrToDate"), sig(2, 2, 0b10), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("TryStrToDate"), sig(2, 3, 0b10), [](TScriptArgs &a) {
         TDateTime v;
-        if (!TryStrToDate(text(a, 0), v))
+        if (!TryStrToDate(text(a, 0), v, ScriptFormatSettingsOf(a, 2).ForReading()))
             return TScriptValue(false);
         a[1] = TScriptValue(v);
         return TScriptValue(true);

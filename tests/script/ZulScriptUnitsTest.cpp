@@ -230,6 +230,45 @@ TEST_F(ScriptUnits, FindFirstAndFindNextWalkAFolderAsWindowsListsIt)
                {"Result := FileDateToDateTime(0)", "error: EConvertError Invalid argument to date encode"}});
 }
 
+// FormatSettings is the script's own: what it starts with comes from the program, what the script
+// writes changes the number and date routines of its engine; a TFormatSettings given to a routine
+// changes that call only. Values as Free Pascal answers them in Delphi mode; the message is Delphi's.
+TEST_F(ScriptUnits, FormatSettingsChangeTheNumberAndDateTextsOfTheScript)
+{
+    const char *prefix = "var F: TFormatSettings; X: Double;\n";
+    expectAll(prefix,
+              {{"Result := FormatSettings.DecimalSeparator + FormatSettings.ThousandSeparator + FormatSettings.DateSeparator"
+                " + FormatSettings.TimeSeparator + ' ' + FormatSettings.ShortDateFormat + ' ' + FormatSettings.LongTimeFormat"
+                " + ' ' + FormatSettings.ShortTimeFormat + ' ' + FormatSettings.LongMonthNames[1] + FormatSettings.ShortDayNames[7]",
+                ".,-: yyyy-mm-dd hh:nn:ss hh:nn JanuarySat"},
+               {"F := FormatSettings; F.DecimalSeparator := ','; Result := FloatToStr(2.5, F) + FloatToStr(2.5)", "2,52.5"},
+               {"FormatSettings.DecimalSeparator := ','; FormatSettings.ThousandSeparator := '.'; Result := FloatToStr(1234.5)"
+                " + ' ' + FormatFloat('#,##0.00', 1234.5) + ' ' + Format('%.2n %.1f %.3e %g', [1234567.891, 2.75, 1234.5, 0.5])"
+                " + ' ' + FloatToStr(StrToFloat('3,5') * 2)",
+                "1234,5 1.234,50 1.234.567,89 2,8 1,23E+003 0,5 7"},
+               {"FormatSettings.DecimalSeparator := ','; Result := StrToFloat('1.5')",
+                "error: EConvertError '1.5' is not a valid floating point value"},
+               {"FormatSettings.DecimalSeparator := ','; Result := BoolToStr(TryStrToFloat('2,5', X), True) + ' ' + FloatToStr(X)",
+                "True 2,5"},
+               {"FormatSettings.ShortDateFormat := 'dd/mm/yyyy'; FormatSettings.DateSeparator := '.';"
+                " Result := DateToStr(EncodeDate(2024, 2, 29)) + ' ' + DateToStr(StrToDate('01.03.2024')) + ' '"
+                " + DateTimeToStr(EncodeDateTime(2024, 2, 29, 13, 5, 7, 0))",
+                "29.02.2024 01.03.2024 29.02.2024 13:05:07"},
+               {"FormatSettings.LongMonthNames[2] := 'lutego'; FormatSettings.ShortDayNames[5] := 'czw';"
+                " Result := FormatDateTime('d mmmm yyyy, ddd', EncodeDate(2024, 2, 29))",
+                "29 lutego 2024, czw"},
+               {"FormatSettings.TimeSeparator := '.'; Result := FormatDateTime('hh:nn', EncodeTime(13, 5, 0, 0)) + ' '"
+                " + TimeToStr(EncodeTime(13, 5, 7, 0)) + ' ' + FormatDateTime('t|tt', EncodeTime(13, 5, 7, 0))",
+                "13.05 13.05.07 13.05|13.05.07"},
+               {"F := FormatSettings; F.ShortDateFormat := 'dd/mm/yyyy'; F.DateSeparator := '.'; Result := DateToStr(StrToDate('29.02.2024', F))"
+                " + ' ' + DateToStr(EncodeDate(2024, 2, 29), F)",
+                "2024-02-29 29.02.2024"},
+               // A pattern that names itself ends instead of calling itself for ever.
+               {"FormatSettings.ShortDateFormat := 'ddddd|'; Result := DateToStr(EncodeDate(2024, 2, 29))", "||"},
+               {"Result := FloatToStr(1, 5)", "error: EConvertError TFormatSettings expected"}});
+    EXPECT_EQ(run(QStringLiteral("Result := FloatToStr(0.5)")), QStringLiteral("0.5")) << "each engine starts anew";
+}
+
 TEST_F(ScriptUnits, SysUtilsConversionsAndComparisons)
 {
     expectAll("var I: Integer; X: Double; T: TDateTime;\n",
