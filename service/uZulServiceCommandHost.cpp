@@ -2,13 +2,11 @@
 
 #include "framework/ZulApp.h"
 #include "service/uZulPrinter.h"
+#include "platform/ZulMainThread.h"
 
 #include <QThread>
 
 namespace {
-
-// The ticks the printers stay connected after the last command that may use them.
-constexpr int32_t kIdleTicks = 60;
 
 // A device list's entries, copied on the main thread where the list is rebuilt.
 template <class T>
@@ -86,7 +84,7 @@ QDateTime TZulServiceCommandHost::LocalNow() const
 
 void TZulServiceCommandHost::CommandArrived()
 {
-    fService.setAutoDisconnectTimer(kIdleTicks);
+    fService.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
 }
 
 std::chrono::steady_clock::time_point TZulServiceCommandHost::Monotonic() const

@@ -9,6 +9,7 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/channels/uZulTcpRequestReader.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "core/ZulServerBounds.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -57,7 +58,8 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRu
       fRunner(std::move(lRunner)), fClock([] { return QDateTime::currentDateTime(); }),
       fServer(std::make_unique<QTcpServer>()),
       fPortKeeper(*fServer, QStringLiteral("TCPServer"),
-                  {[this](const QString &lLine) { log(lLine); }, [this](const QString &lLine) { mainLog(lLine); }}),
+                  {[this](const QString &lLine) { log(lLine); }, [this](const QString &lLine) { mainLog(lLine); }},
+                  [this](qintptr lDescriptor) { return accept(lDescriptor); }),
       fConnections(
           {
               [this](TZulServerConnection &c) { return answerNext(static_cast<TConnection &>(c)); },
@@ -69,7 +71,6 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRu
           },
           kRequestTimeoutMs)
 {
-    QObject::connect(fServer.get(), &QTcpServer::newConnection, fServer.get(), [this] { accept(); });
 }
 
 TTCPMonitor::~TTCPMonitor()
@@ -90,13 +91,9 @@ void TTCPMonitor::Configure(const TCONFIG &lConfig)
 
 void TTCPMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled == Enabled())
+    const TZulSwitchLines lines = ZulSwitchLines(QStringLiteral("TCPServer"), QStringLiteral(" (Port: %1)").arg(fPort));
+    if (!ZulSwitchChannel(*this, lEnabled, lines, [this](const QString &lLine) { mainLog(lLine); }))
         return;
-    if (lEnabled)
-        mainLog(QStringLiteral(" *** TCPServer: Enabled (Port: %1)").arg(fPort));
-    else if (isRunning())
-        mainLog(QStringLiteral(" *** TCPServer: Disabled"));
-    TZulThread::setEnabled(lEnabled);
     const bool wasListening = fServer->isListening();
     if (!lEnabled) {
         fConnections.CloseAll();
@@ -151,21 +148,25 @@ QString TTCPMonitor::clientName(const TZulServerConnection &lConnection)
 
 // ---- Connections ------------------------------------------------------------------------
 
-void TTCPMonitor::accept()
+bool TTCPMonitor::accept(qintptr lDescriptor)
 {
-    while (QTcpSocket *socket = fServer->nextPendingConnection()) {
-        if (Terminated() || !fPortKeeper.Admits(fConnections.Count())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        const std::shared_ptr<TZulFiscalPrinter> printer = fHooks.Printer ? fHooks.Printer(false) : nullptr;
-        const auto connection = std::make_shared<TConnection>(*this, socket, printer);
-        connection->Session.setVerifyPermission(true);
-        connection->Session.setLocalPeer(fConnections.LocalPeer(*connection));
-        log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
-        fConnections.Add(connection);
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(lDescriptor)) {
+        delete socket;
+        return false;
     }
+    if (Terminated() || !fPortKeeper.Admits(fConnections.Count())) {
+        socket->abort();
+        socket->deleteLater();
+        return true;
+    }
+    const std::shared_ptr<TZulFiscalPrinter> printer = fHooks.Printer ? fHooks.Printer(false) : nullptr;
+    const auto connection = std::make_shared<TConnection>(*this, socket, printer);
+    connection->Session.setVerifyPermission(true);
+    connection->Session.setLocalPeer(fConnections.LocalPeer(*connection));
+    log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
+    fConnections.Add(connection);
+    return true;
 }
 
 // The peer's and the socket's own address, the date and the time.
@@ -202,7 +203,7 @@ std::optional<TZulTcpRequest> TTCPMonitor::nextRequest(TConnection &lConnection)
         }
         if (lConnection.Socket->bytesAvailable() == 0)
             return std::nullopt;
-        lConnection.Reader.Append(lConnection.Socket->read(TZulServerConnections::kReadChunk));
+        lConnection.Reader.Append(lConnection.Socket->read(ZulServerBounds::kReadChunk));
     }
     lConnection.Socket->readAll();
     return std::nullopt;
