@@ -3,6 +3,8 @@
 // has left the registry instead of sleeping each step out.
 #include "core/ZulThreads.h"
 
+#include "platform/ZulMainThread.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
@@ -20,13 +22,6 @@ constexpr int32_t kTerminateStepMs = 100;
 constexpr auto kTerminateAllStep = 50ms;
 // Terminate by thread with waiting gives the thread this long to leave.
 constexpr int32_t kTerminateWaitMs = 200;
-
-// True on the thread that runs the application's event loop.
-bool onMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app != nullptr && QThread::currentThread() == app->thread();
-}
 
 // Lets queued work (timers, the window's events) run between the steps of a wait.
 template <class Lock>
@@ -66,7 +61,7 @@ bool TZulThreadLocker::isHeld(const void *token) const
 
 bool TZulThreadLocker::Enter(const void *lObject, const QString &lDesc, int32_t lTimeOut)
 {
-    const bool mainThread = onMainThread();
+    const bool mainThread = ZulOnMainThread();
     std::unique_lock lock(fMutex);
     while (isHeld(lObject) && lTimeOut > 0) {
         fFreed.wait_for(lock, kEnterStep, [&] { return !isHeld(lObject); });
@@ -265,7 +260,7 @@ void TZulThreadsList::Terminate(QThread *&lThread, bool lWait)
 
 void TZulThreadsList::terminateAndWait(const std::function<int32_t()> &find, int32_t maxWait)
 {
-    const bool mainThread = onMainThread();
+    const bool mainThread = ZulOnMainThread();
     std::unique_lock lock(fThreadLock);
     int32_t index = find();
     while (index >= 0 && maxWait > 0) {
@@ -313,7 +308,7 @@ void TZulThreadsList::TerminateAll()
 
 void TZulThreadsList::TerminateAllAndWait(int32_t maxWait)
 {
-    const bool mainThread = onMainThread();
+    const bool mainThread = ZulOnMainThread();
     std::unique_lock lock(fThreadLock);
     askAllToEnd();
     if (maxWait <= 0 || fThreadList.empty())

@@ -1,6 +1,8 @@
 // The main-thread timer: made there, ticking there, its tick cut off once it is freed.
 #include "devices/ZulMainThreadTimer.h"
 
+#include "platform/ZulMainThread.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -24,20 +26,15 @@ ZulMainThreadTimer::ZulMainThreadTimer(int lIntervalMs, std::function<void()> lT
     : fShared(std::make_shared<Shared>())
 {
     fShared->tick = std::move(lTick);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return;
-    const auto make = [this, lIntervalMs, lActive, shared = fShared] {
+    ZulRunOnMainThread([this, lIntervalMs, lActive, shared = fShared] {
         fTimer = new QTimer;
         fTimer->setInterval(lIntervalMs);
         QObject::connect(fTimer, &QTimer::timeout, [shared] { shared->run(); });
         if (lActive)
             fTimer->start();
-    };
-    if (QThread::currentThread() == app->thread())
-        make();
-    else
-        QMetaObject::invokeMethod(app, make, Qt::BlockingQueuedConnection);
+    });
 }
 
 ZulMainThreadTimer::~ZulMainThreadTimer()

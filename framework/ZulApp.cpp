@@ -12,6 +12,7 @@
 #include "core/ZulTranslate.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
+#include "platform/ZulMainThread.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -861,12 +862,6 @@ void TZulApp::APPTerminate()
 
 namespace {
 
-bool onMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app != nullptr && QThread::currentThread() == app->thread();
-}
-
 QString defaultTitle(int32_t lDlgType)
 {
     switch (lDlgType) {
@@ -883,7 +878,7 @@ QString defaultTitle(int32_t lDlgType)
 
 void TZulApp::ShowMessage(const QString &lMsg)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || !onMainThread()) {
+    if (!ZulOnWidgetThread()) {
         qCWarning(lcZulApp, "A message box cannot be shown here: %s", qUtf8Printable(lMsg));
         return;
     }
@@ -915,7 +910,7 @@ void TZulApp::ShowMessageAlertTitle(const QString &lMsg, const QString &lTitle)
 
 void TZulApp::ShowMessageError(const QString &lMsg)
 {
-    if (onMainThread())
+    if (ZulOnMainThread())
         ShowMessageErrorTitle(lMsg, QString());
     else
         ShowMessageErrorThread(lMsg);
@@ -923,7 +918,7 @@ void TZulApp::ShowMessageError(const QString &lMsg)
 
 void TZulApp::ShowMessageInfo(const QString &lMsg)
 {
-    if (onMainThread())
+    if (ZulOnMainThread())
         ShowMessageInfoTitle(lMsg, QString());
     else
         ShowMessageInfoThread(lMsg);
@@ -931,7 +926,7 @@ void TZulApp::ShowMessageInfo(const QString &lMsg)
 
 void TZulApp::ShowMessageAlert(const QString &lMsg)
 {
-    if (onMainThread())
+    if (ZulOnMainThread())
         ShowMessageAlertTitle(lMsg, QString());
     else
         ShowMessageAlertThread(lMsg);

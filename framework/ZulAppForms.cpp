@@ -10,6 +10,7 @@
 #include "framework/forms/ZulModalWatch.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
+#include "platform/ZulMainThread.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
-#include <QThread>
 
 namespace {
 
@@ -28,23 +28,6 @@ TZulApp::TZulWaitFormClass &waitFormClass()
 {
     static TZulApp::TZulWaitFormClass maker;
     return maker;
-}
-
-bool onMainThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-// Runs lWork on the main thread and waits for it: windows are made and touched there only.
-template <class F>
-auto runOnMainThread(F &&lWork) -> decltype(lWork())
-{
-    if (onMainThread() || !QCoreApplication::instance())
-        return lWork();
-    decltype(lWork()) result{};
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { result = lWork(); }, Qt::BlockingQueuedConnection);
-    return result;
 }
 
 // The built-in password of secured INI files: a fixed prefix and the computer text.
@@ -71,14 +54,17 @@ QWidget *TZulApp::ShowForm(TObject *Sender, const QString &lFormName, const QStr
 QWidget *TZulApp::ShowFormByName(TObject *Sender, const QString &lFormName, TQamDatabase *lDB, TObject *lPage,
                                  QWidget *lParent, int32_t lShowModal, const QString &lDefault)
 {
-    return runOnMainThread([&]() -> QWidget * {
+    // Windows are made and touched on the main thread only.
+    QWidget *form = nullptr;
+    ZulRunOnMainThread([&] {
         TZulFormInfo *info = fPreloader ? fPreloader->Forms().find(lFormName) : nullptr;
         if (!info) {
             ShowMessageError(QStringLiteral("Nie odnaleziono formularza o identyfikatorze: ") + lFormName);
-            return nullptr;
+            return;
         }
-        return CreateOrReuseForm(Sender, info, false, lDB, lPage, lParent, lShowModal, nullptr, true, lDefault);
+        form = CreateOrReuseForm(Sender, info, false, lDB, lPage, lParent, lShowModal, nullptr, true, lDefault);
     });
+    return form;
 }
 
 TZulFormCreator *TZulApp::buildInherited(TObject *Sender, TZulFormInfo *lFormInfo, TQamDatabase *lDB, TObject *lPage,
@@ -219,7 +205,7 @@ void TZulApp::RegisterWaitForm(TZulWaitFormClass lFormClass)
 
 void TZulApp::ShowWait(TObject *, const QString &)
 {
-    if (!onMainThread())
+    if (!ZulOnMainThread())
         return;
     if (!fWaitForm && waitFormClass())
         fWaitForm = waitFormClass()();
@@ -229,7 +215,7 @@ void TZulApp::ShowWait(TObject *, const QString &)
 
 void TZulApp::HideWait()
 {
-    if (fWaitForm && onMainThread())
+    if (fWaitForm && ZulOnMainThread())
         fWaitForm->close();
 }
 
@@ -322,7 +308,7 @@ void TZulApp::setAutoStart(bool lStatus, const QString &lParams)
 
 void TZulApp::ProcessMessages()
 {
-    if (onMainThread())
+    if (ZulOnMainThread())
         QCoreApplication::processEvents();
 }
 
@@ -330,7 +316,7 @@ void TZulApp::setSkin(const QString &lSkinName)
 {
     fSkinName = lSkinName;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || !onMainThread())
+    if (!app || !ZulOnMainThread())
         return;
     QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"));
     if (!style) {

@@ -2,6 +2,7 @@
 #include "framework/ZulFormVCLMessage.h"
 
 #include "framework/ZulApp.h"
+#include "platform/ZulMainThread.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,7 +19,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,13 +67,6 @@ bool takeMarkup(QString &lText, QLatin1StringView lOpen, QLatin1StringView lClos
 QString translated(const QString &lText, const QString &lType)
 {
     return APP ? APP->TL(lText, QStringLiteral("#"), lType) : lText;
-}
-
-// Dialogs are widgets: they need the widget application and its thread.
-bool canShowDialogs()
-{
-    const auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    return app != nullptr && QThread::currentThread() == app->thread();
 }
 
 // The icon pictures: 0 information, 1 error, 2 question, 3 warning.
@@ -457,7 +450,7 @@ int32_t TZulMessageBoxes::MessageBoxQuery(const QString &lTitle, const QString &
     msg.replace(QStringLiteral("%1%"), lP1);
     msg.replace(QStringLiteral("%2%"), lP2);
 
-    if (!canShowDialogs()) {
+    if (!ZulOnWidgetThread()) {
         qCWarning(lcMessage, "A message box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(msg));
         return ID_NONE;
     }
@@ -487,7 +480,7 @@ QString TZulMessageBoxes::InputBox(const QString &lTitle, const QString &lCaptio
     if (!caption.isEmpty() && !caption.endsWith(QLatin1Char(':')))
         caption += QLatin1Char(':');
 
-    if (!canShowDialogs()) {
+    if (!ZulOnWidgetThread()) {
         qCWarning(lcMessage, "An input box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
         return NOVALUE;
     }
@@ -508,7 +501,7 @@ int32_t TZulMessageBoxes::InputSelectBox(const QString &lTitle, const QString &l
     const QString title = translated(lTitle, QStringLiteral("Title"));
     const QString caption = translated(lCaption, QStringLiteral("Msg"));
     const QString desc = translated(lDesc, QStringLiteral("Msg"));
-    if (!canShowDialogs()) {
+    if (!ZulOnWidgetThread()) {
         qCWarning(lcMessage, "A choice box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
         return lDefault;
     }

@@ -1,6 +1,7 @@
 #include "framework/ZulThread.h"
 
 #include "core/ZulError.h"
+#include "platform/ZulMainThread.h"
 #include "platform/ZulThreadStack.h"
 
 #include <QCoreApplication>
@@ -31,12 +32,6 @@ Registry &registry()
     return instance;
 }
 
-bool isMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app == nullptr || QThread::currentThread() == app->thread();
-}
-
 std::vector<TZulThread *> registeredWorkers()
 {
     Registry &r = registry();
@@ -64,7 +59,7 @@ TZulThread::TZulThread(TObject *lOwner, const QString &lName, bool lCreateSuspen
     }, Qt::QueuedConnection);
 
     const QString base = lName.isEmpty() ? QStringLiteral("ZulThread") : lName;
-    onMainThread([this, &base] { registerUnique(this, base); });
+    ZulRunOnMainThread([this, &base] { registerUnique(this, base); });
 
     if (!lCreateSuspended) {
         fStartPending.store(true);
@@ -79,7 +74,7 @@ TZulThread::~TZulThread()
 {
     if (isRunning())
         TerminateAndWait();
-    onMainThread([this] { endNotice(); });
+    ZulRunOnMainThread([this] { endNotice(); });
 }
 
 void TZulThread::Terminate()
@@ -94,12 +89,12 @@ void TZulThread::RunLoopNow()
 
 void TZulThread::setEnabled(bool lEnabled)
 {
-    onMainThread([this, lEnabled] { wakeWith([this, lEnabled] { fEnabled.store(lEnabled); }); });
+    ZulRunOnMainThread([this, lEnabled] { wakeWith([this, lEnabled] { fEnabled.store(lEnabled); }); });
 }
 
 void TZulThread::setInterval(int32_t lInterval)
 {
-    onMainThread([this, lInterval] { wakeWith([this, lInterval] { fInterval.store(lInterval); }); });
+    ZulRunOnMainThread([this, lInterval] { wakeWith([this, lInterval] { fInterval.store(lInterval); }); });
 }
 
 // A change the sleeping body must see: it recomputes how long to sleep.
@@ -121,7 +116,7 @@ QString TZulThread::Name() const
 
 void TZulThread::setName(const QString &lName)
 {
-    onMainThread([this, &lName] {
+    ZulRunOnMainThread([this, &lName] {
         std::lock_guard lock(fMutex);
         fName = lName;
     });
@@ -129,7 +124,7 @@ void TZulThread::setName(const QString &lName)
 
 void TZulThread::setOwner(TObject *lOwner)
 {
-    onMainThread([this, lOwner] { fOwner.store(lOwner); });
+    ZulRunOnMainThread([this, lOwner] { fOwner.store(lOwner); });
 }
 
 void TZulThread::setOnRunLoop(TZulRunLoop lHandler)
@@ -259,7 +254,7 @@ void TZulThread::endNotice()
 void TZulThread::TerminateAndWait()
 {
     Terminate();
-    if (!isMainThread()) {
+    if (!ZulOnMainThread()) {
         wait();
         return;
     }
@@ -270,14 +265,6 @@ void TZulThread::TerminateAndWait()
 bool TZulThread::neverStarted() const
 {
     return !isRunning() && !isFinished() && !fStartPending.load();
-}
-
-void TZulThread::onMainThread(const std::function<void()> &fn)
-{
-    if (isMainThread())
-        fn();
-    else
-        QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
 }
 
 // ---- The registry -------------------------------------------------------------------
@@ -336,7 +323,7 @@ int32_t TZulThread::ThreadCount()
 
 bool TZulThread::TerminateAllThread(int32_t lTimeout)
 {
-    if (QCoreApplication::instance() == nullptr || !isMainThread())
+    if (!ZulOnMainThread())
         return false;
     if (lTimeout < 1)
         return ThreadCount() == 0;

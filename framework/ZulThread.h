@@ -135,7 +135,6 @@ private:
     void callRunLoop();
     void endNotice();
     bool neverStarted() const;
-    void onMainThread(const std::function<void()> &fn);
     static void registerUnique(TZulThread *O, const QString &lBase);
 
     std::atomic<TObject *> fOwner;

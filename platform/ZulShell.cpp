@@ -2,13 +2,13 @@
 // waits on the opened application; the folder picker is Qt's own dialog.
 #include "platform/ZulShell.h"
 
-#include <QApplication>
+#include "platform/ZulMainThread.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <mutex>
 
@@ -39,12 +39,6 @@ ZulShell::Launcher currentLauncher()
     return slot.launcher;
 }
 
-bool onWidgetThread()
-{
-    const auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    return app != nullptr && QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 void ZulShell::Open(const QString &target)
@@ -68,7 +62,7 @@ ZulShell::Launcher ZulShell::SetLauncher(Launcher launcher)
 bool ZulShell::ChooseFolder(const QString &title, QString &folder)
 {
     folder.clear();
-    if (!onWidgetThread())
+    if (!ZulOnWidgetThread())
         return false;
     // The desktop folder, or the home folder on a system without one.
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);

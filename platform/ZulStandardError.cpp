@@ -1,4 +1,5 @@
 #include "platform/ZulStandardError.h"
+#include "platform/ZulMainThread.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -73,9 +74,8 @@ private:
     // then writes the held lines each time before it waits.
     bool holdOnThisThread()
     {
-        const QCoreApplication *application = QCoreApplication::instance();
         QThread *thread = QThread::currentThread();
-        if (!application || thread != application->thread() || thread->loopLevel() == 0)
+        if (!ZulOnMainThread() || thread->loopLevel() == 0)
             return false;
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread);
         if (!dispatcher)

@@ -5,19 +5,9 @@
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulServiceText.h"
+#include "platform/ZulMainThread.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
-#include <QThread>
-
-namespace {
-
-bool onMainThread()
-{
-    return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-} // namespace
 
 TZulCardPayments::TZulCardPayments(TZulCardServices lServices) : fServices(std::move(lServices)) {}
 
@@ -36,7 +26,7 @@ bool TZulCardPayments::showTerminalForm(std::shared_ptr<TZulPaymentTerminal> lTe
                                         bool lAutoClose, const QString &lPrintConfirm, int32_t lTransactionType,
                                         int32_t lDocument)
 {
-    if (onMainThread())
+    if (ZulOnMainThread())
         return open(std::move(lTerminal), lPrice, lAutoRun, lAutoClose, lPrintConfirm, lTransactionType, lDocument);
     ZulRunOnMainThread([&] {
         static_cast<void>(open(lTerminal, lPrice, lAutoRun, lAutoClose, lPrintConfirm, lTransactionType, lDocument));
@@ -80,7 +70,7 @@ bool TZulCardPayments::waitWhileOpen()
 {
     const int64_t start = fWaitClock.nowMs();
     while (fFormOpen && fWaitClock.nowMs() - start < EndBoundMs) {
-        if (onMainThread() && fServices.ProcessMessages)
+        if (ZulOnMainThread() && fServices.ProcessMessages)
             fServices.ProcessMessages();
         fWaitClock.sleepMs(WaitStepMs);
     }

@@ -29,6 +29,7 @@
 #include "service/uZulServiceCommandHost.h"
 #include "devices/gprinter/uGPrinter.h"
 #include "devices/scanner/uScanner.h"
+#include "platform/ZulMainThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -828,11 +829,7 @@ void TQamFiscalPrinter::RunLoop()
                 channel->Worker().RunLoopNow();
         }
     };
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        poll();
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), poll, Qt::QueuedConnection);
+    ZulPostToMainThread(poll);
 }
 
 // ---- The job queue --------------------------------------------------------------------------
@@ -935,8 +932,7 @@ QString TQamFiscalPrinter::PostXML(const QString &lURL, const QString &lField, c
 
 void TQamFiscalPrinter::ProcessMessages()
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    if (!ZulOnMainThread())
         return;
     ++fPumpDepth;
     try {

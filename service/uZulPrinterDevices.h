@@ -3,25 +3,17 @@
 // using, and the numbered device sections of the settings file they are built from.
 #pragma once
 
+#include "platform/ZulMainThread.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class TIniFile;
-
-// Runs lWork on the main thread and returns when it is done: directly on the main thread
-// (or without a Qt application), otherwise through a blocking call, so the main thread must
-// be running its event loop. Exceptions of lWork pass through to the caller.
-void ZulRunOnMainThread(const std::function<void()> &lWork);
-
-// Frees lObject on the main thread: at once there (or without a Qt application), otherwise
-// queued to the main thread's event loop. Devices own timers of the main thread.
-void ZulDeleteOnMainThread(const std::function<void()> &lDelete);
 
 // The section names prefix + 1 .. prefix + 99 whose key "Name" is not empty, in number order.
 QStringList ZulDeviceSections(const TIniFile &lINI, const QString &lPrefix);
@@ -37,7 +29,7 @@ public:
     // A new front owned the list's way (freed on the main thread).
     static Ptr Make()
     {
-        return Ptr(new T(), [](T *lFront) { ZulDeleteOnMainThread([lFront] { delete lFront; }); });
+        return Ptr(new T(), [](T *lFront) { ZulPostToMainThread([lFront] { delete lFront; }); });
     }
 
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }

@@ -5,6 +5,7 @@
 #include "framework/ZulApp.h"
 #include "core/ZulIniFiles.h"
 #include "devices/gprinter/uGPrinter.h"
+#include "platform/ZulMainThread.h"
 
 #include <QScopeGuard>
 

@@ -11,6 +11,7 @@
 #include "framework/script/ZulPascalBind.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulPrinterLogs.h"
+#include "platform/ZulMainThread.h"
 
 #include <QAction>
 #include <QMenu>
@@ -69,7 +70,7 @@ void TQamFiscalPrinter::showEmulatorTab()
 {
     TZulFormCreator *home = MainForm();
     TZulFormItem *tab = home ? home->FindField(QStringLiteral("tabEmulator")) : nullptr;
-    if (tab && tab->CMD() == QLatin1String("tab"))
+    if (tab && tab->Kind() && tab->Kind()->Build == TZulKindBuild::Sheet)
         tab->SetVisible(fEmulator && fCONFIG.fEmulator);
 }
 

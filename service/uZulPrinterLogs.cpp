@@ -4,6 +4,7 @@
 #include "core/ZulFormatSettings.h"
 #include "platform/ZulStandardError.h"
 #include "service/uZulSecretMask.h"
+#include "platform/ZulMainThread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QWidget>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -230,7 +230,7 @@ void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysT
     const bool toFile = fFileSwitch && fFileSwitch(lLog);
     const bool toTerminal = lAlwaysToTerminal || (lLog == TZulLog::Main && !fMainLogShown->Shown());
     const QCoreApplication *application = QCoreApplication::instance();
-    const bool mainThread = application && QThread::currentThread() == application->thread();
+    const bool mainThread = ZulOnMainThread();
     if (lLines.isEmpty() || (!toFile && !toTerminal && (!application || (mainThread && !MemoOf(lLog)))))
         return;
     QStringList texts;

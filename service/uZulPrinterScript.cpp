@@ -25,6 +25,7 @@
 #include "service/uZulCardPayments.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulPrinterLogs.h"
+#include "platform/ZulMainThread.h"
 
 #include <QWidget>
 

@@ -2,6 +2,7 @@
 
 #include "framework/ZulApp.h"
 #include "service/uZulPrinter.h"
+#include "platform/ZulMainThread.h"
 
 #include <QThread>
 

@@ -6,9 +6,9 @@
 #include "devices/scanner/ZulSaneSession.h"
 #include "devices/scanner/ZulScanWindow.h"
 #include "core/ZulTranslate.h"
+#include "platform/ZulMainThread.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
@@ -223,7 +223,7 @@ int64_t TZulScanner::Scan(bool lShowWindow, int32_t lSource)
         Logs(QStringLiteral("Scan"), false);
         return 0;
     }
-    runOnMainThread([&] { beginScan(job, lShowWindow); });
+    ZulRunOnMainThread([&] { beginScan(job, lShowWindow); });
     return job->RowId;
 }
 
@@ -372,15 +372,6 @@ void TZulScanner::record(const std::function<void(IZulScanRecords &)> &lOutcome)
 }
 
 // ---- Threads --------------------------------------------------------------------------------
-
-void TZulScanner::runOnMainThread(const std::function<void()> &lWork)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        lWork();
-    else
-        QMetaObject::invokeMethod(fContext.get(), lWork, Qt::BlockingQueuedConnection);
-}
 
 // The scan running is cancelled and its worker waited for; its outcome reaches its row
 // through the main thread's events while this object lives. Scans waiting for the device

@@ -108,7 +108,6 @@ private:
     void acquisitionError(int64_t lRowId, int32_t lCode);
     // Records an outcome, logging a failure or records that have gone.
     void record(const std::function<void(IZulScanRecords &)> &lOutcome);
-    void runOnMainThread(const std::function<void()> &lWork);
     void endWorkers();
 
     TLogEvent fLog;

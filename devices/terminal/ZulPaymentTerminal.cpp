@@ -9,11 +9,11 @@
 #include "devices/ZulMainThreadTimer.h"
 #include "devices/terminal/ZulPaymentTerminalEService.h"
 #include "core/ZulUtils.h"
+#include "platform/ZulMainThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QThread>
 
 namespace {
 
@@ -22,12 +22,6 @@ const QString NoProtocolText = QStringLiteral("Protokół nie jest obsługiwany!
 const QString EServiceName = QStringLiteral("eService MCX");
 const QString PaymentRunningText = QStringLiteral("Trwa przetwarzanie płatności!");
 constexpr int32_t UncodedError = 250;
-
-bool onMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 // A TCP port of the settings; 0 for a value no port can have.
 uint16_t toPort(int32_t lValue)
@@ -117,7 +111,7 @@ void TZulPaymentTerminal::ProcessMessages()
 {
     if (fProcEvent)
         fProcEvent();
-    else if (onMainThread())
+    else if (ZulOnMainThread())
         QCoreApplication::processEvents();
 }
 

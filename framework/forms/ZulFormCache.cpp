@@ -181,7 +181,9 @@ void Save(const QString &lCacheFile, QWidget *lForm)
         const QString kind = widget->property(kZulKindProperty).toString();
         if (kind.isEmpty() && widget->objectName() != QLatin1String("fFormLayout"))
             continue;
-        if (!kind.isEmpty() && kind != QLatin1String("tab") && !freshControls.contains(kind))
+        // A tab sheet is made only inside its page control.
+        const TZulFormKind *row = ZulFormKind(kind);
+        if (row && row->Build != TZulKindBuild::Sheet && !freshControls.contains(kind))
             freshControls.insert(kind, ZulCreateControl(kind, &fresh));
         records.append(recordOf(widget, lForm, freshControls.value(kind)));
     }
@@ -215,7 +217,7 @@ void Load(const QString &lCacheFile, QWidget *lForm)
     for (const QJsonValue &value : document.array()) {
         QJsonObject record = value.toObject();
         if (record.value(QStringLiteral("name")).toString() == QLatin1String("fFormLayout"))
-            record.insert(QStringLiteral("kind"), QStringLiteral("layout"));
+            record.insert(QStringLiteral("kind"), QLatin1String(kZulLayoutKind));
         restore(record, made);
     }
 }

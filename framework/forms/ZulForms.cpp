@@ -278,7 +278,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         fItems.Add(name, item, 0);
         if (!item->ShortCut().isEmpty())
             fShortCuts->RegisterByObjectShortCut(item->ShortCut(), item, QStringLiteral("Standard"));
-        if (!item->Control() || item->CMD() == QLatin1String("tray"))
+        if (!item->Control() || item->Kind()->Build == TZulKindBuild::Tray)
             continue;
         maxX = qMax(maxX, qRound(item->Left() + item->Width()));
         maxY = qMax(maxY, qRound(item->Top() + item->Height()));
@@ -293,7 +293,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
                     item->setWidth(childMaxX);
                 if (item->AutoHeight())
                     item->setHeight(childMaxY + 5);
-            } else if (IXMLNode *menu = element->FindNode(QStringLiteral("menu"))) {
+            } else if (IXMLNode *menu = element->FindNode(QLatin1String(kZulMenuKind))) {
                 item->loadMenu(menu, item->Control());
             }
         }

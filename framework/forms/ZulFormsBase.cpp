@@ -237,23 +237,6 @@ TZulLayout::TZulLayout(QWidget *lParent) : QFrame(lParent)
     installEventFilter(&TZulAligner::Instance());
 }
 
-QSize ZulDefaultSize(const QString &lKind)
-{
-    static const QHash<QString, QSize> sizes = {
-        {QStringLiteral("label"), {65, 17}},        {QStringLiteral("labelhtml"), {65, 17}},
-        {QStringLiteral("labelsimplehtml"), {65, 17}}, {QStringLiteral("html"), {185, 41}},
-        {QStringLiteral("button"), {75, 25}},       {QStringLiteral("checkbox"), {97, 17}},
-        {QStringLiteral("radio"), {113, 17}},       {QStringLiteral("layout"), {185, 41}},
-        {QStringLiteral("panel"), {185, 41}},       {QStringLiteral("scrollbox"), {185, 41}},
-        {QStringLiteral("groupbox"), {185, 105}},   {QStringLiteral("tabs"), {289, 193}},
-        {QStringLiteral("image"), {105, 105}},      {QStringLiteral("img"), {105, 105}},
-        {QStringLiteral("shape"), {65, 65}},        {QStringLiteral("bevel"), {50, 50}},
-        // The layout panels of wrapped kinds.
-        {QStringLiteral("wrapped"), {185, 35}},     {QStringLiteral("wrappedtall"), {200, 180}},
-    };
-    return sizes.value(lKind, QSize(100, 25));
-}
-
 // ---- Properties by name ----------------------------------------------------------------------
 
 namespace {

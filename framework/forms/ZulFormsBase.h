@@ -52,10 +52,6 @@ public:
     explicit TZulLayout(QWidget *lParent);
 };
 
-// The sizes controls get when a definition gives none: one fixed table, so a window without
-// sizes always lays out the same. Kinds not listed get 100 x 25.
-QSize ZulDefaultSize(const QString &lKind);
-
 // The marker of an absent text, caption or default attribute.
 inline const QString kZulEmpty = QStringLiteral("@empty@");
 // The stand-in for an absent size, margin or padding in item settings.

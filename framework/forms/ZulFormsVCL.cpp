@@ -6,22 +6,19 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
-#include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulHtmlDocument.h"
-#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,13 +26,11 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QUrl>
@@ -52,71 +47,9 @@ const int kHasItemRole = kZulHasItemRole;
 // Unnamed menu items are numbered over the whole process.
 std::atomic<int32_t> gMenuItemCounter{0};
 
-bool isWrappedKind(const QString &lKind)
-{
-    static const QStringList kinds = {QStringLiteral("edit"),     QStringLiteral("editbtn"),
-                                      QStringLiteral("advmemo"),  QStringLiteral("memo"),
-                                      QStringLiteral("listbox"),  QStringLiteral("colorbox"),
-                                      QStringLiteral("combobox"), QStringLiteral("comboedit"),
-                                      QStringLiteral("colorlistbox"), QStringLiteral("spinedit")};
-    return kinds.contains(lKind);
-}
-
-bool isTallWrappedKind(const QString &lKind)
-{
-    return lKind == QLatin1String("memo") || lKind == QLatin1String("listbox") ||
-           lKind == QLatin1String("colorlistbox");
-}
-
-bool isTrue(const QString &lText)
-{
-    const QString lower = lText.trimmed().toLower();
-    return lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes");
-}
-
 bool given(const QString &lText)
 {
     return lText != kZulEmpty;
-}
-
-// The element's attribute in lower case, "@empty@" when absent.
-QString lowerAttr(IXMLNode *lElement, const char *lName)
-{
-    return lElement->getAttr(QString::fromLatin1(lName), kZulEmpty).toLower();
-}
-
-Qt::Alignment horizontalAlignment(const QString &lText, Qt::Alignment lDefault)
-{
-    if (lText == QLatin1String("center"))
-        return Qt::AlignHCenter;
-    if (lText == QLatin1String("right"))
-        return Qt::AlignRight;
-    if (lText == QLatin1String("left"))
-        return Qt::AlignLeft;
-    return lDefault;
-}
-
-Qt::Alignment verticalAlignment(const QString &lText, Qt::Alignment lDefault)
-{
-    if (lText == QLatin1String("center"))
-        return Qt::AlignVCenter;
-    if (lText == QLatin1String("top"))
-        return Qt::AlignTop;
-    if (lText == QLatin1String("bottom"))
-        return Qt::AlignBottom;
-    return lDefault;
-}
-
-void applyFont(QWidget *lWidget, const QString &lFamily, const QString &lSize)
-{
-    QFont font = lWidget->font();
-    if (given(lFamily))
-        font.setFamily(lFamily);
-    bool ok = false;
-    const int size = lSize.toInt(&ok);
-    if (given(lSize) && ok && size > 0)
-        font.setPointSize(size);
-    lWidget->setFont(font);
 }
 
 // "|" and line feeds become line breaks, doubled ones single.
@@ -213,111 +146,11 @@ bool isChoiceList(QObject *lControl)
     return qobject_cast<QListWidget *>(lControl) != nullptr;
 }
 
-QStringList colourNames()
-{
-    return {QStringLiteral("clBlack"),  QStringLiteral("clMaroon"), QStringLiteral("clGreen"),
-            QStringLiteral("clOlive"),  QStringLiteral("clNavy"),   QStringLiteral("clPurple"),
-            QStringLiteral("clTeal"),   QStringLiteral("clGray"),   QStringLiteral("clSilver"),
-            QStringLiteral("clRed"),    QStringLiteral("clLime"),   QStringLiteral("clYellow"),
-            QStringLiteral("clBlue"),   QStringLiteral("clFuchsia"), QStringLiteral("clAqua"),
-            QStringLiteral("clWhite")};
-}
-
 } // namespace
-
-QWidget *ZulCreateControl(const QString &kind, QWidget *lParent)
-{
-    if (kind == QLatin1String("label") || kind == QLatin1String("labelhtml") ||
-        kind == QLatin1String("labelsimplehtml")) {
-        auto *label = new QLabel(lParent);
-        label->setWordWrap(kind != QLatin1String("labelsimplehtml"));
-        label->setTextFormat(kind == QLatin1String("label") ? Qt::PlainText : Qt::RichText);
-        if (kind == QLatin1String("labelsimplehtml"))
-            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        else
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return label;
-    } else if (kind == QLatin1String("html")) {
-        auto *html = new QTextBrowser(lParent);
-        html->setOpenLinks(false);
-        html->setFrameShape(QFrame::NoFrame);
-        html->document()->setDefaultStyleSheet(
-            QStringLiteral("body { margin: 0px; font-family: arial; font-size:12px; }"));
-        return html;
-    } else if (kind == QLatin1String("button")) {
-        return new QPushButton(lParent);
-    } else if (kind == QLatin1String("edit") || kind == QLatin1String("editbtn")) {
-        auto *edit = new QLineEdit(lParent);
-        if (kind == QLatin1String("editbtn")) {
-            QAction *button = edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon),
-                                              QLineEdit::TrailingPosition);
-            button->setObjectName(QStringLiteral("zulEditButton"));
-        }
-        return edit;
-    } else if (kind == QLatin1String("advmemo") || kind == QLatin1String("memo")) {
-        auto *memo = new QPlainTextEdit(lParent);
-        memo->setLineWrapMode(kind == QLatin1String("advmemo") ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        return memo;
-    } else if (kind == QLatin1String("spinedit")) {
-        auto *spin = new QSpinBox(lParent);
-        spin->setRange(INT_MIN, INT_MAX);
-        return spin;
-    } else if (kind == QLatin1String("listbox") || kind == QLatin1String("colorlistbox")) {
-        auto *list = new QListWidget(lParent);
-        if (kind == QLatin1String("colorlistbox"))
-            list->addItems(colourNames());
-        return list;
-    } else if (kind == QLatin1String("combobox") || kind == QLatin1String("comboedit") ||
-               kind == QLatin1String("colorbox")) {
-        auto *combo = new QComboBox(lParent);
-        combo->setEditable(kind == QLatin1String("comboedit"));
-        if (kind == QLatin1String("colorbox"))
-            combo->addItems(colourNames());
-        return combo;
-    } else if (kind == QLatin1String("checkbox")) {
-        return new QCheckBox(lParent);
-    } else if (kind == QLatin1String("radio")) {
-        return new QRadioButton(lParent);
-    } else if (kind == QLatin1String("layout") || kind == QLatin1String("panel")) {
-        auto *panel = new TZulLayout(lParent);
-        if (kind == QLatin1String("panel"))
-            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        return panel;
-    } else if (kind == QLatin1String("scrollbox")) {
-        auto *scroll = new QScrollArea(lParent);
-        auto *inner = new TZulLayout(scroll);
-        scroll->setWidget(inner);
-        return scroll;
-    } else if (kind == QLatin1String("groupbox")) {
-        return new QGroupBox(lParent);
-    } else if (kind == QLatin1String("tabs")) {
-        return new QTabWidget(lParent);
-    } else if (kind == QLatin1String("tab")) {
-        auto *tabs = qobject_cast<QTabWidget *>(lParent);
-        if (!tabs)
-            throw ZulError(QStringLiteral("Invalid class typecast"));
-        auto *page = new TZulLayout(tabs);
-        tabs->addTab(page, QString());
-        return page;
-    } else if (kind == QLatin1String("image") || kind == QLatin1String("img")) {
-        return new QLabel(lParent);
-    } else if (kind == QLatin1String("shape")) {
-        auto *shape = new QFrame(lParent);
-        shape->setFrameStyle(QFrame::Box | QFrame::Plain);
-        return shape;
-    } else if (kind == QLatin1String("bevel")) {
-        auto *bevel = new QFrame(lParent);
-        bevel->setFrameStyle(QFrame::Box | QFrame::Sunken);
-        return bevel;
-    }
-    return nullptr;
-}
 
 TZulFormItem::TZulFormItem(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
                            TZulFormItem *lastT, bool lCacheLoaded, int32_t startX, int32_t startY)
-    : TZulFormItemBase(lOwner, lName, lElement, lCacheLoaded)
+    : TZulFormItemBase(lOwner, lName, lElement, lCacheLoaded), fKind(ZulFormKind(fCMD))
 {
     if (!lParent || !lElement)
         return;
@@ -360,6 +193,11 @@ void TZulFormItem::place(TZulFormItem *lastT, int32_t startX, int32_t startY, QW
     fTop = y;
 }
 
+QTabWidget *TZulFormItem::sheetTabs() const
+{
+    return fKind && fKind->Build == TZulKindBuild::Sheet && Widget() ? ZulSheetTabs(Widget()) : nullptr;
+}
+
 QPoint TZulFormItem::position() const
 {
     return {qRound(fLeft + fX), qRound(fTop + fY)};
@@ -370,18 +208,18 @@ QObject *TZulFormItem::findComponent(const QString &lName) const
     return fOwner ? fOwner->FindComponent(lName) : nullptr;
 }
 
-QWidget *TZulFormItem::makeWrapped(QWidget *lParent, const QString &lKind)
+QWidget *TZulFormItem::makeWrapped(QWidget *lParent)
 {
     auto *layout = new TZulLayout(lParent);
-    layout->setObjectName(QStringLiteral("layout") + fName);
-    layout->setProperty(kKindProp, QStringLiteral("layout"));
+    layout->setObjectName(QLatin1String(kZulLayoutKind) + fName);
+    layout->setProperty(kKindProp, QLatin1String(kZulLayoutKind));
     fOwner->RegisterComponent(layout);
-    layout->resize(ZulDefaultSize(isTallWrappedKind(lKind) ? QStringLiteral("wrappedtall") : QStringLiteral("wrapped")));
+    layout->resize(fKind->Build == TZulKindBuild::WrappedTall ? kZulWrappedTallSize : kZulWrappedSize);
     layout->move(position());
     layout->show();
     auto *label = new QLabel(layout);
-    label->setObjectName(QStringLiteral("label") + fName);
-    label->setProperty(kKindProp, QStringLiteral("label"));
+    label->setObjectName(QLatin1String(kZulLabelKind) + fName);
+    label->setProperty(kKindProp, QLatin1String(kZulLabelKind));
     fOwner->RegisterComponent(label);
     label->resize(label->width(), label->fontMetrics().height());
     label->show();
@@ -391,32 +229,23 @@ QWidget *TZulFormItem::makeWrapped(QWidget *lParent, const QString &lKind)
     return layout;
 }
 
-QWidget *TZulFormItem::makeOwnControl(const QString &lKind, QWidget *lParent)
-{
-    if (lKind == QLatin1String("grid"))
-        return new TZulGrid(this, lParent);
-    if (lKind == QLatin1String("multipage"))
-        return new TZulPages(this, lParent);
-    if (lKind == QLatin1String("biglabel"))
-        return new TZulLabel(lParent);
-    return ZulCreateControl(lKind, lParent);
-}
-
 void TZulFormItem::makeControl(QWidget *lParent)
 {
-    const QString kind = fCMD;
-    if (kind == QLatin1String("menu")) {
+    if (!fKind)
+        return;
+    if (fKind->Build == TZulKindBuild::Menu) {
         loadMenu(fE, lParent);
         return;
     }
-    if (kind == QLatin1String("tray")) {
+    if (fKind->Build == TZulKindBuild::Tray) {
         makeTray();
         return;
     }
-    if (QObject *found = findComponent(fName); found && found->property(kKindProp).toString() == kind) {
-        if (isWrappedKind(kind)) {
-            fLayout = dynamic_cast<TZulLayout *>(findComponent(QStringLiteral("layout") + fName));
-            fLabel = qobject_cast<QLabel *>(findComponent(QStringLiteral("label") + fName));
+    const bool wrapped = fKind->Build == TZulKindBuild::Wrapped || fKind->Build == TZulKindBuild::WrappedTall;
+    if (QObject *found = findComponent(fName); found && found->property(kKindProp).toString() == fCMD) {
+        if (wrapped) {
+            fLayout = dynamic_cast<TZulLayout *>(findComponent(QLatin1String(kZulLayoutKind) + fName));
+            fLabel = qobject_cast<QLabel *>(findComponent(QLatin1String(kZulLabelKind) + fName));
         }
         fControl = found;
         connectEvents();
@@ -433,31 +262,29 @@ void TZulFormItem::makeControl(QWidget *lParent)
         return;
     }
 
-    QWidget *container = isWrappedKind(kind) ? makeWrapped(lParent, kind) : lParent;
-    QWidget *control = makeOwnControl(kind, container);
+    QWidget *container = wrapped ? makeWrapped(lParent) : lParent;
+    QWidget *control = fKind->Make ? fKind->Make(container, this) : nullptr;
     if (auto *spin = qobject_cast<QSpinBox *>(control))
         spin->setRange(fE->getAttr(QStringLiteral("minvalue"), int32_t(INT_MIN)),
                        fE->getAttr(QStringLiteral("maxvalue"), int32_t(INT_MAX)));
     if (!control)
         return;
     control->setObjectName(fName);
-    control->setProperty(kKindProp, kind);
+    control->setProperty(kKindProp, fCMD);
     fOwner->RegisterComponent(control);
     if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
         scroll->widget()->setObjectName(QStringLiteral("inner") + fName);
         fOwner->RegisterComponent(scroll->widget());
     }
-    if (kind != QLatin1String("tab")) {
-        if (isWrappedKind(kind)) {
-            control->show();
+    if (wrapped) {
+        control->show();
+        ZulAlign::Set(control, TZulAlign::alClient);
+    } else if (fKind->Build != TZulKindBuild::Sheet) {
+        control->resize(fKind->Size);
+        control->move(position());
+        control->show();
+        if (fKind->Build == TZulKindBuild::Filling)
             ZulAlign::Set(control, TZulAlign::alClient);
-        } else {
-            control->resize(ZulDefaultSize(kind));
-            control->move(position());
-            control->show();
-            if (kind == QLatin1String("html") || kind == QLatin1String("scrollbox"))
-                ZulAlign::Set(control, TZulAlign::alClient);
-        }
     }
     fControl = control;
     connectEvents();
@@ -481,7 +308,7 @@ void TZulFormItem::makeTray()
     }
     auto *tray = new QSystemTrayIcon(fOwner->FormHome());
     tray->setObjectName(fName);
-    tray->setProperty(kKindProp, QStringLiteral("tray"));
+    tray->setProperty(kKindProp, fCMD);
     fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
         if (lReason == QSystemTrayIcon::DoubleClick && APP)
@@ -500,34 +327,39 @@ void TZulFormItem::makeTray()
 void TZulFormItem::connectEvents()
 {
     QObject *control = fControl;
-    if (auto *button = qobject_cast<QPushButton *>(control))
-        QObject::connect(button, &QPushButton::clicked, button, [this] { GlobalFieldEventClick(); });
-    else if (auto *check = qobject_cast<QCheckBox *>(control))
-        QObject::connect(check, &QCheckBox::clicked, check, [this] { GlobalFieldEventClick(); });
-    else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { GlobalFieldEventChange(); });
-        if (auto *button = edit->findChild<QAction *>(QStringLiteral("zulEditButton")))
-            QObject::connect(button, &QAction::triggered, edit, [this] { GlobalFieldClickBtn(); });
-    }
-    else if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
-        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { GlobalFieldEventChange(); });
-    else if (auto *spin = qobject_cast<QSpinBox *>(control))
-        QObject::connect(spin, &QSpinBox::valueChanged, spin, [this] { GlobalFieldEventChange(); });
-    else if (auto *html = qobject_cast<QTextBrowser *>(control))
-        QObject::connect(html, &QTextBrowser::anchorClicked, html,
-                         [this](const QUrl &lUrl) { GlobalHTMLPanelUrlClick(lUrl.toString()); });
-    else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        if (fCMD == QLatin1String("combobox") || fCMD == QLatin1String("comboedit") ||
-            fCMD == QLatin1String("colorbox")) {
+    switch (fKind->Events) {
+    case TZulKindEvents::None:
+        break;
+    case TZulKindEvents::Click:
+        if (auto *button = qobject_cast<QAbstractButton *>(control))
+            QObject::connect(button, &QAbstractButton::clicked, button, [this] { GlobalFieldEventClick(); });
+        break;
+    case TZulKindEvents::Change:
+        if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+            QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { GlobalFieldEventChange(); });
+            if (auto *button = edit->findChild<QAction *>(QStringLiteral("zulEditButton")))
+                QObject::connect(button, &QAction::triggered, edit, [this] { GlobalFieldClickBtn(); });
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
+            QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { GlobalFieldEventChange(); });
+        } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+            QObject::connect(spin, &QSpinBox::valueChanged, spin, [this] { GlobalFieldEventChange(); });
+        } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
             QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this] { GlobalFieldEventChange(); });
             if (combo->isEditable())
                 QObject::connect(combo, &QComboBox::editTextChanged, combo, [this] { GlobalFieldEventChange(); });
         }
-    } else if (auto *list = qobject_cast<QListWidget *>(control)) {
-        if (fCMD == QLatin1String("listbox")) {
+        break;
+    case TZulKindEvents::ListClicks:
+        if (auto *list = qobject_cast<QListWidget *>(control)) {
             QObject::connect(list, &QListWidget::itemClicked, list, [this] { GlobalFieldEventClick(); });
             QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { GlobalFieldEventDblClick(); });
         }
+        break;
+    case TZulKindEvents::Links:
+        if (auto *html = qobject_cast<QTextBrowser *>(control))
+            QObject::connect(html, &QTextBrowser::anchorClicked, html,
+                             [this](const QUrl &lUrl) { GlobalHTMLPanelUrlClick(lUrl.toString()); });
+        break;
     }
 }
 
@@ -543,7 +375,7 @@ void TZulFormItem::bindControl(QObject *lControl, IXMLNode *lElement)
 void TZulFormItem::loadPicture()
 {
     auto *image = qobject_cast<QLabel *>(fControl.data());
-    if (!image || (fCMD != QLatin1String("image") && fCMD != QLatin1String("img")))
+    if (!image || !fKind || fKind->Value != TZulKindValue::Picture)
         return;
     QString file = fE->isAttr(QStringLiteral("file")) ? fE->getAttrS(QStringLiteral("file"))
                                                       : fE->getAttrS(QStringLiteral("src"));
@@ -571,9 +403,10 @@ void TZulFormItem::setSettings(IXMLNode *lElement)
             caption = lang->TransItem(caption, fName, QStringLiteral("Caption"), section);
         }
     }
-    QString align = lowerAttr(lElement, "align");
-    const QString readOnly = lowerAttr(lElement, "readonly");
-    const QString visible = lowerAttr(lElement, "visible");
+    const TZulKindSettings settings{*this, fControl, lElement, text, caption, fCaption, fDefault};
+    QString align = settings.lower("align");
+    const QString readOnly = settings.lower("readonly");
+    const QString visible = settings.lower("visible");
     const int32_t width = lElement->getAttr(QStringLiteral("width"), kZulNoSize);
     const int32_t height = lElement->getAttr(QStringLiteral("height"), kZulNoSize);
     static const QStringList alignNames = {QStringLiteral("top"),    QStringLiteral("left"),
@@ -621,150 +454,18 @@ void TZulFormItem::setSettings(IXMLNode *lElement)
         if (padding[side] != kZulNoSize)
             setPropertyL(target, QStringLiteral("padding.") + QLatin1String(sides[side]), padding[side]);
     if (given(readOnly))
-        setPropertyB(fControl, QStringLiteral("ReadOnly"), isTrue(readOnly));
-    if (given(visible) && fCMD == QLatin1String("tab"))
-        SetVisible(isTrue(visible));
+        setPropertyB(fControl, QStringLiteral("ReadOnly"), ZulIsTrueText(readOnly));
+    if (given(visible) && fKind && fKind->Build == TZulKindBuild::Sheet)
+        SetVisible(ZulIsTrueText(visible));
     else if (given(visible))
-        setPropertyB(target, QStringLiteral("Visible"), isTrue(visible));
-    applyKindSettings(lElement, text, caption);
-}
-
-void TZulFormItem::applyKindSettings(IXMLNode *lElement, const QString &lText, const QString &lCaption)
-{
-    const QString type = lowerAttr(lElement, "type");
-    const QString textAlign = lowerAttr(lElement, "textalign");
-    const QString textVAlign = lowerAttr(lElement, "textvalign");
-    const QString fontFamily = lElement->getAttr(QStringLiteral("fontfamily"), kZulEmpty);
-    const QString fontSize = lowerAttr(lElement, "fontsize");
-    const QString fontStyle = lowerAttr(lElement, "fontstyle");
-    auto captionFromTexts = [&] {
-        if (given(lText))
-            fCaption = lText;
-        if (given(lCaption))
-            fCaption = lCaption;
-    };
-    auto defaultFromText = [&] {
-        if (!given(fDefault) && given(lText))
-            fDefault = lText;
-    };
-    QObject *control = fControl;
-    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-        defaultFromText();
-        if (given(fDefault))
-            edit->setText(fDefault);
-        if (type == QLatin1String("password"))
-            edit->setEchoMode(QLineEdit::Password);
-        edit->setAlignment(horizontalAlignment(textAlign, edit->alignment()) | Qt::AlignVCenter);
-        if (type == QLatin1String("varchar") || type == QLatin1String("string") || type == QLatin1String("text"))
-            edit->setValidator(nullptr);
-        else if (type == QLatin1String("price")) {
-            auto *validator = new QDoubleValidator(edit);
-            validator->setDecimals(2);
-            validator->setLocale(QLocale::c());
-            edit->setValidator(validator);
-        } else if (type == QLatin1String("integer") || type == QLatin1String("int"))
-            edit->setValidator(new QIntValidator(edit));
-        else if (type == QLatin1String("float") || type == QLatin1String("double")) {
-            auto *validator = new QDoubleValidator(edit);
-            validator->setLocale(QLocale::c());
-            edit->setValidator(validator);
-        }
-    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
-        defaultFromText();
-        if (given(fDefault))
-            memo->setPlainText(fDefault);
-        applyFont(memo, fontFamily, fontSize);
-        if (fCMD == QLatin1String("memo") && lElement->isAttr(QStringLiteral("wordwrap")))
-            memo->setLineWrapMode(isTrue(lElement->getAttrS(QStringLiteral("wordwrap"))) ? QPlainTextEdit::WidgetWidth
-                                                                                         : QPlainTextEdit::NoWrap);
-    } else if (auto *label = qobject_cast<QLabel *>(control); label && fCMD == QLatin1String("labelsimplehtml")) {
-        defaultFromText();
-        if (!given(fDefault) && given(lCaption))
-            fDefault = lCaption;
-        if (given(fDefault))
-            label->setText(fDefault);
-        applyFont(label, fontFamily, fontSize);
-    } else if (label && (fCMD == QLatin1String("label") || fCMD == QLatin1String("labelhtml"))) {
-        captionFromTexts();
-        if (given(fCaption))
-            label->setText(fCaption);
-        Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
-        Qt::Alignment v = label->alignment() & Qt::AlignVertical_Mask;
-        if (ZulAlign::Of(label) == TZulAlign::alClient) {
-            h = Qt::AlignHCenter;
-            v = Qt::AlignVCenter;
-        }
-        label->setAlignment(horizontalAlignment(textAlign, h) | verticalAlignment(textVAlign, v));
-        applyFont(label, fontFamily, fontSize);
-        if (given(fontStyle)) {
-            QFont font = label->font();
-            font.setBold(fontStyle.contains(QLatin1String("bold")));
-            font.setItalic(fontStyle.contains(QLatin1String("italic")));
-            font.setUnderline(fontStyle.contains(QLatin1String("underline")));
-            label->setFont(font);
-        }
-    } else if (label && (fCMD == QLatin1String("image") || fCMD == QLatin1String("img"))) {
-        label->setScaledContents(lElement->getAttr(QStringLiteral("stretch"), false));
-        if (lElement->getAttr(QStringLiteral("center"), false))
-            label->setAlignment(Qt::AlignCenter);
-    } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
-        defaultFromText();
-        if (given(fDefault))
-            spin->setValue(fDefault.trimmed().toInt());
-        spin->setAlignment(horizontalAlignment(textAlign, spin->alignment()));
-    } else if (auto *check = qobject_cast<QCheckBox *>(control); check || qobject_cast<QRadioButton *>(control)) {
-        auto *button = qobject_cast<QAbstractButton *>(control);
-        if (given(lText))
-            button->setText(lText);
-        if (given(lCaption))
-            button->setText(lCaption);
-    } else if (auto *push = qobject_cast<QPushButton *>(control)) {
-        captionFromTexts();
-        if (given(fCaption))
-            push->setText(QString(fCaption).replace(QLatin1Char('|'), QLatin1Char('\n')));
-    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
-        captionFromTexts();
-        if (given(fCaption))
-            group->setTitle(fCaption);
-    } else if (auto *tabs = qobject_cast<QTabWidget *>(control)) {
-        const QString position = lowerAttr(lElement, "tabposition");
-        if (position == QLatin1String("top"))
-            tabs->setTabPosition(QTabWidget::North);
-        else if (position == QLatin1String("bottom"))
-            tabs->setTabPosition(QTabWidget::South);
-        else if (position == QLatin1String("left"))
-            tabs->setTabPosition(QTabWidget::West);
-        else if (position == QLatin1String("right"))
-            tabs->setTabPosition(QTabWidget::East);
-    } else if (fCMD == QLatin1String("tab")) {
-        captionFromTexts();
-        QWidget *page = Widget();
-        auto *tabs = page ? qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr)
-                          : nullptr;
-        if (tabs && given(fCaption))
-            tabs->setTabText(tabs->indexOf(page), fCaption);
-        if (tabs) {
-            TZulFormItem *tabsItem = fOwner ? fOwner->FindField(tabs) : nullptr;
-            if (tabsItem && tabsItem->E() &&
-                tabsItem->E()->getAttrS(QStringLiteral("tabposition")).toLower() == QLatin1String("none")) {
-                tabs->tabBar()->hide();
-                tabs->setCurrentIndex(0);
-            }
-        }
-    } else if (auto *frame = qobject_cast<QFrame *>(control); frame && fCMD == QLatin1String("bevel")) {
-        const QString bevelType = lElement->getAttrS(QStringLiteral("type"));
-        if (bevelType == QLatin1String("top") || bevelType == QLatin1String("bottom"))
-            frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-        else if (bevelType == QLatin1String("left") || bevelType == QLatin1String("right"))
-            frame->setFrameStyle(QFrame::VLine | QFrame::Sunken);
-    }
+        setPropertyB(target, QStringLiteral("Visible"), ZulIsTrueText(visible));
+    if (fKind && fKind->Settings)
+        fKind->Settings(settings);
 }
 
 bool TZulFormItem::canParseChild() const
 {
-    static const QStringList without = {QStringLiteral("grid"), QStringLiteral("combobox"),
-                                        QStringLiteral("comboedit"), QStringLiteral("tray"), QStringLiteral("html")};
-    return !without.contains(fCMD);
+    return !fKind || fKind->Children;
 }
 
 QWidget *TZulFormItem::ChildContainer() const
@@ -895,14 +596,15 @@ void TZulFormItem::SetValue(const QString &lValue)
         fValue = lValue;
         return;
     }
-    if (auto *label = qobject_cast<QLabel *>(control); label && fCMD == QLatin1String("labelsimplehtml")) {
+    const TZulKindValue value = fKind ? fKind->Value : TZulKindValue::Standard;
+    if (auto *label = qobject_cast<QLabel *>(control); label && value == TZulKindValue::LabelText) {
         label->setText(lValue);
-    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && fCMD == QLatin1String("advmemo")) {
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && value == TZulKindValue::AdvancedMemo) {
         memo->setPlainText(lValue);
     } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
         ZulSetPanelHtml(html, lValue);
     } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
-        check->setChecked(isTrue(lValue));
+        check->setChecked(ZulIsTrueText(lValue));
     } else if (isChoiceList(control)) {
         setList(lValue);
     } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
@@ -956,14 +658,13 @@ void TZulFormItem::SetCaption(const QString &lCaption)
     QObject *control = fControl;
     if (auto *push = qobject_cast<QPushButton *>(control))
         push->setText(QString(lCaption).replace(QLatin1Char('|'), QLatin1Char('\n')));
-    else if (qobject_cast<QLabel *>(control) && fCMD != QLatin1String("image") && fCMD != QLatin1String("img"))
+    else if (qobject_cast<QLabel *>(control) && !(fKind && fKind->Value == TZulKindValue::Picture))
         qobject_cast<QLabel *>(control)->setText(lCaption);
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         group->setTitle(lCaption);
-    else if (fCMD == QLatin1String("tab") && Widget()) {
-        QWidget *page = Widget();
-        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
-            tabs->setTabText(tabs->indexOf(page), lCaption);
+    else if (fKind && fKind->Build == TZulKindBuild::Sheet && Widget()) {
+        if (QTabWidget *tabs = sheetTabs())
+            tabs->setTabText(tabs->indexOf(Widget()), lCaption);
     } else
         TZulFormItemBase::SetCaption(lCaption);
 }
@@ -973,24 +674,20 @@ QString TZulFormItem::GetCaption() const
     QObject *control = fControl;
     if (auto *push = qobject_cast<QPushButton *>(control))
         return push->text();
-    if (auto *label = qobject_cast<QLabel *>(control); label && fCMD != QLatin1String("labelsimplehtml"))
+    if (auto *label = qobject_cast<QLabel *>(control); label && !(fKind && fKind->Value == TZulKindValue::LabelText))
         return label->text();
     if (auto *group = qobject_cast<QGroupBox *>(control))
         return group->title();
-    if (fCMD == QLatin1String("tab") && Widget()) {
-        QWidget *page = Widget();
-        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
-            return tabs->tabText(tabs->indexOf(page));
-    }
+    if (QTabWidget *tabs = sheetTabs())
+        return tabs->tabText(tabs->indexOf(Widget()));
     return TZulFormItemBase::GetCaption();
 }
 
 void TZulFormItem::SetVisible(bool lVisible)
 {
-    if (fCMD == QLatin1String("tab") && Widget()) {
-        QWidget *page = Widget();
-        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
-            tabs->setTabVisible(tabs->indexOf(page), lVisible);
+    if (fKind && fKind->Build == TZulKindBuild::Sheet && Widget()) {
+        if (QTabWidget *tabs = sheetTabs())
+            tabs->setTabVisible(tabs->indexOf(Widget()), lVisible);
         return;
     }
     TZulFormItemBase::SetVisible(lVisible);
@@ -998,18 +695,15 @@ void TZulFormItem::SetVisible(bool lVisible)
 
 bool TZulFormItem::GetVisible() const
 {
-    if (fCMD == QLatin1String("tab") && Widget()) {
-        QWidget *page = Widget();
-        if (auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
-            return tabs->isTabVisible(tabs->indexOf(page));
-    }
+    if (QTabWidget *tabs = sheetTabs())
+        return tabs->isTabVisible(tabs->indexOf(Widget()));
     return TZulFormItemBase::GetVisible();
 }
 
 void TZulFormItem::SetStyle(const QString &lStyle)
 {
     auto *label = qobject_cast<QLabel *>(fControl.data());
-    if (!label || fCMD != QLatin1String("label"))
+    if (!label || !fKind || fKind->Value != TZulKindValue::StyledLabel)
         return;
     QStringList names;
     QStringList values;

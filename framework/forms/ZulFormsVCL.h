@@ -1,30 +1,23 @@
 // TZulFormItem: one item of a window built from a form definition. For its element it
 // places the item in its container, finds (a window from the form cache, a repeated build)
-// or makes the control of the element's kind, applies the element's attributes, connects
-// the control's events to the item's handlers, and reads and writes the control's value and
-// caption the way the kind needs. Kinds: label, labelhtml, html, labelsimplehtml, button,
-// edit, editbtn, advmemo, memo, spinedit, listbox, colorlistbox, combobox, comboedit,
-// colorbox, checkbox, radio, layout, panel, scrollbox, groupbox, tabs, tab, tray, image/img,
-// shape, bevel and menu; any other element name makes an item without a control.
+// or makes the control of the element's kind (ZulFormKinds), applies the element's
+// attributes, connects the control's events to the item's handlers, and reads and writes the
+// control's value and caption the way the kind needs. Any element name that is no kind makes
+// an item without a control.
 #pragma once
 
+#include "framework/forms/ZulFormKinds.h"
 #include "framework/forms/ZulFormsBase.h"
 
 class QMenu;
 class QMenuBar;
+class QTabWidget;
 
-// The dynamic property that names the element kind a control was made for.
-inline constexpr const char *kZulKindProperty = "zulKind";
 // The item data of a combo or list line: its value (TZulItem.Name), whether it carries a
 // value of its own, and its extra value (TZulItem.ValueExt).
 inline constexpr int kZulValueRole = Qt::UserRole;
 inline constexpr int kZulHasItemRole = Qt::UserRole + 1;
 inline constexpr int kZulValueExtRole = Qt::UserRole + 2;
-
-// A bare control of the element kind lKind in lParent, as items and the form cache make
-// them; null for kinds without a control. Throws ZulError "Invalid class typecast" for a
-// "tab" whose parent is no page control.
-QWidget *ZulCreateControl(const QString &lKind, QWidget *lParent);
 
 class TZulFormItem : public TZulFormItemBase
 {
@@ -37,6 +30,9 @@ public:
     TZulFormItem(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
                  TZulFormItem *lastT, bool lCacheLoaded, int32_t startX, int32_t startY);
     ~TZulFormItem() override;
+
+    // The row of the element's kind; null for an element name that is no kind.
+    const TZulFormKind *Kind() const { return fKind; }
 
     // Applies the element's attributes (text and caption through the text variables and
     // the translation, alignment, margins, paddings, size, read-only, visibility and the
@@ -77,15 +73,16 @@ public:
 private:
     void place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent);
     void makeControl(QWidget *lParent);
-    // The grid, page control and big label need their item; other kinds ZulCreateControl.
-    QWidget *makeOwnControl(const QString &lKind, QWidget *lParent);
-    QWidget *makeWrapped(QWidget *lParent, const QString &lKind);
+    QWidget *makeWrapped(QWidget *lParent);
     void makeTray();
     void connectEvents();
     void bindControl(QObject *lControl, IXMLNode *lElement);
-    void applyKindSettings(IXMLNode *lElement, const QString &lText, const QString &lCaption);
     void loadPicture();
     QObject *findComponent(const QString &lName) const;
     QPoint position() const;
     void setList(const QString &lValue);
+    // The page control of the item's tab sheet; null for other kinds.
+    QTabWidget *sheetTabs() const;
+
+    const TZulFormKind *fKind = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "framework/script/ZulFileDialog.h"
+#include "platform/ZulMainThread.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QThread>
 
 TZulFileDialog::TZulFileDialog(TKind lKind) : fKind(lKind)
 {
@@ -23,8 +23,7 @@ QStringList TZulFileDialog::NameFilters(const QString &lFilter)
 
 bool TZulFileDialog::Execute()
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    if (!ZulOnWidgetThread())
         return false;
     // The program's own dialog, the same on every desktop and under any platform plugin.
     QFileDialog dialog(QApplication::activeWindow(), fTitle);

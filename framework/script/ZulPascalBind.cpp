@@ -45,9 +45,11 @@ const TScriptClass *registeredClass(const QObject &lObject)
 
 } // namespace
 
-void ZulScriptRegisterKindClass(const QString &lKind, const TScriptClass &lClass)
+void ZulScriptRegisterKindClass(const TScriptClass &lClass)
 {
-    qtClasses().byKind.insert(lKind, &lClass);
+    for (const TZulFormKind &kind : ZulFormKinds())
+        if (kind.ScriptClass && lClass.name() == QLatin1String(kind.ScriptClass))
+            qtClasses().byKind.insert(QString::fromLatin1(kind.Name), &lClass);
 }
 
 void ZulScriptRegisterTypeClass(bool (*lIs)(const QObject &), const TScriptClass &lClass)

@@ -31,7 +31,8 @@ inline const TScriptClass *ZulScriptClassOf = nullptr;
 // its nearest registered Qt class, else TForm for a window; a class that
 // does not refine the static one the caller asks for is not taken. Registered while the
 // classes are built; the classes registered this way take the QObject's address as instance.
-void ZulScriptRegisterKindClass(const QString &lKind, const TScriptClass &lClass);
+// A kind class is the class of every window element kind that names it (ZulFormKinds).
+void ZulScriptRegisterKindClass(const TScriptClass &lClass);
 void ZulScriptRegisterTypeClass(bool (*lIs)(const QObject &), const TScriptClass &lClass);
 void ZulScriptRegisterQtClass(const QMetaObject &lMeta, const TScriptClass &lClass);
 void ZulScriptRegisterWindowClass(const TScriptClass &lClass);

@@ -134,7 +134,7 @@ void addMemo(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     addMemoStrings(lib);
     TScriptClass &c = lib.addClass(QStringLiteral("TAdvMemo"), lControl);
-    ZulScriptRegisterKindClass(QStringLiteral("advmemo"), c);
+    ZulScriptRegisterKindClass(c);
     c.property(QStringLiteral("Lines"), 0, [](void *self, TScriptArgs &) {
         return ZulPascalBind::partValue(self, static_cast<QObject *>(self), ZulScriptClassOf<TAdvMemoStrings>);
     });
@@ -149,8 +149,7 @@ QLineEdit &editOf(void *self)
 void addEditBtn(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TAdvEditBtn"), lControl);
-    ZulScriptRegisterKindClass(QStringLiteral("edit"), c);
-    ZulScriptRegisterKindClass(QStringLiteral("editbtn"), c);
+    ZulScriptRegisterKindClass(c);
     c.property(
         QStringLiteral("PasswordChar"), 0,
         [](void *self, TScriptArgs &) {
@@ -182,7 +181,7 @@ void addPages(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &pages = lib.addClass(QStringLiteral("TZulPages"), lControl);
     ZulScriptClassOf<TZulPages> = &pages;
-    ZulScriptRegisterKindClass(QStringLiteral("multipage"), pages);
+    ZulScriptRegisterKindClass(pages);
     ZUL_METHOD(pages, TZulPages, addPage);
     ZUL_METHOD(pages, TZulPages, closePage);
     pages.property(QStringLiteral("PageCount"), 0,
@@ -215,7 +214,7 @@ void addGrid(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TZulGrid"), lControl);
     ZulScriptClassOf<TZulGrid> = &c;
-    ZulScriptRegisterKindClass(QStringLiteral("grid"), c);
+    ZulScriptRegisterKindClass(c);
     ZUL_METHOD(c, TZulGrid, Clear);
     ZUL_METHOD(c, TZulGrid, ClearData);
     ZUL_METHOD(c, TZulGrid, CreateQuery);

@@ -141,7 +141,7 @@ void addControls(TScriptLibrary &lib)
 {
     const TScriptClass *control = ZulScriptClassOf<QObject>;
     TScriptClass &label = lib.addClass(QStringLiteral("THtLabel"), control);
-    ZulScriptRegisterKindClass(QStringLiteral("labelhtml"), label);
+    ZulScriptRegisterKindClass(label);
     label.property(
         QStringLiteral("HTML"), 0,
         [](void *self, TScriptArgs &) { return TScriptValue(static_cast<QLabel *>(static_cast<QObject *>(self))->text()); },
@@ -150,7 +150,7 @@ void addControls(TScriptLibrary &lib)
         });
 
     TScriptClass &panel = lib.addClass(QStringLiteral("THtPanel"), control);
-    ZulScriptRegisterKindClass(QStringLiteral("html"), panel);
+    ZulScriptRegisterKindClass(panel);
     panel.property(
         QStringLiteral("HTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(ZulPanelHtml(&panelOf(self))); },
         [](void *self, TScriptArgs &, const TScriptValue &v) { ZulSetPanelHtml(&panelOf(self), v.toString()); });

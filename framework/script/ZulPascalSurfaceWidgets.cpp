@@ -19,6 +19,7 @@
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSelf.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
+#include "platform/ZulMainThread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QThread>
 
 #include <algorithm>
 
@@ -47,8 +47,7 @@ QObject *object(void *lSelf)
 
 void requireWindowThread()
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread())
+    if (!ZulOnWidgetThread())
         throw TScriptValueError(QStringLiteral("EInvalidOperation"),
                                 QStringLiteral("Controls can only be made on the main thread of a window application"));
 }
@@ -124,15 +123,35 @@ W &as(void *p)
     throw TScriptValueError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
 }
 
-// A control of a definition's kind, with the size definitions give it.
-std::function<QObject *(QWidget *)> ofKind(const char *lKind)
+// The window element kind whose control lClass's Create makes.
+const TZulFormKind &kindMadeBy(const TScriptClass &lClass)
 {
-    const QString kind = QString::fromLatin1(lKind);
-    return [kind](QWidget *lOwner) {
-        QWidget *control = ZulCreateControl(kind, lOwner);
-        control->resize(ZulDefaultSize(kind));
+    const TZulFormKind *kind = ZulFormKindMadeBy(lClass.name());
+    Q_ASSERT(kind);
+    return *kind;
+}
+
+// A control of lKind, with the size definitions give it.
+std::function<QObject *(QWidget *)> ofKind(const TZulFormKind &lKind)
+{
+    return [&lKind](QWidget *lOwner) {
+        QWidget *control = lKind.Make(lOwner, nullptr);
+        control->resize(lKind.Size);
         return control;
     };
+}
+
+std::function<QObject *(QWidget *)> madeBy(const TScriptClass &lClass)
+{
+    return ofKind(kindMadeBy(lClass));
+}
+
+// A script's action is told from a menu item by this kind.
+constexpr const char *kActionKind = "action";
+
+bool isScriptAction(const QObject &lObject)
+{
+    return qobject_cast<const QAction *>(&lObject) && lObject.property(kZulKindProperty).toString() == QLatin1String(kActionKind);
 }
 
 TZulScriptEvents::TConnect onWindowEvent()
@@ -287,8 +306,8 @@ void addButton(TScriptLibrary &lib)
     TScriptClass &c = controlClass(lib, "TButton");
     ZulScriptClassOf<QPushButton> = &c;
     ZulScriptRegisterQtClass(QPushButton::staticMetaObject, c);
-    ZulScriptRegisterKindClass(QStringLiteral("button"), c);
-    bindConstructor(c, ofKind("button"));
+    ZulScriptRegisterKindClass(c);
+    bindConstructor(c, madeBy(c));
     method(c, "Click", {0, 0, 0}, [](void *p, TScriptArgs &) {
         as<QPushButton>(p).click();
         return TScriptValue();
@@ -318,16 +337,17 @@ void addLabelAndPanel(TScriptLibrary &lib)
     TScriptClass &label = controlClass(lib, "TLabel");
     ZulScriptClassOf<QLabel> = &label;
     ZulScriptRegisterQtClass(QLabel::staticMetaObject, label);
-    ZulScriptRegisterKindClass(QStringLiteral("label"), label);
-    bindConstructor(label, ofKind("label"));
+    ZulScriptRegisterKindClass(label);
+    bindConstructor(label, madeBy(label));
     bindEvent(label, "OnClick", onMouseClick());
 
     TScriptClass &panel = controlClass(lib, "TPanel");
-    ZulScriptRegisterKindClass(QStringLiteral("panel"), panel);
-    ZulScriptRegisterKindClass(QStringLiteral("layout"), panel);
-    bindConstructor(panel, [make = ofKind("panel")](QWidget *lOwner) {
+    ZulScriptRegisterKindClass(panel);
+    // A panel has no Qt class of its own: its kind names its script class.
+    const TZulFormKind &panelKind = kindMadeBy(panel);
+    bindConstructor(panel, [make = ofKind(panelKind), &panelKind](QWidget *lOwner) {
         QObject *control = make(lOwner);
-        control->setProperty(kZulKindProperty, QStringLiteral("panel"));
+        control->setProperty(kZulKindProperty, QLatin1String(panelKind.Name));
         return control;
     });
     bindEvent(panel, "OnClick", onMouseClick());
@@ -338,7 +358,7 @@ void addEdit(TScriptLibrary &lib)
     TScriptClass &c = controlClass(lib, "TEdit");
     ZulScriptClassOf<QLineEdit> = &c;
     ZulScriptRegisterQtClass(QLineEdit::staticMetaObject, c);
-    bindConstructor(c, ofKind("edit"));
+    bindConstructor(c, madeBy(c));
     property(
         c, "MaxLength", [](void *p) { return int64_t(as<QLineEdit>(p).maxLength()); },
         [](void *p, const TScriptValue &v) { as<QLineEdit>(p).setMaxLength(int(v.toInt())); });
@@ -361,8 +381,8 @@ void addMemo(TScriptLibrary &lib)
     TScriptClass &c = controlClass(lib, "TMemo");
     ZulScriptClassOf<QPlainTextEdit> = &c;
     ZulScriptRegisterQtClass(QPlainTextEdit::staticMetaObject, c);
-    ZulScriptRegisterKindClass(QStringLiteral("memo"), c);
-    bindConstructor(c, ofKind("memo"));
+    ZulScriptRegisterKindClass(c);
+    bindConstructor(c, madeBy(c));
     bindLines(c, "Lines");
     bindEvent(c, "OnChange", onSignal<QPlainTextEdit>(&QPlainTextEdit::textChanged, "OnChange"));
 }
@@ -372,8 +392,8 @@ void addChoices(TScriptLibrary &lib)
     TScriptClass &list = controlClass(lib, "TListBox");
     ZulScriptClassOf<QListWidget> = &list;
     ZulScriptRegisterQtClass(QListWidget::staticMetaObject, list);
-    ZulScriptRegisterKindClass(QStringLiteral("listbox"), list);
-    bindConstructor(list, ofKind("listbox"));
+    ZulScriptRegisterKindClass(list);
+    bindConstructor(list, madeBy(list));
     bindLines(list, "Items");
     list.property(QStringLiteral("Count"), 0,
                   [](void *p, TScriptArgs &) { return TScriptValue(int64_t(as<QListWidget>(p).count())); });
@@ -386,9 +406,8 @@ void addChoices(TScriptLibrary &lib)
     TScriptClass &combo = controlClass(lib, "TComboBox");
     ZulScriptClassOf<QComboBox> = &combo;
     ZulScriptRegisterQtClass(QComboBox::staticMetaObject, combo);
-    ZulScriptRegisterKindClass(QStringLiteral("combobox"), combo);
-    ZulScriptRegisterKindClass(QStringLiteral("comboedit"), combo);
-    bindConstructor(combo, ofKind("comboedit"));
+    ZulScriptRegisterKindClass(combo);
+    bindConstructor(combo, madeBy(combo));
     bindLines(combo, "Items");
     // csDropDownList (2) takes only a line of the list; the other styles take any text.
     lib.addEnumeration({QStringLiteral("csDropDown"), QStringLiteral("csSimple"), QStringLiteral("csDropDownList"),
@@ -401,8 +420,8 @@ void addChoices(TScriptLibrary &lib)
     TScriptClass &check = controlClass(lib, "TCheckBox");
     ZulScriptClassOf<QCheckBox> = &check;
     ZulScriptRegisterQtClass(QCheckBox::staticMetaObject, check);
-    ZulScriptRegisterKindClass(QStringLiteral("checkbox"), check);
-    bindConstructor(check, ofKind("checkbox"));
+    ZulScriptRegisterKindClass(check);
+    bindConstructor(check, madeBy(check));
     bindEvent(check, "OnClick", onSignal<QCheckBox>(&QCheckBox::clicked, "OnClick"));
 }
 
@@ -453,10 +472,10 @@ void addProgressBar(TScriptLibrary &lib)
 void addActions(TScriptLibrary &lib)
 {
     TScriptClass &action = lib.addClass(QStringLiteral("TAction"), ZulScriptClassOf<QObject>);
-    ZulScriptRegisterKindClass(QStringLiteral("action"), action);
+    ZulScriptRegisterTypeClass(isScriptAction, action);
     bindConstructor(action, [](QWidget *lOwner) {
         auto *made = new QAction(lOwner);
-        made->setProperty(kZulKindProperty, QStringLiteral("action"));
+        made->setProperty(kZulKindProperty, QLatin1String(kActionKind));
         return made;
     });
     bindFree(action);
@@ -532,7 +551,7 @@ void addApplication(TScriptLibrary &lib)
     TScriptClass &c = lib.addClass(QStringLiteral("TApplication"));
     ZulScriptClassOf<QCoreApplication> = &c;
     method(c, "ProcessMessages", {0, 0, 0}, [](void *, TScriptArgs &) {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        if (ZulOnMainThread())
             QCoreApplication::processEvents();
         return TScriptValue();
     });
@@ -571,7 +590,8 @@ void addScrollMemo(TScriptLibrary &lib)
         if (!box || !box->cls->inheritsFrom(ZulScriptClassOf<QObject>))
             return TScriptValue(int64_t(0));
         auto *memo = qobject_cast<QPlainTextEdit *>(object(box->instance));
-        if (!memo || memo->property(kZulKindProperty).toString() == QLatin1String("advmemo"))
+        const TZulFormKind *kind = memo ? ZulFormKindOf(*memo) : nullptr;
+        if (!memo || (kind && kind->Value == TZulKindValue::AdvancedMemo))
             return TScriptValue(int64_t(0));
         memo->repaint();
         memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());

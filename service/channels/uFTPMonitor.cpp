@@ -89,18 +89,14 @@ void TFTPMonitor::setSettings(const QString &lHost, uint16_t lPort, const QStrin
 
 void TFTPMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled == Enabled())
+    if (!ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("FTPFolder")), [this](const QString &lLine) { log(lLine); }))
         return;
-    if (lEnabled) {
-        log(QStringLiteral(" *** FTPFolder: Enabled"));
-    } else if (isRunning()) {
-        log(QStringLiteral(" *** FTPFolder: Disabled"));
+    if (!lEnabled && isRunning()) {
         // A poll in progress disconnects at its end, as the worker is switched off by then.
         std::unique_lock lock(fClientMutex, std::try_to_lock);
         if (lock.owns_lock())
             fClient->Disconnect();
     }
-    TZulThread::setEnabled(lEnabled);
 }
 
 void TFTPMonitor::Configure(const TCONFIG &lConfig)

@@ -92,13 +92,7 @@ TFolderMonitor::TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelH
 
 void TFolderMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled == Enabled())
-        return;
-    if (lEnabled)
-        log(QStringLiteral(" *** MonitorFolder: Enabled"));
-    else if (isRunning())
-        log(QStringLiteral(" *** MonitorFolder: Disabled"));
-    TZulThread::setEnabled(lEnabled);
+    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("MonitorFolder")), [this](const QString &lLine) { log(lLine); });
 }
 
 void TFolderMonitor::Configure(const TCONFIG &lConfig)

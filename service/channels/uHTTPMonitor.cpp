@@ -173,11 +173,10 @@ void THTTPMonitor::Configure(const TCONFIG &lConfig)
 
 void THTTPMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled == Enabled())
+    // Switching on is logged for each port as it is opened.
+    const TZulSwitchLines lines{QString(), ZulSwitchLines(QStringLiteral("HTTPServer")).Off};
+    if (!ZulSwitchChannel(*this, lEnabled, lines, [this](const QString &lLine) { log(lLine); }))
         return;
-    if (!lEnabled && isRunning())
-        log(QStringLiteral(" *** HTTPServer: Disabled"));
-    TZulThread::setEnabled(lEnabled);
     fConnections.CloseAll();
     fPorts.clear();
     fListeners.clear();

@@ -69,7 +69,8 @@ void TAtomStore::setEnabled(bool lEnabled)
     fOwner->setEnabled(lEnabled || fOwner->Enabled());
     if (fEnabled.exchange(lEnabled) == lEnabled)
         return;
-    log(lEnabled ? QStringLiteral(" *** AtomStore: Enabled") : QStringLiteral(" *** AtomStore: Disabled"));
+    const TZulSwitchLines lines = ZulSwitchLines(QStringLiteral("AtomStore"));
+    log(lEnabled ? lines.On : lines.Off);
 }
 
 QString TAtomStore::WsdlURL(const QString &lHost)
@@ -260,8 +261,7 @@ TIntegrationMonitor::~TIntegrationMonitor() = default;
 
 void TIntegrationMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled != Enabled())
-        TZulThread::setEnabled(lEnabled);
+    ZulSwitchChannel(*this, lEnabled, {}, {});
 }
 
 void TIntegrationMonitor::Configure(const TCONFIG &lConfig)

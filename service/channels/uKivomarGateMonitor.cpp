@@ -64,13 +64,7 @@ TKVGateMonitor::~TKVGateMonitor() = default;
 
 void TKVGateMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled == Enabled())
-        return;
-    if (lEnabled)
-        log(QStringLiteral(" *** KVGateMonitor: Enabled"));
-    else if (isRunning())
-        log(QStringLiteral(" *** KVGateMonitor: Disabled"));
-    TZulThread::setEnabled(lEnabled);
+    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("KVGateMonitor")), [this](const QString &lLine) { log(lLine); });
 }
 
 void TKVGateMonitor::Configure(const TCONFIG &lConfig)

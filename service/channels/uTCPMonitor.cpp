@@ -90,13 +90,9 @@ void TTCPMonitor::Configure(const TCONFIG &lConfig)
 
 void TTCPMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled == Enabled())
+    const TZulSwitchLines lines = ZulSwitchLines(QStringLiteral("TCPServer"), QStringLiteral(" (Port: %1)").arg(fPort));
+    if (!ZulSwitchChannel(*this, lEnabled, lines, [this](const QString &lLine) { mainLog(lLine); }))
         return;
-    if (lEnabled)
-        mainLog(QStringLiteral(" *** TCPServer: Enabled (Port: %1)").arg(fPort));
-    else if (isRunning())
-        mainLog(QStringLiteral(" *** TCPServer: Disabled"));
-    TZulThread::setEnabled(lEnabled);
     const bool wasListening = fServer->isListening();
     if (!lEnabled) {
         fConnections.CloseAll();

@@ -102,13 +102,7 @@ TXMLMonitor::~TXMLMonitor() = default;
 
 void TXMLMonitor::setEnabled(bool lEnabled)
 {
-    if (lEnabled == Enabled())
-        return;
-    if (lEnabled)
-        log(QStringLiteral(" *** XMLMonitor: Enabled"));
-    else if (isRunning())
-        log(QStringLiteral(" *** XMLMonitor: Disabled"));
-    TZulThread::setEnabled(lEnabled);
+    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("XMLMonitor")), [this](const QString &lLine) { log(lLine); });
 }
 
 void TXMLMonitor::Configure(const TCONFIG &lConfig)

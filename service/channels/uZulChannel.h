@@ -19,6 +19,23 @@ class TQamDatabase;
 class TZulFiscalPrinter;
 class TZulThread;
 
+// The lines a channel logs when it is switched; an empty line is not logged.
+struct TZulSwitchLines
+{
+    QString On;
+    QString Off;
+};
+
+// " *** <lName>: Enabled" followed by lOnDetail, and " *** <lName>: Disabled".
+TZulSwitchLines ZulSwitchLines(const QString &lName, const QString &lOnDetail = QString());
+
+// Switches a channel's worker as every channel does: nothing when lOn is its state already
+// (answers false); otherwise lLog gets lLines.On when it is switched on, or lLines.Off when a
+// running worker is switched off, then the worker is switched (answers true). Main thread
+// (or as TZulThread::setEnabled).
+bool ZulSwitchChannel(TZulThread &lWorker, bool lOn, const TZulSwitchLines &lLines,
+                      const std::function<void(const QString &lLine)> &lLog);
+
 // How long the command servers (TCP and HTTP) let a request take to come whole, and a
 // connection stay open without one, in milliseconds.
 constexpr int ZulConnectionTimeoutMs = 60000;

@@ -7,6 +7,7 @@
 #include "devices/gprinter/uGPrinter.h"
 #include "devices/scanner/uScanner.h"
 #include "service/uZulPrinterDevices.h"
+#include "platform/ZulMainThread.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "tests/peers/EServicePeer.h"
-#include "core/ZulError.h"
 #include "service/channels/uFolderMonitor.h"
 #include "devices/gprinter/uGPrinter.h"
 
@@ -24,7 +23,6 @@
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -281,22 +279,6 @@ bool runOnWorker(Work &&lWork)
     while (worker.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && clock.elapsed() < kWaitMs)
         QCoreApplication::processEvents();
     return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-TEST(ZulRunOnMainThread, RunsTheWorkOfAWorkerOnTheMainThreadAndCarriesItsErrorBack)
-{
-    QThread *ranOn = nullptr;
-    bool raised = false;
-    ASSERT_TRUE(runOnWorker([&] {
-        ZulRunOnMainThread([&] { ranOn = QThread::currentThread(); });
-        try {
-            ZulRunOnMainThread([] { throw ZulError(QStringLiteral("zła sekcja")); });
-        } catch (const ZulError &e) {
-            raised = e.message() == QStringLiteral("zła sekcja");
-        }
-    }));
-    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
-    EXPECT_TRUE(raised);
 }
 
 TEST_F(ServiceTest, ARebuildAskedForOnAWorkerThreadReplacesTheList)

@@ -8,11 +8,11 @@
 #include "platform/ZulLinkBluetooth.h"
 #include "devices/ZulMainThreadTimer.h"
 #include "core/ZulUtils.h"
+#include "platform/ZulMainThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <chrono>
 #include <thread>
@@ -31,12 +31,6 @@ QString noConnectionText()
 QString noProtocolText()
 {
     return TZulFiscalPrinter::TTL(QStringLiteral("Protokół nie jest obsługiwany!"));
-}
-
-bool onMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
 }
 
 void sleepMs(int ms)
@@ -179,7 +173,7 @@ void TZulFiscalPrinter::ProcessMessages()
 {
     if (fProcessMessages)
         fProcessMessages();
-    else if (onMainThread())
+    else if (ZulOnMainThread())
         QCoreApplication::processEvents();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ZulLinkBluetooth.h"
 #include "core/ZulTextParse.h"
 #include "core/ZulUtils.h"
+#include "platform/ZulMainThread.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QSerialPortInfo>
-#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -168,12 +168,6 @@ private:
     std::function<void()> fHandler;
 };
 
-bool onMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // The system's service, made on the main thread; null without an event loop or an adapter.
 // QtBluetooth warns when asked about adapters on a system that has none, so it is asked only
 // once the kernel lists one.
@@ -183,11 +177,7 @@ std::shared_ptr<ZulBluetoothService> makeSystemService()
         || QBluetoothLocalDevice::allDevices().isEmpty())
         return nullptr;
     std::shared_ptr<ZulBluetoothService> service;
-    const auto make = [&service] { service = std::make_shared<QtBluetoothService>(); };
-    if (onMainThread())
-        make();
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), make, Qt::BlockingQueuedConnection);
+    ZulRunOnMainThread([&service] { service = std::make_shared<QtBluetoothService>(); });
     return service;
 }
 
@@ -265,7 +255,7 @@ public:
         const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
         const auto ended = [&] { return fState < running; };
         std::unique_lock lock(fMutex);
-        if (!onMainThread())
+        if (!ZulOnMainThread())
             return fChanged.wait_until(lock, deadline, ended);
         while (!ended() && Clock::now() < deadline) {
             lock.unlock();

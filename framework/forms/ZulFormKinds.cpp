@@ -1,0 +1,596 @@
+#include "framework/forms/ZulFormKinds.h"
+
+#include "core/ZulError.h"
+#include "core/ZulXMLReader.h"
+#include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulPages.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QGroupBox>
+#include <QHash>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+#include <climits>
+
+namespace {
+
+bool given(const QString &lText)
+{
+    return lText != kZulEmpty;
+}
+
+// ---- Controls
+
+QStringList colourNames()
+{
+    return {QStringLiteral("clBlack"),  QStringLiteral("clMaroon"), QStringLiteral("clGreen"),
+            QStringLiteral("clOlive"),  QStringLiteral("clNavy"),   QStringLiteral("clPurple"),
+            QStringLiteral("clTeal"),   QStringLiteral("clGray"),   QStringLiteral("clSilver"),
+            QStringLiteral("clRed"),    QStringLiteral("clLime"),   QStringLiteral("clYellow"),
+            QStringLiteral("clBlue"),   QStringLiteral("clFuchsia"), QStringLiteral("clAqua"),
+            QStringLiteral("clWhite")};
+}
+
+QLabel *makeLabel(QWidget *lParent, Qt::TextFormat lFormat, bool lWrap, Qt::Alignment lAlignment)
+{
+    auto *label = new QLabel(lParent);
+    label->setWordWrap(lWrap);
+    label->setTextFormat(lFormat);
+    label->setAlignment(lAlignment);
+    return label;
+}
+
+QWidget *makePlainLabel(QWidget *lParent, TZulFormItem *)
+{
+    return makeLabel(lParent, Qt::PlainText, true, Qt::AlignLeft | Qt::AlignTop);
+}
+
+QWidget *makeHtmlLabel(QWidget *lParent, TZulFormItem *)
+{
+    return makeLabel(lParent, Qt::RichText, true, Qt::AlignLeft | Qt::AlignTop);
+}
+
+QWidget *makeSimpleHtmlLabel(QWidget *lParent, TZulFormItem *)
+{
+    return makeLabel(lParent, Qt::RichText, false, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QWidget *makeHtmlPanel(QWidget *lParent, TZulFormItem *)
+{
+    auto *html = new QTextBrowser(lParent);
+    html->setOpenLinks(false);
+    html->setFrameShape(QFrame::NoFrame);
+    html->document()->setDefaultStyleSheet(QStringLiteral("body { margin: 0px; font-family: arial; font-size:12px; }"));
+    return html;
+}
+
+QWidget *makeButton(QWidget *lParent, TZulFormItem *)
+{
+    return new QPushButton(lParent);
+}
+
+QWidget *makeEdit(QWidget *lParent, TZulFormItem *)
+{
+    return new QLineEdit(lParent);
+}
+
+QWidget *makeEditWithButton(QWidget *lParent, TZulFormItem *)
+{
+    auto *edit = new QLineEdit(lParent);
+    QAction *button = edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    button->setObjectName(QStringLiteral("zulEditButton"));
+    return edit;
+}
+
+QPlainTextEdit *makeMemo(QWidget *lParent, QPlainTextEdit::LineWrapMode lWrap)
+{
+    auto *memo = new QPlainTextEdit(lParent);
+    memo->setLineWrapMode(lWrap);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return memo;
+}
+
+QWidget *makeAdvancedMemo(QWidget *lParent, TZulFormItem *)
+{
+    return makeMemo(lParent, QPlainTextEdit::WidgetWidth);
+}
+
+QWidget *makePlainMemo(QWidget *lParent, TZulFormItem *)
+{
+    return makeMemo(lParent, QPlainTextEdit::NoWrap);
+}
+
+QWidget *makeSpin(QWidget *lParent, TZulFormItem *)
+{
+    auto *spin = new QSpinBox(lParent);
+    spin->setRange(INT_MIN, INT_MAX);
+    return spin;
+}
+
+QWidget *makeList(QWidget *lParent, TZulFormItem *)
+{
+    return new QListWidget(lParent);
+}
+
+QWidget *makeColourList(QWidget *lParent, TZulFormItem *)
+{
+    auto *list = new QListWidget(lParent);
+    list->addItems(colourNames());
+    return list;
+}
+
+QComboBox *makeCombo(QWidget *lParent, bool lEditable)
+{
+    auto *combo = new QComboBox(lParent);
+    combo->setEditable(lEditable);
+    return combo;
+}
+
+QWidget *makeChoiceCombo(QWidget *lParent, TZulFormItem *)
+{
+    return makeCombo(lParent, false);
+}
+
+QWidget *makeEditCombo(QWidget *lParent, TZulFormItem *)
+{
+    return makeCombo(lParent, true);
+}
+
+QWidget *makeColourCombo(QWidget *lParent, TZulFormItem *)
+{
+    QComboBox *combo = makeCombo(lParent, false);
+    combo->addItems(colourNames());
+    return combo;
+}
+
+QWidget *makeCheckBox(QWidget *lParent, TZulFormItem *)
+{
+    return new QCheckBox(lParent);
+}
+
+QWidget *makeRadio(QWidget *lParent, TZulFormItem *)
+{
+    return new QRadioButton(lParent);
+}
+
+QWidget *makeLayout(QWidget *lParent, TZulFormItem *)
+{
+    return new TZulLayout(lParent);
+}
+
+QWidget *makePanel(QWidget *lParent, TZulFormItem *)
+{
+    auto *panel = new TZulLayout(lParent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    return panel;
+}
+
+QWidget *makeScrollBox(QWidget *lParent, TZulFormItem *)
+{
+    auto *scroll = new QScrollArea(lParent);
+    scroll->setWidget(new TZulLayout(scroll));
+    return scroll;
+}
+
+QWidget *makeGroupBox(QWidget *lParent, TZulFormItem *)
+{
+    return new QGroupBox(lParent);
+}
+
+QWidget *makeTabs(QWidget *lParent, TZulFormItem *)
+{
+    return new QTabWidget(lParent);
+}
+
+QWidget *makeSheet(QWidget *lParent, TZulFormItem *)
+{
+    auto *tabs = qobject_cast<QTabWidget *>(lParent);
+    if (!tabs)
+        throw ZulError(QStringLiteral("Invalid class typecast"));
+    auto *page = new TZulLayout(tabs);
+    tabs->addTab(page, QString());
+    return page;
+}
+
+QWidget *makeImage(QWidget *lParent, TZulFormItem *)
+{
+    return new QLabel(lParent);
+}
+
+QFrame *makeFrame(QWidget *lParent, QFrame::Shadow lShadow)
+{
+    auto *frame = new QFrame(lParent);
+    frame->setFrameStyle(QFrame::Box | lShadow);
+    return frame;
+}
+
+QWidget *makeShape(QWidget *lParent, TZulFormItem *)
+{
+    return makeFrame(lParent, QFrame::Plain);
+}
+
+QWidget *makeBevel(QWidget *lParent, TZulFormItem *)
+{
+    return makeFrame(lParent, QFrame::Sunken);
+}
+
+QWidget *makeGrid(QWidget *lParent, TZulFormItem *lItem)
+{
+    return lItem ? new TZulGrid(lItem, lParent) : nullptr;
+}
+
+QWidget *makePages(QWidget *lParent, TZulFormItem *lItem)
+{
+    return lItem ? new TZulPages(lItem, lParent) : nullptr;
+}
+
+QWidget *makeBigLabel(QWidget *lParent, TZulFormItem *)
+{
+    return new TZulLabel(lParent);
+}
+
+// ---- Settings steps
+
+Qt::Alignment horizontalAlignment(const QString &lText, Qt::Alignment lDefault)
+{
+    if (lText == QLatin1String("center"))
+        return Qt::AlignHCenter;
+    if (lText == QLatin1String("right"))
+        return Qt::AlignRight;
+    if (lText == QLatin1String("left"))
+        return Qt::AlignLeft;
+    return lDefault;
+}
+
+Qt::Alignment verticalAlignment(const QString &lText, Qt::Alignment lDefault)
+{
+    if (lText == QLatin1String("center"))
+        return Qt::AlignVCenter;
+    if (lText == QLatin1String("top"))
+        return Qt::AlignTop;
+    if (lText == QLatin1String("bottom"))
+        return Qt::AlignBottom;
+    return lDefault;
+}
+
+void applyFont(QWidget *lWidget, const TZulKindSettings &s)
+{
+    const QString family = s.Element->getAttr(QStringLiteral("fontfamily"), kZulEmpty);
+    const QString sizeText = s.lower("fontsize");
+    QFont font = lWidget->font();
+    if (given(family))
+        font.setFamily(family);
+    bool ok = false;
+    const int size = sizeText.toInt(&ok);
+    if (given(sizeText) && ok && size > 0)
+        font.setPointSize(size);
+    lWidget->setFont(font);
+}
+
+void editSettings(const TZulKindSettings &s)
+{
+    auto *edit = qobject_cast<QLineEdit *>(s.Control);
+    if (!edit)
+        return;
+    s.defaultFromText();
+    if (given(s.ItemDefault))
+        edit->setText(s.ItemDefault);
+    const QString type = s.lower("type");
+    if (type == QLatin1String("password"))
+        edit->setEchoMode(QLineEdit::Password);
+    edit->setAlignment(horizontalAlignment(s.lower("textalign"), edit->alignment()) | Qt::AlignVCenter);
+    if (type == QLatin1String("varchar") || type == QLatin1String("string") || type == QLatin1String("text"))
+        edit->setValidator(nullptr);
+    else if (type == QLatin1String("price")) {
+        auto *validator = new QDoubleValidator(edit);
+        validator->setDecimals(2);
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+    } else if (type == QLatin1String("integer") || type == QLatin1String("int"))
+        edit->setValidator(new QIntValidator(edit));
+    else if (type == QLatin1String("float") || type == QLatin1String("double")) {
+        auto *validator = new QDoubleValidator(edit);
+        validator->setLocale(QLocale::c());
+        edit->setValidator(validator);
+    }
+}
+
+void advancedMemoSettings(const TZulKindSettings &s)
+{
+    auto *memo = qobject_cast<QPlainTextEdit *>(s.Control);
+    if (!memo)
+        return;
+    s.defaultFromText();
+    if (given(s.ItemDefault))
+        memo->setPlainText(s.ItemDefault);
+    applyFont(memo, s);
+}
+
+void memoSettings(const TZulKindSettings &s)
+{
+    advancedMemoSettings(s);
+    auto *memo = qobject_cast<QPlainTextEdit *>(s.Control);
+    if (memo && s.Element->isAttr(QStringLiteral("wordwrap")))
+        memo->setLineWrapMode(ZulIsTrueText(s.Element->getAttrS(QStringLiteral("wordwrap"))) ? QPlainTextEdit::WidgetWidth
+                                                                                             : QPlainTextEdit::NoWrap);
+}
+
+void simpleHtmlLabelSettings(const TZulKindSettings &s)
+{
+    auto *label = qobject_cast<QLabel *>(s.Control);
+    if (!label)
+        return;
+    s.defaultFromText();
+    if (!given(s.ItemDefault) && given(s.Caption))
+        s.ItemDefault = s.Caption;
+    if (given(s.ItemDefault))
+        label->setText(s.ItemDefault);
+    applyFont(label, s);
+}
+
+void labelSettings(const TZulKindSettings &s)
+{
+    auto *label = qobject_cast<QLabel *>(s.Control);
+    if (!label)
+        return;
+    s.captionFromTexts();
+    if (given(s.ItemCaption))
+        label->setText(s.ItemCaption);
+    Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
+    Qt::Alignment v = label->alignment() & Qt::AlignVertical_Mask;
+    if (ZulAlign::Of(label) == TZulAlign::alClient) {
+        h = Qt::AlignHCenter;
+        v = Qt::AlignVCenter;
+    }
+    label->setAlignment(horizontalAlignment(s.lower("textalign"), h) | verticalAlignment(s.lower("textvalign"), v));
+    applyFont(label, s);
+    const QString fontStyle = s.lower("fontstyle");
+    if (given(fontStyle)) {
+        QFont font = label->font();
+        font.setBold(fontStyle.contains(QLatin1String("bold")));
+        font.setItalic(fontStyle.contains(QLatin1String("italic")));
+        font.setUnderline(fontStyle.contains(QLatin1String("underline")));
+        label->setFont(font);
+    }
+}
+
+void imageSettings(const TZulKindSettings &s)
+{
+    auto *label = qobject_cast<QLabel *>(s.Control);
+    if (!label)
+        return;
+    label->setScaledContents(s.Element->getAttr(QStringLiteral("stretch"), false));
+    if (s.Element->getAttr(QStringLiteral("center"), false))
+        label->setAlignment(Qt::AlignCenter);
+}
+
+void spinSettings(const TZulKindSettings &s)
+{
+    auto *spin = qobject_cast<QSpinBox *>(s.Control);
+    if (!spin)
+        return;
+    s.defaultFromText();
+    if (given(s.ItemDefault))
+        spin->setValue(s.ItemDefault.trimmed().toInt());
+    spin->setAlignment(horizontalAlignment(s.lower("textalign"), spin->alignment()));
+}
+
+void checkSettings(const TZulKindSettings &s)
+{
+    auto *button = qobject_cast<QAbstractButton *>(s.Control);
+    if (!button)
+        return;
+    if (given(s.Text))
+        button->setText(s.Text);
+    if (given(s.Caption))
+        button->setText(s.Caption);
+}
+
+void buttonSettings(const TZulKindSettings &s)
+{
+    auto *push = qobject_cast<QPushButton *>(s.Control);
+    if (!push)
+        return;
+    s.captionFromTexts();
+    if (given(s.ItemCaption))
+        push->setText(QString(s.ItemCaption).replace(QLatin1Char('|'), QLatin1Char('\n')));
+}
+
+void groupSettings(const TZulKindSettings &s)
+{
+    auto *group = qobject_cast<QGroupBox *>(s.Control);
+    if (!group)
+        return;
+    s.captionFromTexts();
+    if (given(s.ItemCaption))
+        group->setTitle(s.ItemCaption);
+}
+
+void tabsSettings(const TZulKindSettings &s)
+{
+    auto *tabs = qobject_cast<QTabWidget *>(s.Control);
+    if (!tabs)
+        return;
+    const QString position = s.lower("tabposition");
+    if (position == QLatin1String("top"))
+        tabs->setTabPosition(QTabWidget::North);
+    else if (position == QLatin1String("bottom"))
+        tabs->setTabPosition(QTabWidget::South);
+    else if (position == QLatin1String("left"))
+        tabs->setTabPosition(QTabWidget::West);
+    else if (position == QLatin1String("right"))
+        tabs->setTabPosition(QTabWidget::East);
+}
+
+void sheetSettings(const TZulKindSettings &s)
+{
+    s.captionFromTexts();
+    QWidget *page = s.Item.Widget();
+    QTabWidget *tabs = page ? ZulSheetTabs(page) : nullptr;
+    if (!tabs)
+        return;
+    if (given(s.ItemCaption))
+        tabs->setTabText(tabs->indexOf(page), s.ItemCaption);
+    TZulFormCreator *owner = s.Item.Owner();
+    TZulFormItem *tabsItem = owner ? owner->FindField(tabs) : nullptr;
+    if (tabsItem && tabsItem->E() &&
+        tabsItem->E()->getAttrS(QStringLiteral("tabposition")).toLower() == QLatin1String("none")) {
+        tabs->tabBar()->hide();
+        tabs->setCurrentIndex(0);
+    }
+}
+
+void bevelSettings(const TZulKindSettings &s)
+{
+    auto *frame = qobject_cast<QFrame *>(s.Control);
+    if (!frame)
+        return;
+    const QString side = s.Element->getAttrS(QStringLiteral("type"));
+    if (side == QLatin1String("top") || side == QLatin1String("bottom"))
+        frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    else if (side == QLatin1String("left") || side == QLatin1String("right"))
+        frame->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+}
+
+// ---- The table
+
+using B = TZulKindBuild;
+using E = TZulKindEvents;
+using V = TZulKindValue;
+
+constexpr QSize kLabelSize{65, 17};
+constexpr QSize kPanelSize{185, 41};
+constexpr QSize kImageSize{105, 105};
+constexpr QSize kOtherSize{100, 25};
+
+const TZulFormKind kKinds[] = {
+    // name, make, size, build, children, settings, events, value, script class, made by script class
+    {kZulLabelKind, makePlainLabel, kLabelSize, B::Placed, true, labelSettings, E::None, V::StyledLabel, "TLabel", "TLabel"},
+    {"labelhtml", makeHtmlLabel, kLabelSize, B::Placed, true, labelSettings, E::None, V::Standard, "THtLabel", nullptr},
+    {"labelsimplehtml", makeSimpleHtmlLabel, kLabelSize, B::Placed, true, simpleHtmlLabelSettings, E::None, V::LabelText, nullptr, nullptr},
+    {"html", makeHtmlPanel, kPanelSize, B::Filling, false, nullptr, E::Links, V::Standard, "THtPanel", nullptr},
+    {"button", makeButton, {75, 25}, B::Placed, true, buttonSettings, E::Click, V::Standard, "TButton", "TButton"},
+    {"edit", makeEdit, kOtherSize, B::Wrapped, true, editSettings, E::Change, V::Standard, "TAdvEditBtn", "TEdit"},
+    {"editbtn", makeEditWithButton, kOtherSize, B::Wrapped, true, editSettings, E::Change, V::Standard, "TAdvEditBtn", nullptr},
+    {"advmemo", makeAdvancedMemo, kOtherSize, B::Wrapped, true, advancedMemoSettings, E::Change, V::AdvancedMemo, "TAdvMemo", nullptr},
+    {"memo", makePlainMemo, kOtherSize, B::WrappedTall, true, memoSettings, E::Change, V::Standard, "TMemo", "TMemo"},
+    {"spinedit", makeSpin, kOtherSize, B::Wrapped, true, spinSettings, E::Change, V::Standard, nullptr, nullptr},
+    {"listbox", makeList, kOtherSize, B::WrappedTall, true, nullptr, E::ListClicks, V::Standard, "TListBox", "TListBox"},
+    {"colorlistbox", makeColourList, kOtherSize, B::WrappedTall, true, nullptr, E::None, V::Standard, nullptr, nullptr},
+    {"combobox", makeChoiceCombo, kOtherSize, B::Wrapped, false, nullptr, E::Change, V::Standard, "TComboBox", nullptr},
+    {"comboedit", makeEditCombo, kOtherSize, B::Wrapped, false, nullptr, E::Change, V::Standard, "TComboBox", "TComboBox"},
+    {"colorbox", makeColourCombo, kOtherSize, B::Wrapped, true, nullptr, E::Change, V::Standard, nullptr, nullptr},
+    {"checkbox", makeCheckBox, {97, 17}, B::Placed, true, checkSettings, E::Click, V::Standard, "TCheckBox", "TCheckBox"},
+    {"radio", makeRadio, {113, 17}, B::Placed, true, checkSettings, E::None, V::Standard, nullptr, nullptr},
+    {kZulLayoutKind, makeLayout, kPanelSize, B::Placed, true, nullptr, E::None, V::Standard, "TPanel", nullptr},
+    {"panel", makePanel, kPanelSize, B::Placed, true, nullptr, E::None, V::Standard, "TPanel", "TPanel"},
+    {"scrollbox", makeScrollBox, kPanelSize, B::Filling, true, nullptr, E::None, V::Standard, nullptr, nullptr},
+    {"groupbox", makeGroupBox, {185, 105}, B::Placed, true, groupSettings, E::None, V::Standard, nullptr, nullptr},
+    {"tabs", makeTabs, {289, 193}, B::Placed, true, tabsSettings, E::None, V::Standard, nullptr, nullptr},
+    {"tab", makeSheet, kOtherSize, B::Sheet, true, sheetSettings, E::None, V::Standard, nullptr, nullptr},
+    {"tray", nullptr, kOtherSize, B::Tray, false, nullptr, E::None, V::Standard, nullptr, nullptr},
+    {"image", makeImage, kImageSize, B::Placed, true, imageSettings, E::None, V::Picture, nullptr, nullptr},
+    {"img", makeImage, kImageSize, B::Placed, true, imageSettings, E::None, V::Picture, nullptr, nullptr},
+    {"shape", makeShape, {65, 65}, B::Placed, true, nullptr, E::None, V::Standard, nullptr, nullptr},
+    {"bevel", makeBevel, {50, 50}, B::Placed, true, bevelSettings, E::None, V::Standard, nullptr, nullptr},
+    {kZulMenuKind, nullptr, kOtherSize, B::Menu, true, nullptr, E::None, V::Standard, nullptr, nullptr},
+    {"grid", makeGrid, kOtherSize, B::Placed, false, nullptr, E::None, V::Standard, "TZulGrid", nullptr},
+    {"multipage", makePages, kOtherSize, B::Placed, true, tabsSettings, E::None, V::Standard, "TZulPages", nullptr},
+    {"biglabel", makeBigLabel, kOtherSize, B::Placed, true, nullptr, E::None, V::Standard, nullptr, nullptr},
+};
+
+const QHash<QString, const TZulFormKind *> &kindsByName()
+{
+    static const QHash<QString, const TZulFormKind *> byName = [] {
+        QHash<QString, const TZulFormKind *> rows;
+        for (const TZulFormKind &kind : kKinds)
+            rows.insert(QString::fromLatin1(kind.Name), &kind);
+        return rows;
+    }();
+    return byName;
+}
+
+} // namespace
+
+QString TZulKindSettings::lower(const char *lName) const
+{
+    return Element->getAttr(QString::fromLatin1(lName), kZulEmpty).toLower();
+}
+
+void TZulKindSettings::captionFromTexts() const
+{
+    if (given(Text))
+        ItemCaption = Text;
+    if (given(Caption))
+        ItemCaption = Caption;
+}
+
+void TZulKindSettings::defaultFromText() const
+{
+    if (!given(ItemDefault) && given(Text))
+        ItemDefault = Text;
+}
+
+const TZulFormKind *ZulFormKind(const QString &lName)
+{
+    return kindsByName().value(lName);
+}
+
+const TZulFormKind *ZulFormKindOf(const QObject &lControl)
+{
+    const QVariant kind = lControl.property(kZulKindProperty);
+    return kind.isValid() ? ZulFormKind(kind.toString()) : nullptr;
+}
+
+const TZulFormKind *ZulFormKindMadeBy(const QString &lScriptClass)
+{
+    for (const TZulFormKind &kind : kKinds)
+        if (kind.ScriptMaker && lScriptClass == QLatin1String(kind.ScriptMaker))
+            return &kind;
+    return nullptr;
+}
+
+std::span<const TZulFormKind> ZulFormKinds()
+{
+    return kKinds;
+}
+
+QWidget *ZulCreateControl(const QString &lKind, QWidget *lParent)
+{
+    const TZulFormKind *kind = ZulFormKind(lKind);
+    return kind && kind->Make ? kind->Make(lParent, nullptr) : nullptr;
+}
+
+QSize ZulDefaultSize(const QString &lKind)
+{
+    const TZulFormKind *kind = ZulFormKind(lKind);
+    return kind ? kind->Size : kOtherSize;
+}
+
+bool ZulIsTrueText(const QString &lText)
+{
+    const QString lower = lText.trimmed().toLower();
+    return lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes");
+}
+
+QTabWidget *ZulSheetTabs(QWidget *lPage)
+{
+    return qobject_cast<QTabWidget *>(lPage->parentWidget() ? lPage->parentWidget()->parentWidget() : nullptr);
+}

@@ -1,0 +1,120 @@
+// The kinds of window elements: one row per element name a form definition may use, saying
+// how its control is made, its size when the definition gives none, how the item places it,
+// the settings step and events it takes, how its value and caption read, and the script
+// classes it belongs to. Items, the form cache and the script surface all read this table.
+//
+//     const TZulFormKind *kind = ZulFormKind(QStringLiteral("edit"));
+//     QWidget *control = kind->Make(parent, nullptr);
+//     control->resize(kind->Size);
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <span>
+
+class IXMLNode;
+class QObject;
+class QTabWidget;
+class QWidget;
+class TZulFormItem;
+
+// The dynamic property that names the element kind a control was made for.
+inline constexpr const char *kZulKindProperty = "zulKind";
+// The kinds items make of their own: the panel and the caption label of a wrapped item, named
+// after their kind and the item ("layout" + name). And the menu a control may hold.
+inline constexpr const char *kZulLayoutKind = "layout";
+inline constexpr const char *kZulLabelKind = "label";
+inline constexpr const char *kZulMenuKind = "menu";
+
+// How an item places the control of its kind.
+enum class TZulKindBuild {
+    Placed,       // at its place, in the kind's size
+    Filling,      // placed, then aligned to fill its container
+    Wrapped,      // in a panel of its own under a caption label
+    WrappedTall,  // the same in a taller panel
+    Sheet,        // a page of its page control, which places it; caption and visibility are its tab's
+    Menu,         // no control: menu items of the window or of the parent control
+    Tray,         // no control of its own: the application's tray icon
+};
+
+// The events of the control that reach the window's script.
+enum class TZulKindEvents {
+    None,
+    Click,       // clicked
+    Change,      // text, value or line changed; an edit's button clicked
+    ListClicks,  // a line clicked or double-clicked
+    Links,       // a link clicked
+};
+
+// How the item's value and caption read, beyond the base rules.
+enum class TZulKindValue {
+    Standard,
+    StyledLabel,   // a plain label: "color=" styles colour its text
+    LabelText,     // the label's text is the value, never the caption
+    AdvancedMemo,  // the memo's text is the value as it stands; ScrollMemo leaves it alone
+    Picture,       // a picture from "file" or "src"; no caption text
+};
+
+// What a kind's settings step reads and sets: the element, the item and its control, the
+// element's "text" and "caption" (through the text variables and the translation; kZulEmpty
+// when absent), and the item's caption and default value, which a step may take from them.
+struct TZulKindSettings
+{
+    TZulFormItem &Item;
+    QObject *Control;
+    IXMLNode *Element;
+    QString Text;
+    QString Caption;
+    QString &ItemCaption;
+    QString &ItemDefault;
+
+    // The element's attribute in lower case, kZulEmpty when absent.
+    QString lower(const char *lName) const;
+    // The item's caption: the text, then the caption, where given.
+    void captionFromTexts() const;
+    // The item's default value: the text, where the definition gave no default.
+    void defaultFromText() const;
+};
+
+struct TZulFormKind
+{
+    const char *Name;
+    // The bare control in lParent; lItem is the item it is made for, null when the form cache
+    // or a script makes it (kinds that need their item then make none). Null: no control.
+    QWidget *(*Make)(QWidget *lParent, TZulFormItem *lItem);
+    QSize Size;
+    TZulKindBuild Build;
+    // Child elements are items inside the control.
+    bool Children;
+    // Applies the kind's own attributes; null: none.
+    void (*Settings)(const TZulKindSettings &lSettings);
+    TZulKindEvents Events;
+    TZulKindValue Value;
+    // The script class the control is seen under; null: the class of its Qt class.
+    const char *ScriptClass;
+    // The script class whose Create makes a control of this kind; null: none.
+    const char *ScriptMaker;
+};
+
+// The kind of an element name (lower case); null for a name that is no kind.
+const TZulFormKind *ZulFormKind(const QString &lName);
+// The kind lControl was made for (its "zulKind" property); null when none.
+const TZulFormKind *ZulFormKindOf(const QObject &lControl);
+// The kind a script class's Create makes; null when none.
+const TZulFormKind *ZulFormKindMadeBy(const QString &lScriptClass);
+std::span<const TZulFormKind> ZulFormKinds();
+
+// A bare control of the element kind lKind in lParent, as the form cache and scripts make
+// them; null for kinds without a control. Throws ZulError "Invalid class typecast" for a
+// "tab" whose parent is no page control.
+QWidget *ZulCreateControl(const QString &lKind, QWidget *lParent);
+// The size of a kind's control when a definition gives none; 100 x 25 for names that are no kind.
+QSize ZulDefaultSize(const QString &lKind);
+// The panel of a wrapped kind, holding its caption label and control.
+inline constexpr QSize kZulWrappedSize{185, 35};
+inline constexpr QSize kZulWrappedTallSize{200, 180};
+// "true", "1" or "yes", in any case, around spaces.
+bool ZulIsTrueText(const QString &lText);
+// The page control of a tab sheet (its parent is the control's inner stack); null for none.
+QTabWidget *ZulSheetTabs(QWidget *lPage);
