@@ -6,7 +6,7 @@ class TScriptClass;
 class TScriptLibrary;
 class TScriptValue;
 
-// TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
+// TNullObject, TZulPascal, TZulBaseApp, TZulApp (ZulPascalSurfaceApp), TZulUtils, TZulCrypt,
 // TStringList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
 // TStringList.
@@ -40,6 +40,6 @@ void ZulPascalSurfaceForms(TScriptLibrary &lib);
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);
 // THtLabel, THtPanel, THtDocument and the HTML elements; after ZulPascalSurfaceFormItems.
 void ZulPascalSurfaceHtml(TScriptLibrary &lib);
-// The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform
-// queries, autostart, skins and the console calls.
-void ZulPascalSurfaceAppWindows(TScriptClass &app);
+// TZulApp, the class of the application base object APP, with TPATHS and TINFO; defined
+// beside the application base object.
+void ZulPascalSurfaceApp(TScriptLibrary &lib);
