@@ -266,7 +266,8 @@ public:
     void ShowDebugError(const QString &lMsg, bool lShow);
     // In developer mode and with lAShow only: an error box telling that code failed, with
     // lMsg and lMsgException. lSpc is not used.
-    void ShowDebugErrorExt(const QString &lSpc, const QString &lMsgException, const QString &lMsg, bool lAShow);
+    void ShowDebugErrorExt(const QString &lSpc, const QString &lMsgException, const QString &lMsg,
+                           bool lAShow) override;
     // A box with Buttons in this numbering: 1 Yes, 2 No, 4 Cancel, 8 OK, 16 Abort, 32 Retry,
     // 64 Ignore, 128 All, 256 No to all, 512 Yes to all; answers an ID_ code.
     int32_t MessageBox(const QString &lTitle, const QString &lMsg, int32_t DlgType, int32_t Buttons,

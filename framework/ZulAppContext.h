@@ -75,6 +75,9 @@ public:
     // ---- Message boxes
     virtual void ShowMessage(const QString &lMsg) = 0;
     virtual void ShowMessageError(const QString &lMsg) = 0;
+    // In developer mode and with lAShow only: an error box telling that code failed.
+    virtual void ShowDebugErrorExt(const QString &lSpc, const QString &lMsgException, const QString &lMsg,
+                                   bool lAShow) = 0;
 
     // ---- The application
     // The application object; null before it is made and after it is freed.

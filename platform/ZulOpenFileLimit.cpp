@@ -15,3 +15,9 @@ uint64_t ZulRaiseOpenFileLimit()
         return limit.rlim_cur;
     return raised.rlim_cur;
 }
+
+uint64_t ZulOpenFileLimit()
+{
+    struct rlimit limit = {};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? uint64_t(limit.rlim_cur) : 0;
+}

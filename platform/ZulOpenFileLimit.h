@@ -8,3 +8,5 @@
 // Raises the soft limit on open files to the hard limit. Returns the soft limit in force
 // afterwards; the limit as it was when the system refuses the change.
 uint64_t ZulRaiseOpenFileLimit();
+// The soft limit on open files now in force; 0 when the system does not say.
+uint64_t ZulOpenFileLimit();

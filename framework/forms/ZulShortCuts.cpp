@@ -3,6 +3,7 @@
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsVCL.h"
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulScriptBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -270,16 +271,19 @@ bool TZulShortCuts::KeyDown(uint16_t lKey, Qt::KeyboardModifiers lShift)
 
 void TZulShortCuts::run(TMShortCut *lShortCut)
 {
-    if (lShortCut->Button) {
-        lShortCut->Button->click();
-    } else if (lShortCut->Item) {
-        lShortCut->Item->Go();
-    } else if (!lShortCut->Code.isEmpty() && fCreator) {
-        if (!lShortCut->Code.startsWith(QLatin1String("btn:")))
-            fCreator->Interpreter()->RunFunctionIfExists(lShortCut->Code);
-        else if (TZulFormItem *item = fCreator->FindField(lShortCut->Code.mid(4)))
-            item->Go();
-    } else if (lShortCut->Fnc) {
-        lShortCut->Fnc(this, lShortCut->P1, lShortCut->P2);
-    }
+    // The key is taken whatever the shortcut's script does; its error is shown.
+    ZulRunAtScriptBoundary([this, lShortCut] {
+        if (lShortCut->Button) {
+            lShortCut->Button->click();
+        } else if (lShortCut->Item) {
+            lShortCut->Item->Go();
+        } else if (!lShortCut->Code.isEmpty() && fCreator) {
+            if (!lShortCut->Code.startsWith(QLatin1String("btn:")))
+                fCreator->Interpreter()->RunFunctionIfExists(lShortCut->Code);
+            else if (TZulFormItem *item = fCreator->FindField(lShortCut->Code.mid(4)))
+                item->Go();
+        } else if (lShortCut->Fnc) {
+            lShortCut->Fnc(this, lShortCut->P1, lShortCut->P2);
+        }
+    });
 }

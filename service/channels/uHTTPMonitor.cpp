@@ -26,20 +26,6 @@
 
 namespace {
 
-// A listening socket that hands each accepted descriptor to the server, which makes a socket
-// able to speak TLS of it.
-class TListener : public QTcpServer
-{
-public:
-    explicit TListener(std::function<void(qintptr)> lAccept) : fAccept(std::move(lAccept)) {}
-
-protected:
-    void incomingConnection(qintptr lDescriptor) override { fAccept(lDescriptor); }
-
-private:
-    std::function<void(qintptr)> fAccept;
-};
-
 // The TLS layer of the certificate file: its first certificate with its private key, the
 // others as the chain; none when the file holds no usable pair.
 std::unique_ptr<QSslConfiguration> tlsOf(const QString &lFile)
@@ -209,11 +195,11 @@ void THTTPMonitor::setMaxConnections(int lCount)
 void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 {
     log(lLogLine);
-    auto listener =
-        std::make_unique<TListener>([this, lPort](qintptr lDescriptor) { accept(lDescriptor, lPort); });
+    auto listener = std::make_unique<QTcpServer>();
     const auto logLine = [this](const QString &lLine) { log(lLine); };
-    auto port = std::make_unique<TZulServerPort>(*listener, QStringLiteral("HTTPServer"),
-                                                 TZulServerPort::TLogs{logLine, logLine});
+    auto port = std::make_unique<TZulServerPort>(
+        *listener, QStringLiteral("HTTPServer"), TZulServerPort::TLogs{logLine, logLine},
+        [this, lPort](qintptr lDescriptor) { return accept(lDescriptor, lPort); });
     port->setRetryInterval(fListenRetryMs);
     port->setMaxConnections(fMaxConnections);
     port->Start(lPort);
@@ -226,20 +212,25 @@ void THTTPMonitor::listen(uint16_t lPort, const QString &lLogLine)
 // A connection speaks TLS exactly when the server has a TLS layer and it came to SSLPort; only
 // then is its socket a TLS socket (a plain one takes no detour through a layer it does not
 // use). The bound on connections is the whole server's, kept by its first port.
-void THTTPMonitor::accept(qintptr lDescriptor, uint16_t lPort)
+bool THTTPMonitor::accept(qintptr lDescriptor, uint16_t lPort)
 {
     QSslSocket *tls = fTls && lPort == fSSLPort ? new QSslSocket : nullptr;
     QTcpSocket *socket = tls ? tls : new QTcpSocket;
-    if (Terminated() || !socket->setSocketDescriptor(lDescriptor) || !fPorts.front()->Admits(fConnections.Count())) {
+    if (!socket->setSocketDescriptor(lDescriptor)) {
+        delete socket;
+        return false;
+    }
+    if (Terminated() || !fPorts.front()->Admits(fConnections.Count())) {
         socket->abort();
         socket->deleteLater();
-        return;
+        return true;
     }
     fConnections.Add(std::make_shared<TConnection>(socket, tls != nullptr));
     if (tls) {
         tls->setSslConfiguration(*fTls);
         tls->startServerEncryption();
     }
+    return true;
 }
 
 // ---- Requests -----------------------------------------------------------------------------

@@ -90,7 +90,7 @@ private:
     struct TConnection;
 
     void listen(uint16_t lPort, const QString &lLogLine);
-    void accept(qintptr lDescriptor, uint16_t lPort);
+    bool accept(qintptr lDescriptor, uint16_t lPort);
     bool answerNext(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulHttpRequest &lRequest);
     void refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal);

@@ -57,7 +57,8 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRu
       fRunner(std::move(lRunner)), fClock([] { return QDateTime::currentDateTime(); }),
       fServer(std::make_unique<QTcpServer>()),
       fPortKeeper(*fServer, QStringLiteral("TCPServer"),
-                  {[this](const QString &lLine) { log(lLine); }, [this](const QString &lLine) { mainLog(lLine); }}),
+                  {[this](const QString &lLine) { log(lLine); }, [this](const QString &lLine) { mainLog(lLine); }},
+                  [this](qintptr lDescriptor) { return accept(lDescriptor); }),
       fConnections(
           {
               [this](TZulServerConnection &c) { return answerNext(static_cast<TConnection &>(c)); },
@@ -69,7 +70,6 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRu
           },
           kRequestTimeoutMs)
 {
-    QObject::connect(fServer.get(), &QTcpServer::newConnection, fServer.get(), [this] { accept(); });
 }
 
 TTCPMonitor::~TTCPMonitor()
@@ -147,21 +147,25 @@ QString TTCPMonitor::clientName(const TZulServerConnection &lConnection)
 
 // ---- Connections ------------------------------------------------------------------------
 
-void TTCPMonitor::accept()
+bool TTCPMonitor::accept(qintptr lDescriptor)
 {
-    while (QTcpSocket *socket = fServer->nextPendingConnection()) {
-        if (Terminated() || !fPortKeeper.Admits(fConnections.Count())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        const std::shared_ptr<TZulFiscalPrinter> printer = fHooks.Printer ? fHooks.Printer(false) : nullptr;
-        const auto connection = std::make_shared<TConnection>(*this, socket, printer);
-        connection->Session.setVerifyPermission(true);
-        connection->Session.setLocalPeer(fConnections.LocalPeer(*connection));
-        log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
-        fConnections.Add(connection);
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(lDescriptor)) {
+        delete socket;
+        return false;
     }
+    if (Terminated() || !fPortKeeper.Admits(fConnections.Count())) {
+        socket->abort();
+        socket->deleteLater();
+        return true;
+    }
+    const std::shared_ptr<TZulFiscalPrinter> printer = fHooks.Printer ? fHooks.Printer(false) : nullptr;
+    const auto connection = std::make_shared<TConnection>(*this, socket, printer);
+    connection->Session.setVerifyPermission(true);
+    connection->Session.setLocalPeer(fConnections.LocalPeer(*connection));
+    log(QStringLiteral("TCPServer: Połączono...") + connectionLine(*connection));
+    fConnections.Add(connection);
+    return true;
 }
 
 // The peer's and the socket's own address, the date and the time.

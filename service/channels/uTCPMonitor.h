@@ -84,7 +84,7 @@ public:
 private:
     struct TConnection;
 
-    void accept();
+    bool accept(qintptr lDescriptor);
     bool answerNext(TConnection &lConnection);
     std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
     void cutOff(TConnection &lConnection);

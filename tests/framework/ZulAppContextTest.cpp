@@ -38,6 +38,7 @@ public:
     void APPTerminate() override {}
     void ShowMessage(const QString &) override {}
     void ShowMessageError(const QString &) override {}
+    void ShowDebugErrorExt(const QString &, const QString &, const QString &, bool) override {}
     TZulBaseApp *MainApp() const override { return nullptr; }
     const TPATHS &Paths() const override { return paths; }
     TScriptValue ScriptObject() override { return TScriptValue::nil(); }

@@ -51,9 +51,11 @@ public:
     QString jobsFolder() const { return fJobsFolder; }
     const ServiceTree &tree() const { return fTree; }
 
-    void start(const QStringList &lArguments = {})
+    // lInChild as startProgram takes it.
+    void start(const QStringList &lArguments = {}, const std::function<void()> &lInChild = {})
     {
-        fProgram = startProgram(fTree, QStringList{QStringLiteral("/logfile"), QStringLiteral("1")} + lArguments);
+        fProgram =
+            startProgram(fTree, QStringList{QStringLiteral("/logfile"), QStringLiteral("1")} + lArguments, {}, lInChild);
         ASSERT_TRUE(fProgram->waitForStarted(kWaitMs));
     }
     // An orderly end, as a service manager asks for it.

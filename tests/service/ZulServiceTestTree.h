@@ -155,9 +155,11 @@ protected:
 };
 
 // A copy of the built program with the shipped definition, headless, in a temporary tree;
-// the environment variables named in lUnset are left out.
+// the environment variables named in lUnset are left out. lInChild, when given, runs in the
+// child before the program starts (to lower its limits, say).
 inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QStringList &lArguments,
-                                              const QStringList &lUnset = {})
+                                              const QStringList &lUnset = {},
+                                              const std::function<void()> &lInChild = {})
 {
     const QFileInfo built(QStringLiteral(ZUL_PROGRAM));
     QFile::copy(built.filePath(), lTree.programFolder() + QStringLiteral("zulprinter"));
@@ -182,6 +184,8 @@ inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QS
     for (const QString &name : lUnset)
         environment.remove(name);
     process->setProcessEnvironment(environment);
+    if (lInChild)
+        process->setChildProcessModifier(lInChild);
     process->start(lTree.programFolder() + QStringLiteral("zulprinter"), lArguments);
     return process;
 }
