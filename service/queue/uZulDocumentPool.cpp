@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kDeviceUseTicks = 60;
 constexpr int32_t kSymbolLine = 25;
 
 // The stored document's text; its column holds UTF-8 bytes.
@@ -61,13 +60,13 @@ public:
     TDocumentRun(IZulQueueContext &lContext, std::shared_ptr<TZulFiscalPrinter> lPrinter)
         : fContext(lContext), fPrinter(std::move(lPrinter))
     {
-        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
+        fContext.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
     }
     ~TDocumentRun()
     {
         if (fLocked)
             static_cast<void>(fPrinter->UnlockTransaction());
-        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
+        fContext.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
     }
     TDocumentRun(const TDocumentRun &) = delete;
     TDocumentRun &operator=(const TDocumentRun &) = delete;
