@@ -141,7 +141,7 @@ int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lD
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
         return 0;
     }
-    if (!lData.contains(QLatin1String("<root")) && !lData.contains(QLatin1String("<receipt"))) {
+    if (ZulIsCommandScript(QString(), lData)) {
         TZulCommandSession session(ZulJobSource::FileSwitch, ZulQueuePrinter(fContext, lPrinter));
         session.setRecordId(lID);
         ZulRunCommandScript(fContext, session, lData);
