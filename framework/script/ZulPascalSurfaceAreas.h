@@ -7,10 +7,12 @@ class TScriptLibrary;
 class TScriptValue;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp (ZulPascalSurfaceApp), TZulUtils, TZulCrypt,
-// TStringList, TIniFile and TatScripter.
+// TStringList, TList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
 // TStringList.
 void ZulPascalSurfaceStringList(TScriptLibrary &lib);
+// TList.
+void ZulPascalSurfaceList(TScriptLibrary &lib);
 // I2S, S2I, S2D, D2S, the Correct... conversions, SSE and SSD.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);
 // TQamDatabase, TQamTable and TQamInsertUpdateRow.
@@ -35,6 +37,8 @@ void ZulPascalSurfaceWidgets(TScriptLibrary &lib);
 TScriptValue ZulPascalApplicationObject();
 // TControl, TZulFormItem and TZulFormCreator.
 void ZulPascalSurfaceForms(TScriptLibrary &lib);
+// TFont, the Font and Color of every control (TControl), the colour constants and font styles.
+void ZulPascalSurfaceFonts(TScriptLibrary &lib, TScriptClass &control);
 // TZulPages, TZulPage, TZulGrid, TAdvMemo, TAdvEditBtn and the parts of a form creator;
 // after ZulPascalSurfaceForms. Offers each window control under the class of its element kind.
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);
@@ -43,3 +47,5 @@ void ZulPascalSurfaceHtml(TScriptLibrary &lib);
 // TZulApp, the class of the application base object APP, with TPATHS and TINFO; defined
 // beside the application base object.
 void ZulPascalSurfaceApp(TScriptLibrary &lib);
+// The owners an interpreter (TZulPascal) shows its scripts: FormCreator, Form, Page and DB.
+void ZulPascalSurfaceInterpreterOwners(TScriptClass &pascal);

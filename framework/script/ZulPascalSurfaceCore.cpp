@@ -1,6 +1,7 @@
-// The core classes a script sees: the null object, the interpreter, the application object's
-// class (the application base object's classes come from ZulAppSurface), TZulUtils, TZulCrypt, the settings file TIniFile, the string list and the
-// engine class TatScripter.
+// The core classes a script sees: the null object, the interpreter, the application
+// object's class (the application base object's come from ZulAppSurface), TZulUtils,
+// TZulCrypt, the settings file TIniFile, the string list, TList and the engine class
+// TatScripter.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
@@ -285,6 +286,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     ZulScriptClassOf<TNullObject> = &lib.addClass(QStringLiteral("TNullObject"));
     TScriptClass &pascal = lib.addClass(QStringLiteral("TZulPascal"));
     ZulBindPascalClass(pascal);
+    ZulPascalSurfaceInterpreterOwners(pascal);
     ZulScriptClassOf<TZulPascal> = &pascal;
     addBaseApp(lib);
     ZulPascalSurfaceApp(lib);
@@ -296,6 +298,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     addUtilsColours(utils);
     addCrypt(lib);
     ZulPascalSurfaceStringList(lib);
+    ZulPascalSurfaceList(lib);
     addIniFile(lib);
     ZulBindScripterClass(lib.addClass(QStringLiteral("TatScripter")));
 }

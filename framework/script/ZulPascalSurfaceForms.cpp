@@ -1,5 +1,6 @@
 // The windows' part of the script surface: TControl (a window's control, its properties by
 // their definition names), TZulFormItem and TZulFormCreator.
+#include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulFormVCLMessage.h"
 #include "framework/forms/ZulFormOptions.h"
@@ -57,6 +58,7 @@ void addControl(TScriptLibrary &lib)
     c.method(QStringLiteral("CanFocus"), {0, 0, 0}, [](void *self, TScriptArgs &) {
         return TScriptValue(TZulFormItemBase::runMethodB(static_cast<QObject *>(self), QStringLiteral("CanFocus"), {}));
     });
+    ZulPascalSurfaceFonts(lib, c);
 }
 
 void addItem(TScriptLibrary &lib)
@@ -269,4 +271,32 @@ void ZulPascalSurfaceForms(TScriptLibrary &lib)
     addControl(lib);
     addItem(lib);
     addCreator(lib);
+}
+
+void ZulPascalSurfaceInterpreterOwners(TScriptClass &c)
+{
+    const auto pascal = [](void *self) -> TZulPascal & { return *static_cast<TZulPascal *>(self); };
+    // The owner given at creation: a window's form creator, the application base object, or nil.
+    c.property(QStringLiteral("FormCreator"), 0, [pascal](void *self, TScriptArgs &) {
+        TObject *owner = pascal(self).FormCreator();
+        if (auto *creator = dynamic_cast<TZulFormCreator *>(owner))
+            return ZulPascalBind::toScript(creator);
+        auto *app = dynamic_cast<IZulAppContext *>(owner);
+        return app ? app->ScriptObject() : TScriptValue::nil();
+    });
+    c.property(QStringLiteral("Form"), 0, [pascal](void *self, TScriptArgs &) {
+        auto *creator = dynamic_cast<TZulFormCreator *>(pascal(self).FormCreator());
+        return ZulPascalBind::toScript(creator ? creator->Form() : nullptr);
+    });
+    c.property(
+        QStringLiteral("Page"), 0,
+        [pascal](void *self, TScriptArgs &) { return pageValue(pascal(self).Page()); },
+        [pascal](void *self, TScriptArgs &, const TScriptValue &v) {
+            pascal(self).setPage(ZulPascalBind::instanceOf<TZulPage>(v));
+        });
+    c.property(
+        QStringLiteral("DB"), 0, [pascal](void *self, TScriptArgs &) { return ZulPascalBind::toScript(pascal(self).DB()); },
+        [pascal](void *self, TScriptArgs &, const TScriptValue &v) {
+            pascal(self).setDB(ZulPascalBind::instanceOf<TQamDatabase>(v));
+        });
 }
