@@ -51,7 +51,6 @@ namespace {
 
 const QString kRegistryKey = QStringLiteral("Software\\Kivomar\\zulPrinter");
 const QString kWindow = QStringLiteral("Window");
-constexpr int32_t kIdleTicks = 60;
 constexpr int32_t kPingSeconds = 30;
 constexpr int32_t kDevicesTick = 4;
 constexpr int32_t kResumeTicks = 250;

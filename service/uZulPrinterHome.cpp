@@ -9,6 +9,7 @@
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulScriptBoundary.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulPrinterLogs.h"
 #include "platform/ZulMainThread.h"
@@ -52,7 +53,7 @@ void TQamFiscalPrinter::runHomeHook(const QString &lName, const std::vector<TScr
     ZulRunOnMainThread([&] {
         TZulFormCreator *home = MainForm();
         if (home && home->Interpreter()->Count() > 0)
-            home->Interpreter()->RunFunctionIfExists(lName, lArgs);
+            ZulRunAtScriptBoundary([&] { home->Interpreter()->RunFunctionIfExists(lName, lArgs); });
     });
 }
 
@@ -85,6 +86,7 @@ void TQamFiscalPrinter::runFormTimers()
             creators.push_back(APP->Forms[i]);
         for (TZulFormCreator *creator : creators)
             if (APP->Forms.IndexOf(creator) >= 0 && creator->Interpreter()->Count() > 0)
-                creator->Interpreter()->RunFunctionIfExists(QStringLiteral("fOnTimer"));
+                ZulRunAtScriptBoundary(
+                    [creator] { creator->Interpreter()->RunFunctionIfExists(QStringLiteral("fOnTimer")); });
     });
 }

@@ -11,6 +11,7 @@
 #include "framework/forms/ZulShortCuts.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulScriptBoundary.h"
 
 #include <QAction>
 #include <QEvent>
@@ -46,6 +47,15 @@ public:
     {
         if (lWatched != fCreator->Form())
             return false;
+        bool taken = false;
+        ZulRunAtScriptBoundary([&] { taken = dispatch(lEvent); });
+        return taken;
+    }
+
+private:
+    // True when the event goes no further (a close the window's script refused).
+    bool dispatch(QEvent *lEvent)
+    {
         switch (lEvent->type()) {
         case QEvent::Show:
             fCreator->EventFormShow();
@@ -96,7 +106,8 @@ TZulFormCreator::TZulFormCreator(TZulFormInfo *lFormInfo, IXMLNode *lFormXML, QW
 {
     fTimer = std::make_unique<QTimer>();
     fTimer->setInterval(250);
-    QObject::connect(fTimer.get(), &QTimer::timeout, fTimer.get(), [this] { FormTimerTick(); });
+    QObject::connect(fTimer.get(), &QTimer::timeout, fTimer.get(),
+                     [this] { ZulRunAtScriptBoundary([this] { FormTimerTick(); }); });
     if (lFormXML) {
         fCache = lFormXML->getAttr(QStringLiteral("cache"), false);
         fBuffering = lFormXML->getAttr(QStringLiteral("buffering"), false);
@@ -587,7 +598,8 @@ bool TZulFormCreator::EventFormCloseQuery()
 void TZulFormCreator::EventFormClose()
 {
     fTimer->stop();
-    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormClose"));
+    // The window goes whatever its script does: an error is shown here, never left to stop that.
+    ZulRunAtScriptBoundary([this] { fPascal->RunFunctionIfExists(QStringLiteral("fOnFormClose")); });
     // A window of the creator's own that is neither modal nor buffered goes once the close
     // has finished, never from inside a handler still running on it.
     if (fCreatedForm && !fModal && !fBuffering && fForm)
@@ -596,7 +608,7 @@ void TZulFormCreator::EventFormClose()
 
 void TZulFormCreator::EventFormDestroy()
 {
-    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormDestroy"));
+    ZulRunAtScriptBoundary([this] { fPascal->RunFunctionIfExists(QStringLiteral("fOnFormDestroy")); });
     if (APP)
         APP->FormDestroyed(this);
 }

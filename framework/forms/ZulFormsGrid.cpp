@@ -12,6 +12,7 @@
 #include "framework/forms/ZulFormsVCL.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulScriptBoundary.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -234,8 +235,10 @@ TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
     for (size_t i = 0; i < std::size(prefixes); ++i)
         fFunctions[i] = QLatin1String(prefixes[i]) + name;
     fSelf = ZulScriptClassOf<QObject> ? ZulPascalBind::toScript(static_cast<QObject *>(this)) : TScriptValue::nil();
-    connect(fGrid, &QTableView::clicked, this, [this] { callScript(TCallback::Click, {}); });
-    connect(fGrid, &QTableView::doubleClicked, this, [this] { callScript(TCallback::DblClick, {}); });
+    connect(fGrid, &QTableView::clicked, this,
+            [this] { ZulRunAtScriptBoundary([this] { callScript(TCallback::Click, {}); }); });
+    connect(fGrid, &QTableView::doubleClicked, this,
+            [this] { ZulRunAtScriptBoundary([this] { callScript(TCallback::DblClick, {}); }); });
     connect(fGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });
     Clear();
 }
@@ -252,7 +255,24 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
     args.reserve(lArgs.size() + 1);
     args.push_back(fSelf);
     args.insert(args.end(), lArgs.begin(), lArgs.end());
-    const TScriptValue result = pascal->RunFunctionIfExists(fFunctions[static_cast<size_t>(lCallback)], args);
+    TScriptValue result;
+    try {
+        result = pascal->RunFunctionIfExists(fFunctions[static_cast<size_t>(lCallback)], args);
+    } catch (const std::exception &e) {
+        if (lCallback == TCallback::Click || lCallback == TCallback::DblClick)
+            throw;
+        // The grid asks these while it paints: a failing one is reported in developer mode only,
+        // never as a box at every paint.
+        static const char *const places[] = {"GetCellData",   "GetDispText", "GetAlignment",
+                                             "GetEditorType", "CanEditCell", "EditCellDone"};
+        if (APP)
+            APP->ShowDebugErrorExt(QStringLiteral("code"), ZulErrorText(e),
+                                   QStringLiteral("Table: ") + fTable + QLatin1Char(':') +
+                                       QLatin1String(places[static_cast<size_t>(lCallback)]),
+                                   true);
+        answer.exists = true;
+        return answer;
+    }
     answer.exists = !(result.isString() && result.rawString() == kZulNotFound);
     answer.answered = TZulPascal::parseResult(result, answer.text);
     return answer;

@@ -9,6 +9,7 @@
 #include "framework/forms/ZulHtmlDocument.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulScriptBoundary.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -326,39 +327,44 @@ void TZulFormItem::makeTray()
 
 void TZulFormItem::connectEvents()
 {
+    // Each signal runs the item's event at the script boundary.
+    const auto event = [this](void (TZulFormItem::*lEvent)()) {
+        return [this, lEvent] { ZulRunAtScriptBoundary([this, lEvent] { (this->*lEvent)(); }); };
+    };
     QObject *control = fControl;
     switch (fKind->Events) {
     case TZulKindEvents::None:
         break;
     case TZulKindEvents::Click:
         if (auto *button = qobject_cast<QAbstractButton *>(control))
-            QObject::connect(button, &QAbstractButton::clicked, button, [this] { GlobalFieldEventClick(); });
+            QObject::connect(button, &QAbstractButton::clicked, button, event(&TZulFormItem::GlobalFieldEventClick));
         break;
     case TZulKindEvents::Change:
         if (auto *edit = qobject_cast<QLineEdit *>(control)) {
-            QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { GlobalFieldEventChange(); });
+            QObject::connect(edit, &QLineEdit::textChanged, edit, event(&TZulFormItem::GlobalFieldEventChange));
             if (auto *button = edit->findChild<QAction *>(QStringLiteral("zulEditButton")))
                 QObject::connect(button, &QAction::triggered, edit, [this] { GlobalFieldClickBtn(); });
         } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
-            QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this] { GlobalFieldEventChange(); });
+            QObject::connect(memo, &QPlainTextEdit::textChanged, memo, event(&TZulFormItem::GlobalFieldEventChange));
         } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
-            QObject::connect(spin, &QSpinBox::valueChanged, spin, [this] { GlobalFieldEventChange(); });
+            QObject::connect(spin, &QSpinBox::valueChanged, spin, event(&TZulFormItem::GlobalFieldEventChange));
         } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
-            QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this] { GlobalFieldEventChange(); });
+            QObject::connect(combo, &QComboBox::currentIndexChanged, combo, event(&TZulFormItem::GlobalFieldEventChange));
             if (combo->isEditable())
-                QObject::connect(combo, &QComboBox::editTextChanged, combo, [this] { GlobalFieldEventChange(); });
+                QObject::connect(combo, &QComboBox::editTextChanged, combo, event(&TZulFormItem::GlobalFieldEventChange));
         }
         break;
     case TZulKindEvents::ListClicks:
         if (auto *list = qobject_cast<QListWidget *>(control)) {
-            QObject::connect(list, &QListWidget::itemClicked, list, [this] { GlobalFieldEventClick(); });
-            QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this] { GlobalFieldEventDblClick(); });
+            QObject::connect(list, &QListWidget::itemClicked, list, event(&TZulFormItem::GlobalFieldEventClick));
+            QObject::connect(list, &QListWidget::itemDoubleClicked, list, event(&TZulFormItem::GlobalFieldEventDblClick));
         }
         break;
     case TZulKindEvents::Links:
         if (auto *html = qobject_cast<QTextBrowser *>(control))
-            QObject::connect(html, &QTextBrowser::anchorClicked, html,
-                             [this](const QUrl &lUrl) { GlobalHTMLPanelUrlClick(lUrl.toString()); });
+            QObject::connect(html, &QTextBrowser::anchorClicked, html, [this](const QUrl &lUrl) {
+                ZulRunAtScriptBoundary([&] { GlobalHTMLPanelUrlClick(lUrl.toString()); });
+            });
         break;
     }
 }
@@ -525,7 +531,9 @@ void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
                 mainMenu->addAction(item);
             else if (menu)
                 menu->addAction(item);
-            QObject::connect(item, &QAction::triggered, item, [owner = fOwner, item] { owner->MenuItemClick(item); });
+            QObject::connect(item, &QAction::triggered, item, [owner = fOwner, item] {
+                ZulRunAtScriptBoundary([owner, item] { owner->MenuItemClick(item); });
+            });
         }
         if (!caption.isEmpty())
             item->setText(caption);

@@ -7,6 +7,7 @@
 #include "framework/script/ZulFileDialog.h"
 #include "framework/script/ZulPascalCode.h"
 #include "framework/script/ZulPascalSelf.h"
+#include "framework/script/ZulScriptBoundary.h"
 #include "framework/script/ZulPascalSurface.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
@@ -517,11 +518,7 @@ void TZulPascal::TimerTick(QTimer *lTimer)
     lTimer->stop();
     const quint64 serial = event->Serial();
     const QString fnc = event->Fnc();
-    try {
-        RunCode(true, fnc);
-    } catch (const std::exception &e) {
-        report(TMessageKind::Error, ZulErrorText(e));
-    }
+    ZulRunAtScriptBoundary([this, &fnc] { RunCode(true, fnc); });
     // The function may have deleted its own timer: only a timer still listed starts again.
     if (TTimerEvent *still = eventOf([serial](TTimerEvent *e) { return e->Serial() == serial; }))
         still->Timer()->start();

@@ -207,7 +207,7 @@ TEST_F(ServiceTest, AScriptSeesTheConnectionsEachPasswordAuthorisedAndAnswersOne
     };
     EXPECT_EQ(run(QStringLiteral("Result := I2S(Main.AuthorizedList.Count) + Main.AuthorizedList.Strings[0] + ' '"
                                  " + I2S(Main.AuthorizedListMP.Count) + Main.AuthorizedListMP.Strings[0]")),
-              "1" + cashier.name().toStdString() + " 1" + office.name().toStdString());
+              QStringLiteral("1%1 1%2").arg(cashier.name(), office.name()).toStdString());
     EXPECT_EQ(run(QStringLiteral("Result := BoolToStr(Main.checkAuthorized('$C', 1), True) + BoolToStr(Main.checkAuthorized('$C', 0), True)"
                                  " + BoolToStr(Main.checkAuthorized('$O', 0), True) + BoolToStr(Main.checkAuthorized('$S', 1), True)")),
               "TrueFalseTrueFalse");

@@ -3,6 +3,7 @@
 #include "framework/forms/ZulForms.h"
 
 #include "framework/forms/ZulFormWait.h"
+#include "framework/forms/ZulShortCuts.h"
 
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
@@ -618,4 +619,77 @@ function Report: string; begin Result := Seen + Form.Caption; end;
     EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
               QStringLiteral("element;fShow;element;https://example.invalid/;Okno 1.0"));
     EXPECT_EQ(widget<QLineEdit>(creator, QStringLiteral("pw"))->echoMode(), QLineEdit::Password);
+}
+
+// ---- Script errors --------------------------------------------------------------------------
+
+// Whatever way the toolkit reaches a window's script, a run error is shown in the error box
+// and the program goes on: the windows still answer and later events still run.
+TEST_F(FormsTest, AScriptErrorInAnyWindowEventIsShownAndTheProgramGoesOn)
+{
+    start(R"(<form name="w"><script><![CDATA[
+var Zero, Runs: integer;
+function Fail: string; begin Runs := Runs + 1; Zero := 5 div Zero; end;
+function fOnClick_b(Sender, Item): string; begin Fail; end;
+function fOnChange_e(Sender, Item): string; begin Fail; end;
+function fOnClick_tab(Sender, Item): string; begin APP.ShowForm(Self, 't.lonetab', '', 0); end;
+function fOnClick_width(Sender, Item): string; begin APP.ShowForm(Self, 't.badwidth', '', 0); end;
+function fOnClick_pages(Sender, Item): string; begin APP.ShowForm(Self, 't.secondpages', '', 0); end;
+function fOnClick_member(Sender, Item): string; begin Home.NoSuchMember(1); end;
+function fOnClick_shown(Sender, Item): string; begin APP.ShowForm(Self, 't.show', '', 0); end;
+function fMenu(Sender, Item): string; begin Fail; end;
+function fLink(Element, Name): string; begin Fail; end;
+function fKey: string; begin Fail; end;
+function fOnFormShowDelay: string; begin Fail; end;
+function Report: string; begin Result := IntToStr(Runs); end;
+]]></script>
+<menu><item name="mn" text="M" onclick="fMenu"/></menu>
+<button name="b"/><edit name="e"/><button name="tab"/><button name="width"/><button name="pages"/>
+<button name="member"/><button name="shown"/><multipage name="main"/>
+<html name="page"><![CDATA[<a href="pascal:fLink">x</a>]]></html></form>
+<form name="show"><script><![CDATA[
+function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
+]]></script></form>
+<form name="lonetab"><tab name="t" caption="T"/></form>
+<form name="badwidth"><button name="b" c:Width="abc"/></form>
+<form name="secondpages"><multipage name="second"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+k"), QStringLiteral("fKey"),
+                                                                QStringLiteral("g")));
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return !fMessages.isEmpty(); }, 5000)) << "the delayed show function";
+    const auto click = [&](const char *lName) {
+        return [&creator, lName] { QTest::mouseClick(widget<QPushButton>(creator, QString::fromLatin1(lName)), Qt::LeftButton); };
+    };
+    const struct
+    {
+        const char *way;
+        std::function<void()> act;
+        const char *shown;
+    } ways[] = {
+        {"click", click("b"), "Division by zero"},
+        {"change", [&] { QTest::keyClicks(widget<QLineEdit>(creator, QStringLiteral("e")), QStringLiteral("x")); },
+         "Division by zero"},
+        {"menu", [&] { qobject_cast<QAction *>(creator->FindComponent(QStringLiteral("mn")))->trigger(); },
+         "Division by zero"},
+        {"link", [&] { Q_EMIT widget<QTextBrowser>(creator, QStringLiteral("page"))->anchorClicked(QUrl(QStringLiteral("pascal:fLink"))); },
+         "Division by zero"},
+        {"shortcut", [&] { QTest::keyClick(creator->Form(), Qt::Key_K, Qt::ControlModifier); }, "Division by zero"},
+        {"tab outside tabs", click("tab"), "Invalid class typecast"},
+        {"value that does not convert", click("width"), "abc"},
+        {"second multipage", click("pages"), "Tylko jedna instancja zakładki MultiPage jest możliwa!"},
+        {"wrong member", click("member"), "Unknown member 'nosuchmember'"},
+        {"window show", click("shown"), "Division by zero"},
+    };
+    for (const auto &way : ways) {
+        fMessages.clear();
+        way.act();
+        ZulTest::Spin(20);
+        ASSERT_EQ(fMessages.size(), 1) << way.way << ": " << fMessages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\n"))) << way.way << ": " << fMessages[0].toStdString();
+        EXPECT_TRUE(fMessages[0].contains(QString::fromUtf8(way.shown))) << way.way << ": " << fMessages[0].toStdString();
+    }
+    // The window lives on and runs its script again.
+    EXPECT_TRUE(creator->Form()->isVisible());
+    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("6"));
 }

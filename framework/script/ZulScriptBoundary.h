@@ -1,0 +1,14 @@
+// Where the toolkit hands control to the program's scripts (a window's event, a click, a
+// menu, a link, a shortcut, a timer) or a window goes down with its scripts, the work runs
+// through ZulRunAtScriptBoundary: an error it raises (a script's run error, a window that
+// failed to build) is shown in the error box as the interpreters show theirs, and the
+// caller goes on. Nothing a script does unwinds into the toolkit or ends the program.
+//     QObject::connect(button, &QPushButton::clicked, button, [this] {
+//         ZulRunAtScriptBoundary([this] { GlobalFieldEventClick(); });
+//     });
+#pragma once
+
+#include <functional>
+
+// Runs lWork; true when it returned, false when it raised (the error then shown).
+bool ZulRunAtScriptBoundary(const std::function<void()> &lWork) noexcept;
