@@ -300,6 +300,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
                 Parse(child, item->ChildContainer(), childMaxX, childMaxY,
                       element->getAttr(QStringLiteral("startx"), int32_t(5)),
                       element->getAttr(QStringLiteral("starty"), int32_t(5)));
+                item->ChildrenPlaced(childMaxX, childMaxY);
                 if (item->AutoWidth())
                     item->setWidth(childMaxX);
                 if (item->AutoHeight())
