@@ -13,10 +13,10 @@
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulScriptBoundary.h"
 
-#include <QFrame>
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
 
