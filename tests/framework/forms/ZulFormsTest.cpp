@@ -690,7 +690,7 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
         way.act();
         ZulTest::Spin(20);
         ASSERT_EQ(fMessages.size(), 1) << way.way << ": " << fMessages.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\n"))) << way.way << ": " << fMessages[0].toStdString();
+        EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\r\n"))) << way.way << ": " << fMessages[0].toStdString();
         EXPECT_TRUE(fMessages[0].contains(QString::fromUtf8(way.shown))) << way.way << ": " << fMessages[0].toStdString();
     }
     // The window lives on and runs its script again.
