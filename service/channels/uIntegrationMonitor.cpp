@@ -129,7 +129,8 @@ void TAtomStore::RunLoop()
 }
 
 // The shop's printed and finally failed documents not reported yet; a failed one carries its
-// error code as its number. Only the rows the shop confirmed are marked reported.
+// error code as its number, and its reason goes to the main log once. Only the rows the shop
+// confirmed are marked reported.
 void TAtomStore::reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAuth)
 {
     TQamDatabase *db = fHooks.Database ? fHooks.Database() : nullptr;
@@ -139,7 +140,7 @@ void TAtomStore::reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAut
     QStringList ids;
     try {
         const auto rows = db->GetAll(
-            QStringLiteral("SELECT id, premoteid, pstatus, prnodoc, perrorcode FROM zul_receipts WHERE (pstatus=%1 OR "
+            QStringLiteral("SELECT id, premoteid, pstatus, prnodoc, perrorcode, perrorstr FROM zul_receipts WHERE (pstatus=%1 OR "
                            "pstatus=%2) AND (psend=%3) AND (premoteid!='') AND psource=%4 ORDER BY id")
                 .arg(ZulDocumentStatus::Failed)
                 .arg(ZulDocumentStatus::Done)
@@ -148,16 +149,23 @@ void TAtomStore::reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAut
         for (; rows && !rows->GetEOF(); rows->Next()) {
             const auto column = [&rows](const char *lName) { return rows->FieldByName(QLatin1String(lName)); };
             const bool failed = column("pstatus").toInt() == ZulDocumentStatus::Failed;
-            numbers.append({column("premoteid").mid(TAtomOrders::kIdPrefix.size()),
-                            failed ? column("perrorcode") : column("prnodoc")});
+            const QString order = column("premoteid").mid(TAtomOrders::kIdPrefix.size());
+            numbers.append({order, failed ? column("perrorcode") : column("prnodoc")});
             ids.append(column("id"));
+            if (failed && !fLoggedFailures.contains(ids.last())) {
+                log(kError + QStringLiteral("Order ") + order + QStringLiteral(" refused. Msg:") + column("perrorstr") +
+                    QStringLiteral(" (") + column("perrorcode") + QLatin1Char(')'));
+                fLoggedFailures.insert(ids.last());
+            }
         }
         if (numbers.isEmpty())
             return;
         if (lPort.SetReceiptNumbers(lAuth, TAtomOrders::ReceiptNumbers(numbers)) != u"OK")
             return;
-        for (const QString &id : std::as_const(ids))
+        for (const QString &id : std::as_const(ids)) {
             db->ExecSQL(QStringLiteral("UPDATE zul_receipts SET psend=%1 WHERE id=%2").arg(ZulReportFlag::Reported).arg(id));
+            fLoggedFailures.remove(id);
+        }
     } catch (const std::exception &e) {
         log(kError + QStringLiteral("Sending status. Msg:") + ZulErrorText(e));
     }

@@ -12,6 +12,7 @@
 #include "service/channels/uZulChannel.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -71,6 +72,9 @@ private:
     // Orders the job queue refused, by order id, with the digest of the content refused: the
     // same content is not handed on again while the shop keeps listing it.
     QHash<QString, QByteArray> fRefused;
+    // Rows of orders the document pool refused that were logged and are not confirmed by the
+    // shop yet: each refusal is logged once, however often its report is sent.
+    QSet<QString> fLoggedFailures;
 };
 
 class TIntegrationMonitor : public TZulThread, public IZulChannel
