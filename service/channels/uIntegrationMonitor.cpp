@@ -7,11 +7,8 @@
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/uZulSecretMask.h"
-#include "service/uZulDataFolder.h"
 
-#include <QDir>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <exception>
 #include <limits>
@@ -58,11 +55,10 @@ TAtomTransport webTransport(const TZulThread &lMonitor)
 // ---- TAtomStore ---------------------------------------------------------------------------
 
 TAtomStore::TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
-                       const QString &lWorkFolder)
-    : fOwner(lOwner), fSink(lSink), fHooks(std::move(lHooks)), fWorkFolder(lWorkFolder),
+                       const QString &lImportFolder)
+    : fOwner(lOwner), fSink(lSink), fJobs(lSink, lImportFolder), fHooks(std::move(lHooks)),
       fTransport(webTransport(*lOwner))
 {
-    QDir().mkpath(fWorkFolder);
 }
 
 void TAtomStore::setEnabled(bool lEnabled)
@@ -227,19 +223,15 @@ QList<TAtomOrder> TAtomStore::newOrders(const QList<TAtomOrder> &lOrders)
     return fresh;
 }
 
-// Writes the orders' document to a fresh working file, has the sink store it and runs the
-// stored jobs; the file goes in any case. The sink's answer; raises ZulError when the file
-// cannot be written, and what the sink raises.
+// The orders' document is on the disk as a stored job before the shop is asked again; the
+// stored jobs then run. The sink's answer; raises ZulError when the document cannot be
+// written, and what the sink raises.
 int32_t TAtomStore::handOn(const QList<TAtomOrder> &lOrders, QString &lError)
 {
-    QTemporaryFile file(QDir(fWorkFolder).filePath(QStringLiteral("atomXXXXXX.xml")));
-    const QByteArray document = TAtomOrders::Document(lOrders);
-    if (!file.open() || file.write(document) != document.size() || !file.flush())
-        throw ZulError(file.errorString());
-    const QString foundAs = QDir(fWorkFolder).filePath(TAtomOrders::kIdPrefix + lOrders.last().Id + QStringLiteral(".xml"));
-    const int32_t id = fSink.TakeJob({file.fileName(), foundAs, QString(), ZulJobSource::AtomStore}, lError);
-    fSink.SyncToDisk();
-    file.close();
+    TZulJobFile job;
+    job.FoundAs = fJobs.ImportFolder() + TAtomOrders::kIdPrefix + lOrders.last().Id + QStringLiteral(".xml");
+    job.Source = ZulJobSource::AtomStore;
+    const int32_t id = fJobs.HandOn(TAtomOrders::Document(lOrders), QStringLiteral(".xml"), job, lError);
     if (id > 0)
         fSink.RunStoredJobs();
     return id;
@@ -257,10 +249,9 @@ void TAtomStore::log(const QString &lLine) const
 // ---- TIntegrationMonitor ------------------------------------------------------------------
 
 TIntegrationMonitor::TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
-                                         const QString &lDataFolder, bool lCreateSuspended)
+                                         const QString &lImportFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("IntegrationMonitor"), lCreateSuspended),
-      fAtomStore(std::make_unique<TAtomStore>(this, lSink, std::move(lHooks),
-                                              lDataFolder + ZulDataFolder::Shop))
+      fAtomStore(std::make_unique<TAtomStore>(this, lSink, std::move(lHooks), lImportFolder))
 {
     setOnRunLoop([this] { fAtomStore->RunLoop(); });
 }

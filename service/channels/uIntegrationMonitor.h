@@ -10,6 +10,7 @@
 #include "service/channels/uAtomApi.h"
 #include "service/channels/uAtomOrders.h"
 #include "service/channels/uZulChannel.h"
+#include "service/queue/uZulFetchedJobs.h"
 
 #include <QHash>
 #include <QSet>
@@ -35,9 +36,9 @@ struct TAtomStoreSettings
 class TAtomStore : public TObject
 {
 public:
-    // The store of lOwner, working in lWorkFolder (created when missing), handing its jobs to
-    // lSink; both outlive it. Of the hooks it uses Database and Log.
-    TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lWorkFolder);
+    // The store of lOwner, handing its jobs through lImportFolder to lSink; both outlive it.
+    // Of the hooks it uses Database and Log.
+    TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lImportFolder);
 
     TAtomStoreSettings Settings() const { return fSettings.Get(); }
     void setSettings(const TAtomStoreSettings &lSettings) { fSettings.Set(lSettings); }
@@ -63,8 +64,8 @@ private:
 
     TIntegrationMonitor *fOwner;
     IZulJobSink &fSink;
+    const TZulFetchedJobs fJobs;
     TZulChannelHooks fHooks;
-    QString fWorkFolder;
     // The framework's web client with time-outs and a size bound, given up when the owner ends.
     TAtomTransport fTransport;
     TZulLocked<TAtomStoreSettings> fSettings;
@@ -81,10 +82,9 @@ class TIntegrationMonitor : public TZulThread, public IZulChannel
 {
 public:
     // The worker "IntegrationMonitor", disabled, running its store's poll as its loop
-    // handler; jobs go to lSink, which must outlive it. The store works in the data
-    // folder's "atom" subfolder. Unless lCreateSuspended it starts with the main thread's
-    // event loop.
-    TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lDataFolder,
+    // handler; jobs go through lImportFolder to lSink, which must outlive it. Unless
+    // lCreateSuspended it starts with the main thread's event loop.
+    TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lImportFolder,
                         bool lCreateSuspended = false);
     ~TIntegrationMonitor() override;
 

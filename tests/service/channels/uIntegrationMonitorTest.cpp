@@ -113,7 +113,7 @@ protected:
             std::lock_guard lock(fMutex);
             fLog.append(l);
         };
-        auto *m = new TIntegrationMonitor(nullptr, *this, std::move(hooks), fDir.path() + QDir::separator(), true);
+        auto *m = new TIntegrationMonitor(nullptr, *this, std::move(hooks), fDir.filePath(QStringLiteral("xml/")), true);
         TAtomStoreSettings settings;
         settings.Host = QString::fromLatin1(fShop.host());
         settings.UserName = kLogin;
@@ -141,7 +141,7 @@ protected:
         }
         return found;
     }
-    QStringList workFiles() const { return QDir(fDir.filePath(QStringLiteral("atom"))).entryList(QDir::Files); }
+    QStringList workFiles() const { return QDir(fDir.filePath(QStringLiteral("xml"))).entryList(QDir::Files); }
     void exec(const QString &lSql) { ASSERT_GE(fDb->ExecSQL(lSql), 0) << lSql.toStdString(); }
     QStringList column(const QString &lSql)
     {
