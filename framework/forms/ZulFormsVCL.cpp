@@ -2,11 +2,12 @@
 
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulHtmlDocument.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulScriptBoundary.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -139,6 +141,14 @@ struct TLineList
         return -1;
     }
 };
+
+// A check box or a radio button: its value is whether it is ticked, and its caption stays.
+QAbstractButton *ticked(QObject *lControl)
+{
+    if (qobject_cast<QCheckBox *>(lControl) || qobject_cast<QRadioButton *>(lControl))
+        return static_cast<QAbstractButton *>(lControl);
+    return nullptr;
+}
 
 bool isChoiceList(QObject *lControl)
 {
@@ -301,9 +311,10 @@ void TZulFormItem::makeControl(QWidget *lParent)
 
 void TZulFormItem::makeTray()
 {
-    if (!APP)
+    IZulAppContext *app = ZulAppContext();
+    if (!app)
         return;
-    if (QSystemTrayIcon *tray = APP->TrayIcon()) {
+    if (QSystemTrayIcon *tray = app->TrayIcon()) {
         fControl = tray;
         return;
     }
@@ -312,8 +323,8 @@ void TZulFormItem::makeTray()
     tray->setProperty(kKindProp, fCMD);
     fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
-        if (lReason == QSystemTrayIcon::DoubleClick && APP)
-            APP->RestoreApp();
+        if (IZulAppContext *current = ZulAppContext(); current && lReason == QSystemTrayIcon::DoubleClick)
+            current->RestoreApp();
     });
     const bool hidden = fE->getAttr(QStringLiteral("hideicon"), "false") == QLatin1String("true");
     tray->setProperty("zulTag", hidden ? 1 : 0);
@@ -321,7 +332,7 @@ void TZulFormItem::makeTray()
     tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
-    APP->setTrayIcon(tray, hidden);
+    app->setTrayIcon(tray, hidden);
     bindControl(tray, fE);
 }
 
@@ -400,10 +411,10 @@ void TZulFormItem::setSettings(IXMLNode *lElement)
         return;
     QString text = lElement->getAttr(QStringLiteral("text"), kZulEmpty);
     QString caption = lElement->getAttr(QStringLiteral("caption"), kZulEmpty);
-    if (APP) {
-        text = APP->S2Vis(text, fOwner);
-        caption = APP->S2Vis(caption, fOwner);
-        if (TZulLang *lang = APP->Lang()) {
+    if (const IZulAppContext *app = ZulAppContext()) {
+        text = app->S2Vis(text, fOwner);
+        caption = app->S2Vis(caption, fOwner);
+        if (TZulLang *lang = app->Lang()) {
             const QString section = fOwner ? fOwner->SectionName() : QString();
             text = lang->TransItem(text, fName, QStringLiteral("Text"), section);
             caption = lang->TransItem(caption, fName, QStringLiteral("Caption"), section);
@@ -484,6 +495,15 @@ QWidget *TZulFormItem::ChildContainer() const
     if (dynamic_cast<TZulLayout *>(fControl.data()) || qobject_cast<QGroupBox *>(fControl.data()))
         return Widget();
     return nullptr;
+}
+
+void TZulFormItem::ChildrenPlaced(int32_t lMaxX, int32_t lMaxY)
+{
+    auto *scroll = qobject_cast<QScrollArea *>(fControl.data());
+    if (!scroll || !scroll->widget())
+        return;
+    scroll->widget()->setMinimumSize(lMaxX + 5, lMaxY + 5);
+    scroll->setWidgetResizable(true);
 }
 
 void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
@@ -611,7 +631,7 @@ void TZulFormItem::SetValue(const QString &lValue)
         memo->setPlainText(lValue);
     } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
         ZulSetPanelHtml(html, lValue);
-    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+    } else if (QAbstractButton *check = ticked(control)) {
         check->setChecked(ZulIsTrueText(lValue));
     } else if (isChoiceList(control)) {
         setList(lValue);
@@ -627,7 +647,7 @@ QString TZulFormItem::GetValue() const
     QObject *control = fControl;
     if (!control)
         return fValue;
-    if (auto *check = qobject_cast<QCheckBox *>(control))
+    if (QAbstractButton *check = ticked(control))
         return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (isChoiceList(control)) {
         const TLineList list(control);
@@ -670,6 +690,8 @@ void TZulFormItem::SetCaption(const QString &lCaption)
         qobject_cast<QLabel *>(control)->setText(lCaption);
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         group->setTitle(lCaption);
+    else if (auto *big = dynamic_cast<TZulLabel *>(control))
+        big->setText(lCaption);
     else if (fKind && fKind->Build == TZulKindBuild::Sheet && Widget()) {
         if (QTabWidget *tabs = sheetTabs())
             tabs->setTabText(tabs->indexOf(Widget()), lCaption);
@@ -686,6 +708,8 @@ QString TZulFormItem::GetCaption() const
         return label->text();
     if (auto *group = qobject_cast<QGroupBox *>(control))
         return group->title();
+    if (auto *big = dynamic_cast<TZulLabel *>(control))
+        return big->Text();
     if (QTabWidget *tabs = sheetTabs())
         return tabs->tabText(tabs->indexOf(Widget()));
     return TZulFormItemBase::GetCaption();
@@ -747,7 +771,7 @@ void TZulFormItem::GlobalFieldClickBtn()
 
 void TZulFormItem::GlobalHTMLPanelUrlClick(const QString &lHref)
 {
-    if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0)
+    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
         return;
     TZulPascalExt *pascal = fOwner->Interpreter();
     // The link element clicked, from the panel's element tree; the panel when it is not found.
