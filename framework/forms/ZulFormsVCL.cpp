@@ -6,6 +6,7 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
@@ -297,6 +298,8 @@ void TZulFormItem::makeControl(QWidget *lParent)
     auto *panel = dynamic_cast<TZulHtmlPanel *>(control);
     if (panel)
         preparePanel(*panel);
+    if (auto *label = dynamic_cast<TZulHtmlLabel *>(control))
+        label->setFolders(htmlBase(), htmlRoots());
     bindControl(control, fE);
     if (panel) {
         // The panel's page is its element's text, also after the window is cleared.
@@ -798,17 +801,25 @@ void TZulFormItem::GlobalHTMLPanelUrlClick(TZulHtmlElement *lLink)
         QDesktopServices::openUrl(QUrl(href));
 }
 
+QString TZulFormItem::htmlBase() const
+{
+    return QFileInfo(fOwner && fOwner->FormInfo() ? fOwner->FormInfo()->FileName : QString()).absolutePath();
+}
+
+// Files come from the definition's folder, the program's folder or the data folder, never from
+// the network.
+QStringList TZulFormItem::htmlRoots() const
+{
+    return {htmlBase(), APP ? APP->PATH.APP : QString(), APP ? APP->PATH.DATA : QString()};
+}
+
 void TZulFormItem::preparePanel(TZulHtmlPanel &lPanel)
 {
-    const QString definition = fOwner && fOwner->FormInfo() ? fOwner->FormInfo()->FileName : QString();
-    const QString folder = QFileInfo(definition).absolutePath();
-    // Relative names start at the definition's folder; files come from there, the program's
-    // folder or the data folder, never from the network.
-    lPanel.setFolders(folder, {folder, APP ? APP->PATH.APP : QString(), APP ? APP->PATH.DATA : QString()});
+    lPanel.setFolders(htmlBase(), htmlRoots());
     const QString style = fE->getAttrS(QStringLiteral("style"));
     if (style.isEmpty())
         return;
-    QFile sheet(QFileInfo::exists(style) ? style : QDir(folder).filePath(style));
+    QFile sheet(QFileInfo::exists(style) ? style : QDir(htmlBase()).filePath(style));
     if (sheet.open(QIODevice::ReadOnly))
         lPanel.setStyles(QString::fromUtf8(sheet.readAll()));
 }

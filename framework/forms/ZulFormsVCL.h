@@ -87,6 +87,9 @@ private:
     void loadPicture();
     // An HTML panel's folders and style sheet, before the settings; its page, after them.
     void preparePanel(TZulHtmlPanel &lPanel);
+    // The folder an HTML control's relative names start from, and those its files may come from.
+    QString htmlBase() const;
+    QStringList htmlRoots() const;
     void showPanelPage(TZulHtmlPanel &lPanel);
     QObject *findComponent(const QString &lName) const;
     QPoint position() const;

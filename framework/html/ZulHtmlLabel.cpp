@@ -30,6 +30,13 @@ TZulHtmlLabel::~TZulHtmlLabel()
     fLayout.reset();
 }
 
+void TZulHtmlLabel::setFolders(const QString &lBase, const QStringList &lRoots)
+{
+    fLayout.reset();
+    fResources = TZulHtmlResources(lBase, lRoots);
+    update();
+}
+
 TZulHtmlLayout &TZulHtmlLabel::laidOut(int lWidth) const
 {
     const QString styles = QStringLiteral("body { margin: 0; color: %1; text-align: %2; %3 }")

@@ -20,6 +20,10 @@ public:
     explicit TZulHtmlLabel(QWidget *lParent = nullptr);
     ~TZulHtmlLabel() override;
 
+    // lBase: the folder relative names of images start from; lRoots: the folders they may be
+    // read from (none until set).
+    void setFolders(const QString &lBase, const QStringList &lRoots);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;

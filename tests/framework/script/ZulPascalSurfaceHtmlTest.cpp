@@ -9,7 +9,9 @@
 #include "tests/framework/ZulTestApp.h"
 #include "tests/framework/ZulScriptMessageSink.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -22,6 +24,10 @@ protected:
     void SetUp() override
     {
         ZulTest::StartedApp::Options options;
+        QBuffer logo;
+        logo.open(QIODevice::WriteOnly);
+        QImage(40, 30, QImage::Format_RGB32).save(&logo, "PNG");
+        options.files.push_back({QStringLiteral("modules/t/logo.png"), logo.data()});
         options.files.push_back({QStringLiteral("modules/t/t.xml"), R"(<module name="t"><forms>
 <form name="h" width="500" height="400"><script><![CDATA[
 var Seen, Ran, Url: string;
@@ -33,7 +39,8 @@ function fSeen: string; begin Result := Seen + '|' + Ran + '|' + Url; end;
 <input id="i" name="q" value="1" type="checkbox" checked><textarea id="t">stary</textarea>
 <a href="https://example.com/x" id="l">pokaż</a>
 <div id="pay" onclick="pascal:F" style="width:200px; height:40px">Zapłać <b id="inner">teraz</b></div>
-<input id="kwota" value="0">]]></html><labelhtml name="lh" text="x"/></form>
+<input id="kwota" value="0"><img id="logo" src="logo.png"><img id="far" src="http://127.0.0.1:1/logo.png">]]></html>
+<labelhtml name="lh" text="x"/></form>
 </forms></module>)"});
         fApp = std::make_unique<ZulTest::StartedApp>(options);
         fCreator = APP->FindFormCreator(APP->ShowFormByName(nullptr, QStringLiteral("t.h"), nullptr, nullptr, nullptr, 0, QString()));
@@ -108,7 +115,7 @@ begin
 end;
 begin P := Home.FindFieldControl('page'); Result := P is THtPanel; end.)")),
               QStringLiteral("True"));
-    EXPECT_EQ(call(QStringLiteral("fRead")), QStringLiteral("p|Suma: 12 & więcej|<b>12</b>|a|7|br"))
+    EXPECT_EQ(call(QStringLiteral("fRead")), QStringLiteral("p|Suma: 12 & więcej|<b>12</b>|a|9|br"))
         << fMessages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(call(QStringLiteral("fFields")), QStringLiteral("True|q=1|True|stary"));
     // The fields show what the script set.
@@ -178,4 +185,15 @@ TEST_F(SurfaceHtmlTest, TheHtmlLabelShowsItsMarkupDrawnByTheEngine)
     const int oneLine = label->heightForWidth(400);
     label->setText(QStringLiteral("<p style=\"margin:0\">jeden</p><p style=\"margin:0\">dwa</p>"));
     EXPECT_GT(label->heightForWidth(400), oneLine);
+}
+
+// Images come from the definition's folder; an address on the network is not fetched.
+TEST_F(SurfaceHtmlTest, PanelsAndLabelsShowImagesOfLocalFilesOnly)
+{
+    EXPECT_EQ(fPanel->BoxOf(byId("logo")).size(), QSize(40, 30));
+    EXPECT_EQ(fPanel->BoxOf(byId("far")).size(), QSize(0, 0));
+    auto *label = dynamic_cast<TZulHtmlLabel *>(fCreator->FindFieldControl(QStringLiteral("lh")));
+    ASSERT_NE(label, nullptr);
+    label->setText(QStringLiteral("<img src=\"logo.png\">"));
+    EXPECT_GE(label->heightForWidth(200), 30);
 }
