@@ -1,5 +1,6 @@
 // The application base object's start-up and shutdown, and the home window shell.
 #include "framework/ZulApp.h"
+#include "framework/ZulAppTitle.h"
 
 #include "framework/ZulFiles.h"
 #include "core/ZulFormatSettings.h"
@@ -156,6 +157,7 @@ TZulApp::TZulApp(const TZulAppClass &lMainAppClass, const QString &lProgramFile,
       fMainAppClass(lMainAppClass)
 {
     APP = this;
+    ZulSetAppContext(this);
     SetZulTranslator([this](const QString &lString) { return TTL(lString); });
     resetRegionalSettings();
     start(lProgramFile, lArguments);
@@ -285,8 +287,7 @@ void TZulApp::readProgramInformation()
         INFO.NAME2.clear();
     }
     INFO.INTVERSION = VersionToInt(INFO.VERSION);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(INFO.NAME);
+    SetZulApplicationTitle(INFO.NAME);
     if (INFO.URL.isEmpty() && !fURLS.isEmpty())
         INFO.URL = fURLS.first();
 }
@@ -999,6 +1000,7 @@ TZulApp::~TZulApp()
     fInstanceMutex.reset();
     if (APP == this) {
         SetZulTranslator({});
+        ZulSetAppContext(nullptr);
         APP = nullptr;
     }
 }

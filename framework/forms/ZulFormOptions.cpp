@@ -4,7 +4,7 @@
 #include "core/ZulXMLReader.h"
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/forms/ZulFormsVCL.h"
 
 #include <QComboBox>
@@ -13,15 +13,16 @@ namespace {
 
 QString translated(const QString &lText)
 {
-    return APP ? APP->TTL(lText) : lText;
+    const IZulAppContext *app = ZulAppContext();
+    return app ? app->TTL(lText) : lText;
 }
 
 // Shown always: an option list that stays empty through an error must not look like one
 // without data.
 void showError(const QString &lMsg)
 {
-    if (APP)
-        APP->ShowMessageError(lMsg);
+    if (IZulAppContext *app = ZulAppContext())
+        app->ShowMessageError(lMsg);
 }
 
 } // namespace
@@ -102,6 +103,8 @@ void TZulOptionLists::LoadComboParams(QComboBox *lCombo, IXMLNode *lW, TQamDatab
         return;
     if (lClearALL)
         lCombo->clear();
+    // The first line added to an empty combo box is chosen by the toolkit; the options choose.
+    const int before = lCombo->currentIndex();
     const int32_t selected = load(lW, lDB, lAddQuery, [lCombo](const TZulItem &lEntry) {
         lCombo->addItem(lEntry.Value);
         const int32_t index = lCombo->count() - 1;
@@ -110,8 +113,7 @@ void TZulOptionLists::LoadComboParams(QComboBox *lCombo, IXMLNode *lW, TQamDatab
         lCombo->setItemData(index, lEntry.ValueExt, kZulValueExtRole);
         return index;
     });
-    if (selected >= 0 && selected < lCombo->count())
-        lCombo->setCurrentIndex(selected);
+    lCombo->setCurrentIndex(selected >= 0 && selected < lCombo->count() ? selected : before);
 }
 
 void TZulOptionLists::LoadComboParams(TZulList<TZulItem> *lList, IXMLNode *lW, TQamDatabase *lDB, bool lClearALL,

@@ -3,7 +3,8 @@
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "database/ZulDatabases.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
+#include "framework/ZulBaseApp.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulFormCache.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -199,7 +201,8 @@ void TZulFormCreator::loadScripts()
         IXMLNode *element = fFormXML->FindFieldByIndex(i);
         if (!element || element->NodeName() != QLatin1String("script"))
             continue;
-        auto *pascal = new TZulPascal(this, fPageHome, fDB, APP ? APP->MainApp() : nullptr);
+        const IZulAppContext *app = ZulAppContext();
+        auto *pascal = new TZulPascal(this, fPageHome, fDB, app ? app->MainApp() : nullptr);
         fPascal->AddObject(pascal);
         pascal->LoadFromXML(element, folder, true);
     }
@@ -275,7 +278,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
     for (; element; element = element->NextSibling()) {
         if (element->isAttribute() || element->NodeName() == QLatin1String("script"))
             continue;
-        if (APP && !APP->testXMLNode(element, fDB))
+        if (const IZulAppContext *app = ZulAppContext(); app && !app->testXMLNode(element, fDB))
             continue;
         QString name = element->getAttrS(QStringLiteral("name"));
         if (name.isEmpty())
@@ -300,6 +303,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
                 Parse(child, item->ChildContainer(), childMaxX, childMaxY,
                       element->getAttr(QStringLiteral("startx"), int32_t(5)),
                       element->getAttr(QStringLiteral("starty"), int32_t(5)));
+                item->ChildrenPlaced(childMaxX, childMaxY);
                 if (item->AutoWidth())
                     item->setWidth(childMaxX);
                 if (item->AutoHeight())
@@ -428,11 +432,21 @@ void TZulFormCreator::RegisterComponent(QObject *lComponent)
         fComponents.insert(lComponent->objectName().toLower(), lComponent);
 }
 
+QWidget *TZulFormCreator::componentOwner() const
+{
+    // A page's form is built in a frame of the page, which owns what it builds; other forms'
+    // controls belong to their window.
+    auto *page = dynamic_cast<QWidget *>(fPageHome);
+    if (page && fPlace && fPlace != fForm && qobject_cast<QFrame *>(fPlace.data()))
+        return page;
+    return fFormHome ? fFormHome.data() : fForm.data();
+}
+
 void TZulFormCreator::indexComponents()
 {
     fComponents.clear();
-    if (QWidget *home = fFormHome ? fFormHome.data() : fForm.data()) {
-        const QList<QObject *> all = home->findChildren<QObject *>();
+    if (QWidget *owner = componentOwner()) {
+        const QList<QObject *> all = owner->findChildren<QObject *>();
         // The first of a name wins, as a walk from the window would find it.
         for (auto it = all.crbegin(); it != all.crend(); ++it)
             RegisterComponent(*it);
@@ -564,8 +578,8 @@ std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulForm
 
 void TZulFormCreator::EventFormCreate()
 {
-    if (APP && APP->Lang() && fForm)
-        APP->Lang()->InitForm(fForm, fFormInfo ? fFormInfo->Name : QString());
+    if (const IZulAppContext *app = ZulAppContext(); app && app->Lang() && fForm)
+        app->Lang()->InitForm(fForm, fFormInfo ? fFormInfo->Name : QString());
     fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormCreate"));
 }
 
@@ -609,8 +623,8 @@ void TZulFormCreator::EventFormClose()
 void TZulFormCreator::EventFormDestroy()
 {
     ZulRunAtScriptBoundary([this] { fPascal->RunFunctionIfExists(QStringLiteral("fOnFormDestroy")); });
-    if (APP)
-        APP->FormDestroyed(this);
+    if (IZulAppContext *app = ZulAppContext())
+        app->FormDestroyed(this);
 }
 
 void TZulFormCreator::EventFormClear()
@@ -629,7 +643,8 @@ void TZulFormCreator::EventFormClear()
 void TZulFormCreator::EventFormKeyDown(int lKey)
 {
     fKeyResult = false;
-    if (!fKeyResult && lKey == Qt::Key_Escape && (!APP || APP->HomeForm() != fForm.data()))
+    const IZulAppContext *app = ZulAppContext();
+    if (!fKeyResult && lKey == Qt::Key_Escape && (!app || app->HomeForm() != fForm.data()))
         Close();
     fPascal->RunFunctionIfExists(QStringLiteral("fOnFormKeyDown"));
 }
@@ -641,7 +656,7 @@ void TZulFormCreator::EventFormKeyUp(int)
 
 void TZulFormCreator::MenuItemClick(QAction *lItem)
 {
-    if (!APP || fPascal->Count() == 0)
+    if (!ZulAppContext() || fPascal->Count() == 0)
         return;
     const auto *entry = fMenuItems.IndexOfExt(lItem);
     const QString code = entry ? entry->Param1.trimmed() : QString();
@@ -655,8 +670,9 @@ void TZulFormCreator::FormTimerTick()
 {
     if (++fTimerTag >= kLastTimerTick)
         fTimer->stop();
-    if (fTimerTag == 1 && APP && APP->HomeForm() && APP->HomeForm() == fForm.data() && APP->MainApp())
-        APP->MainApp()->AfterShowGUI();
+    const IZulAppContext *app = ZulAppContext();
+    if (fTimerTag == 1 && app && app->HomeForm() && app->HomeForm() == fForm.data() && app->MainApp())
+        app->MainApp()->AfterShowGUI();
     else if (fTimerTag == 2)
         fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormShowDelay"));
 }

@@ -5,7 +5,7 @@
 #include "core/ZulXMLReader.h"
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/forms/ZulCalcEdit.h"
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulForms.h"
@@ -21,6 +21,7 @@
 #include <QTableView>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 // ---- Columns ---------------------------------------------------------------------------------
@@ -241,6 +242,7 @@ TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
             [this] { ZulRunAtScriptBoundary([this] { callScript(TCallback::DblClick, {}); }); });
     connect(fGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });
     Clear();
+    fBuildFailed = fLoadFailed;
 }
 
 TZulGrid::~TZulGrid() = default;
@@ -265,8 +267,8 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
         // never as a box at every paint.
         static const char *const places[] = {"GetCellData",   "GetDispText", "GetAlignment",
                                              "GetEditorType", "CanEditCell", "EditCellDone"};
-        if (APP)
-            APP->ShowDebugErrorExt(QStringLiteral("code"), ZulErrorText(e),
+        if (IZulAppContext *app = ZulAppContext())
+            app->ShowDebugErrorExt(QStringLiteral("code"), ZulErrorText(e),
                                    QStringLiteral("Table: ") + fTable + QLatin1Char(':') +
                                        QLatin1String(places[static_cast<size_t>(lCallback)]),
                                    true);
@@ -278,10 +280,11 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
     return answer;
 }
 
-void TZulGrid::showError(const QString &lMsg) const
+void TZulGrid::showError(const QString &lMsg)
 {
-    if (APP)
-        APP->ShowMessageError(lMsg);
+    fLoadFailed = true;
+    if (IZulAppContext *app = ZulAppContext(); app && !fQuietFailure)
+        app->ShowMessageError(lMsg);
 }
 
 void TZulGrid::readElement()
@@ -337,7 +340,8 @@ void TZulGrid::buildColumns()
         if (!caption.isEmpty())
             caption[0] = caption[0].toUpper();
         caption = field->getAttr(QStringLiteral("caption"), caption);
-        column->Caption = APP ? APP->TTL(caption) : caption;
+        const IZulAppContext *app = ZulAppContext();
+        column->Caption = app ? app->TTL(caption) : caption;
         column->Type = field->getAttrS(QStringLiteral("type"));
         column->mType = field->getAttrS(QStringLiteral("mtype"));
         column->Template = field->getAttrS(QStringLiteral("template"));
@@ -364,10 +368,14 @@ void TZulGrid::buildColumns()
 
 void TZulGrid::Clear()
 {
+    // The window clears its items right after building them: the failure the grid's first load
+    // showed is not shown a second time by that clear.
+    fQuietFailure = std::exchange(fBuildFailed, false);
     ClearData();
     readElement();
     buildColumns();
     CreateQuery();
+    fQuietFailure = false;
 }
 
 void TZulGrid::ClearData()
@@ -417,11 +425,14 @@ void TZulGrid::RunQuery()
     if (!fDB || fQuery.isEmpty())
         return;
     fAllRowsLoaded = false;
+    fLoadFailed = false;
     if (!fDB->Ping(true)) {
         showError(QStringLiteral("Nie udało się nawiązać komunikacji z serwerem!"));
         return;
     }
     fLoading = true;
+    // The grid is disabled while the page loads; the keyboard focus it had comes back after.
+    const bool focused = fGrid->hasFocus();
     fGrid->setEnabled(false);
     std::unique_ptr<TQamTable> rows;
     try {
@@ -442,6 +453,8 @@ void TZulGrid::RunQuery()
             addFromQueryRow(*rows, columnOf, table, askScript);
     }
     fGrid->setEnabled(true);
+    if (focused)
+        fGrid->setFocus();
     fLoading = false;
 }
 

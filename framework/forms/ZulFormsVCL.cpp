@@ -2,10 +2,11 @@
 
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
@@ -31,6 +32,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -142,6 +144,14 @@ struct TLineList
         return -1;
     }
 };
+
+// A check box or a radio button: its value is whether it is ticked, and its caption stays.
+QAbstractButton *ticked(QObject *lControl)
+{
+    if (qobject_cast<QCheckBox *>(lControl) || qobject_cast<QRadioButton *>(lControl))
+        return static_cast<QAbstractButton *>(lControl);
+    return nullptr;
+}
 
 bool isChoiceList(QObject *lControl)
 {
@@ -312,9 +322,10 @@ void TZulFormItem::makeControl(QWidget *lParent)
 
 void TZulFormItem::makeTray()
 {
-    if (!APP)
+    IZulAppContext *app = ZulAppContext();
+    if (!app)
         return;
-    if (QSystemTrayIcon *tray = APP->TrayIcon()) {
+    if (QSystemTrayIcon *tray = app->TrayIcon()) {
         fControl = tray;
         return;
     }
@@ -323,8 +334,8 @@ void TZulFormItem::makeTray()
     tray->setProperty(kKindProp, fCMD);
     fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
-        if (lReason == QSystemTrayIcon::DoubleClick && APP)
-            APP->RestoreApp();
+        if (IZulAppContext *current = ZulAppContext(); current && lReason == QSystemTrayIcon::DoubleClick)
+            current->RestoreApp();
     });
     const bool hidden = fE->getAttr(QStringLiteral("hideicon"), "false") == QLatin1String("true");
     tray->setProperty("zulTag", hidden ? 1 : 0);
@@ -332,7 +343,7 @@ void TZulFormItem::makeTray()
     tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
-    APP->setTrayIcon(tray, hidden);
+    app->setTrayIcon(tray, hidden);
     bindControl(tray, fE);
 }
 
@@ -418,10 +429,10 @@ void TZulFormItem::setSettings(IXMLNode *lElement)
         return;
     QString text = lElement->getAttr(QStringLiteral("text"), kZulEmpty);
     QString caption = lElement->getAttr(QStringLiteral("caption"), kZulEmpty);
-    if (APP) {
-        text = APP->S2Vis(text, fOwner);
-        caption = APP->S2Vis(caption, fOwner);
-        if (TZulLang *lang = APP->Lang()) {
+    if (const IZulAppContext *app = ZulAppContext()) {
+        text = app->S2Vis(text, fOwner);
+        caption = app->S2Vis(caption, fOwner);
+        if (TZulLang *lang = app->Lang()) {
             const QString section = fOwner ? fOwner->SectionName() : QString();
             text = lang->TransItem(text, fName, QStringLiteral("Text"), section);
             caption = lang->TransItem(caption, fName, QStringLiteral("Caption"), section);
@@ -502,6 +513,15 @@ QWidget *TZulFormItem::ChildContainer() const
     if (dynamic_cast<TZulLayout *>(fControl.data()) || qobject_cast<QGroupBox *>(fControl.data()))
         return Widget();
     return nullptr;
+}
+
+void TZulFormItem::ChildrenPlaced(int32_t lMaxX, int32_t lMaxY)
+{
+    auto *scroll = qobject_cast<QScrollArea *>(fControl.data());
+    if (!scroll || !scroll->widget())
+        return;
+    scroll->widget()->setMinimumSize(lMaxX + 5, lMaxY + 5);
+    scroll->setWidgetResizable(true);
 }
 
 void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
@@ -629,7 +649,7 @@ void TZulFormItem::SetValue(const QString &lValue)
         memo->setPlainText(lValue);
     } else if (auto *html = dynamic_cast<TZulHtmlPanel *>(control)) {
         html->setHtml(lValue);
-    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+    } else if (QAbstractButton *check = ticked(control)) {
         check->setChecked(ZulIsTrueText(lValue));
     } else if (isChoiceList(control)) {
         setList(lValue);
@@ -645,7 +665,7 @@ QString TZulFormItem::GetValue() const
     QObject *control = fControl;
     if (!control)
         return fValue;
-    if (auto *check = qobject_cast<QCheckBox *>(control))
+    if (QAbstractButton *check = ticked(control))
         return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (auto *html = dynamic_cast<TZulHtmlPanel *>(control))
         return html->Html();
@@ -690,6 +710,8 @@ void TZulFormItem::SetCaption(const QString &lCaption)
         qobject_cast<QLabel *>(control)->setText(lCaption);
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         group->setTitle(lCaption);
+    else if (auto *big = dynamic_cast<TZulLabel *>(control))
+        big->setText(lCaption);
     else if (fKind && fKind->Build == TZulKindBuild::Sheet && Widget()) {
         if (QTabWidget *tabs = sheetTabs())
             tabs->setTabText(tabs->indexOf(Widget()), lCaption);
@@ -706,6 +728,8 @@ QString TZulFormItem::GetCaption() const
         return label->text();
     if (auto *group = qobject_cast<QGroupBox *>(control))
         return group->title();
+    if (auto *big = dynamic_cast<TZulLabel *>(control))
+        return big->Text();
     if (QTabWidget *tabs = sheetTabs())
         return tabs->tabText(tabs->indexOf(Widget()));
     return TZulFormItemBase::GetCaption();
@@ -767,7 +791,7 @@ void TZulFormItem::GlobalFieldClickBtn()
 
 void TZulFormItem::GlobalHTMLPanelElementClickEx(TZulHtmlElement *lElement, Qt::MouseButton, Qt::KeyboardModifiers)
 {
-    if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0)
+    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
         return;
     TZulPascalExt *pascal = fOwner->Interpreter();
     // The scripts may change the panel's text: the element is used only while it is there.
@@ -791,7 +815,7 @@ void TZulFormItem::GlobalHTMLPanelElementClickEx(TZulHtmlElement *lElement, Qt::
 
 void TZulFormItem::GlobalHTMLPanelUrlClick(TZulHtmlElement *lLink)
 {
-    if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0 || lLink->TagName() != QLatin1String("a"))
+    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0 || lLink->TagName() != QLatin1String("a"))
         return;
     const QString href = lLink->getAttribute(QStringLiteral("href"));
     const TScriptValue answer = fOwner->Interpreter()->RunFunctionIfExistsG(QStringLiteral("fOnHTMLURLClick"),
@@ -810,7 +834,8 @@ QString TZulFormItem::htmlBase() const
 // the network.
 QStringList TZulFormItem::htmlRoots() const
 {
-    return {htmlBase(), APP ? APP->PATH.APP : QString(), APP ? APP->PATH.DATA : QString()};
+    const IZulAppContext *app = ZulAppContext();
+    return {htmlBase(), app ? app->Paths().APP : QString(), app ? app->Paths().DATA : QString()};
 }
 
 void TZulFormItem::preparePanel(TZulHtmlPanel &lPanel)

@@ -153,14 +153,7 @@ void addEditBtn(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TAdvEditBtn"), lControl);
     ZulScriptRegisterKindClass(c);
-    c.property(
-        QStringLiteral("PasswordChar"), 0,
-        [](void *self, TScriptArgs &) {
-            return TScriptValue(editOf(self).echoMode() == QLineEdit::Password ? QStringLiteral("*") : QString());
-        },
-        [](void *self, TScriptArgs &, const TScriptValue &v) {
-            editOf(self).setEchoMode(v.toString().isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
-        });
+    ZulBindPasswordChar(c);
     c.property(
         QStringLiteral("MaxLength"), 0, [](void *self, TScriptArgs &) { return TScriptValue(int64_t(editOf(self).maxLength())); },
         [](void *self, TScriptArgs &, const TScriptValue &v) {
