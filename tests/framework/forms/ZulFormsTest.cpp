@@ -790,3 +790,62 @@ TEST_F(FormsTest, ChoicesTitlesPasswordsAndColoursLookAsDefined)
     EXPECT_EQ(list->item(12)->text(), QStringLiteral("clBlue"));
     EXPECT_EQ(list->item(12)->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(0, 0, 255));
 }
+
+// ---- APP's own services for scripts ------------------------------------------------------------
+
+TEST_F(FormsTest, ScriptsReachTheApplicationsWindowServicesAndFields)
+{
+    start(R"(<form name="w" caption="Okno"><script><![CDATA[
+function Open: string; var W: TForm;
+begin
+  W := APP.ShowFormByName(Self, 't.other', nil, nil, nil, 0, 'e=abc');
+  Result := W.Caption + ':' + APP.FindFormCreator(W).GetValue('e', '');
+  W := APP.CreateOrReuseForm(Self, APP.FindFormCreator(W).FormInfo, False, nil, nil, nil, 0, nil, True, 'e=xyz');
+  Result := Result + '|' + APP.FindFormCreator(W).GetValue('e', '');
+end;
+function Lists: string; var I: Integer;
+begin
+  Result := IntToStr(APP.ModalForms.Count) + ':';
+  for I := 0 to APP.Forms.Count - 1 do
+    Result := Result + APP.Forms.getItemName(I) + '=' + APP.Forms[I].FormInfo.Name + ';';
+  Result := Result + BoolToStr(APP.HomeForm = nil, True) + ':' + APP.Lang.ClassName + ':' + APP.Preloader.ClassName
+    + ':' + APP.TrayIcon.Name + ':' + APP.S2Vis('v{@appversion}', nil);
+end;
+function Run: string;
+const Code = 'procedure Put(T: string); begin APP.Forms.getItemByName(''t.w'').SetValue(''e'', T); end;'
+  + ' procedure Put0; begin Put(''none''); end; procedure Put1(A); begin Put(VarToStr(A)); end;'
+  + ' procedure Put2(A, B); begin Put(VarToStr(A) + ''/'' + VarToStr(B)); end;';
+begin
+  APP.RunPascal(Self, Code, 'Put0', Null, Null);
+  Result := Home.GetValue('e', '');
+  APP.RunPascal(Self, Code, 'Put1', 'x', Null);
+  Result := Result + ' ' + Home.GetValue('e', '');
+  APP.RunPascal(Self, Code, 'Put2', 1, 2);
+  Result := Result + ' ' + Home.GetValue('e', '');
+end;
+]]></script><edit name="e"/><tray name="icon"/></form>
+<form name="other" caption="Drugie"><edit name="e"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    const auto call = [&](const char *lName) {
+        return creator->Interpreter()->RunFunctionIfExists(QString::fromLatin1(lName)).toString();
+    };
+    EXPECT_EQ(call("Open"), QStringLiteral("Drugie:abc|xyz")) << fMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(call("Lists").toStdString(),
+              (QStringLiteral("0:@Main=@Main;t.w=t.w;t.other=t.other;t.other=t.other;False:TZulLang:TZulFiles:icon:v")
+               + APP->INFO.VERSION).toStdString())
+        << fMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(call("Run").toStdString(), "none x 1/2") << fMessages.join(QLatin1Char('|')).toStdString();
+
+    // With a tray icon the program hides to the tray and comes back.
+    QWidget *home = APP->HomeForm();
+    ASSERT_NE(home, nullptr);
+    home->show();
+    run(QStringLiteral("begin APP.HideApp; end."));
+    EXPECT_FALSE(home->isVisible());
+    run(QStringLiteral("begin APP.RestoreApp; end."));
+    EXPECT_TRUE(home->isVisible());
+    run(QStringLiteral("begin APP.ApplicationMinimize; end."));
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
+}
