@@ -69,8 +69,8 @@ private:
     void takeItem(const QByteArray &lBase64, int32_t lGateId, const QString &lFolder);
     void log(const QString &lLine) const;
 
-    QString get(const QString &lURL);
-    QString post(const QString &lURL, const TZulWebForm &lForm);
+    [[nodiscard]] QString get(const QString &lURL);
+    [[nodiscard]] QString post(const QString &lURL, const TZulWebForm &lForm);
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
