@@ -41,6 +41,12 @@ public:
     virtual QString DataFolder() const = 0;
     // The application object that receives the reply's commands; null when there is none.
     virtual TZulBaseApp *MainApp() const = 0;
+    // Whether a reply may write lFile (a full name inside the data folder).
+    virtual bool MaySave(const QString &lFile) const
+    {
+        static_cast<void>(lFile);
+        return true;
+    }
     // The certificates the service's TLS certificate must be signed by (a PEM file); the
     // system's trusted ones when empty.
     virtual QString CAFile() const { return {}; }
@@ -59,6 +65,8 @@ public:
     QString ExpandFileName(const QString &lName) const override;
     QString DataFolder() const override;
     TZulBaseApp *MainApp() const override;
+    // What the application object says (WebAPIMaySave); true without one.
+    bool MaySave(const QString &lFile) const override;
     QString CAFile() const override;
 
 private:
@@ -78,6 +86,8 @@ public:
     static constexpr int32_t kReadMs = 4000;
     // The error box of a manual check that reached no address, before the error's text.
     static const QString kNoServer;  // "Wystąpił problem w komunikacji z serwerem. %1%#"
+    // Why nothing is called when the program definition names no address of the service.
+    static const QString kNoAddress;  // "Nie ustawiono adresu usługi sieciowej producenta (webapi w program.xml)"
 
     // Creates and starts the worker, enabled, and makes it the one worker.
     explicit TZulWebApi(TZulWebApiHost *lHost);
@@ -90,9 +100,9 @@ public:
     void AutoCheck();
     void ManualCheck();
 
-    // Tries the base addresses in order until a post succeeds. When every one failed, a
-    // manual check queues one error box with the last error; an automatic one stays silent.
-    // Always false.
+    // Tries the base addresses in order until a post succeeds; without any it calls nothing.
+    // When every one failed (or there is none), a manual check queues one error box with the
+    // last error (kNoAddress); an automatic one stays silent. Always false.
     bool GetCheck(bool lManual, bool lShow);
     // Posts the installation's fields and lFields (name=value lines; "@name=file" sends a
     // local file; a list whose first line is no such line goes whole in the field "xml") to
@@ -102,7 +112,7 @@ public:
                         QString &lResultValue2);
     // Reads the reply: answers "result" (0 when absent or no number); "results" lines into
     // lFields; "resultvalue", "resultvalue2"; writes the "save" files (only inside the data
-    // folder); carries out the "command" elements. Throws ZulError when it is no XML.
+    // folder, and only those the host lets it); carries out the "command" elements. Throws ZulError when it is no XML.
     int32_t ParseReply(const QString &lReply, QStringList &lFields, QString &lResultValue, QString &lResultValue2);
 
 private:

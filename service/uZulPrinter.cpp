@@ -10,6 +10,7 @@
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "core/ZulPromptLine.h"
 #include "framework/ZulThread.h"
+#include "framework/ZulWebAPI.h"
 #include "core/ZulXMLReader.h"
 #include "service/channels/uZulChannelRegistry.h"
 #include "service/uZulCardPayments.h"
@@ -309,6 +310,8 @@ void TQamFiscalPrinter::AfterRunGUI()
 {
     bindHomeWindow();
     writeBanner();
+    if (APP && APP->URLS().isEmpty())
+        LogPrinter(QStringLiteral("Info: ") + TZulWebApi::kNoAddress + QStringLiteral(": program się z nią nie łączy"));
     // The settings are read: nothing is gained by waiting for the tick.
     QTimer::singleShot(0, fStartContext.get(), [this] { bringDevicesUp(); });
     // The switch "min" sends the window to the tray once it is shown, as the loop starts.
@@ -878,10 +881,16 @@ void TQamFiscalPrinter::WebAPIResultParseNode(const QString &CMD, IXMLNode *lNod
     fWebActions->Parse(CMD, lNode);
 }
 
+bool TQamFiscalPrinter::WebAPIMaySave(const QString &lFile)
+{
+    return fWebActions->MaySave(lFile);
+}
+
 TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
 {
     TZulWebActionTargets t;
     t.ConfigFile = [this] { return ConfigFile(); };
+    t.DataFolder = [] { return APP ? APP->PATH.DATA : QString(); };
     t.Log = [this](const QString &lLine) { LogPrinter(lLine); };
     t.ReloadSettings = [this](bool lReinitPrinters) { ReloadSettings(lReinitPrinters); };
     t.DeviceWaiting = [this] { return DeviceWaiting(); };

@@ -76,6 +76,17 @@ QString TZulLogFiles::FileName(TZulLog lLog, TDateTime lAt)
            + QStringLiteral(".txt");
 }
 
+bool TZulLogFiles::IsLogFile(const QString &lName)
+{
+    if (!lName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return false;
+    for (const TZulLog log : {TZulLog::Main, TZulLog::Device, TZulLog::Terminal, TZulLog::Emulator}) {
+        if (lName.startsWith(QLatin1String(FilePrefix(log)), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
 {
     const TZulFormatSettings &format = ZulFormatSettings();

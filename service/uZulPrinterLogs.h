@@ -44,6 +44,8 @@ public:
     // The file name of a log for the day of lAt: the prefix, the date in the process format
     // and ".txt" ("logsA-2024-05-17.txt").
     static QString FileName(TZulLog lLog, TDateTime lAt);
+    // Whether lName (a file name without its folder) names a log file of any day.
+    static bool IsLogFile(const QString &lName);
     // The date and time of lAt in the process format, ": " and lText.
     static QString Line(TDateTime lAt, const QString &lText);
     // Appends Line(lAt, text) and CR LF in UTF-8 for each text, in one write, to the day's file
