@@ -156,6 +156,7 @@ TZulApp::TZulApp(const TZulAppClass &lMainAppClass, const QString &lProgramFile,
       fMainAppClass(lMainAppClass)
 {
     APP = this;
+    ZulSetAppContext(this);
     SetZulTranslator([this](const QString &lString) { return TTL(lString); });
     resetRegionalSettings();
     start(lProgramFile, lArguments);
@@ -999,6 +1000,7 @@ TZulApp::~TZulApp()
     fInstanceMutex.reset();
     if (APP == this) {
         SetZulTranslator({});
+        ZulSetAppContext(nullptr);
         APP = nullptr;
     }
 }
