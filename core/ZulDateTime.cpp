@@ -200,9 +200,9 @@ private:
 
 // The order of year, month and day in the process short date format, as the
 // letters 'y', 'm' and 'd'; year-month-day when the format lacks one of them.
-void dateOrder(char order[3])
+void dateOrder(char order[3], const TZulFormatSettings &settings)
 {
-    const QString &format = ZulFormatSettings().ShortDateFormat;
+    const QString &format = settings.ShortDateFormat;
     const qsizetype y = format.indexOf(QLatin1Char('y'), 0, Qt::CaseInsensitive);
     const qsizetype m = format.indexOf(QLatin1Char('m'), 0, Qt::CaseInsensitive);
     const qsizetype d = format.indexOf(QLatin1Char('d'), 0, Qt::CaseInsensitive);
@@ -221,11 +221,11 @@ void dateOrder(char order[3])
     }
 }
 
-bool scanDate(Scanner &in, TDateTime &out)
+bool scanDate(Scanner &in, TDateTime &out, const TZulFormatSettings &settings)
 {
     char order[3];
-    dateOrder(order);
-    const QChar separator = ZulFormatSettings().DateSeparator;
+    dateOrder(order, settings);
+    const QChar separator = settings.DateSeparator;
     int year = 0, month = 0, day = 0;
     for (int i = 0; i < 3; ++i) {
         if (i > 0 && !in.skip(separator))
@@ -238,9 +238,8 @@ bool scanDate(Scanner &in, TDateTime &out)
     return TryEncodeDate(year, month, day, out);
 }
 
-bool scanTime(Scanner &in, TDateTime &out)
+bool scanTime(Scanner &in, TDateTime &out, const TZulFormatSettings &settings)
 {
-    const TZulFormatSettings &settings = ZulFormatSettings();
     int hour = 0, min = 0, sec = 0, msec = 0;
     if (!in.number(1, 2, hour) || !in.skip(settings.TimeSeparator) || !in.number(1, 2, min))
         return false;
@@ -452,9 +451,14 @@ QString DateTimeToStr(TDateTime dt)
 
 bool TryStrToDate(const QString &text, TDateTime &out)
 {
+    return TryStrToDate(text, out, ZulFormatSettings());
+}
+
+bool TryStrToDate(const QString &text, TDateTime &out, const TZulFormatSettings &settings)
+{
     Scanner in(QStringView(text).trimmed());
     TDateTime date = 0;
-    if (!scanDate(in, date) || !in.atEnd())
+    if (!scanDate(in, date, settings) || !in.atEnd())
         return false;
     out = date;
     return true;
@@ -462,12 +466,17 @@ bool TryStrToDate(const QString &text, TDateTime &out)
 
 bool TryStrToDateTime(const QString &text, TDateTime &out)
 {
+    return TryStrToDateTime(text, out, ZulFormatSettings());
+}
+
+bool TryStrToDateTime(const QString &text, TDateTime &out, const TZulFormatSettings &settings)
+{
     Scanner in(QStringView(text).trimmed());
     TDateTime date = 0;
     TDateTime time = 0;
-    if (!scanDate(in, date))
+    if (!scanDate(in, date, settings))
         return false;
-    if (!in.atEnd() && (!in.skipBlanks() || !scanTime(in, time) || !in.atEnd()))
+    if (!in.atEnd() && (!in.skipBlanks() || !scanTime(in, time, settings) || !in.atEnd()))
         return false;
     out = ComposeDateTime(date, time);
     return true;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+struct TZulFormatSettings;
+
 // Before 1899-12-30 the whole days count down while the time of day still counts up:
 // -1.25 is 1899-12-29 06:00. Every routine here rounds a moment to the millisecond.
 using TDateTime = double;
@@ -74,3 +76,6 @@ QString DateTimeToStr(TDateTime dt);
 // (milliseconds also after the decimal separator, read there as a fraction of the
 // second: ".5" is 500 ms). False when the text is no such moment.
 [[nodiscard]] bool TryStrToDateTime(const QString &text, TDateTime &out);
+// The same two with the separators and the short date format of settings in place of the process's.
+[[nodiscard]] bool TryStrToDate(const QString &text, TDateTime &out, const TZulFormatSettings &settings);
+[[nodiscard]] bool TryStrToDateTime(const QString &text, TDateTime &out, const TZulFormatSettings &settings);

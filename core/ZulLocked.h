@@ -1,5 +1,6 @@
 // TZulLocked, a value that several threads read and write whole: a read takes a copy, a
-// write replaces it, each under the value's own lock.
+// write replaces it, each under the value's own lock. The value a write replaces is freed
+// after the lock is let go, so freeing it (a shared object's last holder) never runs under it.
 //
 //   TZulLocked<QString> fFolder;
 //   fFolder.Set(lFolder);             // any thread
@@ -26,7 +27,7 @@ public:
     void Set(T lValue)
     {
         std::lock_guard lock(fMutex);
-        fValue = std::move(lValue);
+        std::swap(fValue, lValue);
     }
 
 private:

@@ -387,6 +387,8 @@ public:
     static uint32_t StrToColor(const QString &S);
     // StrToColor with bits 24-31 cleared; raises as StrToColor.
     static int32_t StrToColorOld(const QString &S);
+    // The window colour names StrToColor knows (clBlack ... clWindowText) with their values.
+    static const QList<QPair<QString, int32_t>> &NamedColours();
     static uint32_t ChangeAlpha(uint32_t Kolor, uint8_t lAlpha);
     // Skok added to red, green and blue, each held within 0-255; alpha kept.
     static uint32_t ChangeAlphaColor(uint32_t Kolor, int32_t Skok);

@@ -191,6 +191,17 @@ uint32_t TZulUtils::StrToColor(const QString &S)
     return namedColour(s, S);
 }
 
+const QList<QPair<QString, int32_t>> &TZulUtils::NamedColours()
+{
+    static const QList<QPair<QString, int32_t>> colours = [] {
+        QList<QPair<QString, int32_t>> list;
+        for (const NamedColour &c : kNamedColours)
+            list.append({QString::fromLatin1(c.name), c.value});
+        return list;
+    }();
+    return colours;
+}
+
 int32_t TZulUtils::StrToColorOld(const QString &S)
 {
     return static_cast<int32_t>(StrToColor(S) & 0x00FFFFFFu);

@@ -2,6 +2,7 @@
 
 #include "core/ZulError.h"
 #include "emulators/ZulFiscalEmulatorBase.h"
+#include "core/ZulServerBounds.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
@@ -63,7 +64,7 @@ public:
         return true;
     }
     bool Open() const { return Socket->state() == QAbstractSocket::ConnectedState; }
-    bool BackedUp() const { return Socket->bytesToWrite() > kMaxUnsentBytes; }
+    bool BackedUp() const { return Socket->bytesToWrite() > ZulServerBounds::kMaxUnsentBytes; }
 
     QTcpSocket *Socket;
     QTimer *Unfinished; // a child of the socket
@@ -129,7 +130,7 @@ private:
     void accept()
     {
         while (QTcpSocket *socket = fServer->nextPendingConnection()) {
-            socket->setReadBufferSize(kReadChunk);
+            socket->setReadBufferSize(ZulServerBounds::kReadChunk);
             const auto connection = std::make_shared<TConnection>(socket);
             {
                 std::lock_guard lock(fMutex);
@@ -180,7 +181,8 @@ private:
             fHandlers.Connection(false, lConnection.Peer, lConnection.Local);
     }
 
-    // One turn of a connection: its commands, up to kCommandsPerTurn, while it takes its answers.
+    // One turn of a connection: its commands, up to ZulServerBounds::kRequestsPerTurn, while it
+    // takes its answers.
     void serve(const TConnectionPtr &lConnection)
     {
         int served = 0;
@@ -195,7 +197,7 @@ private:
                     waiting = true;
                     break;
                 }
-                if (++served == kCommandsPerTurn) {
+                if (++served == ZulServerBounds::kRequestsPerTurn) {
                     serveLater(lConnection);
                     break;
                 }

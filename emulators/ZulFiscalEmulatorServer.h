@@ -20,13 +20,9 @@ class TZulEmulatorIO;
 class TZulFiscalEmulatorServer
 {
 public:
-    // What comes in bounds one connection's memory: its unread input is at most
-    // TZulFiscalEmulatorBase::kMaxCommandBytes and the socket's own buffer kReadChunk; a client
-    // that leaves more than kMaxUnsentBytes of answers untaken is not served until it takes them.
-    static constexpr qint64 kReadChunk = 64 * 1024;
-    static constexpr qint64 kMaxUnsentBytes = 1 << 20;
-    // Commands one connection has carried out before the others get their turn.
-    static constexpr int kCommandsPerTurn = 32;
+    // A connection's memory is bounded as every server's (ZulServerBounds): its unread input is
+    // at most TZulFiscalEmulatorBase::kMaxCommandBytes and the socket's own buffer a read chunk;
+    // a client that leaves too many answers untaken is not served until it takes them.
     // How long a command that has begun may wait in silence for its rest: then what came of it
     // is dropped, so the next command is read on its own.
     static constexpr std::chrono::milliseconds kUnfinishedLimit{5000};

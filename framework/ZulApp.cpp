@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <clocale>
@@ -39,11 +40,6 @@ Q_LOGGING_CATEGORY(lcZulApp, "zul.framework")
 TZulApp *APP = nullptr;
 
 namespace {
-
-// The maker's web service; the worker tries the addresses of URLS in order. A host that no
-// name service answers: a fresh installation contacts nobody until its program definition
-// names the service ("webapi" elements of "program").
-const QString kDefaultServiceUrl = QStringLiteral("https://ws.zulprinter.invalid/api/");
 
 const QString kAlreadyRunning = QStringLiteral("Aplikacja jest już uruchomiona!");
 const QString kNoProgramDefinition =
@@ -110,18 +106,26 @@ QString configFileName(const QString &lValue, const TPATHS &lPath)
     return name;
 }
 
+// An address on a host of the reserved ".invalid" domain stands in for one not set yet: no
+// name service ever answers it.
+bool placeholderAddress(const QString &lUrl)
+{
+    return QUrl(lUrl).host().endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive);
+}
+
 // The "webapi" elements of the program definition name the web service's base addresses in
-// the order they are tried; without any the default address stays.
-void readServiceUrls(const IXMLNode &lProgram, QStringList &lUrls)
+// the order they are tried; without any (or with placeholders only) there is none, and the
+// program contacts nobody.
+QStringList readServiceUrls(const IXMLNode &lProgram)
 {
     QStringList named;
     for (int32_t i = 0; i < lProgram.FieldCount(); ++i) {
         const IXMLNode *child = lProgram.FindFieldByIndex(i);
-        if (child->NodeName() == QLatin1String("webapi") && !child->getText().trimmed().isEmpty())
-            named.append(child->getText().trimmed());
+        const QString url = child->getText().trimmed();
+        if (child->NodeName() == QLatin1String("webapi") && !url.isEmpty() && !placeholderAddress(url))
+            named.append(url);
     }
-    if (!named.isEmpty())
-        lUrls = named;
+    return named;
 }
 
 } // namespace
@@ -151,7 +155,6 @@ TZulApp::TZulApp(const TZulAppClass &lMainAppClass)
 TZulApp::TZulApp(const TZulAppClass &lMainAppClass, const QString &lProgramFile, const QStringList &lArguments)
     : fCMDLines(std::make_unique<TZulPromptLine>()),
       fPreloader(std::make_unique<TZulFiles>()),
-      fURLS{kDefaultServiceUrl},
       fMainAppClass(lMainAppClass)
 {
     APP = this;
@@ -273,7 +276,7 @@ void TZulApp::readProgramInformation()
         read("version", INFO.VERSION);
         fOldSkin = program->FindNode(QStringLiteral("oldskin")) != nullptr;
         read("skin", fSkinName);
-        readServiceUrls(*program, fURLS);
+        fURLS = readServiceUrls(*program);
         read("webapicafile", fURLSCAFile);
         if (!fURLSCAFile.isEmpty() && QFileInfo(fURLSCAFile).isRelative())
             fURLSCAFile = PATH.APP + fURLSCAFile;

@@ -140,7 +140,8 @@ public:
     int ExitCode() const { return fExitCode; }
     // Portable mode: the data folder lies in the program folder.
     bool USBMode() const { return fUSBMode; }
-    // Base addresses of the maker's web service, tried in order; the default one first.
+    // Base addresses of the maker's web service, tried in order; empty when the program
+    // definition names none: the web service is then never called.
     const QStringList &URLS() const { return fURLS; }
     // The certificates the web service's TLS certificate must be signed by (a PEM file, the
     // program definition's "webapicafile", a relative name in the program folder); the

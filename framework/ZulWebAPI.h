@@ -78,6 +78,8 @@ public:
     static constexpr int32_t kReadMs = 4000;
     // The error box of a manual check that reached no address, before the error's text.
     static const QString kNoServer;  // "Wystąpił problem w komunikacji z serwerem. %1%#"
+    // Why nothing is called when the program definition names no address of the service.
+    static const QString kNoAddress;  // "Nie ustawiono adresu usługi sieciowej producenta (webapi w program.xml)"
 
     // Creates and starts the worker, enabled, and makes it the one worker.
     explicit TZulWebApi(TZulWebApiHost *lHost);
@@ -90,9 +92,9 @@ public:
     void AutoCheck();
     void ManualCheck();
 
-    // Tries the base addresses in order until a post succeeds. When every one failed, a
-    // manual check queues one error box with the last error; an automatic one stays silent.
-    // Always false.
+    // Tries the base addresses in order until a post succeeds; without any it calls nothing.
+    // When every one failed (or there is none), a manual check queues one error box with the
+    // last error (kNoAddress); an automatic one stays silent. Always false.
     bool GetCheck(bool lManual, bool lShow);
     // Posts the installation's fields and lFields (name=value lines; "@name=file" sends a
     // local file; a list whose first line is no such line goes whole in the field "xml") to

@@ -24,6 +24,18 @@ wait_for() { # tenths of a second, command...
     return 1
 }
 
+# Adds a queue; a busy machine's cupsd may refuse the first tries while it is still reading
+# its drivers, so a few are made before the start is called failed (with lpadmin's words).
+add_queue() { # lpadmin arguments...
+    local try
+    for try in 1 2 3 4 5; do
+        lpadmin "$@" 2>>"$d/log/lpadmin" && return 0
+        sleep "$try"
+    done
+    echo "lpadmin $*: $(tail -n 3 "$d/log/lpadmin")" >&2
+    return 1
+}
+
 # The raw queue's driver: one filter that passes the job on as it came. (A queue made with
 # "-m raw" writes nothing at all to a file: device.)
 keep_ppd() {
@@ -62,11 +74,10 @@ start() {
     (cupsd -f -c "$d/cupsd.conf" -s "$d/cups-files.conf" >/dev/null 2>&1 & echo $! > "$d/pid")
     export CUPS_SERVER=$d/cups.sock
     wait_for 100 lpstat -r || { echo "cupsd did not start" >&2; exit 1; }
-    lpadmin -p "$PDF_QUEUE" -v "cups-pdf:/$(pdf_name)" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
-        -o printer-error-policy=abort-job -E \
-        2>>"$d/log/lpadmin"
+    add_queue -p "$PDF_QUEUE" -v "cups-pdf:/$(pdf_name)" -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
+        -o printer-error-policy=abort-job -E
     keep_ppd > "$d/keep.ppd"
-    lpadmin -p "$RAW_QUEUE" -v "file://$state/raw.out" -P "$d/keep.ppd" -o printer-error-policy=abort-job -E 2>>"$d/log/lpadmin"
+    add_queue -p "$RAW_QUEUE" -v "file://$state/raw.out" -P "$d/keep.ppd" -o printer-error-policy=abort-job -E
     cat > "$state/env" <<ENV
 export CUPS_SERVER=$d/cups.sock
 export ZUL_TEST_CUPS_PDF_QUEUE=$PDF_QUEUE ZUL_TEST_CUPS_PDF_OUT=$state/out

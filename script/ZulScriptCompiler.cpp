@@ -26,6 +26,7 @@ struct Symbol
     const TScriptFunction *function = nullptr;
     const TScriptClass *cls = nullptr;
     const TScriptTypeInfo *type = nullptr;
+    bool writable = false; // HostObject: a host variable the script may write
     int hops = 0; // Local, VarParam: enclosing routines out from where the name is used
     const TScriptTypeInfo *varType = nullptr; // VarParam: the declared type (nothing converts through it)
 };
@@ -221,6 +222,7 @@ private:
             if (TScriptValue *cell = (*lib)->findObject(lower)) {
                 s.kind = Symbol::Kind::HostObject;
                 s.cell = cell;
+                s.writable = (*lib)->isVariable(lower);
             } else if (const TScriptFunction *fn = (*lib)->findFunction(lower)) {
                 s.kind = Symbol::Kind::HostFunction;
                 s.function = fn;
@@ -1698,7 +1700,7 @@ private:
     TExprP outerName(const TScriptToken &t, const Symbol &s)
     {
         if (s.kind == Symbol::Kind::HostObject)
-            return make<TGlobalExpr>(t, s.cell, true);
+            return make<TGlobalExpr>(t, s.cell, !s.writable);
         if (s.kind == Symbol::Kind::Constant)
             return make<TLiteralExpr>(t, s.value);
         return hostCall(t, s.function);

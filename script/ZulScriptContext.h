@@ -136,6 +136,10 @@ public:
     // The engine this context runs for; routine references name it.
     TScriptEngine *engine() const { return fEngine; }
     void setEngine(TScriptEngine *engine) { fEngine = engine; }
+    // The engine's FormatSettings variable (a TFormatSettings record), which the number and date
+    // routines read; null for none.
+    const TScriptValue *formatSettings() const { return fFormatSettings; }
+    void setFormatSettings(const TScriptValue *cell) { fFormatSettings = cell; }
 
 private:
     [[noreturn]] static void depthExceeded();
@@ -158,4 +162,5 @@ private:
     TScriptMemory *fMemory;
     std::function<bool()> fStopCheck;
     TScriptEngine *fEngine = nullptr;
+    const TScriptValue *fFormatSettings = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "script/ZulScriptEngine.h"
+#include "script/ZulScriptFormat.h"
 
 #include "script/ZulScriptCompiler.h"
 #include "script/ZulScriptEval.h"
@@ -41,6 +42,11 @@ TScriptEngine::TScriptEngine()
 {
     fContext->setEngine(this);
     fLibraries.push_back(ScriptRuntimeLibrary());
+    // The runtime library's variables, this engine's own.
+    auto own = std::make_shared<TScriptLibrary>();
+    own->addVariable(QStringLiteral("FormatSettings"), TScriptFormatSettings::Initial().ToRecord());
+    fContext->setFormatSettings(own->findObject(QStringLiteral("formatsettings")));
+    fLibraries.push_back(std::move(own));
 }
 
 TScriptEngine::~TScriptEngine() = default;
@@ -203,11 +209,14 @@ TScriptCallResult TScriptEngine::callRoutine(const TScriptRoutine *routine, cons
         struct Release { TScriptContext &c; TScriptValue *b; ~Release() { c.release(b); } } release{*fContext, base};
         for (size_t i = 0; i < size_t(routine->paramCount); ++i)
             base[i] = i < args.size() ? args[i] : routine->defaults[i - size_t(routine->minArgs)];
-        // A var parameter called from the host refers to a copy of the argument.
+        // A var parameter refers to the host's value when the host passed a reference to it,
+        // else to a copy of the argument; any other parameter takes the value referred to.
         for (size_t i = 0; i < args.size(); ++i)
-            if (routine->varParams[i]) {
+            if (routine->varParams[i] && !args[i].isRef()) {
                 fContext->reserve(1)[0] = args[i];
                 base[i] = TScriptValue::ref(fContext->top() - 1);
+            } else if (!routine->varParams[i] && args[i].isRef()) {
+                base[i] = *args[i].rawRef();
             }
         result = routine->invoke(*fContext, base);
     });

@@ -66,7 +66,9 @@ public:
     // main block left in Result. False with error() set when it fails or nothing is compiled.
     [[nodiscard]] bool run(TScriptValue &result);
     // Calls the program's routine of the name (case-insensitive) with the arguments;
-    // NotFound when there is none, Failed with error() set when the call fails.
+    // NotFound when there is none, Failed with error() set when the call fails. An argument
+    // given as TScriptValue::ref(&v) reaches a var parameter by reference: what the routine
+    // writes to it is in v afterwards (the same for callReference).
     [[nodiscard]] TScriptCallResult call(const QString &name, const std::vector<TScriptValue> &args,
                                          TScriptValue &result);
     // The program's routines (its own, not the units'), as declared.

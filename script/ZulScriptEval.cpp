@@ -472,15 +472,26 @@ TScriptValue TMemberExpr::eval(TFrame &f)
     return callMember(f, liveObject(v, name));
 }
 
+static int64_t indexIn(const TScriptArrayBox &a, const TScriptValue &index, bool fromZero = false);
+
+// A record's field, or with [ ] an item of the array the field holds.
 TScriptValue *TMemberExpr::ref(TFrame &f)
 {
-    if (indexed)
-        return nullptr;
     TScriptValue *base = object->ref(f);
     if (!base || !base->isRecord())
         return nullptr;
     const int index = field(*base);
-    return &base->uniqueArray().items[size_t(index)];
+    TScriptValue *target = &base->uniqueArray().items[size_t(index)];
+    if (!indexed)
+        return target;
+    for (auto &e : args.args) {
+        if (target->type() != TScriptType::Array)
+            return nullptr;
+        const TScriptValue i = e->eval(f);
+        TScriptArrayBox &a = target->uniqueArray();
+        target = &a.items[size_t(indexIn(a, i))];
+    }
+    return target;
 }
 
 // o[i, ...] := v through the default property of the object o.
@@ -549,7 +560,7 @@ TScriptValue TOpenArrayViewExpr::eval(TFrame &f)
 
 // The item number of an index: counted from the array's low bound, or from 0 for an
 // open array's view. Wrapping subtraction: a result in range is exact.
-static int64_t indexIn(const TScriptArrayBox &a, const TScriptValue &index, bool fromZero = false)
+static int64_t indexIn(const TScriptArrayBox &a, const TScriptValue &index, bool fromZero)
 {
     const int64_t ordinal = fromZero || a.index == TScriptOrdinal::Integer ? index.toInt() : ScriptOrdinalOf(index);
     const int64_t i = fromZero ? ordinal : int64_t(uint64_t(ordinal) - uint64_t(a.low));

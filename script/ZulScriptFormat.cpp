@@ -1,6 +1,7 @@
 #include "script/ZulScriptFormat.h"
 
 #include "script/ZulScriptContext.h"
+#include "script/ZulScriptHost.h"
 
 #include "core/ZulDateTime.h"
 #include "core/ZulFormatSettings.h"
@@ -27,14 +28,61 @@ constexpr int kMaxDigits = 17;
                             QStringLiteral("Format '%1' invalid or incompatible with argument").arg(pattern));
 }
 
-QString withThousands(const QString &digits)
+// Digits written with "." as the decimal point, as the settings write them: their decimal
+// separator, and with lThousands their separator between groups of three whole digits.
+QString localised(const QString &digits, const TScriptFormatSettings &settings, bool lThousands)
 {
     const qsizetype dot = digits.indexOf(QLatin1Char('.'));
     QString whole = dot < 0 ? digits : digits.left(dot);
-    const QString rest = dot < 0 ? QString() : digits.mid(dot);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char(','));
-    return whole + rest;
+    if (lThousands && !settings.ThousandSeparator.isNull())
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, settings.ThousandSeparator);
+    return dot < 0 ? whole : whole + settings.DecimalSeparator + digits.mid(dot + 1);
+}
+
+const TScriptHostRecord *gSettingsRecord = nullptr;
+
+const char *const kSettingsFields[] = {"DecimalSeparator", "ThousandSeparator", "DateSeparator",  "TimeSeparator",
+                                       "ShortDateFormat",  "LongDateFormat",    "ShortTimeFormat", "LongTimeFormat",
+                                       "ShortMonthNames",  "LongMonthNames",    "ShortDayNames",   "LongDayNames"};
+
+QStringList names(std::initializer_list<const char *> lNames)
+{
+    QStringList list;
+    for (const char *name : lNames)
+        list << QString::fromLatin1(name);
+    return list;
+}
+
+TScriptValue namesValue(const QStringList &lNames)
+{
+    std::vector<TScriptValue> items;
+    for (const QString &name : lNames)
+        items.emplace_back(name);
+    return TScriptValue::array(std::move(items), 1);
+}
+
+// The names an array field holds when it holds lCount texts; else lDefault.
+QStringList namesOf(const TScriptValue &lValue, const QStringList &lDefault)
+{
+    if (!lValue.isArray() || lValue.rawArray()->items.size() != size_t(lDefault.size()))
+        return lDefault;
+    QStringList list;
+    for (const TScriptValue &item : lValue.rawArray()->items)
+        list << item.toString();
+    return list;
+}
+
+QChar characterOf(const TScriptValue &lValue, QChar lDefault)
+{
+    const QString text = lValue.isEmpty() ? QString() : lValue.toString();
+    return text.isEmpty() ? lDefault : text[0];
+}
+
+QString textOf(const TScriptValue &lValue, const QString &lDefault)
+{
+    const QString text = lValue.isEmpty() ? QString() : lValue.toString();
+    return text.isEmpty() ? lDefault : text;
 }
 
 // "d.ddddE+ddd" with `digits` significant digits, Delphi's %e shape.
@@ -52,6 +100,101 @@ QString scientific(double v, int digits, int expDigits, bool plusSign)
 }
 
 } // namespace
+
+TScriptFormatSettings TScriptFormatSettings::Initial()
+{
+    const TZulFormatSettings &process = ZulFormatSettings();
+    TScriptFormatSettings settings;
+    settings.DecimalSeparator = process.DecimalSeparator;
+    settings.ThousandSeparator = QLatin1Char(',');
+    settings.DateSeparator = process.DateSeparator;
+    settings.TimeSeparator = process.TimeSeparator;
+    settings.ShortDateFormat = process.ShortDateFormat;
+    settings.LongDateFormat = process.LongDateFormat;
+    settings.ShortTimeFormat = QStringLiteral("hh:nn");
+    settings.LongTimeFormat = process.LongTimeFormat;
+    settings.ShortMonthNames = names({"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"});
+    settings.LongMonthNames = names({"January", "February", "March", "April", "May", "June", "July", "August",
+                                     "September", "October", "November", "December"});
+    settings.ShortDayNames = names({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"});
+    settings.LongDayNames = names({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+    return settings;
+}
+
+TScriptFormatSettings TScriptFormatSettings::FromRecord(const TScriptValue &lRecord)
+{
+    if (!gSettingsRecord || !gSettingsRecord->holds(lRecord))
+        throw TScriptValueError(QStringLiteral("EConvertError"), QStringLiteral("TFormatSettings expected"));
+    const std::vector<TScriptValue> &f = lRecord.rawArray()->items;
+    TScriptFormatSettings s = Initial();
+    s.DecimalSeparator = characterOf(f[0], s.DecimalSeparator);
+    s.ThousandSeparator = characterOf(f[1], QChar()); // empty: no separator
+    s.DateSeparator = characterOf(f[2], s.DateSeparator);
+    s.TimeSeparator = characterOf(f[3], s.TimeSeparator);
+    s.ShortDateFormat = textOf(f[4], s.ShortDateFormat);
+    s.LongDateFormat = textOf(f[5], s.LongDateFormat);
+    s.ShortTimeFormat = textOf(f[6], s.ShortTimeFormat);
+    s.LongTimeFormat = textOf(f[7], s.LongTimeFormat);
+    s.ShortMonthNames = namesOf(f[8], s.ShortMonthNames);
+    s.LongMonthNames = namesOf(f[9], s.LongMonthNames);
+    s.ShortDayNames = namesOf(f[10], s.ShortDayNames);
+    s.LongDayNames = namesOf(f[11], s.LongDayNames);
+    return s;
+}
+
+TScriptValue TScriptFormatSettings::ToRecord() const
+{
+    const auto character = [](QChar c) { return TScriptValue(c.isNull() ? QString() : QString(c)); };
+    return gSettingsRecord->make({character(DecimalSeparator), character(ThousandSeparator), character(DateSeparator),
+                                  character(TimeSeparator), TScriptValue(ShortDateFormat), TScriptValue(LongDateFormat),
+                                  TScriptValue(ShortTimeFormat), TScriptValue(LongTimeFormat), namesValue(ShortMonthNames),
+                                  namesValue(LongMonthNames), namesValue(ShortDayNames), namesValue(LongDayNames)});
+}
+
+TZulFormatSettings TScriptFormatSettings::ForReading() const
+{
+    TZulFormatSettings reading = ZulFormatSettings();
+    reading.DecimalSeparator = DecimalSeparator;
+    reading.DateSeparator = DateSeparator;
+    reading.TimeSeparator = TimeSeparator;
+    reading.ShortDateFormat = ShortDateFormat;
+    reading.LongDateFormat = LongDateFormat;
+    reading.LongTimeFormat = LongTimeFormat;
+    return reading;
+}
+
+void ScriptAddFormatSettings(TScriptLibrary &lib)
+{
+    QStringList fields;
+    for (const char *field : kSettingsFields)
+        fields << QString::fromLatin1(field);
+    gSettingsRecord = &lib.addRecord(QStringLiteral("TFormatSettings"), fields);
+}
+
+TScriptFormatSettings ScriptFormatSettingsOf(const TScriptArgs &a, int lIndex)
+{
+    if (a.count() > lIndex)
+        return TScriptFormatSettings::FromRecord(a[lIndex]);
+    const TScriptValue *own = a.context().formatSettings();
+    return own ? TScriptFormatSettings::FromRecord(*own) : TScriptFormatSettings::Initial();
+}
+
+QString ScriptFloatToStr(double v, const TScriptFormatSettings &lSettings)
+{
+    QString text = ScriptFloatToStr(v);
+    if (lSettings.DecimalSeparator != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), lSettings.DecimalSeparator);
+    return text;
+}
+
+bool ScriptTryStrToFloat(const QString &text, double &out, const TScriptFormatSettings &lSettings)
+{
+    if (lSettings.DecimalSeparator == QLatin1Char('.'))
+        return ScriptTryStrToFloat(text, out);
+    if (text.contains(QLatin1Char('.')))
+        return false;
+    return ScriptTryStrToFloat(QString(text).replace(lSettings.DecimalSeparator, QLatin1Char('.')), out);
+}
 
 QString ScriptFixedDigits(double v, int decimals)
 {
@@ -102,7 +245,8 @@ QString ScriptFixedDigits(double v, int decimals)
     return decimals > 0 ? all.left(w) + QLatin1Char('.') + all.mid(w) : all;
 }
 
-QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &args, qsizetype maxLength)
+QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &args, qsizetype maxLength,
+                     const TScriptFormatSettings &settings)
 {
     QString out;
     size_t next = 0;
@@ -183,9 +327,8 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
                 if (!arg.isNumber())
                     formatError(pattern);
                 const double v = arg.toDouble();
-                text = ScriptFixedDigits(v, precision < 0 ? 2 : std::min(precision, kMaxDecimals));
-                if (type != QLatin1Char('f'))
-                    text = withThousands(text);
+                text = localised(ScriptFixedDigits(v, precision < 0 ? 2 : std::min(precision, kMaxDecimals)), settings,
+                                 type != QLatin1Char('f'));
                 if (v < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
                     text.prepend(QLatin1Char('-'));
                 break;
@@ -194,7 +337,8 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
                 if (!arg.isNumber())
                     formatError(pattern);
                 const double v = arg.toDouble();
-                text = scientific(v, precision < 0 ? 15 : std::clamp(precision, 1, kMaxDigits), 3, true);
+                text = localised(scientific(v, precision < 0 ? 15 : std::clamp(precision, 1, kMaxDigits), 3, true),
+                                 settings, false);
                 if (v < 0)
                     text.prepend(QLatin1Char('-'));
                 break;
@@ -202,7 +346,7 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
             case 'g':
                 if (!arg.isNumber())
                     formatError(pattern);
-                text = ScriptFloatToStr(arg.toDouble());
+                text = ScriptFloatToStr(arg.toDouble(), settings);
                 break;
             case 's':
                 if (!arg.isString() && !arg.isEmpty() && !(arg.isRef()))
@@ -224,7 +368,7 @@ QString ScriptFormat(const QString &pattern, const std::vector<TScriptValue> &ar
     return out;
 }
 
-QString ScriptFormatFloat(const QString &pattern, double v)
+QString ScriptFormatFloat(const QString &pattern, double v, const TScriptFormatSettings &settings)
 {
     // Sections: positive;negative;zero.
     QStringList sections;
@@ -255,7 +399,7 @@ QString ScriptFormatFloat(const QString &pattern, double v)
     if (v == 0 && sections.size() > 2 && !sections[2].isEmpty())
         section = sections[2];
     if (section.isEmpty())
-        return ScriptFloatToStr(v);
+        return ScriptFloatToStr(v, settings);
 
     // Read the number's layout from the section's placeholders.
     int intZeros = 0, decZeros = 0, decHashes = 0;
@@ -314,8 +458,7 @@ QString ScriptFormatFloat(const QString &pattern, double v)
         whole = whole.rightJustified(intZeros, QLatin1Char('0'));
     if (v == 0 || (whole.count(QLatin1Char('0')) == whole.size() && frac.count(QLatin1Char('0')) == frac.size()))
         sign = false;
-    if (thousands)
-        whole = withThousands(whole);
+    whole = localised(whole, settings, thousands);
 
     // Write the section: literals as they stand, the number at the first placeholder.
     QString out;
@@ -341,7 +484,7 @@ QString ScriptFormatFloat(const QString &pattern, double v)
                 placed = true;
                 out += whole;
                 if (!frac.isEmpty())
-                    out += QLatin1Char('.') + frac;
+                    out += settings.DecimalSeparator + frac;
             }
         } else if (c.toUpper() == QLatin1Char('E') && i + 1 < section.size()
                    && (section[i + 1] == QLatin1Char('+') || section[i + 1] == QLatin1Char('-'))) {
@@ -355,13 +498,16 @@ QString ScriptFormatFloat(const QString &pattern, double v)
     return sign ? QLatin1Char('-') + out : out;
 }
 
-QString ScriptFormatDateTime(const QString &pattern, double dt, qsizetype maxLength)
+namespace {
+
+// FormatDateTime at a nesting level: the patterns the settings hold (c, ddddd, dddddd, t, tt)
+// are written two levels deep at most, as Delphi does, so a pattern naming itself ends.
+QString formatDateTime(const QString &pattern, double dt, qsizetype maxLength, const TScriptFormatSettings &settings,
+                       int level)
 {
-    static const char *const shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char *const longDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    static const char *const shortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static const char *const longMonths[] = {"January", "February", "March", "April", "May", "June", "July",
-                                             "August", "September", "October", "November", "December"};
+    const auto nested = [&](const QString &lPattern) {
+        return level < 2 ? formatDateTime(lPattern, dt, maxLength, settings, level + 1) : QString();
+    };
     int year, month, day, hour, minute, second, msec;
     DecodeDateTime(dt, year, month, day, hour, minute, second, msec);
     const int dow = DayOfWeek(dt);
@@ -401,7 +547,7 @@ QString ScriptFormatDateTime(const QString &pattern, double dt, qsizetype maxLen
             else if (n == 2)
                 out += two(month);
             else if (month >= 1)
-                out += QString::fromLatin1(n == 3 ? shortMonths[month - 1] : longMonths[month - 1]);
+                out += (n == 3 ? settings.ShortMonthNames : settings.LongMonthNames).value(month - 1);
             break;
         case 'd':
             if (n == 1)
@@ -409,18 +555,24 @@ QString ScriptFormatDateTime(const QString &pattern, double dt, qsizetype maxLen
             else if (n == 2)
                 out += two(day);
             else if (n <= 4 && dow >= 1)
-                out += QString::fromLatin1(n == 3 ? shortDays[dow - 1] : longDays[dow - 1]);
-            else if (n >= 5)
-                out += DateToStr(dt);
+                out += (n == 3 ? settings.ShortDayNames : settings.LongDayNames).value(dow - 1);
+            else if (n == 5)
+                out += nested(settings.ShortDateFormat);
+            else
+                out += nested(settings.LongDateFormat);
             break;
         case 'h': out += n == 1 ? QString::number(hour) : two(hour); break;
         case 'n': out += n == 1 ? QString::number(minute) : two(minute); break;
         case 's': out += n == 1 ? QString::number(second) : two(second); break;
         case 'z': out += n == 1 ? QString::number(msec) : QString::number(msec).rightJustified(3, QLatin1Char('0')); break;
-        case 'c': out += DateTimeToStr(dt); break;
-        case 't': out += n == 1 ? FormatDateTime(QStringLiteral("hh:nn"), dt) : TimeToStr(dt); break;
-        case '/': out += ZulFormatSettings().DateSeparator; break;
-        case ':': out += ZulFormatSettings().TimeSeparator; break;
+        case 'c':
+            out += nested(settings.ShortDateFormat);
+            if (TimeOf(dt) != 0)
+                out += QLatin1Char(' ') + nested(settings.LongTimeFormat);
+            break;
+        case 't': out += nested(n == 1 ? settings.ShortTimeFormat : settings.LongTimeFormat); break;
+        case '/': out += settings.DateSeparator; break;
+        case ':': out += settings.TimeSeparator; break;
         default: out += p.mid(i, n ? n : 1); break;
         }
         if (out.size() > maxLength)
@@ -432,4 +584,27 @@ QString ScriptFormatDateTime(const QString &pattern, double dt, qsizetype maxLen
         i += n ? n : 1;
     }
     return out;
+}
+
+} // namespace
+
+QString ScriptFormatDateTime(const QString &pattern, double dt, qsizetype maxLength,
+                             const TScriptFormatSettings &settings)
+{
+    return formatDateTime(pattern, dt, maxLength, settings, 0);
+}
+
+QString ScriptDateToStr(double dt, const TScriptFormatSettings &settings)
+{
+    return IsValidDateTime(dt) ? ScriptFormatDateTime(QStringLiteral("ddddd"), dt, INT32_MAX, settings) : QString();
+}
+
+QString ScriptTimeToStr(double dt, const TScriptFormatSettings &settings)
+{
+    return IsValidDateTime(dt) ? ScriptFormatDateTime(QStringLiteral("tt"), dt, INT32_MAX, settings) : QString();
+}
+
+QString ScriptDateTimeToStr(double dt, const TScriptFormatSettings &settings)
+{
+    return IsValidDateTime(dt) ? ScriptFormatDateTime(QStringLiteral("c"), dt, INT32_MAX, settings) : QString();
 }

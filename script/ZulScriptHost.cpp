@@ -165,6 +165,12 @@ void TScriptLibrary::setObject(const QString &name, const TScriptValue &value)
     *slot = value;
 }
 
+void TScriptLibrary::addVariable(const QString &name, const TScriptValue &value)
+{
+    setObject(name, value);
+    fVariables.insert(name.toLower());
+}
+
 void TScriptLibrary::addEnumeration(const QStringList &names)
 {
     for (int i = 0; i < names.size(); ++i)

@@ -6,6 +6,7 @@
 #include "script/ZulScriptValue.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -178,6 +179,10 @@ public:
     void addFunction(const QString &name, TScriptSignature sig, TScriptNativeFunction fn);
     void addConstant(const QString &name, const TScriptValue &value);
     void setObject(const QString &name, const TScriptValue &value);
+    // A global variable of the host's: a slot as an object's, which scripts may also write
+    // (FormatSettings := ..., FormatSettings.DecimalSeparator := ...).
+    void addVariable(const QString &name, const TScriptValue &value);
+    bool isVariable(const QString &lowerName) const { return fVariables.contains(lowerName); }
     // An enumeration: each name a constant of its ordinal, 0 up.
     void addEnumeration(const QStringList &names);
     const TScriptHostRecord &addRecord(const QString &name, const QStringList &fields);
@@ -194,5 +199,6 @@ private:
     QHash<QString, std::shared_ptr<TScriptFunction>> fFunctions;
     QHash<QString, TScriptValue> fConstants;
     QHash<QString, std::shared_ptr<TScriptValue>> fObjects;
+    QSet<QString> fVariables;
     QHash<QString, const TScriptHostRecord *> fRecords;
 };

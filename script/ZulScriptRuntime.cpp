@@ -9,6 +9,7 @@
 #include "script/ZulScriptNodes.h"
 
 #include "core/ZulDateTime.h"
+#include "core/ZulFormatSettings.h"
 
 #include <cmath>
 #include <random>
@@ -37,7 +38,8 @@ const char *const kExceptionClasses[][2] = {
     {"EIntOverflow", "EIntError"}, {"EVariantError", "Exception"},
     {"EVariantTypeCastError", "EVariantError"}, {"EVariantInvalidOpError", "EVariantError"},
     {"EVariantBadIndexError", "EVariantError"}, {"EAccessViolation", "Exception"},
-    {"EInOutError", "Exception"}, {"EListError", "Exception"}, {"EStackOverflow", "Exception"},
+    {"EInOutError", "Exception"}, {"EListError", "Exception"}, {"EStringListError", "EListError"},
+    {"EStackOverflow", "Exception"},
     {"EOutOfMemory", "Exception"},
 };
 
@@ -53,7 +55,9 @@ void addExceptionClass(TScriptLibrary &lib, const QString &name, const TScriptCl
         if (a[1].type() == TScriptType::Array)
             args = a[1].rawArray()->items;
         return TScriptValue::object(
-            new ExceptionData{ScriptFormat(a[0].toString(), args, a.context().limits().maxStringLength)}, self, true);
+            new ExceptionData{ScriptFormat(a[0].toString(), args, a.context().limits().maxStringLength,
+                                           ScriptFormatSettingsOf(a, 2))},
+            self, true);
     });
     if (!parent) {
         cls.property(QStringLiteral("Message"), 0,
@@ -189,13 +193,13 @@ void addStrings(TScriptLibrary &lib)
     lib.addFunction(QStringLiteral("SameText"), sig(2, 2), [](TScriptArgs &a) {
         return TScriptValue(str(a, 0).compare(str(a, 1), Qt::CaseInsensitive) == 0);
     });
-    lib.addFunction(QStringLiteral("Format"), sig(2, 2), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("Format"), sig(2, 3), [](TScriptArgs &a) {
         std::vector<TScriptValue> args;
         if (a[1].type() == TScriptType::Array)
             args = a[1].rawArray()->items;
         else
             args.push_back(a[1]);
-        return TScriptValue(ScriptFormat(str(a, 0), args, a.context().limits().maxStringLength));
+        return TScriptValue(ScriptFormat(str(a, 0), args, a.context().limits().maxStringLength, ScriptFormatSettingsOf(a, 2)));
     });
 }
 
@@ -217,19 +221,21 @@ void addNumbers(TScriptLibrary &lib)
         int64_t v;
         return ScriptTryStrToInt(str(a, 0), v) ? TScriptValue(v) : TScriptValue(num(a, 1));
     });
-    lib.addFunction(QStringLiteral("FloatToStr"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(ScriptFloatToStr(a[0].toDouble())); });
-    lib.addFunction(QStringLiteral("StrToFloat"), sig(1, 1), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("FloatToStr"), sig(1, 2), [](TScriptArgs &a) {
+        return TScriptValue(ScriptFloatToStr(a[0].toDouble(), ScriptFormatSettingsOf(a, 1)));
+    });
+    lib.addFunction(QStringLiteral("StrToFloat"), sig(1, 2), [](TScriptArgs &a) {
         double v;
-        if (!ScriptTryStrToFloat(str(a, 0), v))
+        if (!ScriptTryStrToFloat(str(a, 0), v, ScriptFormatSettingsOf(a, 1)))
             fail("EConvertError", QStringLiteral("'%1' is not a valid floating point value").arg(str(a, 0)));
         return TScriptValue(v);
     });
-    lib.addFunction(QStringLiteral("StrToFloatDef"), sig(2, 2), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("StrToFloatDef"), sig(2, 3), [](TScriptArgs &a) {
         double v;
-        return ScriptTryStrToFloat(str(a, 0), v) ? TScriptValue(v) : TScriptValue(a[1].toDouble());
+        return ScriptTryStrToFloat(str(a, 0), v, ScriptFormatSettingsOf(a, 2)) ? TScriptValue(v) : TScriptValue(a[1].toDouble());
     });
-    lib.addFunction(QStringLiteral("FormatFloat"), sig(2, 2), [](TScriptArgs &a) {
-        return TScriptValue(ScriptFormatFloat(str(a, 0), a[1].toDouble()));
+    lib.addFunction(QStringLiteral("FormatFloat"), sig(2, 3), [](TScriptArgs &a) {
+        return TScriptValue(ScriptFormatFloat(str(a, 0), a[1].toDouble(), ScriptFormatSettingsOf(a, 2)));
     });
     lib.addFunction(QStringLiteral("BoolToStr"), sig(1, 2), [](TScriptArgs &a) {
         const bool b = a[0].toBool();
@@ -374,21 +380,28 @@ void addDates(TScriptLibrary &lib)
         return TScriptValue(ComposeDateTime(day, TimeOf(dt)));
     });
     lib.addFunction(QStringLiteral("DayOfWeek"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(int64_t(DayOfWeek(a[0].toDouble()))); });
-    lib.addFunction(QStringLiteral("FormatDateTime"), sig(2, 2), [](TScriptArgs &a) {
-        return TScriptValue(ScriptFormatDateTime(str(a, 0), a[1].toDouble(), a.context().limits().maxStringLength));
+    lib.addFunction(QStringLiteral("FormatDateTime"), sig(2, 3), [](TScriptArgs &a) {
+        return TScriptValue(ScriptFormatDateTime(str(a, 0), a[1].toDouble(), a.context().limits().maxStringLength,
+                                                 ScriptFormatSettingsOf(a, 2)));
     });
-    lib.addFunction(QStringLiteral("DateToStr"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(DateToStr(a[0].toDouble())); });
-    lib.addFunction(QStringLiteral("TimeToStr"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(TimeToStr(a[0].toDouble())); });
-    lib.addFunction(QStringLiteral("DateTimeToStr"), sig(1, 1), [](TScriptArgs &a) { return TScriptValue(DateTimeToStr(a[0].toDouble())); });
-    lib.addFunction(QStringLiteral("StrToDate"), sig(1, 1), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("DateToStr"), sig(1, 2), [](TScriptArgs &a) {
+        return TScriptValue(ScriptDateToStr(a[0].toDouble(), ScriptFormatSettingsOf(a, 1)));
+    });
+    lib.addFunction(QStringLiteral("TimeToStr"), sig(1, 2), [](TScriptArgs &a) {
+        return TScriptValue(ScriptTimeToStr(a[0].toDouble(), ScriptFormatSettingsOf(a, 1)));
+    });
+    lib.addFunction(QStringLiteral("DateTimeToStr"), sig(1, 2), [](TScriptArgs &a) {
+        return TScriptValue(ScriptDateTimeToStr(a[0].toDouble(), ScriptFormatSettingsOf(a, 1)));
+    });
+    lib.addFunction(QStringLiteral("StrToDate"), sig(1, 2), [](TScriptArgs &a) {
         TDateTime d;
-        if (!TryStrToDate(str(a, 0), d))
+        if (!TryStrToDate(str(a, 0), d, ScriptFormatSettingsOf(a, 1).ForReading()))
             fail("EConvertError", QStringLiteral("'%1' is not a valid date").arg(str(a, 0)));
         return TScriptValue(d);
     });
-    lib.addFunction(QStringLiteral("StrToDateTime"), sig(1, 1), [](TScriptArgs &a) {
+    lib.addFunction(QStringLiteral("StrToDateTime"), sig(1, 2), [](TScriptArgs &a) {
         TDateTime d;
-        if (!TryStrToDateTime(str(a, 0), d))
+        if (!TryStrToDateTime(str(a, 0), d, ScriptFormatSettingsOf(a, 1).ForReading()))
             fail("EConvertError", QStringLiteral("'%1' is not a valid date and time").arg(str(a, 0)));
         return TScriptValue(d);
     });
@@ -481,6 +494,7 @@ std::shared_ptr<const TScriptLibrary> buildRuntime()
     addNumbers(*lib);
     addDates(*lib);
     addVariants(*lib);
+    ScriptAddFormatSettings(*lib);
     ScriptAddSysUtils(*lib);
     ScriptAddDateUtils(*lib);
     ScriptAddIOUtils(*lib);

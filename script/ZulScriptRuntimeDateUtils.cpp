@@ -1,6 +1,7 @@
 // The DateUtils unit with Delphi's meaning. Spans between two moments are whole units of
 // their distance, in either order; months and years count the average month (30.4375 days)
-// and year (365.25 days), as Delphi does.
+// and year (365.25 days), as Delphi does. Weeks are ISO 8601's: they start on Monday, and a
+// week belongs to the year and the month that hold its Thursday.
 #include "script/ZulScriptRuntimeDateUtils.h"
 
 #include "script/ZulScriptHost.h"
@@ -136,6 +137,151 @@ void addParts(TScriptLibrary &lib)
     });
 }
 
+// ---- Weeks
+
+// The week a day lies in: its year, its number in that year and the day's number in the week.
+struct Week
+{
+    int year, week, day;
+};
+
+// The Monday of the week of lDt, at midnight.
+TDateTime mondayOf(TDateTime lDt)
+{
+    return std::trunc(DateOf(lDt)) - (DayOfTheWeek(lDt) - 1);
+}
+
+Week weekOf(TDateTime lDt)
+{
+    const TDateTime thursday = mondayOf(lDt) + 3;
+    const int year = partsOf(thursday).year;
+    return {year, int(thursday - encode(year, 1, 1)) / 7 + 1, DayOfTheWeek(lDt)};
+}
+
+// The week of the month that holds its Thursday: the month's year, the month and the week's number in it.
+Week monthWeekOf(TDateTime lDt, int &lMonth)
+{
+    const Parts thursday = partsOf(mondayOf(lDt) + 3);
+    lMonth = thursday.month;
+    return {thursday.year, (thursday.day - 1) / 7 + 1, DayOfTheWeek(lDt)};
+}
+
+int weeksInAYear(int lYear)
+{
+    const int firstDay = DayOfTheWeek(encode(lYear, 1, 1));
+    return firstDay == 4 || (firstDay == 3 && IsLeapYear(lYear)) ? 53 : 52;
+}
+
+bool tryEncodeDateWeek(int64_t lYear, int64_t lWeek, int64_t lDay, TDateTime &lOut)
+{
+    if (lYear < 1 || lYear > 9999 || lWeek < 1 || lWeek > weeksInAYear(int(lYear)) || lDay < 1 || lDay > 7)
+        return false;
+    lOut = mondayOf(encode(int(lYear), 1, 4)) + double((lWeek - 1) * 7 + lDay - 1);
+    return true;
+}
+
+TDateTime encodeDateWeek(TScriptArgs &a, int64_t lDefaultDay)
+{
+    const int64_t year = a[0].toInt(), week = a[1].toInt(), day = number(a, 2, lDefaultDay);
+    TDateTime out;
+    if (!tryEncodeDateWeek(year, week, day, out))
+        throw TScriptValueError(QStringLiteral("EConvertError"),
+                                QStringLiteral("(%1, %2, %3) is not a valid DateWeek triplet").arg(year).arg(week).arg(day));
+    return out;
+}
+
+bool tryEncodeDateMonthWeek(int64_t lYear, int64_t lMonth, int64_t lWeek, int64_t lDay, TDateTime &lOut)
+{
+    if (lYear < 1 || lYear > 9999 || lMonth < 1 || lMonth > 12 || lWeek < 1 || lWeek > 5 || lDay < 1 || lDay > 7)
+        return false;
+    const TDateTime first = encode(int(lYear), int(lMonth), 1);
+    const TDateTime firstThursday = first + double((4 - DayOfTheWeek(first) + 7) % 7);
+    lOut = firstThursday - 3 + double((lWeek - 1) * 7 + lDay - 1);
+    return true;
+}
+
+void addWeeks(TScriptLibrary &lib)
+{
+    for (const char *name : {"WeekOf", "WeekOfTheYear"})
+        lib.addFunction(QString::fromLatin1(name), sig(1, 2, 0b10), [](TScriptArgs &a) {
+            const Week w = weekOf(moment(a, 0));
+            if (a.count() > 1)
+                a[1] = TScriptValue(int64_t(w.year));
+            return TScriptValue(int64_t(w.week));
+        });
+    lib.addFunction(QStringLiteral("WeekOfTheMonth"), sig(1, 3, 0b110), [](TScriptArgs &a) {
+        int month = 0;
+        const Week w = monthWeekOf(moment(a, 0), month);
+        if (a.count() > 1)
+            a[1] = TScriptValue(int64_t(w.year));
+        if (a.count() > 2)
+            a[2] = TScriptValue(int64_t(month));
+        return TScriptValue(int64_t(w.week));
+    });
+    lib.addFunction(QStringLiteral("DecodeDateWeek"), sig(4, 4, 0b1110), [](TScriptArgs &a) {
+        const Week w = weekOf(moment(a, 0));
+        a[1] = TScriptValue(int64_t(w.year));
+        a[2] = TScriptValue(int64_t(w.week));
+        a[3] = TScriptValue(int64_t(w.day));
+        return TScriptValue();
+    });
+    lib.addFunction(QStringLiteral("DecodeDateMonthWeek"), sig(5, 5, 0b11110), [](TScriptArgs &a) {
+        int month = 0;
+        const Week w = monthWeekOf(moment(a, 0), month);
+        a[1] = TScriptValue(int64_t(w.year));
+        a[2] = TScriptValue(int64_t(month));
+        a[3] = TScriptValue(int64_t(w.week));
+        a[4] = TScriptValue(int64_t(w.day));
+        return TScriptValue();
+    });
+    lib.addFunction(QStringLiteral("WeeksInAYear"), sig(1, 1), [](TScriptArgs &a) {
+        const int64_t year = a[0].toInt();
+        if (year < 1 || year > 9999)
+            failEncode();
+        return TScriptValue(int64_t(weeksInAYear(int(year))));
+    });
+    lib.addFunction(QStringLiteral("WeeksInYear"), sig(1, 1),
+                    [](TScriptArgs &a) { return TScriptValue(int64_t(weeksInAYear(partsOf(moment(a, 0)).year))); });
+    lib.addFunction(QStringLiteral("NthDayOfWeek"), sig(1, 1),
+                    [](TScriptArgs &a) { return TScriptValue(int64_t((partsOf(moment(a, 0)).day - 1) / 7 + 1)); });
+    lib.addFunction(QStringLiteral("StartOfTheWeek"), sig(1, 1),
+                    [](TScriptArgs &a) { return TScriptValue(mondayOf(moment(a, 0))); });
+    lib.addFunction(QStringLiteral("EndOfTheWeek"), sig(1, 1), [](TScriptArgs &a) {
+        const Parts sunday = partsOf(mondayOf(moment(a, 0)) + 6);
+        return TScriptValue(encode(sunday.year, sunday.month, sunday.day, 23, 59, 59, 999));
+    });
+    lib.addFunction(QStringLiteral("EncodeDateWeek"), sig(2, 3),
+                    [](TScriptArgs &a) { return TScriptValue(encodeDateWeek(a, 1)); });
+    lib.addFunction(QStringLiteral("StartOfAWeek"), sig(2, 3),
+                    [](TScriptArgs &a) { return TScriptValue(encodeDateWeek(a, 1)); });
+    lib.addFunction(QStringLiteral("EndOfAWeek"), sig(2, 3), [](TScriptArgs &a) {
+        const Parts day = partsOf(encodeDateWeek(a, 7));
+        return TScriptValue(encode(day.year, day.month, day.day, 23, 59, 59, 999));
+    });
+    lib.addFunction(QStringLiteral("TryEncodeDateWeek"), sig(3, 4, 0b100), [](TScriptArgs &a) {
+        TDateTime out;
+        if (!tryEncodeDateWeek(a[0].toInt(), a[1].toInt(), number(a, 3, 1), out))
+            return TScriptValue(false);
+        a[2] = TScriptValue(out);
+        return TScriptValue(true);
+    });
+    lib.addFunction(QStringLiteral("EncodeDateMonthWeek"), sig(4, 4), [](TScriptArgs &a) {
+        TDateTime out;
+        if (!tryEncodeDateMonthWeek(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt(), out))
+            throw TScriptValueError(QStringLiteral("EConvertError"),
+                                    QStringLiteral("(%1, %2, %3, %4) is not a valid DateMonthWeek quad")
+                                        .arg(a[0].toInt()).arg(a[1].toInt()).arg(a[2].toInt()).arg(a[3].toInt()));
+        return TScriptValue(out);
+    });
+    lib.addFunction(QStringLiteral("TryEncodeDateMonthWeek"), sig(5, 5, 0b10000), [](TScriptArgs &a) {
+        TDateTime out;
+        if (!tryEncodeDateMonthWeek(a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt(), out))
+            return TScriptValue(false);
+        a[4] = TScriptValue(out);
+        return TScriptValue(true);
+    });
+}
+
 void addDays(TScriptLibrary &lib)
 {
     lib.addFunction(QStringLiteral("Today"), sig(0, 0), [](TScriptArgs &) { return TScriptValue(Date()); });
@@ -233,6 +379,7 @@ void ScriptAddDateUtils(TScriptLibrary &lib)
 {
     addParts(lib);
     addDays(lib);
+    addWeeks(lib);
     addSteps(lib);
     addSpans(lib);
 }

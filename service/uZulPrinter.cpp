@@ -10,6 +10,7 @@
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "core/ZulPromptLine.h"
 #include "framework/ZulThread.h"
+#include "framework/ZulWebAPI.h"
 #include "core/ZulXMLReader.h"
 #include "service/channels/uZulChannelRegistry.h"
 #include "service/uZulCardPayments.h"
@@ -51,7 +52,6 @@ namespace {
 
 const QString kRegistryKey = QStringLiteral("Software\\Kivomar\\zulPrinter");
 const QString kWindow = QStringLiteral("Window");
-constexpr int32_t kIdleTicks = 60;
 constexpr int32_t kPingSeconds = 30;
 constexpr int32_t kDevicesTick = 4;
 constexpr int32_t kResumeTicks = 250;
@@ -310,6 +310,8 @@ void TQamFiscalPrinter::AfterRunGUI()
 {
     bindHomeWindow();
     writeBanner();
+    if (APP && APP->URLS().isEmpty())
+        LogPrinter(QStringLiteral("Info: ") + TZulWebApi::kNoAddress + QStringLiteral(": program się z nią nie łączy"));
     // The settings are read: nothing is gained by waiting for the tick.
     QTimer::singleShot(0, fStartContext.get(), [this] { bringDevicesUp(); });
     // The switch "min" sends the window to the tray once it is shown, as the loop starts.

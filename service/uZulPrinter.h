@@ -240,7 +240,7 @@ public:
     bool DisablePool() const override { return fDisablePool; }
     void setDisablePool(bool lValue) override { fDisablePool = lValue; }
     int32_t AutoDisconnectTimer() const { return fAutoDisconnectTimer; }
-    // Set to 60 after every device use.
+    // Set to kIdleTicks after every device use.
     void setAutoDisconnectTimer(int32_t lValue) override { fAutoDisconnectTimer = lValue; }
     bool NoProbeOnError() const override { return fCONFIG.fNoProbeOnError; }
     bool ShowWarningDuplicateID() const override { return fCONFIG.fShowWarningDuplicateID; }

@@ -49,6 +49,8 @@ std::shared_ptr<TZulGPrinter> TQamFiscalPrinter::makeGPrinter(const TIniFile &lI
     printer->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
     printer->setLowLog([this](TObject *, const QString &S) { LowLogPrinter(S); });
     printer->setProcEvent([this] { ProcessMessages(); });
+    // Page documents come from the network: their images and style sheets only from here.
+    printer->setResourceFolder(APP ? APP->PATH.DATA : QString());
     static_cast<void>(printer->LoadSettings(&lINI, lSection));
     static_cast<void>(printer->Connect(lINI.ReadString(lSection, QStringLiteral("Port"), QString())));
     return printer;

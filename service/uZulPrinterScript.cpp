@@ -16,7 +16,10 @@
 #include "devices/gprinter/uGPrinter.h"
 #include "devices/scanner/uScanner.h"
 #include "emulators/ZulFiscalEmulator.h"
+#include "service/channels/uFTPMonitor.h"
+#include "service/channels/uFolderMonitor.h"
 #include "service/channels/uHTTPMonitor.h"
+#include "service/channels/uIntegrationMonitor.h"
 #include "service/channels/uKivomarGateMonitor.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/channels/uXMLMonitor.h"
@@ -446,10 +449,17 @@ void addAssignableChannel(TScriptClass &c, const QString &lProperty, const QStri
         });
 }
 
-// The channels this build does not offer to scripts: nil, so no member of theirs is reached.
-void addHiddenChannel(TScriptClass &c, const QString &lProperty)
+// A channel whose members scripts do not reach: its object while the channel exists, nil
+// before, so Assigned tells a script whether it was made. Its class, known by its name only to
+// ClassName, has no members.
+template <class T>
+void addMemberlessChannel(TScriptClass &c, const QString &lProperty, const QString &lChannel, const char *lClass)
 {
-    c.property(lProperty, 0, [](void *, TScriptArgs &) { return TScriptValue::nil(); });
+    static const TScriptClass memberless(QString::fromLatin1(lClass), nullptr);
+    c.property(lProperty, 0, [lChannel](void *p, TScriptArgs &) {
+        auto *channel = dynamic_cast<T *>(service(p).Channel(lChannel));
+        return channel ? TScriptValue::qobject(channel, &memberless) : TScriptValue::nil();
+    });
 }
 
 void addChannelProperties(TScriptClass &c)
@@ -458,9 +468,11 @@ void addChannelProperties(TScriptClass &c)
     addAssignableChannel<TKVGateMonitor>(c, QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"));
     addChannelProperty<THTTPMonitor>(c, QStringLiteral("HTTPMonitor"), QStringLiteral("HTTPServer"));
     addChannelProperty<TTCPMonitor>(c, QStringLiteral("TCPMonitor"), QStringLiteral("TCPServer"));
-    addHiddenChannel(c, QStringLiteral("FolderMonitor"));
-    addHiddenChannel(c, QStringLiteral("FTPMonitor"));
-    addHiddenChannel(c, QStringLiteral("IntegrationMonitor"));
+    addMemberlessChannel<TFolderMonitor>(c, QStringLiteral("FolderMonitor"), QStringLiteral("FolderMonitor"),
+                                         "TFolderMonitor");
+    addMemberlessChannel<TFTPMonitor>(c, QStringLiteral("FTPMonitor"), QStringLiteral("FTPMonitor"), "TFTPMonitor");
+    addMemberlessChannel<TIntegrationMonitor>(c, QStringLiteral("IntegrationMonitor"), QStringLiteral("AtomStoreMonitor"),
+                                              "TIntegrationMonitor");
     ZUL_READ(c, TQamFiscalPrinter, Emulator);
 }
 

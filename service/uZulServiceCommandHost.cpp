@@ -8,9 +8,6 @@
 
 namespace {
 
-// The ticks the printers stay connected after the last command that may use them.
-constexpr int32_t kIdleTicks = 60;
-
 // A device list's entries, copied on the main thread where the list is rebuilt.
 template <class T>
 TZulDeviceEntries<T> entriesOf(const TZulDeviceList<T> &lList)
@@ -87,7 +84,7 @@ QDateTime TZulServiceCommandHost::LocalNow() const
 
 void TZulServiceCommandHost::CommandArrived()
 {
-    fService.setAutoDisconnectTimer(kIdleTicks);
+    fService.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
 }
 
 std::chrono::steady_clock::time_point TZulServiceCommandHost::Monotonic() const

@@ -1,10 +1,10 @@
 #include "devices/gprinter/uGPrinter.h"
 
 #include "core/ZulError.h"
-#include "devices/gprinter/ZulHtmlPdf.h"
 #include "core/ZulIniFiles.h"
 #include "core/ZulTranslate.h"
 #include "core/ZulUtils.h"
+#include "framework/html/ZulHtmlPages.h"
 
 #include <QFileInfo>
 #include <QPrinterInfo>
@@ -131,12 +131,17 @@ void TZulGPrinter::printPdfData(const QByteArray &lPdf)
 
 void TZulGPrinter::printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeight, bool lRotate)
 {
-    const QSizeF page(lWidth > 0 ? lWidth : kDefaultWidthMm, lHeight > 0 ? lHeight : kDefaultHeightMm);
+    TZulHtmlPageSetup setup;
+    // No size at all leaves the paper to the page's own @page rule, else A4.
+    if (lWidth > 0 || lHeight > 0)
+        setup.PageMm = QSizeF(lWidth > 0 ? lWidth : kDefaultWidthMm, lHeight > 0 ? lHeight : kDefaultHeightMm);
+    setup.Landscape = lRotate;
+    setup.ResourceFolder = ResourceFolder();
     const auto file = makeTempPdf();
-    ZulHtmlToPdf(lHtml, page, lRotate, *file);
+    ZulHtmlToPdf(lHtml, setup, *file);
     if (!file->flush())
         throw ZulError(QStringLiteral("Cannot write the temporary file: ") + file->errorString());
-    printPdfFile(file->fileName(), lRotate ? TZulPageOrientation::Landscape : TZulPageOrientation::Portrait);
+    printPdfFile(file->fileName(), TZulPageOrientation::AsPages);
 }
 
 // The queue must exist under exactly this name: a document never goes to another printer.
@@ -177,6 +182,18 @@ void TZulGPrinter::LowLogs(TObject *Sender, const QString &S)
 {
     if (fLowLog)
         fLowLog(Sender, S);
+}
+
+QString TZulGPrinter::ResourceFolder() const
+{
+    const std::lock_guard<std::mutex> lock(fErrorLock);
+    return fResourceFolder;
+}
+
+void TZulGPrinter::setResourceFolder(const QString &lFolder)
+{
+    const std::lock_guard<std::mutex> lock(fErrorLock);
+    fResourceFolder = lFolder;
 }
 
 QString TZulGPrinter::LastErrorStr() const

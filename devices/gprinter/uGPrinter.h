@@ -1,6 +1,6 @@
 // TZulGPrinter, the page printer: prints the PDF and HTML documents that come with a job on
 // a CUPS queue chosen by name. A PDF is printed page by page as images; an HTML text is laid
-// out into a PDF first and printed the same way.
+// out into a PDF by the HTML engine (framework/html) first and printed the same way.
 #pragma once
 
 #include "core/ZulClasses.h"
@@ -44,7 +44,9 @@ public:
 
     // Prints one document on the queue LastCom names. lType "pdf" (or empty): lData is the PDF
     // file in Base64. "html": lData is the HTML text, laid out on pages lWidth x lHeight mm (0:
-    // 210 x 297), turned to landscape when lRotate. The type is compared with regard to case.
+    // 210 x 297; both 0: the text's @page size when it names one), turned to landscape when
+    // lRotate, with images and style sheets read only from ResourceFolder. The type is
+    // compared with regard to case.
     // False with LastErrorStr set when the type is unknown, the queue does not exist, the
     // document cannot be read or laid out, or the print job fails. Any thread: each print
     // has its own temporary files, and the prints of one printer go out one after another.
@@ -59,6 +61,9 @@ public:
     void LowLogs(TObject *Sender, const QString &S);
 
     const QString &LastCom() const { return fLastCom; }
+    // The folder HTML documents may take images and style sheets from; empty: none.
+    QString ResourceFolder() const;
+    void setResourceFolder(const QString &lFolder);
     // The reason the last operation failed; empty after a success.
     QString LastErrorStr() const;
     bool Connected() const { return fConnected; }
@@ -78,7 +83,8 @@ private:
 
     QString fLastCom;
     QString fLastErrorStr;
-    mutable std::mutex fErrorLock;  // guards fLastErrorStr
+    QString fResourceFolder;
+    mutable std::mutex fErrorLock;  // guards fLastErrorStr and fResourceFolder
     std::mutex fPrintLock;          // one document at a time
     std::atomic<bool> fConnecting{false};
     std::atomic<bool> fConnected{false};

@@ -159,18 +159,13 @@ bool TZulPaymentTerminal::LoadSettings(const TIniFile *lINI, const QString &lSec
 
 TZulPaymentTerminal::TerminalPtr TZulPaymentTerminal::terminal() const
 {
-    std::lock_guard lock(fMutex);
-    return fTerminal;
+    return fTerminal.Get();
 }
 
 void TZulPaymentTerminal::setTerminal(TerminalPtr lTerminal)
 {
-    TerminalPtr old;
-    {
-        std::lock_guard lock(fMutex);
-        old = std::exchange(fTerminal, std::move(lTerminal));
-    }
     // An operation of another thread may still hold the old object: the last holder frees it.
+    fTerminal.Set(std::move(lTerminal));
 }
 
 TZulPaymentTerminalBase *TZulPaymentTerminal::Terminal() const
@@ -180,8 +175,7 @@ TZulPaymentTerminalBase *TZulPaymentTerminal::Terminal() const
 
 QString TZulPaymentTerminal::LastErrorStr() const
 {
-    std::lock_guard lock(fMutex);
-    return fLastErrorStr;
+    return fLastErrorStr.Get();
 }
 
 int32_t TZulPaymentTerminal::LastErrorCode() const
@@ -191,20 +185,7 @@ int32_t TZulPaymentTerminal::LastErrorCode() const
 
 void TZulPaymentTerminal::setLastError(const QString &lText)
 {
-    std::lock_guard lock(fMutex);
-    fLastErrorStr = lText;
-}
-
-QString TZulPaymentTerminal::lastLogStr() const
-{
-    std::lock_guard lock(fMutex);
-    return fLastLogStr;
-}
-
-void TZulPaymentTerminal::setLastLogStr(const QString &value)
-{
-    std::lock_guard lock(fMutex);
-    fLastLogStr = value;
+    fLastErrorStr.Set(lText);
 }
 
 QString TZulPaymentTerminal::COM() const
@@ -253,42 +234,6 @@ TZulTerminalStatus TZulPaymentTerminal::lastStatus() const
 {
     const TerminalPtr t = terminal();
     return t ? t->LastStatus() : TZulTerminalStatus{-1, Unknown, Unknown};
-}
-
-QString TZulPaymentTerminal::lastProtocol() const
-{
-    std::lock_guard lock(fMutex);
-    return fLastProtocol;
-}
-
-QString TZulPaymentTerminal::lastCom() const
-{
-    std::lock_guard lock(fMutex);
-    return fLastCom;
-}
-
-QString TZulPaymentTerminal::lastIP() const
-{
-    std::lock_guard lock(fMutex);
-    return fLastIP;
-}
-
-uint16_t TZulPaymentTerminal::lastIPPort() const
-{
-    std::lock_guard lock(fMutex);
-    return fLastIPPort;
-}
-
-void TZulPaymentTerminal::setLastProtocol(const QString &value)
-{
-    std::lock_guard lock(fMutex);
-    fLastProtocol = value;
-}
-
-void TZulPaymentTerminal::setLastCom(const QString &value)
-{
-    std::lock_guard lock(fMutex);
-    fLastCom = value;
 }
 
 QString TZulPaymentTerminal::lastTransaction() const
@@ -454,13 +399,10 @@ bool TZulPaymentTerminal::Connect(const QString &lProtocol, const QString &lCom,
                        : QStringLiteral("Terminal: Nawiązywanie połączenia z ") + lIP + QLatin1Char(':')
                              + QString::number(lIPPort) + QStringLiteral(", protokół: ") + lProtocol);
     setLastError(QString());
-    {
-        std::lock_guard lock(fMutex);
-        fLastProtocol = lProtocol;
-        fLastCom = lCom;
-        fLastIP = lIP;
-        fLastIPPort = toPort(lIPPort);
-    }
+    fLastProtocol.Set(lProtocol);
+    fLastCom.Set(lCom);
+    fLastIP.Set(lIP);
+    fLastIPPort.Set(toPort(lIPPort));
     fLastAutoDisconnect = lAutoDisconnect;
     fIdleCount = 0;
     try {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/ZulClasses.h"
+#include "core/ZulLocked.h"
 #include "devices/ZulCOMSettings.h"
 #include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class TIniFile;
 class TZulFiscalPrinter;
@@ -167,14 +167,14 @@ public:
     TCOMSettings &COMSettings() { return fCOMSettings; }
     // The arguments of the last Connect, which AutoConnect uses again. Any thread; the port
     // and protocol may be replaced for the next connection.
-    QString lastProtocol() const;
-    QString lastCom() const;
-    QString lastIP() const;
-    uint16_t lastIPPort() const;
-    void setLastProtocol(const QString &value);
-    void setLastCom(const QString &value);
-    QString lastLogStr() const;
-    void setLastLogStr(const QString &value);
+    QString lastProtocol() const { return fLastProtocol.Get(); }
+    QString lastCom() const { return fLastCom.Get(); }
+    QString lastIP() const { return fLastIP.Get(); }
+    uint16_t lastIPPort() const { return fLastIPPort.Get(); }
+    void setLastProtocol(const QString &value) { fLastProtocol.Set(value); }
+    void setLastCom(const QString &value) { fLastCom.Set(value); }
+    QString lastLogStr() const { return fLastLogStr.Get(); }
+    void setLastLogStr(const QString &value) { fLastLogStr.Set(value); }
     bool PrintTransaction() const { return fPrintTransaction; }
     void setPrintTransaction(bool value) { fPrintTransaction = value; }
     bool Blocking() const { return fBlocking; }
@@ -204,15 +204,14 @@ private:
     QString linkText(const QString &lCom, const QString &lIP, int32_t lIPPort) const;
 
     std::unique_ptr<ZulMainThreadTimer> fTimer;
-    mutable std::mutex fMutex;   // the protocol object, the error text, the dialog's line, the last link
-    TerminalPtr fTerminal;
-    QString fLastErrorStr;
-    QString fLastLogStr;
+    TZulLocked<TerminalPtr> fTerminal;
+    TZulLocked<QString> fLastErrorStr;
+    TZulLocked<QString> fLastLogStr;  // the dialog's line
     TCOMSettings fCOMSettings;
-    QString fLastProtocol;
-    QString fLastCom;
-    QString fLastIP;
-    uint16_t fLastIPPort = 0;
+    TZulLocked<QString> fLastProtocol;
+    TZulLocked<QString> fLastCom;
+    TZulLocked<QString> fLastIP;
+    TZulLocked<uint16_t> fLastIPPort;
     std::atomic<bool> fLastAutoDisconnect{false};
     bool fPrintTransaction = false;
     bool fBlocking = false;

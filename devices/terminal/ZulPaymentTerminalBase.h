@@ -4,6 +4,7 @@
 // and the TCP client.
 #pragma once
 
+#include "core/ZulLocked.h"
 #include "devices/ZulCOMSettings.h"
 #include "devices/ZulDriverClock.h"
 #include "platform/ZulLinkSerial.h"
@@ -14,7 +15,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class TObject;
 
@@ -99,20 +99,20 @@ public:
 
     ZulPaymentTerminalOwner *Owner() const { return fOwner; }
     TCOMSettings &COMSettings() { return fCOMSettings; }
-    QString COM() const;
-    QString IP() const;
-    uint16_t Port() const;
+    QString COM() const { return fAddress.Get().COM; }
+    QString IP() const { return fAddress.Get().IP; }
+    uint16_t Port() const { return fAddress.Get().Port; }
     const QString &Protocol() const { return fProtocol; }
-    int32_t LastErrorCode() const;
-    QString LastErrorStr() const;
-    int32_t LastStatusCode() const;
-    QString LastStatusStr() const;
-    QString LastStatusExt() const;
+    int32_t LastErrorCode() const { return fLastError.Get().Code; }
+    QString LastErrorStr() const { return fLastError.Get().Text; }
+    int32_t LastStatusCode() const { return fLastStatus.Get().Code; }
+    QString LastStatusStr() const { return fLastStatus.Get().Text; }
+    QString LastStatusExt() const { return fLastStatus.Get().Ext; }
     // The three status fields as one status reply set them.
-    TZulTerminalStatus LastStatus() const;
+    TZulTerminalStatus LastStatus() const { return fLastStatus.Get(); }
     // The last transaction record, its lines joined by CR LF.
-    QString LastTransaction() const;
-    QString TerminalInfo() const;
+    QString LastTransaction() const { return fLastTransaction.Get(); }
+    QString TerminalInfo() const { return fTerminalInfo.Get(); }
     ZulLinkSerial *Serial() const { return fSerial; }
     ZulLinkTcp *TCPClient() const { return fTCPClient.get(); }
 
@@ -125,11 +125,11 @@ protected:
 
     // The link of the connection's kind: TCP when IP is set, otherwise the serial port.
     ILink *Link() const;
-    void SetAddress(const QString &lCOM, const QString &lIP, uint16_t lPort);
-    void SetLastError(int32_t lCode, const QString &lText);
-    void SetStatus(int32_t lCode, const QString &lText, const QString &lExt);
-    void SetLastTransaction(const QString &lText);
-    void SetTerminalInfo(const QString &lText);
+    void SetAddress(const QString &lCOM, const QString &lIP, uint16_t lPort) { fAddress.Set({lCOM, lIP, lPort}); }
+    void SetLastError(int32_t lCode, const QString &lText) { fLastError.Set({lCode, lText}); }
+    void SetStatus(int32_t lCode, const QString &lText, const QString &lExt) { fLastStatus.Set({lCode, lText, lExt}); }
+    void SetLastTransaction(const QString &lText) { fLastTransaction.Set(lText); }
+    void SetTerminalInfo(const QString &lText) { fTerminalInfo.Set(lText); }
     // One line of the terminal log through the owner.
     void Log(const QString &S) const;
     // Pumps the owner's messages.
@@ -144,16 +144,25 @@ protected:
     std::unique_ptr<ZulLinkTcp> fTCPClient;
 
 private:
+    // Where the terminal is reached, as the last Connect set it.
+    struct TAddress
+    {
+        QString COM;
+        QString IP;
+        uint16_t Port = 0;
+    };
+    struct TLastError
+    {
+        int32_t Code = 0;
+        QString Text;
+    };
+
     QString fProtocol;
     ZulDriverClock fClock;
 
-    mutable std::mutex fStateMutex;
-    QString fCOM;
-    QString fIP;
-    uint16_t fPort = 0;
-    int32_t fLastErrorCode = 0;
-    QString fLastErrorStr;
-    TZulTerminalStatus fLastStatus;
-    QString fLastTransaction;
-    QString fTerminalInfo;
+    TZulLocked<TAddress> fAddress;
+    TZulLocked<TLastError> fLastError;
+    TZulLocked<TZulTerminalStatus> fLastStatus;
+    TZulLocked<QString> fLastTransaction;
+    TZulLocked<QString> fTerminalInfo;
 };

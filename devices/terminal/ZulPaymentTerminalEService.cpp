@@ -198,10 +198,8 @@ TZulPaymentTerminalEService::Outcome TZulPaymentTerminalEService::requestStatus(
         readPrompt(outcome.fields.value(4), *lDescExt, ext);
     }
     SetStatus(lStatus.coded.code, lStatus.coded.text, ext);
-    if (!lStatus.seq.isEmpty()) {
-        std::lock_guard lock(fSeqMutex);
-        fLastSeq = lStatus.seq;
-    }
+    if (!lStatus.seq.isEmpty())
+        fLastSeq.Set(lStatus.seq);
     return outcome;
 }
 
@@ -291,12 +289,6 @@ TZulPaymentTerminalEService::Outcome TZulPaymentTerminalEService::requestDataInp
     if (ZulEService::HasControlByte(lSeq) || ZulEService::HasControlByte(lText))
         return fail({ControlByteCode, {}, {}});
     return request({QStringLiteral("23"), QStringLiteral("1"), lSeq, lText}, 2);
-}
-
-QString TZulPaymentTerminalEService::lastSeq() const
-{
-    std::lock_guard lock(fSeqMutex);
-    return fLastSeq;
 }
 
 // ---- The terminal operations --------------------------------------------------------------

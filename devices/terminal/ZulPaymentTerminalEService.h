@@ -3,6 +3,7 @@
 // information replies decoded; a status poll after 30 idle seconds.
 #pragma once
 
+#include "core/ZulLocked.h"
 #include "devices/terminal/ZulEServiceTexts.h"
 #include "devices/ZulLinkBusy.h"
 #include "devices/terminal/ZulPaymentTerminalBase.h"
@@ -123,11 +124,10 @@ private:
     void fetchWhileStatus13(Status &lStatus, bool lAtLeastOnce);
     bool connectFailed(const QString &lText);
     void closeLink(bool lSendEot);
-    QString lastSeq() const;
+    QString lastSeq() const { return fLastSeq.Get(); }
 
     TZulLinkBusy fBusy;
     std::atomic<int> fPollCount{0};
-    mutable std::mutex fSeqMutex;
-    QString fLastSeq;
+    TZulLocked<QString> fLastSeq;
     std::unique_ptr<ZulMainThreadTimer> fTimer;
 };

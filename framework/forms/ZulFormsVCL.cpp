@@ -752,8 +752,8 @@ void TZulFormItem::GlobalHTMLPanelUrlClick(const QString &lHref)
     TZulPascalExt *pascal = fOwner->Interpreter();
     // The link element clicked, from the panel's element tree; the panel when it is not found.
     TScriptValue control = TZulFormCreator::EventArgs(fControl, nullptr).front();
-    if (auto *panel = qobject_cast<QTextBrowser *>(fControl.data()); panel && ZulScriptClassOf<TZulHtmlElement>)
-        if (TZulHtmlElement *link = TZulHtmlDocument::of(panel)->findLink(lHref))
+    if (auto *panel = qobject_cast<QTextBrowser *>(fControl.data()); panel && ZulScriptClassOf<TZulPanelElement>)
+        if (TZulPanelElement *link = TZulPanelDocument::of(panel)->findLink(lHref))
             control = ZulPascalBind::toScript(link);
     pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {control});
     if (lHref.startsWith(QLatin1String("pascal:"))) {

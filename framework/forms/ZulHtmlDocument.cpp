@@ -110,37 +110,37 @@ private:
     qsizetype &fAt;
 };
 
-TZulHtmlElement *addChild(TZulHtmlElement *lParent, std::unique_ptr<TZulHtmlElement> lChild)
+TZulPanelElement *addChild(TZulPanelElement *lParent, std::unique_ptr<TZulPanelElement> lChild)
 {
     lChild->Parent = lParent;
     lParent->Children.push_back(std::move(lChild));
     return lParent->Children.back().get();
 }
 
-void addText(TZulHtmlElement *lParent, const QString &lText)
+void addText(TZulPanelElement *lParent, const QString &lText)
 {
     if (lText.isEmpty())
         return;
-    auto text = std::make_unique<TZulHtmlElement>();
+    auto text = std::make_unique<TZulPanelElement>();
     text->Text = lText;
     addChild(lParent, std::move(text));
 }
 
 // Closes the innermost open element named lTag, with those opened inside it; nothing when none is open.
-TZulHtmlElement *close(TZulHtmlElement *lCurrent, const QString &lTag)
+TZulPanelElement *close(TZulPanelElement *lCurrent, const QString &lTag)
 {
-    for (TZulHtmlElement *open = lCurrent; open && open->Parent; open = open->Parent)
+    for (TZulPanelElement *open = lCurrent; open && open->Parent; open = open->Parent)
         if (open->TagName == lTag)
             return open->Parent;
     return lCurrent;
 }
 
-TZulHtmlElement *findLinkBelow(TZulHtmlElement *lElement, const QString &lHref)
+TZulPanelElement *findLinkBelow(TZulPanelElement *lElement, const QString &lHref)
 {
     if (lElement->TagName == QLatin1String("a") && lElement->getAttribute(QStringLiteral("href")) == lHref)
         return lElement;
-    for (TZulHtmlElement *child : lElement->Elements())
-        if (TZulHtmlElement *found = findLinkBelow(child, lHref))
+    for (TZulPanelElement *child : lElement->Elements())
+        if (TZulPanelElement *found = findLinkBelow(child, lHref))
             return found;
     return nullptr;
 }
@@ -149,7 +149,7 @@ TZulHtmlElement *findLinkBelow(TZulHtmlElement *lElement, const QString &lHref)
 
 // ---- Elements ---------------------------------------------------------------------------------
 
-QString TZulHtmlElement::getAttribute(const QString &lName) const
+QString TZulPanelElement::getAttribute(const QString &lName) const
 {
     const QString name = lName.toLower();
     for (const auto &[key, value] : Attributes)
@@ -158,13 +158,13 @@ QString TZulHtmlElement::getAttribute(const QString &lName) const
     return QString();
 }
 
-bool TZulHtmlElement::hasAttribute(const QString &lName) const
+bool TZulPanelElement::hasAttribute(const QString &lName) const
 {
     const QString name = lName.toLower();
     return std::any_of(Attributes.begin(), Attributes.end(), [&name](const auto &a) { return a.first == name; });
 }
 
-void TZulHtmlElement::setAttribute(const QString &lName, const QString &lValue)
+void TZulPanelElement::setAttribute(const QString &lName, const QString &lValue)
 {
     const QString name = lName.toLower();
     auto found = std::find_if(Attributes.begin(), Attributes.end(), [&name](const auto &a) { return a.first == name; });
@@ -176,7 +176,7 @@ void TZulHtmlElement::setAttribute(const QString &lName, const QString &lValue)
         Document->WriteBack();
 }
 
-void TZulHtmlElement::removeAttribute(const QString &lName)
+void TZulPanelElement::removeAttribute(const QString &lName)
 {
     const QString name = lName.toLower();
     std::erase_if(Attributes, [&name](const auto &a) { return a.first == name; });
@@ -184,7 +184,7 @@ void TZulHtmlElement::removeAttribute(const QString &lName)
         Document->WriteBack();
 }
 
-QString TZulHtmlElement::InnerText() const
+QString TZulPanelElement::InnerText() const
 {
     if (isText())
         return decode(Text);
@@ -194,7 +194,7 @@ QString TZulHtmlElement::InnerText() const
     return text;
 }
 
-void TZulHtmlElement::setInnerText(const QString &lText)
+void TZulPanelElement::setInnerText(const QString &lText)
 {
     Children.clear();
     addText(this, encode(lText, false));
@@ -202,7 +202,7 @@ void TZulHtmlElement::setInnerText(const QString &lText)
         Document->WriteBack();
 }
 
-QString TZulHtmlElement::InnerHTML() const
+QString TZulPanelElement::InnerHTML() const
 {
     QString html;
     for (const auto &child : Children)
@@ -210,7 +210,7 @@ QString TZulHtmlElement::InnerHTML() const
     return html;
 }
 
-QString TZulHtmlElement::OuterHTML() const
+QString TZulPanelElement::OuterHTML() const
 {
     if (isText())
         return Text;
@@ -223,57 +223,57 @@ QString TZulHtmlElement::OuterHTML() const
     return html + InnerHTML() + QStringLiteral("</") + TagName + QLatin1Char('>');
 }
 
-std::vector<TZulHtmlElement *> TZulHtmlElement::Elements() const
+std::vector<TZulPanelElement *> TZulPanelElement::Elements() const
 {
-    std::vector<TZulHtmlElement *> elements;
+    std::vector<TZulPanelElement *> elements;
     for (const auto &child : Children)
         if (!child->isText())
             elements.push_back(child.get());
     return elements;
 }
 
-TZulHtmlElement *TZulHtmlElement::find(const QString &lAttribute, const QString &lValue)
+TZulPanelElement *TZulPanelElement::find(const QString &lAttribute, const QString &lValue)
 {
     if (!isText() && getAttribute(lAttribute) == lValue && hasAttribute(lAttribute))
         return this;
     for (const auto &child : Children)
-        if (TZulHtmlElement *found = child->find(lAttribute, lValue))
+        if (TZulPanelElement *found = child->find(lAttribute, lValue))
             return found;
     return nullptr;
 }
 
-QObject *TZulHtmlElement::ScriptGuard() const
+QObject *TZulPanelElement::ScriptGuard() const
 {
     return Document;
 }
 
 // ---- The document -------------------------------------------------------------------------------
 
-TZulHtmlDocument::TZulHtmlDocument(QTextBrowser *lPanel, std::unique_ptr<TZulHtmlElement> lRoot)
+TZulPanelDocument::TZulPanelDocument(QTextBrowser *lPanel, std::unique_ptr<TZulPanelElement> lRoot)
     : QObject(lPanel), fPanel(lPanel), fRoot(std::move(lRoot))
 {
     setObjectName(QLatin1String(kDocumentName));
     adopt(fRoot.get());
 }
 
-void TZulHtmlDocument::adopt(TZulHtmlElement *lElement)
+void TZulPanelDocument::adopt(TZulPanelElement *lElement)
 {
     lElement->Document = this;
     for (const auto &child : lElement->Children)
         adopt(child.get());
 }
 
-TZulHtmlDocument *TZulHtmlDocument::of(QTextBrowser *lPanel)
+TZulPanelDocument *TZulPanelDocument::of(QTextBrowser *lPanel)
 {
-    if (auto *document = lPanel->findChild<TZulHtmlDocument *>(QLatin1String(kDocumentName), Qt::FindDirectChildrenOnly))
+    if (auto *document = lPanel->findChild<TZulPanelDocument *>(QLatin1String(kDocumentName), Qt::FindDirectChildrenOnly))
         return document;
-    return new TZulHtmlDocument(lPanel, Parse(ZulPanelHtml(lPanel)));
+    return new TZulPanelDocument(lPanel, Parse(ZulPanelHtml(lPanel)));
 }
 
-std::unique_ptr<TZulHtmlElement> TZulHtmlDocument::Parse(const QString &lHtml)
+std::unique_ptr<TZulPanelElement> TZulPanelDocument::Parse(const QString &lHtml)
 {
-    auto root = std::make_unique<TZulHtmlElement>();
-    TZulHtmlElement *current = root.get();
+    auto root = std::make_unique<TZulPanelElement>();
+    TZulPanelElement *current = root.get();
     qsizetype at = 0;
     while (at < lHtml.size()) {
         const qsizetype open = lHtml.indexOf(QLatin1Char('<'), at);
@@ -299,11 +299,11 @@ std::unique_ptr<TZulHtmlElement> TZulHtmlDocument::Parse(const QString &lHtml)
         } else if (next.isLetter()) {
             at = open + 1;
             TTagReader reader(lHtml, at);
-            auto element = std::make_unique<TZulHtmlElement>();
+            auto element = std::make_unique<TZulPanelElement>();
             element->TagName = reader.name();
             const bool selfClosing = reader.attributes(element->Attributes);
             const QString tag = element->TagName;
-            TZulHtmlElement *added = addChild(current, std::move(element));
+            TZulPanelElement *added = addChild(current, std::move(element));
             if (isRawText(tag)) {
                 const qsizetype end = lHtml.indexOf(QStringLiteral("</") + tag, at, Qt::CaseInsensitive);
                 const qsizetype stop = end < 0 ? lHtml.size() : end;
@@ -321,11 +321,11 @@ std::unique_ptr<TZulHtmlElement> TZulHtmlDocument::Parse(const QString &lHtml)
     return root;
 }
 
-TZulHtmlElement *TZulHtmlDocument::Body() const
+TZulPanelElement *TZulPanelDocument::Body() const
 {
-    for (TZulHtmlElement *element = fRoot.get(); element;) {
-        TZulHtmlElement *next = nullptr;
-        for (TZulHtmlElement *child : element->Elements()) {
+    for (TZulPanelElement *element = fRoot.get(); element;) {
+        TZulPanelElement *next = nullptr;
+        for (TZulPanelElement *child : element->Elements()) {
             if (child->TagName == QLatin1String("body"))
                 return child;
             if (child->TagName == QLatin1String("html"))
@@ -336,17 +336,17 @@ TZulHtmlElement *TZulHtmlDocument::Body() const
     return fRoot.get();
 }
 
-TZulHtmlElement *TZulHtmlDocument::getElementById(const QString &lId) const
+TZulPanelElement *TZulPanelDocument::getElementById(const QString &lId) const
 {
     return lId.isEmpty() ? nullptr : fRoot->find(QStringLiteral("id"), lId);
 }
 
-TZulHtmlElement *TZulHtmlDocument::findLink(const QString &lHref) const
+TZulPanelElement *TZulPanelDocument::findLink(const QString &lHref) const
 {
     return findLinkBelow(fRoot.get(), lHref);
 }
 
-void TZulHtmlDocument::WriteBack()
+void TZulPanelDocument::WriteBack()
 {
     if (!fPanel)
         return;
@@ -357,7 +357,7 @@ void TZulHtmlDocument::WriteBack()
 
 void ZulSetPanelHtml(QTextBrowser *lPanel, const QString &lHtml)
 {
-    delete lPanel->findChild<TZulHtmlDocument *>(QLatin1String(kDocumentName), Qt::FindDirectChildrenOnly);
+    delete lPanel->findChild<TZulPanelDocument *>(QLatin1String(kDocumentName), Qt::FindDirectChildrenOnly);
     lPanel->setProperty(kHtmlProperty, lHtml);
     lPanel->setHtml(lHtml);
 }

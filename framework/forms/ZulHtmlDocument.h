@@ -4,7 +4,7 @@
 // Scripts read and change elements through it; a change is written back to the panel.
 //
 //     ZulSetPanelHtml(panel, "<p id=\"a\">Suma: <b>12</b></p>");
-//     TZulHtmlDocument::of(panel)->getElementById("a")->InnerText();   // "Suma: 12"
+//     TZulPanelDocument::of(panel)->getElementById("a")->InnerText();   // "Suma: 12"
 #pragma once
 
 #include <QObject>
@@ -16,18 +16,18 @@
 #include <vector>
 
 class QTextBrowser;
-class TZulHtmlDocument;
+class TZulPanelDocument;
 
 // One element, or a text between elements (empty TagName).
-class TZulHtmlElement
+class TZulPanelElement
 {
 public:
     QString TagName;  // lower case
     QString Text;     // of a text, as written (entities not decoded)
     std::vector<QPair<QString, QString>> Attributes;  // names in lower case, values decoded
-    TZulHtmlElement *Parent = nullptr;
-    std::vector<std::unique_ptr<TZulHtmlElement>> Children;
-    TZulHtmlDocument *Document = nullptr;
+    TZulPanelElement *Parent = nullptr;
+    std::vector<std::unique_ptr<TZulPanelElement>> Children;
+    TZulPanelDocument *Document = nullptr;
 
     bool isText() const { return TagName.isEmpty(); }
     // The attribute's value (name in any case); empty when absent.
@@ -43,10 +43,10 @@ public:
     QString InnerHTML() const;
     QString OuterHTML() const;
     // The child elements (texts left out).
-    std::vector<TZulHtmlElement *> Elements() const;
+    std::vector<TZulPanelElement *> Elements() const;
     // The first element at or below this one, in document order, whose attribute lAttribute
     // is lValue; null when none.
-    TZulHtmlElement *find(const QString &lAttribute, const QString &lValue);
+    TZulPanelElement *find(const QString &lAttribute, const QString &lValue);
 
     // Owned by the panel's document, which goes when the panel's text is replaced.
     QObject *ScriptGuard() const;
@@ -54,30 +54,30 @@ public:
 
 // The tree of one panel's text; a child of the panel, made on first use and dropped when the
 // panel gets a new text, so elements of an older text are known to be gone.
-class TZulHtmlDocument : public QObject
+class TZulPanelDocument : public QObject
 {
 public:
     // The document of lPanel's text (see ZulSetPanelHtml).
-    static TZulHtmlDocument *of(QTextBrowser *lPanel);
+    static TZulPanelDocument *of(QTextBrowser *lPanel);
     // Parses lHtml into a tree below a root without tag.
-    static std::unique_ptr<TZulHtmlElement> Parse(const QString &lHtml);
+    static std::unique_ptr<TZulPanelElement> Parse(const QString &lHtml);
 
-    TZulHtmlElement *Root() const { return fRoot.get(); }
+    TZulPanelElement *Root() const { return fRoot.get(); }
     // The body element, else the root.
-    TZulHtmlElement *Body() const;
-    TZulHtmlElement *getElementById(const QString &lId) const;
+    TZulPanelElement *Body() const;
+    TZulPanelElement *getElementById(const QString &lId) const;
     // The first link ("a") whose href is lHref; null when none.
-    TZulHtmlElement *findLink(const QString &lHref) const;
+    TZulPanelElement *findLink(const QString &lHref) const;
     QTextBrowser *Panel() const { return fPanel; }
     // Shows the tree's text in the panel, keeping this document.
     void WriteBack();
 
 private:
-    TZulHtmlDocument(QTextBrowser *lPanel, std::unique_ptr<TZulHtmlElement> lRoot);
-    void adopt(TZulHtmlElement *lElement);
+    TZulPanelDocument(QTextBrowser *lPanel, std::unique_ptr<TZulPanelElement> lRoot);
+    void adopt(TZulPanelElement *lElement);
 
     QPointer<QTextBrowser> fPanel;
-    std::unique_ptr<TZulHtmlElement> fRoot;
+    std::unique_ptr<TZulPanelElement> fRoot;
 };
 
 // Shows lHtml in lPanel and keeps it as the panel's text for its document.

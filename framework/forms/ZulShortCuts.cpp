@@ -7,25 +7,50 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QSet>
 #include <QWidget>
 
 namespace {
 
-const QHash<QString, uint16_t> &namedKeys()
+// The keys a shortcut names besides letters and digits (whose code is their character): the
+// name, the Qt key and the key code (virtual-key numbering). Enter is the main key and the
+// keypad's.
+struct TNamedKey
 {
-    static const QHash<QString, uint16_t> keys = [] {
-        QHash<QString, uint16_t> table{{QStringLiteral("INS"), 0x2D},  {QStringLiteral("DELETE"), 0x2E},
-                                       {QStringLiteral("ESC"), 0x1B},  {QStringLiteral("ENTER"), 0x0D},
-                                       {QStringLiteral("HOME"), 0x24}, {QStringLiteral("END"), 0x23},
-                                       {QStringLiteral("PGUP"), 0x21}, {QStringLiteral("PGDOWN"), 0x22}};
-        for (int i = 1; i <= 12; ++i)
-            table.insert(QStringLiteral("F") + QString::number(i), static_cast<uint16_t>(0x6F + i));
-        return table;
-    }();
-    return keys;
+    QLatin1String Name;
+    Qt::Key QtKey;
+    uint16_t Code;
+};
+
+constexpr TNamedKey kNamedKeys[] = {
+    {QLatin1String("INS"), Qt::Key_Insert, 0x2D},
+    {QLatin1String("DELETE"), Qt::Key_Delete, 0x2E},
+    {QLatin1String("ESC"), Qt::Key_Escape, 0x1B},
+    {QLatin1String("ENTER"), Qt::Key_Return, 0x0D},
+    {QLatin1String("ENTER"), Qt::Key_Enter, 0x0D},
+    {QLatin1String("HOME"), Qt::Key_Home, 0x24},
+    {QLatin1String("END"), Qt::Key_End, 0x23},
+    {QLatin1String("PGUP"), Qt::Key_PageUp, 0x21},
+    {QLatin1String("PGDOWN"), Qt::Key_PageDown, 0x22},
+    {QLatin1String("F1"), Qt::Key_F1, 0x70},
+    {QLatin1String("F2"), Qt::Key_F2, 0x71},
+    {QLatin1String("F3"), Qt::Key_F3, 0x72},
+    {QLatin1String("F4"), Qt::Key_F4, 0x73},
+    {QLatin1String("F5"), Qt::Key_F5, 0x74},
+    {QLatin1String("F6"), Qt::Key_F6, 0x75},
+    {QLatin1String("F7"), Qt::Key_F7, 0x76},
+    {QLatin1String("F8"), Qt::Key_F8, 0x77},
+    {QLatin1String("F9"), Qt::Key_F9, 0x78},
+    {QLatin1String("F10"), Qt::Key_F10, 0x79},
+    {QLatin1String("F11"), Qt::Key_F11, 0x7A},
+    {QLatin1String("F12"), Qt::Key_F12, 0x7B},
+};
+
+bool isLetterOrDigit(QChar lChar)
+{
+    return (lChar >= QLatin1Char('A') && lChar <= QLatin1Char('Z')) ||
+           (lChar >= QLatin1Char('0') && lChar <= QLatin1Char('9'));
 }
 
 struct TParsedName
@@ -126,30 +151,23 @@ TZulShortCuts::~TZulShortCuts()
 
 uint16_t TZulShortCuts::KeyCode(const QString &lKey)
 {
-    if (lKey.size() == 1 && ((lKey[0] >= QLatin1Char('A') && lKey[0] <= QLatin1Char('Z')) ||
-                             (lKey[0] >= QLatin1Char('0') && lKey[0] <= QLatin1Char('9'))))
+    if (lKey.size() == 1 && isLetterOrDigit(lKey[0]))
         return lKey[0].unicode();
-    return namedKeys().value(lKey, 0);
+    for (const TNamedKey &key : kNamedKeys)
+        if (lKey == key.Name)
+            return key.Code;
+    return 0;
 }
 
 uint16_t TZulShortCuts::KeyCodeOfQtKey(int lQtKey)
 {
-    if ((lQtKey >= Qt::Key_A && lQtKey <= Qt::Key_Z) || (lQtKey >= Qt::Key_0 && lQtKey <= Qt::Key_9))
+    // Qt numbers letters and digits by their character, as the key codes do.
+    if (lQtKey < 0x80 && isLetterOrDigit(QChar(lQtKey)))
         return static_cast<uint16_t>(lQtKey);
-    if (lQtKey >= Qt::Key_F1 && lQtKey <= Qt::Key_F12)
-        return static_cast<uint16_t>(0x70 + (lQtKey - Qt::Key_F1));
-    switch (lQtKey) {
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    default: return 0;
-    }
+    for (const TNamedKey &key : kNamedKeys)
+        if (lQtKey == key.QtKey)
+            return key.Code;
+    return 0;
 }
 
 QString TZulShortCuts::Detect(const QString &lName)

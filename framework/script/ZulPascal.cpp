@@ -458,10 +458,7 @@ TScriptValue TZulPascal::runAsProgram(const QString &lText)
 {
     TZulPascal program(fFormCreator, fPage, fDB, fAPP);
     program.setRaiseError(true);
-    for (const auto &library : fLibraries)
-        program.addLibrary(library);
-    program.setStopCheck(fStopCheck);
-    program.setLimits(fLimits);
+    program.shareBoundsOf(*this);
     try {
         program.LoadFromCode(lText, QString());
         if (program.CompileAndRun(true))
@@ -548,6 +545,23 @@ bool TZulPascal::resultIsFalse(const QString &S)
 {
     const QString lower = S.toLower();
     return lower == QLatin1String("false") || lower == QLatin1String("no") || lower == QLatin1String("0");
+}
+
+void TZulPascal::shareBoundsOf(const TZulPascal &lFrom)
+{
+    for (const auto &library : lFrom.fLibraries)
+        addLibrary(library);
+    setStopCheck(lFrom.fStopCheck);
+    setLimits(lFrom.fLimits);
+}
+
+TZulPascal *TZulPascal::OfEngine(const TScriptEngine *lEngine)
+{
+    QMutexLocker lock(&gInterpretersLock);
+    for (TZulPascal *pascal : gInterpreters)
+        if (pascal->fScripter.get() == lEngine)
+            return pascal;
+    return nullptr;
 }
 
 TZulPascal *TZulPascal::FindInterpreterByFile(const QString &lFileName, TObject *lPage)

@@ -98,6 +98,11 @@ public:
 
     // Host tables offered to the script, kept across loads.
     void addLibrary(std::shared_ptr<const TScriptLibrary> lLibrary);
+    // Takes lFrom's host tables, bounds and stop check: a second interpreter a script starts
+    // (program text RunCode runs, an engine the script makes) runs as its maker does.
+    void shareBoundsOf(const TZulPascal &lFrom);
+    // The live interpreter whose engine lEngine is; null when none is.
+    static TZulPascal *OfEngine(const TScriptEngine *lEngine);
     // A bound the caller asks for: polled while the script runs, true stops it (a run
     // error); and the engine's depth, stack and size limits.
     void setStopCheck(std::function<bool()> lCheck) { fStopCheck = std::move(lCheck); }

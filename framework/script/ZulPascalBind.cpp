@@ -17,6 +17,7 @@ struct TQtClasses
     std::vector<std::pair<bool (*)(const QObject &), const TScriptClass *>> byTest;
     QHash<const QMetaObject *, const TScriptClass *> byMeta;
     const TScriptClass *window = nullptr;
+    std::vector<std::pair<const TScriptClass *, TZulLinesReader>> lines;
 };
 
 TQtClasses &qtClasses()
@@ -71,4 +72,31 @@ const TScriptClass *ZulScriptClassOfQt(const QObject &lObject, const TScriptClas
 {
     const TScriptClass *cls = registeredClass(lObject);
     return cls && cls->inheritsFrom(lStatic) ? cls : lStatic;
+}
+
+void ZulScriptRegisterLinesClass(const TScriptClass &lClass, TZulLinesReader lLines)
+{
+    qtClasses().lines.emplace_back(&lClass, lLines);
+}
+
+QStringList ZulScriptLinesOf(const TScriptValue &lValue)
+{
+    if (TScriptObjectBox *box = lValue.toObject())
+        for (const auto &[cls, lines] : qtClasses().lines)
+            if (box->cls->inheritsFrom(cls))
+                return lines(box->instance);
+    throw TScriptValueError(QStringLiteral("EInvalidPointer"), QStringLiteral("A TStrings is needed"));
+}
+
+bool ZulScriptSameItem(const TScriptValue &l, const TScriptValue &r)
+{
+    if (l.isObject() || r.isObject()) {
+        const auto instance = [](const TScriptValue &v) { return v.rawObject() ? v.rawObject()->instance : nullptr; };
+        return l.isObject() && r.isObject() && instance(l) == instance(r);
+    }
+    try {
+        return ScriptOps::equal(l, r);
+    } catch (const TScriptValueError &) {
+        return false;
+    }
 }

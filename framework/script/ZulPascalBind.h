@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <tuple>
+#include <vector>
 #include <type_traits>
 #include <utility>
 
@@ -39,6 +40,22 @@ void ZulScriptRegisterWindowClass(const TScriptClass &lClass);
 // The class lObject is seen under; lStatic when nothing registered refines it.
 const TScriptClass *ZulScriptClassOfQt(const QObject &lObject, const TScriptClass *lStatic);
 
+// The same object, or for what is no object (a number cast to TObject) the same value: how
+// the lists find an item or a line's object.
+bool ZulScriptSameItem(const TScriptValue &l, const TScriptValue &r);
+
+// ---- Lists of lines
+// A class whose instances hold lines (TStringList, a control's TStrings ...): lLines answers an
+// instance's lines, so that Assign and AddStrings of any list take them.
+using TZulLinesReader = QStringList (*)(void *lInstance);
+void ZulScriptRegisterLinesClass(const TScriptClass &lClass, TZulLinesReader lLines);
+// The lines lValue holds; throws a script error for a value of no such class, nil included.
+QStringList ZulScriptLinesOf(const TScriptValue &lValue);
+// Registers a list class of a control's lines (read by lRead, replaced by lWrite) and binds its
+// LoadFromFile, SaveToFile (as TStringList reads and writes files), Assign and AddStrings.
+using TZulLinesWriter = void (*)(void *lInstance, const QStringList &lLines);
+void ZulBindLinesTransfer(TScriptClass &lClass, TZulLinesReader lRead, TZulLinesWriter lWrite);
+
 // A list's Text: each line ended by CR LF.
 inline QString ZulLinesText(const QStringList &lLines)
 {
@@ -58,11 +75,17 @@ inline QStringList ZulTextLines(QString lText)
 }
 
 // A TStringList of the script: the list a script creates and hands to routines that fill one.
+// Objects holds the object of each line (Objects[i]), as long as Items or shorter where the
+// last lines carry none; a routine that rewrites Items empties it.
 struct TZulScriptStrings
 {
+    enum TDuplicates { dupIgnore, dupAccept, dupError };
+
     QStringList Items;
+    std::vector<TScriptValue> Objects;
     bool Sorted = false;
     bool CaseSensitive = false;
+    TDuplicates Duplicates = dupIgnore;
     QChar Delimiter = QLatin1Char(',');
     QChar QuoteChar = QLatin1Char('"');
     bool StrictDelimiter = false;
@@ -194,8 +217,11 @@ TScriptValue toScript(T &&value)
         return value ? objectValue(const_cast<std::remove_const_t<std::remove_pointer_t<B>> *>(value),
                                    classOf<std::remove_pointer_t<B>>())
                      : TScriptValue::nil();
-    else if constexpr (std::is_same_v<B, QStringList>)
-        return TScriptValue::object(new TZulScriptStrings{value}, classOf<TZulScriptStrings>(), true);
+    else if constexpr (std::is_same_v<B, QStringList>) {
+        auto *list = new TZulScriptStrings;
+        list->Items = value;
+        return TScriptValue::object(list, classOf<TZulScriptStrings>(), true);
+    }
     else if constexpr (requires { value.release(); })
         return value ? TScriptValue::object(value.release(), classOf<typename B::element_type>(), true)
                      : TScriptValue::nil();
@@ -262,23 +288,29 @@ private:
     Bare<T> *fObject;
 };
 
-// A string list argument is the list of a TStringList object.
+// A string list argument is the list of a TStringList object; lines the callee rewrites lose
+// their objects.
 template <>
 class TArg<QStringList &>
 {
 public:
     TArg(TScriptArgs &a, int i)
     {
-        TZulScriptStrings *strings = i < a.count() ? instanceOf<TZulScriptStrings>(a[i]) : nullptr;
-        if (!strings)
+        fStrings = i < a.count() ? instanceOf<TZulScriptStrings>(a[i]) : nullptr;
+        if (!fStrings)
             throw TScriptValueError(QStringLiteral("EInvalidPointer"), QStringLiteral("A TStringList is needed"));
-        fList = &strings->Items;
+        fBefore = fStrings->Items;
     }
-    QStringList &get() { return *fList; }
-    void writeBack() {}
+    QStringList &get() { return fStrings->Items; }
+    void writeBack()
+    {
+        if (fStrings->Items != fBefore)
+            fStrings->Objects.clear();
+    }
 
 private:
-    QStringList *fList;
+    TZulScriptStrings *fStrings;
+    QStringList fBefore;
 };
 
 // An optional list: a TStringList object, or nil for none.

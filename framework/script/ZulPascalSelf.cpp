@@ -3,6 +3,7 @@
 #include "framework/script/ZulFileDialog.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
+#include "script/ZulScriptContext.h"
 
 namespace {
 
@@ -32,6 +33,54 @@ const TScriptClass *gScripterClass = nullptr;
 [[noreturn]] void refuse(const QString &lText)
 {
     throw TScriptValueError(QStringLiteral("Exception"), lText);
+}
+
+// An engine a script made with TatScripter.Create: an interpreter with its maker's owners and
+// bounds, whose errors reach the script that drives it, and whose SourceCode is a list the
+// script writes. Changed lines are compiled anew before the next Execute.
+class TZulScripter : public TZulPascal
+{
+public:
+    explicit TZulScripter(const TZulPascal *lMaker)
+        : TZulPascal(lMaker ? lMaker->FormCreator() : nullptr, lMaker ? lMaker->Page() : nullptr,
+                     lMaker ? lMaker->DB() : nullptr, lMaker ? lMaker->App() : nullptr)
+    {
+        setUsePrecompile(false);
+        setRaiseError(true);
+        if (lMaker)
+            shareBoundsOf(*lMaker);
+    }
+
+    QString text() const { return Source.Items.join(QStringLiteral("\r\n")); }
+    bool upToDate() const { return Compiled() && fCompiledText == text(); }
+    bool compile()
+    {
+        if (upToDate())
+            return true;
+        fCompiledText = text();
+        return LoadFromCode(fCompiledText, QString()) && CompileAndRun(false);
+    }
+
+    TZulScriptStrings Source;
+    QObject Guard; // goes with the engine: a script keeping SourceCode longer gets a run error
+
+private:
+    QString fCompiledText;
+};
+
+TZulScripter *scripterOf(TZulPascal &lPascal)
+{
+    return dynamic_cast<TZulScripter *>(&lPascal);
+}
+
+// The lines SourceCode answers: the live list of a made engine; a copy of the text an
+// interpreter compiled.
+TScriptValue sourceCode(TZulPascal &lPascal)
+{
+    if (TZulScripter *own = scripterOf(lPascal))
+        return ZulPascalBind::partValue(&own->Source, &own->Guard);
+    QString text = lPascal.SourceCode();
+    return ZulPascalBind::toScript(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -92,26 +141,52 @@ void ZulBindPascalClass(TScriptClass &c)
 void ZulBindScripterClass(TScriptClass &c)
 {
     gScripterClass = &c;
-    c.property(QStringLiteral("Running"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).isRunning()); });
-    c.property(QStringLiteral("Compiled"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).Compiled()); });
-    c.property(QStringLiteral("SourceCode"), 0, [](void *p, TScriptArgs &) {
-        QString text = pascal(p).SourceCode();
-        return ZulPascalBind::toScript(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n')));
+    const TScriptClass *cls = &c;
+    c.constructor(QStringLiteral("Create"), {0, 1}, [cls](TScriptArgs &a) {
+        auto *made = new TZulScripter(TZulPascal::OfEngine(a.context().engine()));
+        return TScriptValue::object(static_cast<TZulPascal *>(made), cls, true);
     });
+    // An engine freed from inside its own run (a routine of it handed its own handle) is left
+    // alone rather than destroyed under the run.
+    c.destructor([](void *p) {
+        if (TZulScripter *own = scripterOf(pascal(p)); own && !own->isRunning())
+            delete own;
+    });
+    c.property(QStringLiteral("Running"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).isRunning()); });
+    c.property(QStringLiteral("Compiled"), 0, [](void *p, TScriptArgs &) {
+        TZulScripter *own = scripterOf(pascal(p));
+        return TScriptValue(own ? own->upToDate() : pascal(p).Compiled());
+    });
+    c.property(
+        QStringLiteral("SourceCode"), 0, [](void *p, TScriptArgs &) { return sourceCode(pascal(p)); },
+        [](void *p, TScriptArgs &, const TScriptValue &v) {
+            TZulScripter *own = scripterOf(pascal(p));
+            if (!own)
+                refuse(QStringLiteral("The script's own source cannot be written"));
+            own->Source.Items = ZulScriptLinesOf(v);
+            own->Source.Objects.clear();
+        });
     c.method(QStringLiteral("Halt"), {0, 0}, [](void *p, TScriptArgs &) {
         pascal(p).Halt();
         return TScriptValue();
     });
-    c.method(QStringLiteral("Compile"), {0, 0},
-             [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).CompileAndRun(false)); });
+    c.method(QStringLiteral("Compile"), {0, 0}, [](void *p, TScriptArgs &) {
+        if (TZulScripter *own = scripterOf(pascal(p)))
+            return TScriptValue(own->compile());
+        return TScriptValue(pascal(p).CompileAndRun(false));
+    });
     c.method(QStringLiteral("Execute"), {0, 0}, [](void *p, TScriptArgs &) {
         TZulPascal &interpreter = pascal(p);
         if (interpreter.isRunning())
             refuse(QStringLiteral("The script is running"));
+        if (TZulScripter *own = scripterOf(interpreter); own && !own->compile())
+            return TScriptValue();
         return interpreter.CompileAndRun(true) ? interpreter.LastResult() : TScriptValue();
     });
     c.method(QStringLiteral("ExecuteSubroutine"), {1, 2}, [](void *p, TScriptArgs &a) {
         const QString name = a[0].toString();
+        if (TZulScripter *own = scripterOf(pascal(p)); own && !own->upToDate() && !own->compile())
+            return TScriptValue();
         TScriptValue result = pascal(p).RunFunctionIfExists(name, inputOf(a, 1));
         if (result.isString() && result.rawString() == kZulNotFound)
             refuse(QStringLiteral("Routine not found: %1").arg(name));

@@ -7,10 +7,12 @@ class TScriptLibrary;
 class TScriptValue;
 
 // TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
-// TStringList, TIniFile and TatScripter.
+// TStringList, TList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
 // TStringList.
 void ZulPascalSurfaceStringList(TScriptLibrary &lib);
+// TList.
+void ZulPascalSurfaceList(TScriptLibrary &lib);
 // I2S, S2I, S2D, D2S, the Correct... conversions, SSE and SSD.
 void ZulPascalSurfaceConversions(TScriptLibrary &lib);
 // TQamDatabase, TQamTable and TQamInsertUpdateRow.
@@ -35,11 +37,15 @@ void ZulPascalSurfaceWidgets(TScriptLibrary &lib);
 TScriptValue ZulPascalApplicationObject();
 // TControl, TZulFormItem and TZulFormCreator.
 void ZulPascalSurfaceForms(TScriptLibrary &lib);
+// TFont, the Font and Color of every control (TControl), the colour constants and font styles.
+void ZulPascalSurfaceFonts(TScriptLibrary &lib, TScriptClass &control);
 // TZulPages, TZulPage, TZulGrid, TAdvMemo, TAdvEditBtn and the parts of a form creator;
 // after ZulPascalSurfaceForms. Offers each window control under the class of its element kind.
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);
 // THtLabel, THtPanel, THtDocument and the HTML elements; after ZulPascalSurfaceFormItems.
 void ZulPascalSurfaceHtml(TScriptLibrary &lib);
+// The owners an interpreter (TZulPascal) shows its scripts: FormCreator, Form, Page and DB.
+void ZulPascalSurfaceInterpreterOwners(TScriptClass &pascal);
 // The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform
 // queries, autostart, skins and the console calls.
 void ZulPascalSurfaceAppWindows(TScriptClass &app);

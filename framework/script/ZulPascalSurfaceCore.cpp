@@ -1,6 +1,6 @@
 // The core classes a script sees: the null object, the interpreter and application
-// classes, TZulUtils, TZulCrypt, the settings file TIniFile, the string list and the
-// engine class TatScripter.
+// classes, TZulUtils, TZulCrypt, the settings file TIniFile, the string list, TList and
+// the engine class TatScripter.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
@@ -357,6 +357,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     ZulScriptClassOf<TNullObject> = &lib.addClass(QStringLiteral("TNullObject"));
     TScriptClass &pascal = lib.addClass(QStringLiteral("TZulPascal"));
     ZulBindPascalClass(pascal);
+    ZulPascalSurfaceInterpreterOwners(pascal);
     ZulScriptClassOf<TZulPascal> = &pascal;
     addBaseApp(lib);
     addApp(lib);
@@ -369,6 +370,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     addCrypt(lib);
     addPaths(lib);
     ZulPascalSurfaceStringList(lib);
+    ZulPascalSurfaceList(lib);
     addIniFile(lib);
     ZulBindScripterClass(lib.addClass(QStringLiteral("TatScripter")));
 }

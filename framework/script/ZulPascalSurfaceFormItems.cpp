@@ -115,6 +115,9 @@ void addMemoStrings(TScriptLibrary &lib)
         memoOf(self).clear();
         return TScriptValue();
     });
+    ZulBindLinesTransfer(
+        c, [](void *self) { return linesOf(memoOf(self)); },
+        [](void *self, const QStringList &lLines) { setLines(memoOf(self), lLines); });
 }
 
 void connectChange(TScriptClass &c)

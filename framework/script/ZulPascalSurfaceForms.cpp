@@ -60,6 +60,7 @@ void addControl(TScriptLibrary &lib)
     c.method(QStringLiteral("CanFocus"), {0, 0, 0}, [](void *self, TScriptArgs &) {
         return TScriptValue(TZulFormItemBase::runMethodB(static_cast<QObject *>(self), QStringLiteral("CanFocus"), {}));
     });
+    ZulPascalSurfaceFonts(lib, c);
 }
 
 void addItem(TScriptLibrary &lib)
@@ -272,6 +273,33 @@ void ZulPascalSurfaceForms(TScriptLibrary &lib)
     addControl(lib);
     addItem(lib);
     addCreator(lib);
+}
+
+void ZulPascalSurfaceInterpreterOwners(TScriptClass &c)
+{
+    const auto pascal = [](void *self) -> TZulPascal & { return *static_cast<TZulPascal *>(self); };
+    // The owner given at creation: a window's form creator, the application base object, or nil.
+    c.property(QStringLiteral("FormCreator"), 0, [pascal](void *self, TScriptArgs &) {
+        TObject *owner = pascal(self).FormCreator();
+        if (auto *creator = dynamic_cast<TZulFormCreator *>(owner))
+            return ZulPascalBind::toScript(creator);
+        return ZulPascalBind::toScript(dynamic_cast<TZulApp *>(owner));
+    });
+    c.property(QStringLiteral("Form"), 0, [pascal](void *self, TScriptArgs &) {
+        auto *creator = dynamic_cast<TZulFormCreator *>(pascal(self).FormCreator());
+        return ZulPascalBind::toScript(creator ? creator->Form() : nullptr);
+    });
+    c.property(
+        QStringLiteral("Page"), 0,
+        [pascal](void *self, TScriptArgs &) { return pageValue(pascal(self).Page()); },
+        [pascal](void *self, TScriptArgs &, const TScriptValue &v) {
+            pascal(self).setPage(ZulPascalBind::instanceOf<TZulPage>(v));
+        });
+    c.property(
+        QStringLiteral("DB"), 0, [pascal](void *self, TScriptArgs &) { return ZulPascalBind::toScript(pascal(self).DB()); },
+        [pascal](void *self, TScriptArgs &, const TScriptValue &v) {
+            pascal(self).setDB(ZulPascalBind::instanceOf<TQamDatabase>(v));
+        });
 }
 
 void ZulPascalSurfaceAppWindows(TScriptClass &c)

@@ -23,9 +23,9 @@ struct TTextAreaElement
 {
 };
 
-TZulHtmlElement &elementOf(void *self)
+TZulPanelElement &elementOf(void *self)
 {
-    return *static_cast<TZulHtmlElement *>(self);
+    return *static_cast<TZulPanelElement *>(self);
 }
 
 QTextBrowser &panelOf(void *self)
@@ -34,12 +34,12 @@ QTextBrowser &panelOf(void *self)
 }
 
 // An element under the class of its tag; nil for none.
-TScriptValue elementValue(TZulHtmlElement *lElement)
+TScriptValue elementValue(TZulPanelElement *lElement)
 {
     if (!lElement)
         return TScriptValue::nil();
     const QString &tag = lElement->TagName;
-    const TScriptClass *cls = ZulScriptClassOf<TZulHtmlElement>;
+    const TScriptClass *cls = ZulScriptClassOf<TZulPanelElement>;
     if (tag == QLatin1String("input"))
         cls = ZulScriptClassOf<TInputElement>;
     else if (tag == QLatin1String("textarea"))
@@ -75,7 +75,7 @@ void bindFlag(TScriptClass &c, const QString &lProperty, const QString &lAttribu
 void addElement(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TElement"));
-    ZulScriptClassOf<TZulHtmlElement> = &c;
+    ZulScriptClassOf<TZulPanelElement> = &c;
     c.property(QStringLiteral("TagName"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).TagName); });
     bindAttribute(c, QStringLiteral("Id"), QStringLiteral("id"));
     c.method(QStringLiteral("GetAttribute"), {1, 1, 0},
@@ -96,13 +96,13 @@ void addElement(TScriptLibrary &lib)
     c.property(QStringLiteral("InnerHTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).InnerHTML()); });
     c.property(QStringLiteral("OuterHTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).OuterHTML()); });
     c.property(QStringLiteral("ParentElement"), 0, [](void *self, TScriptArgs &) {
-        TZulHtmlElement *parent = elementOf(self).Parent;
+        TZulPanelElement *parent = elementOf(self).Parent;
         return elementValue(parent && parent->Parent ? parent : nullptr);
     });
     c.property(QStringLiteral("ChildCount"), 0,
                [](void *self, TScriptArgs &) { return TScriptValue(int64_t(elementOf(self).Elements().size())); });
     c.property(QStringLiteral("Children"), 1, [](void *self, TScriptArgs &a) {
-        const std::vector<TZulHtmlElement *> children = elementOf(self).Elements();
+        const std::vector<TZulPanelElement *> children = elementOf(self).Elements();
         const int64_t index = a[0].toInt();
         if (index < 0 || index >= int64_t(children.size()))
             throw TScriptValueError(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(index));
@@ -129,11 +129,11 @@ void addElement(TScriptLibrary &lib)
 void addDocument(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("THtDocument"));
-    ZulScriptClassOf<TZulHtmlDocument> = &c;
+    ZulScriptClassOf<TZulPanelDocument> = &c;
     c.property(QStringLiteral("Body"), 0,
-               [](void *self, TScriptArgs &) { return elementValue(static_cast<TZulHtmlDocument *>(self)->Body()); });
+               [](void *self, TScriptArgs &) { return elementValue(static_cast<TZulPanelDocument *>(self)->Body()); });
     c.method(QStringLiteral("GetElementById"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        return elementValue(static_cast<TZulHtmlDocument *>(self)->getElementById(a[0].toString()));
+        return elementValue(static_cast<TZulPanelDocument *>(self)->getElementById(a[0].toString()));
     });
 }
 
@@ -164,7 +164,7 @@ void addControls(TScriptLibrary &lib)
             browser.setHtml(ZulPanelHtml(&browser));
         });
     panel.property(QStringLiteral("Doc"), 0, [](void *self, TScriptArgs &) {
-        return ZulPascalBind::toScript(TZulHtmlDocument::of(&panelOf(self)));
+        return ZulPascalBind::toScript(TZulPanelDocument::of(&panelOf(self)));
     });
 }
 

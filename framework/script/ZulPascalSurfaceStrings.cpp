@@ -1,9 +1,10 @@
 // TStringList of the classes library: what routines that fill a list are handed, and the
 // list a script keeps its lines in. As Delphi's: case-insensitive unless CaseSensitive; a
-// Sorted list keeps its order on Add and ignores a line it holds already; CommaText and
-// DelimitedText quote and split as Delphi does; Names and Values read "name=value" lines;
-// files are read in the code page their bytes show (UTF-8 or Windows-1250) and written as
-// UTF-8 with a byte-order mark.
+// Sorted list keeps its order on Add, and a line it holds already is ignored, added again or
+// refused as Duplicates says; Find searches it by halves; each line may carry an object
+// (Objects); CommaText and DelimitedText quote and split as Delphi does; Names and Values
+// read "name=value" lines; files are read in the code page their bytes show (UTF-8 or
+// Windows-1250) and written as UTF-8 with a byte-order mark.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -54,27 +56,102 @@ QCollator collatorOf(const TZulScriptStrings &s)
     return collator;
 }
 
+// The object of line i; nil where the line carries none.
+TScriptValue objectAt(const TZulScriptStrings &s, qsizetype i)
+{
+    return size_t(i) < s.Objects.size() ? s.Objects[size_t(i)] : TScriptValue::nil();
+}
+
+// Objects as long as Items, so a line's object moves with it.
+std::vector<TScriptValue> &objects(TZulScriptStrings &s)
+{
+    s.Objects.resize(size_t(s.Items.size()), TScriptValue::nil());
+    return s.Objects;
+}
+
+void insertLine(TZulScriptStrings &s, qsizetype i, const QString &lText, const TScriptValue &lObject)
+{
+    objects(s).insert(s.Objects.begin() + i, lObject);
+    s.Items.insert(i, lText);
+}
+
+void removeLine(TZulScriptStrings &s, qsizetype i)
+{
+    objects(s).erase(s.Objects.begin() + i);
+    s.Items.removeAt(i);
+}
+
+void clearLines(TZulScriptStrings &s)
+{
+    s.Items.clear();
+    s.Objects.clear();
+}
+
 void sort(TZulScriptStrings &s)
 {
     const QCollator collator = collatorOf(s);
-    std::stable_sort(s.Items.begin(), s.Items.end(),
-                     [&collator](const QString &l, const QString &r) { return collator.compare(l, r) < 0; });
+    std::vector<qsizetype> order(size_t(s.Items.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype l, qsizetype r) { return collator.compare(s.Items[l], s.Items[r]) < 0; });
+    QStringList items;
+    std::vector<TScriptValue> lineObjects;
+    for (qsizetype i : order) {
+        items << s.Items[i];
+        lineObjects.push_back(objectAt(s, i));
+    }
+    s.Items = items;
+    s.Objects = std::move(lineObjects);
 }
 
-// The index of the line added: in order in a sorted list, where a line it holds stays alone.
-qsizetype add(TZulScriptStrings &s, const QString &lText)
+// Delphi's search by halves: true when a line equals lText, lIndex then at it (the first of
+// equal lines when duplicates are accepted), else where lText would be inserted.
+bool find(const TZulScriptStrings &s, const QString &lText, qsizetype &lIndex)
 {
-    if (!s.Sorted) {
-        s.Items << lText;
-        return s.Items.size() - 1;
-    }
     const QCollator collator = collatorOf(s);
-    const auto at = std::lower_bound(s.Items.begin(), s.Items.end(), lText,
-                                     [&collator](const QString &l, const QString &r) { return collator.compare(l, r) < 0; });
-    const qsizetype index = at - s.Items.begin();
-    if (at == s.Items.end() || collator.compare(*at, lText) != 0)
-        s.Items.insert(index, lText);
+    bool found = false;
+    qsizetype low = 0;
+    qsizetype high = s.Items.size() - 1;
+    while (low <= high) {
+        const qsizetype i = (low + high) / 2;
+        const int c = collator.compare(s.Items[i], lText);
+        if (c < 0) {
+            low = i + 1;
+        } else {
+            high = i - 1;
+            if (c == 0) {
+                found = true;
+                if (s.Duplicates != TZulScriptStrings::dupAccept)
+                    low = i;
+            }
+        }
+    }
+    lIndex = low;
+    return found;
+}
+
+// The index of the line added: at the end of an unsorted list, in order in a sorted one, where
+// a line it holds already is kept alone (its index answered), added again or refused.
+qsizetype add(TZulScriptStrings &s, const QString &lText, const TScriptValue &lObject = TScriptValue::nil())
+{
+    qsizetype index = s.Items.size();
+    if (s.Sorted && find(s, lText, index)) {
+        if (s.Duplicates == TZulScriptStrings::dupIgnore)
+            return index;
+        if (s.Duplicates == TZulScriptStrings::dupError)
+            throw TScriptValueError(QStringLiteral("EStringListError"),
+                                    QStringLiteral("String list does not allow duplicates"));
+    }
+    insertLine(s, index, lText, lObject);
     return index;
+}
+
+// Replaces the lines by lLines, without objects.
+void setLines(TZulScriptStrings &s, const QStringList &lLines)
+{
+    clearLines(s);
+    for (const QString &line : lLines)
+        add(s, line);
 }
 
 bool isBlank(QChar lChar)
@@ -122,7 +199,7 @@ QString quotedPart(const QString &lText, qsizetype &lAt, QChar lQuote)
 
 void setDelimitedText(TZulScriptStrings &s, const QString &lText, QChar lDelimiter, QChar lQuote, bool lStrict)
 {
-    s.Items.clear();
+    clearLines(s);
     qsizetype at = 0;
     const auto skipBlanks = [&] {
         while (!lStrict && at < lText.size() && isBlank(lText[at]))
@@ -166,6 +243,15 @@ QString valueAt(const TZulScriptStrings &s, qsizetype lIndex)
     return eq < 0 ? QString() : s.Items[lIndex].mid(eq + 1);
 }
 
+// The list a TStringList argument holds; an error for nil.
+TZulScriptStrings &listArg(const TScriptValue &lValue)
+{
+    TZulScriptStrings *list = ZulPascalBind::instanceOf<TZulScriptStrings>(lValue);
+    if (!list)
+        throw TScriptValueError(QStringLiteral("EInvalidPointer"), QStringLiteral("A TStringList is needed"));
+    return *list;
+}
+
 void addListMembers(TScriptClass &c)
 {
     c.method(QStringLiteral("Insert"), {2, 2}, [](void *p, TScriptArgs &a) {
@@ -174,7 +260,7 @@ void addListMembers(TScriptClass &c)
         const int64_t at = a[0].toInt();
         if (at != s.Items.size())
             checkIndex(s, at);
-        s.Items.insert(qsizetype(at), a[1].toString());
+        insertLine(s, qsizetype(at), a[1].toString(), TScriptValue::nil());
         return TScriptValue();
     });
     c.method(QStringLiteral("Exchange"), {2, 2}, [](void *p, TScriptArgs &a) {
@@ -183,6 +269,7 @@ void addListMembers(TScriptClass &c)
         checkIndex(s, a[0].toInt());
         checkIndex(s, a[1].toInt());
         s.Items.swapItemsAt(qsizetype(a[0].toInt()), qsizetype(a[1].toInt()));
+        std::swap(objects(s)[size_t(a[0].toInt())], s.Objects[size_t(a[1].toInt())]);
         return TScriptValue();
     });
     c.method(QStringLiteral("Move"), {2, 2}, [](void *p, TScriptArgs &a) {
@@ -190,25 +277,42 @@ void addListMembers(TScriptClass &c)
         checkUnsorted(s);
         checkIndex(s, a[0].toInt());
         checkIndex(s, a[1].toInt());
-        s.Items.move(qsizetype(a[0].toInt()), qsizetype(a[1].toInt()));
+        const qsizetype from = qsizetype(a[0].toInt());
+        const qsizetype to = qsizetype(a[1].toInt());
+        const QString line = s.Items[from];
+        const TScriptValue object = objectAt(s, from);
+        removeLine(s, from);
+        insertLine(s, to, line, object);
         return TScriptValue();
     });
+    // Lines and their objects of another list.
     c.method(QStringLiteral("AddStrings"), {1, 1}, [](void *p, TScriptArgs &a) {
-        const QStringList lines = ZulPascalBind::instanceOf<TZulScriptStrings>(a[0])->Items;
-        for (const QString &line : lines)
-            add(strings(p), line);
+        const TZulScriptStrings from = listArg(a[0]);
+        for (qsizetype i = 0; i < from.Items.size(); ++i)
+            add(strings(p), from.Items[i], objectAt(from, i));
         return TScriptValue();
     });
     c.method(QStringLiteral("Assign"), {1, 1}, [](void *p, TScriptArgs &a) {
-        const QStringList lines = ZulPascalBind::instanceOf<TZulScriptStrings>(a[0])->Items;
-        strings(p).Items.clear();
-        for (const QString &line : lines)
-            add(strings(p), line);
+        TScriptObjectBox *box = a[0].toObject();
+        if (box && box->cls->inheritsFrom(ZulScriptClassOf<TZulScriptStrings>)) {
+            const TZulScriptStrings from = listArg(a[0]);
+            clearLines(strings(p));
+            for (qsizetype i = 0; i < from.Items.size(); ++i)
+                add(strings(p), from.Items[i], objectAt(from, i));
+        } else {
+            setLines(strings(p), ZulScriptLinesOf(a[0]));
+        }
         return TScriptValue();
     });
     c.method(QStringLiteral("Sort"), {0, 0}, [](void *p, TScriptArgs &) {
         sort(strings(p));
         return TScriptValue();
+    });
+    c.method(QStringLiteral("Find"), {2, 2, 0b10}, [](void *p, TScriptArgs &a) {
+        qsizetype index = 0;
+        const bool found = find(strings(p), a[0].toString(), index);
+        a[1] = TScriptValue(int64_t(index));
+        return TScriptValue(found);
     });
     c.property(
         QStringLiteral("Sorted"), 0, [](void *p, TScriptArgs &) { return TScriptValue(strings(p).Sorted); },
@@ -223,6 +327,49 @@ void addListMembers(TScriptClass &c)
             strings(p).CaseSensitive = v.toBool();
             if (strings(p).Sorted)
                 sort(strings(p));
+        });
+    c.property(
+        QStringLiteral("Duplicates"), 0,
+        [](void *p, TScriptArgs &) { return TScriptValue(int64_t(strings(p).Duplicates)); },
+        [](void *p, TScriptArgs &, const TScriptValue &v) {
+            const int64_t value = v.toInt();
+            if (value < TZulScriptStrings::dupIgnore || value > TZulScriptStrings::dupError)
+                throw TScriptValueError(QStringLiteral("ERangeError"), QStringLiteral("Range check error"));
+            strings(p).Duplicates = TZulScriptStrings::TDuplicates(value);
+        });
+}
+
+// The objects of the lines: any value a script keeps (an object, or a number cast to TObject).
+void addObjectMembers(TScriptClass &c)
+{
+    c.method(QStringLiteral("AddObject"), {2, 2}, [](void *p, TScriptArgs &a) {
+        return TScriptValue(int64_t(add(strings(p), a[0].toString(), a[1])));
+    });
+    c.method(QStringLiteral("InsertObject"), {3, 3}, [](void *p, TScriptArgs &a) {
+        TZulScriptStrings &s = strings(p);
+        checkUnsorted(s);
+        const int64_t at = a[0].toInt();
+        if (at != s.Items.size())
+            checkIndex(s, at);
+        insertLine(s, qsizetype(at), a[1].toString(), a[2]);
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("IndexOfObject"), {1, 1}, [](void *p, TScriptArgs &a) {
+        const TZulScriptStrings &s = strings(p);
+        for (qsizetype i = 0; i < s.Items.size(); ++i)
+            if (ZulScriptSameItem(objectAt(s, i), a[0]))
+                return TScriptValue(int64_t(i));
+        return TScriptValue(int64_t(-1));
+    });
+    c.property(
+        QStringLiteral("Objects"), 1,
+        [](void *p, TScriptArgs &a) {
+            checkIndex(strings(p), a[0].toInt());
+            return objectAt(strings(p), qsizetype(a[0].toInt()));
+        },
+        [](void *p, TScriptArgs &a, const TScriptValue &v) {
+            checkIndex(strings(p), a[0].toInt());
+            objects(strings(p))[size_t(a[0].toInt())] = v;
         });
 }
 
@@ -305,7 +452,7 @@ void addNameValueMembers(TScriptClass &c)
             const qsizetype i = indexOfName(s, name);
             if (value.isEmpty()) {
                 if (i >= 0)
-                    s.Items.removeAt(i);
+                    removeLine(s, i);
             } else if (i < 0) {
                 add(s, name + QLatin1Char('=') + value);
             } else {
@@ -316,24 +463,31 @@ void addNameValueMembers(TScriptClass &c)
         });
 }
 
+// The lines of a file in the code page its bytes show; EInOutError when there is no such file.
+QStringList readLinesFile(const QString &lName)
+{
+    if (!QFileInfo(lName).isFile())
+        throw TScriptValueError(QStringLiteral("EInOutError"), QStringLiteral("Cannot open file: ") + lName);
+    QStringList lines;
+    TZulUtils::LoadLinesFromFile(lName, lines);
+    return lines;
+}
+
+// Writes the lines, each ended by CR LF, as UTF-8 with a byte-order mark.
+void writeLinesFile(const QStringList &lLines, const QString &lName)
+{
+    if (TZulUtils::SaveTextToUTF8File(lLines.join(QStringLiteral("\r\n")), lName).isEmpty())
+        throw TScriptValueError(QStringLiteral("EInOutError"), QStringLiteral("Cannot write file: ") + lName);
+}
+
 void addFileMembers(TScriptClass &c)
 {
     c.method(QStringLiteral("LoadFromFile"), {1, 1}, [](void *p, TScriptArgs &a) {
-        const QString name = a[0].toString();
-        if (!QFileInfo(name).isFile())
-            throw TScriptValueError(QStringLiteral("EInOutError"), QStringLiteral("Cannot open file: ") + name);
-        QStringList lines;
-        TZulUtils::LoadLinesFromFile(name, lines);
-        TZulScriptStrings &s = strings(p);
-        s.Items.clear();
-        for (const QString &line : std::as_const(lines))
-            add(s, line);
+        setLines(strings(p), readLinesFile(a[0].toString()));
         return TScriptValue();
     });
     c.method(QStringLiteral("SaveToFile"), {1, 1}, [](void *p, TScriptArgs &a) {
-        const QString name = a[0].toString();
-        if (TZulUtils::SaveTextToUTF8File(strings(p).Items.join(QStringLiteral("\r\n")), name).isEmpty())
-            throw TScriptValueError(QStringLiteral("EInOutError"), QStringLiteral("Cannot write file: ") + name);
+        writeLinesFile(strings(p).Items, a[0].toString());
         return TScriptValue();
     });
 }
@@ -344,6 +498,8 @@ void ZulPascalSurfaceStringList(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TStringList"));
     ZulScriptClassOf<TZulScriptStrings> = &c;
+    ZulScriptRegisterLinesClass(c, [](void *p) { return strings(p).Items; });
+    lib.addEnumeration({QStringLiteral("dupIgnore"), QStringLiteral("dupAccept"), QStringLiteral("dupError")});
     const TScriptClass *cls = &c;
     c.constructor(QStringLiteral("Create"), {0, 0},
                   [cls](TScriptArgs &) { return TScriptValue::object(new TZulScriptStrings, cls, true); });
@@ -351,12 +507,12 @@ void ZulPascalSurfaceStringList(TScriptLibrary &lib)
     c.method(QStringLiteral("Add"), {1, 1},
              [](void *p, TScriptArgs &a) { return TScriptValue(int64_t(add(strings(p), a[0].toString()))); });
     c.method(QStringLiteral("Clear"), {0, 0}, [](void *p, TScriptArgs &) {
-        strings(p).Items.clear();
+        clearLines(strings(p));
         return TScriptValue();
     });
     c.method(QStringLiteral("Delete"), {1, 1}, [](void *p, TScriptArgs &a) {
         checkIndex(strings(p), a[0].toInt());
-        strings(p).Items.removeAt(a[0].toInt());
+        removeLine(strings(p), qsizetype(a[0].toInt()));
         return TScriptValue();
     });
     c.method(QStringLiteral("IndexOf"), {1, 1},
@@ -378,14 +534,31 @@ void ZulPascalSurfaceStringList(TScriptLibrary &lib)
     c.property(
         QStringLiteral("Text"), 0,
         [](void *p, TScriptArgs &) { return TScriptValue(ZulLinesText(strings(p).Items)); },
-        [](void *p, TScriptArgs &, const TScriptValue &v) {
-            TZulScriptStrings &s = strings(p);
-            s.Items.clear();
-            for (const QString &line : ZulTextLines(v.toString()))
-                add(s, line);
-        });
+        [](void *p, TScriptArgs &, const TScriptValue &v) { setLines(strings(p), ZulTextLines(v.toString())); });
     addListMembers(c);
+    addObjectMembers(c);
     addTextMembers(c);
     addNameValueMembers(c);
     addFileMembers(c);
+}
+
+void ZulBindLinesTransfer(TScriptClass &c, TZulLinesReader lRead, TZulLinesWriter lWrite)
+{
+    ZulScriptRegisterLinesClass(c, lRead);
+    c.method(QStringLiteral("LoadFromFile"), {1, 1, 0}, [lWrite](void *p, TScriptArgs &a) {
+        lWrite(p, readLinesFile(a[0].toString()));
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("SaveToFile"), {1, 1, 0}, [lRead](void *p, TScriptArgs &a) {
+        writeLinesFile(lRead(p), a[0].toString());
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("Assign"), {1, 1, 0}, [lWrite](void *p, TScriptArgs &a) {
+        lWrite(p, ZulScriptLinesOf(a[0]));
+        return TScriptValue();
+    });
+    c.method(QStringLiteral("AddStrings"), {1, 1, 0}, [lRead, lWrite](void *p, TScriptArgs &a) {
+        lWrite(p, lRead(p) + ZulScriptLinesOf(a[0]));
+        return TScriptValue();
+    });
 }

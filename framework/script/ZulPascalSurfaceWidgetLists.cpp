@@ -193,6 +193,8 @@ void addStrings(TScriptLibrary &lib)
         QStringLiteral("Text"), 0,
         [](void *p, TScriptArgs &) { return TScriptValue(ZulLinesText(lines(p).all())); },
         [](void *p, TScriptArgs &, const TScriptValue &v) { lines(p).setAll(ZulTextLines(v.toString())); });
+    ZulBindLinesTransfer(
+        c, [](void *p) { return lines(p).all(); }, [](void *p, const QStringList &lLines) { lines(p).setAll(lLines); });
 }
 
 // ---- The tree view

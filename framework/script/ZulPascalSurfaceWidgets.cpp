@@ -21,15 +21,18 @@
 #include "framework/script/ZulPascalSurfaceAreas.h"
 #include "platform/ZulMainThread.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -85,18 +88,29 @@ void bindFree(TScriptClass &c)
     });
 }
 
+// Whether the value is the object Application.
+bool isApplication(const TScriptValue &lValue)
+{
+    TScriptObjectBox *box = lValue.toObject();
+    return box && box->cls->inheritsFrom(ZulScriptClassOf<QCoreApplication>);
+}
+
 // An object the script made without an owner goes with its last reference unless it was
-// given a parent since; then the parent frees it.
+// given a parent since; then the parent frees it. One made with Application as owner lives
+// until the application quits.
 void bindConstructor(TScriptClass &c, const std::function<QObject *(QWidget *lOwner)> &lMake)
 {
     const TScriptClass *cls = &c;
     c.constructor(QStringLiteral("Create"), {0, 1, 0}, [cls, lMake](TScriptArgs &a) {
         requireWindowThread();
         QWidget *owner = a.count() > 0 ? widgetOf(a[0]) : nullptr;
+        const bool ofApplication = a.count() > 0 && isApplication(a[0]);
         QObject *made = lMake(owner);
         if (auto *widget = qobject_cast<QWidget *>(made); widget && owner && !widget->isWindow())
             widget->show();
-        return TScriptValue::qobject(made, cls, owner == nullptr);
+        if (ofApplication)
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, made, &QObject::deleteLater);
+        return TScriptValue::qobject(made, cls, owner == nullptr && !ofApplication);
     });
     c.destructor([](void *p) {
         if (!object(p)->parent())
@@ -296,6 +310,7 @@ void addForm(TScriptLibrary &lib)
     });
     bindEvent(c, "OnShow", onWindowEvent());
     bindEvent(c, "OnHide", onWindowEvent());
+    bindEvent(c, "OnCloseQuery", onWindowEvent());
     bindEvent(c, "OnClose", onWindowEvent());
 }
 
@@ -546,6 +561,48 @@ void addDialog(TScriptLibrary &lib, const char *lName, TZulFileDialog::TKind lKi
 
 // ---- The application
 
+// Windows' answers of a message box.
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7, IDTRYAGAIN = 10,
+             IDCONTINUE = 11 };
+
+// Application.MessageBox: Windows' flags pick the buttons (the lowest four bits), the icon (the
+// next four) and the default button (the next four); the answer is the pressed button's
+// Windows number. Escape answers Cancel where the box has it, OK for a box with OK alone.
+int applicationMessageBox(const QString &lText, const QString &lCaption, int64_t lFlags)
+{
+    static const std::vector<std::vector<int>> buttonSets = {
+        {IDOK}, {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO},
+        {IDRETRY, IDCANCEL}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}};
+    static const QHash<int, QMessageBox::StandardButton> standard = {
+        {IDOK, QMessageBox::Ok},       {IDCANCEL, QMessageBox::Cancel}, {IDABORT, QMessageBox::Abort},
+        {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}, {IDYES, QMessageBox::Yes},
+        {IDNO, QMessageBox::No}};
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Critical, QMessageBox::Question,
+                                              QMessageBox::Warning, QMessageBox::Information};
+    const size_t set = size_t(lFlags & 0xF);
+    const std::vector<int> &ids = buttonSets[set < buttonSets.size() ? set : 0];
+    QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(owner);
+    box.setWindowTitle(lCaption.isEmpty() ? QGuiApplication::applicationDisplayName() : lCaption);
+    box.setText(lText);
+    const size_t icon = size_t((lFlags >> 4) & 0xF);
+    box.setIcon(icons[icon < std::size(icons) ? icon : 0]);
+    QHash<QAbstractButton *, int> answers;
+    for (int id : ids) {
+        QAbstractButton *button = standard.contains(id)
+                                      ? static_cast<QAbstractButton *>(box.addButton(standard.value(id)))
+                                      : box.addButton(id == IDTRYAGAIN ? QStringLiteral("Try Again") : QStringLiteral("Continue"),
+                                                      QMessageBox::AcceptRole);
+        answers.insert(button, id);
+        if (id == IDCANCEL || ids.size() == 1)
+            box.setEscapeButton(button);
+    }
+    const size_t preferred = size_t((lFlags >> 8) & 0xF);
+    box.setDefaultButton(qobject_cast<QPushButton *>(answers.key(ids[preferred < ids.size() ? preferred : 0])));
+    box.exec();
+    return answers.value(box.clickedButton(), ids.front());
+}
+
 void addApplication(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TApplication"));
@@ -575,6 +632,11 @@ void addApplication(TScriptLibrary &lib)
     property(
         c, "Title", [](void *) { return QGuiApplication::applicationDisplayName(); },
         [](void *, const TScriptValue &v) { QGuiApplication::setApplicationDisplayName(v.toString()); });
+    method(c, "MessageBox", {1, 3, 0}, [](void *, TScriptArgs &a) {
+        requireWindowThread();
+        return TScriptValue(int64_t(applicationMessageBox(a[0].toString(), a.count() > 1 ? a[1].toString() : QString(),
+                                                          a.count() > 2 ? a[2].toInt() : 0)));
+    });
     c.property(QStringLiteral("ExeName"), 0,
                [](void *, TScriptArgs &) { return TScriptValue(QCoreApplication::applicationFilePath()); });
     c.property(QStringLiteral("MainForm"), 0, [](void *, TScriptArgs &) {
@@ -601,6 +663,8 @@ void addScrollMemo(TScriptLibrary &lib)
 
 void addConstants(TScriptLibrary &lib)
 {
+    lib.addEnumeration({QStringLiteral("caNone"), QStringLiteral("caHide"), QStringLiteral("caFree"),
+                        QStringLiteral("caMinimize")});
     lib.addEnumeration({QStringLiteral("mrNone"), QStringLiteral("mrOk"), QStringLiteral("mrCancel"),
                         QStringLiteral("mrAbort"), QStringLiteral("mrRetry"), QStringLiteral("mrIgnore"),
                         QStringLiteral("mrYes"), QStringLiteral("mrNo")});

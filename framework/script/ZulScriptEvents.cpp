@@ -3,9 +3,11 @@
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QVariant>
+#include <QWidget>
 
 namespace {
 
@@ -65,6 +67,33 @@ void TZulScriptEvents::watch(bool lClicks)
     }
 }
 
+bool TZulScriptEvents::closing(QCloseEvent &lEvent)
+{
+    TScriptValue canClose(true);
+    if (fire(QStringLiteral("OnCloseQuery"), {TScriptValue::ref(&canClose)}) && !canClose.toBool()) {
+        lEvent.ignore();
+        return true;
+    }
+    TScriptValue action{int64_t(caHide)};
+    if (!fire(QStringLiteral("OnClose"), {TScriptValue::ref(&action)}))
+        return false;
+    switch (action.toInt()) {
+    case caNone:
+        lEvent.ignore();
+        return true;
+    case caMinimize:
+        if (auto *window = qobject_cast<QWidget *>(parent()))
+            window->showMinimized();
+        lEvent.ignore();
+        return true;
+    case caFree:
+        parent()->deleteLater();
+        return false;
+    default:
+        return false;
+    }
+}
+
 bool TZulScriptEvents::eventFilter(QObject *lWatched, QEvent *lEvent)
 {
     if (lWatched != parent())
@@ -77,8 +106,7 @@ bool TZulScriptEvents::eventFilter(QObject *lWatched, QEvent *lEvent)
         fire(QStringLiteral("OnHide"));
         break;
     case QEvent::Close:
-        fire(QStringLiteral("OnClose"));
-        break;
+        return closing(*static_cast<QCloseEvent *>(lEvent));
     case QEvent::MouseButtonRelease:
         if (fClicks && static_cast<QMouseEvent *>(lEvent)->button() == Qt::LeftButton)
             fire(QStringLiteral("OnClick"));

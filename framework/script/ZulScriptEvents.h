@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+class QCloseEvent;
+
 class TZulScriptEvents : public QObject
 {
 public:
@@ -33,14 +35,20 @@ public:
     // Calls the handler of lEvent, when set, with the object and lArgs; false when none ran.
     bool fire(const QString &lEvent, std::vector<TScriptValue> lArgs = {});
     // The object's Show, Hide and Close events and left mouse clicks reach fire as OnShow,
-    // OnHide, OnClose and (with lClicks) OnClick.
+    // OnHide, OnCloseQuery and OnClose, and (with lClicks) OnClick. A window's close asks
+    // OnCloseQuery (Sender, var CanClose), which may keep it open, then OnClose (Sender, var
+    // Action), whose TCloseAction keeps the window, hides it, frees it or minimises it.
     void watch(bool lClicks);
+
+    enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 protected:
     bool eventFilter(QObject *lWatched, QEvent *lEvent) override;
 
 private:
     explicit TZulScriptEvents(QObject *lObject);
+    // True when the close is kept from going on.
+    bool closing(QCloseEvent &lEvent);
 
     QHash<QString, TScriptValue> fHandlers;
     QSet<QString> fConnected;

@@ -274,7 +274,7 @@ ELZAB_EXPORT int32_t SetVAT(int32_t *count, int32_t a, int32_t b, int32_t c, int
     const int32_t rates[7] = {a, b, c, d, e, f, g};
     std::string args = num(count ? *count : -1);
     for (const int32_t rate : rates)
-        args += "|" + num(rate);
+        args.append(1, '|').append(num(rate));
     const int32_t code = begin("SetVAT", args);
     if (code != 0)
         return code;
@@ -320,7 +320,7 @@ ELZAB_EXPORT int32_t pInvoiceBegin(const char *number, const char *line1, const 
     const std::lock_guard lock(gMutex);
     std::string args = str(number);
     for (const char *text : {line1, line2, line3, line4, line5, line6, vatId})
-        args += "|" + str(text);
+        args.append(1, '|').append(str(text));
     const int32_t code = begin("pInvoiceBegin", args);
     if (code == 0)
         gPrinter.document = Document::Invoice;
@@ -405,6 +405,6 @@ ELZAB_EXPORT int32_t PeriodReport(int32_t kind, int32_t year1, int32_t month1, i
 {
     std::string args = num(kind);
     for (const int32_t v : {year1, month1, day1, year2, month2, day2})
-        args += "|" + num(v);
+        args.append(1, '|').append(num(v));
     return command("PeriodReport", args);
 }

@@ -297,7 +297,7 @@ FPRN_EXPORT void cmSaleItem(TReturnValues *result, double quantity, const char *
 
 FPRN_EXPORT void cmSetSysNum(TReturnValues *result, const char *number, char *buffer, int32_t *bufLen)
 {
-    command("cmSetSysNum", "[" + str(number) + "]", result, buffer, bufLen);
+    command("cmSetSysNum", std::string(1, '[').append(str(number)).append(1, ']'), result, buffer, bufLen);
 }
 
 // Payments close the open receipt, and count it, once they cover its sale.
@@ -343,6 +343,6 @@ FPRN_EXPORT void cmMemReportByDate(TReturnValues *result, int32_t kind, int32_t 
 {
     std::string args = std::to_string(kind);
     for (const int32_t v : {d1, m1, y1, d2, m2, y2})
-        args += "|" + std::to_string(v);
+        args.append(1, '|').append(std::to_string(v));
     command("cmMemReportByDate", args, result, buffer, bufLen);
 }

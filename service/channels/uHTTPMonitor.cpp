@@ -8,6 +8,7 @@
 #include "service/channels/uZulServerPort.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "core/ZulServerBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,7 +253,7 @@ bool THTTPMonitor::answerNext(TConnection &lConnection)
             lConnection.Socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         if (lConnection.Socket->bytesAvailable() == 0)
             return false;
-        lConnection.Reader.Append(lConnection.Socket->read(TZulServerConnections::kReadChunk));
+        lConnection.Reader.Append(lConnection.Socket->read(ZulServerBounds::kReadChunk));
     }
     lConnection.Socket->readAll();
     return false;

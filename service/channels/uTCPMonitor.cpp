@@ -9,6 +9,7 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/channels/uZulTcpRequestReader.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "core/ZulServerBounds.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -202,7 +203,7 @@ std::optional<TZulTcpRequest> TTCPMonitor::nextRequest(TConnection &lConnection)
         }
         if (lConnection.Socket->bytesAvailable() == 0)
             return std::nullopt;
-        lConnection.Reader.Append(lConnection.Socket->read(TZulServerConnections::kReadChunk));
+        lConnection.Reader.Append(lConnection.Socket->read(ZulServerBounds::kReadChunk));
     }
     lConnection.Socket->readAll();
     return std::nullopt;

@@ -108,17 +108,18 @@ void TZulHttpCommands::answerCommand(const TZulHttpCall &lCall, const QString &l
 bool TZulHttpCommands::passwordAccepted(const TZulHttpCall &lCall, const QString &lPassword,
                                         TZulHttpAnswer &lAnswer) const
 {
-    const QString expected = password();
-    if (lPassword != expected) {
+    switch (ZulCheckPassword(lPassword, password(), lCall.LocalOrigin)) {
+    case TZulPasswordCheck::Wrong:
         lAnswer.Lines.append(errorObject(QStringLiteral("Incorrect password")));
         return false;
-    }
-    if (expected == ZulBuiltInPassword() && !lCall.LocalOrigin) {
+    case TZulPasswordCheck::BuiltInFromAfar:
         lAnswer.Status = 403;
         lAnswer.Reason = "Forbidden";
         lAnswer.Lines.append(errorObject(QStringLiteral(
             "Hasło domyślne działa tylko na tym komputerze: ustaw własne hasło (HTTPServerPass)!")));
         return false;
+    case TZulPasswordCheck::Accepted:
+        break;
     }
     return true;
 }

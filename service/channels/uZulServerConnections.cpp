@@ -41,7 +41,7 @@ bool TZulServerConnection::BackedUp() const
 {
     const auto *tls = qobject_cast<const QSslSocket *>(Socket);
     const qint64 unsent = Socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
-    return unsent > TZulServerConnections::kMaxUnsentBytes;
+    return unsent > ZulServerBounds::kMaxUnsentBytes;
 }
 
 bool TZulServerConnection::Pending() const
@@ -71,7 +71,7 @@ TZulServerConnections::~TZulServerConnections()
 void TZulServerConnections::Add(const TConnectionPtr &lConnection)
 {
     QTcpSocket *socket = lConnection->Socket;
-    socket->setReadBufferSize(kReadChunk);
+    socket->setReadBufferSize(ZulServerBounds::kReadChunk);
     fConnections.push_back(lConnection);
     const std::weak_ptr<TZulServerConnection> weak = lConnection;
     QObject::connect(socket, &QIODevice::readyRead, &fContext, [this, weak] {
@@ -136,8 +136,8 @@ void TZulServerConnections::CutOff(TZulServerConnection &lConnection) const
 
 // ---- Turns ----------------------------------------------------------------------------------
 
-// One turn of a connection: the requests it has sent, up to kRequestsPerTurn, while its peer
-// takes its answers. A connection that asks during another's turn waits for its end.
+// One turn of a connection: the requests it has sent, up to ZulServerBounds::kRequestsPerTurn,
+// while its peer takes its answers. A connection that asks during another's turn waits for its end.
 void TZulServerConnections::serve(const TConnectionPtr &lConnection)
 {
     if (fServer.Ended && fServer.Ended())
@@ -153,7 +153,7 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     fServing = true;
     int answered = 0;
     try {
-        while (answered < kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp()) {
+        while (answered < ZulServerBounds::kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp()) {
             fAnswering = lConnection.get();
             const bool any = fServer.AnswerNext(*lConnection);
             fAnswering = nullptr;
@@ -174,7 +174,7 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     // The answers go to the system at once: a peer that closed its sending side gets them
     // before its end of the connection is seen.
     lConnection->Socket->flush();
-    if (answered == kRequestsPerTurn)
+    if (answered == ZulServerBounds::kRequestsPerTurn)
         serveLater(lConnection);
     for (const std::weak_ptr<TZulServerConnection> &waiting : std::exchange(fWaiting, {})) {
         if (const TConnectionPtr c = waiting.lock())

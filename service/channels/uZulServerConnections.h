@@ -2,14 +2,16 @@
 // the main thread's event loop. Requests run one at a time across every connection: a command
 // whose device wait serves the event loop leaves the other connections' requests waiting until
 // it ends, so no request lands in the middle of another's exchange. A connection has at most
-// kRequestsPerTurn requests a turn and none while its peer leaves more than kMaxUnsentBytes of
-// answers untaken; a request waits while the service is inside a device's wait. A connection
+// ZulServerBounds::kRequestsPerTurn requests a turn and none while its peer leaves more than
+// ZulServerBounds::kMaxUnsentBytes of answers untaken; a request waits while the service is inside a device's wait. A connection
 // that sends no whole request within the time goes back to its server to be answered or
 // closed, so a client that trickles or says nothing holds no connection for ever.
 //
 //   TZulServerConnections connections({answerNext, late, dropped, failed, deviceWaiting, ended});
 //   connections.Add(std::make_shared<TMyConnection>(socket));  // served as its bytes come
 #pragma once
+
+#include "core/ZulServerBounds.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -65,13 +67,6 @@ class TZulServerConnections
 public:
     using TConnectionPtr = std::shared_ptr<TZulServerConnection>;
 
-    // What the socket holds for the server before it stops reading, and what the server reads
-    // at a time: with the request bounds, the memory one connection can take.
-    static constexpr qint64 kReadChunk = 64 * 1024;
-    // What a connection's answers not yet taken by its peer may hold of the memory.
-    static constexpr qint64 kMaxUnsentBytes = 1 << 20;
-    // Requests one connection has answered before the others get their turn.
-    static constexpr int kRequestsPerTurn = 32;
     // How often a request held back by a device's wait looks again.
     static constexpr int kDeviceWaitRetryMs = 20;
     // How long a cut-off connection is still read (and the bytes dropped) at the most, so that

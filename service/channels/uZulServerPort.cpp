@@ -43,6 +43,7 @@ void TZulServerPort::setRetryInterval(int lMs)
 
 void TZulServerPort::tryListen()
 {
+    fServer.setListenBacklogSize(kListenQueue);
     if (fServer.listen(QHostAddress::Any, fPort)) {
         fLastError.clear();
         fLogs.Status(fName + QStringLiteral(": Status: Listening on port %1").arg(fServer.serverPort()));

@@ -29,6 +29,9 @@ public:
     static constexpr int kRetryMs = 5000;
     // The most connections a server holds at once; the newest past it is refused.
     static constexpr int kMaxConnections = 1000;
+    // How many connections the system keeps waiting until the server takes them: a shop's
+    // clients all connecting together fit (the system caps it at its own maximum).
+    static constexpr int kListenQueue = 4096;
     // The share of the open-file limit one server's connections may hold at most (1/4): the
     // two servers together leave half the descriptors to the program.
     static constexpr uint64_t kOpenFilesShare = 4;
@@ -49,11 +52,11 @@ public:
     TZulServerPort(QTcpServer &lServer, QString lName, TLogs lLogs, TAccept lAccept);
     ~TZulServerPort();
 
-    // Listens on lPort on every local address. When the port cannot be had, logs
-    // " *** <name>: Error: " and the reason, and tries again every RetryMs until it listens
-    // ("<name>: Status: Listening on port n") or Stop is called; a retry that fails for the
-    // same reason logs nothing. A connection that cannot be taken for want of descriptors
-    // logs " *** <name>: Error: " with the reason once, until one is taken again
+    // Listens on lPort on every local address, with a queue of kListenQueue. When the port
+    // cannot be had, logs " *** <name>: Error: " and the reason, and tries again every RetryMs
+    // until it listens ("<name>: Status: Listening on port n") or Stop is called; a retry that
+    // fails for the same reason logs nothing. A connection that cannot be taken for want of
+    // descriptors logs " *** <name>: Error: " with the reason once, until one is taken again
     // ("<name>: Status: Accepting connections again").
     void Start(uint16_t lPort);
     // Stops listening and trying.

@@ -8,14 +8,15 @@ namespace {
 // in it are characters of the password, not a named block.
 bool authorise(TZulCommandCall &lCall, TZulPassword lBy)
 {
-    const QString password = lCall.Host.CommandPassword();
-    if (lCall.Line.WholeArgumentText() != password) {
+    switch (ZulCheckPassword(lCall.Line.WholeArgumentText(), lCall.Host.CommandPassword(), lCall.Session.LocalPeer())) {
+    case TZulPasswordCheck::Wrong:
         lCall.Error(4, QStringLiteral("Niepoprawne hasło!"));
         return true;
-    }
-    if (password == ZulBuiltInPassword() && !lCall.Session.LocalPeer()) {
+    case TZulPasswordCheck::BuiltInFromAfar:
         lCall.Error(4, QStringLiteral("Hasło domyślne działa tylko na tym komputerze: ustaw własne hasło (TCPServerPass)!"));
         return true;
+    case TZulPasswordCheck::Accepted:
+        break;
     }
     lCall.Session.setAuthorized(lBy);
     lCall.Ok();

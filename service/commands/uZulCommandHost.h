@@ -31,6 +31,27 @@ inline QString ZulBuiltInPassword()
     return QStringLiteral("QormaTelix");
 }
 
+// What the password a channel sent comes to.
+enum class TZulPasswordCheck
+{
+    Accepted,
+    Wrong,            // not the password the channel is set to (two empty ones match)
+    BuiltInFromAfar,  // the built-in one, from a peer that is not local
+};
+
+// The one rule of the channels' passwords: lGiven must be lExpected, and the built-in password
+// authorises only a local peer. Whether the peer is local is for the server that took the
+// request to judge (the HTTP server also counts a page of another site as not local).
+[[nodiscard]] inline TZulPasswordCheck ZulCheckPassword(const QString &lGiven, const QString &lExpected,
+                                                        bool lLocalPeer)
+{
+    if (lGiven != lExpected)
+        return TZulPasswordCheck::Wrong;
+    if (lExpected == ZulBuiltInPassword() && !lLocalPeer)
+        return TZulPasswordCheck::BuiltInFromAfar;
+    return TZulPasswordCheck::Accepted;
+}
+
 class IZulCommandHost
 {
 public:

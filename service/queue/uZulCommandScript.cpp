@@ -1,9 +1,17 @@
 #include "service/queue/uZulCommandScript.h"
 
+#include "core/ZulUtils.h"
 #include "service/queue/uZulQueueContext.h"
 #include "service/queue/uZulReceiptDocument.h"
 
 #include <QRegularExpression>
+
+bool ZulIsCommandScript(const QString &lJobName, const QString &lText)
+{
+    if (!lJobName.isEmpty())
+        return TZulUtils::URLExtractFileExt(lJobName).toLower() == QLatin1String(".in");
+    return !lText.isEmpty() && !lText.contains(QLatin1String("<root")) && !lText.contains(QLatin1String("<receipt"));
+}
 
 QStringList ZulRunCommandScript(IZulQueueContext &lContext, TZulCommandSession &lSession, const QString &lScript)
 {

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kDeviceUseTicks = 60;
 constexpr int32_t kSymbolLine = 25;
 
 // The stored document's text; its column holds UTF-8 bytes.
@@ -61,13 +60,13 @@ public:
     TDocumentRun(IZulQueueContext &lContext, std::shared_ptr<TZulFiscalPrinter> lPrinter)
         : fContext(lContext), fPrinter(std::move(lPrinter))
     {
-        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
+        fContext.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
     }
     ~TDocumentRun()
     {
         if (fLocked)
             static_cast<void>(fPrinter->UnlockTransaction());
-        fContext.setAutoDisconnectTimer(kDeviceUseTicks);
+        fContext.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
     }
     TDocumentRun(const TDocumentRun &) = delete;
     TDocumentRun &operator=(const TDocumentRun &) = delete;
@@ -142,7 +141,7 @@ int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lD
         failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
         return 0;
     }
-    if (!lData.contains(QLatin1String("<root")) && !lData.contains(QLatin1String("<receipt"))) {
+    if (ZulIsCommandScript(QString(), lData)) {
         TZulCommandSession session(ZulJobSource::FileSwitch, ZulQueuePrinter(fContext, lPrinter));
         session.setRecordId(lID);
         ZulRunCommandScript(fContext, session, lData);

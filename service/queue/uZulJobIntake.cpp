@@ -147,10 +147,10 @@ void markRun(TQamDatabase &lDb, int32_t lID, int32_t lCode, const QString &lErro
                                     {lCode != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, lCode, lError});
 }
 
-// The kind of a job, decided once, as it is taken: a ".in" file is a command script.
+// The kind of a job, decided once, as it is taken, by its name.
 int32_t jobKind(const QString &lFileName)
 {
-    return extensionIs(lFileName, ".in") ? ZulJobKind::Script : ZulJobKind::Document;
+    return ZulIsCommandScript(lFileName, QString()) ? ZulJobKind::Script : ZulJobKind::Document;
 }
 
 // One thread's transaction on the shared connection. The connection is held for the

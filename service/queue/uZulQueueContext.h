@@ -55,6 +55,9 @@ public:
                                       double lAmount, const QString &lPrintConfirm) = 0;
     // The card transaction log; null without a database.
     virtual TZulTransactionLog *TransactionLog() = 0;
+    // The ticks the printers stay connected after the last device use (or command that may use
+    // them).
+    static constexpr int32_t kIdleTicks = 60;
     // Restarts the countdown to the idle disconnection; called around every device use.
     virtual void setAutoDisconnectTimer(int32_t lValue) = 0;
 

@@ -189,9 +189,9 @@ TEST_F(ZulAppStartUp, ReadsTheProgramInformationFromTheDefinition)
          "Sklep", "Kasa", "Druk", "Shop", "https://example.com/ws/", "3.12.1.40", "3.12.1.40 (64bit)", 31201, true,
          "Blue"},
         {"subtitle2 without subtitle1", "<title>Sklep</title><subtitle2>Druk</subtitle2><version>3</version>",
-         "Sklep", "Sklep", "", "", "https://ws.zulprinter.invalid/api/", "3", "3 (64bit)", 30000, false, ""},
-        {"an empty program element", "", "zulSystem v2.0", "zulSystem v2.0", "", "",
-         "https://ws.zulprinter.invalid/api/", "", " (64bit)", 0, false, ""},
+         "Sklep", "Sklep", "", "", "", "3", "3 (64bit)", 30000, false, ""},
+        {"an empty program element", "", "zulSystem v2.0", "zulSystem v2.0", "", "", "", "", " (64bit)", 0, false,
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +209,34 @@ TEST_F(ZulAppStartUp, ReadsTheProgramInformationFromTheDefinition)
         EXPECT_EQ(app->OldSkin(), c.oldSkin);
         EXPECT_EQ(app->SkinName(), QString::fromUtf8(c.skin));
         EXPECT_EQ(app->StartFile(), fTree.programFolder() + QStringLiteral("program.xml"));
-        EXPECT_EQ(app->URLS(), QStringList{QStringLiteral("https://ws.zulprinter.invalid/api/")});
+        EXPECT_TRUE(app->URLS().isEmpty());
+    }
+}
+
+// Until the definition names the web service, there is nothing the worker would call; the
+// reserved ".invalid" placeholder names nothing either.
+TEST_F(ZulAppStartUp, OnlyTheWebServiceAddressesTheDefinitionNamesAreCalled)
+{
+    const struct Case
+    {
+        const char *what;
+        QByteArray program;
+        QStringList urls;
+    } cases[] = {
+        {"no webapi element", "<title>Sklep</title>", {}},
+        {"an empty one", "<title>Sklep</title><webapi> </webapi>", {}},
+        {"the placeholder", "<title>Sklep</title><webapi>https://ws.zulprinter.invalid/api/</webapi>", {}},
+        {"two addresses and a placeholder",
+         "<title>Sklep</title><webapi>https://a.example.com/api/</webapi>"
+         "<webapi>https://WS.ZULPRINTER.INVALID/api/</webapi><webapi>https://b.example.com/</webapi>",
+         {QStringLiteral("https://a.example.com/api/"), QStringLiteral("https://b.example.com/")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fTree.writeDefinition(QStringLiteral("bin/program.xml"), c.program);
+        const auto app = start();
+        ASSERT_TRUE(app->Initialized());
+        EXPECT_EQ(app->URLS(), c.urls);
     }
 }
 

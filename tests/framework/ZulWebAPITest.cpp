@@ -290,6 +290,17 @@ TEST_F(ZulWebApiTest, OnlyAManualCheckReportsThatNoAddressAnswered)
     EXPECT_GT(fHost.errors()[0].size(), 55);
 }
 
+TEST_F(ZulWebApiTest, WithoutAnAddressNothingIsCalledAndAManualCheckSaysNoneIsSet)
+{
+    EXPECT_FALSE(RunAside([this] { return fWorker->GetCheck(false, true); }));
+    EXPECT_TRUE(fHost.errors().isEmpty());
+    EXPECT_FALSE(RunAside([this] { return fWorker->GetCheck(true, true); }));
+    EXPECT_EQ(fHost.errors(), QStringList{QStringLiteral("Wystąpił problem w komunikacji z serwerem. %1%#\r\nMsg:"
+                                                         "Nie ustawiono adresu usługi sieciowej producenta (webapi w "
+                                                         "program.xml)")});
+    EXPECT_TRUE(fPeer.requests().isEmpty());
+}
+
 // A check asked for while one runs is not lost: it runs once the first has ended.
 TEST_F(ZulWebApiTest, ServesARequestMadeDuringACheck)
 {

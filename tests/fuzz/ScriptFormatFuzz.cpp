@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (qsizetype i = 1; i < parts.size(); ++i)
         args.push_back(argumentOf(QString::fromUtf8(parts[i])));
     const double number = args.empty() ? 0.0 : (args.front().isNumber() ? args.front().toDouble() : 0.0);
-    guarded([&] { return ScriptFormat(pattern, args, kMaxLength); });
-    guarded([&] { return ScriptFormatFloat(pattern, number); });
-    guarded([&] { return ScriptFormatDateTime(pattern, number, kMaxLength); });
+    const TScriptFormatSettings settings = TScriptFormatSettings::Initial();
+    guarded([&] { return ScriptFormat(pattern, args, kMaxLength, settings); });
+    guarded([&] { return ScriptFormatFloat(pattern, number, settings); });
+    guarded([&] { return ScriptFormatDateTime(pattern, number, kMaxLength, settings); });
     return 0;
 }

@@ -269,15 +269,30 @@ TEST(ZulScriptEngine, HostObjectFreedByItsOwnerGivesARunErrorNotACrash)
     EXPECT_TRUE(engine.error().message.contains(QLatin1String("freed"))) << engine.error().text().toStdString();
 }
 
-TEST(ZulScriptEngine, VarParameterOfACalledRoutineChangesOnlyItsCopy)
+// A var parameter changes the host's value only when the host passed a reference to it, as an
+// event passes CanClose; a plain argument is a copy.
+TEST(ZulScriptEngine, VarParameterOfACalledRoutineChangesTheHostsValueOnlyThroughAReference)
 {
     TScriptEngine engine;
-    ASSERT_TRUE(engine.compile(QStringLiteral("function Bump(var x): integer; begin x := x + 1; Result := x; end;")));
+    ASSERT_TRUE(engine.compile(QStringLiteral("function Bump(var x): integer; begin x := x + 1; Result := x; end;\n"
+                                              "function Plus(a, b: integer): integer; begin a := a + b; Result := a; end;")));
     TScriptValue result;
     const TScriptValue arg(5);
     ASSERT_EQ(engine.call(QStringLiteral("Bump"), {arg}, result), TScriptCallResult::Done);
     EXPECT_EQ(result.toInt(), 6);
     EXPECT_EQ(arg.toInt(), 5);
+
+    TScriptValue shared(5);
+    ASSERT_EQ(engine.call(QStringLiteral("Bump"), {TScriptValue::ref(&shared)}, result), TScriptCallResult::Done);
+    EXPECT_EQ(shared.toInt(), 6);
+    ASSERT_EQ(TScriptEngine::callReference(engine.routineReference(QStringLiteral("Bump")), {TScriptValue::ref(&shared)},
+                                           result),
+              TScriptCallResult::Done);
+    EXPECT_EQ(shared.toInt(), 7);
+    ASSERT_EQ(engine.call(QStringLiteral("Plus"), {TScriptValue::ref(&shared), TScriptValue(3)}, result),
+              TScriptCallResult::Done);
+    EXPECT_EQ(result.toInt(), 10);
+    EXPECT_EQ(shared.toInt(), 7) << "a value parameter never writes through";
 }
 
 TEST(ZulScriptEngine, NestedRoutinesAreNoEntryPoints)

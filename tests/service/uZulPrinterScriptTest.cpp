@@ -98,13 +98,28 @@ TEST_F(ServiceTest, AScriptReadsTheOfferedChannelsAndNoMemberOfTheOthers)
         {"Main.XMLMonitor.URL2 := 'http://sklep/x'; Main.XMLMonitor.AuthMethod := 1;"
          " Result := Main.XMLMonitor.URL2 + ' ' + I2S(Main.XMLMonitor.AuthMethod) + Main.XMLMonitor.URL1",
          "http://sklep/x 1"},
-        {"Result := Assigned(Main.FolderMonitor) or Assigned(Main.FTPMonitor) or Assigned(Main.IntegrationMonitor)",
-         "False"},
+        // The channels whose members are not offered are there as objects once made.
+        {"Result := Assigned(Main.FolderMonitor) and Assigned(Main.FTPMonitor) and Assigned(Main.IntegrationMonitor)",
+         "True"},
+        {"Result := Main.FolderMonitor.ClassName + ' ' + Main.FTPMonitor.ClassName + ' ' + Main.IntegrationMonitor.ClassName",
+         "TFolderMonitor TFTPMonitor TIntegrationMonitor"},
         {"Result := I2S(Main.LastTerminalFormStatus) + ' ' + Main.LastTerminalFormStatusStr", "-6 Nieznana"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(runIn(pascal, QString::fromUtf8(c.code)).toStdString(), c.result) << c.code;
     EXPECT_TRUE(runIn(pascal, QStringLiteral("Result := Main.FolderMonitor.Folder")).startsWith("CodeRunError:"));
+    EXPECT_TRUE(runIn(pascal, QStringLiteral("Result := Main.FolderMonitor is TFolderMonitor")).startsWith("CodeCompileError:"));
+}
+
+TEST_F(ServiceTest, TheMemberlessChannelsAreNilUntilTheServiceMadeThem)
+{
+    TQamFiscalPrinter &service = start();
+    TZulPascal pascal(fApp.get(), nullptr, service.DB(), &service);
+    const QString code = QStringLiteral("Result := BoolToStr(Assigned(Main.FolderMonitor), True) + BoolToStr("
+                                        "Assigned(Main.FTPMonitor), True) + BoolToStr(Assigned(Main.IntegrationMonitor), True)");
+    EXPECT_EQ(runIn(pascal, code).toStdString(), "FalseFalseFalse");
+    service.InitTasks();
+    EXPECT_EQ(runIn(pascal, code).toStdString(), "TrueTrueTrue");
 }
 
 TEST_F(ServiceTest, ACommandAScriptRunsChoosesThePrinterForThatScriptOnly)
@@ -207,7 +222,7 @@ TEST_F(ServiceTest, AScriptSeesTheConnectionsEachPasswordAuthorisedAndAnswersOne
     };
     EXPECT_EQ(run(QStringLiteral("Result := I2S(Main.AuthorizedList.Count) + Main.AuthorizedList.Strings[0] + ' '"
                                  " + I2S(Main.AuthorizedListMP.Count) + Main.AuthorizedListMP.Strings[0]")),
-              "1" + cashier.name().toStdString() + " 1" + office.name().toStdString());
+              QStringLiteral("1%1 1%2").arg(cashier.name(), office.name()).toStdString());
     EXPECT_EQ(run(QStringLiteral("Result := BoolToStr(Main.checkAuthorized('$C', 1), True) + BoolToStr(Main.checkAuthorized('$C', 0), True)"
                                  " + BoolToStr(Main.checkAuthorized('$O', 0), True) + BoolToStr(Main.checkAuthorized('$S', 1), True)")),
               "TrueFalseTrueFalse");

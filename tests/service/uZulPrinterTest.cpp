@@ -114,6 +114,36 @@ TEST_F(ServiceTest, TheStartBannerGoesToTheMainAndTheDeviceLog)
     EXPECT_TRUE(deviceLog.contains(QStringLiteral(": ") + QString(76, QLatin1Char('-')) + QStringLiteral("\r\n")));
 }
 
+// The maker's web service is called only at an address the definition names; without one
+// the main log says so once at the start.
+TEST_F(ServiceTest, TheMainLogSaysOnceThatNoWebServiceAddressIsSet)
+{
+    const QString line = QStringLiteral(": Info: Nie ustawiono adresu usługi sieciowej producenta (webapi w "
+                                        "program.xml): program się z nią nie łączy\r\n");
+    const struct Case
+    {
+        const char *what;
+        QByteArray webapi;
+        int lines;
+    } cases[] = {
+        {"none named", "", 1},
+        {"the placeholder", "<webapi>https://ws.zulprinter.invalid/api/</webapi>", 1},
+        {"an address", "<webapi>http://127.0.0.1:9/api/</webapi>", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fApp.reset();
+        QFile::remove(fTree.logFile("logsA-"));
+        fTree.write(QStringLiteral("bin/program.xml"),
+                    "<root><program><title>zulPrinter</title><dir>zulPrinter</dir><version>1.2</version>" + c.webapi +
+                        "</program><forms><form name=\"@Main\"/></forms></root>");
+        start();
+        TfHome home;
+        fApp->RunGUI(&home);
+        EXPECT_EQ(fTree.read(fTree.logFile("logsA-")).count(line), c.lines);
+    }
+}
+
 TEST_F(ServiceTest, TheWindowSizeSavedAtCloseIsRestoredAtTheNextStart)
 {
     start();

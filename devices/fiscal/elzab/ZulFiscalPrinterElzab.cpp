@@ -184,12 +184,6 @@ void TZulFiscalPrinterElzab::restartKeepAlive()
     fPingStep = fPingInterval;
 }
 
-void TZulFiscalPrinterElzab::log(const QString &lLine) const
-{
-    if (fOwner)
-        fOwner->LowLogs(nullptr, lLine);
-}
-
 // ---- Connection ----------------------------------------------------------------------------------
 
 bool TZulFiscalPrinterElzab::Connect(const QString &lCom, const QString &, uint16_t, bool lAutoDisconnect)
@@ -213,7 +207,7 @@ bool TZulFiscalPrinterElzab::Connect(const QString &lCom, const QString &, uint1
     TZulElzabLibrary::Text version;
     static_cast<void>(callQuiet<TText>("pDllVersion", static_cast<char *>(version)));
     fVersion = version.text();
-    log(QStringLiteral("  DLL:") + fVersion);
+    LowLog(QStringLiteral("  DLL:") + fVersion);
     if (!openPort())
         return false;
     gPortHolder.store(this);
@@ -225,8 +219,8 @@ bool TZulFiscalPrinterElzab::Connect(const QString &lCom, const QString &, uint1
     fVersion = name.text();
     TDateTime now = 0;
     static_cast<void>(GetDateTime(now));
-    log(QStringLiteral("  Name:") + fVersion);
-    log(QStringLiteral("  Date:") + DateTimeToStr(now));
+    LowLog(QStringLiteral("  Name:") + fVersion);
+    LowLog(QStringLiteral("  Date:") + DateTimeToStr(now));
     readRates();
     fConnected = true;
     return true;

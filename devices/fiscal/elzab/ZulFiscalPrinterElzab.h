@@ -125,7 +125,6 @@ private:
     static int32_t hundredths(double lValue);
     static int32_t tenThousandths(double lQuantity);
     void restartKeepAlive();
-    void log(const QString &lLine) const;
 
     TZulElzabLibrary fLibrary;
     int32_t fInTransaction = 0;  // 0 no document, 1 receipt, 2 invoice

@@ -244,10 +244,8 @@ bool TZulFiscalPrinterFarex::Connect(const QString &lCom, const QString &, uint1
 
     readSoftwareStatus();
     fVersion = flastPrinterName;
-    if (fOwner) {
-        fOwner->LowLogs(nullptr, QStringLiteral("  Name:") + flastPrinterName);
-        fOwner->LowLogs(nullptr, QStringLiteral("  Date:") + DateTimeToStr(flastPrinterDateTime));
-    }
+    LowLog(QStringLiteral("  Name:") + flastPrinterName);
+    LowLog(QStringLiteral("  Date:") + DateTimeToStr(flastPrinterDateTime));
     static_cast<void>(TransactionCancel());
     readRates();
     return fConnected;

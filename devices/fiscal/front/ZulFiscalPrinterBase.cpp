@@ -285,6 +285,12 @@ void TZulFiscaPrinterBase::Sleep(int32_t ms) const
     fClock.sleepMs(ms);
 }
 
+void TZulFiscaPrinterBase::LowLog(const QString &lLine) const
+{
+    if (fOwner)
+        fOwner->LowLogs(nullptr, lLine);
+}
+
 std::function<void()> TZulFiscaPrinterBase::OwnerPump() const
 {
     return [owner = fOwner] {

@@ -222,6 +222,8 @@ public:
     // ---- Properties ----------------------------------------------------------------------
 
     ZulFiscalPrinterOwner *Owner() const { return fOwner; }
+    // One line of the device log through the owner; nothing without an owner.
+    void LowLog(const QString &lLine) const;
     TCOMSettings &COMSettings() { return fCOMSettings; }
     const TCOMSettings &COMSettings() const { return fCOMSettings; }
     void SetCOMSettings(const TCOMSettings &value) { fCOMSettings.Import(value); }

@@ -63,7 +63,7 @@ TResultCMD TZulFiscalPrinterZulPrinter::SendCommand(const QString &lLine, QStrin
     }
     fPingStep = fPingInterval;
     if (!lLine.startsWith(PasswordCommand))
-        log(QStringLiteral(">>") + lLine);
+        LowLog(QStringLiteral(">>") + lLine);
 
     // Bytes left from an earlier exchange are no answer to this one.
     link.flushInput();
@@ -117,12 +117,6 @@ void TZulFiscalPrinterZulPrinter::unsupported()
     throw ZulError(TTL(QStringLiteral("Funkcja nie jest obsługiwana!")));
 }
 
-void TZulFiscalPrinterZulPrinter::log(const QString &lLine) const
-{
-    if (fOwner)
-        fOwner->LowLogs(nullptr, lLine);
-}
-
 // ---- Connection ----------------------------------------------------------------------------------
 
 bool TZulFiscalPrinterZulPrinter::Connect(const QString &, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
@@ -132,10 +126,10 @@ bool TZulFiscalPrinterZulPrinter::Connect(const QString &, const QString &lIP, u
     static_cast<void>(Disconnect());
     fIP = lIP;
     fPort = lPort;
-    log(QStringLiteral("LANConnection:IP=") + lIP + QStringLiteral(", Port=") + QString::number(lPort));
+    LowLog(QStringLiteral("LANConnection:IP=") + lIP + QStringLiteral(", Port=") + QString::number(lPort));
     if (!fTCPClient->open(lIP, lPort, fConnectTimeout)) {
         SetLastError(ConnectErrorCode, fTCPClient->lastError());
-        log(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;
     }
     fCanSendCommand = true;

@@ -115,7 +115,6 @@ private:
     // come whole.
     bool readAnswer(QByteArray &lLine);
     [[noreturn]] static void unsupported();
-    void log(const QString &lLine) const;
 
     int32_t fLastDocumentType = 0;
     int32_t fInTransaction = 0;

@@ -146,10 +146,10 @@ bool TZulFiscalPrinterNovitusXML::openLink()
     if (OwnerUsesBluetooth())
         return openBluetooth();
     if (!fIP.isEmpty()) {
-        log(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
+        LowLog(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
         if (ConnectLink(fCOM, fIP, fPort))
             return true;
-        log(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;
     }
     return openSerial();
@@ -158,10 +158,10 @@ bool TZulFiscalPrinterNovitusXML::openLink()
 bool TZulFiscalPrinterNovitusXML::openBluetooth()
 {
     for (int attempt = 1;; ++attempt) {
-        log(QStringLiteral("Bluetooth: Connecting..."));
+        LowLog(QStringLiteral("Bluetooth: Connecting..."));
         if (ConnectLink(fCOM, fIP, fPort))
             return true;
-        log(QStringLiteral("Bluetooth: Fail! [") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("Bluetooth: Fail! [") + fLastErrorStr + QLatin1Char(']'));
         if (attempt == 2)
             return false;
         for (int pause = 0; pause < BluetoothPauses; ++pause) {
@@ -176,15 +176,15 @@ bool TZulFiscalPrinterNovitusXML::openSerial()
 {
     constexpr int Attempts = 3;
     if (fCOMSettings.f_BaudRate >= 1)
-        log(QStringLiteral("RSConf:Import settings"));
+        LowLog(QStringLiteral("RSConf:Import settings"));
     for (int attempt = 1;; ++attempt) {
-        log(SerialSettingsLine(attempt));
+        LowLog(SerialSettingsLine(attempt));
         if (ConnectLink(fCOM, fIP, fPort)) {
-            log(QStringLiteral("Connect:") + fCOM);
+            LowLog(QStringLiteral("Connect:") + fCOM);
             return true;
         }
         if (attempt == Attempts) {
-            log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+            LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
             return false;
         }
         ownerWait(ReconnectPauseMs);
@@ -205,9 +205,9 @@ bool TZulFiscalPrinterNovitusXML::identifyAgain()
     (void)Disconnect();
     ownerWait(ReconnectPauseMs);
     UseSerialFallback(true);
-    log(SerialSettingsLine(4));
+    LowLog(SerialSettingsLine(4));
     if (!ConnectLink(fCOM, fIP, fPort)) {
-        log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;
     }
     ownerWait(ReconnectPauseMs);
@@ -273,13 +273,13 @@ void TZulFiscalPrinterNovitusXML::readSetUp()
     if (!state.outcome.ok())
         raise(state.outcome);
     fFiscalizationMode = state.fiscal;
-    log(QStringLiteral("  Name:") + fVersion);
-    log(QStringLiteral("  Date:") + DateTimeToStr(date));
+    LowLog(QStringLiteral("  Name:") + fVersion);
+    LowLog(QStringLiteral("  Date:") + DateTimeToStr(date));
     // The header query is the last of the state's: its answer is the header.
     if (state.header)
-        log(text("  Nagłówek:") + Elements::headerText(*state.outcome.answer));
+        LowLog(text("  Nagłówek:") + Elements::headerText(*state.outcome.answer));
     else
-        log(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
+        LowLog(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
     fMaxLenProductName = 40;
     SetCharSet(QStringLiteral("UTF8"));
     cancelOpenDocument(state.document);
@@ -299,12 +299,6 @@ void TZulFiscalPrinterNovitusXML::cancelOpenDocument(TZulNovitusDocument lOpen)
     if (!after.outcome.ok() || after.document != TZulNovitusDocument::None)
         raise(cancel);
     record(after.outcome);
-}
-
-void TZulFiscalPrinterNovitusXML::log(const QString &lLine) const
-{
-    if (fOwner)
-        fOwner->LowLogs(nullptr, lLine);
 }
 
 void TZulFiscalPrinterNovitusXML::ownerWait(int32_t lMs)

@@ -167,7 +167,6 @@ private:
         bool header = false;
     };
     DeviceState readState();
-    void log(const QString &lLine) const;
     void ownerWait(int32_t lMs);
 
     // ---- Receipt helpers ---------------------------------------------------------------------

@@ -106,7 +106,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     const QString packet = TZulNovitusPacket::Wrap(lElement);
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen()) {
-        log(QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText));
+        fDriver.LowLog(QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText));
         return {LinkErrorCode, {}};
     }
     const LinkKind kind = kindOf(link);
@@ -114,13 +114,13 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
 
     // A late reply to an earlier packet must not pass for the reply to this one.
     link->flushInput();
-    log(QStringLiteral("<-") + packet);
+    fDriver.LowLog(QStringLiteral("<-") + packet);
     fDriver.SetPingStep(fDriver.PingInterval());
     pump();
 
     const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
     if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout)) {
-        log(QStringLiteral("###ERROR:") + link->lastError());
+        fDriver.LowLog(QStringLiteral("###ERROR:") + link->lastError());
         return {LinkErrorCode, {}};
     }
     if (lAnswer.isEmpty())
@@ -156,14 +156,14 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
         if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong)
             break;
         if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            log(QStringLiteral("###ERROR:") + lLink.lastError());
+            fDriver.LowLog(QStringLiteral("###ERROR:") + lLink.lastError());
             result = {LinkErrorCode, {}};
             break;
         }
         pump();
     }
     if (!received.isEmpty())
-        log(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
+        fDriver.LowLog(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
     return result;
 }
 
@@ -196,12 +196,6 @@ int64_t TZulNovitusTransport::replyWaitMs(LinkKind lKind, int lPasses)
         break;
     }
     return SerialFirstMs + passes * SerialPassMs;
-}
-
-void TZulNovitusTransport::log(const QString &lLine) const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->LowLogs(nullptr, lLine);
 }
 
 void TZulNovitusTransport::pump() const

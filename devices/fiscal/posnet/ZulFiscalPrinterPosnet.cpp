@@ -131,14 +131,14 @@ bool TZulFiscalPrinterPosnet::openLink()
     if (OwnerUsesBluetooth()) {
         if (reopenLink())
             return true;
-        log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;
     }
     if (!fIP.isEmpty()) {
-        log(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
+        LowLog(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
         if (reopenLink())
             return true;
-        log(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;
     }
     return openSerial();
@@ -148,15 +148,15 @@ bool TZulFiscalPrinterPosnet::openSerial()
 {
     constexpr int Attempts = 3;
     if (fCOMSettings.f_BaudRate >= 1)
-        log(QStringLiteral("RSConf:Import settings"));
+        LowLog(QStringLiteral("RSConf:Import settings"));
     for (int attempt = 1;; ++attempt) {
         logSerialSettings(attempt);
         if (reopenLink()) {
-            log(fModel.serialOpenedLine(fCOM));
+            LowLog(fModel.serialOpenedLine(fCOM));
             return true;
         }
         if (attempt == Attempts) {
-            log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+            LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
             return false;
         }
         ownerWait(ReconnectPauseMs);
@@ -176,9 +176,9 @@ bool TZulFiscalPrinterPosnet::reopenLink()
 
 void TZulFiscalPrinterPosnet::logSerialSettings(int lAttempt)
 {
-    log(SerialSettingsLine(lAttempt));
+    LowLog(SerialSettingsLine(lAttempt));
     if (fModel.detailedConnectLog)
-        log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
+        LowLog(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
 }
 
 bool TZulFiscalPrinterPosnet::greetAgain()
@@ -199,7 +199,7 @@ bool TZulFiscalPrinterPosnet::greetAgain()
         logSerialSettings(4);
     }
     if (!reopenLink()) {
-        log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;
     }
     ownerWait(ReconnectPauseMs);
@@ -220,12 +220,12 @@ void TZulFiscalPrinterPosnet::readSetUp()
     bool headerProgrammed = false;
     if (!queryVAT() || !queryClock(date) || !queryState(headerProgrammed))
         return;
-    log(QStringLiteral("  Name:") + fVersion);
-    log(QStringLiteral("  Date:") + DateTimeToStr(date));
+    LowLog(QStringLiteral("  Name:") + fVersion);
+    LowLog(QStringLiteral("  Date:") + DateTimeToStr(date));
     logHeader(headerProgrammed);
     const QString warning = fModel.versionWarning(fVersion);
     if (!warning.isEmpty())
-        log(warning);
+        LowLog(warning);
     fMaxLenProductName = 40;
     SetCharSet(QStringLiteral("UTF8"));
     try {
@@ -238,13 +238,13 @@ void TZulFiscalPrinterPosnet::readSetUp()
 void TZulFiscalPrinterPosnet::logHeader(bool lProgrammed)
 {
     if (!lProgrammed) {
-        log(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
+        LowLog(text("  BRAK ZAPROGRAMOWANEGO NAGŁÓWKA!!"));
         return;
     }
     TZulPosnetCommand header(u"hdrget");
     const TZulPosnetOutcome outcome = tryCommand(header, QueryLimit);
     if (outcome.ok())
-        log(text("  Nagłówek:") + linesFromDevice(outcome.reply.resultParam(u"tx")));
+        LowLog(text("  Nagłówek:") + linesFromDevice(outcome.reply.resultParam(u"tx")));
 }
 
 // ---- Set-up queries ------------------------------------------------------------------------
@@ -356,13 +356,7 @@ void TZulFiscalPrinterPosnet::raise(const TZulPosnetOutcome &lOutcome)
 void TZulFiscalPrinterPosnet::logFailedAnswer()
 {
     if (fModel.detailedConnectLog)
-        log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
-}
-
-void TZulFiscalPrinterPosnet::log(const QString &lLine) const
-{
-    if (fOwner)
-        fOwner->LowLogs(nullptr, lLine);
+        LowLog(QStringLiteral("ERROR - Failed answer! Disconnect..."));
 }
 
 void TZulFiscalPrinterPosnet::ownerWait(int32_t lMs)

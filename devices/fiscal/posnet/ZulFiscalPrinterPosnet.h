@@ -236,7 +236,6 @@ private:
     void simple(QStringView lMnemonic, int lLimit);
     void record(const TZulPosnetOutcome &lOutcome);
     [[noreturn]] void raise(const TZulPosnetOutcome &lOutcome);
-    void log(const QString &lLine) const;
     void logFailedAnswer();
     void ownerWait(int32_t lMs);
 

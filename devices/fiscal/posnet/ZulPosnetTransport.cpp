@@ -64,7 +64,7 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
 
     // A late answer to an earlier command must not pass for the answer to this one.
     link->flushInput();
-    log(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lFrame));
+    fDriver.LowLog(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lFrame));
     fDriver.SetPingStep(fDriver.PingInterval());
     pump();
 
@@ -79,7 +79,7 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
     TZulPosnetOutcome outcome =
         collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), replyWaitMs(kind, lTries), paced);
     if (!outcome.received.isEmpty())
-        log(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
+        fDriver.LowLog(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
     return outcome;
 }
 
@@ -161,12 +161,6 @@ int64_t TZulPosnetTransport::replyWaitMs(LinkKind lKind, int lTries) const
         break;
     }
     return SerialFirstMs + tries * SerialTryMs;
-}
-
-void TZulPosnetTransport::log(const QString &lLine) const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->LowLogs(nullptr, lLine);
 }
 
 void TZulPosnetTransport::pump() const

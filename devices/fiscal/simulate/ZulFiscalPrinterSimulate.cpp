@@ -22,12 +22,6 @@ TZulFiscalPrinterSimulate::TZulFiscalPrinterSimulate(ZulFiscalPrinterOwner *AOwn
 
 // ---- Helpers -------------------------------------------------------------------------------
 
-void TZulFiscalPrinterSimulate::print(const QString &lLine) const
-{
-    if (fOwner)
-        fOwner->LowLogs(nullptr, lLine);
-}
-
 void TZulFiscalPrinterSimulate::requireDocument() const
 {
     if (!fInTransaction)
@@ -39,22 +33,22 @@ void TZulFiscalPrinterSimulate::openDocument(const QString &lTitle)
     if (fInTransaction)
         throw ZulError(TTL(QStringLiteral("Próba otwarcia transakcji w trakcie istniejącej transakcji!")));
     fInTransaction = true;
-    print(fHeader);
-    print(lTitle);
+    LowLog(fHeader);
+    LowLog(lTitle);
 }
 
 void TZulFiscalPrinterSimulate::closeDocument()
 {
-    print(fFooter);
+    LowLog(fFooter);
     ++fLastNumber;
     fInTransaction = false;
 }
 
 void TZulFiscalPrinterSimulate::cashOperation(const QString &lLabel, double lAmount)
 {
-    print(fHeader);
-    print(lLabel + TZulFiscalPrinterUtils::CorrectD2S(lAmount, 0));
-    print(fFooter);
+    LowLog(fHeader);
+    LowLog(lLabel + TZulFiscalPrinterUtils::CorrectD2S(lAmount, 0));
+    LowLog(fFooter);
 }
 
 void TZulFiscalPrinterSimulate::notOffered()
@@ -90,7 +84,7 @@ bool TZulFiscalPrinterSimulate::Feed(int32_t lLine)
 {
     // Counted in 64 bits: lLine + 1 must not overflow for the largest count.
     for (int64_t i = 0; i <= lLine; ++i)
-        print(QString());
+        LowLog(QString());
     return true;
 }
 
@@ -98,7 +92,7 @@ bool TZulFiscalPrinterSimulate::OpenDrawer() { return true; }
 
 bool TZulFiscalPrinterSimulate::PaperFeed()
 {
-    print(QString());
+    LowLog(QString());
     return true;
 }
 
@@ -188,7 +182,7 @@ bool TZulFiscalPrinterSimulate::TransactionStartInvoice(const QString &, const Q
 bool TZulFiscalPrinterSimulate::TransactionCancel()
 {
     if (fInTransaction)
-        print(QStringLiteral("PARAGON ANULOWANY"));
+        LowLog(QStringLiteral("PARAGON ANULOWANY"));
     fInTransaction = false;
     return true;
 }
@@ -199,7 +193,7 @@ bool TZulFiscalPrinterSimulate::TransactionLine(const QString &lName, double lQu
 {
     requireDocument();
     const QString name = lName.left(std::max(fMaxLenProductName, 0));
-    print(name + QStringLiteral("  ") + QString::asprintf("%2.2f %4.2f %2.2f", lPrice, lQuantity, lTotal));
+    LowLog(name + QStringLiteral("  ") + QString::asprintf("%2.2f %4.2f %2.2f", lPrice, lQuantity, lTotal));
     return true;
 }
 
@@ -208,7 +202,7 @@ bool TZulFiscalPrinterSimulate::InTransaction() { return fInTransaction; }
 bool TZulFiscalPrinterSimulate::InvoiceComments(const QString &lComments)
 {
     requireDocument();
-    print(lComments);
+    LowLog(lComments);
     return true;
 }
 
@@ -227,7 +221,7 @@ bool TZulFiscalPrinterSimulate::LineAfterTransaction(int32_t lID, const QString 
     QString line = lLine;
     if (line.startsWith(kDoubleHeight, Qt::CaseInsensitive))
         line = line.mid(kDoubleHeight.size()).trimmed();
-    print(QString::number(lID) + QStringLiteral(": ") + line);
+    LowLog(QString::number(lID) + QStringLiteral(": ") + line);
     return true;
 }
 
@@ -300,20 +294,20 @@ bool TZulFiscalPrinterSimulate::ReportComm() { notOffered(); }
 
 bool TZulFiscalPrinterSimulate::FormStart(int32_t fn, int32_t)
 {
-    print(fHeader);
-    print(QStringLiteral("Form: ") + QString::number(fn));
+    LowLog(fHeader);
+    LowLog(QStringLiteral("Form: ") + QString::number(fn));
     return true;
 }
 
 bool TZulFiscalPrinterSimulate::FormLine(const QString &s1, int32_t, int32_t)
 {
-    print(QStringLiteral("FormLine:") + s1);
+    LowLog(QStringLiteral("FormLine:") + s1);
     return true;
 }
 
 bool TZulFiscalPrinterSimulate::FormEnd(int32_t)
 {
-    print(fFooter);
+    LowLog(fFooter);
     return true;
 }
 

@@ -106,8 +106,6 @@ public:
     bool FormEnd(int32_t fn) override;
 
 private:
-    // One line of the device log through the owner.
-    void print(const QString &lLine) const;
     void requireDocument() const;
     void openDocument(const QString &lTitle);
     void closeDocument();

@@ -193,12 +193,6 @@ QString TZulFiscalPrinterThermal::decode(const QByteArray &lBytes) const
     return Frame::Decode(lBytes, codePage());
 }
 
-void TZulFiscalPrinterThermal::log(const QString &lLine) const
-{
-    if (fOwner)
-        fOwner->LowLogs(nullptr, lLine);
-}
-
 // ---- Connection ---------------------------------------------------------------------------------
 
 bool TZulFiscalPrinterThermal::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
@@ -217,7 +211,7 @@ bool TZulFiscalPrinterThermal::Connect(const QString &lCom, const QString &lIP, 
             return false;
     } catch (const ZulError &e) {
         SetLastError(TZulFiscaPrinterBase::LinkErrorCode, e.message());
-        log(QStringLiteral("Error[") + e.message() + QLatin1Char(']'));
+        LowLog(QStringLiteral("Error[") + e.message() + QLatin1Char(']'));
         (void)Disconnect();
         return false;
     }
@@ -229,10 +223,10 @@ bool TZulFiscalPrinterThermal::openLink()
     if (OwnerUsesBluetooth())
         return ConnectLink(fCOM, fIP, fPort);
     if (!fIP.isEmpty()) {
-        log(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
+        LowLog(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
         if (ConnectLink(fCOM, fIP, fPort))
             return true;
-        log(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
+        LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;
     }
     return openSerial();
@@ -259,13 +253,13 @@ bool TZulFiscalPrinterThermal::openSerial()
         fCOMSettings.f_ByteSize = 8;
         setSerialCodes(DefaultBaud, false, XonXoff);
     } else {
-        log(QStringLiteral("RSConf:Import settings"));
+        LowLog(QStringLiteral("RSConf:Import settings"));
     }
     for (int attempt = 1;; ++attempt) {
         if (reopenSerial(attempt))
             return true;
         if (attempt == 3) {
-            log(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+            LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
             return false;
         }
         if (attempt == 1)
@@ -277,11 +271,11 @@ bool TZulFiscalPrinterThermal::openSerial()
 
 bool TZulFiscalPrinterThermal::reopenSerial(int lAttempt)
 {
-    log(SerialSettingsLine(lAttempt));
-    log(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: Thermal"));
+    LowLog(SerialSettingsLine(lAttempt));
+    LowLog(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: Thermal"));
     if (!ConnectLink(fCOM, fIP, fPort))
         return false;
-    log(QStringLiteral("Connected."));
+    LowLog(QStringLiteral("Connected."));
     return true;
 }
 
@@ -295,7 +289,7 @@ bool TZulFiscalPrinterThermal::probe()
             continue;
         if (!fIP.isEmpty() || OwnerUsesBluetooth())
             throw ZulError(text(TcpRefusalText));
-        log(QStringLiteral("ERROR - Failed answer! Disconnect..."));
+        LowLog(QStringLiteral("ERROR - Failed answer! Disconnect..."));
         CloseLink();
         if (probe == 2)
             setSerialCodes(fCOMSettings.f_BaudRate, true, Hardware);
@@ -311,7 +305,7 @@ bool TZulFiscalPrinterThermal::settle()
 {
     const std::optional<uint8_t> enq = status(Frame::ENQ);
     if (enq.value_or(0) == 0 || fLastErrorCode > 0) {
-        log(QStringLiteral("Error ENQ result! Disconnect..."));
+        LowLog(QStringLiteral("Error ENQ result! Disconnect..."));
         const int32_t code = fLastErrorCode > 0 ? fLastErrorCode : ExchangeErrorCode;
         const QString error = fLastErrorCode > 0 ? fLastErrorStr : text(NoStatusText);
         (void)Disconnect();
@@ -332,8 +326,8 @@ bool TZulFiscalPrinterThermal::settle()
         fVersion = version.left(slash) + QStringLiteral(" v") + version.mid(slash + 1);
         TDateTime clock = 0;
         (void)GetDateTime(clock);
-        log(QStringLiteral("  Name:") + fVersion);
-        log(QStringLiteral("  Date:") + DateTimeToStr(clock));
+        LowLog(QStringLiteral("  Name:") + fVersion);
+        LowLog(QStringLiteral("  Date:") + DateTimeToStr(clock));
     } catch (const ZulError &e) {
         const int32_t code = fLastErrorCode > 0 ? fLastErrorCode : ExchangeErrorCode;
         (void)Disconnect();
@@ -345,7 +339,7 @@ bool TZulFiscalPrinterThermal::settle()
         SetCharSet(QStringLiteral("Mazovia"));
     fThermalMode = FamilyOf(fProtocol, fVersion);
     static const char *const ModeNames[] = {"Posnet", "Innova", "Novitus", "Emar", "Elzab"};
-    log(QStringLiteral("  Mode: ") + QLatin1String(ModeNames[static_cast<int>(fThermalMode)]));
+    LowLog(QStringLiteral("  Mode: ") + QLatin1String(ModeNames[static_cast<int>(fThermalMode)]));
     fDiscountMode = fThermalMode == Family::Innova || fThermalMode == Family::Novitus ? 1 : 0;
     return true;
 }

@@ -168,7 +168,6 @@ private:
     QByteArray encode(const QString &lBody) const;
     QString decode(const QByteArray &lBytes) const;
     TZulCodePage codePage() const;
-    void log(const QString &lLine) const;
 
     // ---- Connection steps ----------------------------------------------------------------
     [[nodiscard]] bool openLink();

@@ -32,13 +32,13 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     if (!link || !link->isOpen()) {
         answer.code = LinkErrorCode;
         answer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText);
-        log(answer.text);
+        fDriver.LowLog(answer.text);
         return answer;
     }
     const LinkKind kind = kindOf(link);
     // A late answer to an earlier exchange must not pass for the answer to this one.
     link->flushInput();
-    log(QStringLiteral("<-") + TZulThermalFrame::Printable(lBytes));
+    fDriver.LowLog(QStringLiteral("<-") + TZulThermalFrame::Printable(lBytes));
     fDriver.SetPingStep(fDriver.PingInterval());
     pump();
 
@@ -46,7 +46,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     if (!link->write(lBytes, writeTimeout)) {
         answer.code = LinkErrorCode;
         answer.text = QStringLiteral("###ERROR:") + link->lastError();
-        log(answer.text);
+        fDriver.LowLog(answer.text);
         return answer;
     }
     if (lExpect == Expect::Nothing)
@@ -55,13 +55,13 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     answer.bytes = collect(*link, lExpect, passes * passMs(kind), answer);
     const bool whole = lExpect == Expect::Status ? !answer.bytes.isEmpty() : TZulThermalFrame::Complete(answer.bytes);
     if (answer.ok() && !whole && kind == LinkKind::Serial)
-        log(QStringLiteral("Waiting: Step=%1, Delay=%2, Result=%3 [%4]")
+        fDriver.LowLog(QStringLiteral("Waiting: Step=%1, Delay=%2, Result=%3 [%4]")
                 .arg(passes)
                 .arg(fDriver.COMSettings().fDelay)
                 .arg(TZulThermalFrame::Printable(answer.bytes))
                 .arg(lExpect == Expect::Status ? StatusLength : FrameLength));
     if (!answer.bytes.isEmpty() && lExpect == Expect::Frame)
-        log(QStringLiteral("->") + TZulThermalFrame::Printable(answer.bytes));
+        fDriver.LowLog(QStringLiteral("->") + TZulThermalFrame::Printable(answer.bytes));
     return answer;
 }
 
@@ -74,7 +74,7 @@ std::optional<uint8_t> TZulThermalTransport::status(char lQuery, TZulThermalAnsw
         return std::nullopt;
     }
     const auto byte = static_cast<uint8_t>(answer.bytes.at(0));
-    log(TZulThermalFrame::StatusLine(byte, lQuery == TZulThermalFrame::ENQ));
+    fDriver.LowLog(TZulThermalFrame::StatusLine(byte, lQuery == TZulThermalFrame::ENQ));
     return byte;
 }
 
@@ -93,7 +93,7 @@ QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t l
         if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
             lAnswer.code = LinkErrorCode;
             lAnswer.text = QStringLiteral("###ERROR:") + lLink.lastError();
-            log(lAnswer.text);
+            fDriver.LowLog(lAnswer.text);
             break;
         }
         pump();
@@ -122,12 +122,6 @@ int64_t TZulThermalTransport::passMs(LinkKind lKind) const
     }
     const int32_t delay = fDriver.COMSettings().fDelay;
     return (delay > 0 ? delay : SerialDefaultDelayMs) + SerialPauseMs;
-}
-
-void TZulThermalTransport::log(const QString &lLine) const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->LowLogs(nullptr, lLine);
 }
 
 void TZulThermalTransport::pump() const

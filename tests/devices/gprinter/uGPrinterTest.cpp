@@ -2,9 +2,11 @@
 
 #include "tests/devices/gprinter/CupsTestQueues.h"
 #include "core/ZulError.h"
-#include "devices/gprinter/ZulHtmlPdf.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
@@ -32,10 +34,6 @@ class GuiTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { CupsTestQueues::GuiApp::Start(); }
     static void TearDownTestSuite() { CupsTestQueues::GuiApp::Stop(); }
-};
-
-class HtmlToPdf : public GuiTest
-{
 };
 
 class GPrinterTest : public GuiTest
@@ -95,45 +93,6 @@ TEST_F(GPrinterTest, ConnectTakesAnyNameAndDisconnectLogsSuccess)
     EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Disconnect - SUCCESS"));
     EXPECT_TRUE(printer.AutoConnect());
     EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Nawiązano połączenie z Biuro"));
-}
-
-// ---- HTML laid out into a PDF ---------------------------------------------------------------------
-
-TEST_F(HtmlToPdf, LaysTheTextOutOnPagesOfTheGivenSizeAndTurn)
-{
-    struct Case
-    {
-        QSizeF mm;
-        bool landscape;
-        const char *size;
-    } cases[] = {
-        {{210, 297}, false, "595 x 842"},
-        {{210, 297}, true, "842 x 595"},
-        {{80, 200}, false, "227 x 567"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.size);
-        QTemporaryFile file;
-        ASSERT_TRUE(file.open());
-        ZulHtmlToPdf(htmlTitled(QStringLiteral("Faktura 7")), c.mm, c.landscape, file);
-        file.flush();
-        const PdfFacts facts = PdfFacts::Of(file.fileName());
-        EXPECT_EQ(facts.Pages, 1);
-        EXPECT_EQ(facts.PageSize, QString::fromLatin1(c.size));
-        EXPECT_EQ(facts.Title, QStringLiteral("Faktura 7"));
-    }
-}
-
-TEST_F(HtmlToPdf, NothingWrittenIsAnError)
-{
-    QBuffer readOnly;
-    readOnly.open(QIODevice::ReadOnly);
-    try {
-        ZulHtmlToPdf(htmlTitled(QStringLiteral("x")), {210, 297}, false, readOnly);
-        FAIL() << "no error";
-    } catch (const ZulError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The HTML document gave no PDF file"));
-    }
 }
 
 // ---- Printing on the real queues ------------------------------------------------------------------
@@ -221,6 +180,96 @@ TEST_F(GPrinterOnCups, RawQueueKeepsTheJobWithPagesOfAtMost300DpiTurnedAsAsked)
         EXPECT_EQ(sent.Title, html);
         EXPECT_EQ(sent.Pages, 1);
         EXPECT_EQ(sent.PageSize, rotate ? QStringLiteral("842 x 595") : QStringLiteral("595 x 842"));
+    }
+}
+
+// The pages a printed HTML document came out as, at 50 dpi in grey. The printer sends each
+// page as an image, so the tests look at where the ink is.
+std::vector<QImage> printedHtml(TZulGPrinter &lPrinter, const CupsTestQueues &lQueues, const char *lWhat,
+                                const QString &lBody)
+{
+    const QString title = CupsTestQueues::UniqueTitle(lWhat);
+    EXPECT_TRUE(lPrinter.Connect(lQueues.PdfQueue));
+    EXPECT_TRUE(lPrinter.PrintFileData(QStringLiteral("<html><head><title>") + title + QStringLiteral("</title></head><body>") +
+                                           lBody + QStringLiteral("</body></html>"),
+                                       QStringLiteral("html"), 0, 0, false))
+        << lPrinter.LastErrorStr().toStdString();
+    const QStringList jobs = lQueues.PdfJobs(title, 1);
+    if (jobs.size() != 1)
+        return {};
+    QTemporaryDir dir;
+    CupsTestQueues::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
+                                                     QStringLiteral("-png"), jobs.first(), dir.filePath(QStringLiteral("p"))});
+    std::vector<QImage> pages;
+    for (const QString &file : QDir(dir.path()).entryList({QStringLiteral("p-*.png")}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(dir.filePath(file)).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+// The x of each inked pixel in row lY.
+std::vector<int> inkIn(const QImage &lPage, int lY)
+{
+    std::vector<int> ink;
+    const uchar *row = lPage.constScanLine(lY);
+    for (int x = 0; x < lPage.width(); ++x)
+        if (row[x] < 128)
+            ink.push_back(x);
+    return ink;
+}
+
+// The rows that have ink, top to bottom.
+std::vector<int> inkedRows(const QImage &lPage)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < lPage.height(); ++y)
+        if (!inkIn(lPage, y).empty())
+            rows.push_back(y);
+    return rows;
+}
+
+TEST_F(GPrinterOnCups, HtmlInTwoFloatingColumnsPrintsThemSideBySide)
+{
+    const std::vector<QImage> pages = printedHtml(
+        printer, queues, "kolumny",
+        QStringLiteral("<div style=\"float:left; width:45%\">Sprzedawca</div>"
+                       "<div style=\"float:right; width:45%; text-align:right\">Nabywca</div>"));
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage &page = pages.front();
+    const std::vector<int> rows = inkedRows(page);
+    ASSERT_FALSE(rows.empty());
+    // The first line of text has ink in both halves of the page.
+    bool left = false;
+    bool right = false;
+    for (int y = rows.front(); y < rows.front() + 6; ++y)
+        for (const int x : inkIn(page, y)) {
+            left = left || x < page.width() * 2 / 5;
+            right = right || x > page.width() * 3 / 5;
+        }
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(right);
+    EXPECT_LT(rows.back() - rows.front(), 15);  // one line, not two
+}
+
+// The table's borders are lines across the page: every page begins and ends with one, so no
+// row is cut in two.
+TEST_F(GPrinterOnCups, HtmlWithALongTableBreaksItBetweenRows)
+{
+    QString rows;
+    for (int i = 1; i <= 90; ++i)
+        rows += QStringLiteral("<tr><td>Pozycja %1</td><td>Towar %1<br>opis</td><td>%1,00</td></tr>").arg(i);
+    const std::vector<QImage> pages = printedHtml(
+        printer, queues, "tabela",
+        QStringLiteral("<style>table { width: 100%; border-collapse: collapse } td { border: 2px solid black;"
+                       " padding: 4px }</style><table>") +
+            rows + QStringLiteral("</table>"));
+    ASSERT_GE(pages.size(), 2u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const std::vector<int> inked = inkedRows(pages[i]);
+        ASSERT_FALSE(inked.empty());
+        const int across = pages[i].width() / 2;
+        EXPECT_GT(int(inkIn(pages[i], inked.front()).size()), across);
+        EXPECT_GT(int(inkIn(pages[i], inked.back()).size()), across);
     }
 }
 

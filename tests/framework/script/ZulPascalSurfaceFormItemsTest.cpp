@@ -111,6 +111,10 @@ TEST_F(SurfaceFormItemsTest, TheCreatorOffersItsPartsListsAndLookUps)
          "True"},
         {"Result := Home.ShortCuts.Detect('ctrl + shift+f5')", "CTRL+SHIFT+F5"},
         {"Result := Home.FindFieldControl('g') is TZulGrid", "True"},
+        // The interpreter shows its owners itself too.
+        {"Result := (Self.Form = Form) and (Self.Form <> nil) and (Self.FormCreator = Home) and (Self.Page = nil)"
+         " and (Self.DB = nil)",
+         "True"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(creator, QStringLiteral("begin %1; end.").arg(QString::fromUtf8(c.code))), QString::fromUtf8(c.result))
@@ -132,8 +136,20 @@ end.)")),
               QStringLiteral("3:zero,trzy"))
         << fMessages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("zero\njeden\ntrzy"));
-    EXPECT_EQ(run(creator, QStringLiteral("begin Result := Home.FindFieldControl('m').Lines[3]; end.")), QString());
-    EXPECT_TRUE(fMessages.join(QLatin1Char('|')).contains(QStringLiteral("List index out of bounds (3)")));
+    EXPECT_EQ(run(creator, QStringLiteral("var L: TStringList; begin L := TStringList.Create; L.Assign(Home.FindFieldControl('m')"
+                                          ".Lines); Home.FindFieldControl('m').Lines.AddStrings(L); Result := L.CommaText;"
+                                          " L.Free; end.")),
+              QStringLiteral("zero,jeden,trzy"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("zero\njeden\ntrzy\nzero\njeden\ntrzy"));
+    EXPECT_EQ(run(creator, QStringLiteral("var M: TAdvMemo; E: TAdvEditBtn; begin M := Home.FindFieldControl('m');"
+                                          " E := Home.FindFieldControl('b'); M.Font.Color := clBlue; M.Font.Style := [fsBold];"
+                                          " E.Color := clYellow; Result := IntToStr(M.Font.Color) + ' ' + IntToStr(E.Color);"
+                                          " end.")),
+              QStringLiteral("16711680 65535"));
+    EXPECT_TRUE(memo->font().bold());
+    EXPECT_EQ(button->grab().toImage().pixelColor(button->width() / 2, button->height() / 2), QColor(Qt::yellow));
+    EXPECT_EQ(run(creator, QStringLiteral("begin Result := Home.FindFieldControl('m').Lines[6]; end.")), QString());
+    EXPECT_TRUE(fMessages.join(QLatin1Char('|')).contains(QStringLiteral("List index out of bounds (6)")));
 
     EXPECT_EQ(run(creator, QStringLiteral(R"(begin
 Result := (Home.FindFieldControl('m') is TAdvMemo) and (Home.FindFieldControl('e') is TAdvEditBtn)

@@ -159,6 +159,10 @@ TEST_F(PascalSurfaceTest, MissingOwnersAreTheNullObjectAndUsingOneIsARunErrorNev
                                  " and (Form is TNullObject) and (Main is TNullObject) and (Self is TZulPascal)")),
               "True")
         << failure().toStdString();
+    EXPECT_EQ(run(QStringLiteral("Result := (Self.Form = nil) and (Self.FormCreator = nil) and (Self.Page = nil)"
+                                 " and (Self.DB = nil)")),
+              "True")
+        << failure().toStdString();
 
     const char *uses[] = {"DB.GetValueS('select 1', '')", "Result := DB.Protocol", "Main.Init", "Page.Caption := 'x'"};
     for (const char *use : uses) {
@@ -198,6 +202,84 @@ TEST_F(PascalSurfaceTest, TStringListSortsSplitsAndReadsNamesAsDelphisDoes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; L.Free; M.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+}
+
+// Expected values as Free Pascal's TStringList answers them in Delphi mode.
+TEST_F(PascalSurfaceTest, TStringListKeepsDuplicatesAsAskedFindsByHalvesAndCarriesObjects)
+{
+    const char *prefix = "var L, M: TStringList; I: Integer; begin L := TStringList.Create; M := TStringList.Create; ";
+    const Case cases[] = {
+        {"L.Sorted := True; L.Duplicates := dupAccept; L.Add('b'); L.Add('a'); L.Add('B'); Result := L.CommaText"
+         " + IntToStr(L.Count)",
+         "a,B,b3"},
+        {"L.Sorted := True; L.Duplicates := dupError; L.Add('a'); try L.Add('A'); except on E: EStringListError do"
+         " Result := E.Message + IntToStr(L.Count); end",
+         "String list does not allow duplicates1"},
+        {"L.Sorted := True; L.Add('x'); L.Add('y'); Result := IntToStr(L.Add('X')) + IntToStr(L.Count)", "02"},
+        // An unsorted list takes every line, whatever Duplicates says.
+        {"L.Duplicates := dupError; L.Add('a'); L.Add('a'); Result := L.Count", "2"},
+        {"L.Sorted := True; L.CommaText := 'b,d,f'; Result := BoolToStr(L.Find('d', I), True); Result := Result"
+         " + IntToStr(I) + BoolToStr(L.Find('e', I), True); Result := Result + IntToStr(I)"
+         " + BoolToStr(L.Find('A', I), True); Result := Result + IntToStr(I) + BoolToStr(L.Find('z', I), True);"
+         " Result := Result + IntToStr(I)",
+         "True1False2False0False3"},
+        {"L.Sorted := True; L.Duplicates := dupAccept; L.CommaText := 'a,b,b,b,c'; Result := BoolToStr(L.Find('B', I),"
+         " True); Result := Result + IntToStr(I)",
+         "True1"},
+        {"L.AddObject('b', TObject(2)); L.AddObject('a', TObject(1)); L.Add('c'); L.Sort; Result :="
+         " Format('%d%d%s%d', [Integer(L.Objects[0]), Integer(L.Objects[1]), BoolToStr(Assigned(L.Objects[2]), True),"
+         " L.IndexOfObject(TObject(2))]); L.Exchange(0, 2); L.Delete(1); Result := Result + ' ' + L.CommaText"
+         " + BoolToStr(Assigned(L.Objects[0]), True) + IntToStr(Integer(L.Objects[1]))",
+         "12False1 c,aFalse1"},
+        {"L.Add('a'); L.Add('b'); L.InsertObject(0, 'z', M); M.Assign(L); Result := BoolToStr(M.Objects[0] = M, True)"
+         " + IntToStr(L.IndexOfObject(M)); M.AddStrings(L); M.Objects[1] := TObject(9); Result := Result"
+         " + IntToStr(M.Count) + BoolToStr(M.Objects[3] = M, True) + IntToStr(Integer(M.Objects[1]))",
+         "True06True9"},
+        // Lines a routine of the program writes anew carry no objects.
+        {"L.AddObject('x', M); TZulUtils.ExplodeStr(L, 'a;b', ';', False); Result := L.CommaText"
+         " + BoolToStr(Assigned(L.Objects[0]), True)",
+         "a,bFalse"},
+        {"L.Add('a'); try L.Objects[1] := M; except on E: EStringListError do Result := E.Message; end",
+         "List index out of bounds (1)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; L.Free; M.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+}
+
+// Values as Free Pascal's TList answers them in Delphi mode; the messages, and First and Last
+// of an empty list (an error, where Free Pascal answers nil), are Delphi's.
+TEST_F(PascalSurfaceTest, TListKeepsAnyValuesInOrderAndSortsByTheScriptsRoutine)
+{
+    const char *prefix = "function ByValue(A, B: Pointer): Integer; begin Result := Integer(A) - Integer(B); end;"
+                         " function Failing(A, B: Pointer): Integer; begin raise EConvertError.Create('bad'); end;"
+                         " var L: TList; S: TStringList; begin L := TList.Create; S := TStringList.Create;"
+                         " L.Add(Pointer(3)); L.Add(Pointer(1)); L.Insert(0, Pointer(2)); L.Add(nil); ";
+    const Case cases[] = {
+        {"Result := Format('%d %d%d%s %d%d', [L.Count, Integer(L[0]), Integer(L.Items[1]), BoolToStr(Assigned(L.Last),"
+         " True), L.IndexOf(Pointer(1)), L.IndexOf(Pointer(7))])",
+         "4 23False 2-1"},
+        {"L.Pack; L.Sort(@ByValue); Result := Format('%d %d%d%d', [L.Count, Integer(L.First), Integer(L[1]), Integer(L[2])])",
+         "3 123"},
+        {"L.Pack; L.Sort(@ByValue); Result := IntToStr(L.Remove(Pointer(2))); Result := Result + IntToStr(L.Remove(Pointer(2))) + ' '"
+         " + IntToStr(L.Count); L.Exchange(0, 1); L.Move(0, 1); Result := Result + ' ' + IntToStr(Integer(L[0]))"
+         " + IntToStr(Integer(L[1]))",
+         "1-1 2 13"},
+        {"L.Count := 6; Result := IntToStr(L.Count) + BoolToStr(Assigned(L[5]), True)", "6False"},
+        {"L.Add(S); Result := IntToStr(L.IndexOf(S)) + BoolToStr(TStringList(L[4]) = S, True)"
+         " + BoolToStr(L.Extract(S) = S, True) + IntToStr(L.Count)",
+         "4TrueTrue4"},
+        {"try L.Sort(@Failing); except on E: EConvertError do Result := E.Message + IntToStr(Integer(L[0])); end", "bad2"},
+        {"try L.Delete(9); except on E: EListError do Result := E.Message; end", "List index out of bounds (9)"},
+        {"L.Clear; try L.Last; except on E: EListError do Result := E.Message; end", "List index out of bounds (-1)"},
+        {"try L.Insert(5, nil); except on E: EListError do Result := E.Message; end", "List index out of bounds (5)"},
+        {"try L.Capacity := 2; except on E: EListError do Result := E.Message; end", "List capacity out of bounds (2)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(prefix) + QString::fromUtf8(c.code) + QStringLiteral("; S.Free; L.Free; end.")),
                   c.result)
             << c.code << failure().toStdString();
 }
@@ -254,6 +336,43 @@ TEST_F(PascalSurfaceTest, SSPIsTheInterpretersEngine)
                                  " Result := 'went on'; end.")),
               "");
     EXPECT_TRUE(failure().contains(QStringLiteral("Script stopped"))) << failure().toStdString();
+}
+
+// TatScripter.Create makes an engine of the script's own: it compiles the lines its SourceCode
+// holds (anew once they changed), runs them and their routines, and its errors reach the script.
+TEST_F(PascalSurfaceTest, AScriptMakesAnEngineOfItsOwnAndDrivesIt)
+{
+    const Case cases[] = {
+        {"S.SourceCode.Text := 'function Sq(X: Integer): Integer; begin Result := X * X; end;' + _NL"
+         " + 'begin Result := ''ran''; end.'; Result := BoolToStr(S.Compiled, True) + ' ' + BoolToStr(S.Compile, True)"
+         " + ' ' + BoolToStr(S.Compiled, True) + ' ' + S.Execute + ' ' + IntToStr(S.ExecuteSubroutine('Sq', 7))"
+         " + ' ' + IntToStr(S.SourceCode.Count)",
+         "False True True ran 49 2"},
+        {"S.SourceCode.Add('Result := 1;'); S.Execute; S.SourceCode[0] := 'Result := 2;'; Result := BoolToStr(S.Compiled,"
+         " True) + IntToStr(S.Execute)",
+         "False2"},
+        {"L := TStringList.Create; L.Add('Result := S2I(''41'') + 1;'); S.SourceCode := L; L.Free; Result := S.Execute",
+         "42"},
+        {"S.SourceCode.Text := 'Result := 1 div 0;'; try S.Execute; except on E: Exception do Result :="
+         " Copy(E.Message, 1, 13); end",
+         "CodeRunError:"},
+        {"S.SourceCode.Text := 'Result := ;'; try S.Compile; except on E: Exception do Result := Copy(E.Message, 1, 17);"
+         " end",
+         "CodeCompileError:"},
+        {"S.SourceCode.Text := 'Result := 1;'; try S.ExecuteSubroutine('None'); except on E: Exception do Result :="
+         " E.Message; end",
+         "Routine not found: None"},
+        {"L := S.SourceCode; S.Free; S := nil; try L.Add('x'); except on E: Exception do Result := 'gone'; end", "gone"},
+        {"try SSP.SourceCode := nil; except on E: Exception do Result := E.Message; end",
+         "The script's own source cannot be written"},
+    };
+    for (const Case &c : cases) {
+        fBoxes.clear();
+        EXPECT_EQ(run(QStringLiteral("var S: TatScripter; L: TStringList; begin S := TatScripter.Create(nil); ")
+                      + QString::fromUtf8(c.code) + QStringLiteral("; if S <> nil then S.Free; end.")),
+                  c.result)
+            << c.code << failure().toStdString();
+    }
 }
 
 // Another interpreter's engine, reached through its Self, runs that script and answers its result.

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -127,6 +129,77 @@ TEST_F(WidgetsTest, ScriptsMakeControlsOnAWindowAndReadThemBack)
     EXPECT_EQ(topLevel(QStringLiteral("wnd")), nullptr);
 }
 
+// A control's lines are read from and written to files as a TStringList's are, and taken from
+// any list: a string list, another control's lines.
+TEST_F(WidgetsTest, ControlLinesLoadSaveAndAssignLikeAStringList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("lines.txt"));
+    EXPECT_EQ(run(QStringLiteral(R"(var f: TForm; m: TMemo; b: TListBox; c: TComboBox; L: TStringList;
+begin
+  f := TForm.Create(nil); m := TMemo.Create(f); b := TListBox.Create(f); c := TComboBox.Create(f);
+  L := TStringList.Create; L.CommaText := 'żółw,b';
+  m.Lines.Assign(L); m.Lines.SaveToFile('%1');
+  b.Items.LoadFromFile('%1'); c.Items.Assign(b.Items); c.Items.AddStrings(m.Lines);
+  L.Assign(c.Items);
+  Result := m.Lines.Text + '|' + IntToStr(b.Items.Count) + b.Items[0] + '|' + L.CommaText;
+  try m.Lines.LoadFromFile('%1.none'); except on E: EInOutError do Result := Result + '|io'; end;
+  try m.Lines.Assign(f); except on E: Exception do Result := Result + '|' + E.Message; end;
+  L.Free; f.Free;
+end.)")
+                      .arg(file)),
+              QStringLiteral("żółw\r\nb\r\n|2żółw|żółw,b,żółw,b|io|A TStrings is needed"))
+        << messages().toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("\xef\xbb\xbf\xc5\xbc\xc3\xb3\xc5\x82w\r\nb\r\n"));
+}
+
+// A control's font and colours as a script sets them are what the window shows, over the skin's.
+TEST_F(WidgetsTest, FontsAndColoursOfControlsShowOverTheSkin)
+{
+    qApp->setStyleSheet(QStringLiteral("QWidget { background-color: #e8edf2; color: #1d2733; }"));
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm; l: TLabel; e: TEdit;
+function Look: string;
+begin
+  Result := Format('%d %d %d %d %d %s%s%s', [l.Font.Color, l.Color, e.Color, e.Font.Color, l.Font.Size,
+    BoolToStr(fsBold in l.Font.Style, True), BoolToStr(fsItalic in l.Font.Style, True), l.Font.Name]);
+end;
+begin
+  f := TForm.Create(nil); f.Name := 'colours'; f.Show;
+  l := TLabel.Create(f); l.Name := 'l'; l.Caption := 'Suma'; l.SetBounds(0, 0, 80, 30);
+  e := TEdit.Create(f); e.Name := 'e'; e.SetBounds(0, 40, 80, 30);
+  Result := Look;
+  l.Font.Color := clRed; l.Color := clYellow; l.Font.Size := 14; l.Font.Style := [fsBold] + [fsItalic];
+  l.Font.Name := 'Monospace'; e.Color := $00FF00;
+  Result := Result + '|' + Look;
+  l.Font.Style := l.Font.Style - [fsBold];
+  Result := Result + '|' + BoolToStr(fsBold in l.Font.Style, True);
+end.)"));
+    EXPECT_EQ(pascal->LastResult().toString(), QStringLiteral("-16777208 -16777201 -16777211 -16777208 %1 FalseFalse%2|"
+                                                              "255 65535 65280 -16777208 14 TrueTrueMonospace|False")
+                                                   .arg(QApplication::font().pointSize())
+                                                   .arg(QApplication::font().family()))
+        << messages().toStdString();
+    QWidget *form = topLevel(QStringLiteral("colours"));
+    ASSERT_NE(form, nullptr);
+    auto *label = form->findChild<QLabel *>(QStringLiteral("l"));
+    auto *edit = form->findChild<QLineEdit *>(QStringLiteral("e"));
+    ASSERT_TRUE(label && edit);
+    EXPECT_EQ(label->grab().toImage().pixelColor(2, 2), QColor(Qt::yellow));
+    EXPECT_EQ(edit->grab().toImage().pixelColor(edit->width() / 2, edit->height() / 2), QColor(Qt::green));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(label->font().italic() && !label->font().bold());
+    EXPECT_EQ(label->font().pointSize(), 14);
+    // clDefault gives the control back the skin's colour.
+    EXPECT_EQ(run(QStringLiteral("var f: TForm; begin f := TForm.Create(nil); with TLabel.Create(f) do begin"
+                                 " Color := clRed; Color := clDefault; Result := Color; end; f.Free; end.")),
+              "-16777201");
+    qApp->setStyleSheet(QString());
+}
+
 TEST_F(WidgetsTest, EventsCallTheScriptsRoutinesWithTheSender)
 {
     auto pascal = load(QStringLiteral(R"(
@@ -167,6 +240,93 @@ end.)"));
     pascal.reset();
     flushDeletes();
     EXPECT_EQ(topLevel(QStringLiteral("events")), nullptr);
+}
+
+// A window's close asks OnCloseQuery, whose CanClose may keep it open, then OnClose, whose
+// Action keeps the window, hides it, minimises it or frees it.
+TEST_F(WidgetsTest, CloseEventsDecideThroughTheirVarParameters)
+{
+    auto pascal = load(QStringLiteral(R"(
+var f: TForm; Log: string; Allow: Boolean; Next: TCloseAction;
+procedure Query(Sender: TObject; var CanClose: Boolean); begin Log := Log + 'query;'; CanClose := Allow; end;
+procedure Closing(Sender: TObject; var Action: TCloseAction);
+begin Log := Log + 'close' + IntToStr(Ord(Action)) + ';'; Action := Next; end;
+procedure Step(lAllow: Boolean; lNext: TCloseAction); begin Allow := lAllow; Next := lNext; end;
+function GetLog: string; begin Result := Log; end;
+begin
+  f := TForm.Create(nil); f.Name := 'closing'; f.OnCloseQuery := @Query; f.OnClose := @Closing; f.Show;
+end.)"));
+    QPointer<QWidget> form = topLevel(QStringLiteral("closing"));
+    ASSERT_NE(form, nullptr) << messages().toStdString();
+    const auto step = [&](const char *lAllow, const char *lNext) {
+        pascal->RunFunctionIfExists(QStringLiteral("Step"), {TScriptValue(QString::fromLatin1(lAllow) == "True"),
+                                                            TScriptValue(int64_t(QByteArray(lNext).toInt()))});
+        form->close();
+        flushDeletes();
+    };
+    step("False", "0");
+    ASSERT_TRUE(form && form->isVisible());
+    step("True", "0"); // caNone
+    ASSERT_TRUE(form && form->isVisible());
+    step("True", "3"); // caMinimize
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
+    step("True", "1"); // caHide
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->isVisible());
+    form->show();
+    step("True", "2"); // caFree
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(call(*pascal, QStringLiteral("GetLog")),
+              "query;query;close1;query;close1;query;close1;query;close1;");
+    EXPECT_TRUE(fMessages.isEmpty()) << messages().toStdString();
+}
+
+// Application.MessageBox takes Windows' flags (buttons, icon, default button) and answers the
+// Windows number of the button pressed.
+TEST_F(WidgetsTest, ApplicationMessageBoxAnswersTheWindowsNumberOfTheButtonPressed)
+{
+    struct BoxCase
+    {
+        int flags;
+        std::function<void(QMessageBox &)> press;
+        const char *answer;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+    const auto click = [](QMessageBox::StandardButton lButton) {
+        return [lButton](QMessageBox &box) { box.button(lButton)->click(); };
+    };
+    const auto key = [](Qt::Key lKey) { return [lKey](QMessageBox &box) { QTest::keyClick(&box, lKey); }; };
+    const BoxCase cases[] = {
+        {4 + 0x20, click(QMessageBox::No), "7", QMessageBox::Question, 2},
+        {4 + 0x20, click(QMessageBox::Yes), "6", QMessageBox::Question, 2},
+        {1 + 0x10 + 0x100, key(Qt::Key_Return), "2", QMessageBox::Critical, 2},
+        {1, key(Qt::Key_Return), "1", QMessageBox::NoIcon, 2},
+        {0 + 0x40, key(Qt::Key_Escape), "1", QMessageBox::Information, 1},
+        {2 + 0x30, click(QMessageBox::Retry), "4", QMessageBox::Warning, 3},
+        {3, key(Qt::Key_Escape), "2", QMessageBox::NoIcon, 3},
+        {6 + 0x200, key(Qt::Key_Return), "11", QMessageBox::NoIcon, 3},
+    };
+    for (const BoxCase &c : cases) {
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle() + ':' + box->text();
+            icon = box->icon();
+            buttons = int(box->buttons().size());
+            c.press(*box);
+        });
+        EXPECT_EQ(run(QStringLiteral("Result := Application.MessageBox('Drukować?', 'Pytanie', %1)").arg(c.flags)),
+                  c.answer)
+            << c.flags << messages().toStdString();
+        EXPECT_EQ(title, QStringLiteral("Pytanie:Drukować?"));
+        EXPECT_EQ(icon, c.icon) << c.flags;
+        EXPECT_EQ(buttons, c.buttons) << c.flags;
+    }
 }
 
 TEST_F(WidgetsTest, AnEventTakesOnlyARoutineOrNil)
@@ -228,11 +388,12 @@ TEST_F(WidgetsTest, AControlWithAnOwnerStaysWithItAndOneWithoutGoesWithTheScript
     auto pascal = load(QStringLiteral(R"(
 var f: TForm;
 procedure Build;
-var b: TButton; l: TLabel; s: TForm;
+var b: TButton; l: TLabel; s, a: TForm;
 begin
   b := TButton.Create(f); b.Name := 'owned';
   l := TLabel.Create(nil); l.Name := 'parented'; l.Parent := f;
   s := TForm.Create(nil); s.Name := 'loose';
+  a := TForm.Create(Application); a.Name := 'application';
 end;
 begin
   f := TForm.Create(nil); f.Name := 'holder';
@@ -246,6 +407,10 @@ end.)"));
     EXPECT_EQ(topLevel(QStringLiteral("loose")), nullptr);
     pascal.reset();
     EXPECT_EQ(topLevel(QStringLiteral("holder")), nullptr);
+    // A window owned by the application outlives the script; the application frees it when it quits.
+    QWidget *owned = topLevel(QStringLiteral("application"));
+    ASSERT_NE(owned, nullptr);
+    delete owned;
 }
 
 // ---- Objects whose window is gone -----------------------------------------------------------
