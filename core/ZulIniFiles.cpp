@@ -318,8 +318,21 @@ bool TIniFile::ReadBool(const QString &Section, const QString &Name, bool Defaul
 
 // ---- Writing --------------------------------------------------------------
 
+bool TIniFile::IsStorable(const QString &Section, const QString &Name)
+{
+    const auto breaksLine = [](const QString &lText) {
+        return lText.contains(QLatin1Char('\r')) || lText.contains(QLatin1Char('\n'));
+    };
+    const QString name = Name.trimmed();
+    return !breaksLine(Section) && !breaksLine(Name) && !name.isEmpty() && !name.contains(QLatin1Char('=')) &&
+           keySeparator(QString(name + QLatin1Char('='))) > 0;
+}
+
 void TIniFile::WriteString(const QString &Section, const QString &Name, const QString &W)
 {
+    if (!IsStorable(Section, Name))
+        throw ZulError(QStringLiteral("Niepoprawna nazwa ustawienia: [%1] %2")
+                           .arg(TZulUtils::StringToItem(Section), TZulUtils::StringToItem(Name)));
     const QString escaped = TZulUtils::StringToItem(W);
     const QString header = headerFor(Section);
     const QString name = Name.trimmed().toLower();

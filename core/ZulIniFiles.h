@@ -52,9 +52,15 @@ public:
     // text. Default when missing.
     bool ReadBool(const QString &Section, const QString &Name, bool Default) const;
 
+    // Whether a key of that name in a section of that name reads back as itself: false for
+    // a section holding a line break, and for a name holding a line break or "=", empty
+    // after trimming, or beginning (trimmed) with "[", "#" or ";".
+    static bool IsStorable(const QString &Section, const QString &Name);
     // Sets the value in memory: an existing key (first of that name in any section of
     // that name) is replaced, a new key goes right after the section's first header, a new
     // section is appended at the end. Writing the value a key already has changes nothing.
+    // Raises ZulError, and changes nothing, for a section and name that are not storable
+    // (the line written would read back as another entry, or open a section).
     void WriteString(const QString &Section, const QString &Name, const QString &W);
     void WriteInteger(const QString &Section, const QString &Name, int32_t W);
     // Up to 15 significant digits ("0.23", "1e+20"), with the process-wide decimal separator.

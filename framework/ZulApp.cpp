@@ -158,6 +158,7 @@ TZulApp::TZulApp(const TZulAppClass &lMainAppClass, const QString &lProgramFile,
       fMainAppClass(lMainAppClass)
 {
     APP = this;
+    ZulSetAppContext(this);
     SetZulTranslator([this](const QString &lString) { return TTL(lString); });
     resetRegionalSettings();
     start(lProgramFile, lArguments);
@@ -1038,6 +1039,7 @@ TZulApp::~TZulApp()
     fInstanceMutex.reset();
     if (APP == this) {
         SetZulTranslator({});
+        ZulSetAppContext(nullptr);
         APP = nullptr;
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "framework/ZulAlerts.h"
+#include "framework/ZulAppContext.h"
 #include "framework/ZulBaseApp.h"
 #include "framework/ZulFormVCLMessage.h"
 #include "core/ZulXMLBuffers.h"
@@ -38,22 +39,6 @@ class TZulPages;
 class TZulPromptLine;
 class ZulNamedMutex;
 
-// The program's folders and files. Written only during start-up, before any worker thread
-// exists; read from every thread.
-struct TPATHS
-{
-    QString APP;          // folder of the program file, with a trailing separator
-    QString APPHOME;      // the program's home folder; always APP
-    QString DATA;         // the data folder, with a trailing separator
-    QString TMP;          // the system's temporary folder, with a trailing separator
-    QString S;            // the path separator
-    QString MODULES;      // APP + "modules"
-    QString PLUGINS;      // reserved; nothing sets it
-    QString CACHE;        // APPHOME + "cache"
-    QString CONFIGFILE;   // full name of the settings file
-    QString REGISTRYKEY;  // the per-user registry key; the application object sets it
-};
-
 // Program information from the program definition. Written only during start-up.
 struct TINFO
 {
@@ -81,7 +66,7 @@ class TZulApp;
 // construction to the end of its destruction.
 extern TZulApp *APP;
 
-class TZulApp : public TObject
+class TZulApp : public TObject, public IZulAppContext
 {
 public:
     // The whole start-up, on the main thread, for the running program (QCoreApplication's
@@ -104,6 +89,9 @@ public:
 
     TPATHS PATH;
     TINFO INFO;
+    const TPATHS &Paths() const override { return PATH; }
+    // This object as scripts see it (APP).
+    TScriptValue ScriptObject() override;
 
     // Called once by the main block after the home window exists: the application
     // object's BeforeRun, RunGUI(lForm) and AfterRunGUI. Always true.
@@ -132,7 +120,7 @@ public:
     // braced name that is no variable stays; "" and "@empty@" come back unchanged. An
     // inserted text is taken as it stands: variables inside it stay, so a file naming itself
     // is inserted once. lSender is not used. Any thread: it reads only what start-up wrote.
-    QString S2Vis(const QString &lCaption, TObject *lSender) const;
+    QString S2Vis(const QString &lCaption, TObject *lSender) const override;
 
     // Start-up completed; false for a refused second instance and for a failed start.
     bool Initialized() const { return fInitialized; }
@@ -151,13 +139,13 @@ public:
     // The command-line parser; null once destruction has freed it.
     TZulPromptLine *CMDLines() const { return fCMDLines.get(); }
     // The application object; null before it is made and after it is freed.
-    TZulBaseApp *MainApp() const { return fMainApp.get(); }
+    TZulBaseApp *MainApp() const override { return fMainApp.get(); }
     // The module definition registry; null once destruction has freed it.
     // The application's page control ("multipage"); null when there is none, also once it
     // was freed.
-    TZulPages *Pages() const;
-    void setPages(TZulPages *lPages);
-    TZulFiles *Preloader() const { return fPreloader.get(); }
+    TZulPages *Pages() const override;
+    void setPages(TZulPages *lPages) override;
+    TZulFiles *Preloader() const override { return fPreloader.get(); }
     // The parsed program definition, shared with the registry's cache; null without one
     // and once destruction has freed the registry.
     const TXMLBuffers::Document &XMLHomeFile() const { return fXMLHomeFile; }
@@ -168,22 +156,22 @@ public:
     // The text of the program definition's "skin" element.
     const QString &SkinName() const { return fSkinName; }
     // The home window once built from "@Main"; null before and without that definition.
-    QWidget *HomeForm() const { return fHomeForm; }
+    QWidget *HomeForm() const override { return fHomeForm; }
 
     // ---- Windows and scripts
     // The application's one tray icon, set by the first "tray" item; not owned, null without
     // one or once the window that made it is gone. With
     // lHideWhileShown the icon shows only while the home window is hidden.
-    QSystemTrayIcon *TrayIcon() const { return fTrayIcon; }
-    void setTrayIcon(QSystemTrayIcon *lIcon, bool lHideWhileShown);
+    QSystemTrayIcon *TrayIcon() const override { return fTrayIcon; }
+    void setTrayIcon(QSystemTrayIcon *lIcon, bool lHideWhileShown) override;
     // Only with a tray icon: hides the home window (minimised) and shows the icon when it is
     // shown only then. Main thread.
     void HideApp();
     // Only with a tray icon: hides the icon when it is shown only while the window is hidden,
     // shows the home window in its normal state and brings it to the front. Main thread.
-    void RestoreApp();
+    void RestoreApp() override;
     // The home window was minimised: HideApp.
-    void ApplicationMinimize();
+    void ApplicationMinimize() override;
     // Runs Code in a fresh interpreter with this object as its form creator, no page or
     // database, and the application object: without fncName its main code; with it, the
     // main code and then the function fncName when it exists, with lArgs. Errors are
@@ -202,14 +190,14 @@ public:
     // ---- Translation
     // The translation service (language files encrypted with the fixed password, never
     // written); null when the start failed before it was made and once destruction freed it.
-    TZulLang *Lang() const { return fLang.get(); }
+    TZulLang *Lang() const override { return fLang.get(); }
     // The message translation of TranslateMessage; any thread.
     QString TL(const QString &lString, const QString &lName, const QString &lType) const;
     // lString translated in section "Messages" under lName:lType; unchanged without a service.
     QString TLRun(const QString &lString, const QString &lName, const QString &lType) const;
     // The common message translation: TL keyed by the text's digest, type "Msg". The text
     // itself when no translation is known; the arguments after "#" fill "%1%".."%5%".
-    QString TTL(const QString &lString) const;
+    QString TTL(const QString &lString) const override;
     // Protects a text passed as a message argument: every "#" becomes U+0163.
     static QString TTLP(const QString &lString);
     // The service's TransDefault; lDefault without a service.
@@ -246,7 +234,7 @@ public:
     // The orderly close: the application object's BeforeClose, then the home window closes.
     void CloseRun();
     // Ends the message loop at once, without BeforeClose.
-    void APPTerminate();
+    void APPTerminate() override;
     // The tick count: 0 at start, one more at the beginning of every tick.
     int32_t TimerTag() const { return fTimerTag; }
     // The timer runs from the home window built from "@Main" on, until shutdown begins.
@@ -269,7 +257,7 @@ public:
     // -Alert calls queue their box when called elsewhere, every other call then shows
     // nothing and answers ID_NONE (NOVALUE, lDefault).
     // The plain box with lMsg, centred on the screen and waited for; no translation, no markup.
-    void ShowMessage(const QString &lMsg);
+    void ShowMessage(const QString &lMsg) override;
     // MessageBoxQuery with a default title for an empty lTitle: "Błąd" for an error,
     // "Potwierdzenie" for a confirmation, "Uwaga" otherwise.
     int32_t showMessageDlg(const QString &lMsg, int32_t DlgType, TMsgDlgButtons Buttons, const QString &lTitle);
@@ -279,14 +267,15 @@ public:
     void ShowMessageInfoTitle(const QString &lMsg, const QString &lTitle);
     void ShowMessageAlertTitle(const QString &lMsg, const QString &lTitle);
     // As the ...Title calls with the default title; queued when called off the main thread.
-    void ShowMessageError(const QString &lMsg);
+    void ShowMessageError(const QString &lMsg) override;
     void ShowMessageInfo(const QString &lMsg);
     void ShowMessageAlert(const QString &lMsg);
     // ShowDebugErrorExt without lSpc and lMsgException.
     void ShowDebugError(const QString &lMsg, bool lShow);
     // In developer mode and with lAShow only: an error box telling that code failed, with
     // lMsg and lMsgException. lSpc is not used.
-    void ShowDebugErrorExt(const QString &lSpc, const QString &lMsgException, const QString &lMsg, bool lAShow);
+    void ShowDebugErrorExt(const QString &lSpc, const QString &lMsgException, const QString &lMsg,
+                           bool lAShow) override;
     // A box with Buttons in this numbering: 1 Yes, 2 No, 4 Cancel, 8 OK, 16 Abort, 32 Retry,
     // 64 Ignore, 128 All, 256 No to all, 512 Yes to all; answers an ID_ code.
     int32_t MessageBox(const QString &lTitle, const QString &lMsg, int32_t DlgType, int32_t Buttons,
@@ -327,7 +316,7 @@ public:
     // The creator of the window lForm; null when none.
     TZulFormCreator *FindFormCreator(const QWidget *lForm) const;
     // Called by a creator whose window is being destroyed: the creator leaves Forms and is freed.
-    void FormDestroyed(TZulFormCreator *lCreator);
+    void FormDestroyed(TZulFormCreator *lCreator) override;
 
     // ---- The wait window
     using TZulWaitFormClass = std::function<QWidget *()>;
@@ -345,7 +334,7 @@ public:
     // "ifmobile", "ifdebug", "ifdeveloper" all hold: an empty or missing one holds, "true",
     // "1" or "yes" (any case) hold when the platform query is true, any other text when it
     // is false. lDB is not used.
-    bool testXMLNode(IXMLNode *E, TQamDatabase *lDB) const;
+    bool testXMLNode(IXMLNode *E, TQamDatabase *lDB) const override;
     // Definitions written for installations rely on these answers: "Windows", "32bit".
     static QString getPlatform() { return QStringLiteral("Windows"); }
     static QString getPlatformBit() { return QStringLiteral("32bit"); }

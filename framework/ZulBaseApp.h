@@ -10,6 +10,7 @@
 #include <memory>
 
 class IXMLNode;
+class QString;
 class QWidget;
 class TQamDatabase;
 class TZulPascal;
@@ -55,6 +56,13 @@ public:
     // On the web-service worker thread, once per "command" element of a reply, with its
     // name lower-cased. Must not touch windows.
     virtual void WebAPIResultParseNode(const QString &CMD, IXMLNode *lNode) = 0;
+    // On the web-service worker thread, for each file a reply's "save" would write (its full
+    // name, inside the data folder): false keeps the file as it is. Must not touch windows.
+    virtual bool WebAPIMaySave(const QString &lFile)
+    {
+        static_cast<void>(lFile);
+        return true;
+    }
 
     // The application object's database connection; not owned (the descendant opens and
     // frees it). Null until the descendant sets one.

@@ -332,7 +332,9 @@ QString TZulLang::TransItem(const QString &S, const QString &lName, const QStrin
     const QString key = TZulUtils::StringToItem(name + QLatin1Char(':') + lType);
     const QString value = fLangFile->ReadString(section, key, kMissing);
     if (value == kMissing) {
-        if (!fReadOnly)
+        // A key that would not read back as itself is not stored: it would be added again
+        // at every look-up.
+        if (!fReadOnly && TIniFile::IsStorable(section, key))
             fLangFile->WriteString(section, key, S);
         return S;
     }

@@ -41,6 +41,12 @@ public:
     virtual QString DataFolder() const = 0;
     // The application object that receives the reply's commands; null when there is none.
     virtual TZulBaseApp *MainApp() const = 0;
+    // Whether a reply may write lFile (a full name inside the data folder).
+    virtual bool MaySave(const QString &lFile) const
+    {
+        static_cast<void>(lFile);
+        return true;
+    }
     // The certificates the service's TLS certificate must be signed by (a PEM file); the
     // system's trusted ones when empty.
     virtual QString CAFile() const { return {}; }
@@ -59,6 +65,8 @@ public:
     QString ExpandFileName(const QString &lName) const override;
     QString DataFolder() const override;
     TZulBaseApp *MainApp() const override;
+    // What the application object says (WebAPIMaySave); true without one.
+    bool MaySave(const QString &lFile) const override;
     QString CAFile() const override;
 
 private:
@@ -104,7 +112,7 @@ public:
                         QString &lResultValue2);
     // Reads the reply: answers "result" (0 when absent or no number); "results" lines into
     // lFields; "resultvalue", "resultvalue2"; writes the "save" files (only inside the data
-    // folder); carries out the "command" elements. Throws ZulError when it is no XML.
+    // folder, and only those the host lets it); carries out the "command" elements. Throws ZulError when it is no XML.
     int32_t ParseReply(const QString &lReply, QStringList &lFields, QString &lResultValue, QString &lResultValue2);
 
 private:

@@ -881,10 +881,16 @@ void TQamFiscalPrinter::WebAPIResultParseNode(const QString &CMD, IXMLNode *lNod
     fWebActions->Parse(CMD, lNode);
 }
 
+bool TQamFiscalPrinter::WebAPIMaySave(const QString &lFile)
+{
+    return fWebActions->MaySave(lFile);
+}
+
 TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
 {
     TZulWebActionTargets t;
     t.ConfigFile = [this] { return ConfigFile(); };
+    t.DataFolder = [] { return APP ? APP->PATH.DATA : QString(); };
     t.Log = [this](const QString &lLine) { LogPrinter(lLine); };
     t.ReloadSettings = [this](bool lReinitPrinters) { ReloadSettings(lReinitPrinters); };
     t.DeviceWaiting = [this] { return DeviceWaiting(); };

@@ -95,6 +95,7 @@ public:
     // One command of the maker's web-service reply, on the worker's thread: its action is
     // queued to the main thread (TZulWebActions) and never waited for.
     void WebAPIResultParseNode(const QString &CMD, IXMLNode *lNode) override;
+    bool WebAPIMaySave(const QString &lFile) override;
 
     // ---- Settings ----------------------------------------------------------------------
     // Reads the settings file into CONFIG and restarts the idle countdown; with

@@ -22,6 +22,31 @@
 
 namespace {
 
+// A line break that would start a line of its own in a log (CR, LF, the vertical tab, the
+// form feed, NEL and the Unicode line and paragraph separators).
+bool BreaksLine(QChar lChar)
+{
+    const char16_t code = lChar.unicode();
+    return (code >= 0x0a && code <= 0x0d) || code == 0x85 || code == 0x2028 || code == 0x2029;
+}
+
+// A text as one log line: each line break written as the command answers write it ("^13^"),
+// so that no text, whatever peer it came from, starts a dated line of its own.
+QString OneLine(const QString &lText)
+{
+    if (std::none_of(lText.begin(), lText.end(), BreaksLine))
+        return lText;
+    QString line;
+    line.reserve(lText.size() + 16);
+    for (const QChar c : lText) {
+        if (BreaksLine(c))
+            line += QLatin1Char('^') + QString::number(c.unicode()) + QLatin1Char('^');
+        else
+            line += c;
+    }
+    return line;
+}
+
 const char *FilePrefix(TZulLog lLog)
 {
     switch (lLog) {
@@ -74,6 +99,17 @@ QString TZulLogFiles::FileName(TZulLog lLog, TDateTime lAt)
 {
     return QLatin1String(FilePrefix(lLog)) + FormatDateTime(ZulFormatSettings().ShortDateFormat, lAt)
            + QStringLiteral(".txt");
+}
+
+bool TZulLogFiles::IsLogFile(const QString &lName)
+{
+    if (!lName.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return false;
+    for (const TZulLog log : {TZulLog::Main, TZulLog::Device, TZulLog::Terminal, TZulLog::Emulator}) {
+        if (lName.startsWith(QLatin1String(FilePrefix(log)), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
@@ -236,7 +272,7 @@ void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysT
     QStringList texts;
     texts.reserve(lLines.size());
     for (const QString &S : lLines)
-        texts.append(TZulSecretMask::LogText(S));
+        texts.append(TZulSecretMask::LogText(OneLine(S)));
     const TDateTime at = fClock();
     if (toFile)
         fFiles.Append(lLog, at, texts);

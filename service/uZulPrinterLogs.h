@@ -44,6 +44,8 @@ public:
     // The file name of a log for the day of lAt: the prefix, the date in the process format
     // and ".txt" ("logsA-2024-05-17.txt").
     static QString FileName(TZulLog lLog, TDateTime lAt);
+    // Whether lName (a file name without its folder) names a log file of any day.
+    static bool IsLogFile(const QString &lName);
     // The date and time of lAt in the process format, ": " and lText.
     static QString Line(TDateTime lAt, const QString &lText);
     // Appends Line(lAt, text) and CR LF in UTF-8 for each text, in one write, to the day's file
@@ -103,7 +105,10 @@ public:
     void BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator);
 
     // The loggers, with the signature of a device front's log event; Sender is not used. S
-    // is logged with its secrets masked (TZulSecretMask::LogText). The main log's memo line
+    // is logged as one line, each line break in it written "^13^", "^10^" and so on (its
+    // character code between carets, as the command answers show them), so that no text a
+    // peer sent starts a line of its own; and with its secrets masked
+    // (TZulSecretMask::LogText). The main log's memo line
     // is the date and time, ": " and S; the others show S alone. Any
     // thread: the file line is written before the call returns; the memo lines of each log
     // reach their memo together, in their order, within kMemoDelayMs while the window is

@@ -3,17 +3,52 @@
 #include "core/ZulError.h"
 #include "core/ZulIniFiles.h"
 #include "core/ZulXMLReader.h"
+#include "service/channels/uZulChannelRegistry.h"
+#include "service/uZulDataFolder.h"
+#include "service/uZulPrinterLogs.h"
 #include "service/uZulSecretMask.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace {
+
+// The settings a remote service may change besides the channels' switches: ports, poll
+// intervals and switches of the service, and the log switches. What names a place, a person,
+// a secret, the last shop order or the database never is.
+const char *const kSettings[] = {
+    "TCPServerPort", "HTTPServerPort", "HTTPServerSSLPort", "FTPMonitorPort",  "FTPMonitorMode",
+    "Frequency",     "FastMode",       "KVGateMonitorFreq", "AutoDisconnect", "MinimizeOnClose",
+    "AutoPing",      "NoProbeOnError", "ShowWarningDuplicateID", "Emulator",  "EmulatorPort",
+    "EmulatorProtocol",
+};
+const char *const kDeveloperSettings[] = {"Log", "LowLog", "LogFile", "LowLogFile"};
+
+// The file the job database is by default, and the side files SQLite keeps beside a
+// database while it writes.
+const QString kDatabaseFile = QStringLiteral("database.dat");
+const char *const kDatabaseSideFiles[] = {"-journal", "-wal", "-shm"};
+
+bool isSQLiteDatabase(const QString &lFile)
+{
+    QFile file(lFile);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+bool holdsControlCharacter(const QString &lText)
+{
+    return std::any_of(lText.begin(), lText.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 QString param(IXMLNode *lNode, const char *lName)
 {
@@ -29,16 +64,41 @@ TZulWebActions::TZulWebActions(TZulWebActionTargets lTargets)
 
 TZulWebActions::~TZulWebActions() = default;
 
-bool TZulWebActions::RemoteMayChange(const QString &lKey)
+bool TZulWebActions::RemoteMayChange(const QString &lSection, const QString &lKey)
 {
-    const QString key = lKey.toLower();
-    if (key.trimmed().isEmpty() || TZulSecretMask::IsSecretKey(key))
+    const auto is = [](const QString &lText, const QString &lWord) {
+        return lText.compare(lWord, Qt::CaseInsensitive) == 0;
+    };
+    if (is(lSection, QStringLiteral("Developer")))
+        return std::any_of(std::begin(kDeveloperSettings), std::end(kDeveloperSettings),
+                           [&](const char *lName) { return is(lKey, QLatin1String(lName)); });
+    if (!is(lSection, QStringLiteral("Settings")))
         return false;
-    for (const char *word : {"databaseurl", "url", "host", "login", "user"}) {
-        if (key.contains(QLatin1String(word)))
-            return false;
-    }
-    return true;
+    const QList<TZulChannelEntry> &channels = ZulChannels();
+    return std::any_of(std::begin(kSettings), std::end(kSettings),
+                       [&](const char *lName) { return is(lKey, QLatin1String(lName)); }) ||
+           std::any_of(channels.begin(), channels.end(),
+                       [&](const TZulChannelEntry &lChannel) { return is(lKey, lChannel.SettingsKey); });
+}
+
+bool TZulWebActions::MaySave(const QString &lFile) const
+{
+    const auto full = [](const QString &lName) { return QDir::cleanPath(QFileInfo(lName).absoluteFilePath()); };
+    const QString file = full(lFile);
+    const QString name = QFileInfo(file).fileName();
+    const QString dataFolder = full(fTargets.DataFolder()) + QLatin1Char('/');
+    const QString inData = file.startsWith(dataFolder) ? file.mid(dataFolder.size()) : QString();
+    const QStringList workFolders = ZulDataFolder::WorkFolders();
+    const bool kept =
+        file == full(fTargets.ConfigFile()) || name.startsWith(kDatabaseFile, Qt::CaseInsensitive) ||
+        std::any_of(std::begin(kDatabaseSideFiles), std::end(kDatabaseSideFiles),
+                    [&](const char *lSuffix) { return name.endsWith(QLatin1String(lSuffix), Qt::CaseInsensitive); }) ||
+        isSQLiteDatabase(file) || TZulLogFiles::IsLogFile(name) || name.endsWith(QLatin1String(".pr")) ||
+        std::any_of(workFolders.cbegin(), workFolders.cend(),
+                    [&](const QString &lFolder) { return inData.startsWith(lFolder); });
+    if (kept && fTargets.Log)
+        fTargets.Log(QStringLiteral(" *** WebAPI: plik %1 nie może być zapisany zdalnie").arg(file));
+    return !kept;
 }
 
 void TZulWebActions::Parse(const QString &lCMD, IXMLNode *lNode)
@@ -124,7 +184,7 @@ void TZulWebActions::run(const std::function<void()> &lAction) const
 
 void TZulWebActions::writeSetting(const QString &lSection, const QString &lKey, const QString &lValue) const
 {
-    if (!RemoteMayChange(lKey)) {
+    if (!RemoteMayChange(lSection, lKey) || holdsControlCharacter(lValue)) {
         fTargets.Log(QStringLiteral(" *** WebAPI: ustawienie [%1] %2 nie może być zmienione zdalnie").arg(lSection, lKey));
         return;
     }

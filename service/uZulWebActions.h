@@ -18,10 +18,12 @@
 class IXMLNode;
 class QObject;
 
-// What the actions act on; each member is called on the main thread.
+// What the actions act on; each member is called on the main thread, but for the two files,
+// fixed before the worker starts, and the log, which are also asked on the worker's thread.
 struct TZulWebActionTargets
 {
     std::function<QString()> ConfigFile;          // the settings file
+    std::function<QString()> DataFolder;          // the data folder, ending with the separator
     std::function<void(const QString &)> Log;     // the main log
     std::function<void(bool lReinitPrinters)> ReloadSettings;
     std::function<void()> InitTerminals;
@@ -48,20 +50,28 @@ public:
 
     // One reply command (lCMD its name in small letters, lNode its element with "param"
     // children), on any thread. "config": writes the "value" param under the "section" and
-    // "name" params in the settings file, unless the setting is one a remote service may not
-    // change (RemoteMayChange). "zulprinter": the action its "name" param names, letter case
+    // "name" params in the settings file when the setting is one a remote service may
+    // change (RemoteMayChange) and the value holds no control character (a line break
+    // among them); any other is refused with one line in the main log. "zulprinter": the action its "name" param names, letter case
     // counting ("reloadsettings", "reloadsettingstrue", "initterminals", "initprinters",
     // "initgprinters", "initscanners", "inittasks", "hideapp", "restoreapp", "close",
     // "appterminate"). Anything else is ignored.
     void Parse(const QString &lCMD, IXMLNode *lNode);
 
+    // Whether a reply's "save" may write lFile (a full name inside the data folder), on any
+    // thread: never what the service keeps there (the settings file, the job database or any
+    // other SQLite database and their side files, the logs, the files the folder channel is
+    // printing, and the channels' working folders). A refusal is logged in the main log.
+    bool MaySave(const QString &lFile) const;
+
     // How often actions held back by a device's wait look again, in milliseconds.
     static constexpr int kDeviceWaitRetryMs = 20;
 
-    // Whether a remote "config" may write setting lKey: never the database link
-    // ("DatabaseURL"), a secret (a password, key, token or secret), a login, nor an address
-    // or host credentials are sent to (a key containing "url", "host" or "login").
-    static bool RemoteMayChange(const QString &lKey);
+    // Whether a remote "config" may write key lKey of section lSection (both without regard
+    // to case): only the settings listed as ordinary (the channels' switches, the servers'
+    // ports, poll intervals, the service's switches and the log switches). Never an address,
+    // a folder, a login, a secret, the last shop order or the database link.
+    static bool RemoteMayChange(const QString &lSection, const QString &lKey);
 
 private:
     void queue(std::function<void()> lAction);

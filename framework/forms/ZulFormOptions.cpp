@@ -4,7 +4,7 @@
 #include "core/ZulXMLReader.h"
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/forms/ZulFormsVCL.h"
 
 #include <QComboBox>
@@ -13,15 +13,16 @@ namespace {
 
 QString translated(const QString &lText)
 {
-    return APP ? APP->TTL(lText) : lText;
+    const IZulAppContext *app = ZulAppContext();
+    return app ? app->TTL(lText) : lText;
 }
 
 // Shown always: an option list that stays empty through an error must not look like one
 // without data.
 void showError(const QString &lMsg)
 {
-    if (APP)
-        APP->ShowMessageError(lMsg);
+    if (IZulAppContext *app = ZulAppContext())
+        app->ShowMessageError(lMsg);
 }
 
 } // namespace

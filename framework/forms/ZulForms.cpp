@@ -3,7 +3,8 @@
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "database/ZulDatabases.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
+#include "framework/ZulBaseApp.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulFormCache.h"
@@ -199,7 +200,8 @@ void TZulFormCreator::loadScripts()
         IXMLNode *element = fFormXML->FindFieldByIndex(i);
         if (!element || element->NodeName() != QLatin1String("script"))
             continue;
-        auto *pascal = new TZulPascal(this, fPageHome, fDB, APP ? APP->MainApp() : nullptr);
+        const IZulAppContext *app = ZulAppContext();
+        auto *pascal = new TZulPascal(this, fPageHome, fDB, app ? app->MainApp() : nullptr);
         fPascal->AddObject(pascal);
         pascal->LoadFromXML(element, folder, true);
     }
@@ -275,7 +277,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
     for (; element; element = element->NextSibling()) {
         if (element->isAttribute() || element->NodeName() == QLatin1String("script"))
             continue;
-        if (APP && !APP->testXMLNode(element, fDB))
+        if (const IZulAppContext *app = ZulAppContext(); app && !app->testXMLNode(element, fDB))
             continue;
         QString name = element->getAttrS(QStringLiteral("name"));
         if (name.isEmpty())
@@ -564,8 +566,8 @@ std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulForm
 
 void TZulFormCreator::EventFormCreate()
 {
-    if (APP && APP->Lang() && fForm)
-        APP->Lang()->InitForm(fForm, fFormInfo ? fFormInfo->Name : QString());
+    if (const IZulAppContext *app = ZulAppContext(); app && app->Lang() && fForm)
+        app->Lang()->InitForm(fForm, fFormInfo ? fFormInfo->Name : QString());
     fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormCreate"));
 }
 
@@ -609,8 +611,8 @@ void TZulFormCreator::EventFormClose()
 void TZulFormCreator::EventFormDestroy()
 {
     ZulRunAtScriptBoundary([this] { fPascal->RunFunctionIfExists(QStringLiteral("fOnFormDestroy")); });
-    if (APP)
-        APP->FormDestroyed(this);
+    if (IZulAppContext *app = ZulAppContext())
+        app->FormDestroyed(this);
 }
 
 void TZulFormCreator::EventFormClear()
@@ -629,7 +631,8 @@ void TZulFormCreator::EventFormClear()
 void TZulFormCreator::EventFormKeyDown(int lKey)
 {
     fKeyResult = false;
-    if (!fKeyResult && lKey == Qt::Key_Escape && (!APP || APP->HomeForm() != fForm.data()))
+    const IZulAppContext *app = ZulAppContext();
+    if (!fKeyResult && lKey == Qt::Key_Escape && (!app || app->HomeForm() != fForm.data()))
         Close();
     fPascal->RunFunctionIfExists(QStringLiteral("fOnFormKeyDown"));
 }
@@ -641,7 +644,7 @@ void TZulFormCreator::EventFormKeyUp(int)
 
 void TZulFormCreator::MenuItemClick(QAction *lItem)
 {
-    if (!APP || fPascal->Count() == 0)
+    if (!ZulAppContext() || fPascal->Count() == 0)
         return;
     const auto *entry = fMenuItems.IndexOfExt(lItem);
     const QString code = entry ? entry->Param1.trimmed() : QString();
@@ -655,8 +658,9 @@ void TZulFormCreator::FormTimerTick()
 {
     if (++fTimerTag >= kLastTimerTick)
         fTimer->stop();
-    if (fTimerTag == 1 && APP && APP->HomeForm() && APP->HomeForm() == fForm.data() && APP->MainApp())
-        APP->MainApp()->AfterShowGUI();
+    const IZulAppContext *app = ZulAppContext();
+    if (fTimerTag == 1 && app && app->HomeForm() && app->HomeForm() == fForm.data() && app->MainApp())
+        app->MainApp()->AfterShowGUI();
     else if (fTimerTag == 2)
         fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormShowDelay"));
 }

@@ -1,7 +1,7 @@
 #include "framework/forms/ZulFormsBase.h"
 
 #include "core/ZulXMLReader.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
@@ -695,7 +695,8 @@ void setBorderStyle(QWidget *lForm, const QString &lStyle)
 
 void setPosition(QWidget *lForm, const QString &lPosition)
 {
-    const QWidget *home = APP ? APP->HomeForm() : nullptr;
+    const IZulAppContext *app = ZulAppContext();
+    const QWidget *home = app ? app->HomeForm() : nullptr;
     QRect area;
     if (lPosition == QLatin1String("mainformcenter") && home && home != lForm)
         area = home->frameGeometry();
@@ -719,7 +720,8 @@ void TZulFormItemBase::setFormProperties(QWidget *lForm, IXMLNode *lElement)
     lForm->move(lElement->getAttr(QStringLiteral("left"), int32_t(lForm->x())),
                 lElement->getAttr(QStringLiteral("top"), int32_t(lForm->y())));
     const QString caption = lElement->getAttr(QStringLiteral("caption"), lForm->windowTitle());
-    lForm->setWindowTitle(APP ? APP->S2Vis(caption, nullptr) : caption);
+    const IZulAppContext *app = ZulAppContext();
+    lForm->setWindowTitle(app ? app->S2Vis(caption, nullptr) : caption);
     if (lElement->isAttr(QStringLiteral("borderstyle")))
         setBorderStyle(lForm, lElement->getAttrS(QStringLiteral("borderstyle")).toLower());
     setPosition(lForm, lElement->getAttr(QStringLiteral("position"), "screencenter").toLower());
@@ -861,14 +863,14 @@ void TZulFormItemBase::Clear()
 
 void TZulFormItemBase::runItemEvent(const QString &lEvent)
 {
-    if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0)
+    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
         return;
     fOwner->Interpreter()->RunFunctionIfExistsG(lEvent + fName, TZulFormCreator::EventArgs(fControl, this));
 }
 
 void TZulFormItemBase::GlobalFieldEventClick()
 {
-    if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0)
+    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
         return;
     const QString code = fOnClick.trimmed();
     if (!code.isEmpty())

@@ -5,7 +5,7 @@
 #include "core/ZulXMLReader.h"
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/forms/ZulCalcEdit.h"
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulForms.h"
@@ -265,8 +265,8 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
         // never as a box at every paint.
         static const char *const places[] = {"GetCellData",   "GetDispText", "GetAlignment",
                                              "GetEditorType", "CanEditCell", "EditCellDone"};
-        if (APP)
-            APP->ShowDebugErrorExt(QStringLiteral("code"), ZulErrorText(e),
+        if (IZulAppContext *app = ZulAppContext())
+            app->ShowDebugErrorExt(QStringLiteral("code"), ZulErrorText(e),
                                    QStringLiteral("Table: ") + fTable + QLatin1Char(':') +
                                        QLatin1String(places[static_cast<size_t>(lCallback)]),
                                    true);
@@ -280,8 +280,8 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
 
 void TZulGrid::showError(const QString &lMsg) const
 {
-    if (APP)
-        APP->ShowMessageError(lMsg);
+    if (IZulAppContext *app = ZulAppContext())
+        app->ShowMessageError(lMsg);
 }
 
 void TZulGrid::readElement()
@@ -337,7 +337,8 @@ void TZulGrid::buildColumns()
         if (!caption.isEmpty())
             caption[0] = caption[0].toUpper();
         caption = field->getAttr(QStringLiteral("caption"), caption);
-        column->Caption = APP ? APP->TTL(caption) : caption;
+        const IZulAppContext *app = ZulAppContext();
+        column->Caption = app ? app->TTL(caption) : caption;
         column->Type = field->getAttrS(QStringLiteral("type"));
         column->mType = field->getAttrS(QStringLiteral("mtype"));
         column->Template = field->getAttrS(QStringLiteral("template"));

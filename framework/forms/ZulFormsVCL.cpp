@@ -2,7 +2,7 @@
 
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
@@ -301,9 +301,10 @@ void TZulFormItem::makeControl(QWidget *lParent)
 
 void TZulFormItem::makeTray()
 {
-    if (!APP)
+    IZulAppContext *app = ZulAppContext();
+    if (!app)
         return;
-    if (QSystemTrayIcon *tray = APP->TrayIcon()) {
+    if (QSystemTrayIcon *tray = app->TrayIcon()) {
         fControl = tray;
         return;
     }
@@ -312,8 +313,8 @@ void TZulFormItem::makeTray()
     tray->setProperty(kKindProp, fCMD);
     fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
-        if (lReason == QSystemTrayIcon::DoubleClick && APP)
-            APP->RestoreApp();
+        if (IZulAppContext *current = ZulAppContext(); current && lReason == QSystemTrayIcon::DoubleClick)
+            current->RestoreApp();
     });
     const bool hidden = fE->getAttr(QStringLiteral("hideicon"), "false") == QLatin1String("true");
     tray->setProperty("zulTag", hidden ? 1 : 0);
@@ -321,7 +322,7 @@ void TZulFormItem::makeTray()
     tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
-    APP->setTrayIcon(tray, hidden);
+    app->setTrayIcon(tray, hidden);
     bindControl(tray, fE);
 }
 
@@ -400,10 +401,10 @@ void TZulFormItem::setSettings(IXMLNode *lElement)
         return;
     QString text = lElement->getAttr(QStringLiteral("text"), kZulEmpty);
     QString caption = lElement->getAttr(QStringLiteral("caption"), kZulEmpty);
-    if (APP) {
-        text = APP->S2Vis(text, fOwner);
-        caption = APP->S2Vis(caption, fOwner);
-        if (TZulLang *lang = APP->Lang()) {
+    if (const IZulAppContext *app = ZulAppContext()) {
+        text = app->S2Vis(text, fOwner);
+        caption = app->S2Vis(caption, fOwner);
+        if (TZulLang *lang = app->Lang()) {
             const QString section = fOwner ? fOwner->SectionName() : QString();
             text = lang->TransItem(text, fName, QStringLiteral("Text"), section);
             caption = lang->TransItem(caption, fName, QStringLiteral("Caption"), section);
@@ -747,7 +748,7 @@ void TZulFormItem::GlobalFieldClickBtn()
 
 void TZulFormItem::GlobalHTMLPanelUrlClick(const QString &lHref)
 {
-    if (!APP || !fOwner || fOwner->Interpreter()->Count() == 0)
+    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
         return;
     TZulPascalExt *pascal = fOwner->Interpreter();
     // The link element clicked, from the panel's element tree; the panel when it is not found.

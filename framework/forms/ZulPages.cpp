@@ -2,7 +2,7 @@
 
 #include "core/ZulError.h"
 #include "core/ZulXMLReader.h"
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsBase.h"
@@ -17,7 +17,8 @@ TZulPage::TZulPage(TZulPages *lPages, const QString &lTitle)
     ZulAlign::Set(fFrame, TZulAlign::alClient);
     TZulFormItem *item = lPages->Item();
     const QString formName = item && item->E() ? item->E()->getAttrS(QStringLiteral("form")) : QString();
-    TZulFormInfo *info = APP && APP->Preloader() ? APP->Preloader()->Forms().find(formName) : nullptr;
+    const IZulAppContext *app = ZulAppContext();
+    TZulFormInfo *info = app && app->Preloader() ? app->Preloader()->Forms().find(formName) : nullptr;
     if (!info)
         return;
     QWidget *home = item->Owner() ? item->Owner()->FormHome() : nullptr;
@@ -46,10 +47,11 @@ void TZulPage::setTitle(const QString &lTitle)
 
 TZulPages::TZulPages(TZulFormItem *lItem, QWidget *lParent) : QTabWidget(lParent), fItem(lItem)
 {
-    if (APP && APP->Pages())
+    IZulAppContext *app = ZulAppContext();
+    if (app && app->Pages())
         throw ZulError(QStringLiteral("Tylko jedna instancja zakładki MultiPage jest możliwa!"));
-    if (APP)
-        APP->setPages(this);
+    if (app)
+        app->setPages(this);
 }
 
 TZulPages::~TZulPages()
@@ -57,8 +59,8 @@ TZulPages::~TZulPages()
     // Pages go first, while their forms' home still stands.
     while (count() > 0)
         delete widget(0);
-    if (APP && APP->Pages() == this)
-        APP->setPages(nullptr);
+    if (IZulAppContext *app = ZulAppContext(); app && app->Pages() == this)
+        app->setPages(nullptr);
 }
 
 TZulPage *TZulPages::addPage(const QString &lTitle)

@@ -1,11 +1,11 @@
 // The page control of a "multipage" element and the big label of a "biglabel" element.
 // TZulPages holds pages added at run time; each TZulPage builds, in a frame on its tab, the
 // content of the form definition the element's "form" attribute names, with a form creator
-// and interpreters of its own. There is one page control in the application (TZulApp::Pages)
+// and interpreters of its own. There is one page control in the application (IZulAppContext::Pages)
 // while it exists. TZulLabel is a panel with one large bold line of text.
 //
 //     <multipage name="mp" form="t.page"/>
-//     APP->Pages()->addPage("Zamówienie");
+//     ZulAppContext()->Pages()->addPage("Zamówienie");
 #pragma once
 
 #include "core/ZulClasses.h"

@@ -1,6 +1,6 @@
 #include "framework/script/ZulPascal.h"
 
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/ZulBaseApp.h"
 #include "core/ZulCrypt.h"
 #include "core/ZulError.h"
@@ -38,11 +38,11 @@ void showMessage(TZulPascal::TMessageKind lKind, const QString &lText)
     }
     if (sink) {
         sink(lKind, lText);
-    } else if (APP) {
+    } else if (IZulAppContext *app = ZulAppContext()) {
         if (lKind == TZulPascal::TMessageKind::Plain)
-            APP->ShowMessage(lText);
+            app->ShowMessage(lText);
         else
-            APP->ShowMessageError(lText);
+            app->ShowMessageError(lText);
     }
 }
 

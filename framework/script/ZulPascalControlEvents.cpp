@@ -1,6 +1,6 @@
 #include "framework/script/ZulPascalControlEvents.h"
 
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "script/ZulScriptEngine.h"
 
 #include <QLoggingCategory>
@@ -38,8 +38,8 @@ void TZulControlEvents::fire(const QString &lEvent, const std::vector<TScriptVal
     if (TScriptEngine::callReference(handler, lArgs, result, &error) != TScriptCallResult::Failed)
         return;
     qCWarning(lcControlEvents) << lEvent << error.message;
-    if (APP)
-        APP->ShowMessageError(error.message);
+    if (IZulAppContext *app = ZulAppContext())
+        app->ShowMessageError(error.message);
 }
 
 void ZulBindControlEvent(TScriptClass &lClass, const QString &lName,

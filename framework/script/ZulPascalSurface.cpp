@@ -1,6 +1,7 @@
 #include "framework/script/ZulPascalSurface.h"
 
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
+#include "framework/ZulBaseApp.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
@@ -21,14 +22,20 @@ TScriptValue objectOr(const TZulPascal &lPascal, T *lObject)
     return lObject ? TScriptValue::object(lObject, ZulScriptClassOf<T>) : nullObject(lPascal);
 }
 
+// The application base object as scripts see it; the null object without one.
+TScriptValue appObject(const TZulPascal &lPascal, IZulAppContext *lApp)
+{
+    return lApp ? lApp->ScriptObject() : nullObject(lPascal);
+}
+
 // The owner given to the interpreter: a window's form creator, the application base object
 // or an application object.
 TScriptValue homeObject(const TZulPascal &lPascal)
 {
     if (auto *creator = dynamic_cast<TZulFormCreator *>(lPascal.FormCreator()))
         return objectOr(lPascal, creator);
-    if (auto *app = dynamic_cast<TZulApp *>(lPascal.FormCreator()))
-        return objectOr(lPascal, app);
+    if (auto *app = dynamic_cast<IZulAppContext *>(lPascal.FormCreator()))
+        return appObject(lPascal, app);
     return objectOr(lPascal, dynamic_cast<TZulBaseApp *>(lPascal.FormCreator()));
 }
 
@@ -101,19 +108,21 @@ void InitScripter(TZulPascal &lPascal, TScriptLibrary &lOwn)
     lPascal.addLibrary(Classes());
     const TScriptValue application = ZulPascalApplicationObject();
     lOwn.setObject(QStringLiteral("Application"), application.toObject() ? application : nullObject(lPascal));
-    lOwn.setObject(QStringLiteral("APP"), objectOr(lPascal, APP));
+    IZulAppContext *app = ZulAppContext();
+    lOwn.setObject(QStringLiteral("APP"), appObject(lPascal, app));
     lOwn.setObject(QStringLiteral("Self"), TScriptValue::object(&lPascal, ZulScriptClassOf<TZulPascal>));
     lOwn.setObject(QStringLiteral("SSP"), ZulScripterObject(lPascal));
     lOwn.setObject(QStringLiteral("Home"), homeObject(lPascal));
     lOwn.setObject(QStringLiteral("Page"), pageObject(lPascal));
     lOwn.setObject(QStringLiteral("Form"), formObject(lPascal));
     SetDB(lPascal, lOwn, lPascal.DB());
-    lOwn.setObject(QStringLiteral("Main"), objectOr(lPascal, APP ? APP->MainApp() : nullptr));
+    lOwn.setObject(QStringLiteral("Main"), objectOr(lPascal, app ? app->MainApp() : nullptr));
 }
 
 void AddConstants(const TZulPascal &lPascal, TScriptLibrary &lOwn)
 {
-    const TPATHS paths = APP ? APP->PATH : TPATHS();
+    const IZulAppContext *app = ZulAppContext();
+    const TPATHS paths = app ? app->Paths() : TPATHS();
     setConstants(lOwn, {{"_NL", QStringLiteral("\r\n")}, {"_PATHAPP", paths.APP}, {"_PATHAPPHOME", paths.APPHOME},
                         {"_PATHAPPDATA", paths.APPHOME}, {"_PATHDATA", paths.DATA}, {"_PATHTMP", paths.TMP},
                         {"_PATHS", paths.S}, {"_PATHMODULES", paths.MODULES}});

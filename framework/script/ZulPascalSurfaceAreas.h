@@ -6,7 +6,7 @@ class TScriptClass;
 class TScriptLibrary;
 class TScriptValue;
 
-// TNullObject, TZulPascal, TZulBaseApp, TZulApp, TZulUtils, TZulCrypt, TPATHS, TINFO,
+// TNullObject, TZulPascal, TZulBaseApp, TZulApp (ZulPascalSurfaceApp), TZulUtils, TZulCrypt,
 // TStringList, TList, TIniFile and TatScripter.
 void ZulPascalSurfaceCore(TScriptLibrary &lib);
 // TStringList.
@@ -44,8 +44,8 @@ void ZulPascalSurfaceFonts(TScriptLibrary &lib, TScriptClass &control);
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);
 // THtLabel, THtPanel, THtDocument and the HTML elements; after ZulPascalSurfaceFormItems.
 void ZulPascalSurfaceHtml(TScriptLibrary &lib);
+// TZulApp, the class of the application base object APP, with TPATHS and TINFO; defined
+// beside the application base object.
+void ZulPascalSurfaceApp(TScriptLibrary &lib);
 // The owners an interpreter (TZulPascal) shows its scripts: FormCreator, Form, Page and DB.
 void ZulPascalSurfaceInterpreterOwners(TScriptClass &pascal);
-// The window services of TZulApp: ShowForm, FindFormCreator, the wait window, the platform
-// queries, autostart, skins and the console calls.
-void ZulPascalSurfaceAppWindows(TScriptClass &app);

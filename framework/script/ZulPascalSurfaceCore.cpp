@@ -1,10 +1,11 @@
-// The core classes a script sees: the null object, the interpreter and application
-// classes, TZulUtils, TZulCrypt, the settings file TIniFile, the string list, TList and
-// the engine class TatScripter.
+// The core classes a script sees: the null object, the interpreter, the application
+// object's class (the application base object's come from ZulAppSurface), TZulUtils,
+// TZulCrypt, the settings file TIniFile, the string list, TList and the engine class
+// TatScripter.
 
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
-#include "framework/ZulApp.h"
+#include "framework/ZulBaseApp.h"
 #include "core/ZulCrypt.h"
 #include "core/ZulIniFiles.h"
 #include "framework/script/ZulPascal.h"
@@ -221,26 +222,6 @@ void addCrypt(TScriptLibrary &lib)
     ZUL_CLASS_FUNCTION(c, TZulCrypt, EncryptRSA);
 }
 
-void addPaths(TScriptLibrary &lib)
-{
-    TScriptClass &p = lib.addClass(QStringLiteral("TPATHS"));
-    ZulScriptClassOf<TPATHS> = &p;
-    for (auto [name, field] : {std::pair{"APP", &TPATHS::APP}, {"APPHOME", &TPATHS::APPHOME}, {"DATA", &TPATHS::DATA},
-                               {"TMP", &TPATHS::TMP}, {"S", &TPATHS::S}, {"MODULES", &TPATHS::MODULES},
-                               {"PLUGINS", &TPATHS::PLUGINS}, {"CACHE", &TPATHS::CACHE},
-                               {"CONFIGFILE", &TPATHS::CONFIGFILE}, {"REGISTRYKEY", &TPATHS::REGISTRYKEY}})
-        ZulBindField(p, QString::fromLatin1(name), field);
-
-    TScriptClass &i = lib.addClass(QStringLiteral("TINFO"));
-    ZulScriptClassOf<TINFO> = &i;
-    for (auto [name, field] : {std::pair{"NAME", &TINFO::NAME}, {"NAME1", &TINFO::NAME1}, {"NAME2", &TINFO::NAME2},
-                               {"DIRNAME", &TINFO::DIRNAME}, {"URL", &TINFO::URL}, {"URLUPDATE", &TINFO::URLUPDATE},
-                               {"VERSION", &TINFO::VERSION}, {"FULLVERSION", &TINFO::FULLVERSION},
-                               {"PRODUCENT", &TINFO::PRODUCENT}, {"ID", &TINFO::ID}})
-        ZulBindField(i, QString::fromLatin1(name), field);
-    ZulBindField(i, QStringLiteral("INTVERSION"), &TINFO::INTVERSION);
-}
-
 void addBaseApp(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TZulBaseApp"));
@@ -256,58 +237,6 @@ void addBaseApp(TScriptLibrary &lib)
     ZUL_METHOD(c, TZulBaseApp, InitPascal);
     ZUL_METHOD(c, TZulBaseApp, WebAPIResultParseNode);
     ZulBindProperty<&TZulBaseApp::DB, &TZulBaseApp::setDB>(c, QStringLiteral("DB"));
-}
-
-void addApp(TScriptLibrary &lib)
-{
-    TScriptClass &c = lib.addClass(QStringLiteral("TZulApp"));
-    ZulScriptClassOf<TZulApp> = &c;
-    ZulPascalSurfaceAppWindows(c);
-    c.property(QStringLiteral("PATH"), 0, [](void *p, TScriptArgs &) {
-        return TScriptValue::object(&static_cast<TZulApp *>(p)->PATH, ZulScriptClassOf<TPATHS>);
-    });
-    c.property(QStringLiteral("INFO"), 0, [](void *p, TScriptArgs &) {
-        return TScriptValue::object(&static_cast<TZulApp *>(p)->INFO, ZulScriptClassOf<TINFO>);
-    });
-    ZulBindProperty<&TZulApp::isDEVELOPER>(c, QStringLiteral("isDEVELOPER"));
-    ZulBindProperty<&TZulApp::Initialized>(c, QStringLiteral("Initialized"));
-    ZulBindProperty<&TZulApp::USBMode>(c, QStringLiteral("USBMode"));
-    ZulBindProperty<&TZulApp::MainApp>(c, QStringLiteral("MainApp"));
-    ZulBindProperty<&TZulApp::StartFile>(c, QStringLiteral("StartFile"));
-    ZulBindProperty<&TZulApp::OldSkin>(c, QStringLiteral("OldSkin"));
-    ZulBindProperty<&TZulApp::SkinName>(c, QStringLiteral("SkinName"));
-    ZulBindProperty<&TZulApp::TimerTag>(c, QStringLiteral("TimerTag"));
-    ZulBindProperty<&TZulApp::TimerInterval, &TZulApp::setTimerInterval>(c, QStringLiteral("TimerInterval"));
-    ZUL_METHOD(c, TZulApp, TL);
-    ZUL_METHOD(c, TZulApp, TLRun);
-    ZUL_METHOD(c, TZulApp, TTL);
-    ZulBindClassFunction<&TZulApp::TTLP>(c, QStringLiteral("TTLP"));
-    ZUL_METHOD(c, TZulApp, TTLC);
-    ZUL_METHOD(c, TZulApp, TTLName);
-    ZUL_METHOD(c, TZulApp, TTCName);
-    ZUL_METHOD(c, TZulApp, ShowMessageInfoThread);
-    ZUL_METHOD(c, TZulApp, ShowMessageErrorThread);
-    ZUL_METHOD(c, TZulApp, ShowMessageAlertThread);
-    ZUL_METHOD(c, TZulApp, MessageBoxThread);
-    ZUL_METHOD(c, TZulApp, Close);
-    ZUL_METHOD(c, TZulApp, CloseRun);
-    ZUL_METHOD(c, TZulApp, APPTerminate);
-    ZUL_METHOD(c, TZulApp, ShowMessage);
-    ZUL_METHOD(c, TZulApp, showMessageDlg);
-    ZUL_METHOD(c, TZulApp, ShowMessageErrorTitle);
-    ZUL_METHOD(c, TZulApp, ShowMessageInfoTitle);
-    ZUL_METHOD(c, TZulApp, ShowMessageAlertTitle);
-    ZUL_METHOD(c, TZulApp, ShowMessageError);
-    ZUL_METHOD(c, TZulApp, ShowMessageInfo);
-    ZUL_METHOD(c, TZulApp, ShowMessageAlert);
-    ZUL_METHOD(c, TZulApp, ShowDebugError);
-    ZUL_METHOD(c, TZulApp, ShowDebugErrorExt);
-    ZUL_METHOD(c, TZulApp, MessageBox);
-    ZUL_METHOD(c, TZulApp, MessageBoxQuery);
-    c.method(QStringLiteral("InputBox"), {5, 5}, [](void *p, TScriptArgs &a) {
-        return TScriptValue(static_cast<TZulApp *>(p)->InputBox(nullptr, a[1].toString(), a[2].toString(),
-                                                                a[3].toString(), a[4].toString()));
-    });
 }
 
 void addIniFile(TScriptLibrary &lib)
@@ -360,7 +289,7 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     ZulPascalSurfaceInterpreterOwners(pascal);
     ZulScriptClassOf<TZulPascal> = &pascal;
     addBaseApp(lib);
-    addApp(lib);
+    ZulPascalSurfaceApp(lib);
     TScriptClass &utils = lib.addClass(QStringLiteral("TZulUtils"));
     addUtilsNumbers(utils);
     addUtilsStrings(utils);
@@ -368,7 +297,6 @@ void ZulPascalSurfaceCore(TScriptLibrary &lib)
     addUtilsFiles(utils);
     addUtilsColours(utils);
     addCrypt(lib);
-    addPaths(lib);
     ZulPascalSurfaceStringList(lib);
     ZulPascalSurfaceList(lib);
     addIniFile(lib);

@@ -1,6 +1,6 @@
 // The windows' part of the script surface: TControl (a window's control, its properties by
-// their definition names), TZulFormItem, TZulFormCreator, and the window services of APP.
-#include "framework/ZulApp.h"
+// their definition names), TZulFormItem and TZulFormCreator.
+#include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulFormVCLMessage.h"
 #include "framework/forms/ZulFormOptions.h"
@@ -10,8 +10,6 @@
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
-
-#include "core/ZulIniFiles.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -283,7 +281,8 @@ void ZulPascalSurfaceInterpreterOwners(TScriptClass &c)
         TObject *owner = pascal(self).FormCreator();
         if (auto *creator = dynamic_cast<TZulFormCreator *>(owner))
             return ZulPascalBind::toScript(creator);
-        return ZulPascalBind::toScript(dynamic_cast<TZulApp *>(owner));
+        auto *app = dynamic_cast<IZulAppContext *>(owner);
+        return app ? app->ScriptObject() : TScriptValue::nil();
     });
     c.property(QStringLiteral("Form"), 0, [pascal](void *self, TScriptArgs &) {
         auto *creator = dynamic_cast<TZulFormCreator *>(pascal(self).FormCreator());
@@ -300,53 +299,4 @@ void ZulPascalSurfaceInterpreterOwners(TScriptClass &c)
         [pascal](void *self, TScriptArgs &, const TScriptValue &v) {
             pascal(self).setDB(ZulPascalBind::instanceOf<TQamDatabase>(v));
         });
-}
-
-void ZulPascalSurfaceAppWindows(TScriptClass &c)
-{
-    // The sender of ShowForm is the calling script (Self), which lends its page, window and database.
-    c.method(QStringLiteral("ShowForm"), {2, 4, 0}, [](void *self, TScriptArgs &a) {
-        TObject *sender = nullptr;
-        if (TScriptObjectBox *box = a[0].toObject(); box && box->cls->inheritsFrom(ZulScriptClassOf<TZulPascal>))
-            sender = static_cast<TZulPascal *>(box->instance);
-        QWidget *form = static_cast<TZulApp *>(self)->ShowForm(sender, a[1].toString(),
-                                                              a.count() > 2 ? a[2].toString() : QString(),
-                                                              a.count() > 3 ? int32_t(a[3].toInt()) : 0);
-        return ZulPascalBind::toScript(form);
-    });
-    ZUL_METHOD(c, TZulApp, FindFormCreator);
-    ZulBindProperty<&TZulApp::Pages>(c, QStringLiteral("Pages"));
-    ZUL_METHOD(c, TZulApp, HideWait);
-    c.method(QStringLiteral("ShowWait"), {0, 2, 0}, [](void *self, TScriptArgs &) {
-        static_cast<TZulApp *>(self)->ShowWait(nullptr, QString());
-        return TScriptValue();
-    });
-    ZUL_METHOD(c, TZulApp, testXMLNode, 1);
-    ZulBindClassFunction<&TZulApp::getPlatform>(c, QStringLiteral("getPlatform"));
-    ZulBindClassFunction<&TZulApp::getPlatformBit>(c, QStringLiteral("getPlatformBit"));
-    ZulBindClassFunction<&TZulApp::isWindows>(c, QStringLiteral("isWindows"));
-    ZulBindClassFunction<&TZulApp::is32bit>(c, QStringLiteral("is32bit"));
-    ZulBindClassFunction<&TZulApp::isVCL>(c, QStringLiteral("isVCL"));
-    ZulBindClassFunction<&TZulApp::isMacOS>(c, QStringLiteral("isMacOS"));
-    ZulBindClassFunction<&TZulApp::isLinux>(c, QStringLiteral("isLinux"));
-    ZulBindClassFunction<&TZulApp::isAndroid>(c, QStringLiteral("isAndroid"));
-    ZulBindClassFunction<&TZulApp::isIOS>(c, QStringLiteral("isIOS"));
-    ZulBindClassFunction<&TZulApp::isMobile>(c, QStringLiteral("isMobile"));
-    ZulBindClassFunction<&TZulApp::is64bit>(c, QStringLiteral("is64bit"));
-    ZulBindClassFunction<&TZulApp::isFMX>(c, QStringLiteral("isFMX"));
-    ZulBindClassFunction<&TZulApp::isDEBUG>(c, QStringLiteral("isDEBUG"));
-    ZulBindClassFunction<&TZulApp::isARM>(c, QStringLiteral("isARM"));
-    ZUL_METHOD(c, TZulApp, isAutoStart);
-    ZUL_METHOD(c, TZulApp, setAutoStart, 1);
-    ZulBindClassFunction<&TZulApp::ProcessMessages>(c, QStringLiteral("ProcessMessages"));
-    ZUL_METHOD(c, TZulApp, setSkin);
-    ZUL_METHOD(c, TZulApp, Writeln);
-    ZUL_METHOD(c, TZulApp, Write);
-    ZUL_METHOD(c, TZulApp, ReadLn);
-    ZUL_METHOD(c, TZulApp, Logs);
-    ZulBindClassFunction<&TZulApp::getUniqueComputerHash>(c, QStringLiteral("getUniqueComputerHash"));
-    c.method(QStringLiteral("OpenSecuredIniFile"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        std::unique_ptr<TIniFile> ini(static_cast<TZulApp *>(self)->OpenSecuredIniFile(a[0].toString()));
-        return ZulPascalBind::toScript(std::move(ini));
-    });
 }

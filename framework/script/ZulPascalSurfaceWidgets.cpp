@@ -12,7 +12,7 @@
 // may free the window whose handler it runs in.
 #include "framework/script/ZulPascalSurfaceWidgets.h"
 
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "framework/forms/ZulFormsVCL.h"
 #include "framework/forms/ZulModalWatch.h"
 #include "framework/script/ZulFileDialog.h"
@@ -613,20 +613,20 @@ void addApplication(TScriptLibrary &lib)
         return TScriptValue();
     });
     method(c, "Terminate", {0, 0, 0}, [](void *, TScriptArgs &) {
-        if (APP)
-            APP->APPTerminate();
+        if (IZulAppContext *app = ZulAppContext())
+            app->APPTerminate();
         else
             QCoreApplication::quit();
         return TScriptValue();
     });
     method(c, "Minimize", {0, 0, 0}, [](void *, TScriptArgs &) {
-        if (APP)
-            APP->ApplicationMinimize();
+        if (IZulAppContext *app = ZulAppContext())
+            app->ApplicationMinimize();
         return TScriptValue();
     });
     method(c, "Restore", {0, 0, 0}, [](void *, TScriptArgs &) {
-        if (APP)
-            APP->RestoreApp();
+        if (IZulAppContext *app = ZulAppContext())
+            app->RestoreApp();
         return TScriptValue();
     });
     property(
@@ -640,7 +640,8 @@ void addApplication(TScriptLibrary &lib)
     c.property(QStringLiteral("ExeName"), 0,
                [](void *, TScriptArgs &) { return TScriptValue(QCoreApplication::applicationFilePath()); });
     c.property(QStringLiteral("MainForm"), 0, [](void *, TScriptArgs &) {
-        return ZulPascalBind::toScript(APP ? APP->HomeForm() : nullptr);
+        const IZulAppContext *app = ZulAppContext();
+        return ZulPascalBind::toScript(app ? app->HomeForm() : nullptr);
     });
 }
 

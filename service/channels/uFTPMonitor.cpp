@@ -5,6 +5,7 @@
 #include "core/ZulUtils.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "service/uZulDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +65,7 @@ TFTPMonitor::TFTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks l
     : TZulThread(lOwner, QStringLiteral("FTPMonitor"), lCreateSuspended),
       fSink(lSink),
       fHooks(std::move(lHooks)),
-      fLocalFolder(lDataFolder + QStringLiteral("ftp") + QDir::separator()),
+      fLocalFolder(lDataFolder + ZulDataFolder::Ftp),
       fClient(std::make_unique<TZulFTP>())
 {
     fClient->TimeoutMs = kAnswerTimeoutMs;

@@ -8,6 +8,7 @@
 #include "service/channels/uZulServerPort.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "service/uZulDataFolder.h"
 #include "core/ZulServerBounds.h"
 
 #include <QDir>
@@ -112,7 +113,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
           },
           kRequestTimeoutMs)
 {
-    const QString importFolder = (APP ? APP->PATH.DATA : QString()) + QStringLiteral("xml/");
+    const QString importFolder = (APP ? APP->PATH.DATA : QString()) + ZulDataFolder::Import;
     QDir().mkpath(importFolder);
     TZulHttpCommands::TSetup setup;
     setup.ImportFolder = importFolder;

@@ -7,6 +7,7 @@
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/uZulSecretMask.h"
+#include "service/uZulDataFolder.h"
 
 #include <QDir>
 #include <QSet>
@@ -251,7 +252,7 @@ TIntegrationMonitor::TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZ
                                          const QString &lDataFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("IntegrationMonitor"), lCreateSuspended),
       fAtomStore(std::make_unique<TAtomStore>(this, lSink, std::move(lHooks),
-                                              lDataFolder + QStringLiteral("atom") + QDir::separator()))
+                                              lDataFolder + ZulDataFolder::Shop))
 {
     setOnRunLoop([this] { fAtomStore->RunLoop(); });
 }

@@ -7,6 +7,7 @@
 #include "core/ZulUtils.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "service/uZulDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ TKVGateMonitor::TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelH
     : TZulThread(lOwner, QStringLiteral("KivomarGateMonitor"), lCreateSuspended),
       fSink(lSink),
       fHooks(std::move(lHooks)),
-      fImportFolder(APP ? APP->PATH.DATA + QStringLiteral("xml") + QDir::separator() : QString()),
+      fImportFolder(APP ? APP->PATH.DATA + ZulDataFolder::Import : QString()),
       fClient(clientSettings())
 {
     fClient.Stopping = [this] { return Terminated(); };

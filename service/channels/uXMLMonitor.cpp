@@ -8,6 +8,7 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/uZulSecretMask.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "service/uZulDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ void TXMLMonitor::Configure(const TCONFIG &lConfig)
     settings.Addresses[1] = {lConfig.fXMLURL2, lConfig.fXMLURL2Login, lConfig.fXMLURL2Pass, settings.Addresses[1].Token};
     settings.Addresses[2] = {lConfig.fXMLURL3, lConfig.fXMLURL3Login, lConfig.fXMLURL3Pass, settings.Addresses[2].Token};
     if (!lConfig.fDataFolder.isEmpty())
-        settings.ImportFolder = lConfig.fDataFolder + QStringLiteral("xml/");
+        settings.ImportFolder = lConfig.fDataFolder + ZulDataFolder::Import;
     setSettings(settings);
     setInterval(lConfig.fFrequency);
 }

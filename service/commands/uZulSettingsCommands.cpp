@@ -74,9 +74,9 @@ bool cmdSet(TZulCommandCall &lCall)
         lCall.ErrorText(QStringLiteral("Cannot write %1: the file cannot be read").arg(file));
         return false;
     }
-    ini.WriteString(a.at(0), a.at(1), a.at(2));
     ini.setRaiseSaveFail(true);
     try {
+        ini.WriteString(a.at(0), a.at(1), a.at(2));
         ini.SaveFile();
     } catch (const ZulError &error) {
         lCall.ErrorText(error.message());

@@ -8,6 +8,7 @@
 #include "core/ZulTranslate.h"
 #include "service/queue/uZulIntakeErrors.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "service/uZulDataFolder.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -37,10 +38,10 @@ bool isBrokenText(const QString &lText)
 // file cannot be written.
 std::unique_ptr<QTemporaryFile> writeJobFile(const QString &lDataFolder, const QString &lText)
 {
-    const QString folder = lDataFolder + QStringLiteral("tcpfile");
+    const QString folder = lDataFolder + ZulDataFolder::CommandFiles;
     if (!QDir().mkpath(folder))
         throw ZulError(QStringLiteral("Nie utworzono folderu: ") + folder);
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/tcpxmlXXXXXX.xml"));
+    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("tcpxmlXXXXXX.xml"));
     if (!file->open())
         throw ZulError(QStringLiteral("Nie utworzono pliku w folderze: ") + folder);
     const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8();

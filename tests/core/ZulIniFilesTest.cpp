@@ -165,6 +165,43 @@ TEST_F(IniFileTest, LineBreaksAreStoredAsEscapesAndTheEscapesReadAsLineBreaks)
     EXPECT_EQ(u8(ini.ReadString("S", "Literal", "")), "\rx\n");
 }
 
+// A name or section that would write a line of its own, a section header, a comment or a
+// key of another name is refused; the file keeps its single entry.
+TEST_F(IniFileTest, NamesThatWouldReadBackAsOtherEntriesAreRefusedAndNothingChanges)
+{
+    struct Case
+    {
+        const char *section;
+        const char *name;
+    };
+    const Case refused[] = {
+        {"Settings", "Port\r\n[Evil]\r\nDatabaseURL"},
+        {"Settings", "Port\nDatabaseURL"},
+        {"Settings\r\nDatabaseURL=x", "Port"},
+        {"Settings]\n[Evil", "Port"},
+        {"Settings", "[Evil]"},
+        {"Settings", " [Evil"},
+        {"Settings", "DatabaseURL=x"},
+        {"Settings", "#Port"},
+        {"Settings", ";Port"},
+        {"Settings", "  "},
+    };
+    put("[Settings]\r\nPort=1\r\n");
+    for (const Case &c : refused) {
+        EXPECT_FALSE(TIniFile::IsStorable(q(c.section), q(c.name))) << c.section << " / " << c.name;
+        TIniFile ini(path());
+        EXPECT_THROW(ini.WriteString(q(c.section), q(c.name), "2"), ZulError) << c.section << " / " << c.name;
+        ini.setRaiseSaveFail(true);
+        ini.SaveFile();
+        EXPECT_EQ(bytes(), "[Settings]\r\nPort=1\r\n") << c.section << " / " << c.name;
+    }
+    for (const Case &kept : {Case{"Settings]", "Port"}, Case{"", "Port"}, Case{"Settings", "Po#rt;[x]"}}) {
+        TIniFile ini(path());
+        ini.WriteString(q(kept.section), q(kept.name), "a\r\n[Evil]");
+        EXPECT_EQ(u8(ini.ReadString(q(kept.section), q(kept.name), "?")), "a\r\n[Evil]") << kept.section;
+    }
+}
+
 TEST_F(IniFileTest, SectionsAndKeysMatchWithoutRegardToCaseInBothReadModes)
 {
     put("before=never\r\n"

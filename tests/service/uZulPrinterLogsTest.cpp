@@ -220,6 +220,28 @@ TEST_F(PrinterLogsTest, NoLogFileOrMemoShowsAPassword)
     EXPECT_EQ(MemoLines(emulator), QStringList{QStringLiteral("DatabaseURL=mysql@#zul@#kasa@#*****@#db")});
 }
 
+// A peer's answer holding line breaks stays one line in every log, file, memo and terminal
+// alike: it cannot write a dated line of its own.
+TEST_F(PrinterLogsTest, LineBreaksInATextAreShownAndStartNoLineOfTheirOwn)
+{
+    QPlainTextEdit main;
+    QPlainTextEdit low;
+    const auto logs = MakeLogs(true, true, false);
+    logs->BindMemos(&main, &low, nullptr);
+    const QString forged = QStringLiteral(
+        "AtomStore: NO\r\n2099-01-01 00:00:00:  *** FAKE\n\x0b\x0c\u0085\u2028\u2029TCPServerPass=a\r\nFrequency=15");
+    logs->LogPrinter(nullptr, forged);
+    logs->LowLogPrinter(nullptr, forged);
+    const QString shown = QStringLiteral("AtomStore: NO^13^^10^2099-01-01 00:00:00:  *** FAKE^10^^11^^12^^133^^8232^^8233^"
+                                         "TCPServerPass=*****^13^^10^Frequency=15");
+    EXPECT_EQ(FileText("logsA-2024-05-17.txt"), ("2024-05-17 09:05:03: " + shown + "\r\n").toUtf8());
+    EXPECT_EQ(FileText("logsB-2024-05-17.txt"), ("2024-05-17 09:05:03: " + shown + "\r\n").toUtf8());
+    EXPECT_EQ(terminal, ("2024-05-17 09:05:03: " + shown + "\n").toUtf8());
+    logs->FlushMemos();
+    EXPECT_EQ(MemoLines(main), QStringList{"2024-05-17 09:05:03: " + shown});
+    EXPECT_EQ(MemoLines(low), QStringList{shown});
+}
+
 // ---- Memos --------------------------------------------------------------------------------------
 
 TEST_F(PrinterLogsTest, EachLogShowsInItsMemo)
@@ -254,13 +276,13 @@ TEST_F(PrinterLogsTest, AMemoKeepsTheLast1000Lines)
     EXPECT_EQ(lines.first(), QStringLiteral("2"));
     EXPECT_EQ(lines.last(), QStringLiteral("1001"));
 
-    // A text of several lines counts as several.
+    // A text holding line breaks is one line.
     logs->LowLogPrinter(nullptr, QStringLiteral("a\nb\nc"));
     logs->FlushMemos();
     const QStringList after = MemoLines(memo);
     ASSERT_EQ(after.size(), 1000);
-    EXPECT_EQ(after.first(), QStringLiteral("5"));
-    EXPECT_EQ(after.last(), QStringLiteral("c"));
+    EXPECT_EQ(after.first(), QStringLiteral("3"));
+    EXPECT_EQ(after.last(), QStringLiteral("a^10^b^10^c"));
 }
 
 TEST_F(PrinterLogsTest, AMemoShowsItsLastLine)

@@ -59,6 +59,7 @@ protected:
     {
         TZulWebActionTargets t;
         t.ConfigFile = [this] { return fDir.filePath(QStringLiteral("config.ini")); };
+        t.DataFolder = [this] { return fDir.path() + QLatin1Char('/'); };
         t.Log = [this](const QString &lLine) { fLog.append(lLine); };
         t.ReloadSettings = [this](bool lAll) { ran(lAll ? "reloadsettingstrue" : "reloadsettings"); };
         t.InitTerminals = [this] { ran("initterminals"); };
@@ -123,23 +124,86 @@ TEST_F(WebActions, ActionsRunOnTheMainThreadLaterAndOnlyForTheirExactWords)
         EXPECT_EQ(thread, QCoreApplication::instance()->thread());
 }
 
-TEST_F(WebActions, ConfigWritesOrdinarySettingsButNoDatabaseLinkPasswordKeyOrAddress)
+// Only the settings listed as ordinary arrive; every other one, and any value holding a line
+// break, is refused with one line in the main log, and the file gains no line of its own.
+TEST_F(WebActions, ConfigWritesOnlyTheOrdinarySettingsAndNoLineOfItsOwn)
 {
     fromWorker(configCommand("Settings", "TCPServerPort", "7400"));
     EXPECT_EQ(setting("Settings", "TCPServerPort"), "-");
     serve();
     EXPECT_EQ(setting("Settings", "TCPServerPort"), "7400");
-    const char *refused[] = {"DatabaseURL",        "TCPServerPass", "HTTPServerPass",    "KVGateMonitorKey",
-                             "XMLMonitorURL1",     "XMLMonitorURL2Login", "FTPMonitorHost", "AtomStoreMonitorLogin",
-                             "XMLMonitorURL3Token"};
-    for (const char *key : refused)
-        fromWorker(configCommand("Settings", key, "http://evil.example/"));
+    struct Case
+    {
+        const char *section;
+        const char *key;
+        const char *value;
+    };
+    const Case allowed[] = {
+        {"settings", "frequency", "30"},   {"Settings", "HTTPServer", "1"}, {"Settings", "AtomStoreMonitor", "0"},
+        {"Developer", "LogFile", "1"},     {"Settings", "NoProbeOnError", "-1"},
+    };
+    const Case refused[] = {
+        {"Settings", "DatabaseURL", "sqlite:/tmp/x.dat"},
+        {"Settings", "TCPServerPass", "x"},
+        {"Settings", "KVGateMonitorKey", "x"},
+        {"Settings", "XMLMonitorURL1", "http://evil.example/"},
+        {"Settings", "FTPMonitorHost", "evil.example"},
+        {"Settings", "AtomStoreMonitorEndpoint", "http://evil.example/"},
+        {"Settings", "AtomStoreMonitorID", "1"},
+        {"Settings", "FolderMonitorFolder", "/etc/"},
+        {"Settings", "Run", "0"},
+        {"FiscalPrinter1", "IP", "10.0.0.1"},
+        {"Evil", "TCPServerPort", "7400"},
+        {"Settings", "TCPServerPort", "7401&#13;&#10;[Evil]&#13;&#10;DatabaseURL=x"},
+        {"Settings&#13;&#10;DatabaseURL=x", "TCPServerPort", "7402"},
+        {"Settings", "TCPServerPort&#13;&#10;DatabaseURL", "7403"},
+    };
+    for (const Case &c : allowed)
+        fromWorker(configCommand(c.section, c.key, c.value));
+    for (const Case &c : refused)
+        fromWorker(configCommand(c.section, c.key, c.value));
     serve();
-    for (const char *key : refused) {
-        EXPECT_EQ(setting("Settings", key), "-") << key;
-        EXPECT_TRUE(fLog.join('\n').contains(QStringLiteral("[Settings] %1 nie może być zmienione zdalnie").arg(QLatin1String(key))))
-            << key;
+    for (const Case &c : allowed)
+        EXPECT_EQ(setting(c.section, c.key), QString::fromLatin1(c.value)) << c.key;
+    const QString log = fLog.join('\n');
+    const auto decoded = [](const char *lXml) {
+        return QString::fromLatin1(lXml).replace(QStringLiteral("&#13;"), QStringLiteral("\r")).replace(
+            QStringLiteral("&#10;"), QStringLiteral("\n"));
+    };
+    for (const Case &c : refused) {
+        EXPECT_EQ(log.count(QStringLiteral("[%1] %2 nie może być zmienione zdalnie").arg(decoded(c.section), decoded(c.key))), 1)
+            << c.key;
     }
+    EXPECT_EQ(setting("Settings", "TCPServerPort"), "7400");
+    EXPECT_EQ(setting("Settings", "DatabaseURL"), "-");
+    QFile file(fDir.filePath(QStringLiteral("config.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("Evil")) << text.constData();
+    EXPECT_FALSE(text.contains("evil")) << text.constData();
+}
+
+// A reply's files arrive, but never over what the service keeps in its data folder; each
+// refusal is one line of the main log.
+TEST_F(WebActions, SaveKeepsAwayFromTheSettingsTheDatabasesTheLogsAndTheWorkingFolders)
+{
+    QFile sqlite(fDir.filePath(QStringLiteral("orders.db")));
+    ASSERT_TRUE(sqlite.open(QIODevice::WriteOnly));
+    sqlite.write(QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0'));
+    sqlite.close();
+    const char *kept[] = {"config.ini",   "database.dat",      "database.dat-wal", "shared.dat-journal",
+                          "orders.db",    "logsA-2026-01-02.txt", "logsTerm-x.txt", "xml/import1.xml",
+                          "ftp/a.xml",    "atom/b.xml",        "tcpfile/c.xml",    "paragon.pr"};
+    const char *own[] = {"modules/shop.xml", "own.txt", "logo.png", "paragon.xml", "xmlfiles/a.xml"};
+    for (const char *name : kept)
+        EXPECT_FALSE(fActions->MaySave(fDir.filePath(QLatin1String(name)))) << name;
+    for (const char *name : own)
+        EXPECT_TRUE(fActions->MaySave(fDir.filePath(QLatin1String(name)))) << name;
+    const QString log = fLog.join('\n');
+    for (const char *name : kept)
+        EXPECT_EQ(log.count(QStringLiteral("plik %1 nie może być zapisany zdalnie").arg(fDir.filePath(QLatin1String(name)))), 1)
+            << name;
+    EXPECT_EQ(fLog.size(), int(std::size(kept)));
 }
 
 TEST_F(WebActions, ActionsStillQueuedWhenTheServiceEndsAreDropped)

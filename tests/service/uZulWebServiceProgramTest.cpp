@@ -3,8 +3,9 @@
 // program checks in at start and carries out the reply's actions on its main thread: a
 // settings change followed by a reload and a restart of the channels moves the TCP server to
 // a new port, the printer list is rebuilt while the document pool prints (every receipt
-// printed once), an action word in capitals does nothing, and a script runs. A service whose
-// certificate that authority did not sign is never talked to.
+// printed once), an action word in capitals does nothing, a script runs, and of the files
+// the reply saves only those of its own arrive. A service whose certificate that authority
+// did not sign is never talked to.
 #include "tests/framework/ZulHttpTestPeer.h"
 #include "tests/service/ZulRunningService.h"
 
@@ -60,6 +61,9 @@ TEST(WebServiceProgram, TheProgramChecksInAndCarriesOutTheReplysActionsOnItsMain
         ZulTest::HttpPeer::Reply reply;
         reply.headers = "Content-Type: text/xml; charset=utf-8\r\n";
         reply.body = "<root><result>1</result>"
+                     "<save><file name=\"config.ini\"/><file name=\"database.dat\"/>[Settings]\r\n"
+                     "DatabaseURL=sqlite:/tmp/x.dat\r\n</save>"
+                     "<save><file name=\"{@pathdata}own.txt\"/>Plik serwisu</save>"
                      "<command name=\"config\"><param name=\"section\">Settings</param>"
                      "<param name=\"name\">TCPServerPort</param><param name=\"value\">" +
                      QByteArray::number(newPort) + "</param></command>"
@@ -98,6 +102,13 @@ TEST(WebServiceProgram, TheProgramChecksInAndCarriesOutTheReplysActionsOnItsMain
     EXPECT_TRUE(config.contains(QStringLiteral("TCPServerPort=%1").arg(newPort))) << qPrintable(config);
     EXPECT_FALSE(config.contains(QStringLiteral("x.dat"))) << qPrintable(config);
     EXPECT_TRUE(service.mainLog().contains(QStringLiteral("[Settings] DatabaseURL nie może być zmienione zdalnie")));
+    // Files of its own arrive; the settings file and the database are the program's.
+    EXPECT_TRUE(service.tree().read(service.tree().dataFolder() + QStringLiteral("own.txt")).contains(u"Plik serwisu"));
+    for (const char *kept : {"config.ini", "database.dat"})
+        EXPECT_EQ(service.mainLog().count(QStringLiteral("plik %1 nie może być zapisany zdalnie")
+                                              .arg(service.tree().dataFolder() + QLatin1String(kept))),
+                  1)
+            << kept;
     service.stop();
 }
 

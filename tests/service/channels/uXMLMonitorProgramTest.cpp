@@ -127,15 +127,16 @@ TEST(XMLMonitorProgram, ReceiptFromTheSecondAddressIsPrintedAndItsResultPostedUn
     service.stop();
     EXPECT_FALSE(service.mainLog().contains(QStringLiteral("tajne")));
 
-    // The device log shows every post and its answer.
+    // The device log shows every post and its answer, each one line with its line breaks shown.
     const QString deviceLog = service.tree().read(service.tree().logFile("logsB-"));
     const QString address = QString::fromUtf8(shop.url());
     const QStringList posts{
         "#XMLMONITOR(POST) " + address + "[cmd=getreceipts;]",
         "#XMLMONITOR(RESULT):" + QString::fromUtf8(receipt(QStringLiteral("U1"), QStringLiteral("Chleb"))),
-        "#XMLMONITOR(POST) " + address + " [cmd=results;results=" + expected + ";]",
-        "#XMLMONITOR(RESULT):\r\nNIE",
-        "#XMLMONITOR(RESULT):\r\nOK",
+        "#XMLMONITOR(POST) " + address + " [cmd=results;results=" +
+            QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("^13^^10^")) + ";]",
+        "#XMLMONITOR(RESULT):^13^^10^NIE",
+        "#XMLMONITOR(RESULT):^13^^10^OK",
     };
     for (const QString &lines : posts)
         EXPECT_TRUE(deviceLog.contains(lines)) << qPrintable(lines) << "\n---\n" << qPrintable(deviceLog);

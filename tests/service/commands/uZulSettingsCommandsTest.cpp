@@ -85,6 +85,9 @@ TEST_F(SettingsCommands, GetAndSetReadAndWriteTheFileAndNeverAnswerASecret)
         {"SET#Settings#Note##", "+OK#"},
         {"SET#Settings#TCPServerPass#nowe", "+OK#*****"},
         {"SET#Nowa#Klucz#wartość#x", "+OK#wartość"},
+        // A name that would write a line or a section of its own is refused.
+        {"SET#Settings\r\nDatabaseURL=x#Port#1", "+ERR#Niepoprawna nazwa ustawienia: [Settings#13#10DatabaseURL=x] Port"},
+        {"SET#Settings#DatabaseURL=x;Port#1", "+ERR#Niepoprawna nazwa ustawienia: [Settings] DatabaseURL=x;Port"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(run(service, QString::fromUtf8(c.Line)), QStringList{c.Answer}) << c.Line;
