@@ -1,5 +1,6 @@
 // The alert queue and the desktop notification centre.
 #include "framework/ZulAlerts.h"
+#include "framework/ZulAppTitle.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -138,7 +139,7 @@ void TZulDesktopNotifications::Show(const QString &lTitle, const QString &lBody)
         QDBusMessage::createMethodCall(kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
     // Application name, no notification to replace, no icon, summary, body, no actions,
     // no hints, the service's own display time.
-    notify.setArguments({QGuiApplication::applicationDisplayName(), QVariant::fromValue(quint32(0)), QString(), lTitle,
+    notify.setArguments({ZulApplicationTitle(), QVariant::fromValue(quint32(0)), QString(), lTitle,
                          lBody, QStringList(), QVariantMap(), QVariant::fromValue(qint32(-1))});
     connection.send(notify);
 }

@@ -1,5 +1,6 @@
 // The application base object's start-up and shutdown, and the home window shell.
 #include "framework/ZulApp.h"
+#include "framework/ZulAppTitle.h"
 
 #include "framework/ZulFiles.h"
 #include "core/ZulFormatSettings.h"
@@ -288,8 +289,7 @@ void TZulApp::readProgramInformation()
         INFO.NAME2.clear();
     }
     INFO.INTVERSION = VersionToInt(INFO.VERSION);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QGuiApplication::setApplicationDisplayName(INFO.NAME);
+    SetZulApplicationTitle(INFO.NAME);
     if (INFO.URL.isEmpty() && !fURLS.isEmpty())
         INFO.URL = fURLS.first();
 }

@@ -9,6 +9,8 @@
 
 #include "core/ZulIniFiles.h"
 
+#include <QSystemTrayIcon>
+
 #define ZUL_METHOD(cls, C, N, ...) ZulBindMethod<&C::N>(cls, QStringLiteral(#N) __VA_OPT__(, ) __VA_ARGS__)
 
 namespace {
@@ -33,6 +35,56 @@ void addPaths(TScriptLibrary &lib)
     ZulBindField(i, QStringLiteral("INTVERSION"), &TINFO::INTVERSION);
 }
 
+// The sender a script hands the window services: an interpreter or a form creator; none for
+// anything else.
+TObject *senderOf(const TScriptValue &lValue)
+{
+    TScriptObjectBox *box = lValue.toObject();
+    if (box && box->cls->inheritsFrom(ZulScriptClassOf<TZulPascal>))
+        return static_cast<TZulPascal *>(box->instance);
+    if (box && box->cls->inheritsFrom(ZulScriptClassOf<TZulFormCreator>))
+        return static_cast<TZulFormCreator *>(box->instance);
+    return nullptr;
+}
+
+QWidget *windowOf(const TScriptValue &lValue)
+{
+    TScriptObjectBox *box = lValue.toObject();
+    if (!box || !box->cls->inheritsFrom(ZulScriptClassOf<QObject>))
+        return nullptr;
+    return qobject_cast<QWidget *>(static_cast<QObject *>(box->instance));
+}
+
+// A part of the application whose class scripts know only by ClassName: no member is offered.
+TScriptValue memberless(void *lPart, const TScriptClass &lClass)
+{
+    return lPart ? TScriptValue::object(lPart, &lClass) : TScriptValue::nil();
+}
+
+// The fields of the application base object: its home window, tray icon, window lists, translation
+// service and definition registry.
+void addAppFields(TScriptClass &c)
+{
+    static const TScriptClass langClass(QStringLiteral("TZulLang"), nullptr);
+    static const TScriptClass filesClass(QStringLiteral("TZulFiles"), nullptr);
+    const auto app = [](void *self) -> TZulApp & { return *static_cast<TZulApp *>(self); };
+    c.property(QStringLiteral("HomeForm"), 0,
+               [app](void *self, TScriptArgs &) { return ZulPascalBind::toScript(app(self).HomeForm()); });
+    c.property(QStringLiteral("TrayIcon"), 0, [app](void *self, TScriptArgs &) {
+        return ZulPascalBind::toScript(static_cast<QObject *>(app(self).TrayIcon()));
+    });
+    c.property(QStringLiteral("Forms"), 0, [app](void *self, TScriptArgs &) {
+        return TScriptValue::object(&app(self).Forms, ZulScriptClassOf<TZulList<TZulFormCreator>>);
+    });
+    c.property(QStringLiteral("ModalForms"), 0, [app](void *self, TScriptArgs &) {
+        return TScriptValue::object(&app(self).ModalForms, ZulScriptClassOf<TZulList<QWidget>>);
+    });
+    c.property(QStringLiteral("Lang"), 0,
+               [app](void *self, TScriptArgs &) { return memberless(app(self).Lang(), langClass); });
+    c.property(QStringLiteral("Preloader"), 0,
+               [app](void *self, TScriptArgs &) { return memberless(app(self).Preloader(), filesClass); });
+}
+
 void addAppWindows(TScriptClass &c)
 {
     // The sender of ShowForm is the calling script (Self), which lends its page, window and database.
@@ -46,7 +98,38 @@ void addAppWindows(TScriptClass &c)
         return ZulPascalBind::toScript(form);
     });
     ZUL_METHOD(c, TZulApp, FindFormCreator);
+    c.method(QStringLiteral("ShowFormByName"), {7, 7, 0}, [](void *self, TScriptArgs &a) {
+        return ZulPascalBind::toScript(static_cast<TZulApp *>(self)->ShowFormByName(
+            senderOf(a[0]), a[1].toString(), ZulPascalBind::instanceOf<TQamDatabase>(a[2]),
+            ZulPascalBind::instanceOf<TZulPage>(a[3]), windowOf(a[4]), int32_t(a[5].toInt()), a[6].toString()));
+    });
+    c.method(QStringLiteral("CreateOrReuseForm"), {10, 10, 0}, [](void *self, TScriptArgs &a) {
+        return ZulPascalBind::toScript(static_cast<TZulApp *>(self)->CreateOrReuseForm(
+            senderOf(a[0]), ZulPascalBind::instanceOf<TZulFormInfo>(a[1]), a[2].toBool(),
+            ZulPascalBind::instanceOf<TQamDatabase>(a[3]), ZulPascalBind::instanceOf<TZulPage>(a[4]), windowOf(a[5]),
+            int32_t(a[6].toInt()), windowOf(a[7]), a[8].toBool(), a[9].toString()));
+    });
+    ZUL_METHOD(c, TZulApp, HideApp);
+    ZUL_METHOD(c, TZulApp, RestoreApp);
+    ZUL_METHOD(c, TZulApp, ApplicationMinimize);
+    c.method(QStringLiteral("S2Vis"), {1, 2, 0}, [](void *self, TScriptArgs &a) {
+        return TScriptValue(static_cast<TZulApp *>(self)->S2Vis(a[0].toString(), a.count() > 1 ? senderOf(a[1]) : nullptr));
+    });
+    // RunPascal(Sender, Code, fncName, V1, V2): the function without arguments when V1 and V2
+    // are null, with V1 when only V2 is, else with both.
+    c.method(QStringLiteral("RunPascal"), {2, 5, 0}, [](void *self, TScriptArgs &a) {
+        std::vector<TScriptValue> args;
+        const bool first = a.count() > 3 && !a[3].isEmpty();
+        const bool second = a.count() > 4 && !a[4].isEmpty();
+        if (first || second)
+            args.push_back(a.count() > 3 ? a[3] : TScriptValue::null());
+        if (second)
+            args.push_back(a[4]);
+        return TScriptValue(static_cast<TZulApp *>(self)->RunPascal(senderOf(a[0]), a[1].toString(),
+                                                                    a.count() > 2 ? a[2].toString() : QString(), args));
+    });
     ZulBindProperty<&TZulApp::Pages>(c, QStringLiteral("Pages"));
+    addAppFields(c);
     ZUL_METHOD(c, TZulApp, HideWait);
     c.method(QStringLiteral("ShowWait"), {0, 2, 0}, [](void *self, TScriptArgs &) {
         static_cast<TZulApp *>(self)->ShowWait(nullptr, QString());

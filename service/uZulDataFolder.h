@@ -11,14 +11,12 @@ namespace ZulDataFolder {
 inline const QString Import = QStringLiteral("xml/");
 // Files fetched from the FTP server until they are stored.
 inline const QString Ftp = QStringLiteral("ftp/");
-// The shop's orders on their way to the job queue.
-inline const QString Shop = QStringLiteral("atom/");
 // Documents the command lines hand in.
 inline const QString CommandFiles = QStringLiteral("tcpfile/");
 
 inline QStringList WorkFolders()
 {
-    return {Import, Ftp, Shop, CommandFiles};
+    return {Import, Ftp, CommandFiles};
 }
 
 } // namespace ZulDataFolder

@@ -19,6 +19,7 @@
 #include "service/queue/uZulTransactionLog.h"
 #include "framework/ZulFormVCLMessage.h"
 #include "service/queue/uZulJobIntake.h"
+#include "service/uZulDataFolder.h"
 #include "service/uZulPrinterLogs.h"
 #include "service/uZulPostXML.h"
 #include "service/uZulWebActions.h"
@@ -716,14 +717,17 @@ bool TQamFiscalPrinter::InitTasks()
     return true;
 }
 
-// The channels hand their jobs to the job intake and run on their own threads.
+// The channels hand their jobs to the job intake and run on their own threads; fetched
+// documents wait in the data folder's import folder.
 void TQamFiscalPrinter::makeChannels()
 {
     const QList<TZulChannelEntry> &entries = ZulChannels();
+    const QString &data = fCONFIG.fDataFolder;
+    const QString import = data.isEmpty() ? QString() : data + ZulDataFolder::Import;
     fChannels.resize(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (!fChannels[i]) {
-            fChannels[i] = entries[i].Make({this, *fJobIntake, channelHooks(), fInterpreter->Runner()});
+            fChannels[i] = entries[i].Make({this, *fJobIntake, channelHooks(), fInterpreter->Runner(), data, import});
             fChannels[i]->Worker().setOnFinish([this](TZulThread *lSender) { MonitorFinished(lSender); });
         }
         fChannels[i]->Configure(fCONFIG);

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QVariant>
 #include <QWidget>
 
@@ -12,7 +14,8 @@ namespace {
 
 constexpr const char *kFontColor = "zulFontColor";
 constexpr const char *kColor = "zulColor";
-constexpr const char *kStyled = "zulOwnColours";
+constexpr const char *kPasswordChar = "zulPasswordChar";
+constexpr const char *kStyled = "zulOwnStyle";
 
 // The palette role of each system colour number the toolkit knows; the window colour for others.
 QPalette::ColorRole systemRole(int lIndex)
@@ -53,6 +56,9 @@ void restyle(QWidget &lControl)
         rules += QStringLiteral("color: %1;").arg(ZulControlStyle::ToQColor(text.toInt()).name());
     if (back.isValid())
         rules += QStringLiteral("background-color: %1;").arg(ZulControlStyle::ToQColor(back.toInt()).name());
+    const QVariant mask = lControl.property(kPasswordChar);
+    if (mask.isValid())
+        rules += QStringLiteral("lineedit-password-character: %1;").arg(mask.toInt());
     lControl.setProperty(kStyled, !rules.isEmpty());
     // A widget of no styled class paints a style sheet's background only when asked to.
     lControl.setAttribute(Qt::WA_StyledBackground, back.isValid());
@@ -102,6 +108,33 @@ int32_t Color(const QWidget &lControl)
 void SetColor(QWidget &lControl, int32_t lColor)
 {
     keep(lControl, kColor, lColor);
+}
+
+} // namespace ZulControlStyle
+
+namespace ZulControlStyle {
+
+QChar PasswordChar(const QLineEdit &lEdit)
+{
+    const QVariant mask = lEdit.property(kPasswordChar);
+    return lEdit.echoMode() == QLineEdit::Password && mask.isValid() ? QChar(mask.toInt()) : QChar();
+}
+
+void SetPasswordChar(QLineEdit &lEdit, QChar lChar)
+{
+    lEdit.setProperty(kPasswordChar, lChar.isNull() ? QVariant() : QVariant(int(lChar.unicode())));
+    lEdit.setEchoMode(lChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    restyle(lEdit);
+}
+
+QIcon Swatch(int32_t lColor)
+{
+    QPixmap square(16, 16);
+    square.fill(ToQColor(lColor));
+    QPainter painter(&square);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(0, 0, 15, 15);
+    return QIcon(square);
 }
 
 } // namespace ZulControlStyle

@@ -1,15 +1,19 @@
 // The colours of a control as windows and scripts name them: TColor values ($00BBGGRR, a
-// system colour $FF0000nn, clDefault and clNone). A control keeps its own text and background
-// colour in a style sheet of its own, so the skin's colours never paint over them.
+// system colour $FF0000nn, clDefault and clNone), and the character an edit masks a password
+// with. A control keeps its own text and background colour and its mask in a style sheet of
+// its own, so the skin never paints over them.
 //
 //     ZulControlStyle::SetFontColor(*label, 0x0000FF); // red text
 //     ZulControlStyle::Color(*edit);                   // clWindow until one is set
 #pragma once
 
+#include <QChar>
 #include <QColor>
+#include <QIcon>
 
 #include <cstdint>
 
+class QLineEdit;
 class QWidget;
 
 namespace ZulControlStyle {
@@ -33,5 +37,13 @@ void SetFontColor(QWidget &lControl, int32_t lColor);
 int32_t Color(const QWidget &lControl);
 // Sets the background colour; clDefault or clNone gives the control back the skin's.
 void SetColor(QWidget &lControl, int32_t lColor);
+
+// The character the edit hides its text behind; a null character while it shows its text.
+QChar PasswordChar(const QLineEdit &lEdit);
+// Hides the edit's text behind lChar, or shows it again for a null character.
+void SetPasswordChar(QLineEdit &lEdit, QChar lChar);
+
+// A small square of the colour, as colour lists show beside a colour's name.
+QIcon Swatch(int32_t lColor);
 
 } // namespace ZulControlStyle

@@ -1,8 +1,10 @@
 #include "framework/forms/ZulFormKinds.h"
 
 #include "core/ZulError.h"
+#include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulControlStyle.h"
 #include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
 
@@ -37,14 +39,17 @@ bool given(const QString &lText)
 
 // ---- Controls
 
-QStringList colourNames()
+// The colours a colour list offers, each shown by its name beside a swatch of it.
+const QList<QPair<QString, int32_t>> &listedColours()
 {
-    return {QStringLiteral("clBlack"),  QStringLiteral("clMaroon"), QStringLiteral("clGreen"),
-            QStringLiteral("clOlive"),  QStringLiteral("clNavy"),   QStringLiteral("clPurple"),
-            QStringLiteral("clTeal"),   QStringLiteral("clGray"),   QStringLiteral("clSilver"),
-            QStringLiteral("clRed"),    QStringLiteral("clLime"),   QStringLiteral("clYellow"),
-            QStringLiteral("clBlue"),   QStringLiteral("clFuchsia"), QStringLiteral("clAqua"),
-            QStringLiteral("clWhite")};
+    static const QList<QPair<QString, int32_t>> colours = [] {
+        QList<QPair<QString, int32_t>> basic;
+        for (const auto &colour : TZulUtils::NamedColours())
+            if (basic.size() < 16)
+                basic.append(colour);
+        return basic;
+    }();
+    return colours;
 }
 
 QLabel *makeLabel(QWidget *lParent, Qt::TextFormat lFormat, bool lWrap, Qt::Alignment lAlignment)
@@ -132,7 +137,8 @@ QWidget *makeList(QWidget *lParent, TZulFormItem *)
 QWidget *makeColourList(QWidget *lParent, TZulFormItem *)
 {
     auto *list = new QListWidget(lParent);
-    list->addItems(colourNames());
+    for (const auto &[name, value] : listedColours())
+        new QListWidgetItem(ZulControlStyle::Swatch(value), name, list);
     return list;
 }
 
@@ -156,7 +162,8 @@ QWidget *makeEditCombo(QWidget *lParent, TZulFormItem *)
 QWidget *makeColourCombo(QWidget *lParent, TZulFormItem *)
 {
     QComboBox *combo = makeCombo(lParent, false);
-    combo->addItems(colourNames());
+    for (const auto &[name, value] : listedColours())
+        combo->addItem(ZulControlStyle::Swatch(value), name);
     return combo;
 }
 
@@ -294,7 +301,7 @@ void editSettings(const TZulKindSettings &s)
         edit->setText(s.ItemDefault);
     const QString type = s.lower("type");
     if (type == QLatin1String("password"))
-        edit->setEchoMode(QLineEdit::Password);
+        ZulControlStyle::SetPasswordChar(*edit, QLatin1Char('*'));
     edit->setAlignment(horizontalAlignment(s.lower("textalign"), edit->alignment()) | Qt::AlignVCenter);
     if (type == QLatin1String("varchar") || type == QLatin1String("string") || type == QLatin1String("text"))
         edit->setValidator(nullptr);
@@ -345,6 +352,25 @@ void simpleHtmlLabelSettings(const TZulKindSettings &s)
     applyFont(label, s);
 }
 
+// "bold", "italic" and "underline" anywhere in the fontstyle attribute, when it is given.
+void applyFontStyle(QWidget *lWidget, const TZulKindSettings &s)
+{
+    const QString fontStyle = s.lower("fontstyle");
+    if (!given(fontStyle))
+        return;
+    QFont font = lWidget->font();
+    font.setBold(fontStyle.contains(QLatin1String("bold")));
+    font.setItalic(fontStyle.contains(QLatin1String("italic")));
+    font.setUnderline(fontStyle.contains(QLatin1String("underline")));
+    lWidget->setFont(font);
+}
+
+void alignText(QLabel *lLabel, const TZulKindSettings &s)
+{
+    lLabel->setAlignment(horizontalAlignment(s.lower("textalign"), lLabel->alignment() & Qt::AlignHorizontal_Mask)
+                         | verticalAlignment(s.lower("textvalign"), lLabel->alignment() & Qt::AlignVertical_Mask));
+}
+
 void labelSettings(const TZulKindSettings &s)
 {
     auto *label = qobject_cast<QLabel *>(s.Control);
@@ -353,22 +379,37 @@ void labelSettings(const TZulKindSettings &s)
     s.captionFromTexts();
     if (given(s.ItemCaption))
         label->setText(s.ItemCaption);
-    Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
-    Qt::Alignment v = label->alignment() & Qt::AlignVertical_Mask;
-    if (ZulAlign::Of(label) == TZulAlign::alClient) {
-        h = Qt::AlignHCenter;
-        v = Qt::AlignVCenter;
-    }
-    label->setAlignment(horizontalAlignment(s.lower("textalign"), h) | verticalAlignment(s.lower("textvalign"), v));
+    if (ZulAlign::Of(label) == TZulAlign::alClient)
+        label->setAlignment(Qt::AlignCenter);
+    alignText(label, s);
     applyFont(label, s);
-    const QString fontStyle = s.lower("fontstyle");
-    if (given(fontStyle)) {
-        QFont font = label->font();
-        font.setBold(fontStyle.contains(QLatin1String("bold")));
-        font.setItalic(fontStyle.contains(QLatin1String("italic")));
-        font.setUnderline(fontStyle.contains(QLatin1String("underline")));
-        label->setFont(font);
+    applyFontStyle(label, s);
+}
+
+// The inner label takes the text, the alignment and the font; a font size that is no number
+// gives it the panel's size.
+void bigLabelSettings(const TZulKindSettings &s)
+{
+    auto *big = dynamic_cast<TZulLabel *>(s.Control);
+    if (!big)
+        return;
+    s.captionFromTexts();
+    if (given(s.ItemCaption))
+        big->setText(s.ItemCaption);
+    QLabel *label = big->mLabel();
+    alignText(label, s);
+    const QString family = s.Element->getAttr(QStringLiteral("fontfamily"), kZulEmpty);
+    const QString size = s.lower("fontsize");
+    QFont font = label->font();
+    if (given(family))
+        font.setFamily(family);
+    if (given(size)) {
+        bool number = false;
+        const int points = size.toInt(&number);
+        font.setPointSize(number && points > 0 ? points : big->font().pointSize());
     }
+    label->setFont(font);
+    applyFontStyle(label, s);
 }
 
 void imageSettings(const TZulKindSettings &s)
@@ -513,7 +554,7 @@ const TZulFormKind kKinds[] = {
     {kZulMenuKind, nullptr, kOtherSize, B::Menu, true, nullptr, E::None, V::Standard, nullptr, nullptr},
     {"grid", makeGrid, kOtherSize, B::Placed, false, nullptr, E::None, V::Standard, "TZulGrid", nullptr},
     {"multipage", makePages, kOtherSize, B::Placed, true, tabsSettings, E::None, V::Standard, "TZulPages", nullptr},
-    {"biglabel", makeBigLabel, kOtherSize, B::Placed, true, nullptr, E::None, V::Standard, nullptr, nullptr},
+    {"biglabel", makeBigLabel, kOtherSize, B::Placed, true, bigLabelSettings, E::None, V::Standard, nullptr, nullptr},
 };
 
 const QHash<QString, const TZulFormKind *> &kindsByName()

@@ -103,6 +103,8 @@ void TZulOptionLists::LoadComboParams(QComboBox *lCombo, IXMLNode *lW, TQamDatab
         return;
     if (lClearALL)
         lCombo->clear();
+    // The first line added to an empty combo box is chosen by the toolkit; the options choose.
+    const int before = lCombo->currentIndex();
     const int32_t selected = load(lW, lDB, lAddQuery, [lCombo](const TZulItem &lEntry) {
         lCombo->addItem(lEntry.Value);
         const int32_t index = lCombo->count() - 1;
@@ -111,8 +113,7 @@ void TZulOptionLists::LoadComboParams(QComboBox *lCombo, IXMLNode *lW, TQamDatab
         lCombo->setItemData(index, lEntry.ValueExt, kZulValueExtRole);
         return index;
     });
-    if (selected >= 0 && selected < lCombo->count())
-        lCombo->setCurrentIndex(selected);
+    lCombo->setCurrentIndex(selected >= 0 && selected < lCombo->count() ? selected : before);
 }
 
 void TZulOptionLists::LoadComboParams(TZulList<TZulItem> *lList, IXMLNode *lW, TQamDatabase *lDB, bool lClearALL,

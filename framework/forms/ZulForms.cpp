@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -302,6 +303,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
                 Parse(child, item->ChildContainer(), childMaxX, childMaxY,
                       element->getAttr(QStringLiteral("startx"), int32_t(5)),
                       element->getAttr(QStringLiteral("starty"), int32_t(5)));
+                item->ChildrenPlaced(childMaxX, childMaxY);
                 if (item->AutoWidth())
                     item->setWidth(childMaxX);
                 if (item->AutoHeight())
@@ -430,11 +432,21 @@ void TZulFormCreator::RegisterComponent(QObject *lComponent)
         fComponents.insert(lComponent->objectName().toLower(), lComponent);
 }
 
+QWidget *TZulFormCreator::componentOwner() const
+{
+    // A page's form is built in a frame of the page, which owns what it builds; other forms'
+    // controls belong to their window.
+    auto *page = dynamic_cast<QWidget *>(fPageHome);
+    if (page && fPlace && fPlace != fForm && qobject_cast<QFrame *>(fPlace.data()))
+        return page;
+    return fFormHome ? fFormHome.data() : fForm.data();
+}
+
 void TZulFormCreator::indexComponents()
 {
     fComponents.clear();
-    if (QWidget *home = fFormHome ? fFormHome.data() : fForm.data()) {
-        const QList<QObject *> all = home->findChildren<QObject *>();
+    if (QWidget *owner = componentOwner()) {
+        const QList<QObject *> all = owner->findChildren<QObject *>();
         // The first of a name wins, as a walk from the window would find it.
         for (auto it = all.crbegin(); it != all.crend(); ++it)
             RegisterComponent(*it);

@@ -188,7 +188,10 @@ private:
     void loadScripts();
     QString cacheFileName() const;
     void makeFormLayout();
-    // Indexes every named component below FormHome.
+    // The widget whose children are the window's components, found by name: the page for a
+    // page's form, else FormHome.
+    QWidget *componentOwner() const;
+    // Indexes every named component below componentOwner().
     void indexComponents();
 
     std::unique_ptr<QObject> fScriptGuard = std::make_unique<QObject>();

@@ -21,6 +21,7 @@
 #include <QTableView>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 // ---- Columns ---------------------------------------------------------------------------------
@@ -241,6 +242,7 @@ TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
             [this] { ZulRunAtScriptBoundary([this] { callScript(TCallback::DblClick, {}); }); });
     connect(fGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });
     Clear();
+    fBuildFailed = fLoadFailed;
 }
 
 TZulGrid::~TZulGrid() = default;
@@ -278,9 +280,10 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
     return answer;
 }
 
-void TZulGrid::showError(const QString &lMsg) const
+void TZulGrid::showError(const QString &lMsg)
 {
-    if (IZulAppContext *app = ZulAppContext())
+    fLoadFailed = true;
+    if (IZulAppContext *app = ZulAppContext(); app && !fQuietFailure)
         app->ShowMessageError(lMsg);
 }
 
@@ -365,10 +368,14 @@ void TZulGrid::buildColumns()
 
 void TZulGrid::Clear()
 {
+    // The window clears its items right after building them: the failure the grid's first load
+    // showed is not shown a second time by that clear.
+    fQuietFailure = std::exchange(fBuildFailed, false);
     ClearData();
     readElement();
     buildColumns();
     CreateQuery();
+    fQuietFailure = false;
 }
 
 void TZulGrid::ClearData()
@@ -418,11 +425,14 @@ void TZulGrid::RunQuery()
     if (!fDB || fQuery.isEmpty())
         return;
     fAllRowsLoaded = false;
+    fLoadFailed = false;
     if (!fDB->Ping(true)) {
         showError(QStringLiteral("Nie udało się nawiązać komunikacji z serwerem!"));
         return;
     }
     fLoading = true;
+    // The grid is disabled while the page loads; the keyboard focus it had comes back after.
+    const bool focused = fGrid->hasFocus();
     fGrid->setEnabled(false);
     std::unique_ptr<TQamTable> rows;
     try {
@@ -443,6 +453,8 @@ void TZulGrid::RunQuery()
             addFromQueryRow(*rows, columnOf, table, askScript);
     }
     fGrid->setEnabled(true);
+    if (focused)
+        fGrid->setFocus();
     fLoading = false;
 }
 

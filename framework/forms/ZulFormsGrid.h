@@ -154,7 +154,8 @@ private:
     // Runs the function in the window's interpreters, last first, with the grid before lArgs.
     TScriptAnswer callScript(TCallback lCallback, std::initializer_list<TScriptValue> lArgs);
     void maybeNextPage();
-    void showError(const QString &lMsg) const;
+    // Shows a failure of the load, unless it repeats the one the first load showed.
+    void showError(const QString &lMsg);
 
     TZulFormItem *fItem;
     QString fFunctions[static_cast<size_t>(TCallback::Count)];
@@ -177,5 +178,8 @@ private:
     QString fQuery;
     bool fAllRowsLoaded = false;
     bool fLoading = false;
+    bool fLoadFailed = false;   // the last load failed
+    bool fBuildFailed = false;  // the load at building failed, and no clear came since
+    bool fQuietFailure = false; // a failure now repeats the one shown at building
     TClock fClock = &Now;
 };

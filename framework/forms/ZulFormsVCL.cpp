@@ -7,6 +7,7 @@
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulHtmlDocument.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulScriptBoundary.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -139,6 +141,14 @@ struct TLineList
         return -1;
     }
 };
+
+// A check box or a radio button: its value is whether it is ticked, and its caption stays.
+QAbstractButton *ticked(QObject *lControl)
+{
+    if (qobject_cast<QCheckBox *>(lControl) || qobject_cast<QRadioButton *>(lControl))
+        return static_cast<QAbstractButton *>(lControl);
+    return nullptr;
+}
 
 bool isChoiceList(QObject *lControl)
 {
@@ -487,6 +497,15 @@ QWidget *TZulFormItem::ChildContainer() const
     return nullptr;
 }
 
+void TZulFormItem::ChildrenPlaced(int32_t lMaxX, int32_t lMaxY)
+{
+    auto *scroll = qobject_cast<QScrollArea *>(fControl.data());
+    if (!scroll || !scroll->widget())
+        return;
+    scroll->widget()->setMinimumSize(lMaxX + 5, lMaxY + 5);
+    scroll->setWidgetResizable(true);
+}
+
 void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
 {
     if (!lElement || !fOwner)
@@ -612,7 +631,7 @@ void TZulFormItem::SetValue(const QString &lValue)
         memo->setPlainText(lValue);
     } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
         ZulSetPanelHtml(html, lValue);
-    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+    } else if (QAbstractButton *check = ticked(control)) {
         check->setChecked(ZulIsTrueText(lValue));
     } else if (isChoiceList(control)) {
         setList(lValue);
@@ -628,7 +647,7 @@ QString TZulFormItem::GetValue() const
     QObject *control = fControl;
     if (!control)
         return fValue;
-    if (auto *check = qobject_cast<QCheckBox *>(control))
+    if (QAbstractButton *check = ticked(control))
         return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (isChoiceList(control)) {
         const TLineList list(control);
@@ -671,6 +690,8 @@ void TZulFormItem::SetCaption(const QString &lCaption)
         qobject_cast<QLabel *>(control)->setText(lCaption);
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         group->setTitle(lCaption);
+    else if (auto *big = dynamic_cast<TZulLabel *>(control))
+        big->setText(lCaption);
     else if (fKind && fKind->Build == TZulKindBuild::Sheet && Widget()) {
         if (QTabWidget *tabs = sheetTabs())
             tabs->setTabText(tabs->indexOf(Widget()), lCaption);
@@ -687,6 +708,8 @@ QString TZulFormItem::GetCaption() const
         return label->text();
     if (auto *group = qobject_cast<QGroupBox *>(control))
         return group->title();
+    if (auto *big = dynamic_cast<TZulLabel *>(control))
+        return big->Text();
     if (QTabWidget *tabs = sheetTabs())
         return tabs->tabText(tabs->indexOf(Widget()));
     return TZulFormItemBase::GetCaption();

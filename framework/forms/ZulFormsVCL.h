@@ -43,6 +43,9 @@ public:
     // Where the item's child items go: the panel, group box, tab sheet or the inside of a
     // scroll box; a page control for its tabs; null for kinds whose control holds none.
     QWidget *ChildContainer() const;
+    // The children are built, their right and bottom edges at most lMaxX and lMaxY: a scroll
+    // box's area takes them in and scrolls over what it cannot show.
+    void ChildrenPlaced(int32_t lMaxX, int32_t lMaxY);
     // Builds menu items from lElement's "item" children into lParent: a menu item, the
     // window's main menu (lParent is the window's item panel) or a popup menu of a control.
     void loadMenu(IXMLNode *lElement, QObject *lParent);

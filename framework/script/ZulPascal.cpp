@@ -261,7 +261,7 @@ bool TZulPascal::LoadFromFile(const QString &lFileName, const QString &fAddPath)
         setFile(name);
         return LoadFromCode(text, name);
     }
-    report(TMessageKind::Plain, QStringLiteral("Scripter Error - Nie odnaleziono pliku. \nFile:") + name);
+    report(TMessageKind::Plain, QStringLiteral("Scripter Error - Nie odnaleziono pliku. \r\nFile:") + name);
     return false;
 }
 
@@ -362,10 +362,10 @@ void TZulPascal::fail(const QString &lPrefix, const TScriptError &lError)
     QString text;
     const auto unit = fUnits.constFind(lError.unitName.toLower());
     if (lError.kind == TScriptError::Kind::Compile && !lError.unitName.isEmpty() && unit != fUnits.constEnd())
-        text = QStringLiteral("CodeLibCompileError:\n") + lError.text() + QStringLiteral("\n (") + fileNameOnly(fFileName)
+        text = QStringLiteral("CodeLibCompileError:\r\n") + lError.text() + QStringLiteral("\r\n (") + fileNameOnly(fFileName)
                + QStringLiteral(") File: ") + fileNameOnly(unit->fileName);
     else
-        text = lPrefix + QLatin1Char('\n') + lError.text() + QStringLiteral("\nFile: ") + fileNameOnly(fFileName);
+        text = lPrefix + QStringLiteral("\r\n") + lError.text() + QStringLiteral("\r\nFile: ") + fileNameOnly(fFileName);
     if (fRaiseError)
         throw ZulError(text);
     report(TMessageKind::Error, text);
@@ -446,7 +446,7 @@ TScriptValue TZulPascal::CallRoutine(const QString &lName, bool lOnlyFunction, c
         if (answer == TScriptCallResult::Done)
             return result;
         if (answer == TScriptCallResult::Failed)
-            throw ZulError(QStringLiteral("CodeRunError:\n") + fScripter->error().text() + QStringLiteral("\nFile: ")
+            throw ZulError(QStringLiteral("CodeRunError:\r\n") + fScripter->error().text() + QStringLiteral("\r\nFile: ")
                            + fileNameOnly(fFileName));
     }
     return lOnlyFunction ? TScriptValue(kZulNotFound) : runAsProgram(lName);

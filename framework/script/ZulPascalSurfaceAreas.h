@@ -39,6 +39,8 @@ TScriptValue ZulPascalApplicationObject();
 void ZulPascalSurfaceForms(TScriptLibrary &lib);
 // TFont, the Font and Color of every control (TControl), the colour constants and font styles.
 void ZulPascalSurfaceFonts(TScriptLibrary &lib, TScriptClass &control);
+// PasswordChar of an edit's class: the character its text is hidden behind, empty (or #0) to show it.
+void ZulBindPasswordChar(TScriptClass &edit);
 // TZulPages, TZulPage, TZulGrid, TAdvMemo, TAdvEditBtn and the parts of a form creator;
 // after ZulPascalSurfaceForms. Offers each window control under the class of its element kind.
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib);

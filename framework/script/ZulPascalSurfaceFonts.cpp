@@ -1,6 +1,6 @@
-// Fonts and colours of controls as scripts set them: Font (TFont: Name, Size, Style, Color) and
-// Color of every control, the TColor constants (clRed ... clWindowText, clDefault, clNone) and
-// the font styles fsBold, fsItalic, fsUnderline and fsStrikeOut.
+// How controls look as scripts set them: Font (TFont: Name, Size, Style, Color) and Color of
+// every control, the TColor constants (clRed ... clWindowText, clDefault, clNone), the font
+// styles fsBold, fsItalic, fsUnderline and fsStrikeOut, and an edit's PasswordChar.
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
 #include "core/ZulUtils.h"
@@ -8,6 +8,7 @@
 #include "framework/script/ZulPascalBind.h"
 
 #include <QFont>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -89,6 +90,25 @@ void addFontClass(TScriptLibrary &lib, const TScriptClass *&lFontClass)
 }
 
 } // namespace
+
+void ZulBindPasswordChar(TScriptClass &edit)
+{
+    const auto lineEdit = [](void *self) -> QLineEdit & {
+        if (auto *line = qobject_cast<QLineEdit *>(static_cast<QObject *>(self)))
+            return *line;
+        throw TScriptValueError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
+    };
+    edit.property(
+        QStringLiteral("PasswordChar"), 0,
+        [lineEdit](void *self, TScriptArgs &) {
+            const QChar mask = ZulControlStyle::PasswordChar(lineEdit(self));
+            return TScriptValue(mask.isNull() ? QString() : QString(mask));
+        },
+        [lineEdit](void *self, TScriptArgs &, const TScriptValue &v) {
+            const QString text = v.toString();
+            ZulControlStyle::SetPasswordChar(lineEdit(self), text.isEmpty() ? QChar() : text[0]);
+        });
+}
 
 void ZulPascalSurfaceFonts(TScriptLibrary &lib, TScriptClass &control)
 {

@@ -2,7 +2,7 @@
 // control and its pages (TZulPages, TZulPage), the data grid (TZulGrid), the memo and the
 // edit with button of "advmemo", "edit" and "editbtn" items (TAdvMemo, TAdvEditBtn), and the
 // parts of a form creator (TZulFormInfo, TZulShortCuts, TZulPascalExt, its item and menu
-// lists). A control is offered under the class of the element kind that made it.
+// lists), and the application's lists of windows (TZulFormCreators, TZulModalForms). A control is offered under the class of the element kind that made it.
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
 #include "database/ZulDatabases.h"
@@ -153,14 +153,7 @@ void addEditBtn(TScriptLibrary &lib, const TScriptClass *lControl)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TAdvEditBtn"), lControl);
     ZulScriptRegisterKindClass(c);
-    c.property(
-        QStringLiteral("PasswordChar"), 0,
-        [](void *self, TScriptArgs &) {
-            return TScriptValue(editOf(self).echoMode() == QLineEdit::Password ? QStringLiteral("*") : QString());
-        },
-        [](void *self, TScriptArgs &, const TScriptValue &v) {
-            editOf(self).setEchoMode(v.toString().isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
-        });
+    ZulBindPasswordChar(c);
     c.property(
         QStringLiteral("MaxLength"), 0, [](void *self, TScriptArgs &) { return TScriptValue(int64_t(editOf(self).maxLength())); },
         [](void *self, TScriptArgs &, const TScriptValue &v) {
@@ -344,6 +337,9 @@ void ZulPascalSurfaceFormItems(TScriptLibrary &lib)
     addInterpreters(lib);
     addList<TZulFormItem>(lib, QStringLiteral("TZulFormItems"));
     addList<QAction>(lib, QStringLiteral("TZulMenuItems"));
+    // The application's lists of open windows' creators and of windows shown modally.
+    addList<TZulFormCreator>(lib, QStringLiteral("TZulFormCreators"));
+    addList<QWidget>(lib, QStringLiteral("TZulModalForms"));
     ZulScriptRegisterTypeClass(isPage, *ZulScriptClassOf<TZulPage>);
     ZulScriptRegisterTypeClass(isGrid, *ZulScriptClassOf<TZulGrid>);
 }

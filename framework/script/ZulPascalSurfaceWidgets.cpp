@@ -13,6 +13,7 @@
 #include "framework/script/ZulPascalSurfaceWidgets.h"
 
 #include "framework/ZulAppContext.h"
+#include "framework/ZulAppTitle.h"
 #include "framework/forms/ZulFormsVCL.h"
 #include "framework/forms/ZulModalWatch.h"
 #include "framework/script/ZulFileDialog.h"
@@ -380,14 +381,7 @@ void addEdit(TScriptLibrary &lib)
     property(
         c, "TextHint", [](void *p) { return as<QLineEdit>(p).placeholderText(); },
         [](void *p, const TScriptValue &v) { as<QLineEdit>(p).setPlaceholderText(v.toString()); });
-    // Any character hides what is typed; an empty text or #0 shows it.
-    property(
-        c, "PasswordChar",
-        [](void *p) { return as<QLineEdit>(p).echoMode() == QLineEdit::Password ? QStringLiteral("*") : QString(); },
-        [](void *p, const TScriptValue &v) {
-            const QString c = v.toString();
-            as<QLineEdit>(p).setEchoMode(c.isEmpty() || c.at(0) == QChar(0) ? QLineEdit::Normal : QLineEdit::Password);
-        });
+    ZulBindPasswordChar(c);
     bindEvent(c, "OnChange", onSignal<QLineEdit>(&QLineEdit::textChanged, "OnChange"));
 }
 
@@ -583,7 +577,7 @@ int applicationMessageBox(const QString &lText, const QString &lCaption, int64_t
     const std::vector<int> &ids = buttonSets[set < buttonSets.size() ? set : 0];
     QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QMessageBox box(owner);
-    box.setWindowTitle(lCaption.isEmpty() ? QGuiApplication::applicationDisplayName() : lCaption);
+    box.setWindowTitle(lCaption.isEmpty() ? ZulApplicationTitle() : lCaption);
     box.setText(lText);
     const size_t icon = size_t((lFlags >> 4) & 0xF);
     box.setIcon(icons[icon < std::size(icons) ? icon : 0]);
@@ -630,8 +624,8 @@ void addApplication(TScriptLibrary &lib)
         return TScriptValue();
     });
     property(
-        c, "Title", [](void *) { return QGuiApplication::applicationDisplayName(); },
-        [](void *, const TScriptValue &v) { QGuiApplication::setApplicationDisplayName(v.toString()); });
+        c, "Title", [](void *) { return ZulApplicationTitle(); },
+        [](void *, const TScriptValue &v) { SetZulApplicationTitle(v.toString()); });
     method(c, "MessageBox", {1, 3, 0}, [](void *, TScriptArgs &a) {
         requireWindowThread();
         return TScriptValue(int64_t(applicationMessageBox(a[0].toString(), a.count() > 1 ? a[1].toString() : QString(),

@@ -12,7 +12,7 @@ bool ZulRunAtScriptBoundary(const std::function<void()> &lWork) noexcept
     } catch (const std::exception &e) {
         error = ZulErrorText(e);
     } catch (...) {
-        error = QStringLiteral("CodeRunError:\nUnknown error");
+        error = QStringLiteral("CodeRunError:\r\nUnknown error");
     }
     try {
         TZulPascal::ShowMessage(TZulPascal::TMessageKind::Error, error);

@@ -54,7 +54,7 @@ bool TZulScriptEvents::fire(const QString &lEvent, std::vector<TScriptValue> lAr
     TScriptValue result;
     TScriptError error;
     if (TScriptEngine::callReference(handler, lArgs, result, &error) == TScriptCallResult::Failed)
-        TZulPascal::ShowMessage(TZulPascal::TMessageKind::Error, QStringLiteral("CodeRunError:\n") + error.text());
+        TZulPascal::ShowMessage(TZulPascal::TMessageKind::Error, QStringLiteral("CodeRunError:\r\n") + error.text());
     return true;
 }
 

@@ -61,9 +61,10 @@ bool sameContent(const QString &lA, const QString &lB)
 }  // namespace
 
 TFTPMonitor::TFTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lDataFolder,
-                         bool lCreateSuspended)
+                         const QString &lImportFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("FTPMonitor"), lCreateSuspended),
       fSink(lSink),
+      fJobs(lSink, lImportFolder),
       fHooks(std::move(lHooks)),
       fLocalFolder(lDataFolder + ZulDataFolder::Ftp),
       fClient(std::make_unique<TZulFTP>())
@@ -190,13 +191,20 @@ void TFTPMonitor::takeFile(const QString &lName)
     TZulUtils::FileDelete(local);
 }
 
-// True once the job is stored and on the disk, so its source may be let go.
+// True once the job is stored and on the disk, so its source may be let go. A copy larger
+// than a job may be is handed on cut one byte past the bound, which the queue refuses.
 bool TFTPMonitor::storeJob(const QString &lLocal, const QString &lStored)
 {
     try {
+        QFile local(lLocal);
+        if (!local.open(QIODevice::ReadOnly))
+            throw ZulError(local.errorString() + QStringLiteral(": ") + lLocal);
+        TZulJobFile job;
+        job.FoundAs = lLocal;
+        job.Source = ZulJobSource::Ftp;
         QString error;
-        fSink.TakeJob({lLocal, lLocal, QString(), ZulJobSource::Ftp}, error);
-        fSink.SyncToDisk();
+        static_cast<void>(fJobs.HandOn(local.read(ZulMaxJobBytes + 1), QLatin1Char('.') + QFileInfo(lLocal).suffix(),
+                                       job, error));
     } catch (const std::exception &e) {
         log(QStringLiteral("FTP: ParseFile! Msg: ") + ZulErrorText(e));
         return false;

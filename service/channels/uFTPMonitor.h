@@ -6,6 +6,7 @@
 
 #include "framework/ZulThread.h"
 #include "service/channels/uZulChannel.h"
+#include "service/queue/uZulFetchedJobs.h"
 
 #include <QString>
 
@@ -30,11 +31,12 @@ public:
     };
 
     // The worker "FTPMonitor", disabled, with FTPPoll as its loop handler, handing its jobs
-    // (source 5) to lSink, which must outlive it. Downloaded copies and the answers of the
-    // command scripts live in lDataFolder's subfolder "ftp" (made when missing). Of the hooks
-    // it uses Log. Unless lCreateSuspended it starts with the main thread's event loop.
+    // (source 5) through lImportFolder to lSink, which must outlive it. Downloaded copies and
+    // the answers of the command scripts live in lDataFolder's subfolder "ftp" (made when
+    // missing). Of the hooks it uses Log. Unless lCreateSuspended it starts with the main
+    // thread's event loop.
     TFTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lDataFolder,
-                bool lCreateSuspended = false);
+                const QString &lImportFolder, bool lCreateSuspended = false);
     ~TFTPMonitor() override;
 
     // The server; the next poll uses a new value. Any thread.
@@ -80,6 +82,7 @@ private:
     void log(const QString &lLine) const;
 
     IZulJobSink &fSink;
+    const TZulFetchedJobs fJobs;
     TZulChannelHooks fHooks;
     QString fLocalFolder;
     mutable std::mutex fServerMutex;

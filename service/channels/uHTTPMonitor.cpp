@@ -8,10 +8,8 @@
 #include "service/channels/uZulServerPort.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
-#include "service/uZulDataFolder.h"
 #include "core/ZulServerBounds.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSslCertificate>
@@ -98,7 +96,7 @@ protected:
 };
 
 THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
-                           bool lCreateSuspended)
+                           const QString &lImportFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
       fTls(tlsOf(CertificateFile())),
       fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulServerPort::kMaxConnections),
@@ -113,10 +111,8 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
           },
           kRequestTimeoutMs)
 {
-    const QString importFolder = (APP ? APP->PATH.DATA : QString()) + ZulDataFolder::Import;
-    QDir().mkpath(importFolder);
     TZulHttpCommands::TSetup setup;
-    setup.ImportFolder = importFolder;
+    setup.ImportFolder = lImportFolder;
     setup.StatusPageFile = (APP ? APP->PATH.APP : QString()) + QStringLiteral("server.html");
     setup.OwnerIsApplication = [this] { return Owner() != nullptr && APP && Owner() == APP->MainApp(); };
     setup.PlainPort = [this] { return fPort; };

@@ -40,10 +40,10 @@ public:
 
     // The worker "HTTPMonitor", disabled, ports 8001 and 443. The TLS layer is made when a
     // certificate file exists (CertificateFile). Command lines go to lRunner, the command
-    // interpreter's. Of the hooks it uses Printer, Database, Settings, DeviceWaiting and Log.
-    // Made on the main thread.
+    // interpreter's; posted documents go through lImportFolder to lSink. Of the hooks it uses
+    // Printer, Database, Settings, DeviceWaiting and Log. Made on the main thread.
     THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
-                 bool lCreateSuspended = false);
+                 const QString &lImportFolder, bool lCreateSuspended = false);
     ~THTTPMonitor() override;
 
     uint16_t Port() const { return fPort; }

@@ -7,11 +7,8 @@
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/uZulSecretMask.h"
-#include "service/uZulDataFolder.h"
 
-#include <QDir>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <exception>
 #include <limits>
@@ -58,11 +55,10 @@ TAtomTransport webTransport(const TZulThread &lMonitor)
 // ---- TAtomStore ---------------------------------------------------------------------------
 
 TAtomStore::TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
-                       const QString &lWorkFolder)
-    : fOwner(lOwner), fSink(lSink), fHooks(std::move(lHooks)), fWorkFolder(lWorkFolder),
+                       const QString &lImportFolder)
+    : fOwner(lOwner), fSink(lSink), fJobs(lSink, lImportFolder), fHooks(std::move(lHooks)),
       fTransport(webTransport(*lOwner))
 {
-    QDir().mkpath(fWorkFolder);
 }
 
 void TAtomStore::setEnabled(bool lEnabled)
@@ -129,7 +125,8 @@ void TAtomStore::RunLoop()
 }
 
 // The shop's printed and finally failed documents not reported yet; a failed one carries its
-// error code as its number. Only the rows the shop confirmed are marked reported.
+// error code as its number, and its reason goes to the main log once. Only the rows the shop
+// confirmed are marked reported.
 void TAtomStore::reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAuth)
 {
     TQamDatabase *db = fHooks.Database ? fHooks.Database() : nullptr;
@@ -139,7 +136,7 @@ void TAtomStore::reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAut
     QStringList ids;
     try {
         const auto rows = db->GetAll(
-            QStringLiteral("SELECT id, premoteid, pstatus, prnodoc, perrorcode FROM zul_receipts WHERE (pstatus=%1 OR "
+            QStringLiteral("SELECT id, premoteid, pstatus, prnodoc, perrorcode, perrorstr FROM zul_receipts WHERE (pstatus=%1 OR "
                            "pstatus=%2) AND (psend=%3) AND (premoteid!='') AND psource=%4 ORDER BY id")
                 .arg(ZulDocumentStatus::Failed)
                 .arg(ZulDocumentStatus::Done)
@@ -148,16 +145,23 @@ void TAtomStore::reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAut
         for (; rows && !rows->GetEOF(); rows->Next()) {
             const auto column = [&rows](const char *lName) { return rows->FieldByName(QLatin1String(lName)); };
             const bool failed = column("pstatus").toInt() == ZulDocumentStatus::Failed;
-            numbers.append({column("premoteid").mid(TAtomOrders::kIdPrefix.size()),
-                            failed ? column("perrorcode") : column("prnodoc")});
+            const QString order = column("premoteid").mid(TAtomOrders::kIdPrefix.size());
+            numbers.append({order, failed ? column("perrorcode") : column("prnodoc")});
             ids.append(column("id"));
+            if (failed && !fLoggedFailures.contains(ids.last())) {
+                log(kError + QStringLiteral("Order ") + order + QStringLiteral(" refused. Msg:") + column("perrorstr") +
+                    QStringLiteral(" (") + column("perrorcode") + QLatin1Char(')'));
+                fLoggedFailures.insert(ids.last());
+            }
         }
         if (numbers.isEmpty())
             return;
         if (lPort.SetReceiptNumbers(lAuth, TAtomOrders::ReceiptNumbers(numbers)) != u"OK")
             return;
-        for (const QString &id : std::as_const(ids))
+        for (const QString &id : std::as_const(ids)) {
             db->ExecSQL(QStringLiteral("UPDATE zul_receipts SET psend=%1 WHERE id=%2").arg(ZulReportFlag::Reported).arg(id));
+            fLoggedFailures.remove(id);
+        }
     } catch (const std::exception &e) {
         log(kError + QStringLiteral("Sending status. Msg:") + ZulErrorText(e));
     }
@@ -219,19 +223,15 @@ QList<TAtomOrder> TAtomStore::newOrders(const QList<TAtomOrder> &lOrders)
     return fresh;
 }
 
-// Writes the orders' document to a fresh working file, has the sink store it and runs the
-// stored jobs; the file goes in any case. The sink's answer; raises ZulError when the file
-// cannot be written, and what the sink raises.
+// The orders' document is on the disk as a stored job before the shop is asked again; the
+// stored jobs then run. The sink's answer; raises ZulError when the document cannot be
+// written, and what the sink raises.
 int32_t TAtomStore::handOn(const QList<TAtomOrder> &lOrders, QString &lError)
 {
-    QTemporaryFile file(QDir(fWorkFolder).filePath(QStringLiteral("atomXXXXXX.xml")));
-    const QByteArray document = TAtomOrders::Document(lOrders);
-    if (!file.open() || file.write(document) != document.size() || !file.flush())
-        throw ZulError(file.errorString());
-    const QString foundAs = QDir(fWorkFolder).filePath(TAtomOrders::kIdPrefix + lOrders.last().Id + QStringLiteral(".xml"));
-    const int32_t id = fSink.TakeJob({file.fileName(), foundAs, QString(), ZulJobSource::AtomStore}, lError);
-    fSink.SyncToDisk();
-    file.close();
+    TZulJobFile job;
+    job.FoundAs = fJobs.ImportFolder() + TAtomOrders::kIdPrefix + lOrders.last().Id + QStringLiteral(".xml");
+    job.Source = ZulJobSource::AtomStore;
+    const int32_t id = fJobs.HandOn(TAtomOrders::Document(lOrders), QStringLiteral(".xml"), job, lError);
     if (id > 0)
         fSink.RunStoredJobs();
     return id;
@@ -249,10 +249,9 @@ void TAtomStore::log(const QString &lLine) const
 // ---- TIntegrationMonitor ------------------------------------------------------------------
 
 TIntegrationMonitor::TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
-                                         const QString &lDataFolder, bool lCreateSuspended)
+                                         const QString &lImportFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("IntegrationMonitor"), lCreateSuspended),
-      fAtomStore(std::make_unique<TAtomStore>(this, lSink, std::move(lHooks),
-                                              lDataFolder + ZulDataFolder::Shop))
+      fAtomStore(std::make_unique<TAtomStore>(this, lSink, std::move(lHooks), lImportFolder))
 {
     setOnRunLoop([this] { fAtomStore->RunLoop(); });
 }

@@ -10,8 +10,10 @@
 #include "service/channels/uAtomApi.h"
 #include "service/channels/uAtomOrders.h"
 #include "service/channels/uZulChannel.h"
+#include "service/queue/uZulFetchedJobs.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -34,9 +36,9 @@ struct TAtomStoreSettings
 class TAtomStore : public TObject
 {
 public:
-    // The store of lOwner, working in lWorkFolder (created when missing), handing its jobs to
-    // lSink; both outlive it. Of the hooks it uses Database and Log.
-    TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lWorkFolder);
+    // The store of lOwner, handing its jobs through lImportFolder to lSink; both outlive it.
+    // Of the hooks it uses Database and Log.
+    TAtomStore(TIntegrationMonitor *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lImportFolder);
 
     TAtomStoreSettings Settings() const { return fSettings.Get(); }
     void setSettings(const TAtomStoreSettings &lSettings) { fSettings.Set(lSettings); }
@@ -62,8 +64,8 @@ private:
 
     TIntegrationMonitor *fOwner;
     IZulJobSink &fSink;
+    const TZulFetchedJobs fJobs;
     TZulChannelHooks fHooks;
-    QString fWorkFolder;
     // The framework's web client with time-outs and a size bound, given up when the owner ends.
     TAtomTransport fTransport;
     TZulLocked<TAtomStoreSettings> fSettings;
@@ -71,16 +73,18 @@ private:
     // Orders the job queue refused, by order id, with the digest of the content refused: the
     // same content is not handed on again while the shop keeps listing it.
     QHash<QString, QByteArray> fRefused;
+    // Rows of orders the document pool refused that were logged and are not confirmed by the
+    // shop yet: each refusal is logged once, however often its report is sent.
+    QSet<QString> fLoggedFailures;
 };
 
 class TIntegrationMonitor : public TZulThread, public IZulChannel
 {
 public:
     // The worker "IntegrationMonitor", disabled, running its store's poll as its loop
-    // handler; jobs go to lSink, which must outlive it. The store works in the data
-    // folder's "atom" subfolder. Unless lCreateSuspended it starts with the main thread's
-    // event loop.
-    TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lDataFolder,
+    // handler; jobs go through lImportFolder to lSink, which must outlive it. Unless
+    // lCreateSuspended it starts with the main thread's event loop.
+    TIntegrationMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lImportFolder,
                         bool lCreateSuspended = false);
     ~TIntegrationMonitor() override;
 

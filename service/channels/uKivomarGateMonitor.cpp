@@ -4,12 +4,9 @@
 #include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 #include "database/ZulQamTable.h"
-#include "core/ZulUtils.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
-#include "service/uZulDataFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -49,11 +46,11 @@ int32_t gateStatus(int32_t lStatus)
 const QString TKVGateMonitor::kDefaultGateURL = QStringLiteral("https://gate.kivomar.pl");
 
 TKVGateMonitor::TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks,
-                               bool lCreateSuspended)
+                               const QString &lImportFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("KivomarGateMonitor"), lCreateSuspended),
       fSink(lSink),
+      fJobs(lSink, lImportFolder),
       fHooks(std::move(lHooks)),
-      fImportFolder(APP ? APP->PATH.DATA + ZulDataFolder::Import : QString()),
       fClient(clientSettings())
 {
     fClient.Stopping = [this] { return Terminated(); };
@@ -190,8 +187,6 @@ void TKVGateMonitor::GateList()
 // stored).
 void TKVGateMonitor::takeItems(const QString &lAnswer, int32_t &lTaken)
 {
-    const QString folder = ImportFolder();
-    QDir().mkpath(folder);
     QXmlStreamReader xml(lAnswer);
     int depth = 0;
     while (!xml.atEnd() && !Terminated()) {
@@ -204,7 +199,7 @@ void TKVGateMonitor::takeItems(const QString &lAnswer, int32_t &lTaken)
                 if (xml.hasError())
                     break;  // an item cut short is not a document
                 --depth;
-                takeItem(text.toLatin1(), gateId, folder);
+                takeItem(text.toLatin1(), gateId);
                 ++lTaken;
             }
         } else if (token == QXmlStreamReader::EndElement) {
@@ -215,30 +210,15 @@ void TKVGateMonitor::takeItems(const QString &lAnswer, int32_t &lTaken)
         throw ZulError(xml.errorString());
 }
 
-// The document is stored by the sink before its file goes; a job the sink refuses is kept
-// by the sink with its error, so the file goes in any case.
-void TKVGateMonitor::takeItem(const QByteArray &lBase64, int32_t lGateId, const QString &lFolder)
+// The document is on the disk as a stored job before the gate is asked again; a job the sink
+// refuses is kept by the sink with its error.
+void TKVGateMonitor::takeItem(const QByteArray &lBase64, int32_t lGateId)
 {
-    const QString name =
-        QDir(lFolder).filePath(QStringLiteral("import") + QString::number(TZulUtils::Random(0, 99999)) +
-                               QStringLiteral(".xml"));
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromBase64(lBase64)) < 0)
-        throw ZulError(QStringLiteral("Nie można zapisać pliku ") + name);
-    file.close();
     TZulJobFile job;
-    job.FileName = name;
-    job.FoundAs = name;
     job.Source = ZulJobSource::KVGate;
     job.SenderRef = lGateId;
     QString error;
-    try {
-        fSink.TakeJob(job, error);
-    } catch (...) {
-        QFile::remove(name);
-        throw;
-    }
-    QFile::remove(name);
+    static_cast<void>(fJobs.HandOn(QByteArray::fromBase64(lBase64), QStringLiteral(".xml"), job, error));
 }
 
 // The answer's body as UTF-8 text, also for an error status; raises ZulError when no

@@ -8,6 +8,7 @@
 #include "framework/ZulThread.h"
 #include "framework/ZulWebClient.h"
 #include "service/channels/uZulChannel.h"
+#include "service/queue/uZulFetchedJobs.h"
 
 #include <QString>
 
@@ -19,10 +20,11 @@ public:
     static const QString kDefaultGateURL;
 
     // The worker "KivomarGateMonitor", disabled, with GatePoll as its loop handler, handing
-    // its jobs to lSink, which must outlive it. Of the hooks it uses Database (results), Log,
-    // LowLog and HomeCaption (sent with the list request). Unless lCreateSuspended it starts
-    // with the main thread's event loop.
-    TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    // its jobs through lImportFolder to lSink, which must outlive it. Of the hooks it uses
+    // Database (results), Log, LowLog and HomeCaption (sent with the list request). Unless
+    // lCreateSuspended it starts with the main thread's event loop.
+    TKVGateMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lImportFolder,
+                   bool lCreateSuspended = false);
     ~TKVGateMonitor() override;
 
     // The installation's gate key; no poll runs while it is empty. Any thread.
@@ -31,10 +33,6 @@ public:
     // The gate's address without a trailing "/" (kDefaultGateURL unless set). Any thread.
     QString GateURL() const { return fGateURL.Get(); }
     void setGateURL(const QString &lURL) { fGateURL.Set(lURL); }
-    // Where fetched documents are written before they are handed on ("xml" in the data
-    // folder unless set); created when missing. Any thread.
-    QString ImportFolder() const { return fImportFolder.Get(); }
-    void setImportFolder(const QString &lFolder) { fImportFolder.Set(lFolder); }
     // Nothing when the value does not change; otherwise logs " *** KVGateMonitor: Enabled",
     // or " *** KVGateMonitor: Disabled" when a running channel is switched off, then
     // switches the worker.
@@ -66,17 +64,17 @@ public:
 private:
     TZulWebForm reportFields(const class TQamTable &lRow, int32_t lStatus) const;
     void takeItems(const QString &lAnswer, int32_t &lTaken);
-    void takeItem(const QByteArray &lBase64, int32_t lGateId, const QString &lFolder);
+    void takeItem(const QByteArray &lBase64, int32_t lGateId);
     void log(const QString &lLine) const;
 
     QString get(const QString &lURL);
     QString post(const QString &lURL, const TZulWebForm &lForm);
 
     IZulJobSink &fSink;
+    const TZulFetchedJobs fJobs;
     TZulChannelHooks fHooks;
     TZulLocked<QString> fKey;
     TZulLocked<QString> fGateURL{kDefaultGateURL};
-    TZulLocked<QString> fImportFolder;
     // The gate's client: cookies kept between requests, TLS 1.0 to 1.2, an error status
     // answered with its body; an answer larger than the longest a list of jobs may be is
     // given up. Own thread only.

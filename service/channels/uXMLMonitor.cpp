@@ -8,12 +8,9 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/uZulSecretMask.h"
 #include "service/queue/uZulPrinterTables.h"
-#include "service/uZulDataFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <exception>
@@ -88,9 +85,11 @@ QString escapeAngles(QString lText)
 
 }  // namespace
 
-TXMLMonitor::TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended)
+TXMLMonitor::TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lImportFolder,
+                         bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("XMLMonitor"), lCreateSuspended),
       fSink(lSink),
+      fJobs(lSink, lImportFolder),
       fHooks(std::move(lHooks)),
       fClient(clientSettings())
 {
@@ -112,8 +111,6 @@ void TXMLMonitor::Configure(const TCONFIG &lConfig)
     settings.Addresses[0] = {lConfig.fXMLURL1, lConfig.fXMLURL1Login, lConfig.fXMLURL1Pass, settings.Addresses[0].Token};
     settings.Addresses[1] = {lConfig.fXMLURL2, lConfig.fXMLURL2Login, lConfig.fXMLURL2Pass, settings.Addresses[1].Token};
     settings.Addresses[2] = {lConfig.fXMLURL3, lConfig.fXMLURL3Login, lConfig.fXMLURL3Pass, settings.Addresses[2].Token};
-    if (!lConfig.fDataFolder.isEmpty())
-        settings.ImportFolder = lConfig.fDataFolder + ZulDataFolder::Import;
     setSettings(settings);
     setInterval(lConfig.fFrequency);
 }
@@ -192,38 +189,18 @@ bool TXMLMonitor::RequestReceipts(int32_t lIndex, const TXMLMonitorSettings &lSe
         log(QStringLiteral("#XMLMONITOR(ERROR):-2#Nieprawidłowa odpowiedź serwera."));
         return false;
     }
-    return queueAnswer(lIndex, answer, lSettings.ImportFolder);
+    return queueAnswer(lIndex, answer);
 }
 
-// Writes the answer to a fresh import file, has the sink store it and run it; the file is
-// deleted only once the stored job is on the disk.
-bool TXMLMonitor::queueAnswer(int32_t lIndex, const QString &lAnswer, const QString &lImportFolder)
+// The answer is on the disk as a stored job before the next request tells the address it
+// came; the stored jobs then run.
+bool TXMLMonitor::queueAnswer(int32_t lIndex, const QString &lAnswer)
 {
-    QDir().mkpath(lImportFolder);
-    QString fileName;
-    do {
-        fileName = QDir(lImportFolder).filePath(QStringLiteral("import") +
-                                                QString::number(QRandomGenerator::global()->bounded(99999)) +
-                                                QStringLiteral(".xml"));
-    } while (QFileInfo::exists(fileName));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(lAnswer.toUtf8()) < 0 || !file.flush()) {
-        log(QStringLiteral("#XMLMONITOR(ERROR):-1#") + file.errorString());
-        return false;
-    }
-    file.close();
-    TZulJobFile job{fileName, fileName, QString(), ZulJobSource::XmlUrl};
+    TZulJobFile job;
+    job.Source = ZulJobSource::XmlUrl;
     job.SenderRef = lIndex;
     QString error;
-    int32_t id = 0;
-    try {
-        id = fSink.TakeJob(job, error);
-        fSink.SyncToDisk();
-    } catch (...) {
-        QFile::remove(fileName);
-        throw;
-    }
-    QFile::remove(fileName);
+    const int32_t id = fJobs.HandOn(lAnswer.toUtf8(), QStringLiteral(".xml"), job, error);
     fSink.RunStoredJobs();
     return id > 0;
 }

@@ -8,6 +8,7 @@
 #include "framework/ZulThread.h"
 #include "framework/ZulWebClient.h"
 #include "service/channels/uZulChannel.h"
+#include "service/queue/uZulFetchedJobs.h"
 
 #include <QList>
 #include <QString>
@@ -41,18 +42,17 @@ struct TXMLMonitorSettings
     QString OutParams;
     // A printed document is reported with status 1 instead of 2.
     bool OldStatusVersion = false;
-    // Where received jobs are written before they are handed on ("xml" under the data folder).
-    QString ImportFolder;
 };
 
 class TXMLMonitor : public TZulThread, public IZulChannel
 {
 public:
     // The worker "XMLMonitor", disabled, with URLPoll as its loop handler, handing its jobs
-    // to lSink, which must outlive it. Of the hooks it uses Database (results are reported
-    // only with one), Log and LowLog. Unless lCreateSuspended it starts with the main thread's
-    // event loop.
-    TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, bool lCreateSuspended = false);
+    // through lImportFolder to lSink, which must outlive it. Of the hooks it uses Database
+    // (results are reported only with one), Log and LowLog. Unless lCreateSuspended it starts
+    // with the main thread's event loop.
+    TXMLMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, const QString &lImportFolder,
+                bool lCreateSuspended = false);
     ~TXMLMonitor() override;
 
     // Any thread; the next poll uses new values.
@@ -94,11 +94,12 @@ private:
     TZulWebAnswer post(const QString &lURL, TZulWebForm lForm, const TXMLMonitorAddress &lAddress,
                        int32_t lAuthMethod);
     bool localAnswer(const QString &lAddress, QString &lAnswer) const;
-    bool queueAnswer(int32_t lIndex, const QString &lAnswer, const QString &lImportFolder);
+    bool queueAnswer(int32_t lIndex, const QString &lAnswer);
     void log(const QString &lLine) const;
     void lowLog(const QString &lLine) const;
 
     IZulJobSink &fSink;
+    const TZulFetchedJobs fJobs;
     TZulChannelHooks fHooks;
     TZulLocked<TXMLMonitorSettings> fSettings;
     // The channel's client, one for all requests: cookies kept, TLS 1.0 to 1.2, an HTTP error

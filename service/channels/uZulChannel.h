@@ -80,6 +80,10 @@ struct TZulChannelNeeds
     TZulChannelHooks Hooks;
     // The command interpreter's own runner, for the command servers.
     TZulCommandRunner Runner;
+    // The data folder, and the import folder in it where fetched documents wait for the job
+    // queue; each ends with the separator.
+    QString DataFolder;
+    QString ImportFolder;
 };
 
 // A channel is made once, takes its properties from the settings at every start-up and is

@@ -1,6 +1,5 @@
 #include "service/channels/uZulChannelRegistry.h"
 
-#include "framework/ZulApp.h"
 #include "service/channels/uFTPMonitor.h"
 #include "service/channels/uFolderMonitor.h"
 #include "service/channels/uHTTPMonitor.h"
@@ -23,13 +22,13 @@ const QList<TZulChannelEntry> &ZulChannels()
          QStringLiteral("ftpmonitor"), QStringLiteral("/ftpmonitor [1/0] - uruchomienie monitora FTP/SFTP"),
          QStringLiteral("ftpmonitor"), true,
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
-             return new TFTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, APP ? APP->PATH.DATA : QString());
+             return new TFTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, lNeeds.DataFolder, lNeeds.ImportFolder);
          }},
         {QStringLiteral("HTTPServer"), QStringLiteral("HTTPServer"), false, &TCONFIG::fHTTPServer,
          QStringLiteral("httpserver"), QStringLiteral("/httpserver [1/0] - uruchomienie serwera HTTP (WWW)"),
          QStringLiteral("httpmonitor"), true,
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
-             return new THTTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, lNeeds.Runner);
+             return new THTTPMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, lNeeds.Runner, lNeeds.ImportFolder);
          }},
         {QStringLiteral("TCPServer"), QStringLiteral("TCPServer"), false, &TCONFIG::fTCPServer,
          QStringLiteral("tcpserver"), QStringLiteral("/tcpserver [1/0] - uruchomienie serwera TCP/IP"),
@@ -41,19 +40,19 @@ const QList<TZulChannelEntry> &ZulChannels()
          QStringLiteral("xmlmonitor"), QStringLiteral("/xmlmonitor [1/0] - uruchomienie monitora XML"),
          QStringLiteral("xmlmonitor"), true,
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
-             return new TXMLMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+             return new TXMLMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, lNeeds.ImportFolder);
          }},
         {QStringLiteral("KVGateMonitor"), QStringLiteral("KVGateMonitor"), false, &TCONFIG::fKVGateMonitor,
          QStringLiteral("kvgatemonitor"), QStringLiteral("/kvgatemonitor [1/0] - uruchomienie monitora Kivomar Gate"),
          QStringLiteral("kvgatemonitor"), true,
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
-             return new TKVGateMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks);
+             return new TKVGateMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, lNeeds.ImportFolder);
          }},
         // The shop channel has no command-line switch and keeps its setting under "file".
         {QStringLiteral("AtomStoreMonitor"), QStringLiteral("AtomStoreMonitor"), false, &TCONFIG::fAtomStoreMonitor,
          QString(), QString(), QStringLiteral("atommonitor"), false,
          [](const TZulChannelNeeds &lNeeds) -> IZulChannel * {
-             return new TIntegrationMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, APP ? APP->PATH.DATA : QString());
+             return new TIntegrationMonitor(lNeeds.Owner, lNeeds.Sink, lNeeds.Hooks, lNeeds.ImportFolder);
          }},
     };
     return kChannels;

@@ -9,9 +9,7 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
 
-#include <QDir>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <exception>
 
@@ -63,7 +61,7 @@ QString ZulHttpParam(const TZulHttpParams &lParams, const QString &lName)
 TZulHttpCommands::TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
                                    TSetup lSetup)
     : fSink(lSink), fHooks(std::move(lHooks)), fRunner(std::move(lRunner)), fSetup(std::move(lSetup)),
-      fStatusPage(fSetup.StatusPageFile)
+      fJobs(lSink, fSetup.ImportFolder), fStatusPage(fSetup.StatusPageFile)
 {
 }
 
@@ -166,25 +164,13 @@ void TZulHttpCommands::takeDocument(const TZulHttpCall &lCall, const QString &lC
     lAnswer.Lines.append(ZulJsonObject({{QLatin1StringView("id"), QString::number(id)}}));
 }
 
-// The job goes into a file of a name no other request shares, is taken in and on the disk
-// before it is answered, and the file pool runs; the file goes afterwards. A command
-// script's answers stay beside it as its ".out" file.
+// The job is taken in and on the disk before it is answered, and the file pool runs. A
+// command script's answers stay beside it as its ".out" file.
 int32_t TZulHttpCommands::storeJob(const QString &lText, const QString &lExtension)
 {
-    if (!QDir().mkpath(fSetup.ImportFolder))
-        throw ZulError(QStringLiteral("Nie utworzono folderu: ") + fSetup.ImportFolder);
-    QTemporaryFile file(fSetup.ImportFolder + QStringLiteral("importXXXXXX") + lExtension);
-    if (!file.open())
-        throw ZulError(QStringLiteral("Nie utworzono pliku w folderze: ") + fSetup.ImportFolder);
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw ZulError(QStringLiteral("Nie zapisano pliku: ") + file.fileName());
-    file.close();
     QString error;
-    const int32_t id = fSink.TakeJob({file.fileName(), file.fileName(), QString(), ZulJobSource::Http}, error);
-    if (id > 0)
-        fSink.SyncToDisk();
-    else if (!error.isEmpty())
+    const int32_t id = fJobs.HandOn(QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8(), lExtension, {}, error);
+    if (id <= 0 && !error.isEmpty())
         log(QStringLiteral("Job refused (") + QString::number(id) + QStringLiteral("): ") + error);
     fSink.RunStoredJobs();
     return id;

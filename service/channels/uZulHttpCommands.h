@@ -5,6 +5,7 @@
 
 #include "service/channels/uZulChannel.h"
 #include "service/channels/uZulHttpStatusPage.h"
+#include "service/queue/uZulFetchedJobs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -80,6 +81,7 @@ private:
     TZulChannelHooks fHooks;
     TZulCommandRunner fRunner;
     TSetup fSetup;
+    const TZulFetchedJobs fJobs;
     std::shared_ptr<TZulCommandSession> fSession;
     TZulHttpStatusPage fStatusPage;
 };

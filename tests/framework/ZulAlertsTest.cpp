@@ -1,4 +1,5 @@
 #include "framework/ZulAlerts.h"
+#include "framework/ZulAppTitle.h"
 
 #include "platform/ZulShell.h"
 #include "tests/framework/ZulTestApp.h"
@@ -224,15 +225,15 @@ TEST(TZulDesktopNotifications, ShowsThroughTheNotificationServiceOnItsBus)
     NotificationBus bus;
     if (!bus.ready())
         GTEST_SKIP() << "dbus-daemon is needed to run a bus of the test's own";
-    const QString savedName = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zul Test"));
+    const QString savedName = ZulApplicationTitle();
+    SetZulApplicationTitle(QStringLiteral("Zul Test"));
     {
         TZulDesktopNotifications centre(bus.address());
         EXPECT_TRUE(centre.Available());
         centre.Show(QStringLiteral("Tytuł"), QStringLiteral("Treść powiadomienia"));
         EXPECT_TRUE(WaitUntil([&bus] { return !bus.calls().isEmpty(); }));
     }
-    QGuiApplication::setApplicationDisplayName(savedName);
+    SetZulApplicationTitle(savedName);
     // The application's name, no notification replaced, the service's own display time.
     EXPECT_EQ(bus.calls(), QStringList{QStringLiteral("Zul Test|0|Tytuł|Treść powiadomienia|-1")});
 }

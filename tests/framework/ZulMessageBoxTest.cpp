@@ -1,4 +1,5 @@
 #include "framework/ZulFormVCLMessage.h"
+#include "framework/script/ZulPascal.h"
 
 #include "tests/framework/ZulTestApp.h"
 
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -417,5 +419,24 @@ TEST(ZulMessageBox, AChoiceBoxAnswersTheChosenLineOrTheDefaultWhenCancelled)
                   c.result);
         EXPECT_EQ(startRow, 1);
         EXPECT_EQ(lines, (QStringList{QStringLiteral("Posnet"), QStringLiteral("Novitus"), QStringLiteral("Elzab")}));
+    }
+}
+
+// The interpreter's error box shows its parts (the kind, the error and its place, the file) on
+// lines of their own.
+TEST(ZulMessageBox, AScriptsErrorBoxKeepsTheLineBreaksOfItsText)
+{
+    StartedApp started;
+    for (const char *code : {"x := ;", "raise Exception.Create('boom');"}) {
+        TZulPascal pascal(started.app.get(), nullptr, nullptr, nullptr);
+        pascal.setUsePrecompile(false);
+        ASSERT_TRUE(pascal.LoadFromCode(QString::fromLatin1(code), QStringLiteral("/x/job.pas")));
+        EXPECT_FALSE(pascal.CompileAndRun(true));
+        const std::vector<TfZulMessage *> boxes = OpenBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << code;
+        const QString shown = boxes[0]->Msg->text();
+        EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("^Code(Compile|Run)Error:<br>.+ at line 1, column \\d+<br>File: job.pas$"))))
+            << shown.toStdString();
+        boxes[0]->btnOK->click();
     }
 }

@@ -193,7 +193,7 @@ TEST_F(WebActions, SaveKeepsAwayFromTheSettingsTheDatabasesTheLogsAndTheWorkingF
     sqlite.close();
     const char *kept[] = {"config.ini",   "database.dat",      "database.dat-wal", "shared.dat-journal",
                           "orders.db",    "logsA-2026-01-02.txt", "logsTerm-x.txt", "xml/import1.xml",
-                          "ftp/a.xml",    "atom/b.xml",        "tcpfile/c.xml",    "paragon.pr"};
+                          "ftp/a.xml",    "tcpfile/c.xml",     "paragon.pr"};
     const char *own[] = {"modules/shop.xml", "own.txt", "logo.png", "paragon.xml", "xmlfiles/a.xml"};
     for (const char *name : kept)
         EXPECT_FALSE(fActions->MaySave(fDir.filePath(QLatin1String(name)))) << name;

@@ -8,6 +8,7 @@
 #include "tests/database/ZulDbTestServers.h"
 #include "tests/framework/ZulTestApp.h"
 
+#include <QApplication>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -39,9 +40,10 @@ protected:
     }
 
     // Shows a window holding lGrid ("%T" the table) and lScript; answers the grid "g".
-    TZulGrid *showGrid(const QString &lGrid, const QString &lScript = QString())
+    TZulGrid *showGrid(const QString &lGrid, const QString &lScript = QString(), bool lDeveloper = false)
     {
         ZulTest::StartedApp::Options options;
+        options.developer = lDeveloper;
         options.files.push_back(
             {QStringLiteral("modules/t/t.xml"),
              (QStringLiteral("<module name=\"t\"><forms><form name=\"g\" width=\"600\" height=\"400\"><script><![CDATA[") +
@@ -205,6 +207,92 @@ TEST_P(FormsGridTest, AFailingQueryIsShownNotLeftAsAnEmptyGrid)
     ZulTest::Spin(100);
     EXPECT_EQ(grid->RowCount(), 1);
     EXPECT_TRUE(shown.contains(QStringLiteral("Tabela: ") + fTable)) << shown.toStdString();
+}
+
+// The window clears its grid right after building it: a table that is missing is reported once.
+TEST_P(FormsGridTest, AGridOverAMissingTableShowsItsErrorOnce)
+{
+    if (!OpenServer())
+        return;
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&shown] {
+        for (TfZulMessage *box : ZulTest::OpenBoxes())
+            if (box->isVisible()) {
+                shown << box->Msg->text();
+                box->close();
+            }
+    });
+    closer.start(2);
+    TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" width="500" height="300" table="no_such_table_h49">)"
+                                             R"(<field name="name"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    ZulTest::Spin(100);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("no_such_table_h49"))) << shown[0].toStdString();
+    // Asked again later, the grid shows the failure again.
+    grid->Refresh();
+    ZulTest::Spin(50);
+    EXPECT_EQ(shown.size(), 2);
+}
+
+// A script failing while the grid loads or shows a cell is reported, in developer mode, with its
+// place; the grid goes on with the text it had.
+TEST_P(FormsGridTest, ScriptErrorsOfCellsAreReportedWithTheirPlace)
+{
+    if (!openWithRows(2))
+        return;
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &closer, [&shown] {
+        for (TfZulMessage *box : ZulTest::OpenBoxes())
+            if (box->isVisible()) {
+                shown << box->Msg->text();
+                box->close();
+            }
+    });
+    closer.start(2);
+    TZulGrid *grid = showGrid(
+        QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/><field name="name"/></grid>)"),
+        QStringLiteral("var Zero: Integer;\n"
+                       "function fOnGetCellData_g(G, T, C, R, V): string;\n"
+                       "begin Result := V; if R = 2 then Result := IntToStr(1 div Zero); end;\n"
+                       "function fOnDisplayCellData_g(G, C, R, V): string;\n"
+                       "begin Result := V; if V = 'n1' then raise Exception.Create('pokaz'); end;"),
+        true);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->DisplayText(1, 1), QStringLiteral("n1"));
+    EXPECT_EQ(grid->DisplayText(1, 1), QStringLiteral("n1"));
+    ZulTest::Spin(50);
+    const auto at = [&](const QString &lPlace) {
+        return shown.filter(QStringLiteral("Table: ") + fTable + QLatin1Char(':') + lPlace);
+    };
+    ASSERT_FALSE(at(QStringLiteral("GetCellData")).isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(at(QStringLiteral("GetCellData"))[0].contains(QStringLiteral("Division by zero")));
+    ASSERT_EQ(at(QStringLiteral("GetDispText")).size(), 1) << "once, not at every paint";
+    EXPECT_TRUE(at(QStringLiteral("GetDispText"))[0].contains(QStringLiteral("pokaz")));
+}
+
+// A page loads while the grid has the keyboard focus: the focus stays, so the next key goes on.
+TEST_P(FormsGridTest, TheGridKeepsTheKeyboardFocusWhileItsPagesLoad)
+{
+    if (!openWithRows(250))
+        return;
+    TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/>)"
+                                             R"(<field name="name"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    QWidget *window = grid->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    grid->Grid()->setFocus();
+    grid->Grid()->setCurrentIndex(grid->Grid()->model()->index(0, 1));
+    ASSERT_TRUE(grid->Grid()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->RowCount(), 1 + 220);
+    EXPECT_TRUE(grid->Grid()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->RowCount(), 1 + 250);
+    EXPECT_EQ(grid->ItemIndex(), 220);
 }
 
 TEST_P(FormsGridTest, RowsAddedByScriptsAndTheHeaderRowThatStays)

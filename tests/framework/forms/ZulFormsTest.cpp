@@ -3,6 +3,7 @@
 #include "framework/forms/ZulForms.h"
 
 #include "framework/forms/ZulFormWait.h"
+#include "framework/forms/ZulPages.h"
 #include "framework/forms/ZulShortCuts.h"
 
 #include "framework/ZulApp.h"
@@ -12,6 +13,9 @@
 #include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QAction>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QStyle>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QPlainTextEdit>
@@ -686,10 +690,151 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
         way.act();
         ZulTest::Spin(20);
         ASSERT_EQ(fMessages.size(), 1) << way.way << ": " << fMessages.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\n"))) << way.way << ": " << fMessages[0].toStdString();
+        EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\r\n"))) << way.way << ": " << fMessages[0].toStdString();
         EXPECT_TRUE(fMessages[0].contains(QString::fromUtf8(way.shown))) << way.way << ": " << fMessages[0].toStdString();
     }
     // The window lives on and runs its script again.
     EXPECT_TRUE(creator->Form()->isVisible());
     EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("6"));
+}
+
+// ---- What the user sees ---------------------------------------------------------------------
+
+// The element kinds that show a text show it: a big label's inner label (18 pt bold, 10 pixels
+// from the left), a radio button's caption, the children of a scroll box inside its area.
+TEST_F(FormsTest, BigLabelsRadiosAndScrollBoxesShowTheirTextsAndChildren)
+{
+    start(R"(<form name="w" width="400" height="400">
+<biglabel name="head" caption="Zamówienia" height="40" width="300"/>
+<biglabel name="sub" text="Lista" fontsize="12" textalign="right" fontstyle="italic"/>
+<radio name="r1" text="Gotówka"/><radio name="r2" caption="Karta"/>
+<scrollbox name="sb" height="100"><edit name="inside" caption="W środku"/><button name="deep" text="OK"/></scrollbox>
+</form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    auto *head = widget<TZulLabel>(creator, QStringLiteral("head"));
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->Text(), QStringLiteral("Zamówienia"));
+    EXPECT_EQ(creator->FindField(QStringLiteral("head"))->GetCaption(), QStringLiteral("Zamówienia"));
+    EXPECT_EQ(head->mLabel()->font().pointSize(), 18);
+    EXPECT_TRUE(head->mLabel()->font().bold());
+    EXPECT_EQ(head->mLabel()->geometry(), QRect(10, 0, 290, 40));
+    EXPECT_TRUE(head->mLabel()->alignment() & Qt::AlignVCenter);
+    creator->SetCaption(QStringLiteral("head"), QStringLiteral("Faktury"));
+    EXPECT_EQ(head->Text(), QStringLiteral("Faktury"));
+    auto *sub = widget<TZulLabel>(creator, QStringLiteral("sub"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->Text(), QStringLiteral("Lista"));
+    EXPECT_EQ(sub->mLabel()->font().pointSize(), 12);
+    EXPECT_TRUE(sub->mLabel()->font().italic());
+    EXPECT_TRUE(sub->mLabel()->alignment() & Qt::AlignRight);
+
+    EXPECT_EQ(widget<QAbstractButton>(creator, QStringLiteral("r1"))->text(), QStringLiteral("Gotówka"));
+    EXPECT_EQ(widget<QAbstractButton>(creator, QStringLiteral("r2"))->text(), QStringLiteral("Karta"));
+
+    auto *area = widget<QScrollArea>(creator, QStringLiteral("sb"));
+    auto *inside = widget<QLineEdit>(creator, QStringLiteral("inside"));
+    auto *deep = widget<QPushButton>(creator, QStringLiteral("deep"));
+    ASSERT_TRUE(area && inside && deep);
+    EXPECT_TRUE(area->widget()->isAncestorOf(inside) && area->widget()->isAncestorOf(deep));
+    EXPECT_TRUE(inside->isVisible() && deep->isVisible());
+    EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("layoutinside"))->geometry().topLeft(), QPoint(5, 5));
+    EXPECT_EQ(deep->geometry().topLeft(), QPoint(5, 45));
+    // The area scrolls over its children.
+    EXPECT_GE(area->widget()->height(), deep->geometry().bottom());
+}
+
+// A combo box without a default selects nothing; a window's title is its caption alone; a
+// password is masked with "*"; colour lists show a swatch beside each colour's name.
+TEST_F(FormsTest, ChoicesTitlesPasswordsAndColoursLookAsDefined)
+{
+    start(R"(<form name="w" caption="Kasa {@appversion}"><combobox name="cb"><option id="1">Jeden</option>
+<option id="2">Dwa</option></combobox><combobox name="cd"><option id="1">Jeden</option>
+<option id="2" default="2">Dwa</option></combobox><edit name="pw" type="password"/>
+<colorbox name="colours"/><colorlistbox name="colourlist"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    auto *cb = widget<QComboBox>(creator, QStringLiteral("cb"));
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->count(), 2);
+    EXPECT_EQ(cb->currentIndex(), -1);
+    EXPECT_EQ(creator->GetValue(QStringLiteral("cb"), QStringLiteral("?")), QString());
+    EXPECT_EQ(widget<QComboBox>(creator, QStringLiteral("cd"))->currentIndex(), 1);
+
+    EXPECT_EQ(creator->Form()->windowTitle(), QStringLiteral("Kasa ") + APP->INFO.VERSION);
+    // No display name of the program's: the window system would append it to every title.
+    EXPECT_NE(APP->INFO.NAME, QCoreApplication::applicationName());
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_EQ(run(QStringLiteral("Result := Application.Title")), APP->INFO.NAME);
+
+    auto *pw = widget<QLineEdit>(creator, QStringLiteral("pw"));
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(pw->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, pw), int('*'));
+
+    auto *colours = widget<QComboBox>(creator, QStringLiteral("colours"));
+    auto *list = widget<QListWidget>(creator, QStringLiteral("colourlist"));
+    ASSERT_TRUE(colours && list);
+    EXPECT_EQ(colours->itemText(9), QStringLiteral("clRed"));
+    EXPECT_EQ(colours->itemIcon(9).pixmap(16, 16).toImage().pixelColor(8, 8), QColor(255, 0, 0));
+    EXPECT_EQ(list->item(12)->text(), QStringLiteral("clBlue"));
+    EXPECT_EQ(list->item(12)->icon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(0, 0, 255));
+}
+
+// ---- APP's own services for scripts ------------------------------------------------------------
+
+TEST_F(FormsTest, ScriptsReachTheApplicationsWindowServicesAndFields)
+{
+    start(R"(<form name="w" caption="Okno"><script><![CDATA[
+function Open: string; var W: TForm;
+begin
+  W := APP.ShowFormByName(Self, 't.other', nil, nil, nil, 0, 'e=abc');
+  Result := W.Caption + ':' + APP.FindFormCreator(W).GetValue('e', '');
+  W := APP.CreateOrReuseForm(Self, APP.FindFormCreator(W).FormInfo, False, nil, nil, nil, 0, nil, True, 'e=xyz');
+  Result := Result + '|' + APP.FindFormCreator(W).GetValue('e', '');
+end;
+function Lists: string; var I: Integer;
+begin
+  Result := IntToStr(APP.ModalForms.Count) + ':';
+  for I := 0 to APP.Forms.Count - 1 do
+    Result := Result + APP.Forms.getItemName(I) + '=' + APP.Forms[I].FormInfo.Name + ';';
+  Result := Result + BoolToStr(APP.HomeForm = nil, True) + ':' + APP.Lang.ClassName + ':' + APP.Preloader.ClassName
+    + ':' + APP.TrayIcon.Name + ':' + APP.S2Vis('v{@appversion}', nil);
+end;
+function Run: string;
+const Code = 'procedure Put(T: string); begin APP.Forms.getItemByName(''t.w'').SetValue(''e'', T); end;'
+  + ' procedure Put0; begin Put(''none''); end; procedure Put1(A); begin Put(VarToStr(A)); end;'
+  + ' procedure Put2(A, B); begin Put(VarToStr(A) + ''/'' + VarToStr(B)); end;';
+begin
+  APP.RunPascal(Self, Code, 'Put0', Null, Null);
+  Result := Home.GetValue('e', '');
+  APP.RunPascal(Self, Code, 'Put1', 'x', Null);
+  Result := Result + ' ' + Home.GetValue('e', '');
+  APP.RunPascal(Self, Code, 'Put2', 1, 2);
+  Result := Result + ' ' + Home.GetValue('e', '');
+end;
+]]></script><edit name="e"/><tray name="icon"/></form>
+<form name="other" caption="Drugie"><edit name="e"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    const auto call = [&](const char *lName) {
+        return creator->Interpreter()->RunFunctionIfExists(QString::fromLatin1(lName)).toString();
+    };
+    EXPECT_EQ(call("Open"), QStringLiteral("Drugie:abc|xyz")) << fMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(call("Lists").toStdString(),
+              (QStringLiteral("0:@Main=@Main;t.w=t.w;t.other=t.other;t.other=t.other;False:TZulLang:TZulFiles:icon:v")
+               + APP->INFO.VERSION).toStdString())
+        << fMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(call("Run").toStdString(), "none x 1/2") << fMessages.join(QLatin1Char('|')).toStdString();
+
+    // With a tray icon the program hides to the tray and comes back.
+    QWidget *home = APP->HomeForm();
+    ASSERT_NE(home, nullptr);
+    home->show();
+    run(QStringLiteral("begin APP.HideApp; end."));
+    EXPECT_FALSE(home->isVisible());
+    run(QStringLiteral("begin APP.RestoreApp; end."));
+    EXPECT_TRUE(home->isVisible());
+    run(QStringLiteral("begin APP.ApplicationMinimize; end."));
+    EXPECT_FALSE(home->isVisible());
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
 }

@@ -54,6 +54,16 @@ TEST_F(PagesTest, PagesOfOneTitleAreTwoPagesEachWithItsOwnFormAndCloseOnlyWhenTh
     ASSERT_TRUE(first->FormCreator() && second->FormCreator());
     EXPECT_NE(first->FormCreator()->Interpreter(), second->FormCreator()->Interpreter());
     EXPECT_NE(first->FormCreator()->FindFieldControl(QStringLiteral("allow")), nullptr);
+    // Each page shows its own form in its frame, the frame filling the page.
+    const auto shows = [](TZulPage *lPage) {
+        auto *control = qobject_cast<QWidget *>(lPage->FormCreator()->FindFieldControl(QStringLiteral("allow")));
+        return control && lPage->Frame()->isAncestorOf(control) && control->isVisible() && control->width() > 0
+               && lPage->Frame()->size() == lPage->size();
+    };
+    EXPECT_TRUE(shows(second));
+    pages->setCurrentIndex(0);
+    EXPECT_TRUE(shows(first));
+    pages->setCurrentIndex(1);
 
     // The active page is the second; its form refuses to close.
     EXPECT_FALSE(pages->closePage());
@@ -63,6 +73,7 @@ TEST_F(PagesTest, PagesOfOneTitleAreTwoPagesEachWithItsOwnFormAndCloseOnlyWhenTh
     EXPECT_EQ(pages->count(), 1);
     ZulTest::Spin(1);
     EXPECT_EQ(pages->Page(0), first);
+    EXPECT_TRUE(shows(first));
 }
 
 TEST_F(PagesTest, OneMultipageAtATimeAndANewOneOnceTheFirstWindowWent)

@@ -200,7 +200,7 @@ TEST_F(PascalCodeTest, ALibraryThatDoesNotCompileIsNamedInTheError)
     ASSERT_TRUE(pascal.LoadFromCode(QStringLiteral("{$uses bad}\nx;"), path(QStringLiteral("main.pas"))));
     EXPECT_FALSE(pascal.CompileAndRun(true));
     ASSERT_EQ(fBoxes.size(), 1);
-    EXPECT_TRUE(fBoxes[0].startsWith(QStringLiteral("CodeLibCompileError:\n"))) << fBoxes[0].toStdString();
+    EXPECT_TRUE(fBoxes[0].startsWith(QStringLiteral("CodeLibCompileError:\r\n"))) << fBoxes[0].toStdString();
     EXPECT_TRUE(fBoxes[0].endsWith(QStringLiteral("\n (main.pas) File: bad.pas"))) << fBoxes[0].toStdString();
 }
 

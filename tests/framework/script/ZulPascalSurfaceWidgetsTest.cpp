@@ -235,7 +235,7 @@ end.)"));
     // A failing handler shows its run error; the next click runs it again.
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bad")), Qt::LeftButton);
     ASSERT_EQ(fMessages.size(), 1);
-    EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\nzepsute at line 9"))) << messages().toStdString();
+    EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\r\nzepsute at line 9"))) << messages().toStdString();
     // The window goes with the interpreter; its hide comes when the script is gone and is skipped.
     pascal.reset();
     flushDeletes();

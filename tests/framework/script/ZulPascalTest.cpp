@@ -116,11 +116,11 @@ TEST_F(PascalTest, CompileAndRunErrorsAreShownOrRaisedWithTheirTexts)
         const char *code;
         const char *expected;
     } cases[] = {
-        {"x := ;", "CodeCompileError:\n"},
+        {"x := ;", "CodeCompileError:\r\n"},
         // Values their declared type cannot take: compile errors, not an aborted program.
-        {"const c: Boolean = '-';", "CodeCompileError:\n"},
-        {"procedure P(x: Integer = 'a'); begin end;", "CodeCompileError:\n"},
-        {"raise Exception.Create('boom');", "CodeRunError:\nboom at line 1, column 1\nFile: job.pas"},
+        {"const c: Boolean = '-';", "CodeCompileError:\r\n"},
+        {"procedure P(x: Integer = 'a'); begin end;", "CodeCompileError:\r\n"},
+        {"raise Exception.Create('boom');", "CodeRunError:\r\nboom at line 1, column 1\r\nFile: job.pas"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -140,7 +140,7 @@ TEST_F(PascalTest, CompileAndRunErrorsAreShownOrRaisedWithTheirTexts)
             const QString got = raise ? raised : fBoxes.value(0).mid(6);
             EXPECT_FALSE(raise ? raised.isEmpty() : ok);
             EXPECT_TRUE(got.startsWith(QString::fromUtf8(c.expected))) << got.toStdString();
-            EXPECT_TRUE(got.endsWith(QStringLiteral("\nFile: job.pas"))) << got.toStdString();
+            EXPECT_TRUE(got.endsWith(QStringLiteral("\r\nFile: job.pas"))) << got.toStdString();
             EXPECT_EQ(fBoxes.size(), raise ? 0 : 1);
         }
     }
@@ -151,7 +151,7 @@ TEST_F(PascalTest, AMissingFileIsReportedInAPlainBox)
     auto pascal = make();
     // A missing file is looked for as its ".kvp" form last, and named so.
     EXPECT_FALSE(pascal->LoadFromFile(path(QStringLiteral("none.txt")), QString()));
-    EXPECT_EQ(fBoxes, QStringList{QStringLiteral("plain:Scripter Error - Nie odnaleziono pliku. \nFile:")
+    EXPECT_EQ(fBoxes, QStringList{QStringLiteral("plain:Scripter Error - Nie odnaleziono pliku. \r\nFile:")
                                   + path(QStringLiteral("none.kvp"))});
 }
 
@@ -339,7 +339,7 @@ TEST_F(PascalTest, AScriptThatLoopsForeverIsStoppedByTheCallersBound)
         ASSERT_TRUE(pascal->LoadFromCode(QString::fromUtf8(code), QString()));
         EXPECT_FALSE(pascal->CompileAndRun(true));
         ASSERT_EQ(fBoxes.size(), 1);
-        EXPECT_TRUE(fBoxes[0].startsWith(QStringLiteral("error:CodeRunError:\n"))) << fBoxes[0].toStdString();
+        EXPECT_TRUE(fBoxes[0].startsWith(QStringLiteral("error:CodeRunError:\r\n"))) << fBoxes[0].toStdString();
     }
 }
 

@@ -59,7 +59,8 @@ protected:
                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
         TZulChannelHooks hooks;
         hooks.Log = [this](const QString &l) { fLog.append(l); };
-        fMonitor = new TFTPMonitor(nullptr, *this, std::move(hooks), fData.path() + QLatin1Char('/'), true);
+        fMonitor = new TFTPMonitor(nullptr, *this, std::move(hooks), fData.path() + QLatin1Char('/'),
+                                   fData.path() + QStringLiteral("/xml/"), true);
         fMonitor->setSettings(env("ZUL_TEST_FTP_HOST"), uint16_t(env("ZUL_TEST_FTP_PORT").toUInt()),
                               env("ZUL_TEST_FTP_USER"), env("ZUL_TEST_FTP_PASSWORD"), fFolder, true);
     }
@@ -72,14 +73,16 @@ protected:
 
     int32_t TakeJob(const TZulJobFile &lJob, QString &) override
     {
+        // The document comes through the import folder; a script's answers go beside the name
+        // it was found as, as the queue writes them.
         QFile taken(lJob.FileName);
-        EXPECT_EQ(lJob.FoundAs, lJob.FileName);
-        fCalls.push_back({QFileInfo(lJob.FileName).fileName().toStdString(),
+        EXPECT_TRUE(lJob.FileName.startsWith(fData.path() + QStringLiteral("/xml/import"))) << qPrintable(lJob.FileName);
+        fCalls.push_back({QFileInfo(lJob.FoundAs).fileName().toStdString(),
                           taken.open(QIODevice::ReadOnly) ? taken.readAll() : QByteArray("(missing)"), lJob.Source});
         if (fTakeError)
             throw ZulError(QStringLiteral("baza zajęta"));
-        if (lJob.FileName.endsWith(QStringLiteral(".in")))
-            fScripts.append(lJob.FileName);
+        if (lJob.FoundAs.endsWith(QStringLiteral(".in")))
+            fScripts.append(lJob.FoundAs);
         return 1;
     }
     bool IsStored(const QString &, const QString &) override { return false; }

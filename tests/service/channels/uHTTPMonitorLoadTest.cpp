@@ -510,7 +510,7 @@ TEST_F(HttpLoad, ARequestWaitingForAnotherClientsLongCommandIsAnswered)
                             lAnswers.append(QStringLiteral("+OK") + lLine);
                             return false;
                         },
-                        true);
+                        fTree.dataFolder() + QStringLiteral("xml/"), true);
     server.Connections().setRequestTimeout(200);
     server.setPort(fPort);
     server.setEnabled(true);
@@ -606,7 +606,7 @@ TEST_F(HttpLoad, APageOfAnotherSiteInABrowserCannotUseTheBuiltInPassword)
                             lAnswers.append(QStringLiteral("+OK"));
                             return false;
                         },
-                        true);
+                        fTree.dataFolder() + QStringLiteral("xml/"), true);
     server.setPort(fPort);
     server.setEnabled(true);
     const QByteArray target = "http://127.0.0.1:" + QByteArray::number(fPort) + "/?password=QormaTelix&cmd=%23";

@@ -53,7 +53,7 @@ protected:
         fPort = zultest::freePort();
         fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
         fOwnServer = std::make_unique<THTTPMonitor>(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
-                                                    std::move(lRunner), true);
+                                                    std::move(lRunner), fTree.dataFolder() + QStringLiteral("xml/"), true);
         fOwnServer->setPort(fPort);
         fOwnServer->setEnabled(true);
         fClient = std::make_unique<HttpClient>(QStringLiteral("http://127.0.0.1:%1/").arg(fPort));

@@ -1,6 +1,7 @@
-// The shop platform channel of the running program: a shop on loopback lists two orders, the
-// program prints them on a Posnet test printer and reports their receipt numbers back to the
-// shop; a shop that refuses the login is logged with the channel's text.
+// The shop platform channel of the running program: a shop on loopback lists three orders, the
+// program prints two on a Posnet test printer, refuses the third in its document pool (logged
+// once with its reason) and reports all three back to the shop; a shop that refuses the login
+// is logged with the channel's text.
 #include "tests/service/ZulRunningService.h"
 
 #include "tests/peers/AtomStorePeer.h"
@@ -57,13 +58,15 @@ TEST(IntegrationMonitorProgram, TwoOrdersPrintAndTheirReceiptNumbersReachTheShop
     AtomStorePeer shop(kLogin, kPassword);
     ASSERT_TRUE(shop.listen());
     shop.setOrders(AtomStorePeer::Orders({QStringLiteral("801|ZAM-801|Chleb żytni*1*4.50*23"),
-                                          QStringLiteral("802||Masło*2*7.99*23")}));
+                                          QStringLiteral("802||Masło*2*7.99*23"),
+                                          QStringLiteral("803||Woda*1e12*1.00*23")}));
     RunningService service(shopSettings(shop, kPassword) + posnetOn(printer));
     service.start();
     ASSERT_TRUE(serveUntil(service, [&] { return service.settled("atom801") && service.settled("atom802"); }))
         << qPrintable(service.mainLog());
     ASSERT_TRUE(serveUntil(service, [&] {
-        return service.document("atom801")["psend"] == u"1" && service.document("atom802")["psend"] == u"1";
+        return service.document("atom801")["psend"] == u"1" && service.document("atom802")["psend"] == u"1" &&
+               service.document("atom803")["psend"] == u"1";
     })) << qPrintable(service.mainLog());
 
     const Row first = service.document("atom801");
@@ -82,7 +85,13 @@ TEST(IntegrationMonitorProgram, TwoOrdersPrintAndTheirReceiptNumbersReachTheShop
         << qPrintable(reported);
     EXPECT_TRUE(reported.contains("<order><id>802</id><paragon>" + second["prnodoc"] + "</paragon></order>"))
         << qPrintable(reported);
+    const Row refused = service.document("atom803");
+    EXPECT_EQ(refused["pstatus"], "6");
+    EXPECT_TRUE(reported.contains("<order><id>803</id><paragon>" + refused["perrorcode"] + "</paragon></order>"))
+        << qPrintable(reported);
     service.stop();
+    const QString refusal = " *** AtomStore *** Error: Order 803 refused. Msg:" + refused["perrorstr"];
+    EXPECT_EQ(service.mainLog().count(refusal), 1) << qPrintable(service.mainLog());
     EXPECT_FALSE(service.mainLog().contains(kPassword));
 }
 

@@ -113,7 +113,7 @@ protected:
             std::lock_guard lock(fMutex);
             fLog.append(l);
         };
-        auto *m = new TIntegrationMonitor(nullptr, *this, std::move(hooks), fDir.path() + QDir::separator(), true);
+        auto *m = new TIntegrationMonitor(nullptr, *this, std::move(hooks), fDir.filePath(QStringLiteral("xml/")), true);
         TAtomStoreSettings settings;
         settings.Host = QString::fromLatin1(fShop.host());
         settings.UserName = kLogin;
@@ -141,7 +141,7 @@ protected:
         }
         return found;
     }
-    QStringList workFiles() const { return QDir(fDir.filePath(QStringLiteral("atom"))).entryList(QDir::Files); }
+    QStringList workFiles() const { return QDir(fDir.filePath(QStringLiteral("xml"))).entryList(QDir::Files); }
     void exec(const QString &lSql) { ASSERT_GE(fDb->ExecSQL(lSql), 0) << lSql.toStdString(); }
     QStringList column(const QString &lSql)
     {
@@ -231,11 +231,14 @@ TEST_F(IntegrationMonitor, AnOrderListedAgainIsNotHandedOnTwice)
 
 // Two printed shop documents and one failed one go in one message; a report the shop did not
 // confirm is sent again at the next poll, a confirmed one never again.
+// An order the document pool refused is reported with its code and logged once with its
+// reason, however often the report goes before the shop confirms it.
 TEST_F(IntegrationMonitor, ReceiptNumbersAreReportedUntilTheShopConfirmsThem)
 {
-    exec("INSERT INTO zul_receipts (premoteid, psource, pstatus, psend, prnodoc, perrorcode) VALUES "
-         "('atom11', 7, 2, 0, '101', 0), ('atom12', 7, 2, 0, '102', 0), ('atom13', 7, 6, 0, '', -301), "
-         "('atom14', 7, 1, 0, '', 0), ('atom15', 7, 2, 1, '105', 0), ('U16', 3, 2, 0, '106', 0), ('', 7, 2, 0, '107', 0)");
+    exec("INSERT INTO zul_receipts (premoteid, psource, pstatus, psend, prnodoc, perrorcode, perrorstr) VALUES "
+         "('atom11', 7, 2, 0, '101', 0, ''), ('atom12', 7, 2, 0, '102', 0, ''), "
+         "('atom13', 7, 6, 0, '', -500, 'Nieprawidłowa ilość'), ('atom14', 7, 1, 0, '', 0, ''), "
+         "('atom15', 7, 2, 1, '105', 0, ''), ('U16', 3, 2, 0, '106', 0, ''), ('', 7, 2, 0, '107', 0, '')");
     fShop.setReportAnswers({QStringLiteral("NIE")});
     TIntegrationMonitor *m = monitor();
     poll(m);
@@ -248,9 +251,11 @@ TEST_F(IntegrationMonitor, ReceiptNumbersAreReportedUntilTheShopConfirmsThem)
     for (const AtomStorePeer::Call &report : reports)
         EXPECT_EQ(report.arguments.value("xml"),
                   "<orders><order><id>11</id><paragon>101</paragon></order><order><id>12</id><paragon>102</paragon>"
-                  "</order><order><id>13</id><paragon>-301</paragon></order></orders>");
+                  "</order><order><id>13</id><paragon>-500</paragon></order></orders>");
     EXPECT_EQ(column("SELECT premoteid FROM zul_receipts WHERE psend=1 ORDER BY id"),
               (QStringList{"atom11", "atom12", "atom13", "atom15"}));
+    EXPECT_EQ(errors(), QStringList{QString::fromUtf8(" *** AtomStore *** Error: Order 13 refused. "
+                                                      "Msg:Nieprawidłowa ilość (-500)")});
 }
 
 TEST_F(IntegrationMonitor, ARefusedLoginIsLoggedAndEndsThePoll)

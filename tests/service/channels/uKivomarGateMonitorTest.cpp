@@ -96,13 +96,19 @@ protected:
         QFile file(lJob.FileName);
         fCalls.push_back({file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)"), lJob.Source,
                           lJob.SenderRef});
+        fJournal.append(QStringLiteral("take %1").arg(lJob.SenderRef));
         return 1;
     }
     bool IsStored(const QString &, const QString &) override { return false; }
-    void SyncToDisk() override {}
+    void SyncToDisk() override
+    {
+        std::lock_guard lock(fMutex);
+        fJournal.append(QStringLiteral("sync"));
+    }
     void RunStoredJobs() override
     {
         std::lock_guard lock(fMutex);
+        fJournal.append(QStringLiteral("run"));
         ++fPoolRuns;
     }
 
@@ -120,9 +126,8 @@ protected:
             fLowLog.append(l);
         };
         hooks.HomeCaption = [this] { return fCaption; };
-        auto *m = new TKVGateMonitor(nullptr, *this, std::move(hooks), true);
+        auto *m = new TKVGateMonitor(nullptr, *this, std::move(hooks), fDir.filePath(QStringLiteral("xml/")), true);
         m->setGateURL(QString::fromLatin1(fPeer.url()));
-        m->setImportFolder(fDir.filePath(QStringLiteral("xml")) + QDir::separator());
         m->setKey(lKey);
         return m;
     }
@@ -152,6 +157,7 @@ protected:
     };
     std::mutex fMutex;
     std::vector<Call> fCalls;
+    QStringList fJournal;  // what the sink was asked, in order
     int fPoolRuns = 0;
     QStringList fLog;
     QStringList fLowLog;
@@ -179,6 +185,8 @@ TEST_F(KVGateMonitor, ListedDocumentsAreHandedOnWithTheirGateIdsAndLeaveNoFile)
 
     const std::vector<Call> expected{{kReceiptA, 9, 17}, {kReceiptB, 9, 18}, {"nie base64!", 9, 0}};
     EXPECT_EQ(fCalls, expected);
+    // Each document is on the disk before the next is taken and before the gate hears again.
+    EXPECT_EQ(fJournal, (QStringList{"take 17", "sync", "take 18", "sync", "take 0", "sync", "run"}));
     EXPECT_EQ(fPoolRuns, 1);
     EXPECT_TRUE(fLog.contains("KVGate [3]")) << fLog.join('\n').toStdString();
     EXPECT_TRUE(importFiles().isEmpty()) << importFiles().join(' ').toStdString();

@@ -119,10 +119,8 @@ protected:
             fLowLog.append(l);
         };
         hooks.Database = [this] { return fDb.get(); };
-        auto *m = new TXMLMonitor(nullptr, *this, std::move(hooks), true);
-        TXMLMonitorSettings settings = lSettings;
-        settings.ImportFolder = fDir.filePath(QStringLiteral("xml/"));
-        m->setSettings(settings);
+        auto *m = new TXMLMonitor(nullptr, *this, std::move(hooks), fDir.filePath(QStringLiteral("xml/")), true);
+        m->setSettings(lSettings);
         return m;
     }
     // One poll on a thread of its own while this thread serves the peer.
@@ -187,7 +185,7 @@ TEST_F(XMLMonitor, OnlyTheSetAddressIsAskedAndItsJobIsStoredBeforeItsFileGoes)
     EXPECT_TRUE(fRequests[0].body.contains("Content-Type: text/plain; charset=utf-8"));
 
     ASSERT_EQ(fHanded.size(), 1u);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^import\\d{1,5}\\.xml$")).match(fHanded[0].foundAs).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^import\\w{6}\\.xml$")).match(fHanded[0].foundAs).hasMatch())
         << fHanded[0].foundAs.toStdString();
     EXPECT_EQ(fHanded[0].content, "<root><receipts><receipt id=\"W1\"/></receipts></root>");
     EXPECT_EQ(fHanded[0].source, 3);
