@@ -642,7 +642,7 @@ TEST_F(ZulAppStartUp, AServiceScriptIsStoppedAtItsBoundOrTheEndAndEventsAreServe
         EXPECT_GE(ticks, 2) << c.why << ": the events were served while the script ran";
         EXPECT_TRUE(gWarnings.contains(QString::fromLatin1(c.logged))) << c.why << ": " << gWarnings.join('|').toStdString();
         ASSERT_EQ(boxes.size(), 1) << c.why;
-        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("CodeRunError:\nScript stopped"))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("CodeRunError:\r\nScript stopped"))) << boxes[0].toStdString();
     }
 }
 

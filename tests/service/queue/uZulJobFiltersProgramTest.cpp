@@ -139,7 +139,7 @@ TEST(JobFiltersProgram, CostlyFiltersAreRefusedAtTheirBoundsAndTheNextJobGoesOn)
         << qPrintable(service.mainLog());
     const Row memory = refusedRow(service, "pamiec.xml");
     EXPECT_EQ(memory["perrorcode"], "-5");
-    EXPECT_TRUE(memory["perrorstr"].startsWith(QStringLiteral("Filtr sklep.drogi (drogi.pas): CodeRunError:\nOut of memory at line")))
+    EXPECT_TRUE(memory["perrorstr"].startsWith(QStringLiteral("Filtr sklep.drogi (drogi.pas): CodeRunError:\r\nOut of memory at line")))
         << qPrintable(memory["perrorstr"]);
 
     service.drop("chleb.xml", receipt("P1", "Chleb"));
