@@ -3,6 +3,10 @@
 // on the disk once for all of them as after a poll of the folder channel), the file pool
 // splitting them into zul_receipts rows, and the document pool printing them.
 // Reports jobs per second for the whole road and the milliseconds of each stage.
+// The baseline: as many bare SQLite commits of one small row each, every one put on the disk
+// (write-ahead log, one flush a commit) in a file of the same temporary folder; run both with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true so their rounds take
+// turns, and compare the medians.
 // Beside it, the intake alone of 200 jobs without and with a trivial "xml" filter script
 // (its compiled-code file made by a first job), in milliseconds per job.
 #include "bench/ZulBenchServiceTree.h"
@@ -18,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -81,6 +87,39 @@ void BM_JobQueueOneLineReceipts(benchmark::State &state)
     state.counters["print_ms"] = printMs / rounds;
 }
 BENCHMARK(BM_JobQueueOneLineReceipts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BareSqliteCommits(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QTemporaryDir dir;
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("bare.db"))).constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                     "CREATE TABLE t (id INTEGER PRIMARY KEY, pstatus INT, pdata TEXT)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t (pstatus, pdata) VALUES (1, ?)", -1, &insert, nullptr);
+        const QByteArray text = "<root><receipts><receipt id=\"B1\"><item name=\"Towar 1\" price=\"1.99\" "
+                                "vat=\"A\"/></receipt></receipts></root>";
+        state.ResumeTiming();
+
+        for (int i = 0; i < kJobs; ++i) {
+            sqlite3_bind_text(insert, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_reset(insert);
+        }
+
+        state.PauseTiming();
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["commits/s"] = benchmark::Counter(double(kJobs) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareSqliteCommits)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // ParseFile of kIntakeJobs jobs; state.range(0) 1 with the trivial filter, 0 without.
 void BM_JobIntakeFilter(benchmark::State &state)

@@ -4,9 +4,10 @@
 // taking connections, beside the time a bare Qt widget program takes from its start to its
 // event loop. Idle: over the given seconds after the start, the CPU time of the whole process
 // (/proc/<pid>/stat) as a share of one core, and its threads' wake-ups per second (the
-// time slices in /proc/<pid>/task/*/schedstat).
+// time slices in /proc/<pid>/task/*/schedstat). With --stored, the job tables hold that many
+// printed documents and their done jobs while it idles, as a shop's database after a while.
 //
-//   start_idle_bench [--starts n] [--idle seconds] [program]
+//   start_idle_bench [--starts n] [--idle seconds] [--stored rows] [program]
 //   start_idle_bench --bare      (the bare program: prints "ready" from its event loop)
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +132,46 @@ public:
         }
         return double(clock.nsecsElapsed()) / 1e6;
     }
+    // Ends the program as a service manager would.
+    void stop()
+    {
+        fProcess.terminate();
+        if (!fProcess.waitForFinished(kTimeoutMs))
+            fail(QStringLiteral("the program does not end"));
+    }
+    // Adds lRows printed documents, each with its done job, to the tables the program made.
+    void storeDone(int lRows) const
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray file = QFile::encodeName(fTree.filePath(QStringLiteral("bin/zulPrinter/data/database.dat")));
+        if (sqlite3_open(file.constData(), &db) != SQLITE_OK)
+            fail(QStringLiteral("cannot open the job database"));
+        const QByteArray document = "<root><receipts><receipt id=\"B\"><item name=\"Towar\" price=\"1.99\"/>"
+                                    "</receipt></receipts></root>";
+        // Status 2: a done job, a printed document; kind 0 and type 1: a receipt document.
+        const char *const kInsert =
+            "INSERT INTO zul_data (id, pstatus, pkind, psource, pfilename, pdata) VALUES (?1, 2, 0, 1, 'j.xml', ?2);"
+            "INSERT INTO zul_receipts (iddoc, pstatus, ptype, psource, premoteid, premotestep, pdata) "
+            "VALUES (?1, 2, 1, 1, 'B' || ?1, '1', ?2)";
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int id = 1; id <= lRows; ++id) {
+            const char *next = kInsert;
+            while (*next) {
+                sqlite3_stmt *insert = nullptr;
+                if (sqlite3_prepare_v2(db, next, -1, &insert, &next) != SQLITE_OK || !insert)
+                    fail(QString::fromUtf8(sqlite3_errmsg(db)));
+                sqlite3_bind_int(insert, 1, id);
+                sqlite3_bind_text(insert, 2, document.constData(), int(document.size()), SQLITE_STATIC);
+                const int stepped = sqlite3_step(insert);
+                sqlite3_finalize(insert);
+                if (stepped != SQLITE_DONE)
+                    fail(QString::fromUtf8(sqlite3_errmsg(db)));
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close(db);
+    }
     qint64 pid() const { return fProcess.processId(); }
     // Reads what the program wrote meanwhile, so its pipe never fills.
     void drain() { fProcess.readAllStandardError(); }
@@ -222,8 +265,12 @@ void run(const QCoreApplication &lApp)
                                     QStringLiteral("5"));
     const QCommandLineOption idle(QStringLiteral("idle"), QStringLiteral("Seconds of idle measured (60)."),
                                   QStringLiteral("seconds"), QStringLiteral("60"));
+    const QCommandLineOption stored(QStringLiteral("stored"),
+                                    QStringLiteral("Printed documents in the job tables while idle (0)."),
+                                    QStringLiteral("rows"), QStringLiteral("0"));
     parser.addOption(starts);
     parser.addOption(idle);
+    parser.addOption(stored);
     parser.addPositionalArgument(QStringLiteral("program"), QStringLiteral("The zulprinter program (the built one)."));
     parser.process(lApp);
     const int count = std::max(1, parser.value(starts).toInt());
@@ -243,6 +290,12 @@ void run(const QCoreApplication &lApp)
 
     RunningProgram running(program);
     running.startAndTime();
+    const int rows = std::max(0, parser.value(stored).toInt());
+    if (rows > 0) {
+        running.stop();
+        running.storeDone(rows);
+        running.startAndTime();
+    }
     QThread::sleep(2);
     const TUsage before = usageOf(running.pid());
     QElapsedTimer clock;
@@ -254,8 +307,9 @@ void run(const QCoreApplication &lApp)
     const TUsage after = usageOf(running.pid());
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = 100.0 * double(after.CpuTicks - before.CpuTicks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
-    std::printf("idle over %.0f s: %.3f %% of one core, %.1f wake-ups per second (all threads)\n", seconds, cpu,
-                double(slicesBetween(before, after)) / seconds);
+    std::printf("idle over %.0f s with %d stored documents: %.3f %% of one core, %.1f wake-ups per second (all "
+                "threads)\n",
+                seconds, rows, cpu, double(slicesBetween(before, after)) / seconds);
 }
 
 } // namespace

@@ -38,6 +38,15 @@ class TQamDatabase;
 class TQamDbBackend;
 class TQamSshTunnel;
 
+// What TQamDatabase::ChangeMark answers: the statements of this program that changed a
+// table, and SQLite's count of the commits of other connections.
+struct TQamChangeMark
+{
+    uint64_t OwnChanges = 0;
+    int64_t DataVersion = 0;
+    bool operator==(const TQamChangeMark &) const = default;
+};
+
 // Receives every log line of a connection with a duration in milliseconds (0 where none is measured).
 using TQamDBEventLog = std::function<void(TQamDatabase *QamDB, const QString &S, int32_t Licznik)>;
 // Asked before and told after every statement and transaction step; the answer "false"
@@ -190,6 +199,11 @@ public:
     // file under "PRAGMA synchronous=NORMAL"); elsewhere it does nothing. Raises ZulError
     // when the disk refuses.
     void SyncToDisk();
+    // A mark of the database's content: two equal marks mean that between them no statement
+    // of this program changed a table and no other connection committed a change. Empty where
+    // the server cannot tell (every server but SQLite) or the connection is closed: the caller
+    // then reads the tables as if they had changed. Raises ZulError when the server fails.
+    std::optional<TQamChangeMark> ChangeMark();
 
     // ---- Properties -----------------------------------------------------------------------
 

@@ -85,6 +85,10 @@ QString WhereClause(const QString &lCondition)
     return lCondition.left(6).toLower() == QLatin1String("where ") ? lCondition : QStringLiteral("WHERE ") + lCondition;
 }
 
+// The statements of the whole process that changed a table: a connection of this program
+// cannot see the commits of another one in SQLite's data version when they share a cache.
+std::atomic<uint64_t> gChangingStatements{0};
+
 } // namespace
 
 // ---- Query cache bookkeeping ----------------------------------------------------------------------
@@ -110,6 +114,7 @@ void TQamDatabase::NoteStatementRan(const QString &SQL)
     const TQamCacheChange change = CacheChangeOf(SQL);
     if (change.What == TQamCacheChange::Nothing)
         return;
+    ++gChangingStatements;
     TQamQueriesCache &cache = QueriesCache();
     if (change.What == TQamCacheChange::Everything)
         cache.Clear();
@@ -123,6 +128,22 @@ void TQamDatabase::NoteStatementRan(const QString &SQL)
         else if (!fTablesWrittenInTransaction.contains(change.Table))
             fTablesWrittenInTransaction.append(change.Table);
     }
+}
+
+std::optional<TQamChangeMark> TQamDatabase::ChangeMark()
+{
+    if (!fBackend || !fBackend->IsOpen())
+        return std::nullopt;
+    // Taken before the server is asked: a change made meanwhile shows at the next mark.
+    const uint64_t own = gChangingStatements;
+    int64_t version = -1;
+    {
+        TQamConnectionLockGuard guard(fLock, QStringLiteral("ChangeMark"), DatabaseTimings().FileLockWaitMs);
+        OnOwnThread([this, &version] { version = fBackend->DataVersion(); });
+    }
+    if (version < 0)
+        return std::nullopt;
+    return TQamChangeMark{own, version};
 }
 
 void TQamDatabase::NoteTransactionEnded()

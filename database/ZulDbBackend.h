@@ -50,6 +50,10 @@ public:
     // returns, so by default this does nothing. Raises ZulError when the disk refuses.
     virtual void SyncToDisk() {}
 
+    // A number that changes whenever another connection commits a change to the database;
+    // -1 where the backend cannot tell. Raises ZulError on failure.
+    virtual int64_t DataVersion() { return -1; }
+
     // The names of the database's tables. Raises ZulError on failure.
     virtual QStringList TableNames() = 0;
 };

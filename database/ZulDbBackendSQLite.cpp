@@ -248,6 +248,11 @@ void TQamSQLiteBackend::SyncToDisk()
         Fail(QStringLiteral("Cannot flush the SQLite write-ahead log of \"%1\"").arg(fSettings.Path));
 }
 
+int64_t TQamSQLiteBackend::DataVersion()
+{
+    return Exec(QStringLiteral("PRAGMA data_version")).Rows.value(0).value(0).toLongLong();
+}
+
 QStringList TQamSQLiteBackend::TableNames()
 {
     const TQamResultData data =

@@ -41,6 +41,8 @@ public:
     void Rollback() override;
     bool InTransaction() const override;
     QStringList TableNames() override;
+    // SQLite's "PRAGMA data_version": it changes with every commit of another connection.
+    int64_t DataVersion() override;
     // Flushes the write-ahead log, which under "PRAGMA synchronous=NORMAL" commits write
     // without flushing. Without an open log (a rollback journal, a closed file) every commit
     // flushed itself and nothing is done.

@@ -8,6 +8,7 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/uZulSecretMask.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <exception>
@@ -199,7 +200,8 @@ void TAtomStore::takeOrders(const QString &lAnswer)
 }
 
 // The orders not stored yet (an order the shop lists again until its number is reported is
-// stored already) and not refused before with the same content.
+// stored already, as a document or inside a job the file pool has not split yet) and not
+// refused before with the same content.
 QList<TAtomOrder> TAtomStore::newOrders(const QList<TAtomOrder> &lOrders)
 {
     QList<TAtomOrder> fresh;
@@ -219,6 +221,15 @@ QList<TAtomOrder> TAtomStore::newOrders(const QList<TAtomOrder> &lOrders)
                                      .arg(ids.join(QLatin1Char(','))));
     for (; rows && !rows->GetEOF(); rows->Next())
         stored.insert(rows->GetFields(0));
+    static const QRegularExpression receiptId(QStringLiteral("<receipt id=\"([^\"]+)\""));
+    const auto waiting = db->GetAll(QStringLiteral("SELECT pdata FROM zul_data WHERE psource=%1 AND pstatus IN (%2,%3)")
+                                        .arg(ZulJobSource::AtomStore)
+                                        .arg(ZulJobStatus::Accepted)
+                                        .arg(ZulJobStatus::Taken));
+    for (; waiting && !waiting->GetEOF(); waiting->Next()) {
+        for (const QRegularExpressionMatch &match : receiptId.globalMatch(waiting->GetFields(0)))
+            stored.insert(match.captured(1));
+    }
     fresh.removeIf([&stored](const TAtomOrder &lOrder) { return stored.contains(TAtomOrders::kIdPrefix + lOrder.Id); });
     return fresh;
 }

@@ -103,7 +103,11 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
                        : QStringLiteral("pstatus IN (%1,%2) ORDER BY id")
                              .arg(ZulDocumentStatus::Waiting)
                              .arg(ZulDocumentStatus::Retry);
+        if (lID <= 0 && fWaiting.Unchanged(*db))
+            return true;
         const auto rows = db->GetAll(sql);
+        if (lID <= 0)
+            fWaiting.Saw(!rows || rows->GetEOF());
         if (rows && !rows->GetEOF()) {
             for (; !rows->GetEOF() && fUnstored.empty(); rows->Next())
                 printed += runRow(rows->GetFieldValueL(QStringLiteral("id")),

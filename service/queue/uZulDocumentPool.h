@@ -5,6 +5,8 @@
 // current printer is never changed.
 #pragma once
 
+#include "service/queue/uZulChangeWatch.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +39,8 @@ public:
     // an unreadable one, an error raised on the way) is stored as Failed with the reason, so
     // it neither waits for ever nor prints again. lMust resumes a paused pool first. False
     // when the pool is paused, there is no database, or another run is in progress (it does
-    // not wait). A run that printed something asks the channels for a poll (RunLoop).
+    // not wait). A run that printed something asks the channels for a poll (RunLoop). A run
+    // for every row reads nothing while the database is unchanged since one found none.
     // An outcome the database could not take (a full disk) is kept, logged, and written
     // again at the start of every run, which takes no row until it is stored: a document that
     // printed never stays Taken, to be marked interrupted at the next start.
@@ -89,5 +92,6 @@ private:
 
     IZulQueueContext &fContext;
     std::atomic<bool> fLockRunPool{false};
+    TZulChangeWatch fWaiting;  // the waiting documents, read only while the run is held
     std::vector<TUnstored> fUnstored;  // in the order they were to be written
 };

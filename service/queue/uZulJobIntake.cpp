@@ -368,7 +368,11 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
                                  "WHERE pstatus=%1")
                       .arg(ZulJobStatus::Accepted);
     sql += lID > 0 ? QStringLiteral(" AND id=%1").arg(lID) : QStringLiteral(" ORDER BY id");
+    if (lID <= 0 && fAccepted.Unchanged(*db))
+        return true;
     const auto rows = db->GetAll(sql);
+    if (lID <= 0)
+        fAccepted.Saw(!rows || rows->GetEOF());
     for (; rows && !rows->GetEOF(); rows->Next()) {
         TStoredJob job;
         job.Data = rows->GetFieldValueS(QStringLiteral("pdata"));

@@ -4,6 +4,7 @@
 // zul_receipts row per `receipt`, the document pool's input.
 #pragma once
 
+#include "service/queue/uZulChangeWatch.h"
 #include "service/queue/uZulIntakeErrors.h"
 #include "service/queue/uZulJobSink.h"
 
@@ -48,7 +49,8 @@ public:
     // stored when the job was taken, says how: a command script is stored as Taken and put
     // on the disk before its commands run; a receipt document is split in one transaction
     // with its status, so an interrupted split leaves the job waiting, whole.
-    // False without a database or while another run is in progress (it does not wait).
+    // False without a database or while another run is in progress (it does not wait). A run
+    // for every row reads nothing while the database is unchanged since one found none.
     bool RunFiscalPool(int32_t lID);
 
     // Runs lScript (ZulRunCommandScript) in a session of its own whose printer is the one
@@ -94,4 +96,5 @@ private:
 
     IZulQueueContext &fContext;
     std::atomic<bool> fLockRunFiscalPool{false};
+    TZulChangeWatch fAccepted;  // the accepted jobs, read only while the run is held
 };

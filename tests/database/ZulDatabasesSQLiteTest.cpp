@@ -13,6 +13,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <thread>
 #include <vector>
 
@@ -201,6 +203,38 @@ TEST_F(ZulDatabasesSQLiteTest, CommitThatMeetsALockedFileGivesUpAndLeavesNothing
     ASSERT_GT(writer->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (2)")), 0);
     ASSERT_TRUE(writer->Commit());
     EXPECT_EQ(reader->RunQuery(QStringLiteral("SELECT a FROM t")).Rows, QList<QVariantList>{{QVariant(2LL)}});
+}
+
+// A change this program makes moves the mark at once, another connection's only once it is
+// committed; reading moves nothing.
+TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEveryCommitElsewhere)
+{
+    const QString file = path("marks.db");
+    const auto db = TQamDatabase::CreateSQLite(file, QString());
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    const auto otherRuns = [other](const char *lSql) { return sqlite3_exec(other, lSql, nullptr, nullptr, nullptr); };
+
+    const std::optional<TQamChangeMark> start = db->ChangeMark();
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(CountRows(*db, "t"), 0);
+    EXPECT_EQ(db->ChangeMark(), start);
+
+    ASSERT_GT(db->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), 0);
+    const std::optional<TQamChangeMark> afterOwn = db->ChangeMark();
+    EXPECT_NE(afterOwn, start);
+
+    ASSERT_EQ(otherRuns("BEGIN; INSERT INTO t (a) VALUES (2)"), SQLITE_OK);
+    EXPECT_EQ(db->ChangeMark(), afterOwn);
+    ASSERT_EQ(otherRuns("COMMIT"), SQLITE_OK);
+    const std::optional<TQamChangeMark> afterOther = db->ChangeMark();
+    EXPECT_NE(afterOther, afterOwn);
+    EXPECT_EQ(db->ChangeMark(), afterOther);
+    EXPECT_EQ(CountRows(*db, "t"), 2);
+    sqlite3_close(other);
+
+    EXPECT_FALSE(TQamDatabase::EmptyDB()->ChangeMark().has_value());
 }
 
 TEST_F(ZulDatabasesSQLiteTest, ConnectionHeldWithSetBlockServesItsHolderFirst)

@@ -229,10 +229,22 @@ TEST_F(IntegrationMonitor, AnOrderListedAgainIsNotHandedOnTwice)
     EXPECT_EQ(fJobs.size(), 1);
 }
 
+// The file pool may split a stored job only later (another run holds it): its orders are
+// stored already and the next poll does not hand them on again.
+TEST_F(IntegrationMonitor, AnOrderWhoseJobWaitsForTheFilePoolIsNotHandedOnAgain)
+{
+    exec(QStringLiteral("INSERT INTO zul_data (psource, pstatus, pdata) VALUES (7, 0, '%1')")
+             .arg(QString::fromUtf8(kDocument).replace(QLatin1String("atom503"), QLatin1String("atom999"))));
+    fShop.setOrders(kOrders);
+    poll(monitor());
+    ASSERT_EQ(fJobs.size(), 1);
+    EXPECT_TRUE(fJobs[0].content.contains("atom503"));
+    EXPECT_FALSE(fJobs[0].content.contains("atom501"));
+}
+
 // Two printed shop documents and one failed one go in one message; a report the shop did not
-// confirm is sent again at the next poll, a confirmed one never again.
-// An order the document pool refused is reported with its code and logged once with its
-// reason, however often the report goes before the shop confirms it.
+// confirm is sent again at the next poll, a confirmed one never again. The failed order is
+// logged once with its reason, however often its report goes.
 TEST_F(IntegrationMonitor, ReceiptNumbersAreReportedUntilTheShopConfirmsThem)
 {
     exec("INSERT INTO zul_receipts (premoteid, psource, pstatus, psend, prnodoc, perrorcode, perrorstr) VALUES "

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -393,6 +395,35 @@ TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "1");
     EXPECT_TRUE(first.Release());
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
+}
+
+// Another program sharing the database stores a job while this one's pools have nothing to
+// do: their next polls still find it, split it and print it.
+TEST_F(JobQueue, AJobAnotherProgramStoresWhileThePoolsIdleIsSplitAndPrinted)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    for (int poll = 0; poll < 2; ++poll) {
+        ASSERT_TRUE(service.RunFiscalPool(0));
+        ASSERT_TRUE(service.RunPool(0, false));
+    }
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(fTree.dataFolder() + QStringLiteral("database.dat")).constData(), &other),
+              SQLITE_OK);
+    const QByteArray insert = QStringLiteral("INSERT INTO zul_data (pstatus, pkind, psource, pfilename, pdata) "
+                                             "VALUES (%1, %2, 0, 'other.xml', '%3')")
+                                  .arg(ZulJobStatus::Accepted)
+                                  .arg(ZulJobKind::Document)
+                                  .arg(QString::fromUtf8(kOneReceipt))
+                                  .toUtf8();
+    EXPECT_EQ(sqlite3_exec(other, insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    ASSERT_TRUE(service.RunPool(0, false));
+    const std::vector<Row> printed = documents(service);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0]["premoteid"], "R1");
+    EXPECT_EQ(printed[0]["pstatus"], "2");
 }
 
 // ---- The document pool on the simulated printer ---------------------------------------------

@@ -1,0 +1,41 @@
+// TZulChangeWatch: lets a pool's poll of its job table skip the read while nothing can have
+// changed since an earlier read found nothing to do. Other programs sharing the database may
+// store jobs at any moment; the database's change mark shows their commits as well as this
+// program's own statements. Where the database cannot tell, every poll reads.
+//
+//   if (watch.Unchanged(db)) return;   // still nothing to do
+//   const auto rows = db.GetAll(sql);
+//   watch.Saw(!rows || rows->GetEOF());
+#pragma once
+
+#include "database/ZulDatabases.h"
+
+#include <optional>
+
+class TZulChangeWatch
+{
+public:
+    // Takes the database's mark; true when it equals the one taken before the last read that
+    // found nothing. A database that fails to answer counts as changed.
+    bool Unchanged(TQamDatabase &lDb)
+    {
+        try {
+            fMark = lDb.ChangeMark();
+        } catch (const std::exception &) {
+            fMark.reset();
+        }
+        return fMark && fMark == fNothingAt;
+    }
+    // After the read that followed Unchanged: whether it found nothing to do.
+    void Saw(bool lNothing)
+    {
+        if (lNothing)
+            fNothingAt = fMark;
+        else
+            fNothingAt.reset();
+    }
+
+private:
+    std::optional<TQamChangeMark> fMark;
+    std::optional<TQamChangeMark> fNothingAt;
+};
