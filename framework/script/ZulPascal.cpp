@@ -10,6 +10,7 @@
 #include "framework/script/ZulScriptBoundary.h"
 #include "framework/script/ZulPascalSurface.h"
 #include "core/ZulUtils.h"
+#include "core/ZulXMLBuffers.h"
 #include "core/ZulXMLReader.h"
 
 #include <QFileInfo>
@@ -246,6 +247,8 @@ bool TZulPascal::LoadFromFile(const QString &lFileName, const QString &fAddPath)
         if (fUseCacheFile && registry.IsBufferedFile(name))
             return loadFromRegistry(name);
         if (QFileInfo::exists(name)) {
+            if (refusedAsTooLarge(name))
+                return false;
             const QString text = TZulCrypt::DecryptTextFromFile(name, registry.ScriptKey());
             if (text.trimmed() != QLatin1String("@@")) {
                 setFile(name);
@@ -257,12 +260,24 @@ bool TZulPascal::LoadFromFile(const QString &lFileName, const QString &fAddPath)
     if (fUseCacheFile && registry.IsBufferedFile(name))
         return loadFromRegistry(name);
     if (QFileInfo(name).isFile()) {
+        if (refusedAsTooLarge(name))
+            return false;
         const QString text = TZulUtils::LoadTextFromFile(name).trimmed();
         setFile(name);
         return LoadFromCode(text, name);
     }
     report(TMessageKind::Plain, QStringLiteral("Scripter Error - Nie odnaleziono pliku. \r\nFile:") + name);
     return false;
+}
+
+// A script file larger than a definition may be is reported and left unread.
+bool TZulPascal::refusedAsTooLarge(const QString &lFileName)
+{
+    const qint64 size = QFileInfo(lFileName).size();
+    if (size <= ZulMaxDefinitionFileBytes)
+        return false;
+    report(TMessageKind::Error, QStringLiteral("Scripter Error - ") + ZulTooLargeFileText(lFileName, size));
+    return true;
 }
 
 bool TZulPascal::loadFromRegistry(const QString &lName)

@@ -115,6 +115,9 @@ public:
     bool Compiled() const { return fCompiled; }
     // The processed text of the loaded script, as the engine compiles it.
     const QString &SourceCode() const { return fSource; }
+    // Loads a script file (a ".kvp" one decrypted with the scripts' key); a file larger than
+    // ZulMaxDefinitionFileBytes is reported ("Scripter Error - Plik ... jest za duży ...")
+    // and left unread, and answers false like a missing one.
     bool LoadFromFile(const QString &lFileName, const QString &fAddPath);
     bool LoadFromCode(const QString &Code, const QString &lFileName);
     bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);
@@ -157,6 +160,7 @@ private:
     void createDialogs();
     bool loadPlainOrCached(const QString &lName);
     bool loadFromRegistry(const QString &lName);
+    bool refusedAsTooLarge(const QString &lFileName);
     void setFile(const QString &lFileName);
     QString codeFileName() const;
     bool encrypted() const;

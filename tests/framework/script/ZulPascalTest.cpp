@@ -1,4 +1,5 @@
 #include "framework/script/ZulPascal.h"
+#include "core/ZulXMLBuffers.h"
 
 #include "framework/ZulBaseApp.h"
 #include "framework/script/ZulFileDialog.h"
@@ -153,6 +154,35 @@ TEST_F(PascalTest, AMissingFileIsReportedInAPlainBox)
     EXPECT_FALSE(pascal->LoadFromFile(path(QStringLiteral("none.txt")), QString()));
     EXPECT_EQ(fBoxes, QStringList{QStringLiteral("plain:Scripter Error - Nie odnaleziono pliku. \r\nFile:")
                                   + path(QStringLiteral("none.kvp"))});
+}
+
+// A script file past the bound is refused unread, plain or encrypted, and an include of one
+// fails the script that names it.
+TEST_F(PascalTest, AScriptFileLargerThanTheBoundIsReportedAndLeftUnread)
+{
+    for (const char *name : {"big.pas", "big.kvp"}) {
+        QFile big(path(QLatin1String(name)));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("WriteLn('big');");
+        ASSERT_TRUE(big.resize(ZulMaxDefinitionFileBytes + 1));
+    }
+    for (const char *name : {"big.pas", "big.kvp"}) {
+        fBoxes.clear();
+        auto pascal = make();
+        EXPECT_FALSE(pascal->LoadFromFile(path(QLatin1String(name)), QString()));
+        EXPECT_EQ(fBoxes, QStringList{QStringLiteral("error:Scripter Error - Plik %1 jest za duży (%2 B, najwięcej %3 B)")
+                                          .arg(path(QLatin1String(name)))
+                                          .arg(ZulMaxDefinitionFileBytes + 1)
+                                          .arg(ZulMaxDefinitionFileBytes)});
+    }
+    fBoxes.clear();
+    const QString job =
+        write(QStringLiteral("job.pas"), QStringLiteral("{$uses nothing}\n{$include big.pas}\nWriteLn('job');"));
+    auto pascal = make();
+    EXPECT_FALSE(pascal->LoadFromFile(job, QString()) && pascal->CompileAndRun(true));
+    EXPECT_TRUE(fOutput.isEmpty());
+    ASSERT_EQ(fBoxes.size(), 1);
+    EXPECT_TRUE(fBoxes[0].contains(QStringLiteral("jest za duży"))) << fBoxes[0].toStdString();
 }
 
 TEST_F(PascalTest, LoadsPlainFilesBracketedNamesAddPathsAndDefinitionElements)
