@@ -286,7 +286,8 @@ bool TZulPascal::loadFromRegistry(const QString &lName)
     TZulScriptLibraries::instance().LoadCacheFile(lName, code, libs);
     setFile(lName);
     LoadLibraries(libs);
-    LoadFromCode(code, lName);
+    // The registered file was found; a preprocessing error in it LoadFromCode has shown.
+    static_cast<void>(LoadFromCode(code, lName));
     return true;
 }
 
@@ -349,7 +350,8 @@ bool TZulPascal::LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun
         if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('<')))
             loaded = LoadFromCode(text, QString());
     }
-    CompileAndRun(fAutoRun);
+    // A compile or run error has been shown; the answer says whether a script was loaded.
+    static_cast<void>(CompileAndRun(fAutoRun));
     return loaded;
 }
 
@@ -475,8 +477,7 @@ TScriptValue TZulPascal::runAsProgram(const QString &lText)
     program.setRaiseError(true);
     program.shareBoundsOf(*this);
     try {
-        program.LoadFromCode(lText, QString());
-        if (program.CompileAndRun(true))
+        if (program.LoadFromCode(lText, QString()) && program.CompileAndRun(true))
             return TScriptValue(kZulBreakValue);
     } catch (const ZulError &) {
     }

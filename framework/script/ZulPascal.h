@@ -118,10 +118,10 @@ public:
     // Loads a script file (a ".kvp" one decrypted with the scripts' key); a file larger than
     // ZulMaxDefinitionFileBytes is reported ("Scripter Error - Plik ... jest za duży ...")
     // and left unread, and answers false like a missing one.
-    bool LoadFromFile(const QString &lFileName, const QString &fAddPath);
-    bool LoadFromCode(const QString &Code, const QString &lFileName);
-    bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);
-    bool CompileAndRun(bool fAutoRun);
+    [[nodiscard]] bool LoadFromFile(const QString &lFileName, const QString &fAddPath);
+    [[nodiscard]] bool LoadFromCode(const QString &Code, const QString &lFileName);
+    [[nodiscard]] bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);
+    [[nodiscard]] bool CompileAndRun(bool fAutoRun);
     TScriptValue RunCode(bool lOnlyFunction, const QString &Code, const std::vector<TScriptValue> &Input = {});
     TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
     // Loads the registered library files (one per line) as units of the script.
@@ -136,7 +136,7 @@ public:
     // on again unless the timer was deleted meanwhile.
     void TimerTick(QTimer *lTimer);
 
-    static bool parseResult(const TScriptValue &V, QString &S);
+    [[nodiscard]] static bool parseResult(const TScriptValue &V, QString &S);
     static bool resultIsTrue(const QString &S);
     static bool resultIsFalse(const QString &S);
     // The first live interpreter of the file (any case) and page; none for an empty name.
