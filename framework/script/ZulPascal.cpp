@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -108,7 +109,7 @@ void TZulPascal::setMessageSink(TMessageSink lSink)
 
 TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP)
     : fFormCreator(lFormCreator), fPage(lPage), fDB(lDB), fAPP(lAPP), fNullObject(std::make_unique<TNullObject>()),
-      fConstants(std::make_shared<TScriptLibrary>())
+      fConstants(std::make_shared<TScriptLibrary>()), fThread(QThread::currentThread())
 {
     createDialogs();
     newEngine();
@@ -615,9 +616,11 @@ void TZulPascal::FreeRemaining()
         TZulPascal *first = nullptr;
         {
             QMutexLocker lock(&gInterpretersLock);
-            if (gInterpreters.empty())
+            const auto own = std::find_if(gInterpreters.begin(), gInterpreters.end(),
+                                          [](const TZulPascal *p) { return p->fThread == QThread::currentThread(); });
+            if (own == gInterpreters.end())
                 break;
-            first = gInterpreters.front();
+            first = *own;
             for (TZulPascalExt *set : gSets)
                 for (int32_t i = set->IndexOf(first); i >= 0; i = set->IndexOf(first)) {
                     set->setItem(i, nullptr);

@@ -19,6 +19,7 @@
 #include <vector>
 
 class IXMLNode;
+class QThread;
 class QTimer;
 class TQamDatabase;
 class TZulBaseApp;
@@ -142,8 +143,10 @@ public:
     static TZulPascal *FindInterpreterByFile(const QString &lFileName, TObject *lPage);
     // Runs lPreprocessed over Code; see TZulPreprocessor.
     static QString Preprocesor(const QString &Code, QStringList &lLibs, const QString &fFileName);
-    // At the end of the program: frees the interpreters still registered, first made
-    // first, each taken out of the window sets holding it, then empties the library registry.
+    // At the end of the program: frees the interpreters of the calling thread still
+    // registered, first made first, each taken out of the window sets holding it, then
+    // empties the library registry. One that belongs to another thread (a filter still
+    // running there, perhaps on that thread's stack) is left to that thread.
     static void FreeRemaining();
 
 private:
@@ -199,6 +202,7 @@ private:
     bool fFromCodeFile = false;
     bool fHalt = false;
     int fRunning = 0;
+    QThread *fThread; // the thread that made the interpreter
 };
 
 class TZulPascalExt : public TZulList<TZulPascal>
