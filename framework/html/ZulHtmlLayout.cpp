@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <set>
 #include <mutex>
 
 namespace {
@@ -256,6 +257,35 @@ QRect borderBox(const litehtml::element &lElement)
                      lElement.border_bottom());
 }
 
+// The selectors of a list, apart at the commas outside brackets and quotes.
+QStringList selectorsOf(const QString &lList)
+{
+    QStringList selectors;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : lList) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            selectors << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    selectors << current.trimmed();
+    selectors.removeAll(QString());
+    return selectors;
+}
+
 bool isTextLeaf(const litehtml::element &lElement)
 {
     return *lElement.get_tagName() == '\0';
@@ -331,8 +361,8 @@ bool TZulHtmlLayout::tablesTooDeep(QSet<const TZulHtmlElement *> &lAsBlocks) con
         const int nesting =
             tables + (display == litehtml::display_table || display == litehtml::display_inline_table ? 1 : 0);
         if (nesting > kMaxTableNesting && isTablePart(display)) {
-            if (TZulHtmlElement *mine = fByEngine.value(element)) {
-                lAsBlocks.insert(mine);
+            if (const auto mine = fByEngine.constFind(element); mine != fByEngine.constEnd()) {
+                lAsBlocks.insert(fElements[*mine]);
                 found = true;
             }
         }
@@ -348,17 +378,16 @@ void TZulHtmlLayout::mapElements(const litehtml::element::ptr &lElement)
         const size_t index = size_t(std::strtoul(number, nullptr, 10));
         if (index < fElements.size()) {
             fEngineElements[index] = lElement;
-            fByEngine.insert(lElement.get(), fElements[index]);
+            fByEngine.insert(lElement.get(), index);
         }
     }
     for (size_t i = 0; i < lElement->get_children_count(); ++i)
         mapElements(lElement->get_child(int(i)));
 }
 
-void TZulHtmlLayout::Render(int lWidth)
+int TZulHtmlLayout::Render(int lWidth)
 {
-    if (fDocument)
-        fDocument->render(std::max(1, lWidth));
+    return fDocument ? fDocument->render(std::max(1, lWidth)) : 0;
 }
 
 int TZulHtmlLayout::Width() const
@@ -384,8 +413,8 @@ void TZulHtmlLayout::Draw(QPainter &lPainter, const QRect &lClip)
 TZulHtmlElement *TZulHtmlLayout::ElementOf(const litehtml::element *lElement) const
 {
     for (const litehtml::element *e = lElement; e;) {
-        if (TZulHtmlElement *element = fByEngine.value(e))
-            return element;
+        if (const auto found = fByEngine.constFind(e); found != fByEngine.constEnd())
+            return fElements[*found];
         const litehtml::element::ptr parent = e->parent();
         e = parent.get();
     }
@@ -446,14 +475,18 @@ std::vector<TZulHtmlElement *> TZulHtmlLayout::Select(const QString &lSelector, 
         return picked;
     litehtml::element::ptr within = fDocument->root();
     if (lWithin) {
-        for (size_t i = 0; i < fElements.size(); ++i)
-            if (fElements[i] == lWithin)
-                within = fEngineElements[i];
-        if (!within)
+        const auto number = std::find(fElements.begin(), fElements.end(), lWithin);
+        if (number == fElements.end())
             return picked;
+        within = fEngineElements[size_t(number - fElements.begin())];
     }
-    for (const litehtml::element::ptr &element : within->select_all(lSelector.toStdString()))
-        if (TZulHtmlElement *mine = fByEngine.value(element.get()))
-            picked.push_back(mine);
+    // The engine reads one selector at a time.
+    std::set<size_t> numbers;
+    for (const QString &selector : selectorsOf(lSelector))
+        for (const litehtml::element::ptr &element : within->select_all(selector.toStdString()))
+            if (const auto found = fByEngine.constFind(element.get()); found != fByEngine.constEnd())
+                numbers.insert(*found);
+    for (const size_t number : numbers)
+        picked.push_back(fElements[number]);
     return picked;
 }

@@ -8,6 +8,7 @@
 
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
+#include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
 #include "tests/framework/ZulTestApp.h"
 #include "tests/framework/ZulScriptMessageSink.h"
@@ -23,7 +24,6 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QComboBox>
 #include <QGroupBox>
@@ -72,6 +72,15 @@ protected:
     static T *widget(TZulFormCreator *lCreator, const QString &lName)
     {
         return dynamic_cast<T *>(lCreator->FindComponent(lName));
+    }
+
+    // Clicks the link of lPanel whose href is lHref.
+    static void clickLink(TZulHtmlPanel *lPanel, const QString &lHref)
+    {
+        const TZulHtmlElement *link = lPanel->Document()->Root()->find(
+            [&lHref](const TZulHtmlElement &e) { return e.getAttribute(QStringLiteral("href")) == lHref; });
+        ASSERT_NE(link, nullptr) << lHref.toStdString();
+        QTest::mouseClick(lPanel->viewport(), Qt::LeftButton, {}, lPanel->BoxOf(link).center());
     }
 
     std::unique_ptr<ZulTest::StartedApp> fApp;
@@ -603,6 +612,8 @@ TEST_F(FormsTest, TheWaitWindowIsMadeOnceFromTheRegisteredClassAndStaysForTheNex
     EXPECT_EQ(made, 1);
 }
 
+// A link is an element too: its click runs the element click, its "pascal:" function, then the
+// link click with its address.
 TEST_F(FormsTest, HTMLPanelLinksCallTheirScriptFunctionsAndFormIsTheWindow)
 {
     start(R"(<form name="h" caption="Okno {@appversion}"><script><![CDATA[
@@ -615,13 +626,13 @@ function Report: string; begin Result := Seen + Form.Caption; end;
 <edit name="pw" type="password"/></form>)");
     TZulFormCreator *creator = show(QStringLiteral("t.h"));
     ASSERT_NE(creator, nullptr);
-    auto *page = widget<QTextBrowser>(creator, QStringLiteral("page"));
+    auto *page = widget<TZulHtmlPanel>(creator, QStringLiteral("page"));
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("pokaż")));
-    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("pascal:fShow")));
-    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("https://example.invalid/")));
+    EXPECT_TRUE(page->Document()->Body()->InnerText().contains(QStringLiteral("pokaż")));
+    clickLink(page, QStringLiteral("pascal:fShow"));
+    clickLink(page, QStringLiteral("https://example.invalid/"));
     EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
-              QStringLiteral("element;fShow;element;https://example.invalid/;Okno 1.0"));
+              QStringLiteral("element;fShow;pascal:fShow;element;https://example.invalid/;Okno 1.0"));
     EXPECT_EQ(widget<QLineEdit>(creator, QStringLiteral("pw"))->echoMode(), QLineEdit::Password);
 }
 
@@ -676,7 +687,7 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
          "Division by zero"},
         {"menu", [&] { qobject_cast<QAction *>(creator->FindComponent(QStringLiteral("mn")))->trigger(); },
          "Division by zero"},
-        {"link", [&] { Q_EMIT widget<QTextBrowser>(creator, QStringLiteral("page"))->anchorClicked(QUrl(QStringLiteral("pascal:fLink"))); },
+        {"link", [&] { clickLink(widget<TZulHtmlPanel>(creator, QStringLiteral("page")), QStringLiteral("pascal:fLink")); },
          "Division by zero"},
         {"shortcut", [&] { QTest::keyClick(creator->Form(), Qt::Key_K, Qt::ControlModifier); }, "Division by zero"},
         {"tab outside tabs", click("tab"), "Invalid class typecast"},
