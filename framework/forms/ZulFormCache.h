@@ -12,7 +12,7 @@ class QWidget;
 namespace TZulFormCache {
 // The cache file exists and is not older than the definition file, so it was written from
 // the definition as it stands.
-bool IsFresh(const QString &lCacheFile, const QString &lDefinitionFile);
+[[nodiscard]] bool IsFresh(const QString &lCacheFile, const QString &lDefinitionFile);
 // Writes lForm's controls to lCacheFile (its folder is not made). Throws ZulError "Component
 // is not assigned" without a window, and when the file cannot be written.
 void Save(const QString &lCacheFile, QWidget *lForm);

@@ -3,12 +3,23 @@
 // hands the file on; the sink checks and stores it.
 #pragma once
 
+#include "core/ZulError.h"
+
 #include <QString>
 
 #include <cstdint>
 
 // The largest job file taken: a job is read whole, so a larger one is refused unread.
 constexpr int64_t ZulMaxJobBytes = int64_t(32) << 20;
+
+// What TakeJob raises when the program began to end while the job was being checked (its
+// filter script was stopped): nothing is stored, and the channel leaves the job where it
+// found it, for the next run to take.
+class ZulJobPostponed : public ZulError
+{
+public:
+    using ZulError::ZulError;
+};
 
 // One received job.
 struct TZulJobFile

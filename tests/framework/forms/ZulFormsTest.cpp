@@ -57,7 +57,7 @@ protected:
         TZulPascal pascal(APP, nullptr, nullptr, APP->MainApp());
         pascal.setUsePrecompile(false);
         EXPECT_TRUE(pascal.LoadFromCode(lCode, QString()));
-        pascal.CompileAndRun(true);
+        static_cast<void>(pascal.CompileAndRun(true)); // a failing script shows its box
         return pascal.LastResult().toString();
     }
 

@@ -60,7 +60,7 @@ function fSeen: string; begin Result := Seen + '|' + Ran + '|' + Url; end;
         fScript = std::make_unique<TZulPascal>(fCreator, nullptr, nullptr, APP->MainApp());
         fScript->setUsePrecompile(false);
         EXPECT_TRUE(fScript->LoadFromCode(lCode, QString()));
-        fScript->CompileAndRun(true);
+        static_cast<void>(fScript->CompileAndRun(true)); // a failing script shows its box
         return fScript->LastResult().toString();
     }
     QString call(const QString &lFunction) { return fScript->RunFunctionIfExists(lFunction).toString(); }

@@ -255,6 +255,15 @@ TEST_F(PascalTest, RunCodeSplitsOnlyARoutineNameWithArgumentsAndRunsOtherTextAsP
     EXPECT_TRUE(fBoxes.isEmpty());
 }
 
+TEST_F(PascalTest, ProgramTextNamingAFileThatIsMissingAnswersNothingRan)
+{
+    auto pascal = compiled(QStringLiteral("procedure Idle; begin end;"));
+    const QString missing = QLatin1Char('[') + path(QStringLiteral("none.pas")) + QLatin1Char(']');
+    EXPECT_EQ(text(pascal->RunCode(false, missing)), QStringLiteral("@%%$!@"));
+    ASSERT_EQ(fBoxes.size(), 1);
+    EXPECT_TRUE(fBoxes[0].startsWith(QStringLiteral("plain:Scripter Error - Nie odnaleziono pliku.")));
+}
+
 TEST_F(PascalTest, AnErrorInACalledRoutineReachesTheCaller)
 {
     auto pascal = compiled(QStringLiteral("procedure Boom; begin raise Exception.Create('x'); end;"));
@@ -463,7 +472,7 @@ TEST_F(PascalTest, CodeLoadedThroughSelfRunsAtTheNextCompilationNotUnderTheRunni
                                                     "Self.LoadFromCode('WriteLn(2);', '');\n"
                                                     "WriteLn(3);\n"),
                                      QString()));
-    pascal->CompileAndRun(true);
+    static_cast<void>(pascal->CompileAndRun(true)); // the output shows what ran
     EXPECT_EQ(fOutput, (QStringList{"1", "3"}));
     fOutput.clear();
     ASSERT_TRUE(pascal->CompileAndRun(true)) << fBoxes.join(QLatin1Char('|')).toStdString();
