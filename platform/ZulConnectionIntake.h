@@ -61,7 +61,7 @@ public:
     // Whether a server holding lHeld connections may keep one more. The first refusal after
     // the server had room logs "<name>: Too many connections (n): new ones are refused", and
     // the first admission after refusals logs that it takes them again.
-    bool Admits(std::size_t lHeld);
+    [[nodiscard]] bool Admits(std::size_t lHeld);
 
 private:
     QString fName;
