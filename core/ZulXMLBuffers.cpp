@@ -29,6 +29,11 @@ void activate(TXMLDocument &document, const QString &failure)
 
 }  // namespace
 
+QString ZulTooLargeFileText(const QString &lFileName, int64_t lSize)
+{
+    return QStringLiteral("Plik %1 jest za duży (%2 B, najwięcej %3 B)").arg(lFileName).arg(lSize).arg(ZulMaxDefinitionFileBytes);
+}
+
 // ---- TXMLBuffer -------------------------------------------------------------------
 
 TXMLBuffer::TXMLBuffer(std::shared_ptr<const TXMLDocument> lXML, const QString &lFileName, TDateTime lModyfTime,
@@ -51,6 +56,11 @@ TXMLBuffers::Document TXMLBuffers::ParseXMLFile(const QString &lFileName, bool /
         return nullptr;
     // Taken before the text is read: a change made while it is read is seen next time.
     FileStamp stamp = stampOf(name);
+    if (stamp.size > ZulMaxDefinitionFileBytes) {
+        if (const int32_t entry = entryOf(name); entry >= 0)
+            fXMLs.Delete(entry);
+        throw ZulError(ZulTooLargeFileText(name, stamp.size));
+    }
     QString decrypted;
     const bool encrypted = TZulUtils::URLExtractFileExt(name) == kEncryptedExt;
     if (encrypted && !decrypt(name, decrypted, stamp))

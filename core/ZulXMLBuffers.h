@@ -15,6 +15,14 @@
 #include <cstdint>
 #include <memory>
 
+// The largest definition or script file read (16 MiB, generous for any real one): a larger
+// file is refused unread, so one file cannot take the memory of the whole program.
+constexpr int64_t ZulMaxDefinitionFileBytes = int64_t(16) << 20;
+
+// The refusal of a file larger than ZulMaxDefinitionFileBytes: "Plik <name> jest za duży
+// (<size> B, najwięcej <bound> B)".
+QString ZulTooLargeFileText(const QString &lFileName, int64_t lSize);
+
 // One cache entry: a parsed document and what the file looked like when it was read.
 class TXMLBuffer
 {
@@ -60,8 +68,9 @@ public:
     // cache's, and its include directives read from the file's folder and IncludeFolders.
     // Answers nil when neither file exists or the key does not open the ".zul" file.
     // Raises ZulError "Nieprawidłowy format pliku XML. [name]", CR LF CR LF and the
-    // reader's text when the text is refused, or the reader's error unchanged when the
-    // file cannot be read; either way the cache then drops its document for the file.
+    // reader's text when the text is refused, ZulTooLargeFileText for a file larger than
+    // ZulMaxDefinitionFileBytes (left unread), or the reader's error unchanged when the
+    // file cannot be read; in each case the cache then drops its document for the file.
     // lBuff and lRemote are accepted for callers that pass them and have no effect.
     Document ParseXMLFile(const QString &lFileName, bool lBuff = true, bool lRemote = false);
     // A new document parsed from lCode, with SecureKey and no file name. Include

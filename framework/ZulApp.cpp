@@ -8,6 +8,7 @@
 #include "framework/forms/ZulForms.h"
 #include "platform/ZulNamedMutex.h"
 #include "framework/script/ZulPascal.h"
+#include "script/ZulScriptContext.h"
 #include "framework/ZulWebAPI.h"
 #include "core/ZulPromptLine.h"
 #include "core/ZulTranslate.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -183,7 +185,7 @@ void TZulApp::start(const QString &lProgramFile, const QStringList &lArguments)
         return;
     scanDefinitions();
     fInitialized = true;
-    fScriptRunner = [this](const QString &lCode) { RunPascal(nullptr, lCode, QString(), {}); };
+    fScriptRunner = [this](const QString &lCode) { RunServiceScript(lCode); };
     startWebService();
 }
 
@@ -494,11 +496,45 @@ void TZulApp::ApplicationMinimize()
 
 bool TZulApp::RunPascal(TObject *, const QString &Code, const QString &fncName, const std::vector<TScriptValue> &lArgs)
 {
+    runPascal(Code, fncName, lArgs, {});
+    return false;
+}
+
+void TZulApp::RunServiceScript(const QString &lCode)
+{
+    // Often enough that a command server's client hardly notices the script.
+    constexpr qint64 kServeEventsEveryMs = 50;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 served = 0;
+    bool late = false;
+    const unsigned stops = TScriptContext::stopCount();
+    const bool ran = runPascal(lCode, QString(), {}, [&] {
+        if (clock.elapsed() - served >= kServeEventsEveryMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            served = clock.elapsed();
+        }
+        return late = clock.hasExpired(fServiceScriptTimeLimitMs);
+    });
+    if (ran)
+        return;
+    if (late)
+        qCWarning(lcZulApp, "A script of the web service was stopped: it ran longer than %d ms", fServiceScriptTimeLimitMs);
+    else if (TScriptContext::stopCount() != stops)
+        qCWarning(lcZulApp, "A script of the web service was stopped: the program is ending");
+}
+
+bool TZulApp::runPascal(const QString &Code, const QString &fncName, const std::vector<TScriptValue> &lArgs,
+                        std::function<bool()> lStopCheck)
+{
     TZulPascal pascal(this, nullptr, nullptr, fMainApp.get());
+    pascal.setStopCheck(std::move(lStopCheck));
     try {
-        if (!pascal.LoadFromCode(Code, QString()) || !pascal.CompileAndRun(true) || fncName.isEmpty())
+        if (!pascal.LoadFromCode(Code, QString()) || !pascal.CompileAndRun(true))
             return false;
-        pascal.RunFunctionIfExists(fncName, lArgs);
+        if (!fncName.isEmpty())
+            pascal.RunFunctionIfExists(fncName, lArgs);
+        return true;
     } catch (const std::exception &e) {
         qCWarning(lcZulApp, "A script failed: %s", qUtf8Printable(ZulErrorText(e)));
     }
@@ -979,6 +1015,9 @@ int32_t TZulApp::InputSelectBox(TObject *, const QString &lTitle, const QString 
 
 TZulApp::~TZulApp()
 {
+    // Scripts still running (a job filter on a channel's thread) stop at once, so the
+    // workers end within their budget and nothing they use is freed under them.
+    TScriptContext::stopAllRuns();
     closeAlerts();
     if (fMainApp) {
         try {

@@ -179,6 +179,13 @@ public:
     // in every case. Always false; Sender is not used. Any thread.
     bool RunPascal(TObject *Sender, const QString &Code, const QString &fncName,
                    const std::vector<TScriptValue> &lArgs);
+    // A script the maker's web service asks for (a script alert): RunPascal of its code,
+    // stopped after ServiceScriptTimeLimitMs or when the program begins to end, either logged
+    // with its reason. The program's events, but no user input, are served while it runs, so
+    // the command servers and the timer's work go on. Main thread.
+    static constexpr int32_t ServiceScriptTimeLimitMs = 30000;
+    void RunServiceScript(const QString &lCode);
+    void setServiceScriptTimeLimit(int32_t lMs) { fServiceScriptTimeLimitMs = lMs; }
 
     // ---- Translation
     // The translation service (language files encrypted with the fixed password, never
@@ -430,10 +437,14 @@ private:
     void askQuestion(const TAlertSystem &lAlert);
     void notify(const TAlertSystem &lAlert);
     void runScript(const QString &lCode);
+    // RunPascal with the stop check; true when the code (and the function) ran to the end.
+    bool runPascal(const QString &Code, const QString &fncName, const std::vector<TScriptValue> &lArgs,
+                   std::function<bool()> lStopCheck);
     std::unique_ptr<TZulAlertQueue> fAlerts = std::make_unique<TZulAlertQueue>();
     std::unique_ptr<QTimer> fTimer = createTimer();
     std::unique_ptr<TZulNotificationCentre> fNotifications = std::make_unique<TZulDesktopNotifications>();
     TZulScriptRunner fScriptRunner;
+    int32_t fServiceScriptTimeLimitMs = ServiceScriptTimeLimitMs;
     int32_t fTimerTag = 0;
     bool fServingAlert = false;
     static constexpr int32_t kIdleTicksPerWake = 4;

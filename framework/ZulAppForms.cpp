@@ -328,7 +328,7 @@ void TZulApp::setSkin(const QString &lSkinName)
     // colours for any other name.
     if (lSkinName.compare(QLatin1String("Aqua Light Slate"), Qt::CaseInsensitive) == 0)
         app->setStyleSheet(QStringLiteral("QWidget { background-color: #e8edf2; color: #1d2733; }"
-                                          "QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QListWidget, QTextBrowser"
+                                          "QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QListWidget"
                                           " { background-color: #ffffff; }"
                                           "QPushButton { background-color: #d3dde8; border: 1px solid #8fa3b8;"
                                           " padding: 3px 8px; }"));

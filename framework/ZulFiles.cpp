@@ -81,7 +81,7 @@ void TZulFiles::parseListed(const QStringList &lFiles)
         try {
             parseXML(fFiles.getItemByName(file), fBXML.ParseXMLFile(file));
         } catch (const ZulError &e) {
-            qCWarning(lcFiles) << "definition file skipped:" << e.message();
+            qCWarning(lcFiles).noquote() << "definition file skipped:" << e.message();
         }
     }
 }

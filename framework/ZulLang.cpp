@@ -6,6 +6,7 @@
 #include "core/ZulIniFiles.h"
 #include "platform/ZulRegistry.h"
 #include "core/ZulUtils.h"
+#include "framework/html/ZulHtmlPanel.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QWidget>
 
 namespace {
@@ -439,7 +439,8 @@ void TZulLang::translateChildren(QObject *lParent, const QString &lSection)
             translateComponent(child, lSection);
         const auto *widget = qobject_cast<QWidget *>(child);
         const bool ownWindow = widget && widget->isWindow() && !qobject_cast<QMenu *>(child);
-        if (!ownWindow && !qobject_cast<QTextBrowser *>(child))
+        // An HTML panel's fields are its text's, not the window's.
+        if (!ownWindow && !dynamic_cast<TZulHtmlPanel *>(child))
             translateChildren(child, lSection);
     }
 }

@@ -2,10 +2,19 @@
 
 #include "platform/ZulThreadStack.h"
 
+#include <atomic>
 #include <memory>
 #include <new>
 
-TScriptContext::TScriptContext(TScriptLimits limits)
+namespace {
+
+thread_local TScriptContext *tRunning = nullptr;
+std::atomic<unsigned> gStops{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "stopAllRuns is called from signal handlers");
+
+} // namespace
+
+TScriptContext::TScriptContext(TScriptLimits limits) : fMemory(new TScriptMemory)
 {
     setLimits(limits);
 }
@@ -13,6 +22,37 @@ TScriptContext::TScriptContext(TScriptLimits limits)
 TScriptContext::~TScriptContext()
 {
     freeStack();
+    // The values still alive keep the account until the last of them goes.
+    if (--fMemory->refs == 0)
+        delete fMemory;
+}
+
+TScriptContext *TScriptContext::running()
+{
+    return tRunning;
+}
+
+TScriptContext::TRunScope::TRunScope(TScriptContext &lContext) : fContext(lContext), fOuter(tRunning)
+{
+    if (fContext.fRuns++ == 0)
+        fContext.fRunStops = gStops.load(std::memory_order_relaxed);
+    tRunning = &fContext;
+}
+
+TScriptContext::TRunScope::~TRunScope()
+{
+    --fContext.fRuns;
+    tRunning = fOuter;
+}
+
+void TScriptContext::stopAllRuns() noexcept
+{
+    gStops.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned TScriptContext::stopCount() noexcept
+{
+    return gStops.load(std::memory_order_relaxed);
 }
 
 void TScriptContext::setLimits(const TScriptLimits &limits)
@@ -45,8 +85,11 @@ void TScriptContext::freeStack()
 
 void TScriptContext::pollNow()
 {
-    fCountdown = 4096;
-    if (fStopCheck && fStopCheck())
+    fCountdown = kPollSteps;
+    if (fMemory->held > fLimits.maxMemory)
+        throw TScriptAbort{QStringLiteral("Out of memory")};
+    const bool stopped = fRuns > 0 && gStops.load(std::memory_order_relaxed) != fRunStops;
+    if (stopped || (fStopCheck && fStopCheck()))
         throw TScriptAbort{QStringLiteral("Script stopped")};
 }
 
@@ -54,12 +97,16 @@ void TScriptContext::checkStringLength(qsizetype length) const
 {
     if (length > fLimits.maxStringLength)
         throw TScriptAbort{QStringLiteral("Out of memory: string too long")};
+    if (fMemory->held + length * qsizetype(sizeof(QChar)) > fLimits.maxMemory)
+        throw TScriptAbort{QStringLiteral("Out of memory")};
 }
 
 void TScriptContext::checkArrayLength(qsizetype length) const
 {
     if (length > fLimits.maxArrayLength || length < 0)
         throw TScriptAbort{QStringLiteral("Out of memory: array too long")};
+    if (fMemory->held + length * qsizetype(sizeof(TScriptValue)) > fLimits.maxMemory)
+        throw TScriptAbort{QStringLiteral("Out of memory")};
 }
 
 void TScriptContext::stackExceeded()

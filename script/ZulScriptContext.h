@@ -1,11 +1,14 @@
 // TScriptContext: the run-time state of one engine: the value stack the routines'
-// frames live on, the call depth, and the host's stop check, polled at loop
-// back-edges and calls. Reaching a bound (depth, stack, text size) or a stop asked
-// by the host ends the run with an error no script handler can catch.
+// frames live on, the call depth, the memory its strings and arrays hold, and the host's
+// stop check, polled at loop back-edges and calls and sooner after costly steps (the
+// bytes a step makes count as steps). Reaching a bound (depth, stack, text size, memory),
+// a stop asked by the host or a stop of every run (the program ending) ends the run with
+// an error no script handler can catch.
 #pragma once
 
 #include "script/ZulScriptValue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +26,9 @@ struct TScriptLimits
     int stackSlots = 1 << 16;                   // values on the frame stack
     qsizetype maxStringLength = 64 * 1024 * 1024; // characters in one string
     qsizetype maxArrayLength = 16 * 1024 * 1024;  // items in one array
+    // Bytes the strings and arrays made by the engine's runs hold together, whether in
+    // variables, arrays or results; past it a run ends with "Out of memory".
+    qsizetype maxMemory = qsizetype(512) * 1024 * 1024;
 };
 
 // A run ended by a bound or by the host's stop check.
@@ -54,9 +60,42 @@ public:
             pollNow();
     }
     void pollNow();
-    // Throws TScriptAbort when a text or array of the size would pass the bounds.
+    // Throws TScriptAbort when a text or array of the size would pass the bounds, the
+    // memory bound included.
     void checkStringLength(qsizetype length) const;
     void checkArrayLength(qsizetype length) const;
+
+    // What this engine's strings and arrays hold.
+    TScriptMemory *memory() const { return fMemory; }
+    // lBytes of new string or array memory: they bring the next poll nearer, one step per
+    // kBytesPerStep, so the stop check and the memory bound are met in time.
+    static constexpr qsizetype kBytesPerStep = 256;
+    void chargeWork(qsizetype lBytes)
+    {
+        fCountdown -= int(std::min<qsizetype>(lBytes / kBytesPerStep, kPollSteps));
+    }
+    // The context whose script runs on the calling thread now (the innermost), or null.
+    static TScriptContext *running();
+    // A run of the context on the calling thread, for the scope: the values made meanwhile
+    // are counted on it, and the outermost scope is the one stopAllRuns reaches.
+    class TRunScope
+    {
+    public:
+        explicit TRunScope(TScriptContext &lContext);
+        ~TRunScope();
+        TRunScope(const TRunScope &) = delete;
+        TRunScope &operator=(const TRunScope &) = delete;
+
+    private:
+        TScriptContext &fContext;
+        TScriptContext *fOuter;
+    };
+    // Stops every run in progress on any thread at its next poll ("Script stopped"); runs
+    // that start afterwards go on. Safe to call from a signal handler.
+    static void stopAllRuns() noexcept;
+    // How many times stopAllRuns was called: a caller that notes it before a run knows
+    // afterwards whether the program's end stopped it.
+    static unsigned stopCount() noexcept;
 
     // Frame stack: reserve takes n slots above the top (throws at the bound). A slot is made
     // when a run first reaches it, so an engine pays only for the depth its scripts use.
@@ -116,7 +155,11 @@ private:
     TScriptValue *fEnd = nullptr;
     int fDepth = 0;
     uintptr_t fStackFloor = 0; // the lowest frame address this thread's stack allows a call
-    int fCountdown = 4096;
+    static constexpr int kPollSteps = 4096;
+    int fCountdown = kPollSteps;
+    int fRuns = 0;            // run scopes open on this context
+    unsigned fRunStops = 0;   // stopCount() when the outermost run began
+    TScriptMemory *fMemory;
     std::function<bool()> fStopCheck;
     TScriptEngine *fEngine = nullptr;
     const TScriptValue *fFormatSettings = nullptr;

@@ -97,6 +97,7 @@ bool TScriptEngine::compile(const QString &text)
 bool TScriptEngine::guarded(const std::function<void()> &body)
 {
     fError = {};
+    const TScriptContext::TRunScope run(*fContext);
     auto unitName = [this](int unit) {
         return unit > 0 && size_t(unit) < fProgram->units.size() ? fProgram->units[size_t(unit)]->name : QString();
     };

@@ -324,6 +324,7 @@ static void resizeArray(TScriptValue &v, const TScriptValue *lengths, int count,
     std::vector<TScriptValue> &items = v.uniqueArray().items;
     items.resize(size_t(std::max<int64_t>(lengths[0].toInt(), 0)),
                  program ? ScriptInitialValue(*program, element) : TScriptValue());
+    v.recount();
     if (count > 1)
         for (TScriptValue &item : items)
             resizeArray(item, lengths + 1, count - 1, program, element);
@@ -339,6 +340,7 @@ void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptVal
         total *= n; // both within the array bound: no overflow
         ctx.checkArrayLength(total);
     }
+    ctx.chargeWork(total * qsizetype(sizeof(TScriptValue)));
     resizeArray(target, lengths, count, program, type);
 }
 
@@ -689,6 +691,7 @@ TExec TAddAssignVarStmt::addSlow(TScriptValue &t, TFrame &f, TScriptValue b)
         QString &s = t.uniqueString();
         f.ctx->checkStringLength(s.size() + b.rawString().size());
         s += b.rawString();
+        t.recount();
         return TExec::Normal;
     }
     TScriptValue sum = ScriptOps::add(t, b);
@@ -777,6 +780,7 @@ TExec TAddAssignStmt::exec(TFrame &f)
         QString &s = t->uniqueString();
         f.ctx->checkStringLength(s.size() + b.rawString().size());
         s += b.rawString();
+        t->recount();
         return TExec::Normal;
     }
     TScriptValue sum = ScriptOps::add(*t, b);

@@ -1,5 +1,6 @@
 #include "script/ZulScriptHost.h"
 
+#include "script/ZulScriptContext.h"
 #include "script/ZulScriptNodes.h"
 
 #include <array>
@@ -8,6 +9,15 @@
 #include <mutex>
 
 #include <QStringList>
+
+void TScriptArgs::chargeTexts() const
+{
+    for (int i = 0; i < fCount; ++i) {
+        const TScriptValue &v = (*this)[i];
+        if (v.isString())
+            fContext.chargeWork(v.rawString().size() * qsizetype(sizeof(QChar)));
+    }
+}
 
 TScriptClass::TScriptClass(QString name, const TScriptClass *parent)
     : fName(std::move(name)), fParent(parent)

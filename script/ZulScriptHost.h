@@ -15,12 +15,17 @@
 class TScriptContext;
 
 // The arguments of a host call. A var parameter's argument refers to the caller's
-// variable: reading and writing it through operator[] reaches the variable.
+// variable: reading and writing it through operator[] reaches the variable. The texts
+// handed over count toward the next poll as their length, so a host routine that walks a
+// long text is checked as often as one that makes one.
 class TScriptArgs
 {
 public:
     TScriptArgs(TScriptValue *values, int count, TScriptContext &context)
-        : fValues(values), fCount(count), fContext(context) {}
+        : fValues(values), fCount(count), fContext(context)
+    {
+        chargeTexts();
+    }
 
     int count() const { return fCount; }
     TScriptValue &operator[](int i) const
@@ -31,6 +36,8 @@ public:
     TScriptContext &context() const { return fContext; }
 
 private:
+    void chargeTexts() const;
+
     TScriptValue *fValues;
     int fCount;
     TScriptContext &fContext;

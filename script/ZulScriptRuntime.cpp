@@ -463,6 +463,7 @@ void addVariants(TScriptLibrary &lib)
             a.context().checkStringLength(n);
             QString &s = v.uniqueString();
             s.resize(qsizetype(std::max<int64_t>(n, 0)), QLatin1Char(' '));
+            v.recount();
             return TScriptValue();
         }
         std::vector<TScriptValue> lengths;

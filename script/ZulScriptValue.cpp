@@ -1,5 +1,6 @@
 #include "script/ZulScriptValue.h"
 
+#include "script/ZulScriptContext.h"
 #include "script/ZulScriptHost.h"
 
 #include <algorithm>
@@ -22,6 +23,44 @@ const QString kEmpty;
     throw TScriptValueError(QStringLiteral("EVariantInvalidOpError"), QStringLiteral("Invalid variant operation"));
 }
 
+qsizetype sizeOf(const TScriptStringBox &lBox)
+{
+    return qsizetype(sizeof lBox) + lBox.text.capacity() * qsizetype(sizeof(QChar));
+}
+
+qsizetype sizeOf(const TScriptArrayBox &lBox)
+{
+    return qsizetype(sizeof lBox) + qsizetype(lBox.items.capacity() * sizeof(TScriptValue));
+}
+
+// Counts lSize as the box's size: on the engine running now when the box is not counted
+// yet, else on the engine that made it. What a box grows by also counts toward the running
+// engine's next poll, so a script of few costly steps is checked as often as any other.
+void count(TScriptCountedBox &lBox, qsizetype lSize)
+{
+    TScriptContext *running = TScriptContext::running();
+    if (!lBox.memory) {
+        if (!running)
+            return;
+        lBox.memory = running->memory();
+        ++lBox.memory->refs;
+    }
+    const qsizetype grown = lSize - lBox.counted;
+    lBox.memory->held += grown;
+    lBox.counted = lSize;
+    if (running && grown > 0)
+        running->chargeWork(grown);
+}
+
+void uncount(TScriptCountedBox &lBox) noexcept
+{
+    if (!lBox.memory)
+        return;
+    lBox.memory->held -= lBox.counted;
+    if (--lBox.memory->refs == 0)
+        delete lBox.memory;
+}
+
 } // namespace
 
 void TScriptObjectBox::destroy()
@@ -35,12 +74,14 @@ TScriptValue::TScriptValue(const QString &s) : fType(TScriptType::String)
 {
     fString = new TScriptStringBox;
     fString->text = s;
+    count(*fString, sizeOf(*fString));
 }
 
 TScriptValue::TScriptValue(QString &&s) : fType(TScriptType::String)
 {
     fString = new TScriptStringBox;
     fString->text = std::move(s);
+    count(*fString, sizeOf(*fString));
 }
 
 TScriptValue TScriptValue::object(void *instance, const TScriptClass *cls, bool owned)
@@ -92,18 +133,25 @@ TScriptValue TScriptValue::array(std::vector<TScriptValue> items, int64_t low)
     v.fArray = new TScriptArrayBox;
     v.fArray->items = std::move(items);
     v.fArray->low = low;
+    count(*v.fArray, sizeOf(*v.fArray));
     return v;
 }
 
 void TScriptValue::freeBox() noexcept
 {
     switch (fType) {
-    case TScriptType::String: delete fString; break;
+    case TScriptType::String:
+        uncount(*fString);
+        delete fString;
+        break;
     case TScriptType::Object:
         fObject->destroy();
         delete fObject;
         break;
-    case TScriptType::Array: delete fArray; break;
+    case TScriptType::Array:
+        uncount(*fArray);
+        delete fArray;
+        break;
     default: break;
     }
 }
@@ -234,10 +282,21 @@ TScriptArrayBox &TScriptValue::uniqueArray()
     if (fArray->refs > 1) {
         auto *copy = new TScriptArrayBox(*fArray);
         copy->refs = 1;
+        copy->memory = nullptr;
+        copy->counted = 0;
+        count(*copy, sizeOf(*copy));
         --fArray->refs;
         fArray = copy;
     }
     return *fArray;
+}
+
+void TScriptValue::recount()
+{
+    if (fType == TScriptType::String)
+        count(*fString, sizeOf(*fString));
+    else if (fType == TScriptType::Array)
+        count(*fArray, sizeOf(*fArray));
 }
 
 // ---- ordinals

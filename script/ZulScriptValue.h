@@ -28,7 +28,23 @@ struct TScriptBox
     int refs = 1;
 };
 
-struct TScriptStringBox : TScriptBox
+// What the strings and arrays made by one engine's runs hold, in bytes. A box made while
+// the engine runs is counted on it until the box is freed, wherever that happens, so the
+// account lives as long as the engine or the last of its boxes.
+struct TScriptMemory
+{
+    qsizetype held = 0;
+    int refs = 1;
+};
+
+// A box whose size is counted on the engine that made it (none when made outside a run).
+struct TScriptCountedBox : TScriptBox
+{
+    TScriptMemory *memory = nullptr;
+    qsizetype counted = 0;
+};
+
+struct TScriptStringBox : TScriptCountedBox
 {
     QString text;
 };
@@ -50,7 +66,7 @@ struct TScriptObjectBox : TScriptBox
     void destroy();
 };
 
-struct TScriptArrayBox : TScriptBox
+struct TScriptArrayBox : TScriptCountedBox
 {
     std::vector<TScriptValue> items;
     int64_t low = 0;
@@ -131,6 +147,9 @@ public:
     QString &uniqueString();
     // The items of an array or record this value alone holds (copied first when shared).
     TScriptArrayBox &uniqueArray();
+    // Counts the present size of a string or array changed in place (after uniqueString or
+    // uniqueArray) on the engine that made it.
+    void recount();
 
     // Name of the type as Delphi's variant errors write it.
     QString typeName() const;

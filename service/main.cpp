@@ -6,6 +6,7 @@
 #include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulRuntimeFolder.h"
 #include "platform/ZulThreadStack.h"
+#include "script/ZulScriptContext.h"
 #include "service/uZulPrinter.h"
 
 #include <QApplication>
@@ -24,13 +25,16 @@ int gSignalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int)
 {
+    // A script running now, on the main thread too, stops at its next poll, so the loop
+    // gets to the byte.
+    TScriptContext::stopAllRuns();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
 }
 
-// SIGTERM and SIGINT take the orderly close (the window size stored) and end the message
-// loop, so the program goes down in order. The handler only writes a byte; the loop reads
-// it on the main thread.
+// SIGTERM and SIGINT stop the scripts running, take the orderly close (the window size
+// stored) and end the message loop, so the program goes down in order. The handler only
+// asks the scripts to stop and writes a byte; the loop reads it on the main thread.
 void quitOnTerminationSignals(QCoreApplication &lApp)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)

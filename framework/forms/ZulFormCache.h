@@ -1,8 +1,9 @@
 // The form cache: a built window's controls written to a file ("compiled32/NAME.cache"
 // beside the definition) and read back instead of building the window again. The file is
 // JSON of our own: one record per control made for an item (its kind, name, parent, geometry,
-// visibility and the properties definitions can set), parents before children. Menus and the
-// tray icon are not kept: they are made again from the definition.
+// visibility and the properties definitions can set), parents before children. Menus, the
+// tray icon and the controls made only with their item (a grid, a page control) are not
+// kept: their items make them again from the definition. A file is decoded once per text.
 #pragma once
 
 #include <QString>
@@ -12,7 +13,7 @@ class QWidget;
 namespace TZulFormCache {
 // The cache file exists and is not older than the definition file, so it was written from
 // the definition as it stands.
-bool IsFresh(const QString &lCacheFile, const QString &lDefinitionFile);
+[[nodiscard]] bool IsFresh(const QString &lCacheFile, const QString &lDefinitionFile);
 // Writes lForm's controls to lCacheFile (its folder is not made). Throws ZulError "Component
 // is not assigned" without a window, and when the file cannot be written.
 void Save(const QString &lCacheFile, QWidget *lForm);

@@ -7,6 +7,8 @@
 #include "framework/forms/ZulControlStyle.h"
 #include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
+#include "framework/html/ZulHtmlLabel.h"
+#include "framework/html/ZulHtmlPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,7 +28,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextBrowser>
 
 #include <climits>
 
@@ -66,22 +67,26 @@ QWidget *makePlainLabel(QWidget *lParent, TZulFormItem *)
     return makeLabel(lParent, Qt::PlainText, true, Qt::AlignLeft | Qt::AlignTop);
 }
 
+// HTML labels are drawn by the HTML engine; the QLabel's text is their HTML.
 QWidget *makeHtmlLabel(QWidget *lParent, TZulFormItem *)
 {
-    return makeLabel(lParent, Qt::RichText, true, Qt::AlignLeft | Qt::AlignTop);
+    auto *label = new TZulHtmlLabel(lParent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
 }
 
 QWidget *makeSimpleHtmlLabel(QWidget *lParent, TZulFormItem *)
 {
-    return makeLabel(lParent, Qt::RichText, false, Qt::AlignLeft | Qt::AlignVCenter);
+    auto *label = new TZulHtmlLabel(lParent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
 }
 
 QWidget *makeHtmlPanel(QWidget *lParent, TZulFormItem *)
 {
-    auto *html = new QTextBrowser(lParent);
-    html->setOpenLinks(false);
-    html->setFrameShape(QFrame::NoFrame);
-    html->document()->setDefaultStyleSheet(QStringLiteral("body { margin: 0px; font-family: arial; font-size:12px; }"));
+    auto *html = new TZulHtmlPanel(lParent);
+    html->setStyles(QString::fromLatin1(kZulHtmlPanelStyles));
     return html;
 }
 
@@ -526,7 +531,7 @@ const TZulFormKind kKinds[] = {
     {kZulLabelKind, makePlainLabel, kLabelSize, B::Placed, true, labelSettings, E::None, V::StyledLabel, "TLabel", "TLabel"},
     {"labelhtml", makeHtmlLabel, kLabelSize, B::Placed, true, labelSettings, E::None, V::Standard, "THtLabel", nullptr},
     {"labelsimplehtml", makeSimpleHtmlLabel, kLabelSize, B::Placed, true, simpleHtmlLabelSettings, E::None, V::LabelText, nullptr, nullptr},
-    {"html", makeHtmlPanel, kPanelSize, B::Filling, false, nullptr, E::Links, V::Standard, "THtPanel", nullptr},
+    {"html", makeHtmlPanel, kPanelSize, B::Filling, false, nullptr, E::HtmlElements, V::Standard, "THtPanel", nullptr},
     {"button", makeButton, {75, 25}, B::Placed, true, buttonSettings, E::Click, V::Standard, "TButton", "TButton"},
     {"edit", makeEdit, kOtherSize, B::Wrapped, true, editSettings, E::Change, V::Standard, "TAdvEditBtn", "TEdit"},
     {"editbtn", makeEditWithButton, kOtherSize, B::Wrapped, true, editSettings, E::Change, V::Standard, "TAdvEditBtn", nullptr},

@@ -27,6 +27,9 @@ inline constexpr const char *kZulLayoutKind = "layout";
 inline constexpr const char *kZulLabelKind = "label";
 inline constexpr const char *kZulMenuKind = "menu";
 
+// The style sheet an HTML panel's text is read with, ahead of the text's own.
+inline constexpr const char *kZulHtmlPanelStyles = "body { margin: 0px; font-family: arial; font-size:12px; }";
+
 // How an item places the control of its kind.
 enum class TZulKindBuild {
     Placed,       // at its place, in the kind's size
@@ -44,7 +47,7 @@ enum class TZulKindEvents {
     Click,       // clicked
     Change,      // text, value or line changed; an edit's button clicked
     ListClicks,  // a line clicked or double-clicked
-    Links,       // a link clicked
+    HtmlElements,  // an element or a link of an HTML panel clicked, a field of it changed
 };
 
 // How the item's value and caption read, beyond the base rules.

@@ -204,7 +204,8 @@ void TZulFormCreator::loadScripts()
         const IZulAppContext *app = ZulAppContext();
         auto *pascal = new TZulPascal(this, fPageHome, fDB, app ? app->MainApp() : nullptr);
         fPascal->AddObject(pascal);
-        pascal->LoadFromXML(element, folder, true);
+        // A script that does not load or run has shown its error; the window goes on without it.
+        static_cast<void>(pascal->LoadFromXML(element, folder, true));
     }
 }
 

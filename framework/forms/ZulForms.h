@@ -73,7 +73,7 @@ public:
     // Writes the items' values whose DBName is a column of TableName into the row ID (0
     // inserts and keeps the new row's id). False without database or table, and when the
     // write failed.
-    bool SaveForm();
+    [[nodiscard]] bool SaveForm();
     // "name=value;name=value": each value (special characters decoded) set on its item.
     void SetDefault(const QString &lDefault);
     // Closes the window (FormHome).
@@ -120,7 +120,7 @@ public:
     void EventFormActivate();
     void EventFormHide();
     // False when fOnFormCloseQuery answered a value that reads as false.
-    bool EventFormCloseQuery();
+    [[nodiscard]] bool EventFormCloseQuery();
     void EventFormClose();
     void EventFormDestroy();
     void EventFormClear();

@@ -26,7 +26,7 @@ enum class TZulAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 namespace ZulAlign {
 // lName in any case ("alClient", "alnone"); false for a name that is no alignment.
-bool FromName(const QString &lName, TZulAlign &lAlign);
+[[nodiscard]] bool FromName(const QString &lName, TZulAlign &lAlign);
 QString Name(TZulAlign lAlign);
 // Aligns lControl in its parent and arranges the parent's aligned children at once and on
 // every resize: top and bottom ones take the full width in creation order, then left and
@@ -98,7 +98,7 @@ public:
     // ---- Properties and methods by name (names in any case; "a.b" reaches property b of
     // the object held in property a: "Margins.Left", "Padding.Top"). A missing control or
     // a name the control does not have does nothing and answers false or the empty text.
-    static bool isProperty(QObject *lControl, const QString &lName);
+    [[nodiscard]] static bool isProperty(QObject *lControl, const QString &lName);
     static void setPropertyL(QObject *lControl, const QString &lName, int32_t lValue);
     static void setPropertyD(QObject *lControl, const QString &lName, double lValue);
     static void setPropertyF(QObject *lControl, const QString &lName, float lValue);
@@ -113,7 +113,7 @@ public:
     // Methods without arguments: "SetFocus", "CanFocus", "Clear", "Show", "Hide",
     // "BringToFront", "SendToBack", "SelectAll". Another name or argument count answers an
     // invalid value (false for runMethodB).
-    static bool isMethod(QObject *lControl, const QString &lName);
+    [[nodiscard]] static bool isMethod(QObject *lControl, const QString &lName);
     static QVariant runMethod(QObject *lControl, const QString &lName, const QVariantList &lArgs);
     static bool runMethodB(QObject *lControl, const QString &lName, const QVariantList &lArgs);
     // The element's "c:" attributes on the control, in document order.

@@ -6,10 +6,12 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulForms.h"
-#include "framework/forms/ZulHtmlDocument.h"
 #include "framework/forms/ZulPages.h"
+#include "framework/html/ZulHtmlLabel.h"
+#include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulPascalSurfaceHtml.h"
 #include "framework/script/ZulScriptBoundary.h"
 
 #include <QAbstractButton>
@@ -19,6 +21,8 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,7 +39,6 @@
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QUrl>
 
 #include <atomic>
@@ -260,15 +263,18 @@ void TZulFormItem::makeControl(QWidget *lParent)
         }
         fControl = found;
         connectEvents();
-        bindControl(found, fE);
+        auto *panel = dynamic_cast<TZulHtmlPanel *>(found);
+        if (panel)
+            preparePanel(*panel);
+        bindControl(found, fE, fCacheLoaded);
         if (auto *spin = qobject_cast<QSpinBox *>(found)) {
             if (fE->isAttr(QStringLiteral("minvalue")))
                 spin->setMinimum(fE->getAttr(QStringLiteral("minvalue"), int32_t(0)));
             if (fE->isAttr(QStringLiteral("maxvalue")))
                 spin->setMaximum(fE->getAttr(QStringLiteral("maxvalue"), int32_t(0)));
         }
-        if (auto *html = qobject_cast<QTextBrowser *>(found))
-            ZulSetPanelHtml(html, fE->getText());
+        if (panel)
+            showPanelPage(*panel);
         loadPicture();
         return;
     }
@@ -299,12 +305,17 @@ void TZulFormItem::makeControl(QWidget *lParent)
     }
     fControl = control;
     connectEvents();
-    bindControl(control, fE);
-    if (auto *html = qobject_cast<QTextBrowser *>(control)) {
+    auto *panel = dynamic_cast<TZulHtmlPanel *>(control);
+    if (panel)
+        preparePanel(*panel);
+    if (auto *label = dynamic_cast<TZulHtmlLabel *>(control))
+        label->setFolders(htmlBase(), htmlRoots());
+    bindControl(control, fE, false);
+    if (panel) {
         // The panel's page is its element's text, also after the window is cleared.
         if (fDefault == kZulEmpty)
             fDefault = fE->getText();
-        ZulSetPanelHtml(html, fE->getText());
+        showPanelPage(*panel);
     }
     loadPicture();
 }
@@ -333,7 +344,7 @@ void TZulFormItem::makeTray()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
     app->setTrayIcon(tray, hidden);
-    bindControl(tray, fE);
+    bindControl(tray, fE, false);
 }
 
 void TZulFormItem::connectEvents()
@@ -371,19 +382,26 @@ void TZulFormItem::connectEvents()
             QObject::connect(list, &QListWidget::itemDoubleClicked, list, event(&TZulFormItem::GlobalFieldEventDblClick));
         }
         break;
-    case TZulKindEvents::Links:
-        if (auto *html = qobject_cast<QTextBrowser *>(control))
-            QObject::connect(html, &QTextBrowser::anchorClicked, html, [this](const QUrl &lUrl) {
-                ZulRunAtScriptBoundary([&] { GlobalHTMLPanelUrlClick(lUrl.toString()); });
-            });
+    case TZulKindEvents::HtmlElements:
+        if (auto *html = dynamic_cast<TZulHtmlPanel *>(control)) {
+            html->OnElementClick = [this](TZulHtmlElement *lElement, Qt::MouseButton lButton, Qt::KeyboardModifiers lShift) {
+                ZulRunAtScriptBoundary([&] { GlobalHTMLPanelElementClickEx(lElement, lButton, lShift); });
+            };
+            html->OnLinkClick = [this](TZulHtmlElement *lLink) {
+                ZulRunAtScriptBoundary([&] { GlobalHTMLPanelUrlClick(lLink); });
+            };
+            html->OnFieldChange = [](TZulHtmlElement *lField) {
+                ZulRunAtScriptBoundary([&] { ZulFireHtmlElementEvent(lField, QStringLiteral("OnChange"), false); });
+            };
+        }
         break;
     }
 }
 
-void TZulFormItem::bindControl(QObject *lControl, IXMLNode *lElement)
+void TZulFormItem::bindControl(QObject *lControl, IXMLNode *lElement, bool lFromCache)
 {
     fControl = lControl;
-    if (fCacheLoaded)
+    if (lFromCache)
         return;
     setAutoProperties(lControl, lElement);
     setSettings(lElement);
@@ -629,8 +647,8 @@ void TZulFormItem::SetValue(const QString &lValue)
         label->setText(lValue);
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && value == TZulKindValue::AdvancedMemo) {
         memo->setPlainText(lValue);
-    } else if (auto *html = qobject_cast<QTextBrowser *>(control)) {
-        ZulSetPanelHtml(html, lValue);
+    } else if (auto *html = dynamic_cast<TZulHtmlPanel *>(control)) {
+        html->setHtml(lValue);
     } else if (QAbstractButton *check = ticked(control)) {
         check->setChecked(ZulIsTrueText(lValue));
     } else if (isChoiceList(control)) {
@@ -649,6 +667,8 @@ QString TZulFormItem::GetValue() const
         return fValue;
     if (QAbstractButton *check = ticked(control))
         return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *html = dynamic_cast<TZulHtmlPanel *>(control))
+        return html->Html();
     if (isChoiceList(control)) {
         const TLineList list(control);
         const int index = list.current();
@@ -769,24 +789,67 @@ void TZulFormItem::GlobalFieldClickBtn()
         SetValue(folder);
 }
 
-void TZulFormItem::GlobalHTMLPanelUrlClick(const QString &lHref)
+void TZulFormItem::GlobalHTMLPanelElementClickEx(TZulHtmlElement *lElement, Qt::MouseButton, Qt::KeyboardModifiers)
 {
     if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
         return;
     TZulPascalExt *pascal = fOwner->Interpreter();
-    // The link element clicked, from the panel's element tree; the panel when it is not found.
-    TScriptValue control = TZulFormCreator::EventArgs(fControl, nullptr).front();
-    if (auto *panel = qobject_cast<QTextBrowser *>(fControl.data()); panel && ZulScriptClassOf<TZulPanelElement>)
-        if (TZulPanelElement *link = TZulPanelDocument::of(panel)->findLink(lHref))
-            control = ZulPascalBind::toScript(link);
-    pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {control});
-    if (lHref.startsWith(QLatin1String("pascal:"))) {
-        const QString function = lHref.mid(7);
-        pascal->RunFunctionIfExistsG(function, {control, TScriptValue(function)});
-        return;
+    // The scripts may change the panel's text: the element is used only while it is there.
+    const QPointer<QObject> there = lElement->ScriptGuard();
+    pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {ZulHtmlElementValue(lElement)});
+    for (TZulHtmlElement *element = lElement; element && there; element = element->ParentElement()) {
+        QString action = element->getAttribute(QStringLiteral("href"));
+        if (action.isEmpty())
+            action = element->getAttribute(QStringLiteral("onclick"));
+        if (action.isEmpty())
+            continue;
+        if (action.startsWith(QLatin1String("pascal:"))) {
+            const QString function = action.mid(7);
+            pascal->RunFunctionIfExistsG(function, {ZulHtmlElementValue(element), TScriptValue(function)});
+        }
+        break;
     }
-    const TScriptValue answer = pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLURLClick"), {control, TScriptValue(lHref)});
+    if (there)
+        ZulFireHtmlElementEvent(lElement, QStringLiteral("OnClick"), true);
+}
+
+void TZulFormItem::GlobalHTMLPanelUrlClick(TZulHtmlElement *lLink)
+{
+    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0 || lLink->TagName() != QLatin1String("a"))
+        return;
+    const QString href = lLink->getAttribute(QStringLiteral("href"));
+    const TScriptValue answer = fOwner->Interpreter()->RunFunctionIfExistsG(QStringLiteral("fOnHTMLURLClick"),
+                                                                          {ZulHtmlElementValue(lLink), TScriptValue(href)});
     if (!answer.toString().isEmpty() &&
-        (lHref.startsWith(QLatin1String("http://")) || lHref.startsWith(QLatin1String("https://"))))
-        QDesktopServices::openUrl(QUrl(lHref));
+        (href.startsWith(QLatin1String("http://")) || href.startsWith(QLatin1String("https://"))))
+        QDesktopServices::openUrl(QUrl(href));
+}
+
+QString TZulFormItem::htmlBase() const
+{
+    return QFileInfo(fOwner && fOwner->FormInfo() ? fOwner->FormInfo()->FileName : QString()).absolutePath();
+}
+
+// Files come from the definition's folder, the program's folder or the data folder, never from
+// the network.
+QStringList TZulFormItem::htmlRoots() const
+{
+    const IZulAppContext *app = ZulAppContext();
+    return {htmlBase(), app ? app->Paths().APP : QString(), app ? app->Paths().DATA : QString()};
+}
+
+void TZulFormItem::preparePanel(TZulHtmlPanel &lPanel)
+{
+    lPanel.setFolders(htmlBase(), htmlRoots());
+    const QString style = fE->getAttrS(QStringLiteral("style"));
+    if (style.isEmpty())
+        return;
+    QFile sheet(QFileInfo::exists(style) ? style : QDir(htmlBase()).filePath(style));
+    if (sheet.open(QIODevice::ReadOnly))
+        lPanel.setStyles(QString::fromUtf8(sheet.readAll()));
+}
+
+void TZulFormItem::showPanelPage(TZulHtmlPanel &lPanel)
+{
+    lPanel.setHtml(fE->getText());
 }

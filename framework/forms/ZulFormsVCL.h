@@ -12,6 +12,8 @@
 class QMenu;
 class QMenuBar;
 class QTabWidget;
+class TZulHtmlElement;
+class TZulHtmlPanel;
 
 // The item data of a combo or list line: its value (TZulItem.Name), whether it carries a
 // value of its own, and its extra value (TZulItem.ValueExt).
@@ -69,9 +71,14 @@ public:
     void Go();
     // The button of an edit of type "folder": a folder chosen becomes the value.
     void GlobalFieldClickBtn();
-    // A link of an HTML panel: fOnHTMLElementClick, then a "pascal:" function, else
-    // fOnHTMLURLClick, whose non-empty answer opens an http(s) address in the browser.
-    void GlobalHTMLPanelUrlClick(const QString &lHref);
+    // A click on an element of an HTML panel: fOnHTMLElementClick with the element, then the
+    // "pascal:" function its href (else onclick) names, or that of the nearest element above it
+    // that names one, then the elements' own OnClick events.
+    void GlobalHTMLPanelElementClickEx(TZulHtmlElement *lElement, Qt::MouseButton lButton,
+                                       Qt::KeyboardModifiers lShift);
+    // A click on a link ("a") of an HTML panel: fOnHTMLURLClick, whose non-empty answer opens an
+    // http(s) address in the browser.
+    void GlobalHTMLPanelUrlClick(TZulHtmlElement *lLink);
 
 private:
     void place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent);
@@ -79,8 +86,15 @@ private:
     QWidget *makeWrapped(QWidget *lParent);
     void makeTray();
     void connectEvents();
-    void bindControl(QObject *lControl, IXMLNode *lElement);
+    // Applies the element's attributes to lControl unless it was read from the form cache.
+    void bindControl(QObject *lControl, IXMLNode *lElement, bool lFromCache);
     void loadPicture();
+    // An HTML panel's folders and style sheet, before the settings; its page, after them.
+    void preparePanel(TZulHtmlPanel &lPanel);
+    // The folder an HTML control's relative names start from, and those its files may come from.
+    QString htmlBase() const;
+    QStringList htmlRoots() const;
+    void showPanelPage(TZulHtmlPanel &lPanel);
     QObject *findComponent(const QString &lName) const;
     QPoint position() const;
     void setList(const QString &lValue);

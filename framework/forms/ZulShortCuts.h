@@ -81,7 +81,7 @@ public:
 
     // The first shortcut (in registration order) whose key is lKey and whose modifiers are
     // exactly lShift runs; true then (the key is taken).
-    bool KeyDown(uint16_t lKey, Qt::KeyboardModifiers lShift);
+    [[nodiscard]] bool KeyDown(uint16_t lKey, Qt::KeyboardModifiers lShift);
 
 private:
     TMShortCut *take(const QString &lName, const QString &lGroup);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <set>
 #include <mutex>
 
 namespace {
@@ -256,6 +257,35 @@ QRect borderBox(const litehtml::element &lElement)
                      lElement.border_bottom());
 }
 
+// The selectors of a list, apart at the commas outside brackets and quotes.
+QStringList selectorsOf(const QString &lList)
+{
+    QStringList selectors;
+    QString current;
+    int depth = 0;
+    QChar quote;
+    for (const QChar c : lList) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char(']')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            selectors << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    selectors << current.trimmed();
+    selectors.removeAll(QString());
+    return selectors;
+}
+
 bool isTextLeaf(const litehtml::element &lElement)
 {
     return *lElement.get_tagName() == '\0';
@@ -312,11 +342,15 @@ void TZulHtmlLayout::make(const TZulHtmlDocument &lDocument, const QString &lSty
     fElements.clear();
     fEngineElements.clear();
     fByEngine.clear();
+    fNumbers.clear();
     TLayoutText text(lStyles, lFieldsAsWidgets, lAsBlocks, fElements);
     text.write(*lDocument.Root());
     fDocument = litehtml::document::createFromUTF8(text.text().toUtf8().constData(), &fPainter, &engineContext());
     fEngineElements.resize(fElements.size());
     fByEngine.reserve(qsizetype(fElements.size()));
+    fNumbers.reserve(qsizetype(fElements.size()));
+    for (size_t i = 0; i < fElements.size(); ++i)
+        fNumbers.insert(fElements[i], i);
     mapElements(fDocument->root());
 }
 
@@ -331,8 +365,8 @@ bool TZulHtmlLayout::tablesTooDeep(QSet<const TZulHtmlElement *> &lAsBlocks) con
         const int nesting =
             tables + (display == litehtml::display_table || display == litehtml::display_inline_table ? 1 : 0);
         if (nesting > kMaxTableNesting && isTablePart(display)) {
-            if (TZulHtmlElement *mine = fByEngine.value(element)) {
-                lAsBlocks.insert(mine);
+            if (const auto mine = fByEngine.constFind(element); mine != fByEngine.constEnd()) {
+                lAsBlocks.insert(fElements[*mine]);
                 found = true;
             }
         }
@@ -348,17 +382,16 @@ void TZulHtmlLayout::mapElements(const litehtml::element::ptr &lElement)
         const size_t index = size_t(std::strtoul(number, nullptr, 10));
         if (index < fElements.size()) {
             fEngineElements[index] = lElement;
-            fByEngine.insert(lElement.get(), fElements[index]);
+            fByEngine.insert(lElement.get(), index);
         }
     }
     for (size_t i = 0; i < lElement->get_children_count(); ++i)
         mapElements(lElement->get_child(int(i)));
 }
 
-void TZulHtmlLayout::Render(int lWidth)
+int TZulHtmlLayout::Render(int lWidth)
 {
-    if (fDocument)
-        fDocument->render(std::max(1, lWidth));
+    return fDocument ? fDocument->render(std::max(1, lWidth)) : 0;
 }
 
 int TZulHtmlLayout::Width() const
@@ -384,8 +417,8 @@ void TZulHtmlLayout::Draw(QPainter &lPainter, const QRect &lClip)
 TZulHtmlElement *TZulHtmlLayout::ElementOf(const litehtml::element *lElement) const
 {
     for (const litehtml::element *e = lElement; e;) {
-        if (TZulHtmlElement *element = fByEngine.value(e))
-            return element;
+        if (const auto found = fByEngine.constFind(e); found != fByEngine.constEnd())
+            return fElements[*found];
         const litehtml::element::ptr parent = e->parent();
         e = parent.get();
     }
@@ -419,24 +452,25 @@ TZulHtmlElement *TZulHtmlLayout::ElementAt(const QPoint &lPoint) const
     return ElementOf(hit ? hit : fDocument->root().get());
 }
 
+litehtml::element *TZulHtmlLayout::engineOf(const TZulHtmlElement *lElement) const
+{
+    const auto number = fNumbers.constFind(lElement);
+    return number == fNumbers.constEnd() ? nullptr : fEngineElements[*number].get();
+}
+
 QRect TZulHtmlLayout::BoxOf(const TZulHtmlElement *lElement) const
 {
-    for (size_t i = 0; i < fElements.size(); ++i) {
-        if (fElements[i] != lElement || !fEngineElements[i])
-            continue;
-        const litehtml::element &element = *fEngineElements[i];
-        if (!element.is_visible())
-            return QRect();
-        if (element.get_display() != litehtml::display_inline)
-            return borderBox(element);
-        QRect box;
-        for (size_t c = 0; c < element.get_children_count(); ++c)
-            box |= QRect(element.get_child(int(c))->get_placement().x, element.get_child(int(c))->get_placement().y,
-                         element.get_child(int(c))->get_placement().width,
-                         element.get_child(int(c))->get_placement().height);
-        return box;
+    const litehtml::element *element = engineOf(lElement);
+    if (!element || !element->is_visible())
+        return QRect();
+    if (element->get_display() != litehtml::display_inline)
+        return borderBox(*element);
+    QRect box;
+    for (size_t c = 0; c < element->get_children_count(); ++c) {
+        const litehtml::position part = element->get_child(int(c))->get_placement();
+        box |= QRect(part.x, part.y, part.width, part.height);
     }
-    return QRect();
+    return box;
 }
 
 std::vector<TZulHtmlElement *> TZulHtmlLayout::Select(const QString &lSelector, const TZulHtmlElement *lWithin) const
@@ -444,16 +478,16 @@ std::vector<TZulHtmlElement *> TZulHtmlLayout::Select(const QString &lSelector, 
     std::vector<TZulHtmlElement *> picked;
     if (!fDocument)
         return picked;
-    litehtml::element::ptr within = fDocument->root();
-    if (lWithin) {
-        for (size_t i = 0; i < fElements.size(); ++i)
-            if (fElements[i] == lWithin)
-                within = fEngineElements[i];
-        if (!within)
-            return picked;
-    }
-    for (const litehtml::element::ptr &element : within->select_all(lSelector.toStdString()))
-        if (TZulHtmlElement *mine = fByEngine.value(element.get()))
-            picked.push_back(mine);
+    litehtml::element *within = lWithin ? engineOf(lWithin) : fDocument->root().get();
+    if (!within)
+        return picked;
+    // The engine reads one selector at a time.
+    std::set<size_t> numbers;
+    for (const QString &selector : selectorsOf(lSelector))
+        for (const litehtml::element::ptr &element : within->select_all(selector.toStdString()))
+            if (const auto found = fByEngine.constFind(element.get()); found != fByEngine.constEnd())
+                numbers.insert(*found);
+    for (const size_t number : numbers)
+        picked.push_back(fElements[number]);
     return picked;
 }

@@ -40,8 +40,10 @@ public:
     // the widgets that show them.
     void Build(const TZulHtmlDocument &lDocument, const QString &lStyles, bool lFieldsAsWidgets);
     bool IsBuilt() const { return fDocument != nullptr; }
-    // Lays the document out lWidth pixels wide.
-    void Render(int lWidth);
+    // Lays the document out lWidth pixels wide; the width its content needs, at most lWidth
+    // unless something in it is wider.
+    int Render(int lWidth);
+    // The width of the laid-out document: at least the width it was laid out at.
     int Width() const;
     int Height() const;
     // Draws the part of the document within lClip (document pixels) at the painter's origin.
@@ -51,8 +53,8 @@ public:
     TZulHtmlElement *ElementAt(const QPoint &lPoint) const;
     // The border box of lElement in document pixels; empty when it is not shown.
     QRect BoxOf(const TZulHtmlElement *lElement) const;
-    // The elements lSelector picks, in document order; none for a selector the engine
-    // cannot read.
+    // The elements lSelector (a list of selectors apart by commas) picks, in document order;
+    // none for a selector the engine cannot read.
     std::vector<TZulHtmlElement *> Select(const QString &lSelector, const TZulHtmlElement *lWithin) const;
 
     // The engine's own document, for drawing it in pages.
@@ -66,10 +68,13 @@ private:
     // Adds to lAsBlocks the parts of tables nested too deep; false when there are none.
     bool tablesTooDeep(QSet<const TZulHtmlElement *> &lAsBlocks) const;
     void mapElements(const litehtml::element::ptr &lElement);
+    // The engine's element showing lElement; null for none.
+    litehtml::element *engineOf(const TZulHtmlElement *lElement) const;
 
     TZulHtmlPainter fPainter;
     std::shared_ptr<litehtml::document> fDocument;
     std::vector<TZulHtmlElement *> fElements;                    // by number
     std::vector<litehtml::element::ptr> fEngineElements;          // the same numbers
-    QHash<const litehtml::element *, TZulHtmlElement *> fByEngine;
+    QHash<const litehtml::element *, size_t> fByEngine;           // their numbers
+    QHash<const TZulHtmlElement *, size_t> fNumbers;
 };

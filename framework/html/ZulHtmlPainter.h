@@ -28,7 +28,6 @@ public:
         int FontSize = 16;       // in CSS pixels
         bool Print = false;      // laid out for paper: print media, no hinting
         QSize Viewport{800, 600};  // in CSS pixels
-        QColor Color = Qt::black;  // of text without a colour of its own
     };
 
     TZulHtmlPainter(TZulHtmlResources &lResources, TSettings lSettings);

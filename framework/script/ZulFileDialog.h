@@ -33,7 +33,7 @@ public:
     // The open dialog takes only an existing file; the save dialog asks before
     // overwriting one. False at once where no window can be shown (no widget
     // application, or not its thread).
-    bool Execute();
+    [[nodiscard]] bool Execute();
 
     // The name filters of a Windows-style filter: "Tekst|*.txt;*.csv" -> "Tekst (*.txt *.csv)".
     static QStringList NameFilters(const QString &lFilter);

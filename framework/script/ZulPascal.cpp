@@ -10,12 +10,14 @@
 #include "framework/script/ZulScriptBoundary.h"
 #include "framework/script/ZulPascalSurface.h"
 #include "core/ZulUtils.h"
+#include "core/ZulXMLBuffers.h"
 #include "core/ZulXMLReader.h"
 
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -107,7 +109,7 @@ void TZulPascal::setMessageSink(TMessageSink lSink)
 
 TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP)
     : fFormCreator(lFormCreator), fPage(lPage), fDB(lDB), fAPP(lAPP), fNullObject(std::make_unique<TNullObject>()),
-      fConstants(std::make_shared<TScriptLibrary>())
+      fConstants(std::make_shared<TScriptLibrary>()), fThread(QThread::currentThread())
 {
     createDialogs();
     newEngine();
@@ -245,6 +247,8 @@ bool TZulPascal::LoadFromFile(const QString &lFileName, const QString &fAddPath)
         if (fUseCacheFile && registry.IsBufferedFile(name))
             return loadFromRegistry(name);
         if (QFileInfo::exists(name)) {
+            if (refusedAsTooLarge(name))
+                return false;
             const QString text = TZulCrypt::DecryptTextFromFile(name, registry.ScriptKey());
             if (text.trimmed() != QLatin1String("@@")) {
                 setFile(name);
@@ -256,6 +260,8 @@ bool TZulPascal::LoadFromFile(const QString &lFileName, const QString &fAddPath)
     if (fUseCacheFile && registry.IsBufferedFile(name))
         return loadFromRegistry(name);
     if (QFileInfo(name).isFile()) {
+        if (refusedAsTooLarge(name))
+            return false;
         const QString text = TZulUtils::LoadTextFromFile(name).trimmed();
         setFile(name);
         return LoadFromCode(text, name);
@@ -264,13 +270,24 @@ bool TZulPascal::LoadFromFile(const QString &lFileName, const QString &fAddPath)
     return false;
 }
 
+// A script file larger than a definition may be is reported and left unread.
+bool TZulPascal::refusedAsTooLarge(const QString &lFileName)
+{
+    const qint64 size = QFileInfo(lFileName).size();
+    if (size <= ZulMaxDefinitionFileBytes)
+        return false;
+    report(TMessageKind::Error, QStringLiteral("Scripter Error - ") + ZulTooLargeFileText(lFileName, size));
+    return true;
+}
+
 bool TZulPascal::loadFromRegistry(const QString &lName)
 {
     QString code, libs;
     TZulScriptLibraries::instance().LoadCacheFile(lName, code, libs);
     setFile(lName);
     LoadLibraries(libs);
-    LoadFromCode(code, lName);
+    // The registered file was found; a preprocessing error in it LoadFromCode has shown.
+    static_cast<void>(LoadFromCode(code, lName));
     return true;
 }
 
@@ -333,7 +350,8 @@ bool TZulPascal::LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun
         if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('<')))
             loaded = LoadFromCode(text, QString());
     }
-    CompileAndRun(fAutoRun);
+    // A compile or run error has been shown; the answer says whether a script was loaded.
+    static_cast<void>(CompileAndRun(fAutoRun));
     return loaded;
 }
 
@@ -459,8 +477,7 @@ TScriptValue TZulPascal::runAsProgram(const QString &lText)
     program.setRaiseError(true);
     program.shareBoundsOf(*this);
     try {
-        program.LoadFromCode(lText, QString());
-        if (program.CompileAndRun(true))
+        if (program.LoadFromCode(lText, QString()) && program.CompileAndRun(true))
             return TScriptValue(kZulBreakValue);
     } catch (const ZulError &) {
     }
@@ -599,9 +616,11 @@ void TZulPascal::FreeRemaining()
         TZulPascal *first = nullptr;
         {
             QMutexLocker lock(&gInterpretersLock);
-            if (gInterpreters.empty())
+            const auto own = std::find_if(gInterpreters.begin(), gInterpreters.end(),
+                                          [](const TZulPascal *p) { return p->fThread == QThread::currentThread(); });
+            if (own == gInterpreters.end())
                 break;
-            first = gInterpreters.front();
+            first = *own;
             for (TZulPascalExt *set : gSets)
                 for (int32_t i = set->IndexOf(first); i >= 0; i = set->IndexOf(first)) {
                     set->setItem(i, nullptr);

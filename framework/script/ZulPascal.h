@@ -19,6 +19,7 @@
 #include <vector>
 
 class IXMLNode;
+class QThread;
 class QTimer;
 class TQamDatabase;
 class TZulBaseApp;
@@ -114,10 +115,13 @@ public:
     bool Compiled() const { return fCompiled; }
     // The processed text of the loaded script, as the engine compiles it.
     const QString &SourceCode() const { return fSource; }
-    bool LoadFromFile(const QString &lFileName, const QString &fAddPath);
-    bool LoadFromCode(const QString &Code, const QString &lFileName);
-    bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);
-    bool CompileAndRun(bool fAutoRun);
+    // Loads a script file (a ".kvp" one decrypted with the scripts' key); a file larger than
+    // ZulMaxDefinitionFileBytes is reported ("Scripter Error - Plik ... jest za duży ...")
+    // and left unread, and answers false like a missing one.
+    [[nodiscard]] bool LoadFromFile(const QString &lFileName, const QString &fAddPath);
+    [[nodiscard]] bool LoadFromCode(const QString &Code, const QString &lFileName);
+    [[nodiscard]] bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);
+    [[nodiscard]] bool CompileAndRun(bool fAutoRun);
     TScriptValue RunCode(bool lOnlyFunction, const QString &Code, const std::vector<TScriptValue> &Input = {});
     TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
     // Loads the registered library files (one per line) as units of the script.
@@ -132,15 +136,17 @@ public:
     // on again unless the timer was deleted meanwhile.
     void TimerTick(QTimer *lTimer);
 
-    static bool parseResult(const TScriptValue &V, QString &S);
+    [[nodiscard]] static bool parseResult(const TScriptValue &V, QString &S);
     static bool resultIsTrue(const QString &S);
     static bool resultIsFalse(const QString &S);
     // The first live interpreter of the file (any case) and page; none for an empty name.
     static TZulPascal *FindInterpreterByFile(const QString &lFileName, TObject *lPage);
     // Runs lPreprocessed over Code; see TZulPreprocessor.
     static QString Preprocesor(const QString &Code, QStringList &lLibs, const QString &fFileName);
-    // At the end of the program: frees the interpreters still registered, first made
-    // first, each taken out of the window sets holding it, then empties the library registry.
+    // At the end of the program: frees the interpreters of the calling thread still
+    // registered, first made first, each taken out of the window sets holding it, then
+    // empties the library registry. One that belongs to another thread (a filter still
+    // running there, perhaps on that thread's stack) is left to that thread.
     static void FreeRemaining();
 
 private:
@@ -154,6 +160,7 @@ private:
     void createDialogs();
     bool loadPlainOrCached(const QString &lName);
     bool loadFromRegistry(const QString &lName);
+    bool refusedAsTooLarge(const QString &lFileName);
     void setFile(const QString &lFileName);
     QString codeFileName() const;
     bool encrypted() const;
@@ -195,6 +202,7 @@ private:
     bool fFromCodeFile = false;
     bool fHalt = false;
     int fRunning = 0;
+    QThread *fThread; // the thread that made the interpreter
 };
 
 class TZulPascalExt : public TZulList<TZulPascal>

@@ -39,5 +39,5 @@ struct TZulCompiledScript
     // Whether the code file may stand in for lCode of lScriptFile: written after the script
     // and after every included file, made from the same text, and every dependency (file or
     // registered library) still reads as it did.
-    bool isFreshFor(const QString &lCodeFile, const QString &lScriptFile, const QString &lCode) const;
+    [[nodiscard]] bool isFreshFor(const QString &lCodeFile, const QString &lScriptFile, const QString &lCode) const;
 };

@@ -62,3 +62,17 @@ void ZulBindControlEvent(TScriptClass &lClass, const QString &lName,
             }
         });
 }
+
+void ZulBindObjectEvent(TScriptClass &lClass, const QString &lName, std::function<QObject *(void *lSelf)> lHolder)
+{
+    const QString key = lName.toLower();
+    lClass.event(
+        lName,
+        [key, lHolder](void *self, TScriptArgs &) {
+            TZulControlEvents *events = TZulControlEvents::of(lHolder(self), false);
+            return events ? events->fRoutines.value(key, TScriptValue::nil()) : TScriptValue::nil();
+        },
+        [key, lHolder](void *self, TScriptArgs &, const TScriptValue &v) {
+            TZulControlEvents::of(lHolder(self), true)->fRoutines.insert(key, v);
+        });
+}

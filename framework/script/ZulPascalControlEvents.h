@@ -33,6 +33,7 @@ private:
     explicit TZulControlEvents(QObject *lControl) : QObject(lControl) {}
     friend void ZulBindControlEvent(TScriptClass &, const QString &,
                                     std::function<void(QObject *, TZulControlEvents *)>);
+    friend void ZulBindObjectEvent(TScriptClass &, const QString &, std::function<QObject *(void *)>);
 
     QHash<QString, TScriptValue> fRoutines;  // by lower-case event name
     QSet<QString> fConnected;
@@ -42,3 +43,6 @@ private:
 // the first time a routine is set on that control.
 void ZulBindControlEvent(TScriptClass &lClass, const QString &lName,
                          std::function<void(QObject *lControl, TZulControlEvents *lEvents)> lConnect);
+// Binds the event lName of a class whose objects are no Qt objects: lHolder gives the Qt object
+// that lives exactly as long as an object and keeps its routines. The object's owner fires it.
+void ZulBindObjectEvent(TScriptClass &lClass, const QString &lName, std::function<QObject *(void *lSelf)> lHolder);

@@ -4,12 +4,16 @@
 #include "core/ZulError.h"
 #include "framework/script/ZulPascalCode.h"
 #include "core/ZulUtils.h"
+#include "core/ZulXMLBuffers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcScriptLibs, "zul.framework")
 
 // The first directive from lFrom: the lower-case form, or the upper-case one only when
 // no lower-case one follows.
@@ -48,6 +52,10 @@ void TZulScriptLibraries::AddFile(const QString &lFileName)
     const QFileInfo script(lFileName);
     if (!script.exists())
         return;
+    if (script.size() > ZulMaxDefinitionFileBytes) {
+        qCWarning(lcScriptLibs).noquote() << "script file skipped:" << ZulTooLargeFileText(lFileName, script.size());
+        return;
+    }
     const QFileInfo code(TZulCompiledScript::FileNameFor(lFileName));
     if (code.exists() && code.lastModified() < script.lastModified())
         QFile::remove(code.filePath());
@@ -260,6 +268,8 @@ QString TZulPreprocessor::includeOne(const QString &lName, const QString &lFolde
     const QFileInfo info(lName);
     const QString path = info.isAbsolute() ? lName : lFolder.isEmpty() ? QString() : QDir(lFolder).filePath(lName);
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        if (QFileInfo(path).size() > ZulMaxDefinitionFileBytes)
+            throw ZulError(ZulTooLargeFileText(path, QFileInfo(path).size()));
         const QString text = TZulUtils::LoadTextFromFile(path);
         depend(TZulScriptDependency::Kind::File, QFileInfo(path).absoluteFilePath(), text);
         return includes(text, QFileInfo(path).absolutePath(), lDepth + 1);

@@ -42,7 +42,7 @@ public:
     void AddFile(const QString &lFileName);
     void AddBufferedFile(const QString &lFileName, const QString &lCode, const QString &lLibs, bool lAnalysed);
     void DelBufferedFile(const QString &lFileName);
-    bool IsBufferedFile(const QString &lFileName) const;
+    [[nodiscard]] bool IsBufferedFile(const QString &lFileName) const;
     bool LoadCacheFile(const QString &lFileName, QString &Code, QString &Libs) const;
     QString LoadCacheFile(const QString &lFileName) const;
     QString LoadCacheFileLibs(const QString &lFileName) const;

@@ -1,15 +1,18 @@
 // The HTML controls of windows as scripts see them: THtLabel (a "labelhtml" item's label),
 // THtPanel (an "html" item's panel), its THtDocument and the elements of its text: TElement,
 // and for form fields TBaseInputElement, TInputElement and TTextAreaElement. Elements are
-// those of the panel's current text: once a new text replaces it, using one is a run error.
+// those of the panel's current text: once a new text replaces it, or a change removes them,
+// using one is a run error. Every change is laid out and drawn by the panel.
+#include "framework/script/ZulPascalSurfaceHtml.h"
+
+#include "core/ZulError.h"
+#include "framework/html/ZulHtmlPanel.h"
+#include "framework/script/ZulPascalBind.h"
+#include "framework/script/ZulPascalControlEvents.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
-#include "framework/forms/ZulHtmlDocument.h"
-#include "framework/script/ZulPascalBind.h"
-
 #include <QLabel>
-#include <QTextBrowser>
-#include <QTextDocument>
+#include <QPointer>
 
 namespace {
 
@@ -23,30 +26,56 @@ struct TTextAreaElement
 {
 };
 
-TZulPanelElement &elementOf(void *self)
+TZulHtmlElement &elementOf(void *self)
 {
-    return *static_cast<TZulPanelElement *>(self);
+    return *static_cast<TZulHtmlElement *>(self);
 }
 
-QTextBrowser &panelOf(void *self)
+TZulHtmlDocument &documentOf(void *self)
 {
-    return *static_cast<QTextBrowser *>(static_cast<QObject *>(self));
+    return *static_cast<TZulHtmlDocument *>(self);
 }
 
-// An element under the class of its tag; nil for none.
-TScriptValue elementValue(TZulPanelElement *lElement)
+TZulHtmlPanel &panelOf(void *self)
 {
-    if (!lElement)
-        return TScriptValue::nil();
-    const QString &tag = lElement->TagName;
-    const TScriptClass *cls = ZulScriptClassOf<TZulPanelElement>;
-    if (tag == QLatin1String("input"))
-        cls = ZulScriptClassOf<TInputElement>;
-    else if (tag == QLatin1String("textarea"))
-        cls = ZulScriptClassOf<TTextAreaElement>;
-    else if (tag == QLatin1String("select") || tag == QLatin1String("button"))
-        cls = ZulScriptClassOf<TBaseInputElement>;
-    return ZulPascalBind::partValue(lElement, lElement->ScriptGuard(), cls);
+    auto *panel = dynamic_cast<TZulHtmlPanel *>(static_cast<QObject *>(self));
+    if (!panel)
+        throw TScriptValueError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
+    return *panel;
+}
+
+// The panel that shows a document; CSS selectors are the engine's, which lays it out.
+TZulHtmlPanel &panelShowing(const TZulHtmlDocument &lDocument)
+{
+    auto *panel = dynamic_cast<TZulHtmlPanel *>(lDocument.parent());
+    if (!panel)
+        throw TScriptValueError(QStringLiteral("Exception"), QStringLiteral("The HTML document is not shown"));
+    return *panel;
+}
+
+TScriptValue firstOf(const std::vector<TZulHtmlElement *> &lElements)
+{
+    return ZulHtmlElementValue(lElements.empty() ? nullptr : lElements.front());
+}
+
+TScriptValue arrayOf(const std::vector<TZulHtmlElement *> &lElements)
+{
+    std::vector<TScriptValue> items;
+    items.reserve(lElements.size());
+    for (TZulHtmlElement *element : lElements)
+        items.push_back(ZulHtmlElementValue(element));
+    return TScriptValue::array(std::move(items));
+}
+
+// A change beyond the document's bounds is the script's run error.
+template <class TChange>
+void change(TChange lChange)
+{
+    try {
+        lChange();
+    } catch (const ZulError &e) {
+        throw TScriptValueError(QStringLiteral("Exception"), e.message());
+    }
 }
 
 // An attribute read and written as a property.
@@ -59,7 +88,7 @@ void bindAttribute(TScriptClass &c, const QString &lProperty, const QString &lAt
         });
 }
 
-// An attribute that counts by being there ("checked", "disabled").
+// An attribute that counts by being there ("disabled").
 void bindFlag(TScriptClass &c, const QString &lProperty, const QString &lAttribute)
 {
     c.property(
@@ -72,11 +101,35 @@ void bindFlag(TScriptClass &c, const QString &lProperty, const QString &lAttribu
         });
 }
 
+// What a field shows: the user's value, or one a script set.
+void bindValue(TScriptClass &c)
+{
+    c.property(
+        QStringLiteral("Value"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).Value()); },
+        [](void *self, TScriptArgs &, const TScriptValue &v) { elementOf(self).setValue(v.toString()); });
+}
+
+void bindEvent(TScriptClass &c, const QString &lName)
+{
+    ZulBindObjectEvent(c, lName, [](void *self) { return elementOf(self).ScriptGuard(); });
+}
+
+void bindSelectors(TScriptClass &c, std::function<TZulHtmlPanel &(void *)> lPanel,
+                   std::function<const TZulHtmlElement *(void *)> lWithin)
+{
+    c.method(QStringLiteral("QuerySelector"), {1, 1, 0}, [lPanel, lWithin](void *self, TScriptArgs &a) {
+        return firstOf(lPanel(self).Select(a[0].toString(), lWithin(self)));
+    });
+    c.method(QStringLiteral("QuerySelectorAll"), {1, 1, 0}, [lPanel, lWithin](void *self, TScriptArgs &a) {
+        return arrayOf(lPanel(self).Select(a[0].toString(), lWithin(self)));
+    });
+}
+
 void addElement(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("TElement"));
-    ZulScriptClassOf<TZulPanelElement> = &c;
-    c.property(QStringLiteral("TagName"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).TagName); });
+    ZulScriptClassOf<TZulHtmlElement> = &c;
+    c.property(QStringLiteral("TagName"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).TagName()); });
     bindAttribute(c, QStringLiteral("Id"), QStringLiteral("id"));
     c.method(QStringLiteral("GetAttribute"), {1, 1, 0},
              [](void *self, TScriptArgs &a) { return TScriptValue(elementOf(self).getAttribute(a[0].toString())); });
@@ -92,49 +145,54 @@ void addElement(TScriptLibrary &lib)
     });
     c.property(
         QStringLiteral("InnerText"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).InnerText()); },
-        [](void *self, TScriptArgs &, const TScriptValue &v) { elementOf(self).setInnerText(v.toString()); });
-    c.property(QStringLiteral("InnerHTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).InnerHTML()); });
+        [](void *self, TScriptArgs &, const TScriptValue &v) { change([&] { elementOf(self).setInnerText(v.toString()); }); });
+    c.property(
+        QStringLiteral("InnerHTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).InnerHTML()); },
+        [](void *self, TScriptArgs &, const TScriptValue &v) { change([&] { elementOf(self).setInnerHTML(v.toString()); }); });
     c.property(QStringLiteral("OuterHTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).OuterHTML()); });
-    c.property(QStringLiteral("ParentElement"), 0, [](void *self, TScriptArgs &) {
-        TZulPanelElement *parent = elementOf(self).Parent;
-        return elementValue(parent && parent->Parent ? parent : nullptr);
-    });
+    c.property(QStringLiteral("ParentElement"), 0,
+               [](void *self, TScriptArgs &) { return ZulHtmlElementValue(elementOf(self).ParentElement()); });
     c.property(QStringLiteral("ChildCount"), 0,
                [](void *self, TScriptArgs &) { return TScriptValue(int64_t(elementOf(self).Elements().size())); });
     c.property(QStringLiteral("Children"), 1, [](void *self, TScriptArgs &a) {
-        const std::vector<TZulPanelElement *> children = elementOf(self).Elements();
+        const std::vector<TZulHtmlElement *> children = elementOf(self).Elements();
         const int64_t index = a[0].toInt();
         if (index < 0 || index >= int64_t(children.size()))
             throw TScriptValueError(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(index));
-        return elementValue(children[size_t(index)]);
+        return ZulHtmlElementValue(children[size_t(index)]);
     });
+    bindSelectors(
+        c, [](void *self) -> TZulHtmlPanel & { return panelShowing(*elementOf(self).Document()); },
+        [](void *self) { return &elementOf(self); });
+    bindEvent(c, QStringLiteral("OnClick"));
 
     TScriptClass &input = lib.addClass(QStringLiteral("TBaseInputElement"), &c);
     ZulScriptClassOf<TBaseInputElement> = &input;
     bindAttribute(input, QStringLiteral("Name"), QStringLiteral("name"));
-    bindAttribute(input, QStringLiteral("Value"), QStringLiteral("value"));
+    bindValue(input);
     bindFlag(input, QStringLiteral("Disabled"), QStringLiteral("disabled"));
+    bindEvent(input, QStringLiteral("OnChange"));
     TScriptClass &field = lib.addClass(QStringLiteral("TInputElement"), &input);
     ZulScriptClassOf<TInputElement> = &field;
     bindAttribute(field, QStringLiteral("InputType"), QStringLiteral("type"));
-    bindFlag(field, QStringLiteral("Checked"), QStringLiteral("checked"));
-    // A text area's value is its text.
+    field.property(
+        QStringLiteral("Checked"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).Checked()); },
+        [](void *self, TScriptArgs &, const TScriptValue &v) { elementOf(self).setChecked(v.toBool()); });
     TScriptClass &area = lib.addClass(QStringLiteral("TTextAreaElement"), &input);
     ZulScriptClassOf<TTextAreaElement> = &area;
-    area.property(
-        QStringLiteral("Value"), 0, [](void *self, TScriptArgs &) { return TScriptValue(elementOf(self).InnerText()); },
-        [](void *self, TScriptArgs &, const TScriptValue &v) { elementOf(self).setInnerText(v.toString()); });
 }
 
 void addDocument(TScriptLibrary &lib)
 {
     TScriptClass &c = lib.addClass(QStringLiteral("THtDocument"));
-    ZulScriptClassOf<TZulPanelDocument> = &c;
-    c.property(QStringLiteral("Body"), 0,
-               [](void *self, TScriptArgs &) { return elementValue(static_cast<TZulPanelDocument *>(self)->Body()); });
+    ZulScriptClassOf<TZulHtmlDocument> = &c;
+    c.property(QStringLiteral("Body"), 0, [](void *self, TScriptArgs &) { return ZulHtmlElementValue(documentOf(self).Body()); });
     c.method(QStringLiteral("GetElementById"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        return elementValue(static_cast<TZulPanelDocument *>(self)->getElementById(a[0].toString()));
+        return ZulHtmlElementValue(documentOf(self).getElementById(a[0].toString()));
     });
+    bindSelectors(
+        c, [](void *self) -> TZulHtmlPanel & { return panelShowing(documentOf(self)); },
+        [](void *) -> const TZulHtmlElement * { return nullptr; });
 }
 
 void addControls(TScriptLibrary &lib)
@@ -152,23 +210,46 @@ void addControls(TScriptLibrary &lib)
     TScriptClass &panel = lib.addClass(QStringLiteral("THtPanel"), control);
     ZulScriptRegisterKindClass(panel);
     panel.property(
-        QStringLiteral("HTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(ZulPanelHtml(&panelOf(self))); },
-        [](void *self, TScriptArgs &, const TScriptValue &v) { ZulSetPanelHtml(&panelOf(self), v.toString()); });
-    // The style sheet the panel's text is shown with; the text is shown again under a new one.
+        QStringLiteral("HTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(panelOf(self).Html()); },
+        [](void *self, TScriptArgs &, const TScriptValue &v) { change([&] { panelOf(self).setHtml(v.toString()); }); });
+    // The style sheet the panel's text is read with, ahead of its own.
     panel.property(
-        QStringLiteral("Styles"), 0,
-        [](void *self, TScriptArgs &) { return TScriptValue(panelOf(self).document()->defaultStyleSheet()); },
-        [](void *self, TScriptArgs &, const TScriptValue &v) {
-            QTextBrowser &browser = panelOf(self);
-            browser.document()->setDefaultStyleSheet(v.toString());
-            browser.setHtml(ZulPanelHtml(&browser));
-        });
+        QStringLiteral("Styles"), 0, [](void *self, TScriptArgs &) { return TScriptValue(panelOf(self).Styles()); },
+        [](void *self, TScriptArgs &, const TScriptValue &v) { panelOf(self).setStyles(v.toString()); });
     panel.property(QStringLiteral("Doc"), 0, [](void *self, TScriptArgs &) {
-        return ZulPascalBind::toScript(TZulPanelDocument::of(&panelOf(self)));
+        TZulHtmlDocument *document = panelOf(self).Document();
+        return ZulPascalBind::guardedObject(document, document);
     });
 }
 
 } // namespace
+
+TScriptValue ZulHtmlElementValue(TZulHtmlElement *lElement)
+{
+    if (!lElement)
+        return TScriptValue::nil();
+    const QString &tag = lElement->TagName();
+    const TScriptClass *cls = ZulScriptClassOf<TZulHtmlElement>;
+    if (tag == QLatin1String("input"))
+        cls = ZulScriptClassOf<TInputElement>;
+    else if (tag == QLatin1String("textarea"))
+        cls = ZulScriptClassOf<TTextAreaElement>;
+    else if (tag == QLatin1String("select") || tag == QLatin1String("button"))
+        cls = ZulScriptClassOf<TBaseInputElement>;
+    return ZulPascalBind::partValue(lElement, lElement->ScriptGuard(), cls);
+}
+
+void ZulFireHtmlElementEvent(TZulHtmlElement *lElement, const QString &lEvent, bool lBubbles)
+{
+    const QPointer<QObject> clicked = lElement ? lElement->ScriptGuard() : nullptr;
+    for (TZulHtmlElement *element = lElement; element && clicked; element = lBubbles ? element->ParentElement() : nullptr) {
+        const QPointer<QObject> guard = element->ScriptGuard();
+        if (const TZulControlEvents *events = TZulControlEvents::of(guard, false))
+            events->fire(lEvent, {ZulHtmlElementValue(element)});
+        if (!guard)
+            return;
+    }
+}
 
 void ZulPascalSurfaceHtml(TScriptLibrary &lib)
 {

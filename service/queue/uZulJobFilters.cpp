@@ -3,6 +3,7 @@
 #include "core/ZulError.h"
 #include "framework/ZulFiles.h"
 #include "framework/script/ZulPascal.h"
+#include "script/ZulScriptContext.h"
 #include "service/queue/uZulJobSink.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ bool TZulJobFilters::runOne(const TZulJobFilter &lFilter, const QString &lFuncti
         throw ZulError(filterText(lFilter) + QStringLiteral(": nie odnaleziono pliku skryptu."));
     QElapsedTimer clock;
     bool late = false;
+    const unsigned stops = TScriptContext::stopCount();
     TZulPascal pascal(nullptr, nullptr, fDB, fApp);
     pascal.setRaiseError(true);
     pascal.setLimits(filterLimits());
@@ -101,6 +103,8 @@ bool TZulJobFilters::runOne(const TZulJobFilter &lFilter, const QString &lFuncti
             throw ZulError(QStringLiteral("nie uruchomiono skryptu."));
         result = pascal.RunFunctionIfExists(lFunction, lArgs);
     } catch (const ZulError &e) {
+        if (TScriptContext::stopCount() != stops)
+            throw ZulJobPostponed(filterText(lFilter) + QStringLiteral(" zatrzymany: program kończy pracę."));
         if (late)
             throw ZulError(filterText(lFilter) + QStringLiteral(" przekroczył limit czasu %1 s.")
                                                      .arg(double(lFilter.TimeLimitMs) / 1000.0));

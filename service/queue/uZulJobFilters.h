@@ -46,8 +46,9 @@ public:
     // true, with lCode the answer, or empty for "@false". A filter that gives no answer
     // (no such function, an empty text or no value) lets the next one try; false with lCode
     // empty when none answers. Raises ZulError naming the filter and its script when one
-    // cannot be loaded or compiled, raises, or runs longer than its bound, so the job is
-    // refused with that reason and never passed on unconverted.
+    // cannot be loaded or compiled, raises, runs longer than its bound or holds more memory
+    // than the engine allows, so the job is refused with that reason and never passed on
+    // unconverted; ZulJobPostponed when the program's end stopped the filter.
     bool Run(const QList<TZulJobFilter> &lFilters, const QString &lType, const std::vector<TScriptValue> &lArgs,
              QString &lCode) const;
 

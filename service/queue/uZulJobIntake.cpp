@@ -239,6 +239,8 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
             log(QStringLiteral(" *** Filtr pominął plik: ") + lOrgFileName);
             return 0;
         }
+    } catch (const ZulJobPostponed &) {
+        throw;
     } catch (const std::exception &e) {
         job.Data = TZulUtils::LoadTextFromFile(lFileName);
         return refuse(ZulIntakeError::FilterRefused, ZulErrorText(e), job, Err);

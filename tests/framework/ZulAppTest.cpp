@@ -5,8 +5,10 @@
 #include "core/ZulPromptLine.h"
 #include "core/ZulUtils.h"
 #include "framework/ZulWebAPI.h"
+#include "script/ZulScriptContext.h"
 #include "script/ZulScriptValue.h"
 #include "tests/framework/ZulHttpTestPeer.h"
+#include "tests/framework/ZulScriptMessageSink.h"
 #include "tests/ZulTestEnvironment.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -589,6 +592,58 @@ TEST_F(ZulAppStartUp, RunPascalRunsCodeOrOneFunctionInAFreshInterpreterAndServes
     app->SendMessageAlert(nullptr, nullptr, atScript, QStringLiteral("begin %1 end.").arg(save.arg(QStringLiteral("'alert'"))));
     app->TimerTick();
     EXPECT_EQ(written(), "alert");
+}
+
+// Log lines of the framework, for the cases that look for them.
+QStringList gWarnings;
+void keepWarning(QtMsgType, const QMessageLogContext &, const QString &lText)
+{
+    gWarnings.append(lText);
+}
+
+// A script the web service asks for never runs on without bound: it is stopped at its time
+// bound, or at once when the program begins to end, and logged with the reason; the
+// program's events (its servers, its timers) are served while it runs.
+TEST_F(ZulAppStartUp, AServiceScriptIsStoppedAtItsBoundOrTheEndAndEventsAreServedMeanwhile)
+{
+    fTree.writeDefinition(QStringLiteral("bin/program.xml"), "<title>Sklep</title>");
+    const auto app = start();
+    ASSERT_TRUE(app->Initialized());
+    QStringList boxes;
+    ZulTest::ScriptMessageSink sink(boxes);
+    const struct
+    {
+        const char *why;
+        int boundMs;
+        int endAtMs; // 0: never
+        const char *logged;
+    } cases[] = {
+        {"time bound", 400, 0, "A script of the web service was stopped: it ran longer than 400 ms"},
+        {"program end", 600000, 200, "A script of the web service was stopped: the program is ending"},
+    };
+    for (const auto &c : cases) {
+        gWarnings.clear();
+        boxes.clear();
+        app->setServiceScriptTimeLimit(c.boundMs);
+        int ticks = 0;
+        QTimer events;
+        QObject::connect(&events, &QTimer::timeout, [&ticks] { ++ticks; });
+        events.start(20);
+        if (c.endAtMs > 0)
+            QTimer::singleShot(c.endAtMs, [] { TScriptContext::stopAllRuns(); });
+        app->SendMessageAlert(nullptr, nullptr, atScript, QStringLiteral("begin while True do ; end."));
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        QElapsedTimer clock;
+        clock.start();
+        app->TimerTick();
+        const qint64 took = clock.elapsed();
+        qInstallMessageHandler(previous);
+        EXPECT_LT(took, 20000) << c.why;
+        EXPECT_GE(ticks, 2) << c.why << ": the events were served while the script ran";
+        EXPECT_TRUE(gWarnings.contains(QString::fromLatin1(c.logged))) << c.why << ": " << gWarnings.join('|').toStdString();
+        ASSERT_EQ(boxes.size(), 1) << c.why;
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("CodeRunError:\r\nScript stopped"))) << boxes[0].toStdString();
+    }
 }
 
 // ---- Copies of the built program ------------------------------------------------------------

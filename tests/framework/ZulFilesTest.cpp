@@ -1,6 +1,7 @@
 #include "framework/ZulFiles.h"
 
 #include "core/ZulError.h"
+#include "core/ZulXMLBuffers.h"
 #include "core/ZulXMLReader.h"
 
 #include <QDateTime>
@@ -137,6 +138,37 @@ TEST_F(ZulFilesTest, FilesThatDeclareNothingOrDoNotParseAddNothing)
 
     EXPECT_EQ(registered(fFiles.Forms()), QStringList{QStringLiteral("kept")});
     EXPECT_EQ(fFiles.Files().Count(), 4);
+}
+
+// A definition past the bound is skipped unread, with a warning that names it; the others
+// register, and asking for it alone raises the same text.
+TEST_F(ZulFilesTest, ADefinitionLargerThanTheBoundIsSkippedAndTheOthersRegister)
+{
+    const QString big = write(QStringLiteral("big.xml"), "<module><forms><form name=\"big\"/></forms></module>");
+    QFile file(big);
+    ASSERT_TRUE(file.resize(ZulMaxDefinitionFileBytes + 1));
+    write(QStringLiteral("kept.xml"), "<module><forms><form name=\"kept\"/></forms></module>");
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        warnings.append(m);
+    });
+    fFiles.ParseFolder(fDir.path());
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(registered(fFiles.Forms()), QStringList{QStringLiteral("kept")});
+    const QString refusal = QStringLiteral("Plik %1 jest za duży (%2 B, najwięcej %3 B)")
+                                .arg(big)
+                                .arg(ZulMaxDefinitionFileBytes + 1)
+                                .arg(ZulMaxDefinitionFileBytes);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(refusal)) << warnings[0].toStdString();
+    try {
+        static_cast<void>(fFiles.ParseFile(big));
+        ADD_FAILURE() << "no error";
+    } catch (const ZulError &e) {
+        EXPECT_EQ(e.message(), refusal);
+    }
 }
 
 TEST_F(ZulFilesTest, TheDataFolderIsNeverScanned)

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +102,109 @@ TEST(ZulScriptEngine, BoundsEndRunawayScriptsWithARunError)
         ASSERT_TRUE(engine.compile(QStringLiteral("Result := 1;")));
         EXPECT_TRUE(engine.run(result));
     }
+}
+
+// A loop of few steps that each make, grow or walk a long text or array is checked as
+// often as its cost says, not once in thousands of steps: the stop check comes after
+// each costly step.
+TEST(ZulScriptEngine, CostlyStepsBringTheStopCheckNearer)
+{
+    struct Case
+    {
+        const char *script;
+        int steps;
+    };
+    const Case cases[] = {
+        {"var i: integer; s: string;\nfor i := 1 to 200 do s := StringOfChar('x', 1000000);", 200},
+        {"var i: integer; s: string;\nfor i := 1 to 200 do begin s := ''; s := s + StringOfChar('x', 1000000); end;", 200},
+        {"var i, n: integer; s: string;\ns := StringOfChar('x', 1000000);\nfor i := 1 to 200 do n := Pos('y', s);", 200},
+        {"var i: integer; a: array of string;\nfor i := 1 to 200 do begin SetLength(a, 0); SetLength(a, 100000); end;", 200},
+    };
+    for (const Case &c : cases) {
+        TScriptEngine engine;
+        int polls = 0;
+        engine.setStopCheck([&polls] { ++polls; return false; });
+        ASSERT_TRUE(engine.compile(QString::fromLatin1(c.script))) << c.script;
+        TScriptValue result;
+        ASSERT_TRUE(engine.run(result)) << c.script << ": " << engine.error().text().toStdString();
+        EXPECT_GE(polls, c.steps - 1) << c.script; // the last step ends the loop before a poll
+    }
+}
+
+// What an engine's strings and arrays hold together is bounded, across its runs: a script
+// that keeps too much ends with "Out of memory", which no handler catches; what it lets go
+// no longer counts.
+TEST(ZulScriptEngine, TheMemoryAScriptHoldsIsBounded)
+{
+    TScriptEngine engine;
+    TScriptLimits limits;
+    limits.maxMemory = 64 * 1024 * 1024;
+    engine.setLimits(limits);
+    ASSERT_TRUE(engine.compile(QStringLiteral(
+        "var Kept: array of string;\n"
+        "procedure Keep(n: integer);\n"
+        "var i: integer;\n"
+        "begin\n"
+        "  for i := 1 to n do begin SetLength(Kept, Length(Kept) + 1); Kept[High(Kept)] := StringOfChar('x', 4000000); end;\n"
+        "end;\n"
+        "procedure Churn;\n"
+        "var i: integer; s: string;\n"
+        "begin\n"
+        "  for i := 1 to 100 do s := StringOfChar('y', 10000000);\n"
+        "end;\n"
+        "procedure Hoard;\n"
+        "begin\n"
+        "  try Keep(20); except end;\n"
+        "end;\n"
+        "procedure Drop; begin SetLength(Kept, 0); end;\n")));
+    TScriptValue result;
+    ASSERT_TRUE(engine.run(result));
+    EXPECT_EQ(engine.call(QStringLiteral("Churn"), {}, result), TScriptCallResult::Done) << engine.error().text().toStdString();
+    // 8 MB a call: seven calls keep 56 MB ...
+    for (int call = 0; call < 7; ++call)
+        ASSERT_EQ(engine.call(QStringLiteral("Keep"), {TScriptValue(1)}, result), TScriptCallResult::Done) << call;
+    // ... and an eighth would pass 64 MB.
+    EXPECT_EQ(engine.call(QStringLiteral("Keep"), {TScriptValue(1)}, result), TScriptCallResult::Failed);
+    EXPECT_EQ(engine.error().message, QStringLiteral("Out of memory"));
+    ASSERT_EQ(engine.call(QStringLiteral("Drop"), {}, result), TScriptCallResult::Done);
+    EXPECT_EQ(engine.call(QStringLiteral("Hoard"), {}, result), TScriptCallResult::Failed);
+    EXPECT_EQ(engine.error().message, QStringLiteral("Out of memory"));
+    ASSERT_EQ(engine.call(QStringLiteral("Drop"), {}, result), TScriptCallResult::Done);
+    EXPECT_EQ(engine.call(QStringLiteral("Keep"), {TScriptValue(7)}, result), TScriptCallResult::Done)
+        << engine.error().text().toStdString();
+}
+
+// Stopping every run (the program ending) ends a script running on another thread at its
+// next poll; a run that starts afterwards is not stopped.
+TEST(ZulScriptEngine, StoppingEveryRunEndsARunawayScriptOnAnotherThread)
+{
+    std::atomic<bool> running{false};
+    QString outcome;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        TScriptEngine engine;
+        TScriptLibrary flag;
+        flag.addFunction(QStringLiteral("Started"), {0, 0, 0}, [&running](TScriptArgs &) {
+            running = true;
+            return TScriptValue();
+        });
+        engine.addLibrary(std::make_shared<TScriptLibrary>(flag));
+        if (!engine.compile(QStringLiteral("Started;\nwhile True do try except end;")))
+            return;
+        TScriptValue result;
+        if (!engine.run(result))
+            outcome = engine.error().message;
+    }));
+    thread->start();
+    while (!running)
+        QThread::msleep(1);
+    TScriptContext::stopAllRuns();
+    ASSERT_TRUE(thread->wait(10000));
+    EXPECT_EQ(outcome, QStringLiteral("Script stopped"));
+
+    TScriptEngine after;
+    ASSERT_TRUE(after.compile(QStringLiteral("var i: integer;\nfor i := 1 to 100000 do ;\nResult := i;")));
+    TScriptValue result;
+    ASSERT_TRUE(after.run(result)) << after.error().text().toStdString();
 }
 
 // Calls Depth(n) (recursing n deep below the call) on a thread of the stack size given;

@@ -139,3 +139,50 @@ TEST(WebServiceProgram, AServiceWhoseCertificateTheNamedAuthorityDidNotSignIsNot
 }
 
 } // namespace
+
+namespace {
+
+QByteArray askTcp(quint16 lPort, const QByteArray &lLine)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    if (!socket.waitForConnected(zultest::kWaitMs))
+        return "(no connection)";
+    socket.write(lLine);
+    QByteArray answer;
+    while (!answer.endsWith("\r\n") && socket.waitForReadyRead(zultest::kWaitMs))
+        answer += socket.readAll();
+    return answer;
+}
+
+} // namespace
+
+// A script the service asks for that never ends does not take the program with it: the
+// command server answers while it runs, and an ordinary end (SIGTERM) stops it and ends the
+// program, the stop logged.
+TEST(WebServiceProgram, AServiceScriptThatNeverEndsLeavesTheProgramReachableAndEndable)
+{
+    const quint16 port = freePort();
+    RunningService service("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(port) + "\r\n");
+    const QString started = service.tree().path(QStringLiteral("started.txt"));
+    ZulTest::HttpPeer web;
+    web.handler = [&](const ZulTest::HttpPeer::Request &) {
+        ZulTest::HttpPeer::Reply reply;
+        reply.headers = "Content-Type: text/xml; charset=utf-8\r\n";
+        reply.body = "<root><result>1</result><command name=\"runpascal\"><param name=\"p1\">begin "
+                     "TZulUtils.SaveTextToUTF8File('x', '" + started.toUtf8() + "'); while True do ; end."
+                     "</param></command></root>";
+        return reply;
+    };
+    ASSERT_TRUE(web.listen());
+    service.tree().write(QStringLiteral("bin/zulprinter.xml"),
+                         "<root><program><title>zulPrinter</title><dir>zulPrinter</dir><version>1.0</version>"
+                         "<webapi>" + web.url() + "/api/</webapi></program></root>");
+    service.start();
+    ASSERT_TRUE(zultest::serveEventsUntil([&] { return QFileInfo::exists(started); }, zultest::kWaitMs))
+        << qPrintable(service.mainLog());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(askTcp(port, "DATE\r\n").startsWith("+OK#")) << i;
+    service.stop();
+    EXPECT_TRUE(service.errorOutput().contains(QStringLiteral("A script of the web service was stopped: the program is ending")));
+}

@@ -3,11 +3,13 @@
 #include "framework/forms/ZulForms.h"
 
 #include "framework/forms/ZulFormWait.h"
+#include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/forms/ZulShortCuts.h"
 
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
+#include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
 #include "tests/framework/ZulTestApp.h"
 #include "tests/framework/ZulScriptMessageSink.h"
@@ -23,7 +25,6 @@
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QComboBox>
 #include <QGroupBox>
@@ -57,7 +58,7 @@ protected:
         TZulPascal pascal(APP, nullptr, nullptr, APP->MainApp());
         pascal.setUsePrecompile(false);
         EXPECT_TRUE(pascal.LoadFromCode(lCode, QString()));
-        pascal.CompileAndRun(true);
+        static_cast<void>(pascal.CompileAndRun(true)); // a failing script shows its box
         return pascal.LastResult().toString();
     }
 
@@ -72,6 +73,15 @@ protected:
     static T *widget(TZulFormCreator *lCreator, const QString &lName)
     {
         return dynamic_cast<T *>(lCreator->FindComponent(lName));
+    }
+
+    // Clicks the link of lPanel whose href is lHref.
+    static void clickLink(TZulHtmlPanel *lPanel, const QString &lHref)
+    {
+        const TZulHtmlElement *link = lPanel->Document()->Root()->find(
+            [&lHref](const TZulHtmlElement &e) { return e.getAttribute(QStringLiteral("href")) == lHref; });
+        ASSERT_NE(link, nullptr) << lHref.toStdString();
+        QTest::mouseClick(lPanel->viewport(), Qt::LeftButton, {}, lPanel->BoxOf(link).center());
     }
 
     std::unique_ptr<ZulTest::StartedApp> fApp;
@@ -491,6 +501,31 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChange
     EXPECT_TRUE(readFile(cache).contains("Z definicji"));
 }
 
+TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
+{
+    const QByteArray module = R"(<module name="t"><forms><form name="cg" cache="1">
+<biglabel name="head" caption="Zamówienia" width="300" height="40"/>
+<grid name="g" width="300" height="120"><field name="ilosc"/></grid></form></forms></module>)";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), module});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    setModified(fApp->path(QStringLiteral("bin/modules/t/t.xml")), QDateTime::currentDateTime().addSecs(-60));
+
+    showAndClose(QStringLiteral("t.cg"));
+    ASSERT_TRUE(QFile::exists(fApp->path(QStringLiteral("bin/modules/t/compiled32/t.cg.cache"))));
+    QWidget *form = APP->ShowForm(nullptr, QStringLiteral("t.cg"), QString(), 0);
+    TZulFormCreator *creator = APP->FindFormCreator(form);
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
+    auto *grid = dynamic_cast<TZulGrid *>(creator->FindFieldControl(QStringLiteral("g")));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->size(), QSize(300, 120));
+    EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->property("zulKind").toString(), QStringLiteral("biglabel"));
+    EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->objectName(), QStringLiteral("head"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("head"), QString()), QStringLiteral("Zamówienia"));
+}
+
 TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANewOne)
 {
     start(R"(<form name="icon1"><tray name="ti" hideicon="true"/><label name="l"/></form>
@@ -603,6 +638,8 @@ TEST_F(FormsTest, TheWaitWindowIsMadeOnceFromTheRegisteredClassAndStaysForTheNex
     EXPECT_EQ(made, 1);
 }
 
+// A link is an element too: its click runs the element click, its "pascal:" function, then the
+// link click with its address.
 TEST_F(FormsTest, HTMLPanelLinksCallTheirScriptFunctionsAndFormIsTheWindow)
 {
     start(R"(<form name="h" caption="Okno {@appversion}"><script><![CDATA[
@@ -615,13 +652,13 @@ function Report: string; begin Result := Seen + Form.Caption; end;
 <edit name="pw" type="password"/></form>)");
     TZulFormCreator *creator = show(QStringLiteral("t.h"));
     ASSERT_NE(creator, nullptr);
-    auto *page = widget<QTextBrowser>(creator, QStringLiteral("page"));
+    auto *page = widget<TZulHtmlPanel>(creator, QStringLiteral("page"));
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("pokaż")));
-    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("pascal:fShow")));
-    Q_EMIT page->anchorClicked(QUrl(QStringLiteral("https://example.invalid/")));
+    EXPECT_TRUE(page->Document()->Body()->InnerText().contains(QStringLiteral("pokaż")));
+    clickLink(page, QStringLiteral("pascal:fShow"));
+    clickLink(page, QStringLiteral("https://example.invalid/"));
     EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
-              QStringLiteral("element;fShow;element;https://example.invalid/;Okno 1.0"));
+              QStringLiteral("element;fShow;pascal:fShow;element;https://example.invalid/;Okno 1.0"));
     EXPECT_EQ(widget<QLineEdit>(creator, QStringLiteral("pw"))->echoMode(), QLineEdit::Password);
 }
 
@@ -676,7 +713,7 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
          "Division by zero"},
         {"menu", [&] { qobject_cast<QAction *>(creator->FindComponent(QStringLiteral("mn")))->trigger(); },
          "Division by zero"},
-        {"link", [&] { Q_EMIT widget<QTextBrowser>(creator, QStringLiteral("page"))->anchorClicked(QUrl(QStringLiteral("pascal:fLink"))); },
+        {"link", [&] { clickLink(widget<TZulHtmlPanel>(creator, QStringLiteral("page")), QStringLiteral("pascal:fLink")); },
          "Division by zero"},
         {"shortcut", [&] { QTest::keyClick(creator->Form(), Qt::Key_K, Qt::ControlModifier); }, "Division by zero"},
         {"tab outside tabs", click("tab"), "Invalid class typecast"},

@@ -60,6 +60,7 @@ TEST_F(HtmlLayout, SelectorsPickElementsInDocumentOrder)
               (std::vector<TZulHtmlElement *>{byId("a"), byId("c"), byId("p")}));
     EXPECT_EQ(layout.Select(QStringLiteral("li:nth-child(2)"), nullptr), std::vector<TZulHtmlElement *>{byId("b")});
     EXPECT_EQ(layout.Select(QStringLiteral(".x"), byId("u")), (std::vector<TZulHtmlElement *>{byId("a"), byId("c")}));
+    EXPECT_EQ(layout.Select(QStringLiteral("#p, li[id=\"b\"], #p"), nullptr), (std::vector<TZulHtmlElement *>{byId("b"), byId("p")}));
     EXPECT_TRUE(layout.Select(QStringLiteral("))"), nullptr).empty());
 }
 

@@ -66,7 +66,7 @@ function fEnd: string; begin Home.EventFormDestroy; Result := Home.GetValue('v',
         TZulPascal &pascal = *fScripts.back();
         pascal.setUsePrecompile(false);
         EXPECT_TRUE(pascal.LoadFromCode(lCode, QString()));
-        pascal.CompileAndRun(true);
+        static_cast<void>(pascal.CompileAndRun(true)); // a failing script shows its box
         return pascal.LastResult().toString();
     }
 

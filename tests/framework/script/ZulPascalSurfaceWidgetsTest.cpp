@@ -38,7 +38,7 @@ protected:
         auto pascal = std::make_unique<TZulPascal>(APP, nullptr, nullptr, APP ? APP->MainApp() : nullptr);
         pascal->setUsePrecompile(false);
         EXPECT_TRUE(pascal->LoadFromCode(lCode, QString()));
-        pascal->CompileAndRun(true);
+        static_cast<void>(pascal->CompileAndRun(true)); // a failing script shows its box
         return pascal;
     }
     // lCode's main block in a fresh interpreter; its Result as text.
@@ -561,7 +561,7 @@ TEST_F(WidgetsTest, MakingAControlOffTheWindowThreadIsAScriptErrorNotACrash)
         pascal.setUsePrecompile(false);
         if (pascal.LoadFromCode(
                 QStringLiteral("try TButton.Create(nil); except on E: Exception do Result := E.Message; end;"), QString()))
-            pascal.CompileAndRun(true);
+            static_cast<void>(pascal.CompileAndRun(true)); // the script catches the error itself
         result = pascal.LastResult().toString();
     });
     worker.join();

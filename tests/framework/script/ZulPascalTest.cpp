@@ -1,4 +1,5 @@
 #include "framework/script/ZulPascal.h"
+#include "core/ZulXMLBuffers.h"
 
 #include "framework/ZulBaseApp.h"
 #include "framework/script/ZulFileDialog.h"
@@ -155,6 +156,35 @@ TEST_F(PascalTest, AMissingFileIsReportedInAPlainBox)
                                   + path(QStringLiteral("none.kvp"))});
 }
 
+// A script file past the bound is refused unread, plain or encrypted, and an include of one
+// fails the script that names it.
+TEST_F(PascalTest, AScriptFileLargerThanTheBoundIsReportedAndLeftUnread)
+{
+    for (const char *name : {"big.pas", "big.kvp"}) {
+        QFile big(path(QLatin1String(name)));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("WriteLn('big');");
+        ASSERT_TRUE(big.resize(ZulMaxDefinitionFileBytes + 1));
+    }
+    for (const char *name : {"big.pas", "big.kvp"}) {
+        fBoxes.clear();
+        auto pascal = make();
+        EXPECT_FALSE(pascal->LoadFromFile(path(QLatin1String(name)), QString()));
+        EXPECT_EQ(fBoxes, QStringList{QStringLiteral("error:Scripter Error - Plik %1 jest za duży (%2 B, najwięcej %3 B)")
+                                          .arg(path(QLatin1String(name)))
+                                          .arg(ZulMaxDefinitionFileBytes + 1)
+                                          .arg(ZulMaxDefinitionFileBytes)});
+    }
+    fBoxes.clear();
+    const QString job =
+        write(QStringLiteral("job.pas"), QStringLiteral("{$uses nothing}\n{$include big.pas}\nWriteLn('job');"));
+    auto pascal = make();
+    EXPECT_FALSE(pascal->LoadFromFile(job, QString()) && pascal->CompileAndRun(true));
+    EXPECT_TRUE(fOutput.isEmpty());
+    ASSERT_EQ(fBoxes.size(), 1);
+    EXPECT_TRUE(fBoxes[0].contains(QStringLiteral("jest za duży"))) << fBoxes[0].toStdString();
+}
+
 TEST_F(PascalTest, LoadsPlainFilesBracketedNamesAddPathsAndDefinitionElements)
 {
     write(QStringLiteral("a.pas"), QStringLiteral("WriteLn('a');"));
@@ -223,6 +253,15 @@ TEST_F(PascalTest, RunCodeSplitsOnlyARoutineNameWithArgumentsAndRunsOtherTextAsP
         EXPECT_EQ(fOutput, c.output);
     }
     EXPECT_TRUE(fBoxes.isEmpty());
+}
+
+TEST_F(PascalTest, ProgramTextNamingAFileThatIsMissingAnswersNothingRan)
+{
+    auto pascal = compiled(QStringLiteral("procedure Idle; begin end;"));
+    const QString missing = QLatin1Char('[') + path(QStringLiteral("none.pas")) + QLatin1Char(']');
+    EXPECT_EQ(text(pascal->RunCode(false, missing)), QStringLiteral("@%%$!@"));
+    ASSERT_EQ(fBoxes.size(), 1);
+    EXPECT_TRUE(fBoxes[0].startsWith(QStringLiteral("plain:Scripter Error - Nie odnaleziono pliku.")));
 }
 
 TEST_F(PascalTest, AnErrorInACalledRoutineReachesTheCaller)
@@ -433,7 +472,7 @@ TEST_F(PascalTest, CodeLoadedThroughSelfRunsAtTheNextCompilationNotUnderTheRunni
                                                     "Self.LoadFromCode('WriteLn(2);', '');\n"
                                                     "WriteLn(3);\n"),
                                      QString()));
-    pascal->CompileAndRun(true);
+    static_cast<void>(pascal->CompileAndRun(true)); // the output shows what ran
     EXPECT_EQ(fOutput, (QStringList{"1", "3"}));
     fOutput.clear();
     ASSERT_TRUE(pascal->CompileAndRun(true)) << fBoxes.join(QLatin1Char('|')).toStdString();

@@ -88,3 +88,87 @@ TEST(JobFiltersProgram, FilterScriptsChangeTakeOrRefuseJobsOnTheirWayToThePrinte
 }
 
 } // namespace
+
+namespace {
+
+// "Czas" takes 3000 costly steps, "Pamięć" would keep 40 texts of 20 MB; anything else passes.
+const QByteArray kCostly =
+    "function fOnConvert(lFile, lText: string): string;\n"
+    "var i: integer; s: string; Kept: array of string;\n"
+    "begin\n"
+    "  if Pos('Czas', lText) > 0 then\n"
+    "    for i := 1 to 3000 do s := StringOfChar('x', 20000000);\n"
+    "  if Pos('Pamięć', lText) > 0 then\n"
+    "    for i := 1 to 40 do begin SetLength(Kept, i); Kept[i - 1] := StringOfChar('x', 10000000); end;\n"
+    "  Result := lText;\n"
+    "end;";
+
+// A refused job's row.
+Row refusedRow(const RunningService &lService, const char *lFile)
+{
+    const std::vector<Row> rows =
+        lService.rows(QStringLiteral("SELECT * FROM zul_data WHERE pfilename LIKE '%%1' AND pstatus=3").arg(QLatin1String(lFile)));
+    return rows.empty() ? Row() : rows.front();
+}
+
+} // namespace
+
+// A filter of few but costly steps is refused at its time bound, not minutes later; one that
+// holds too much memory ends with "Out of memory"; the channel goes on with the next job.
+TEST(JobFiltersProgram, CostlyFiltersAreRefusedAtTheirBoundsAndTheNextJobGoesOn)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    RunningService service(posnetOn(peer));
+    service.tree().write(QStringLiteral("bin/modules/sklep/filtry.xml"),
+                         "<module name=\"sklep\"><filters><filter name=\"drogi\" type=\"xml\" src=\"drogi.pas\" "
+                         "timeout=\"1\"/></filters></module>");
+    service.tree().write(QStringLiteral("bin/modules/sklep/drogi.pas"), kCostly);
+    service.start();
+
+    service.drop("czas.xml", receipt("C1", "Czas"));
+    QElapsedTimer clock;
+    clock.start();
+    // The channel looks every second; the filter's bound is a second more.
+    ASSERT_TRUE(service.waitUntil([&] { return !refusedRow(service, "czas.xml").isEmpty(); }, 10000))
+        << "not refused within 10 s\n" << qPrintable(service.mainLog());
+    EXPECT_EQ(refusedRow(service, "czas.xml")["perrorstr"], "Filtr sklep.drogi (drogi.pas) przekroczył limit czasu 1 s.");
+
+    service.drop("pamiec.xml", receipt("M1", "Pamięć"));
+    ASSERT_TRUE(service.waitUntil([&] { return !refusedRow(service, "pamiec.xml").isEmpty(); }))
+        << qPrintable(service.mainLog());
+    const Row memory = refusedRow(service, "pamiec.xml");
+    EXPECT_EQ(memory["perrorcode"], "-5");
+    EXPECT_TRUE(memory["perrorstr"].startsWith(QStringLiteral("Filtr sklep.drogi (drogi.pas): CodeRunError:\r\nOut of memory at line")))
+        << qPrintable(memory["perrorstr"]);
+
+    service.drop("chleb.xml", receipt("P1", "Chleb"));
+    ASSERT_TRUE(service.waitUntil([&] { return service.settled("P1"); })) << qPrintable(service.mainLog());
+    service.stop();
+    EXPECT_EQ(printedReceipts(peer), (std::map<QString, int>{{QStringLiteral("Chleb"), 1}}));
+}
+
+// The program asked to end while a filter runs stops the filter and ends cleanly; the job is
+// neither stored nor refused but left where it was found, for the next run.
+TEST(JobFiltersProgram, EndingTheProgramWhileAFilterRunsStopsItAndLeavesTheJob)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    RunningService service(posnetOn(peer));
+    const QString started = service.tree().path(QStringLiteral("started.txt"));
+    service.tree().write(QStringLiteral("bin/modules/sklep/filtry.xml"),
+                         "<module name=\"sklep\"><filters><filter name=\"petla\" type=\"xml\" src=\"petla.pas\" "
+                         "timeout=\"600\"/></filters></module>");
+    service.tree().write(QStringLiteral("bin/modules/sklep/petla.pas"),
+                         "function fOnConvert(lFile, lText: string): string;\n"
+                         "begin TZulUtils.SaveTextToUTF8File('x', '" + started.toUtf8() + "'); while True do ; end;");
+    service.start();
+    service.drop("petla.xml", receipt("L1", "Pętla"));
+    ASSERT_TRUE(service.waitUntil([&] { return QFileInfo::exists(started); })) << qPrintable(service.mainLog());
+
+    service.stop(); // SIGTERM: exits 0 within the wait, with nothing on the error output about a crash
+    EXPECT_TRUE(QFileInfo::exists(service.jobsFolder() + QStringLiteral("petla.xml")));
+    EXPECT_EQ(service.count(QStringLiteral("SELECT count(*) FROM zul_data")), 0);
+    EXPECT_TRUE(service.mainLog().contains(QStringLiteral("Filtr sklep.petla (petla.pas) zatrzymany: program kończy pracę.")))
+        << qPrintable(service.mainLog());
+}

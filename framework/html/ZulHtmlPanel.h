@@ -1,0 +1,92 @@
+// An HTML panel: a scrolled view of an HTML text laid out by the engine, whose element tree
+// its owner reads and changes; every change is laid out and drawn at the next turn of the
+// event loop (or at once when the panel is asked about its layout). A click names the element
+// under the mouse, and the link it lies in; form fields (input, textarea, select) are Qt
+// widgets over their elements' boxes, their values kept in the elements.
+//
+//     auto *panel = new TZulHtmlPanel(parent);
+//     panel->OnElementClick = [](TZulHtmlElement *e, Qt::MouseButton, Qt::KeyboardModifiers) { ... };
+//     panel->setHtml(QStringLiteral("<div onclick=\"pascal:Pay\">Zapłać</div>"));
+#pragma once
+
+#include "framework/html/ZulHtmlDocument.h"
+#include "framework/html/ZulHtmlLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class TZulHtmlPanel : public QAbstractScrollArea
+{
+public:
+    explicit TZulHtmlPanel(QWidget *lParent = nullptr);
+    ~TZulHtmlPanel() override;
+
+    // Shows lHtml in a new element tree; the elements of the old one are gone. A text beyond
+    // the bounds leaves the panel empty and throws ZulError with the reason.
+    void setHtml(const QString &lHtml);
+    // The text as it stands now, changes included.
+    QString Html() const;
+    TZulHtmlDocument *Document() const { return fDocument; }
+    // The style sheet read ahead of the text's own.
+    void setStyles(const QString &lStyles);
+    const QString &Styles() const { return fStyles; }
+    // lBase: the folder relative names of images and style sheets start from; lRoots: the
+    // folders they may be read from.
+    void setFolders(const QString &lBase, const QStringList &lRoots);
+    // Replaces the reading of images (the panel's image event): lLoader gets an image's name as
+    // the text writes it.
+    void setImageLoader(std::function<QImage(const QString &lSrc)> lLoader);
+
+    // A left click on an element (the innermost one under the mouse), then, when it lies in a
+    // link (an "a" with "href"), on that link; a field changed by the user. The handlers may
+    // change or replace the text.
+    std::function<void(TZulHtmlElement *lElement, Qt::MouseButton lButton, Qt::KeyboardModifiers lKeys)> OnElementClick;
+    std::function<void(TZulHtmlElement *lLink)> OnLinkClick;
+    std::function<void(TZulHtmlElement *lField)> OnFieldChange;
+
+    // Lays out what changed now.
+    void Relayout();
+    // The innermost element at lPoint of the panel's viewport.
+    TZulHtmlElement *ElementAt(const QPoint &lPoint);
+    // lElement's box in the viewport; empty when it is not shown.
+    QRect BoxOf(const TZulHtmlElement *lElement);
+    // The elements lSelector picks below lWithin (null: the whole text), in document order.
+    std::vector<TZulHtmlElement *> Select(const QString &lSelector, const TZulHtmlElement *lWithin);
+    // The widget that shows a field; null for other elements.
+    QWidget *FieldWidget(const TZulHtmlElement *lField);
+
+protected:
+    void paintEvent(QPaintEvent *lEvent) override;
+    void resizeEvent(QResizeEvent *lEvent) override;
+    void mouseReleaseEvent(QMouseEvent *lEvent) override;
+    void mouseMoveEvent(QMouseEvent *lEvent) override;
+    void leaveEvent(QEvent *lEvent) override;
+    void scrollContentsBy(int lDx, int lDy) override;
+    void changeEvent(QEvent *lEvent) override;
+
+private:
+    struct TField;
+    void adopt(TZulHtmlDocument *lDocument);
+    void changed(TZulHtmlElement *lElement, bool lLayout);
+    void ensureLaidOut();
+    void render();
+    void placeFields();
+    void makeWidget(const std::shared_ptr<TField> &lField);
+    void showValue(TField &lField);
+    TZulHtmlPainter::TSettings settings() const;
+    QPoint offset() const;
+
+    TZulHtmlResources fResources{QString(), {}};
+    std::function<QImage(const QString &)> fImageLoader;
+    QString fStyles;
+    TZulHtmlDocument *fDocument = nullptr;  // a child of the panel
+    std::unique_ptr<TZulHtmlLayout> fLayout;
+    bool fBuilt = false;     // the layout holds the tree as it is
+    int fRenderedWidth = -1;
+    bool fRelayoutPosted = false;
+    QHash<QObject *, std::shared_ptr<TField>> fFields;  // by their elements' guards
+};
