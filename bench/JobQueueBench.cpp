@@ -1,7 +1,8 @@
 // 1 000 one-line receipt jobs through the job queue of the service on its SQLite database
 // and the simulated printer: the intake of each job file (ParseFile, one zul_data row each,
 // on the disk once for all of them as after a poll of the folder channel), the file pool
-// splitting them into zul_receipts rows, and the document pool printing them.
+// splitting them into zul_receipts rows, and the document pool printing them; each stage from
+// an event loop, as the program's channels and timer run them.
 // Reports jobs per second for the whole road and the milliseconds of each stage.
 // The baseline: as many bare SQLite commits of one small row each, every one put on the disk
 // (write-ahead log, one flush a commit) in a file of the same temporary folder; run both with
@@ -20,11 +21,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,6 +42,18 @@ void addXmlFilter(const ZulBenchServiceTree &lTree)
                 "<module name=\"bench\"><filters><filter name=\"f\" type=\"xml\" src=\"f.pas\"/></filters></module>");
     lTree.write(QStringLiteral("bin/modules/f.pas"),
                 "function fOnConvert(lFile, lText: string): string; begin Result := lText; end;");
+}
+
+// Runs lWork as the program runs its channels' and pools' work: from its event loop, whose
+// turn ends with one write of the lines logged meanwhile.
+void inEventLoop(const std::function<void()> &lWork)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        lWork();
+        loop.quit();
+    });
+    loop.exec();
 }
 
 void BM_JobQueueOneLineReceipts(benchmark::State &state)
@@ -64,14 +80,16 @@ void BM_JobQueueOneLineReceipts(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         QString error;
-        for (const QString &file : files)
-            service.ParseFile(file, file, false, ZulJobSource::Folder, error, 0, QString());
-        // The folder channel puts a poll's jobs on the disk before it lets their files go.
-        service.Database()->SyncToDisk();
+        inEventLoop([&] {
+            for (const QString &file : files)
+                service.ParseFile(file, file, false, ZulJobSource::Folder, error, 0, QString());
+            // The folder channel puts a poll's jobs on the disk before it lets their files go.
+            service.Database()->SyncToDisk();
+        });
         intakeMs += clock.restart();
-        service.RunFiscalPool(0);
+        inEventLoop([&] { service.RunFiscalPool(0); });
         splitMs += clock.restart();
-        service.RunPool(0, false);
+        inEventLoop([&] { service.RunPool(0, false); });
         printMs += clock.elapsed();
 
         state.PauseTiming();
