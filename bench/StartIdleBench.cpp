@@ -3,9 +3,10 @@
 // the first fiscal printer connected (its main log line on standard error) and both servers
 // taking connections, beside the time a bare Qt widget program takes from its start to its
 // event loop. Idle: over the given seconds after the start, the CPU time of the whole process
-// (/proc/<pid>/stat) as a share of one core, and its threads' wake-ups per second (the
-// time slices in /proc/<pid>/task/*/schedstat). With --stored, the job tables hold that many
-// printed documents and their done jobs while it idles, as a shop's database after a while.
+// (/proc/<pid>/stat, and finer the threads' run time in /proc/<pid>/task/*/schedstat) as a
+// share of one core, and its threads' wake-ups per second (their time slices there). With
+// --stored, the job tables hold that many printed documents and their done jobs while it
+// idles, as a shop's database after a while.
 //
 //   start_idle_bench [--starts n] [--idle seconds] [--stored rows] [program]
 //   start_idle_bench --bare      (the bare program: prints "ready" from its event loop)
@@ -198,10 +199,12 @@ double bareStart()
     return ms;
 }
 
-// CPU time of the process in clock ticks and the time slices of each of its threads.
+// CPU time of the process in clock ticks, and of each of its threads the nanoseconds it ran
+// and its time slices.
 struct TUsage
 {
     qint64 CpuTicks = 0;
+    std::map<QString, qint64> RunNs;   // by thread id
     std::map<QString, qint64> Slices;  // by thread id
 };
 
@@ -218,23 +221,26 @@ TUsage usageOf(qint64 lPid)
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(lPid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile schedstat(tasks.filePath(task) + QStringLiteral("/schedstat"));
-        if (schedstat.open(QIODevice::ReadOnly))
-            usage.Slices[task] = schedstat.readAll().trimmed().split(' ').value(2).toLongLong();
+        if (!schedstat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> counts = schedstat.readAll().trimmed().split(' ');
+        usage.RunNs[task] = counts.value(0).toLongLong();
+        usage.Slices[task] = counts.value(2).toLongLong();
     }
     return usage;
 }
 
-// The time slices between two readings: of the threads in the second, what they ran since
+// A per-thread count between two readings: of the threads in the second, what they ran since
 // the first (all of it for a thread started between). A thread that ended between counts
-// nothing: its last slices cannot be read any more.
-qint64 slicesBetween(const TUsage &lBefore, const TUsage &lAfter)
+// nothing: its last figures cannot be read any more.
+qint64 threadsBetween(const std::map<QString, qint64> &lBefore, const std::map<QString, qint64> &lAfter)
 {
-    qint64 slices = 0;
-    for (const auto &[task, count] : lAfter.Slices) {
-        const auto before = lBefore.Slices.find(task);
-        slices += count - (before == lBefore.Slices.end() ? 0 : before->second);
+    qint64 total = 0;
+    for (const auto &[task, count] : lAfter) {
+        const auto before = lBefore.find(task);
+        total += count - (before == lBefore.end() ? 0 : before->second);
     }
-    return slices;
+    return total;
 }
 
 double median(std::vector<double> lValues)
@@ -307,9 +313,11 @@ void run(const QCoreApplication &lApp)
     const TUsage after = usageOf(running.pid());
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = 100.0 * double(after.CpuTicks - before.CpuTicks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
-    std::printf("idle over %.0f s with %d stored documents: %.3f %% of one core, %.1f wake-ups per second (all "
-                "threads)\n",
-                seconds, rows, cpu, double(slicesBetween(before, after)) / seconds);
+    // The clock ticks count in 10 ms steps; the threads' run time in nanoseconds.
+    const double ran = 100.0 * double(threadsBetween(before.RunNs, after.RunNs)) / 1e9 / seconds;
+    std::printf("idle over %.0f s with %d stored documents: %.3f %% of one core (%.4f %% by the threads' run "
+                "time), %.1f wake-ups per second (all threads)\n",
+                seconds, rows, cpu, ran, double(threadsBetween(before.Slices, after.Slices)) / seconds);
 }
 
 } // namespace
