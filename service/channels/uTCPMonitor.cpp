@@ -278,7 +278,7 @@ void TTCPMonitor::runServerCmd(TConnection &lConnection, const QString &lCmd, ui
 // The server's own commands, framed as the request was; false for any other name.
 bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming)
 {
-    if (const QString answer = ZulServerAnswer(lName, fClock()); !answer.isEmpty()) {
+    if (const QString answer = ZulServerAnswer(lName, fClock); !answer.isEmpty()) {
         send(lConnection, answer, lFraming);
     } else if (lName == u"QUIT" || lName == u"EXIT" || lName == u"Q" || lName == u"BYE") {
         send(lConnection, QStringLiteral("+OK#BYE"), lFraming);

@@ -56,17 +56,17 @@ QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText)
     return answer;
 }
 
-QString ZulServerAnswer(const QString &lName, const QDateTime &lNow)
+QString ZulServerAnswer(const QString &lName, const std::function<QDateTime()> &lNow)
 {
     if (lName == u"HELLO")
         return QStringLiteral("+OK#") + (APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString()) +
                QStringLiteral(" (SERVER)");
     if (lName == u"DATE")
-        return ZulClockAnswer(lNow, TZulClockText::Date);
+        return ZulClockAnswer(lNow(), TZulClockText::Date);
     if (lName == u"TIME")
-        return ZulClockAnswer(lNow, TZulClockText::Time);
+        return ZulClockAnswer(lNow(), TZulClockText::Time);
     if (lName == u"DATETIME")
-        return ZulClockAnswer(lNow, TZulClockText::DateAndTime);
+        return ZulClockAnswer(lNow(), TZulClockText::DateAndTime);
     return {};
 }
 
