@@ -223,9 +223,13 @@ bool TZulServerConnections::deviceWaiting() const
 // start and afresh from each turn that answered requests.
 void TZulServerConnections::watch(TZulServerConnection &lConnection, bool lAnsweredAny) const
 {
-    if (!lConnection.Open())
+    if (!lConnection.Open()) {
         lConnection.fDeadline.stop();
-    else if (lAnsweredAny || !lConnection.fDeadline.isActive())
+        return;
+    }
+    if (lAnsweredAny)
+        lConnection.fLastAnswered.start();
+    if (!lConnection.fDeadline.isActive())
         lConnection.fDeadline.start(fRequestTimeoutMs);
 }
 
@@ -235,6 +239,13 @@ void TZulServerConnections::timedOut(TZulServerConnection &lConnection)
 {
     if (!lConnection.Open())
         return;
+    if (lConnection.fLastAnswered.isValid()) {
+        const qint64 left = fRequestTimeoutMs - lConnection.fLastAnswered.elapsed();
+        if (left > 0) {
+            lConnection.fDeadline.start(int(left));
+            return;
+        }
+    }
     const bool busy = fServing || deviceWaiting();
     if (&lConnection == fAnswering || (lConnection.Pending() && busy)) {
         lConnection.fDeadline.start(fRequestTimeoutMs);

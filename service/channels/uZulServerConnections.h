@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -60,6 +61,10 @@ private:
     friend class TZulServerConnections;
     bool fTurnQueued = false;  // a turn waits in the event queue: another would only jump the line
     QTimer fDeadline;          // the time the request in progress, or the next one, may take
+    // The end of the last turn that answered: the deadline runs from it. The timer is not
+    // started again for every turn (stopping a timer searches all of the thread's timers);
+    // when it fires early it waits for the rest.
+    QElapsedTimer fLastAnswered;
 };
 
 class TZulServerConnections
