@@ -207,6 +207,45 @@ TEST_F(FormsTest, PropertyAttributesAndMarginsReachTheControl)
     EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("cw"))->width(), 60);
 }
 
+TEST(FormPropertyValueTest, AValueConvertedOnceSetsWhatSettingItByNameSets)
+{
+    struct TCase
+    {
+        const char *name;
+        const char *value;
+    };
+    const TCase cases[] = {{"Caption", "Kwota:"}, {" WORDWRAP ", "true"}, {"Visible", "FALSE"}, {"Visible", "maybe"},
+                           {"Align", "alClient"}, {"Align", "alNowhere"}, {"Margins.Left", "7"}, {"Width", "wide"},
+                           {"NoSuchProperty", "1"}};
+    for (const TCase &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString value = QString::fromLatin1(c.value);
+        QWidget byName;
+        QWidget converted;
+        auto *labelByName = new QLabel(&byName);
+        auto *labelConverted = new QLabel(&converted);
+        QString errorByName;
+        QString errorConverted;
+        try {
+            TZulFormItemBase::setPropertyS(labelByName, name, value);
+        } catch (const ZulError &lError) {
+            errorByName = QString::fromUtf8(lError.what());
+        }
+        try {
+            if (const std::optional<TZulPropertyValue> property = TZulPropertyValue::Of(name, value))
+                property->SetOn(labelConverted);
+        } catch (const ZulError &lError) {
+            errorConverted = QString::fromUtf8(lError.what());
+        }
+        EXPECT_EQ(errorConverted, errorByName) << c.name;
+        EXPECT_EQ(errorByName.isEmpty(), qstrcmp(c.name, "Width") != 0) << c.name;
+        for (const char *read : {"Caption", "WordWrap", "Visible", "Align", "Margins.Left", "Width"})
+            EXPECT_EQ(TZulFormItemBase::getPropertyS(labelConverted, QString::fromLatin1(read)),
+                      TZulFormItemBase::getPropertyS(labelByName, QString::fromLatin1(read)))
+                << c.name << " " << read;
+    }
+}
+
 TEST_F(FormsTest, AValueThatDoesNotConvertEndsTheBuildWithAConversionError)
 {
     start(R"(<form name="bad"><button name="b" c:Width="wide"/></form>)");
