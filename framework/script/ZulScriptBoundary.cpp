@@ -2,11 +2,14 @@
 
 #include "core/ZulError.h"
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulWindowScriptWatch.h"
 
 bool ZulRunAtScriptBoundary(const std::function<void()> &lWork) noexcept
 {
+    const unsigned stops = TZulWindowScriptWatch::StopCount();
     QString error;
     try {
+        const TZulWindowScriptWatch::TScope watch;
         lWork();
         return true;
     } catch (const std::exception &e) {
@@ -15,6 +18,8 @@ bool ZulRunAtScriptBoundary(const std::function<void()> &lWork) noexcept
         error = QStringLiteral("CodeRunError:\r\nUnknown error");
     }
     try {
+        if (TZulWindowScriptWatch::StopCount() != stops)
+            error += QStringLiteral("\r\nStopped: ") + TZulWindowScriptWatch::StopReason();
         TZulPascal::ShowMessage(TZulPascal::TMessageKind::Error, error);
     } catch (...) {
         // A box that cannot be shown (the program going down) must not end it either.
