@@ -6,7 +6,6 @@
 
 bool ZulRunAtScriptBoundary(const std::function<void()> &lWork) noexcept
 {
-    const unsigned stops = TZulWindowScriptWatch::StopCount();
     QString error;
     try {
         const TZulWindowScriptWatch::TScope watch;
@@ -18,7 +17,7 @@ bool ZulRunAtScriptBoundary(const std::function<void()> &lWork) noexcept
         error = QStringLiteral("CodeRunError:\r\nUnknown error");
     }
     try {
-        if (TZulWindowScriptWatch::StopCount() != stops)
+        if (TZulWindowScriptWatch::Stopped())
             error += QStringLiteral("\r\nStopped: ") + TZulWindowScriptWatch::StopReason();
         TZulPascal::ShowMessage(TZulPascal::TMessageKind::Error, error);
     } catch (...) {

@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include <atomic>
 #include <chrono>
 
 Q_LOGGING_CATEGORY(lcWindowScripts, "zul.framework.script")
@@ -28,7 +27,6 @@ struct TWatch
 TWatch gWatch;
 // Scopes open on this thread; only the main thread opens any.
 thread_local int tDepth = 0;
-std::atomic<unsigned> gStops{0};
 
 int64_t now()
 {
@@ -87,15 +85,14 @@ bool TZulWindowScriptWatch::Overdue()
         return false;
     if (!gWatch.reported) {
         gWatch.reported = true;
-        gStops.fetch_add(1, std::memory_order_relaxed);
         qCWarning(lcWindowScripts, "A window script was stopped: %s", qUtf8Printable(StopReason()));
     }
     return true;
 }
 
-unsigned TZulWindowScriptWatch::StopCount() noexcept
+bool TZulWindowScriptWatch::Stopped()
 {
-    return gStops.load(std::memory_order_relaxed);
+    return ZulOnMainThread() && gWatch.reported && gWatch.loopRuns == gWatch.seenRuns;
 }
 
 QString TZulWindowScriptWatch::StopReason()

@@ -40,9 +40,9 @@ public:
     // True while a scope is open on the calling thread and the event loop has not run for
     // the bound: the first time, logged with the reason. False on any other thread.
     static bool Overdue();
-    // How many window scripts the watch has stopped: a caller that notes it before a run
-    // knows afterwards whether the watch stopped it.
-    static unsigned StopCount() noexcept;
+    // True once Overdue has answered true and until the event loop runs again: the run that
+    // just ended was stopped by the watch.
+    static bool Stopped();
     // The reason of a stop, as the error box and the log give it.
     static QString StopReason();
 
