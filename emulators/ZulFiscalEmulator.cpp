@@ -21,6 +21,10 @@ TZulFiscalEmulator::TZulFiscalEmulator(TObject *lOwner, TZulEmulatorHooks lHooks
         connectionLine(lConnected, lPeer, lLocal);
     };
     handlers.Error = [this](const QString &lText) { Logs(QStringLiteral("Error: ") + lText); };
+    handlers.Log = [this](const QString &lLine) {
+        if (fHooks.LogEmulator)
+            fHooks.LogEmulator({lLine});
+    };
     fServer = std::make_unique<TZulFiscalEmulatorServer>(std::move(handlers));
     setProtocol(QStringLiteral("Posnet"));
 }
@@ -107,6 +111,11 @@ void TZulFiscalEmulator::setEnabled(bool lEnabled)
 void TZulFiscalEmulator::setUnfinishedLimit(std::chrono::milliseconds lLimit)
 {
     fServer->setUnfinishedLimit(lLimit);
+}
+
+void TZulFiscalEmulator::setMaxConnections(int lCount)
+{
+    fServer->setMaxConnections(lCount);
 }
 
 int32_t TZulFiscalEmulator::ClientCount() const

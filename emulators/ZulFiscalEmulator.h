@@ -65,12 +65,19 @@ public:
     // Protocol: p) BETA!" to the emulator log and listens on every local address; a port that
     // cannot be had writes " *** FiscalEmulator: Error: " and the reason to the main log, and
     // the host stays on without listening. Off: writes " *** FiscalEmulator: Disabled",
-    // disconnects every client in the order they came and stops listening.
+    // disconnects every client in the order they came and stops listening. While on, a
+    // connection that cannot be taken for want of descriptors writes " *** FiscalEmulator:
+    // Error: " and the reason to the emulator log once, until one is taken again
+    // ("FiscalEmulator: Status: Accepting connections again"); the host keeps listening.
     void setEnabled(bool lEnabled);
 
     // A command that has begun and then stays silent this long is dropped, so the next one is
     // read on its own: 5 s unless set.
     void setUnfinishedLimit(std::chrono::milliseconds lLimit);
+    // The most clients held at once: 1000, or a quarter of the open-file limit when that is
+    // lower, unless set. The newest past it is refused, and the emulator log says so once
+    // ("FiscalEmulator: Too many connections (n): new ones are refused").
+    void setMaxConnections(int lCount);
 
     // ---- Clients ------------------------------------------------------------------------------
     // The open connections and their peers' addresses, in the order they came; 0 and none when

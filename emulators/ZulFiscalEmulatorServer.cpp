@@ -3,6 +3,7 @@
 #include "core/ZulError.h"
 #include "emulators/ZulFiscalEmulatorBase.h"
 #include "core/ZulServerBounds.h"
+#include "platform/ZulConnectionIntake.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
@@ -79,16 +80,20 @@ private:
 class TZulFiscalEmulatorServer::TContext : public QObject
 {
 public:
-    explicit TContext(THandlers lHandlers) : fHandlers(std::move(lHandlers)), fServer(new QTcpServer(this))
+    explicit TContext(THandlers lHandlers)
+        : fHandlers(std::move(lHandlers)), fServer(new QTcpServer(this)),
+          fIntake(QStringLiteral("FiscalEmulator"), {log(), log()}, [this](qintptr lDescriptor) { return accept(lDescriptor); })
     {
-        connect(fServer, &QTcpServer::newConnection, this, [this] { accept(); });
     }
 
     bool Listen(uint16_t lPort, QString &lError)
     {
+        fIntake.Release();
         fServer->close();
-        if (fServer->listen(QHostAddress::Any, lPort))
+        if (fServer->listen(QHostAddress::Any, lPort)) {
+            fIntake.Take(*fServer);
             return true;
+        }
         lError = fServer->errorString();
         return false;
     }
@@ -102,10 +107,12 @@ public:
         }
         for (const TConnectionPtr &connection : connections)
             gone(*connection);
+        fIntake.Release();
         fServer->close();
     }
 
     void setUnfinishedLimit(std::chrono::milliseconds lLimit) { fUnfinishedLimit = lLimit; }
+    void setMaxConnections(int lCount) { fIntake.setMaxConnections(lCount); }
     bool Listening() const { return fServer->isListening(); }
     uint16_t Port() const { return fServer->isListening() ? fServer->serverPort() : 0; }
 
@@ -127,37 +134,55 @@ public:
 private:
     using TConnectionPtr = std::shared_ptr<TConnection>;
 
-    void accept()
+    std::function<void(const QString &)> log() const
     {
-        while (QTcpSocket *socket = fServer->nextPendingConnection()) {
-            socket->setReadBufferSize(ZulServerBounds::kReadChunk);
-            const auto connection = std::make_shared<TConnection>(socket);
-            {
-                std::lock_guard lock(fMutex);
-                fConnections.push_back(connection);
-            }
-            const std::weak_ptr<TConnection> weak = connection;
-            connect(socket, &QIODevice::readyRead, this, [this, weak] {
-                if (const TConnectionPtr c = weak.lock())
-                    serve(c);
-            });
-            connect(socket, &QIODevice::bytesWritten, this, [this, weak] {
-                if (const TConnectionPtr c = weak.lock(); c && !c->BackedUp())
-                    serveLater(c);
-            });
-            connect(socket, &QAbstractSocket::disconnected, this, [this, weak] {
-                if (const TConnectionPtr c = weak.lock())
-                    drop(c);
-            });
-            connect(connection->Unfinished, &QTimer::timeout, this, [weak] {
-                if (const TConnectionPtr c = weak.lock())
-                    c->Input().clear();
-            });
-            if (fHandlers.Connection)
-                fHandlers.Connection(true, connection->Peer, connection->Local);
-            if (socket->bytesAvailable() > 0)
-                serveLater(connection);
+        return [this](const QString &lLine) {
+            if (fHandlers.Log)
+                fHandlers.Log(lLine);
+        };
+    }
+
+    // A connection past the bound is refused at once.
+    bool accept(qintptr lDescriptor)
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(lDescriptor)) {
+            delete socket;
+            return false;
         }
+        if (!fIntake.Admits(std::size_t(ClientCount()))) {
+            socket->abort();
+            delete socket;
+            return true;
+        }
+        socket->setReadBufferSize(ZulServerBounds::kReadChunk);
+        const auto connection = std::make_shared<TConnection>(socket);
+        {
+            std::lock_guard lock(fMutex);
+            fConnections.push_back(connection);
+        }
+        const std::weak_ptr<TConnection> weak = connection;
+        connect(socket, &QIODevice::readyRead, this, [this, weak] {
+            if (const TConnectionPtr c = weak.lock())
+                serve(c);
+        });
+        connect(socket, &QIODevice::bytesWritten, this, [this, weak] {
+            if (const TConnectionPtr c = weak.lock(); c && !c->BackedUp())
+                serveLater(c);
+        });
+        connect(socket, &QAbstractSocket::disconnected, this, [this, weak] {
+            if (const TConnectionPtr c = weak.lock())
+                drop(c);
+        });
+        connect(connection->Unfinished, &QTimer::timeout, this, [weak] {
+            if (const TConnectionPtr c = weak.lock())
+                c->Input().clear();
+        });
+        if (fHandlers.Connection)
+            fHandlers.Connection(true, connection->Peer, connection->Local);
+        if (socket->bytesAvailable() > 0)
+            serveLater(connection);
+        return true;
     }
 
     // The connection leaves the list; what it sent and no command took goes with it.
@@ -237,6 +262,7 @@ private:
 
     THandlers fHandlers;
     QTcpServer *fServer; // a child
+    TZulConnectionIntake fIntake;
     std::chrono::milliseconds fUnfinishedLimit = kUnfinishedLimit;
     mutable std::mutex fMutex; // guards the list, which the main thread reads
     std::vector<TConnectionPtr> fConnections;
@@ -296,6 +322,11 @@ QStringList TZulFiscalEmulatorServer::ClientList() const
 void TZulFiscalEmulatorServer::setUnfinishedLimit(std::chrono::milliseconds lLimit)
 {
     Run([this, lLimit] { fContext->setUnfinishedLimit(lLimit); });
+}
+
+void TZulFiscalEmulatorServer::setMaxConnections(int lCount)
+{
+    Run([this, lCount] { fContext->setMaxConnections(lCount); });
 }
 
 void TZulFiscalEmulatorServer::Run(const std::function<void()> &lWork) const

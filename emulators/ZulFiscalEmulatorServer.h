@@ -1,7 +1,8 @@
 // The emulator host's TCP server: a listening socket and its client connections on a thread of
 // their own with its own event loop, so a client is served while the main thread waits for a
 // device. Every client's commands run on that one thread, one whole command at a time, so the
-// clients share the one emulated printer without racing on it.
+// clients share the one emulated printer without racing on it. Connections are taken and
+// bounded as TZulConnectionIntake says, under the name "FiscalEmulator".
 #pragma once
 
 #include <QString>
@@ -35,6 +36,8 @@ public:
         // A connection came (lConnected) or went: the peer's and the local address.
         std::function<void(bool lConnected, const QString &lPeer, const QString &lLocal)> Connection;
         std::function<void(const QString &lText)> Error;
+        // A line of the server's own: connections it could not take, and the bound on them.
+        std::function<void(const QString &lLine)> Log;
     };
 
     // Starts the server thread; not listening yet. Main thread.
@@ -58,6 +61,9 @@ public:
     // Sets the silence after which an unfinished command is dropped (kUnfinishedLimit unless
     // set); connections take it at their next read.
     void setUnfinishedLimit(std::chrono::milliseconds lLimit);
+    // The most connections held at once (TZulConnectionIntake's bound unless set); the newest
+    // past it is refused.
+    void setMaxConnections(int lCount);
     // Runs lWork on the server thread and waits for it: no command is being carried out
     // meanwhile. Any thread; on the server thread it runs at once.
     void Run(const std::function<void()> &lWork) const;

@@ -342,11 +342,15 @@ void TZulHtmlLayout::make(const TZulHtmlDocument &lDocument, const QString &lSty
     fElements.clear();
     fEngineElements.clear();
     fByEngine.clear();
+    fNumbers.clear();
     TLayoutText text(lStyles, lFieldsAsWidgets, lAsBlocks, fElements);
     text.write(*lDocument.Root());
     fDocument = litehtml::document::createFromUTF8(text.text().toUtf8().constData(), &fPainter, &engineContext());
     fEngineElements.resize(fElements.size());
     fByEngine.reserve(qsizetype(fElements.size()));
+    fNumbers.reserve(qsizetype(fElements.size()));
+    for (size_t i = 0; i < fElements.size(); ++i)
+        fNumbers.insert(fElements[i], i);
     mapElements(fDocument->root());
 }
 
@@ -448,24 +452,25 @@ TZulHtmlElement *TZulHtmlLayout::ElementAt(const QPoint &lPoint) const
     return ElementOf(hit ? hit : fDocument->root().get());
 }
 
+litehtml::element *TZulHtmlLayout::engineOf(const TZulHtmlElement *lElement) const
+{
+    const auto number = fNumbers.constFind(lElement);
+    return number == fNumbers.constEnd() ? nullptr : fEngineElements[*number].get();
+}
+
 QRect TZulHtmlLayout::BoxOf(const TZulHtmlElement *lElement) const
 {
-    for (size_t i = 0; i < fElements.size(); ++i) {
-        if (fElements[i] != lElement || !fEngineElements[i])
-            continue;
-        const litehtml::element &element = *fEngineElements[i];
-        if (!element.is_visible())
-            return QRect();
-        if (element.get_display() != litehtml::display_inline)
-            return borderBox(element);
-        QRect box;
-        for (size_t c = 0; c < element.get_children_count(); ++c)
-            box |= QRect(element.get_child(int(c))->get_placement().x, element.get_child(int(c))->get_placement().y,
-                         element.get_child(int(c))->get_placement().width,
-                         element.get_child(int(c))->get_placement().height);
-        return box;
+    const litehtml::element *element = engineOf(lElement);
+    if (!element || !element->is_visible())
+        return QRect();
+    if (element->get_display() != litehtml::display_inline)
+        return borderBox(*element);
+    QRect box;
+    for (size_t c = 0; c < element->get_children_count(); ++c) {
+        const litehtml::position part = element->get_child(int(c))->get_placement();
+        box |= QRect(part.x, part.y, part.width, part.height);
     }
-    return QRect();
+    return box;
 }
 
 std::vector<TZulHtmlElement *> TZulHtmlLayout::Select(const QString &lSelector, const TZulHtmlElement *lWithin) const
@@ -473,13 +478,9 @@ std::vector<TZulHtmlElement *> TZulHtmlLayout::Select(const QString &lSelector, 
     std::vector<TZulHtmlElement *> picked;
     if (!fDocument)
         return picked;
-    litehtml::element::ptr within = fDocument->root();
-    if (lWithin) {
-        const auto number = std::find(fElements.begin(), fElements.end(), lWithin);
-        if (number == fElements.end())
-            return picked;
-        within = fEngineElements[size_t(number - fElements.begin())];
-    }
+    litehtml::element *within = lWithin ? engineOf(lWithin) : fDocument->root().get();
+    if (!within)
+        return picked;
     // The engine reads one selector at a time.
     std::set<size_t> numbers;
     for (const QString &selector : selectorsOf(lSelector))

@@ -68,10 +68,13 @@ private:
     // Adds to lAsBlocks the parts of tables nested too deep; false when there are none.
     bool tablesTooDeep(QSet<const TZulHtmlElement *> &lAsBlocks) const;
     void mapElements(const litehtml::element::ptr &lElement);
+    // The engine's element showing lElement; null for none.
+    litehtml::element *engineOf(const TZulHtmlElement *lElement) const;
 
     TZulHtmlPainter fPainter;
     std::shared_ptr<litehtml::document> fDocument;
     std::vector<TZulHtmlElement *> fElements;                    // by number
     std::vector<litehtml::element::ptr> fEngineElements;          // the same numbers
     QHash<const litehtml::element *, size_t> fByEngine;           // their numbers
+    QHash<const TZulHtmlElement *, size_t> fNumbers;
 };

@@ -74,7 +74,14 @@ TZulHtmlElement *linkOf(TZulHtmlElement *lElement)
     return nullptr;
 }
 
-const QString kDefaultPanelHtml;
+// A field's widget goes once its own signal, which may have changed the text, has returned.
+void dropWidget(QWidget *lWidget)
+{
+    if (!lWidget)
+        return;
+    lWidget->hide();
+    lWidget->deleteLater();
+}
 
 } // namespace
 
@@ -92,7 +99,7 @@ TZulHtmlPanel::TZulHtmlPanel(QWidget *lParent) : QAbstractScrollArea(lParent)
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
-    adopt(new TZulHtmlDocument(kDefaultPanelHtml, TZulHtmlLimits(), this));
+    adopt(new TZulHtmlDocument(QString(), TZulHtmlLimits(), this));
 }
 
 TZulHtmlPanel::~TZulHtmlPanel()
@@ -112,7 +119,7 @@ void TZulHtmlPanel::setHtml(const QString &lHtml)
     try {
         document = std::make_unique<TZulHtmlDocument>(lHtml, TZulHtmlLimits());
     } catch (...) {
-        adopt(new TZulHtmlDocument(kDefaultPanelHtml, TZulHtmlLimits(), this));
+        adopt(new TZulHtmlDocument(QString(), TZulHtmlLimits(), this));
         throw;
     }
     document->setParent(this);
@@ -248,8 +255,9 @@ std::vector<TZulHtmlElement *> TZulHtmlPanel::Select(const QString &lSelector, c
 
 // ---- Fields ---------------------------------------------------------------------------------------
 
-QWidget *TZulHtmlPanel::FieldWidget(const TZulHtmlElement *lField) const
+QWidget *TZulHtmlPanel::FieldWidget(const TZulHtmlElement *lField)
 {
+    ensureLaidOut();
     const auto field = fFields.value(lField->ScriptGuard());
     return field && field->alive() ? field->Widget.data() : nullptr;
 }
@@ -266,7 +274,7 @@ void TZulHtmlPanel::placeFields()
         std::shared_ptr<TField> &field = fFields[guard];
         if (!field || !field->alive() || field->Kind != kind) {
             if (field)
-                delete field->Widget;
+                dropWidget(field->Widget);
             field = std::make_shared<TField>(TField{guard, &element, kind, nullptr});
             makeWidget(field);
         }
@@ -280,7 +288,7 @@ void TZulHtmlPanel::placeFields()
     });
     for (auto it = fFields.begin(); it != fFields.end();) {
         if (!shown.contains(it.key()) || !it.value()->Guard) {
-            delete it.value()->Widget;
+            dropWidget(it.value()->Widget);
             it = fFields.erase(it);
         } else {
             ++it;

@@ -57,7 +57,7 @@ public:
     // The elements lSelector picks below lWithin (null: the whole text), in document order.
     std::vector<TZulHtmlElement *> Select(const QString &lSelector, const TZulHtmlElement *lWithin);
     // The widget that shows a field; null for other elements.
-    QWidget *FieldWidget(const TZulHtmlElement *lField) const;
+    QWidget *FieldWidget(const TZulHtmlElement *lField);
 
 protected:
     void paintEvent(QPaintEvent *lEvent) override;

@@ -55,8 +55,8 @@ public:
 
     // Each answers the operation's returned text; raises ZulError with the fault's text on a
     // SOAP fault, and when the answer is no SOAP answer of that operation.
-    QString CheckConnection(const TAtomAuth &lAuth);
-    QString SetReceiptNumbers(const TAtomAuth &lAuth, const QString &lMessage);
+    [[nodiscard]] QString CheckConnection(const TAtomAuth &lAuth);
+    [[nodiscard]] QString SetReceiptNumbers(const TAtomAuth &lAuth, const QString &lMessage);
     QString GetOrdersSpecified(const TAtomAuth &lAuth, const QString &lOrderStatusId, int32_t lFromOrderId,
                                int32_t lLimit, int32_t lReceipt, const QString &lTimestamp);
 
@@ -72,7 +72,7 @@ public:
     static void AppendEscaped(QString &lOut, const QString &lText);
 
 private:
-    QString call(const QString &lOperation, const QString &lParameters);
+    [[nodiscard]] QString call(const QString &lOperation, const QString &lParameters);
     static QString authElement(const TAtomAuth &lAuth);
 
     TAtomTransport fTransport;

@@ -91,7 +91,7 @@ void TFTPMonitor::setSettings(const QString &lHost, uint16_t lPort, const QStrin
 
 void TFTPMonitor::setEnabled(bool lEnabled)
 {
-    if (!ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("FTPFolder")), [this](const QString &lLine) { log(lLine); }))
+    if (!ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("FTPFolder")), fHooks.Log))
         return;
     if (!lEnabled && isRunning()) {
         // A poll in progress disconnects at its end, as the worker is switched off by then.

@@ -71,13 +71,13 @@ public:
     void FTPPoll();
 
 private:
-    bool connect(const TServer &lServer);
-    bool listJobFiles(QStringList &lNames);
+    [[nodiscard]] bool connect(const TServer &lServer);
+    [[nodiscard]] bool listJobFiles(QStringList &lNames);
     void takeFile(const QString &lName);
-    bool storeJob(const QString &lLocal, const QString &lStored);
+    [[nodiscard]] bool storeJob(const QString &lLocal, const QString &lStored);
     void runStoredJobs();
     void sendAnswers();
-    bool sendAnswer(const QString &lLocal);
+    [[nodiscard]] bool sendAnswer(const QString &lLocal);
     void disconnect();
     void log(const QString &lLine) const;
 

@@ -92,7 +92,7 @@ TFolderMonitor::TFolderMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelH
 
 void TFolderMonitor::setEnabled(bool lEnabled)
 {
-    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("MonitorFolder")), [this](const QString &lLine) { log(lLine); });
+    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("MonitorFolder")), fHooks.Log);
 }
 
 void TFolderMonitor::Configure(const TCONFIG &lConfig)

@@ -72,8 +72,8 @@ private:
         std::shared_ptr<ZulFileClaim> Claim;  // held until the file is let go
     };
     QList<TFolderEntry> folderEntries() const;
-    bool pollEntry(const TFolderEntry &lEntry);
-    bool collectFiles(const QString &lFolder, QStringList &lNames);
+    [[nodiscard]] bool pollEntry(const TFolderEntry &lEntry);
+    [[nodiscard]] bool collectFiles(const QString &lFolder, QStringList &lNames);
     void addFilterNames(const QString &lFolder, QStringList &lNames);
     void takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken);
     void letGo(const QList<TTakenFile> &lTaken, const QString &lFolder);

@@ -99,7 +99,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
                            const QString &lImportFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
       fTls(tlsOf(CertificateFile())),
-      fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulServerPort::kMaxConnections),
+      fListenRetryMs(TZulServerPort::kRetryMs), fMaxConnections(TZulConnectionIntake::kMaxConnections),
       fConnections(
           {
               [this](TZulServerConnection &c) { return answerNext(static_cast<TConnection &>(c)); },

@@ -90,14 +90,14 @@ private:
     struct TConnection;
 
     void listen(uint16_t lPort, const QString &lLogLine);
-    bool accept(qintptr lDescriptor, uint16_t lPort);
-    bool answerNext(TConnection &lConnection);
+    [[nodiscard]] bool accept(qintptr lDescriptor, uint16_t lPort);
+    [[nodiscard]] bool answerNext(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulHttpRequest &lRequest);
     void refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal);
     void send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead = false);
     void late(TConnection &lConnection);
-    bool localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const;
-    bool ownPage(const TConnection &lConnection, const QUrl &lPage) const;
+    [[nodiscard]] bool localOrigin(const TConnection &lConnection, const TZulHttpRequest &lRequest) const;
+    [[nodiscard]] bool ownPage(const TConnection &lConnection, const QUrl &lPage) const;
     void log(const QString &lText) const;
 
     IZulJobSink &fSink;

@@ -59,7 +59,7 @@ private:
     void reportReceiptNumbers(TAtomApiPort &lPort, const TAtomAuth &lAuth);
     void takeOrders(const QString &lAnswer);
     QList<TAtomOrder> newOrders(const QList<TAtomOrder> &lOrders);
-    int32_t handOn(const QList<TAtomOrder> &lOrders, QString &lError);
+    [[nodiscard]] int32_t handOn(const QList<TAtomOrder> &lOrders, QString &lError);
     void log(const QString &lLine) const;
 
     TIntegrationMonitor *fOwner;

@@ -62,7 +62,7 @@ TKVGateMonitor::~TKVGateMonitor() = default;
 
 void TKVGateMonitor::setEnabled(bool lEnabled)
 {
-    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("KVGateMonitor")), [this](const QString &lLine) { log(lLine); });
+    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("KVGateMonitor")), fHooks.Log);
 }
 
 void TKVGateMonitor::Configure(const TCONFIG &lConfig)

@@ -67,8 +67,8 @@ private:
     void takeItem(const QByteArray &lBase64, int32_t lGateId);
     void log(const QString &lLine) const;
 
-    QString get(const QString &lURL);
-    QString post(const QString &lURL, const TZulWebForm &lForm);
+    [[nodiscard]] QString get(const QString &lURL);
+    [[nodiscard]] QString post(const QString &lURL, const TZulWebForm &lForm);
 
     IZulJobSink &fSink;
     const TZulFetchedJobs fJobs;

@@ -58,7 +58,7 @@ public:
     // Writes one answer to the open connection of that name (as AuthorizedList names it):
     // framing 255 sends S's bytes unchanged, 0 a marked line, any other a plain line. False
     // when no such connection is open. Main thread.
-    bool ServerSendTXT(const QString &H, const QString &S, uint8_t AProtocol);
+    [[nodiscard]] bool ServerSendTXT(const QString &H, const QString &S, uint8_t AProtocol);
 
     // How long a request may take to come whole, and a connection may stay open without one,
     // in milliseconds, unless the connections are given another time; a connection whose
@@ -84,14 +84,14 @@ public:
 private:
     struct TConnection;
 
-    bool accept(qintptr lDescriptor);
-    bool answerNext(TConnection &lConnection);
-    std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
+    [[nodiscard]] bool accept(qintptr lDescriptor);
+    [[nodiscard]] bool answerNext(TConnection &lConnection);
+    [[nodiscard]] std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
     void cutOff(TConnection &lConnection);
     void late(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);
     void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
-    bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
+    [[nodiscard]] bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
     void runCommand(TConnection &lConnection, const QString &lCmd);
     void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
     void send(TConnection &lConnection, const QString &S, uint8_t lFraming);

@@ -102,7 +102,7 @@ TXMLMonitor::~TXMLMonitor() = default;
 
 void TXMLMonitor::setEnabled(bool lEnabled)
 {
-    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("XMLMonitor")), [this](const QString &lLine) { log(lLine); });
+    ZulSwitchChannel(*this, lEnabled, ZulSwitchLines(QStringLiteral("XMLMonitor")), fHooks.Log);
 }
 
 void TXMLMonitor::Configure(const TCONFIG &lConfig)

@@ -83,7 +83,7 @@ public:
 
     // Whether an answer to a report accepts it: "ok" in any case, "1", a text containing
     // "<root>ok</root>" in any case, or an XML document whose root element's text is "ok".
-    static bool ReportAccepted(const QString &lAnswer);
+    [[nodiscard]] static bool ReportAccepted(const QString &lAnswer);
     // The address with "http://" put in front when it names no scheme.
     static QString AddressURL(const QString &lAddress);
 
@@ -93,8 +93,8 @@ public:
 private:
     TZulWebAnswer post(const QString &lURL, TZulWebForm lForm, const TXMLMonitorAddress &lAddress,
                        int32_t lAuthMethod);
-    bool localAnswer(const QString &lAddress, QString &lAnswer) const;
-    bool queueAnswer(int32_t lIndex, const QString &lAnswer);
+    [[nodiscard]] bool localAnswer(const QString &lAddress, QString &lAnswer) const;
+    [[nodiscard]] bool queueAnswer(int32_t lIndex, const QString &lAnswer);
     void log(const QString &lLine) const;
     void lowLog(const QString &lLine) const;
 

@@ -34,7 +34,7 @@ struct TZulHttpCall
     bool LocalOrigin = false;
 };
 
-struct TZulHttpAnswer
+struct [[nodiscard]] TZulHttpAnswer
 {
     int Status = 200;
     QByteArray Reason = "OK";
@@ -67,10 +67,11 @@ public:
 
 private:
     void answerCommand(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
-    bool passwordAccepted(const TZulHttpCall &lCall, const QString &lPassword, TZulHttpAnswer &lAnswer) const;
+    [[nodiscard]] bool passwordAccepted(const TZulHttpCall &lCall, const QString &lPassword,
+                                        TZulHttpAnswer &lAnswer) const;
     void runLines(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
     void takeDocument(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
-    int32_t storeJob(const QString &lText, const QString &lExtension);
+    [[nodiscard]] int32_t storeJob(const QString &lText, const QString &lExtension);
     void readHistory(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer);
     void readDocument(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer);
     TZulHttpAnswer statusPage(const TZulHttpCall &lCall);

@@ -66,13 +66,13 @@ public:
     // (400), above MaxBody (413, refused as soon as the header is read, before the body
     // comes); a Transfer-Encoding other than "identity" (411); a version other than 1.0 or
     // 1.1 (505).
-    std::optional<TZulHttpRequest> Next();
+    [[nodiscard]] std::optional<TZulHttpRequest> Next();
     // The refusal, once the front request was refused.
     const std::optional<TZulHttpRefusal> &Refusal() const { return fRefusal; }
     // True once per request, when its header fields are read, it asks for "Expect:
     // 100-continue" and its body is still to come within the bound: the server answers
     // "100 Continue" so that the client sends the body.
-    bool TakeContinue();
+    [[nodiscard]] bool TakeContinue();
     // The bytes held that no complete request took.
     qsizetype Buffered() const;
 
@@ -90,10 +90,10 @@ private:
     qsizetype findLineEnd();
     QByteArrayView takeLine(qsizetype lLength);
     void refuseUnendedLineOverBound();
-    bool readRequestLine(qsizetype lLength);
-    bool readHeaderLine(qsizetype lLength);
-    bool endHeaders();
-    std::optional<TZulHttpRequest> takeBody();
+    [[nodiscard]] bool readRequestLine(qsizetype lLength);
+    [[nodiscard]] bool readHeaderLine(qsizetype lLength);
+    [[nodiscard]] bool endHeaders();
+    [[nodiscard]] std::optional<TZulHttpRequest> takeBody();
     bool refuse(TFault lFault);
 
     TLimits fLimits;

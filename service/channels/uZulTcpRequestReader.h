@@ -50,7 +50,7 @@ public:
     // STX to the next ETX; ESC to the first ESC "\" after it; ENQ, BEL, DLE and CAN alone.
     // Telnet: IAC with its command and option bytes (a sub-negotiation skipped by its
     // count), or a bare command byte F0 to F9. Any other byte is rejected alone.
-    std::optional<TZulTcpRequest> Next();
+    [[nodiscard]] std::optional<TZulTcpRequest> Next();
     // Whether the request at the front has outgrown the bound, however its bytes came: whole
     // in one piece or still incomplete. Next gives nothing from then on, and the connection is
     // to be cut off.
@@ -60,10 +60,10 @@ public:
 
 private:
     qsizetype pending() const { return fBuffer.size() - fStart; }
-    std::optional<TZulTcpRequest> line(TZulTcpRequest::TFraming lFraming, qsizetype lSkip);
-    std::optional<TZulTcpRequest> frameTo(qsizetype lEnd);
-    std::optional<TZulTcpRequest> escapeFrame();
-    std::optional<TZulTcpRequest> telnet();
+    [[nodiscard]] std::optional<TZulTcpRequest> line(TZulTcpRequest::TFraming lFraming, qsizetype lSkip);
+    [[nodiscard]] std::optional<TZulTcpRequest> frameTo(qsizetype lEnd);
+    [[nodiscard]] std::optional<TZulTcpRequest> escapeFrame();
+    [[nodiscard]] std::optional<TZulTcpRequest> telnet();
     qsizetype find(QByteArrayView lNeedle, qsizetype lFrom);
     TZulTcpRequest consume(TZulTcpRequest lRequest, qsizetype lBytes);
 

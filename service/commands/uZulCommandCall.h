@@ -108,9 +108,9 @@ std::span<const TZulCommandEntry> ZulCardCommands();      // card payments: the 
 // "UPDATE ", "ALTER " or "TABLES", in any case.
 bool ZulIsSqlLine(const QString &lFullLine);
 // Runs the call's full line as a statement on the service database and answers it.
-bool ZulRunSqlLine(TZulCommandCall &lCall);
+[[nodiscard]] bool ZulRunSqlLine(TZulCommandCall &lCall);
 
 // The raw printer frame: a line whose name begins "<".
 bool ZulIsRawFrameLine(const TZulCommandLine &lLine);
 // Sends the call's full line after its "<" to the fiscal printer as a frame and answers the reply.
-bool ZulRunRawFrame(TZulCommandCall &lCall);
+[[nodiscard]] bool ZulRunRawFrame(TZulCommandCall &lCall);

@@ -106,7 +106,7 @@ public:
     virtual void RunFormTimers() = 0;
     // Takes the job file lFileName in as a job of channel lSource without running the pools;
     // the new job row's id, or a negative error code with lError set.
-    virtual int32_t TakeJobFile(const QString &lFileName, int32_t lSource, QString &lError) = 0;
+    [[nodiscard]] virtual int32_t TakeJobFile(const QString &lFileName, int32_t lSource, QString &lError) = 0;
     // The card-payment dialog's bridge and the card transaction log; null when there is none.
     virtual TZulCardPayments *CardPayments() = 0;
 };

@@ -37,25 +37,26 @@ public:
     // Whether lSession may run the guarded commands; when not, appends the refusal
     // "+ERR#3#" and the translated "Brak autoryzacji do wykonywania komend (1)!".
     // The HTTP server checks its own password, so its sessions pass unless lHttpExempt is off.
-    bool Permits(const TZulCommandSession &lSession, QStringList &lAnswers, bool lHttpExempt = true) const;
+    [[nodiscard]] bool Permits(const TZulCommandSession &lSession, QStringList &lAnswers,
+                               bool lHttpExempt = true) const;
 
     // Each command's name and what it does, one line each, family by family.
     static QStringList HelpLines();
 
 private:
     // Waits until no command runs and takes the turn; false when kBusyWait passed first.
-    bool takeTurn();
-    bool passesFilter(const TZulCommandSession &lSession, const TZulCommandLine &lLine) const;
-    bool dispatch(TZulCommandCall &lCall);
+    [[nodiscard]] bool takeTurn();
+    [[nodiscard]] bool passesFilter(const TZulCommandSession &lSession, const TZulCommandLine &lLine) const;
+    [[nodiscard]] bool dispatch(TZulCommandCall &lCall);
     const TZulCommandEntry *find(const TZulCommandLine &lLine) const;
-    bool passesGuard(TZulCommandGuard lGuard, TZulCommandCall &lCall);
-    bool checkPermission(TZulCommandCall &lCall, bool lHttpExempt = true) const;
-    static bool requirePrinter(TZulCommandCall &lCall);
-    bool requireConnectedPrinter(TZulCommandCall &lCall);
-    bool requireTerminal(TZulCommandCall &lCall) const;
-    bool requireConnectedTerminal(TZulCommandCall &lCall, bool lHttpExempt = true) const;
-    bool requireGPrinter(TZulCommandCall &lCall) const;
-    bool requireScanner(TZulCommandCall &lCall) const;
+    [[nodiscard]] bool passesGuard(TZulCommandGuard lGuard, TZulCommandCall &lCall);
+    [[nodiscard]] bool checkPermission(TZulCommandCall &lCall, bool lHttpExempt = true) const;
+    [[nodiscard]] static bool requirePrinter(TZulCommandCall &lCall);
+    [[nodiscard]] bool requireConnectedPrinter(TZulCommandCall &lCall);
+    [[nodiscard]] bool requireTerminal(TZulCommandCall &lCall) const;
+    [[nodiscard]] bool requireConnectedTerminal(TZulCommandCall &lCall, bool lHttpExempt = true) const;
+    [[nodiscard]] bool requireGPrinter(TZulCommandCall &lCall) const;
+    [[nodiscard]] bool requireScanner(TZulCommandCall &lCall) const;
 
     IZulCommandHost &fHost;
     QHash<QString, const TZulCommandEntry *> fCommands;

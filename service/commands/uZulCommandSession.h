@@ -39,7 +39,7 @@ public:
 
     // A document's first line starts the journal afresh; from then on every line is kept as
     // its name, "#" and its argument text. True when lLine started a document.
-    bool Record(const TZulCommandLine &lLine);
+    [[nodiscard]] bool Record(const TZulCommandLine &lLine);
     // Empties the journal: the document was recorded or given up.
     void Clear();
 
@@ -77,7 +77,7 @@ public:
     bool LockedElsewhere(const std::shared_ptr<TZulFiscalPrinter> &lPrinter) const;
     // Takes lPrinter's transaction lock for this document (LockTransaction); true when the
     // document holds it, also when it held it already. False leaves the printer's error.
-    bool TakeLock(const std::shared_ptr<TZulFiscalPrinter> &lPrinter);
+    [[nodiscard]] bool TakeLock(const std::shared_ptr<TZulFiscalPrinter> &lPrinter);
     // Lets the lock this document holds go; nothing when it holds none.
     void ReleaseLock();
 

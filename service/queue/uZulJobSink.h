@@ -39,9 +39,9 @@ public:
     // Checks and stores lJob. Answers the stored row's id, 0 when there was nothing to store,
     // below 0 when the job was refused (lError says why; the refused job is stored too).
     // Raises what the database raises while storing.
-    virtual int32_t TakeJob(const TZulJobFile &lJob, QString &lError) = 0;
+    [[nodiscard]] virtual int32_t TakeJob(const TZulJobFile &lJob, QString &lError) = 0;
     // Whether the job received as lFoundAs with the content of lFileName is stored already.
-    virtual bool IsStored(const QString &lFileName, const QString &lFoundAs) = 0;
+    [[nodiscard]] virtual bool IsStored(const QString &lFileName, const QString &lFoundAs) = 0;
     // Puts the jobs stored so far on the disk; a channel calls it before it lets go of their
     // sources. Raises when the disk refuses.
     virtual void SyncToDisk() = 0;

@@ -57,6 +57,12 @@ public:
         fSocket.connectToHost(QHostAddress::LocalHost, lPort);
         EXPECT_TRUE(fSocket.waitForConnected(kEmulatorWaitMs));
     }
+    // A socket already connected to the host, its descriptor now the client's.
+    struct Connected
+    {
+        int Descriptor;
+    };
+    explicit EmulatorClient(Connected lSocket) { EXPECT_TRUE(fSocket.setSocketDescriptor(lSocket.Descriptor)); }
     void Send(const QByteArray &lBytes)
     {
         fSocket.write(lBytes);

@@ -2,8 +2,9 @@
 // descriptor left, and once it has one again.
 #include "platform/ZulSocketAcceptor.h"
 
+#include "tests/platform/ZulDescriptorExhaustion.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -16,7 +17,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -69,37 +69,6 @@ private:
     sockaddr_in fAddress = {};
 };
 
-// Every descriptor the process may still open, taken until freed.
-class Exhaustion
-{
-public:
-    Exhaustion()
-    {
-        ::getrlimit(RLIMIT_NOFILE, &fSaved);
-        // A soft limit just above the highest descriptor in use keeps the number to take small.
-        int highest = 0;
-        for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System))
-            highest = std::max(highest, name.toInt());
-        rlimit lowered = fSaved;
-        lowered.rlim_cur = std::min<rlim_t>(fSaved.rlim_max, rlim_t(highest) + 16);
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-            fTaken.push_back(fd);
-    }
-    ~Exhaustion() { free(); }
-    void free()
-    {
-        for (const int fd : fTaken)
-            ::close(fd);
-        fTaken.clear();
-        ::setrlimit(RLIMIT_NOFILE, &fSaved);
-    }
-
-private:
-    rlimit fSaved = {};
-    std::vector<int> fTaken;
-};
-
 TEST(ZulSocketAcceptor, RestsWhileNoDescriptorIsLeftAndTakesTheConnectionOnceOneIs)
 {
     int argc = 1;
@@ -131,7 +100,7 @@ TEST(ZulSocketAcceptor, RestsWhileNoDescriptorIsLeftAndTakesTheConnectionOnceOne
     // Its descriptor made before the others are taken.
     const int late = listener.connect();
     ASSERT_GE(late, 0);
-    Exhaustion exhaustion;
+    zultest::DescriptorExhaustion exhaustion;
     const double cpuBefore = threadCpuMs();
     serveEvents(500);
     const double cpuUsed = threadCpuMs() - cpuBefore;

@@ -291,12 +291,15 @@ void TZulFiscaPrinterBase::LowLog(const QString &lLine) const
         fOwner->LowLogs(nullptr, lLine);
 }
 
+void TZulFiscaPrinterBase::Pump() const
+{
+    if (fOwner)
+        fOwner->ProcessMessages();
+}
+
 std::function<void()> TZulFiscaPrinterBase::OwnerPump() const
 {
-    return [owner = fOwner] {
-        if (owner)
-            owner->ProcessMessages();
-    };
+    return [this] { Pump(); };
 }
 
 bool TZulFiscaPrinterBase::OwnerBlocking() const
@@ -453,7 +456,6 @@ bool TZulFiscaPrinterBase::WaitThreadResult(int timeoutMs, QString &lResult)
             lResult.clear();
             return false;
         }
-        if (fOwner)
-            fOwner->ProcessMessages();
+        Pump();
     }
 }

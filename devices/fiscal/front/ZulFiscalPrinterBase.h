@@ -224,6 +224,8 @@ public:
     ZulFiscalPrinterOwner *Owner() const { return fOwner; }
     // One line of the device log through the owner; nothing without an owner.
     void LowLog(const QString &lLine) const;
+    // Pumps the owner's messages while the driver waits; nothing without an owner.
+    void Pump() const;
     TCOMSettings &COMSettings() { return fCOMSettings; }
     const TCOMSettings &COMSettings() const { return fCOMSettings; }
     void SetCOMSettings(const TCOMSettings &value) { fCOMSettings.Import(value); }

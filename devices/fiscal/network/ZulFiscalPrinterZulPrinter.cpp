@@ -98,8 +98,7 @@ bool TZulFiscalPrinterZulPrinter::readAnswer(QByteArray &lLine)
             return true;
         if (read.status != ZulLinkStatus::TimedOut)
             return false;  // too long, or the connection is gone
-        if (fOwner)
-            fOwner->ProcessMessages();
+        Pump();
     }
     return false;
 }

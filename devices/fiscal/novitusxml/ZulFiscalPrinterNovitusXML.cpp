@@ -165,8 +165,7 @@ bool TZulFiscalPrinterNovitusXML::openBluetooth()
         if (attempt == 2)
             return false;
         for (int pause = 0; pause < BluetoothPauses; ++pause) {
-            if (fOwner)
-                fOwner->ProcessMessages();
+            Pump();
             Sleep(BluetoothPauseMs);
         }
     }

@@ -116,7 +116,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     link->flushInput();
     fDriver.LowLog(QStringLiteral("<-") + packet);
     fDriver.SetPingStep(fDriver.PingInterval());
-    pump();
+    fDriver.Pump();
 
     const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
     if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout)) {
@@ -160,7 +160,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
             result = {LinkErrorCode, {}};
             break;
         }
-        pump();
+        fDriver.Pump();
     }
     if (!received.isEmpty())
         fDriver.LowLog(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
@@ -169,7 +169,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
 
 void TZulNovitusTransport::flushInput()
 {
-    pump();
+    fDriver.Pump();
     ILink *link = fDriver.Link();
     if (link && link->isOpen())
         link->flushInput();
@@ -196,10 +196,4 @@ int64_t TZulNovitusTransport::replyWaitMs(LinkKind lKind, int lPasses)
         break;
     }
     return SerialFirstMs + passes * SerialPassMs;
-}
-
-void TZulNovitusTransport::pump() const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->ProcessMessages();
 }

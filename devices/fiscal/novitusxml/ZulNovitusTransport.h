@@ -86,7 +86,6 @@ private:
     LinkKind kindOf(const ILink *lLink) const;
     static int64_t replyWaitMs(LinkKind lKind, int lPasses);
     static TZulNovitusOutcome failure(int32_t lCode);
-    void pump() const;
 
     TZulFiscaPrinterBase &fDriver;
 };

@@ -66,7 +66,7 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
     link->flushInput();
     fDriver.LowLog(QStringLiteral("<-") + TZulPosnetFrame::frameToLog(lFrame));
     fDriver.SetPingStep(fDriver.PingInterval());
-    pump();
+    fDriver.Pump();
 
     const LinkKind kind = kindOf(link);
     const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
@@ -114,7 +114,7 @@ TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &l
             outcome.text = lLink.lastError();
             return outcome;
         }
-        pump();
+        fDriver.Pump();
     }
     outcome.code = TZulPosnetReply::NoReplyCode;
     outcome.text = TZulPosnetErrors::errorText(outcome.code, fTable);
@@ -161,10 +161,4 @@ int64_t TZulPosnetTransport::replyWaitMs(LinkKind lKind, int lTries) const
         break;
     }
     return SerialFirstMs + tries * SerialTryMs;
-}
-
-void TZulPosnetTransport::pump() const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->ProcessMessages();
 }

@@ -75,7 +75,6 @@ private:
     // Parses the answer frame into lOutcome: code 0, the refusal's code, or NoReplyCode for
     // an answer that is cut, corrupted or has no checksum.
     void judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const;
-    void pump() const;
 
     TZulFiscaPrinterBase &fDriver;
     TZulPosnetErrorTable fTable;

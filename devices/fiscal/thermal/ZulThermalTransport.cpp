@@ -40,7 +40,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     link->flushInput();
     fDriver.LowLog(QStringLiteral("<-") + TZulThermalFrame::Printable(lBytes));
     fDriver.SetPingStep(fDriver.PingInterval());
-    pump();
+    fDriver.Pump();
 
     const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
     if (!link->write(lBytes, writeTimeout)) {
@@ -96,7 +96,7 @@ QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t l
             fDriver.LowLog(lAnswer.text);
             break;
         }
-        pump();
+        fDriver.Pump();
     }
     return received;
 }
@@ -122,10 +122,4 @@ int64_t TZulThermalTransport::passMs(LinkKind lKind) const
     }
     const int32_t delay = fDriver.COMSettings().fDelay;
     return (delay > 0 ? delay : SerialDefaultDelayMs) + SerialPauseMs;
-}
-
-void TZulThermalTransport::pump() const
-{
-    if (fDriver.Owner())
-        fDriver.Owner()->ProcessMessages();
 }

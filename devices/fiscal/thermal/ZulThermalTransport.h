@@ -54,7 +54,6 @@ private:
     QByteArray collect(ILink &lLink, Expect lExpect, int64_t lWaitMs, TZulThermalAnswer &lAnswer);
     LinkKind kindOf(const ILink *lLink) const;
     int64_t passMs(LinkKind lKind) const;
-    void pump() const;
 
     TZulFiscaPrinterBase &fDriver;
 };

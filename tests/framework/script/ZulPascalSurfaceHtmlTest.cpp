@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -35,11 +36,16 @@ function fOnHTMLElementClick(Element: TElement): string; begin Seen := Seen + El
 procedure F(Element: TElement; Name: string); begin Ran := Ran + Name + ':' + Element.Id + ';'; end;
 function fOnHTMLURLClick(Element: TElement; Href: string): string; begin Url := Element.Id + '=' + Href; Result := ''; end;
 function fSeen: string; begin Result := Seen + '|' + Ran + '|' + Url; end;
+procedure Swap(Element: TElement; Name: string);
+begin
+  Home.SetValue('page', '<p id="nowy">nowy</p>');
+  Ran := THtPanel(Home.FindFieldControl('page')).Doc.QuerySelector('p').Id;
+end;
 ]]></script><html name="page"><![CDATA[<p id="a">Suma: <b>12</b> &amp; więcej</p><br></div>
 <input id="i" name="q" value="1" type="checkbox" checked><textarea id="t">stary</textarea>
 <a href="https://example.com/x" id="l">pokaż</a>
 <div id="pay" onclick="pascal:F" style="width:200px; height:40px">Zapłać <b id="inner">teraz</b></div>
-<input id="kwota" value="0"><img id="logo" src="logo.png"><img id="far" src="http://127.0.0.1:1/logo.png">]]></html>
+<input id="kwota" value="0"><input type="button" id="swap" value="Zmień" onclick="pascal:Swap"><img id="logo" src="logo.png"><img id="far" src="http://127.0.0.1:1/logo.png">]]></html>
 <labelhtml name="lh" text="x"/></form>
 </forms></module>)"});
         fApp = std::make_unique<ZulTest::StartedApp>(options);
@@ -115,7 +121,7 @@ begin
 end;
 begin P := Home.FindFieldControl('page'); Result := P is THtPanel; end.)")),
               QStringLiteral("True"));
-    EXPECT_EQ(call(QStringLiteral("fRead")), QStringLiteral("p|Suma: 12 & więcej|<b>12</b>|a|9|br"))
+    EXPECT_EQ(call(QStringLiteral("fRead")), QStringLiteral("p|Suma: 12 & więcej|<b>12</b>|a|10|br"))
         << fMessages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(call(QStringLiteral("fFields")), QStringLiteral("True|q=1|True|stary"));
     // The fields show what the script set.
@@ -196,4 +202,17 @@ TEST_F(SurfaceHtmlTest, PanelsAndLabelsShowImagesOfLocalFilesOnly)
     ASSERT_NE(label, nullptr);
     label->setText(QStringLiteral("<img src=\"logo.png\">"));
     EXPECT_GE(label->heightForWidth(200), 30);
+}
+
+// A field's button whose script replaces the panel's text: the button lives until its click ends.
+TEST_F(SurfaceHtmlTest, AButtonFieldRunsItsFunctionAndMayReplaceThePanelsText)
+{
+    auto *button = dynamic_cast<QPushButton *>(fPanel->FieldWidget(byId("swap")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Zmień"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_NE(byId("nowy"), nullptr);
+    EXPECT_TRUE(seen().contains(QLatin1String("|nowy|"))) << seen().toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fPanel->viewport()->findChildren<QPushButton *>().isEmpty());
 }

@@ -291,7 +291,7 @@ TEST(ZulHttpRequestReader, ContinueIsTakenOnceWhenTheBodyIsAskedForAndStillToCom
     for (const Case &c : cases) {
         TZulHttpRequestReader reader(kLimits);
         reader.Append(c.Head);
-        reader.Next();
+        static_cast<void>(reader.Next());
         EXPECT_EQ(reader.TakeContinue(), c.Continue) << c.Head.constData();
         EXPECT_FALSE(reader.TakeContinue()) << c.Head.constData();
     }
