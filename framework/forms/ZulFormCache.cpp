@@ -19,6 +19,11 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // The properties kept per control, by their definition names; each only where the control has it.
@@ -48,7 +53,15 @@ QJsonArray linesOf(QObject *lControl)
     return lines;
 }
 
-void setLines(QObject *lControl, const QJsonArray &lLines)
+// One line of a combo or list box as the cache keeps it.
+struct TCachedLine
+{
+    QString text;
+    QString value;
+    bool hasItem = false;
+};
+
+void setLines(QObject *lControl, const std::vector<TCachedLine> &lLines)
 {
     auto *combo = qobject_cast<QComboBox *>(lControl);
     auto *list = qobject_cast<QListWidget *>(lControl);
@@ -58,18 +71,16 @@ void setLines(QObject *lControl, const QJsonArray &lLines)
         list->clear();
     // A combo box takes its lines in one step.
     QList<QStandardItem *> rows;
-    for (const QJsonValue &value : lLines) {
-        const QJsonObject line = value.toObject();
-        const QString text = line.value(QStringLiteral("t")).toString();
+    for (const TCachedLine &line : lLines) {
         if (combo) {
-            auto *row = new QStandardItem(text);
-            row->setData(line.value(QStringLiteral("v")).toString(), kValueRole);
-            row->setData(line.value(QStringLiteral("i")).toBool(), kHasItemRole);
+            auto *row = new QStandardItem(line.text);
+            row->setData(line.value, kValueRole);
+            row->setData(line.hasItem, kHasItemRole);
             rows.append(row);
         } else if (list) {
-            auto *item = new QListWidgetItem(text, list);
-            item->setData(kValueRole, line.value(QStringLiteral("v")).toString());
-            item->setData(kHasItemRole, line.value(QStringLiteral("i")).toBool());
+            auto *item = new QListWidgetItem(line.text, list);
+            item->setData(kValueRole, line.value);
+            item->setData(kHasItemRole, line.hasItem);
         }
     }
     if (auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr; model && !rows.isEmpty()) {
@@ -121,43 +132,116 @@ QJsonObject recordOf(QWidget *lWidget, const QWidget *lForm, QWidget *lFresh)
     return record;
 }
 
+// One control of a cache file, as read.
+struct TCachedControl
+{
+    QString kind;
+    const TZulFormKind *row = nullptr;  // null for a kind that is not known
+    QString name;
+    QString parent;
+    QRect geometry;
+    bool hidden = false;
+    std::vector<std::pair<QString, QString>> properties;
+    std::optional<int> alignment;
+    bool password = false;
+    std::optional<std::pair<QString, bool>> tab;  // text and visibility on its page control
+    std::vector<TCachedLine> lines;
+};
+
+// A cache file as read, with the text it had then.
+struct TCachedWindow
+{
+    QByteArray text;
+    std::vector<TCachedControl> controls;
+};
+
+TCachedControl controlOf(const QJsonObject &lRecord)
+{
+    TCachedControl control;
+    control.name = lRecord.value(QStringLiteral("name")).toString();
+    // The item panel is a plain layout panel.
+    control.kind = control.name == QLatin1String("fFormLayout") ? QString::fromLatin1(kZulLayoutKind)
+                                                                : lRecord.value(QStringLiteral("kind")).toString();
+    control.row = ZulFormKind(control.kind);
+    control.parent = lRecord.value(QStringLiteral("parent")).toString();
+    const QJsonArray geometry = lRecord.value(QStringLiteral("geometry")).toArray();
+    control.geometry = QRect(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
+    control.hidden = lRecord.value(QStringLiteral("hidden")).toBool();
+    const QJsonObject properties = lRecord.value(QStringLiteral("properties")).toObject();
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        control.properties.emplace_back(it.key(), it.value().toString());
+    if (lRecord.contains(QStringLiteral("alignment")))
+        control.alignment = lRecord.value(QStringLiteral("alignment")).toInt();
+    control.password = lRecord.value(QStringLiteral("password")).toBool();
+    if (lRecord.contains(QStringLiteral("tabtext")))
+        control.tab = std::pair{lRecord.value(QStringLiteral("tabtext")).toString(),
+                                lRecord.value(QStringLiteral("tabvisible")).toBool(true)};
+    for (const QJsonValue &value : lRecord.value(QStringLiteral("lines")).toArray()) {
+        const QJsonObject line = value.toObject();
+        control.lines.push_back({line.value(QStringLiteral("t")).toString(), line.value(QStringLiteral("v")).toString(),
+                                 line.value(QStringLiteral("i")).toBool()});
+    }
+    return control;
+}
+
+// The cache file's controls, decoded once per text of the file: a window opened again takes
+// them from memory. Main thread, as the windows they are for.
+std::shared_ptr<const TCachedWindow> readCache(const QString &lCacheFile)
+{
+    static QHash<QString, std::shared_ptr<const TCachedWindow>> read;
+    QFile in(lCacheFile);
+    if (!in.open(QIODevice::ReadOnly))
+        throw ZulError(QStringLiteral("Cannot open file \"%1\". %2").arg(lCacheFile, in.errorString()));
+    const QByteArray text = in.readAll();
+    if (auto known = read.value(lCacheFile); known && known->text == text)
+        return known;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (!document.isArray())
+        throw ZulError(QStringLiteral("Form cache %1: %2").arg(lCacheFile, error.errorString()));
+    auto window = std::make_shared<TCachedWindow>();
+    window->text = text;
+    const QJsonArray records = document.array();
+    window->controls.reserve(size_t(records.size()));
+    for (const QJsonValue &value : records)
+        window->controls.push_back(controlOf(value.toObject()));
+    read.insert(lCacheFile, window);
+    return window;
+}
+
 // The controls made so far by name; the window itself under the empty name.
 using TMade = QHash<QString, QWidget *>;
 
-void restore(const QJsonObject &lRecord, TMade &lMade)
+void restore(const TCachedControl &lRecord, TMade &lMade)
 {
-    const QString kind = lRecord.value(QStringLiteral("kind")).toString();
-    const QString name = lRecord.value(QStringLiteral("name")).toString();
-    QWidget *parent = lMade.value(lRecord.value(QStringLiteral("parent")).toString());
+    QWidget *parent = lMade.value(lRecord.parent);
     if (!parent)
-        throw ZulError(QStringLiteral("Form cache: no parent for ") + name);
-    QWidget *control = ZulCreateControl(kind, parent);
+        throw ZulError(QStringLiteral("Form cache: no parent for ") + lRecord.name);
+    QWidget *control = lRecord.row && lRecord.row->Make ? lRecord.row->Make(parent, nullptr) : nullptr;
     if (!control)
-        throw ZulError(QStringLiteral("Class ") + kind + QStringLiteral(" not found"));
-    control->setObjectName(name);
-    control->setProperty(kZulKindProperty, kind);
-    lMade.insert(name, control);
+        throw ZulError(QStringLiteral("Class ") + lRecord.kind + QStringLiteral(" not found"));
+    control->setObjectName(lRecord.name);
+    control->setProperty(kZulKindProperty, lRecord.kind);
+    lMade.insert(lRecord.name, control);
     if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
-        scroll->widget()->setObjectName(QStringLiteral("inner") + name);
+        scroll->widget()->setObjectName(QStringLiteral("inner") + lRecord.name);
         lMade.insert(scroll->widget()->objectName(), scroll->widget());
     }
-    const QJsonArray geometry = lRecord.value(QStringLiteral("geometry")).toArray();
-    control->setGeometry(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
-    setLines(control, lRecord.value(QStringLiteral("lines")).toArray());
-    const QJsonObject properties = lRecord.value(QStringLiteral("properties")).toObject();
-    for (auto it = properties.begin(); it != properties.end(); ++it)
-        TZulFormItemBase::setPropertyS(control, it.key(), it.value().toString());
-    if (auto *label = qobject_cast<QLabel *>(control); label && lRecord.contains(QStringLiteral("alignment")))
-        label->setAlignment(Qt::Alignment(lRecord.value(QStringLiteral("alignment")).toInt()));
-    if (auto *edit = qobject_cast<QLineEdit *>(control); edit && lRecord.value(QStringLiteral("password")).toBool())
+    control->setGeometry(lRecord.geometry);
+    setLines(control, lRecord.lines);
+    for (const auto &[name, value] : lRecord.properties)
+        TZulFormItemBase::setPropertyS(control, name, value);
+    if (auto *label = qobject_cast<QLabel *>(control); label && lRecord.alignment)
+        label->setAlignment(Qt::Alignment(*lRecord.alignment));
+    if (auto *edit = qobject_cast<QLineEdit *>(control); edit && lRecord.password)
         edit->setEchoMode(QLineEdit::Password);
     if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
         const int index = tabs->indexOf(control);
-        tabs->setTabText(index, lRecord.value(QStringLiteral("tabtext")).toString());
-        tabs->setTabVisible(index, lRecord.value(QStringLiteral("tabvisible")).toBool(true));
+        tabs->setTabText(index, lRecord.tab ? lRecord.tab->first : QString());
+        tabs->setTabVisible(index, lRecord.tab ? lRecord.tab->second : true);
     }
     // The item panel stays hidden while the controls go in; building the window shows it.
-    control->setVisible(!lRecord.value(QStringLiteral("hidden")).toBool() && name != QLatin1String("fFormLayout"));
+    control->setVisible(!lRecord.hidden && lRecord.name != QLatin1String("fFormLayout"));
 }
 
 } // namespace
@@ -183,8 +267,12 @@ void Save(const QString &lCacheFile, QWidget *lForm)
             continue;
         // A tab sheet is made only inside its page control.
         const TZulFormKind *row = ZulFormKind(kind);
-        if (row && row->Build != TZulKindBuild::Sheet && !freshControls.contains(kind))
+        const bool sheet = row && row->Build == TZulKindBuild::Sheet;
+        if (row && !sheet && !freshControls.contains(kind))
             freshControls.insert(kind, ZulCreateControl(kind, &fresh));
+        // A control made only with its item (a grid, a page control) is made again by the item.
+        if (row && !sheet && !freshControls.value(kind))
+            continue;
         records.append(recordOf(widget, lForm, freshControls.value(kind)));
     }
     QSaveFile out(lCacheFile);
@@ -199,13 +287,7 @@ void Load(const QString &lCacheFile, QWidget *lForm)
 {
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));
-    QFile in(lCacheFile);
-    if (!in.open(QIODevice::ReadOnly))
-        throw ZulError(QStringLiteral("Cannot open file \"%1\". %2").arg(lCacheFile, in.errorString()));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
-    if (!document.isArray())
-        throw ZulError(QStringLiteral("Form cache %1: %2").arg(lCacheFile, error.errorString()));
+    const std::shared_ptr<const TCachedWindow> window = readCache(lCacheFile);
     for (QObject *child : lForm->children()) {
         if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow()) {
             widget->hide();
@@ -214,12 +296,9 @@ void Load(const QString &lCacheFile, QWidget *lForm)
         }
     }
     TMade made{{QString(), lForm}};
-    for (const QJsonValue &value : document.array()) {
-        QJsonObject record = value.toObject();
-        if (record.value(QStringLiteral("name")).toString() == QLatin1String("fFormLayout"))
-            record.insert(QStringLiteral("kind"), QLatin1String(kZulLayoutKind));
-        restore(record, made);
-    }
+    made.reserve(qsizetype(window->controls.size()) + 1);
+    for (const TCachedControl &control : window->controls)
+        restore(control, made);
 }
 
 } // namespace TZulFormCache

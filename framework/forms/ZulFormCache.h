@@ -1,8 +1,9 @@
 // The form cache: a built window's controls written to a file ("compiled32/NAME.cache"
 // beside the definition) and read back instead of building the window again. The file is
 // JSON of our own: one record per control made for an item (its kind, name, parent, geometry,
-// visibility and the properties definitions can set), parents before children. Menus and the
-// tray icon are not kept: they are made again from the definition.
+// visibility and the properties definitions can set), parents before children. Menus, the
+// tray icon and the controls made only with their item (a grid, a page control) are not
+// kept: their items make them again from the definition. A file is decoded once per text.
 #pragma once
 
 #include <QString>

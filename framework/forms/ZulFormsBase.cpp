@@ -34,14 +34,20 @@
 
 namespace {
 
-const char *const kAlignProp = "zulAlign";
-const char *const kMarginsProp = "zulMargins";
-const char *const kWithMarginsProp = "zulAlignWithMargins";
-const char *const kPaddingProp = "zulPadding";
 const char *const kTagProp = "zulTag";
 
-// Arranges a container's aligned children when the container is resized and when one of
-// them is shown, hidden or resized.
+// How a control sits in its container; a container keeps its padding here too.
+struct TZulAlignState
+{
+    TZulAlign align = TZulAlign::alNone;
+    QMargins margins{3, 3, 3, 3};
+    bool withMargins = false;
+    QMargins padding;
+};
+
+// Keeps the alignment of controls and arranges a container's aligned children when the
+// container is resized and when one of them is shown, hidden or resized. Arranging reads
+// every child's alignment, so it is kept in a table rather than in properties found by name.
 class TZulAligner : public QObject
 {
 public:
@@ -63,17 +69,37 @@ public:
             break;
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
-            arrangeParent(widget);
+            // Only an aligned child takes room from its aligned siblings.
+            if (ZulAlign::Of(widget) != TZulAlign::alNone)
+                arrangeParent(widget);
             break;
         default:
             break;
         }
         return false;
     }
+    // lWidget's state; null when nothing was set on it.
+    const TZulAlignState *stateOf(const QWidget *lWidget) const
+    {
+        const auto it = fStates.constFind(lWidget);
+        return it == fStates.cend() ? nullptr : &*it;
+    }
+    // lWidget's state, made on first use and dropped with the widget.
+    TZulAlignState &stateFor(QWidget *lWidget)
+    {
+        auto it = fStates.find(lWidget);
+        if (it == fStates.end()) {
+            connect(lWidget, &QObject::destroyed, this, [this, lWidget] { fStates.remove(lWidget); });
+            it = fStates.insert(lWidget, TZulAlignState());
+        }
+        return *it;
+    }
     // The containers being arranged now: a child they resize does not arrange them again.
     QSet<QWidget *> fArranging;
 
 private:
+    QHash<const QWidget *, TZulAlignState> fStates;
+
     void arrangeParent(QWidget *lWidget)
     {
         if (QWidget *parent = lWidget->parentWidget(); parent && !fArranging.contains(parent))
@@ -115,7 +141,7 @@ void Set(QWidget *lControl, TZulAlign lAlign)
 {
     if (!lControl || (lAlign == Of(lControl) && lAlign == TZulAlign::alNone))
         return;
-    lControl->setProperty(kAlignProp, int(lAlign));
+    TZulAligner::Instance().stateFor(lControl).align = lAlign;
     lControl->installEventFilter(&TZulAligner::Instance());
     if (QWidget *parent = lControl->parentWidget()) {
         parent->installEventFilter(&TZulAligner::Instance());
@@ -125,8 +151,8 @@ void Set(QWidget *lControl, TZulAlign lAlign)
 
 TZulAlign Of(const QWidget *lControl)
 {
-    const QVariant value = lControl ? lControl->property(kAlignProp) : QVariant();
-    return value.isValid() ? TZulAlign(value.toInt()) : TZulAlign::alNone;
+    const TZulAlignState *state = TZulAligner::Instance().stateOf(lControl);
+    return state ? state->align : TZulAlign::alNone;
 }
 
 // Arranges lControl's container again when lControl is aligned in it.
@@ -140,41 +166,42 @@ void SetMargins(QWidget *lControl, const QMargins &lMargins)
 {
     if (!lControl || Margins(lControl) == lMargins)
         return;
-    lControl->setProperty(kMarginsProp, QVariant::fromValue(lMargins));
+    TZulAligner::Instance().stateFor(lControl).margins = lMargins;
     rearrange(lControl);
 }
 
 QMargins Margins(const QWidget *lControl)
 {
-    const QVariant value = lControl ? lControl->property(kMarginsProp) : QVariant();
-    return value.isValid() ? value.value<QMargins>() : QMargins(3, 3, 3, 3);
+    const TZulAlignState *state = TZulAligner::Instance().stateOf(lControl);
+    return state ? state->margins : TZulAlignState().margins;
 }
 
 void SetAlignWithMargins(QWidget *lControl, bool lOn)
 {
     if (!lControl || AlignWithMargins(lControl) == lOn)
         return;
-    lControl->setProperty(kWithMarginsProp, lOn);
+    TZulAligner::Instance().stateFor(lControl).withMargins = lOn;
     rearrange(lControl);
 }
 
 bool AlignWithMargins(const QWidget *lControl)
 {
-    return lControl && lControl->property(kWithMarginsProp).toBool();
+    const TZulAlignState *state = TZulAligner::Instance().stateOf(lControl);
+    return state && state->withMargins;
 }
 
 void SetPadding(QWidget *lContainer, const QMargins &lPadding)
 {
     if (!lContainer || Padding(lContainer) == lPadding)
         return;
-    lContainer->setProperty(kPaddingProp, QVariant::fromValue(lPadding));
+    TZulAligner::Instance().stateFor(lContainer).padding = lPadding;
     Arrange(lContainer);
 }
 
 QMargins Padding(const QWidget *lContainer)
 {
-    const QVariant value = lContainer ? lContainer->property(kPaddingProp) : QVariant();
-    return value.isValid() ? value.value<QMargins>() : QMargins();
+    const TZulAlignState *state = TZulAligner::Instance().stateOf(lContainer);
+    return state ? state->padding : QMargins();
 }
 
 void Arrange(QWidget *lContainer)

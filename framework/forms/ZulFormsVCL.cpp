@@ -266,7 +266,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
         auto *panel = dynamic_cast<TZulHtmlPanel *>(found);
         if (panel)
             preparePanel(*panel);
-        bindControl(found, fE);
+        bindControl(found, fE, fCacheLoaded);
         if (auto *spin = qobject_cast<QSpinBox *>(found)) {
             if (fE->isAttr(QStringLiteral("minvalue")))
                 spin->setMinimum(fE->getAttr(QStringLiteral("minvalue"), int32_t(0)));
@@ -310,7 +310,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
         preparePanel(*panel);
     if (auto *label = dynamic_cast<TZulHtmlLabel *>(control))
         label->setFolders(htmlBase(), htmlRoots());
-    bindControl(control, fE);
+    bindControl(control, fE, false);
     if (panel) {
         // The panel's page is its element's text, also after the window is cleared.
         if (fDefault == kZulEmpty)
@@ -344,7 +344,7 @@ void TZulFormItem::makeTray()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     tray->setVisible(!hidden);
     app->setTrayIcon(tray, hidden);
-    bindControl(tray, fE);
+    bindControl(tray, fE, false);
 }
 
 void TZulFormItem::connectEvents()
@@ -398,10 +398,10 @@ void TZulFormItem::connectEvents()
     }
 }
 
-void TZulFormItem::bindControl(QObject *lControl, IXMLNode *lElement)
+void TZulFormItem::bindControl(QObject *lControl, IXMLNode *lElement, bool lFromCache)
 {
     fControl = lControl;
-    if (fCacheLoaded)
+    if (lFromCache)
         return;
     setAutoProperties(lControl, lElement);
     setSettings(lElement);

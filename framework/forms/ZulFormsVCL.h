@@ -86,7 +86,8 @@ private:
     QWidget *makeWrapped(QWidget *lParent);
     void makeTray();
     void connectEvents();
-    void bindControl(QObject *lControl, IXMLNode *lElement);
+    // Applies the element's attributes to lControl unless it was read from the form cache.
+    void bindControl(QObject *lControl, IXMLNode *lElement, bool lFromCache);
     void loadPicture();
     // An HTML panel's folders and style sheet, before the settings; its page, after them.
     void preparePanel(TZulHtmlPanel &lPanel);

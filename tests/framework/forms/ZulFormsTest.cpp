@@ -3,6 +3,7 @@
 #include "framework/forms/ZulForms.h"
 
 #include "framework/forms/ZulFormWait.h"
+#include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/forms/ZulShortCuts.h"
 
@@ -499,6 +500,31 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChange
     ASSERT_NE(creator, nullptr);
     EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z definicji"));
     EXPECT_TRUE(readFile(cache).contains("Z definicji"));
+}
+
+TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
+{
+    const QByteArray module = R"(<module name="t"><forms><form name="cg" cache="1">
+<biglabel name="head" caption="Zamówienia" width="300" height="40"/>
+<grid name="g" width="300" height="120"><field name="ilosc"/></grid></form></forms></module>)";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), module});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    setModified(fApp->path(QStringLiteral("bin/modules/t/t.xml")), QDateTime::currentDateTime().addSecs(-60));
+
+    showAndClose(QStringLiteral("t.cg"));
+    ASSERT_TRUE(QFile::exists(fApp->path(QStringLiteral("bin/modules/t/compiled32/t.cg.cache"))));
+    QWidget *form = APP->ShowForm(nullptr, QStringLiteral("t.cg"), QString(), 0);
+    TZulFormCreator *creator = APP->FindFormCreator(form);
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
+    auto *grid = dynamic_cast<TZulGrid *>(creator->FindFieldControl(QStringLiteral("g")));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->size(), QSize(300, 120));
+    EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->property("zulKind").toString(), QStringLiteral("biglabel"));
+    EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->objectName(), QStringLiteral("head"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("head"), QString()), QStringLiteral("Zamówienia"));
 }
 
 TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANewOne)
