@@ -6,6 +6,7 @@
 #include "core/ZulFormatSettings.h"
 
 #include <QStringView>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -262,9 +263,22 @@ bool scanTime(Scanner &in, TDateTime &out, const TZulFormatSettings &settings)
 
 } // namespace
 
+// The zone's offset from UTC is looked up once a second on each thread: the lookup reads the
+// status of the system's zone file, and the log writes many lines a second. An offset changes
+// only at a whole second, so the moment is the one the zone gives.
 TDateTime Now()
 {
-    return QDateTimeToDateTime(QDateTime::currentDateTime());
+    thread_local int64_t cachedSecond = INT64_MIN;
+    thread_local int64_t offsetMs = 0;
+    const int64_t ms = QDateTime::currentMSecsSinceEpoch();
+    const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (second != cachedSecond) {
+        offsetMs = int64_t(QDateTime::fromMSecsSinceEpoch(second * 1000).offsetFromUtc()) * 1000;
+        cachedSecond = second;
+    }
+    const int64_t local = ms + offsetMs;
+    const int64_t days = local >= 0 ? local / MSecsPerDay : (local - MSecsPerDay + 1) / MSecsPerDay;
+    return ComposeDateTime(UnixDateDelta + TDateTime(days), TDateTime(local - days * MSecsPerDay) / MSecsPerDay);
 }
 
 TDateTime Date()

@@ -29,7 +29,8 @@ void TQamEncrypt::Add(const QString &lTableName, const QString &lFieldName)
 bool TQamEncrypt::FieldEncrypted(const QString &lTableName, const QString &lFieldName) const
 {
     std::lock_guard<std::mutex> lock(fMutex);
-    return fLista.contains(Key(lTableName, lFieldName));
+    // Most connections encrypt nothing: every value written asks.
+    return !fLista.isEmpty() && fLista.contains(Key(lTableName, lFieldName));
 }
 
 QString TQamEncrypt::Encrypt(const QString &S) const

@@ -58,6 +58,7 @@ constexpr int32_t kDevicesTick = 4;
 constexpr int32_t kResumeTicks = 250;
 constexpr int32_t kBeatTicks = 40;    // 10 s: this run shows the others that it goes on
 constexpr int32_t kSweepTicks = 240;  // 60 s: what runs that ended left taken is marked
+constexpr int32_t kFreeMemoryTicks = 40;  // 10 s: memory freed after load goes back to the system
 constexpr int32_t kEndThreadsMs = 600;
 constexpr int32_t kBluetoothDiscoveryMs = 5000;
 
@@ -355,7 +356,8 @@ void TQamFiscalPrinter::BeforeEnd()
 // unless the start brought them up already,
 // the document pool every second, the file pool every 2.5 s, a paused pool resumed every
 // 62.5 s, the idle disconnection 15 s after the last device use; for the other runs sharing
-// the database a beat every 10 s and a sweep of what ended runs left taken every minute.
+// the database a beat every 10 s and a sweep of what ended runs left taken every minute; the
+// memory freed after a burst of load handed back within 10 s.
 void TQamFiscalPrinter::RunTimer(int32_t lTimer)
 {
     if (!APP)
@@ -377,6 +379,8 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
         runTickWork([this] { fInstances->Beat(); });
     if (fInstances && lTimer > 0 && lTimer % kSweepTicks == 0)
         runTickWork([this] { fInstances->SweepInterrupted(); });
+    if (lTimer > 0 && lTimer % kFreeMemoryTicks == 0)
+        static_cast<void>(fFreeMemory.Check());
 }
 
 // An error of one piece of work (a lost database) is logged; the tick goes on.

@@ -7,6 +7,7 @@
 #include "script/ZulScriptValue.h"
 
 #include "framework/ZulBaseApp.h"
+#include "platform/ZulFreeMemory.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/channels/uZulChannel.h"
 #include "service/uZulPrinterSettings.h"
@@ -328,6 +329,7 @@ private:
     std::atomic<bool> fDisablePool{false};
     int32_t flastDataTCPType = 0;
     bool fDevicesUp = false;  // main thread only: the start brought the devices up
+    TZulFreeMemory fFreeMemory;  // main thread only
     bool fStartRunUncounted = false;  // the start read the settings without counting the run
     // Receives the start's queued bring-up; freeing it drops one still pending.
     std::unique_ptr<QObject> fStartContext = std::make_unique<QObject>();

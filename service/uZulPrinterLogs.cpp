@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 
 // ---- TZulLogFiles -----------------------------------------------------------------------
 
@@ -112,11 +114,30 @@ bool TZulLogFiles::IsLogFile(const QString &lName)
     return false;
 }
 
+// The moment's text is made once a second on each thread (the command servers log two lines a
+// request), unless the formats show milliseconds.
 QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
 {
+    struct TMoment
+    {
+        int64_t Second = INT64_MIN;
+        QString Date;
+        QString Time;
+        QString Text;
+    };
+    thread_local TMoment moment;
     const TZulFormatSettings &format = ZulFormatSettings();
-    return FormatDateTime(format.ShortDateFormat + QLatin1Char(' ') + format.LongTimeFormat, lAt)
-           + QStringLiteral(": ") + lText;
+    const int64_t ms = std::llround(lAt * 86400000.0);
+    const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    const bool showsMilliseconds = format.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive) ||
+                                   format.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive);
+    if (second != moment.Second || format.ShortDateFormat != moment.Date || format.LongTimeFormat != moment.Time ||
+        showsMilliseconds) {
+        moment = {second, format.ShortDateFormat, format.LongTimeFormat,
+                  FormatDateTime(format.ShortDateFormat + QLatin1Char(' ') + format.LongTimeFormat, lAt) +
+                      QStringLiteral(": ")};
+    }
+    return moment.Text + lText;
 }
 
 void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts)

@@ -2,13 +2,13 @@
 // the moment a row is written.
 #pragma once
 
+#include "core/ZulDateTime.h"
 #include "core/ZulTranslate.h"
 
-#include <QDateTime>
 #include <QString>
 
 // Now as a date-time column value.
 inline QString ZulNowText()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Now());
 }

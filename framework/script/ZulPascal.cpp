@@ -9,6 +9,7 @@
 #include "framework/script/ZulPascalSelf.h"
 #include "framework/script/ZulScriptBoundary.h"
 #include "framework/script/ZulPascalSurface.h"
+#include "framework/script/ZulWindowScriptWatch.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLBuffers.h"
 #include "core/ZulXMLReader.h"
@@ -149,7 +150,8 @@ void TZulPascal::newEngine()
             return std::nullopt;
         return it->text;
     });
-    fScripter->setStopCheck([this] { return fHalt || (fStopCheck && fStopCheck()); });
+    fScripter->setStopCheck(
+        [this] { return fHalt || (fStopCheck && fStopCheck()) || TZulWindowScriptWatch::Overdue(); });
     fScripter->setLimits(fLimits);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -266,4 +268,29 @@ TEST(ZulDateTime, NowAndDateFollowTheLocalClock)
     EXPECT_LE(before, shown);
     EXPECT_LE(shown, after);
     EXPECT_EQ(today, std::floor(now));
+}
+
+// The zone's offset is applied whole, in zones east and west of UTC and off the full hour; a
+// thread of its own for each zone starts without a remembered offset.
+TEST(ZulDateTime, NowGivesTheLocalTimeOfTheZone)
+{
+    const QByteArray zone = qgetenv("TZ");
+    for (const char *name : {"UTC", "Asia/Kathmandu", "America/St_Johns", "Pacific/Chatham"}) {
+        SCOPED_TRACE(name);
+        qputenv("TZ", name);
+        TDateTime now = 0;
+        QDateTime before;
+        QDateTime after;
+        std::thread([&] {
+            before = QDateTime::currentDateTime();
+            now = Now();
+            after = QDateTime::currentDateTime();
+        }).join();
+        EXPECT_LE(QDateTimeToDateTime(before), now);
+        EXPECT_LE(now, QDateTimeToDateTime(after));
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 }

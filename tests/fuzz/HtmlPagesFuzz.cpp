@@ -16,22 +16,31 @@
 
 namespace {
 
-// Fonts need a GUI application, made once for the whole run. It is made while its holder is,
-// so it ends before the statics Qt made for it.
-std::unique_ptr<QGuiApplication> makeGui()
+// Fonts need a GUI application, made once for the whole run. It ends when the run does,
+// before the statics Qt made for the fonts it loaded: freed with them, its font caches
+// would be left behind.
+std::unique_ptr<QGuiApplication> gui;
+
+void makeGui()
 {
     static int argc = 1;
     static char name[] = "html_pages_fuzz";
     static char *argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    gui = std::make_unique<QGuiApplication>(argc, argv);
 }
 
 } // namespace
 
+extern "C" void ZulFuzzTargetEnd()
+{
+    gui.reset();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::unique_ptr<QGuiApplication> gui = makeGui();
+    if (!gui)
+        makeGui();
     TZulHtmlLimits limits;
     limits.MaxBytes = 1 << 16;
     limits.MaxNodes = 2000;

@@ -11,6 +11,7 @@
 #include "framework/ZulFiles.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulWindowScriptWatch.h"
 #include "tests/framework/ZulTestApp.h"
 #include "tests/framework/ZulScriptMessageSink.h"
 
@@ -913,4 +914,79 @@ end;
     run(QStringLiteral("begin APP.ApplicationMinimize; end."));
     EXPECT_FALSE(home->isVisible());
     EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Window scripts that keep the program waiting -------------------------------------------
+
+namespace {
+
+QStringList gWarnings;
+void keepWarning(QtMsgType, const QMessageLogContext &, const QString &lText)
+{
+    gWarnings.append(lText);
+}
+
+} // namespace
+
+// A window script that keeps the program's events waiting past the bound is stopped, its error
+// box and a log line say why, and the window goes on; time in an event loop the script opened
+// itself (a modal window left open past the bound, ProcessMessages) does not count. The watch's
+// clock gains a second at each look, so the bound passes within a busy loop's first 130 000 steps.
+TEST_F(FormsTest, AWindowScriptIsStoppedOnlyWhenItKeepsTheEventsWaitingPastTheBound)
+{
+    int64_t clock = 0;
+    TZulWindowScriptWatch::setClock([&clock] { return clock += 1000; });
+    const auto restore = qScopeGuard([] { TZulWindowScriptWatch::setClock({}); });
+    start(R"(<form name="w"><script><![CDATA[
+var Done: string;
+procedure Work; var i: integer; begin for i := 1 to 40000 do ; end;
+function fOnClick_busy(Sender, Item): string; begin while True do ; end;
+function fOnClick_modal(Sender, Item): string;
+begin APP.ShowForm(Self, 't.box', '', 1); Work; Done := Done + 'modal;'; end;
+function fOnClick_pump(Sender, Item): string; var i: integer;
+begin for i := 1 to 20 do begin Work; Application.ProcessMessages; end; Done := Done + 'pump;'; end;
+function Report: string; begin Result := Done; end;
+]]></script><button name="busy"/><button name="modal"/><button name="pump"/></form>
+<form name="box" caption="Okienko"/>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    // The modal window stays open two bounds long by the watch's clock.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&clock] {
+        TZulFormCreator *box = APP->Forms.find(QStringLiteral("t.box"));
+        if (box && box->Form() && box->Form()->isVisible()) {
+            clock += 2 * TZulWindowScriptWatch::WindowScriptTimeLimitMs;
+            box->Form()->close();
+        }
+    });
+    closer.start(10);
+    const struct
+    {
+        const char *button;
+        bool stopped;
+        const char *done;
+    } runs[] = {{"busy", true, ""}, {"modal", false, "modal;"}, {"pump", false, "modal;pump;"}};
+    for (const auto &run : runs) {
+        fMessages.clear();
+        gWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        QTest::mouseClick(widget<QPushButton>(creator, QString::fromLatin1(run.button)), Qt::LeftButton);
+        qInstallMessageHandler(previous);
+        ZulTest::Spin(20);
+        EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString().toStdString(), run.done)
+            << run.button;
+        if (!run.stopped) {
+            EXPECT_TRUE(fMessages.isEmpty()) << run.button << ": " << fMessages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(gWarnings.filter(QStringLiteral("window script")).isEmpty()) << run.button;
+            continue;
+        }
+        ASSERT_EQ(fMessages.size(), 1) << run.button;
+        EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\r\nScript stopped"))) << fMessages[0].toStdString();
+        EXPECT_TRUE(fMessages[0].endsWith(
+            QStringLiteral("\r\nStopped: it kept the program's events waiting for more than 30 s"))) << fMessages[0].toStdString();
+        EXPECT_TRUE(gWarnings.contains(
+            QStringLiteral("A window script was stopped: it kept the program's events waiting for more than 30 s")))
+            << gWarnings.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(creator->Form()->isVisible());
 }
