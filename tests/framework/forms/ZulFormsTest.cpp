@@ -300,6 +300,39 @@ TEST_F(FormsTest, ListCommandsFillAndSelectAChoiceOnlyComboBox)
 
 // ---- Events ---------------------------------------------------------------------------------
 
+TEST_F(FormsTest, ListTextsBreakIntoLinesAtBarsAndLineEndsOnceARun)
+{
+    start(R"(<form name="lb"><combobox name="cb"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.lb"));
+    ASSERT_NE(creator, nullptr);
+    auto *combo = widget<QComboBox>(creator, QStringLiteral("cb"));
+    const struct
+    {
+        const char *list;
+        int count;
+        const char *texts;
+        const char *lastValue;
+    } cases[] = {
+        {"@@a||b|", 2, "a\r\nb", ""},
+        {"@@|a", 2, "\r\na", ""},
+        {"@@a\r\n\nb\n", 2, "a\r\nb", ""},
+        {"@@|", 1, "", ""},
+        {"@@", 0, "", nullptr},
+        {"$$1:x|y|3:z:w", 3, "x\r\ny\r\nz:w", "3"},
+        {"$$|7:", 2, "\r\n", "7"},
+    };
+    for (const auto &c : cases) {
+        creator->SetValue(QStringLiteral("cb"), QString::fromUtf8(c.list));
+        ASSERT_EQ(combo->count(), c.count) << c.list;
+        EXPECT_EQ(creator->GetValueData(QStringLiteral("cb"), QString()), QString::fromUtf8(c.texts)) << c.list;
+        if (c.lastValue)
+            EXPECT_EQ(combo->itemData(c.count - 1, Qt::UserRole).toString(), QString::fromUtf8(c.lastValue)) << c.list;
+    }
+    creator->SetValue(QStringLiteral("cb"), QStringLiteral("$$1:x|y"));
+    creator->SetValue(QStringLiteral("cb"), QStringLiteral("y"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("cb"), QString()), QStringLiteral("y"));
+}
+
 TEST_F(FormsTest, EventFunctionsRunForClicksChangesAndTheWindowsLife)
 {
     start(R"(<form name="ev"><script><![CDATA[
