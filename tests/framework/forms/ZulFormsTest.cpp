@@ -325,8 +325,9 @@ TEST_F(FormsTest, ListTextsBreakIntoLinesAtBarsAndLineEndsOnceARun)
         creator->SetValue(QStringLiteral("cb"), QString::fromUtf8(c.list));
         ASSERT_EQ(combo->count(), c.count) << c.list;
         EXPECT_EQ(creator->GetValueData(QStringLiteral("cb"), QString()), QString::fromUtf8(c.texts)) << c.list;
-        if (c.lastValue)
+        if (c.lastValue) {
             EXPECT_EQ(combo->itemData(c.count - 1, Qt::UserRole).toString(), QString::fromUtf8(c.lastValue)) << c.list;
+        }
     }
     creator->SetValue(QStringLiteral("cb"), QStringLiteral("$$1:x|y"));
     creator->SetValue(QStringLiteral("cb"), QStringLiteral("y"));
