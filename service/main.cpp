@@ -3,6 +3,7 @@
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormWait.h"
+#include "framework/script/ZulWindowScriptWatch.h"
 #include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulRuntimeFolder.h"
 #include "platform/ZulThreadStack.h"
@@ -72,6 +73,15 @@ void readTheTimeZoneOnce()
         qputenv("TZ", ":/etc/localtime");
 }
 
+// The tests of the running program shorten the bound of window scripts, so as not to wait it out.
+void takeWindowScriptLimitOfTests()
+{
+    bool given = false;
+    const int limitMs = qEnvironmentVariableIntValue("ZUL_TEST_WINDOW_SCRIPT_LIMIT_MS", &given);
+    if (given && limitMs > 0)
+        TZulWindowScriptWatch::setLimitMs(limitMs);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -89,6 +99,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("zulPrinter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZUL_VERSION));
     quitOnTerminationSignals(qtApp);
+    takeWindowScriptLimitOfTests();
 
     // The home window outlives the application base object, which may still reach it
     // while it goes down.

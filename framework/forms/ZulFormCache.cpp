@@ -65,6 +65,9 @@ void setLines(QObject *lControl, const std::vector<TCachedLine> &lLines)
 {
     auto *combo = qobject_cast<QComboBox *>(lControl);
     auto *list = qobject_cast<QListWidget *>(lControl);
+    // A new control mostly has no lines and gets none.
+    if (lLines.empty() && (combo ? combo->count() : list ? list->count() : 0) == 0)
+        return;
     if (combo)
         combo->clear();
     if (list)
@@ -141,7 +144,7 @@ struct TCachedControl
     QString parent;
     QRect geometry;
     bool hidden = false;
-    std::vector<std::pair<QString, QString>> properties;
+    std::vector<TZulPropertyValue> properties;
     std::optional<int> alignment;
     bool password = false;
     std::optional<std::pair<QString, bool>> tab;  // text and visibility on its page control
@@ -169,7 +172,8 @@ TCachedControl controlOf(const QJsonObject &lRecord)
     control.hidden = lRecord.value(QStringLiteral("hidden")).toBool();
     const QJsonObject properties = lRecord.value(QStringLiteral("properties")).toObject();
     for (auto it = properties.begin(); it != properties.end(); ++it)
-        control.properties.emplace_back(it.key(), it.value().toString());
+        if (std::optional<TZulPropertyValue> property = TZulPropertyValue::Of(it.key(), it.value().toString()))
+            control.properties.push_back(std::move(*property));
     if (lRecord.contains(QStringLiteral("alignment")))
         control.alignment = lRecord.value(QStringLiteral("alignment")).toInt();
     control.password = lRecord.value(QStringLiteral("password")).toBool();
@@ -229,8 +233,8 @@ void restore(const TCachedControl &lRecord, TMade &lMade)
     }
     control->setGeometry(lRecord.geometry);
     setLines(control, lRecord.lines);
-    for (const auto &[name, value] : lRecord.properties)
-        TZulFormItemBase::setPropertyS(control, name, value);
+    for (const TZulPropertyValue &property : lRecord.properties)
+        property.SetOn(control);
     if (auto *label = qobject_cast<QLabel *>(control); label && lRecord.alignment)
         label->setAlignment(Qt::Alignment(*lRecord.alignment));
     if (auto *edit = qobject_cast<QLineEdit *>(control); edit && lRecord.password)

@@ -3,7 +3,8 @@
 // JSON of our own: one record per control made for an item (its kind, name, parent, geometry,
 // visibility and the properties definitions can set), parents before children. Menus, the
 // tray icon and the controls made only with their item (a grid, a page control) are not
-// kept: their items make them again from the definition. A file is decoded once per text.
+// kept: their items make them again from the definition. A file is decoded once per text,
+// its properties named and converted then, so reading it back sets them without a lookup.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "framework/forms/ZulFormsBase.h"
 
+#include "core/ZulError.h"
 #include "core/ZulXMLReader.h"
 #include "framework/ZulAppContext.h"
 #include "framework/forms/ZulFormOptions.h"
@@ -266,17 +267,17 @@ TZulLayout::TZulLayout(QWidget *lParent) : QFrame(lParent)
 
 // ---- Properties by name ----------------------------------------------------------------------
 
-namespace {
-
 enum class TPropKind { Bool, Int, Float, Text, Align };
 
-struct TPropDef
+struct TZulPropDef
 {
     TPropKind kind;
     std::function<bool(QObject *)> applies;
     std::function<QVariant(QObject *)> get;
     std::function<void(QObject *, const QVariant &)> set;
 };
+
+namespace {
 
 template <class W>
 bool is(QObject *o)
@@ -310,7 +311,7 @@ void setSide(QMargins &m, int lSide, int lValue)
     }
 }
 
-TPropDef marginProp(int lSide, bool lPadding)
+TZulPropDef marginProp(int lSide, bool lPadding)
 {
     return {TPropKind::Int, isWidget,
             [lSide, lPadding](QObject *o) {
@@ -412,10 +413,10 @@ bool isReadOnlyControl(QObject *o)
     return is<QLineEdit>(o) || is<QPlainTextEdit>(o) || is<QTextEdit>(o) || is<QAbstractSpinBox>(o);
 }
 
-const QHash<QString, TPropDef> &propertyTable()
+const QHash<QString, TZulPropDef> &propertyTable()
 {
-    static const QHash<QString, TPropDef> table = [] {
-        QHash<QString, TPropDef> t;
+    static const QHash<QString, TZulPropDef> table = [] {
+        QHash<QString, TZulPropDef> t;
         auto geometry = [&t](const char *name, std::function<int(QWidget *)> get,
                              std::function<void(QWidget *, int)> set) {
             t.insert(QString::fromLatin1(name),
@@ -549,13 +550,13 @@ const QHash<QString, TPropDef> &propertyTable()
 
 // Sets the property unless it already holds the value: setting a font or a wrap mode again
 // is not free, and a window read from its cache sets every property it keeps.
-void assign(const TPropDef &lProp, QObject *lControl, const QVariant &lValue)
+void assign(const TZulPropDef &lProp, QObject *lControl, const QVariant &lValue)
 {
     if (lProp.get(lControl) != lValue)
         lProp.set(lControl, lValue);
 }
 
-const TPropDef *findProperty(QObject *lControl, const QString &lName)
+const TZulPropDef *findProperty(QObject *lControl, const QString &lName)
 {
     if (!lControl)
         return nullptr;
@@ -598,6 +599,31 @@ double toNumber(const QString &lText)
     return value;
 }
 
+// lValue as the property's kind takes it; nothing for a Boolean or alignment text that names
+// no member. Throws ZulError for a number text that does not convert.
+std::optional<QVariant> convertedText(const TZulPropDef &lProp, const QString &lValue)
+{
+    switch (lProp.kind) {
+    case TPropKind::Bool:
+        if (lValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return QVariant(true);
+        if (lValue.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return QVariant(false);
+        return std::nullopt;
+    case TPropKind::Align:
+        if (TZulAlign align; ZulAlign::FromName(lValue.trimmed(), align))
+            return QVariant(int(align));
+        return std::nullopt;
+    case TPropKind::Int:
+        return QVariant(toInteger(lValue));
+    case TPropKind::Float:
+        return QVariant(toNumber(lValue));
+    case TPropKind::Text:
+        return QVariant(lValue);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool TZulFormItemBase::isProperty(QObject *lControl, const QString &lName)
@@ -607,13 +633,13 @@ bool TZulFormItemBase::isProperty(QObject *lControl, const QString &lName)
 
 void TZulFormItemBase::setPropertyL(QObject *lControl, const QString &lName, int32_t lValue)
 {
-    if (const TPropDef *prop = findProperty(lControl, lName))
+    if (const TZulPropDef *prop = findProperty(lControl, lName))
         assign(*prop, lControl, prop->kind == TPropKind::Bool ? QVariant(lValue != 0) : QVariant(lValue));
 }
 
 void TZulFormItemBase::setPropertyD(QObject *lControl, const QString &lName, double lValue)
 {
-    if (const TPropDef *prop = findProperty(lControl, lName))
+    if (const TZulPropDef *prop = findProperty(lControl, lName))
         assign(*prop, lControl, prop->kind == TPropKind::Int ? QVariant(qRound(lValue)) : QVariant(lValue));
 }
 
@@ -624,41 +650,48 @@ void TZulFormItemBase::setPropertyF(QObject *lControl, const QString &lName, flo
 
 void TZulFormItemBase::setPropertyB(QObject *lControl, const QString &lName, bool lValue)
 {
-    if (const TPropDef *prop = findProperty(lControl, lName); prop && prop->kind == TPropKind::Bool)
+    if (const TZulPropDef *prop = findProperty(lControl, lName); prop && prop->kind == TPropKind::Bool)
         assign(*prop, lControl, lValue);
 }
 
 void TZulFormItemBase::setPropertyS(QObject *lControl, const QString &lName, const QString &lValue)
 {
-    const TPropDef *prop = findProperty(lControl, lName);
-    if (!prop)
-        return;
-    switch (prop->kind) {
-    case TPropKind::Bool:
-        if (lValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            assign(*prop, lControl, true);
-        else if (lValue.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            assign(*prop, lControl, false);
-        break;
-    case TPropKind::Align:
-        if (TZulAlign align; ZulAlign::FromName(lValue.trimmed(), align))
-            assign(*prop, lControl, int(align));
-        break;
-    case TPropKind::Int:
-        assign(*prop, lControl, toInteger(lValue));
-        break;
-    case TPropKind::Float:
-        assign(*prop, lControl, toNumber(lValue));
-        break;
-    case TPropKind::Text:
-        assign(*prop, lControl, lValue);
-        break;
+    if (const TZulPropDef *prop = findProperty(lControl, lName))
+        if (const std::optional<QVariant> value = convertedText(*prop, lValue))
+            assign(*prop, lControl, *value);
+}
+
+std::optional<TZulPropertyValue> TZulPropertyValue::Of(const QString &lName, const QString &lValue)
+{
+    const auto &table = propertyTable();
+    const auto it = table.constFind(lName.trimmed().toLower());
+    if (it == table.constEnd())
+        return std::nullopt;
+    TZulPropertyValue property;
+    try {
+        const std::optional<QVariant> value = convertedText(*it, lValue);
+        if (!value)
+            return std::nullopt;
+        property.fProp = &*it;
+        property.fValue = *value;
+    } catch (const ZulError &) {
+        property.fName = lName;
+        property.fText = lValue;
     }
+    return property;
+}
+
+void TZulPropertyValue::SetOn(QObject *lControl) const
+{
+    if (!fProp)
+        TZulFormItemBase::setPropertyS(lControl, fName, fText);
+    else if (lControl && fProp->applies(lControl))
+        assign(*fProp, lControl, fValue);
 }
 
 QString TZulFormItemBase::getPropertyS(QObject *lControl, const QString &lName)
 {
-    const TPropDef *prop = findProperty(lControl, lName);
+    const TZulPropDef *prop = findProperty(lControl, lName);
     if (!prop)
         return {};
     const QVariant value = prop->get(lControl);
@@ -669,7 +702,7 @@ QString TZulFormItemBase::getPropertyS(QObject *lControl, const QString &lName)
 
 bool TZulFormItemBase::getPropertyB(QObject *lControl, const QString &lName)
 {
-    const TPropDef *prop = findProperty(lControl, lName);
+    const TZulPropDef *prop = findProperty(lControl, lName);
     return prop && prop->get(lControl).toBool();
 }
 

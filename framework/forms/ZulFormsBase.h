@@ -17,6 +17,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 class IXMLNode;
 class QMenu;
 class TZulFormCreator;
@@ -50,6 +52,28 @@ class TZulLayout : public QFrame
 {
 public:
     explicit TZulLayout(QWidget *lParent);
+};
+
+struct TZulPropDef;
+
+// A property named once and its value converted once, by the rules of
+// TZulFormItemBase::setPropertyS: a window read from its form cache sets its kept properties
+// without finding them by name again for every control.
+class TZulPropertyValue
+{
+public:
+    // Nothing for a name no control has, or a Boolean or alignment text that names no member
+    // (setPropertyS changes nothing for those).
+    [[nodiscard]] static std::optional<TZulPropertyValue> Of(const QString &lName, const QString &lValue);
+    // As setPropertyS(lControl, name, value): nothing where lControl has no such property.
+    void SetOn(QObject *lControl) const;
+
+private:
+    const TZulPropDef *fProp = nullptr;
+    QVariant fValue;
+    // A number text that does not convert: set by name, so the error comes where it did.
+    QString fName;
+    QString fText;
 };
 
 // The marker of an absent text, caption or default attribute.

@@ -58,15 +58,22 @@ bool given(const QString &lText)
     return lText != kZulEmpty;
 }
 
-// "|" and line feeds become line breaks, doubled ones single.
-QStringList listLines(const QString &lText)
+// The lines of lText: "|", carriage returns and line feeds break lines, a run of them breaks
+// once, and a break at the end adds no empty line. Views into lText.
+QList<QStringView> listLines(QStringView lText)
 {
-    QString text = lText;
-    text.replace(QLatin1Char('\n'), QLatin1Char('\r')).replace(QLatin1Char('|'), QLatin1Char('\r'));
-    while (text.contains(QLatin1String("\r\r")))
-        text.replace(QLatin1String("\r\r"), QLatin1String("\r"));
-    QStringList lines = text.split(QLatin1Char('\r'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
+    const auto breaks = [](QChar c) { return c == QLatin1Char('|') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    QList<QStringView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < lText.size(); ++i) {
+        if (!breaks(lText[i]))
+            continue;
+        if (i == 0 || !breaks(lText[i - 1]))
+            lines.append(lText.mid(start, i - start));
+        start = i + 1;
+    }
+    lines.append(lText.mid(start));
+    if (lines.last().isEmpty())
         lines.removeLast();
     return lines;
 }
@@ -115,12 +122,15 @@ struct TLineList
         if (!same) {
             clear();
             if (auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr) {
+                // Each row a copy of one that holds what all rows share: a role fewer to set.
+                QStandardItem prototype;
+                prototype.setData(lHasItems, kHasItemRole);
                 QList<QStandardItem *> rows;
                 rows.reserve(lLines.size());
                 for (const TLine &line : lLines) {
-                    auto *row = new QStandardItem(line.caption);
+                    QStandardItem *row = prototype.clone();
+                    row->setText(line.caption);
                     row->setData(line.value, kValueRole);
-                    row->setData(lHasItems, kHasItemRole);
                     rows.append(row);
                 }
                 model->invisibleRootItem()->appendRows(rows);
@@ -595,17 +605,19 @@ void TZulFormItem::setList(const QString &lValue)
         value = value.mid(2);
     if (value.startsWith(QLatin1String("$$"))) {
         QList<TLineList::TLine> lines;
-        for (const QString &line : listLines(value.mid(2))) {
-            const int colon = line.indexOf(QLatin1Char(':'));
-            lines.append(colon < 0 ? TLineList::TLine{line, line} : TLineList::TLine{line.mid(colon + 1), line.left(colon)});
+        for (const QStringView line : listLines(QStringView(value).mid(2))) {
+            const qsizetype colon = line.indexOf(QLatin1Char(':'));
+            const QString whole = colon < 0 ? line.toString() : QString();
+            lines.append(colon < 0 ? TLineList::TLine{whole, whole}
+                                   : TLineList::TLine{line.mid(colon + 1).toString(), line.left(colon).toString()});
         }
         list.replace(lines, true);
         return;
     }
     if (value.startsWith(QLatin1String("@@"))) {
         QList<TLineList::TLine> lines;
-        for (const QString &line : listLines(value.mid(2)))
-            lines.append({line, QString()});
+        for (const QStringView line : listLines(QStringView(value).mid(2)))
+            lines.append({line.toString(), QString()});
         list.replace(lines, false);
         return;
     }

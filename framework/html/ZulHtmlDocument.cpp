@@ -45,12 +45,23 @@ QString escaped(const QString &lText, bool lAttribute)
     return text;
 }
 
+using TZulHtmlNodes = std::vector<std::unique_ptr<TZulHtmlElement>>;
+
+// The nodes and text characters of lNodes and all below them.
+std::pair<int32_t, qsizetype> sizeOf(const TZulHtmlNodes &lNodes);
+
 // The nodes and text characters of lNode and all below it.
 std::pair<int32_t, qsizetype> sizeOf(const TZulHtmlElement &lNode)
 {
-    std::pair<int32_t, qsizetype> size{1, lNode.Text().size()};
-    for (const auto &child : lNode.Children()) {
-        const auto [nodes, chars] = sizeOf(*child);
+    const auto [nodes, chars] = sizeOf(lNode.Children());
+    return {1 + nodes, lNode.Text().size() + chars};
+}
+
+std::pair<int32_t, qsizetype> sizeOf(const TZulHtmlNodes &lNodes)
+{
+    std::pair<int32_t, qsizetype> size{0, 0};
+    for (const auto &node : lNodes) {
+        const auto [nodes, chars] = sizeOf(*node);
         size.first += nodes;
         size.second += chars;
     }
@@ -186,13 +197,9 @@ void TZulHtmlElement::setInnerHTML(const QString &lHtml)
     int32_t nodes = 0;
     qsizetype chars = 0;
     if (fDocument) {
-        nodes = fDocument->NodeCount();
-        chars = fDocument->TextChars();
-        for (const auto &child : fChildren) {
-            const auto [childNodes, childChars] = sizeOf(*child);
-            nodes -= childNodes;
-            chars -= childChars;
-        }
+        const auto [childNodes, childChars] = sizeOf(fChildren);
+        nodes = fDocument->NodeCount() - childNodes;
+        chars = fDocument->TextChars() - childChars;
     }
     const TZulHtmlLimits limits = fDocument ? fDocument->Limits() : TZulHtmlLimits();
     TZulHtmlParsed parsed = ZulParseHtmlFragment(lHtml, isElement() ? fTagName : QStringLiteral("body"), Depth(),
@@ -318,20 +325,8 @@ int32_t TZulHtmlElement::Depth() const
 void TZulHtmlElement::replaceChildren(std::vector<std::unique_ptr<TZulHtmlElement>> lChildren)
 {
     if (fDocument) {
-        int32_t added = 0;
-        qsizetype addedChars = 0;
-        for (const auto &child : lChildren) {
-            const auto [nodes, chars] = sizeOf(*child);
-            added += nodes;
-            addedChars += chars;
-        }
-        int32_t removed = 0;
-        qsizetype removedChars = 0;
-        for (const auto &child : fChildren) {
-            const auto [nodes, chars] = sizeOf(*child);
-            removed += nodes;
-            removedChars += chars;
-        }
+        const auto [added, addedChars] = sizeOf(lChildren);
+        const auto [removed, removedChars] = sizeOf(fChildren);
         fDocument->count(added - removed, addedChars - removedChars);
     }
     fChildren.clear();

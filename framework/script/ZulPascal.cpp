@@ -9,6 +9,7 @@
 #include "framework/script/ZulPascalSelf.h"
 #include "framework/script/ZulScriptBoundary.h"
 #include "framework/script/ZulPascalSurface.h"
+#include "framework/script/ZulWindowScriptWatch.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLBuffers.h"
 #include "core/ZulXMLReader.h"
@@ -149,7 +150,8 @@ void TZulPascal::newEngine()
             return std::nullopt;
         return it->text;
     });
-    fScripter->setStopCheck([this] { return fHalt || (fStopCheck && fStopCheck()); });
+    fScripter->setStopCheck(
+        [this] { return fHalt || (fStopCheck && fStopCheck()) || TZulWindowScriptWatch::Overdue(); });
     fScripter->setLimits(fLimits);
 }
 
@@ -632,20 +634,22 @@ void TZulPascal::FreeRemaining()
     TZulScriptLibraries::instance().ClearBufferedFiles();
 }
 
-TScriptValue TZulPascalExt::walk(bool lBackwards, const QString &Code, const std::vector<TScriptValue> &Input)
+// Runs the interpreters in turn until one answers BREAKVALUE; the answer is that of the last one
+// that ran, else the not-found answer. `lRan` tells whether one ran; `lRun` is told it as it goes.
+TScriptValue TZulPascalExt::walk(bool lBackwards, bool &lRan, const TRunOne &lRun)
 {
     TScriptValue result(kZulNoValue);
-    bool ran = false;
+    lRan = false;
     for (int32_t n = 0; n < Count(); ++n) {
         TZulPascal *pascal = getItem(lBackwards ? Count() - 1 - n : n);
-        const TScriptValue answer = pascal->RunFunctionIfExists(Code, Input);
+        const TScriptValue answer = lRun(*pascal, lRan);
         // An interpreter without the function never hides the answer of one that ran it.
         if (isText(answer, kZulNotFound)) {
-            if (!ran)
+            if (!lRan)
                 result = answer;
             continue;
         }
-        ran = true;
+        lRan = true;
         result = answer;
         if (isText(answer, kZulBreakValue))
             break;
@@ -655,30 +659,23 @@ TScriptValue TZulPascalExt::walk(bool lBackwards, const QString &Code, const std
 
 TScriptValue TZulPascalExt::RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input)
 {
-    return walk(true, Code, Input);
+    bool ran = false;
+    return walk(true, ran, [&](TZulPascal &pascal, bool) { return pascal.RunFunctionIfExists(Code, Input); });
 }
 
 TScriptValue TZulPascalExt::RunFunctionIfExistsG(const QString &Code, const std::vector<TScriptValue> &Input)
 {
-    return walk(false, Code, Input);
+    bool ran = false;
+    return walk(false, ran, [&](TZulPascal &pascal, bool) { return pascal.RunFunctionIfExists(Code, Input); });
 }
 
+// Once an interpreter has the function, the others only run it as a function too.
 TScriptValue TZulPascalExt::RunCode(const QString &Code, const std::vector<TScriptValue> &Input)
 {
-    TScriptValue result(kZulNoValue);
     bool found = false;
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-        const TScriptValue answer = getItem(i)->RunCode(found, Code, Input);
-        if (isText(answer, kZulNotFound)) {
-            if (!found)
-                result = answer;
-            continue;
-        }
-        found = true;
-        result = answer;
-        if (isText(answer, kZulBreakValue))
-            break;
-    }
+    const TScriptValue result = walk(true, found, [&](TZulPascal &pascal, bool lFound) {
+        return pascal.RunCode(lFound, Code, Input);
+    });
     if (!found)
         showMessage(TZulPascal::TMessageKind::Error, QStringLiteral("Nie udało się odnaleźć funkcji: ") + Code);
     return result;

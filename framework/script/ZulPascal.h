@@ -222,5 +222,6 @@ public:
     void setDB(TQamDatabase *lDB);
 
 private:
-    TScriptValue walk(bool lBackwards, const QString &Code, const std::vector<TScriptValue> &Input);
+    using TRunOne = std::function<TScriptValue(TZulPascal &, bool lRanBefore)>;
+    TScriptValue walk(bool lBackwards, bool &lRan, const TRunOne &lRun);
 };

@@ -1,6 +1,6 @@
 // The controls and parts of windows built from definitions, as scripts see them: the page
 // control and its pages (TZulPages, TZulPage), the data grid (TZulGrid), the memo and the
-// edit with button of "advmemo", "edit" and "editbtn" items (TAdvMemo, TAdvEditBtn), and the
+// edit with button of the memo and edit kinds (TAdvMemo, TAdvEditBtn), and the
 // parts of a form creator (TZulFormInfo, TZulShortCuts, TZulPascalExt, its item and menu
 // lists), and the application's lists of windows (TZulFormCreators, TZulModalForms). A control is offered under the class of the element kind that made it.
 #include "framework/script/ZulPascalSurfaceAreas.h"
@@ -161,7 +161,7 @@ void addEditBtn(TScriptLibrary &lib, const TScriptClass *lControl)
             editOf(self).setMaxLength(length > 0 ? int(length) : 32767);
         });
     connectChange(c);
-    // The button of an "editbtn" item; an "edit" has none and never fires.
+    // The button of an edit with button (TAdvEditBtn); a plain edit has none and never fires.
     ZulBindControlEvent(c, QStringLiteral("OnClickBtn"), [](QObject *lControl, TZulControlEvents *lEvents) {
         for (QAction *action : static_cast<QLineEdit *>(lControl)->actions())
             if (action->objectName() == QLatin1String("zulEditButton"))

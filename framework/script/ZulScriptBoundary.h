@@ -2,7 +2,9 @@
 // menu, a link, a shortcut, a timer) or a window goes down with its scripts, the work runs
 // through ZulRunAtScriptBoundary: an error it raises (a script's run error, a window that
 // failed to build) is shown in the error box as the interpreters show theirs, and the
-// caller goes on. Nothing a script does unwinds into the toolkit or ends the program.
+// caller goes on. Nothing a script does unwinds into the toolkit or ends the program. On the
+// main thread the work is a window script under TZulWindowScriptWatch: one that keeps the
+// program's events waiting past the bound is stopped, the reason added to its error box.
 //     QObject::connect(button, &QPushButton::clicked, button, [this] {
 //         ZulRunAtScriptBoundary([this] { GlobalFieldEventClick(); });
 //     });

@@ -1,6 +1,6 @@
 // The running program's windows on a virtual display (Xvfb), clicked as a user clicks them
-// (xdotool): a window's script that fails, however it fails, shows its error box and the
-// program goes on answering its command server.
+// (xdotool): a window's script that fails, however it fails, or never ends, shows its error
+// box and the program goes on answering its command server.
 #include "tests/service/ZulServiceTestTree.h"
 
 #include <QRegularExpression>
@@ -116,9 +116,32 @@ protected:
             QThread::msleep(50);
         return windows(lTitle).size() >= lCount;
     }
+    // The program started on the test's display with lModule, its command server on fPort, until
+    // its test window shows; that window moved to the top left corner, clear of the error
+    // boxes in the middle of the screen.
+    void startShowing(const QByteArray &lModule)
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        fPort = probe.serverPort();
+        probe.close();
+        fTree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(fPort) + "\r\n");
+        fTree.write(QStringLiteral("bin/modules/proba/proba.xml"), lModule);
+        qputenv("DISPLAY", fDisplay.name().toLatin1());
+        fProgram = zultest::startProgram(fTree, {QStringLiteral("/logfile"), QStringLiteral("1")},
+                                         {QStringLiteral("QT_QPA_PLATFORM")});
+        ASSERT_TRUE(fProgram->waitForStarted(kWaitMs));
+        ASSERT_TRUE(waitForWindows(QStringLiteral("^Okno testowe$"), 1)) << fProgram->readAllStandardError().constData();
+        fWindow = windows(QStringLiteral("^Okno testowe$")).first();
+        xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), fWindow, QStringLiteral("0"), QStringLiteral("0")});
+    }
 
+    ZulSavedEnvironment fEnvironment{"DISPLAY", "ZUL_TEST_WINDOW_SCRIPT_LIMIT_MS"};
     VirtualDisplay fDisplay;
     ServiceTree fTree;
+    quint16 fPort = 0;
+    std::unique_ptr<QProcess> fProgram;
+    QString fWindow;
 };
 
 QByteArray ask(quint16 lPort, const QByteArray &lLine)
@@ -136,39 +159,57 @@ QByteArray ask(quint16 lPort, const QByteArray &lLine)
 
 TEST_F(WindowsProgram, AFailingWindowScriptShowsItsErrorBoxAndTheProgramStillAnswers)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    fTree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(port) + "\r\n");
-    fTree.write(QStringLiteral("bin/modules/proba/proba.xml"), kModule);
-    ZulSavedEnvironment display{"DISPLAY"};
-    qputenv("DISPLAY", fDisplay.name().toLatin1());
-    const auto program = zultest::startProgram(fTree, {QStringLiteral("/logfile"), QStringLiteral("1")},
-                                               {QStringLiteral("QT_QPA_PLATFORM")});
-    ASSERT_TRUE(program->waitForStarted(kWaitMs));
-    ASSERT_TRUE(waitForWindows(QStringLiteral("^Okno testowe$"), 1)) << program->readAllStandardError().constData();
-    const QString window = windows(QStringLiteral("^Okno testowe$")).first();
-    // In the top left corner, clear of the error boxes in the middle of the screen.
-    xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), window, QStringLiteral("0"), QStringLiteral("0")});
+    ASSERT_NO_FATAL_FAILURE(startShowing(kModule));
 
     const char *buttons[] = {"dzielenie", "zakladka", "szerokosc", "strony", "pole", "widok"};
     int shown = 0;
     for (const char *button : buttons) {
         const int top = 10 + 40 * shown;
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("60"),
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), fWindow, QStringLiteral("60"),
                  QString::number(top + 15), QStringLiteral("click"), QStringLiteral("1")});
         ++shown;
         EXPECT_TRUE(waitForWindows(QStringLiteral("^B.*d$"), shown)) << button;
-        ASSERT_FALSE(program->waitForFinished(0)) << button << ": " << program->readAllStandardError().constData();
+        ASSERT_FALSE(fProgram->waitForFinished(0)) << button << ": " << fProgram->readAllStandardError().constData();
     }
-    const QByteArray date = ask(port, "DATE\r\n");
+    const QByteArray date = ask(fPort, "DATE\r\n");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\+OK#\\d{4}-\\d\\d-\\d\\d\\r\\n$")).match(QString::fromLatin1(date)).hasMatch())
         << date.constData();
-    program->terminate();
-    ASSERT_TRUE(program->waitForFinished(kWaitMs));
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
+    fProgram->terminate();
+    ASSERT_TRUE(fProgram->waitForFinished(kWaitMs));
+    EXPECT_EQ(fProgram->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fProgram->exitCode(), 0) << fProgram->readAllStandardError().constData();
+}
+
+// A window whose button's script never ends.
+const QByteArray kLoopModule = R"(<module name="proba"><forms>
+<form name="@Main" inherited="@Main" priority="1"><script><![CDATA[
+function fOnFormShowDelay: string; begin APP.ShowForm(Self, 'proba.okno', '', 0); end;
+]]></script></form>
+<form name="okno" caption="Okno testowe" width="300" height="100"><script><![CDATA[
+function fOnClick_petla(Sender, Item): string; begin while True do ; end;
+]]></script>
+<button name="petla" left="10" top="10" width="120" height="30"/></form>
+</forms></module>)";
+
+// A click whose script never ends stops the program's events only for the bound of window
+// scripts (shortened here): then the script is stopped, its error box shown and logged, and
+// the command server answers again.
+TEST_F(WindowsProgram, AWindowScriptThatNeverEndsIsStoppedAndTheProgramAnswersAgain)
+{
+    qputenv("ZUL_TEST_WINDOW_SCRIPT_LIMIT_MS", "3000");
+    ASSERT_NO_FATAL_FAILURE(startShowing(kLoopModule));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), fWindow, QStringLiteral("60"), QStringLiteral("25"),
+             QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(waitForWindows(QStringLiteral("^B.*d$"), 1)) << "the error box";
+    const QByteArray date = ask(fPort, "DATE\r\n");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\+OK#\\d{4}-\\d\\d-\\d\\d\\r\\n$")).match(QString::fromLatin1(date)).hasMatch())
+        << date.constData();
+    fProgram->terminate();
+    ASSERT_TRUE(fProgram->waitForFinished(kWaitMs));
+    const QByteArray errors = fProgram->readAllStandardError();
+    EXPECT_TRUE(errors.contains("A window script was stopped: it kept the program's events waiting for more than 3 s"))
+        << errors.constData();
+    EXPECT_EQ(fProgram->exitCode(), 0) << errors.constData();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "framework/ZulFiles.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
+#include "framework/script/ZulWindowScriptWatch.h"
 #include "tests/framework/ZulTestApp.h"
 #include "tests/framework/ZulScriptMessageSink.h"
 
@@ -207,6 +208,45 @@ TEST_F(FormsTest, PropertyAttributesAndMarginsReachTheControl)
     EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("cw"))->width(), 60);
 }
 
+TEST(FormPropertyValueTest, AValueConvertedOnceSetsWhatSettingItByNameSets)
+{
+    struct TCase
+    {
+        const char *name;
+        const char *value;
+    };
+    const TCase cases[] = {{"Caption", "Kwota:"}, {" WORDWRAP ", "true"}, {"Visible", "FALSE"}, {"Visible", "maybe"},
+                           {"Align", "alClient"}, {"Align", "alNowhere"}, {"Margins.Left", "7"}, {"Width", "wide"},
+                           {"NoSuchProperty", "1"}};
+    for (const TCase &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString value = QString::fromLatin1(c.value);
+        QWidget byName;
+        QWidget converted;
+        auto *labelByName = new QLabel(&byName);
+        auto *labelConverted = new QLabel(&converted);
+        QString errorByName;
+        QString errorConverted;
+        try {
+            TZulFormItemBase::setPropertyS(labelByName, name, value);
+        } catch (const ZulError &lError) {
+            errorByName = QString::fromUtf8(lError.what());
+        }
+        try {
+            if (const std::optional<TZulPropertyValue> property = TZulPropertyValue::Of(name, value))
+                property->SetOn(labelConverted);
+        } catch (const ZulError &lError) {
+            errorConverted = QString::fromUtf8(lError.what());
+        }
+        EXPECT_EQ(errorConverted, errorByName) << c.name;
+        EXPECT_EQ(errorByName.isEmpty(), qstrcmp(c.name, "Width") != 0) << c.name;
+        for (const char *read : {"Caption", "WordWrap", "Visible", "Align", "Margins.Left", "Width"})
+            EXPECT_EQ(TZulFormItemBase::getPropertyS(labelConverted, QString::fromLatin1(read)),
+                      TZulFormItemBase::getPropertyS(labelByName, QString::fromLatin1(read)))
+                << c.name << " " << read;
+    }
+}
+
 TEST_F(FormsTest, AValueThatDoesNotConvertEndsTheBuildWithAConversionError)
 {
     start(R"(<form name="bad"><button name="b" c:Width="wide"/></form>)");
@@ -259,6 +299,40 @@ TEST_F(FormsTest, ListCommandsFillAndSelectAChoiceOnlyComboBox)
 }
 
 // ---- Events ---------------------------------------------------------------------------------
+
+TEST_F(FormsTest, ListTextsBreakIntoLinesAtBarsAndLineEndsOnceARun)
+{
+    start(R"(<form name="lb"><combobox name="cb"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.lb"));
+    ASSERT_NE(creator, nullptr);
+    auto *combo = widget<QComboBox>(creator, QStringLiteral("cb"));
+    const struct
+    {
+        const char *list;
+        int count;
+        const char *texts;
+        const char *lastValue;
+    } cases[] = {
+        {"@@a||b|", 2, "a\r\nb", ""},
+        {"@@|a", 2, "\r\na", ""},
+        {"@@a\r\n\nb\n", 2, "a\r\nb", ""},
+        {"@@|", 1, "", ""},
+        {"@@", 0, "", nullptr},
+        {"$$1:x|y|3:z:w", 3, "x\r\ny\r\nz:w", "3"},
+        {"$$|7:", 2, "\r\n", "7"},
+    };
+    for (const auto &c : cases) {
+        creator->SetValue(QStringLiteral("cb"), QString::fromUtf8(c.list));
+        ASSERT_EQ(combo->count(), c.count) << c.list;
+        EXPECT_EQ(creator->GetValueData(QStringLiteral("cb"), QString()), QString::fromUtf8(c.texts)) << c.list;
+        if (c.lastValue) {
+            EXPECT_EQ(combo->itemData(c.count - 1, Qt::UserRole).toString(), QString::fromUtf8(c.lastValue)) << c.list;
+        }
+    }
+    creator->SetValue(QStringLiteral("cb"), QStringLiteral("$$1:x|y"));
+    creator->SetValue(QStringLiteral("cb"), QStringLiteral("y"));
+    EXPECT_EQ(creator->GetValue(QStringLiteral("cb"), QString()), QStringLiteral("y"));
+}
 
 TEST_F(FormsTest, EventFunctionsRunForClicksChangesAndTheWindowsLife)
 {
@@ -874,4 +948,79 @@ end;
     run(QStringLiteral("begin APP.ApplicationMinimize; end."));
     EXPECT_FALSE(home->isVisible());
     EXPECT_TRUE(fMessages.isEmpty()) << fMessages.join(QLatin1Char('|')).toStdString();
+}
+
+// ---- Window scripts that keep the program waiting -------------------------------------------
+
+namespace {
+
+QStringList gWarnings;
+void keepWarning(QtMsgType, const QMessageLogContext &, const QString &lText)
+{
+    gWarnings.append(lText);
+}
+
+} // namespace
+
+// A window script that keeps the program's events waiting past the bound is stopped, its error
+// box and a log line say why, and the window goes on; time in an event loop the script opened
+// itself (a modal window left open past the bound, ProcessMessages) does not count. The watch's
+// clock gains a second at each look, so the bound passes within a busy loop's first 130 000 steps.
+TEST_F(FormsTest, AWindowScriptIsStoppedOnlyWhenItKeepsTheEventsWaitingPastTheBound)
+{
+    int64_t clock = 0;
+    TZulWindowScriptWatch::setClock([&clock] { return clock += 1000; });
+    const auto restore = qScopeGuard([] { TZulWindowScriptWatch::setClock({}); });
+    start(R"(<form name="w"><script><![CDATA[
+var Done: string;
+procedure Work; var i: integer; begin for i := 1 to 40000 do ; end;
+function fOnClick_busy(Sender, Item): string; begin while True do ; end;
+function fOnClick_modal(Sender, Item): string;
+begin APP.ShowForm(Self, 't.box', '', 1); Work; Done := Done + 'modal;'; end;
+function fOnClick_pump(Sender, Item): string; var i: integer;
+begin for i := 1 to 20 do begin Work; Application.ProcessMessages; end; Done := Done + 'pump;'; end;
+function Report: string; begin Result := Done; end;
+]]></script><button name="busy"/><button name="modal"/><button name="pump"/></form>
+<form name="box" caption="Okienko"/>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.w"));
+    ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    // The modal window stays open two bounds long by the watch's clock.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&clock] {
+        TZulFormCreator *box = APP->Forms.find(QStringLiteral("t.box"));
+        if (box && box->Form() && box->Form()->isVisible()) {
+            clock += 2 * TZulWindowScriptWatch::WindowScriptTimeLimitMs;
+            box->Form()->close();
+        }
+    });
+    closer.start(10);
+    const struct
+    {
+        const char *button;
+        bool stopped;
+        const char *done;
+    } runs[] = {{"busy", true, ""}, {"modal", false, "modal;"}, {"pump", false, "modal;pump;"}};
+    for (const auto &run : runs) {
+        fMessages.clear();
+        gWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        QTest::mouseClick(widget<QPushButton>(creator, QString::fromLatin1(run.button)), Qt::LeftButton);
+        qInstallMessageHandler(previous);
+        ZulTest::Spin(20);
+        EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString().toStdString(), run.done)
+            << run.button;
+        if (!run.stopped) {
+            EXPECT_TRUE(fMessages.isEmpty()) << run.button << ": " << fMessages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(gWarnings.filter(QStringLiteral("window script")).isEmpty()) << run.button;
+            continue;
+        }
+        ASSERT_EQ(fMessages.size(), 1) << run.button;
+        EXPECT_TRUE(fMessages[0].startsWith(QStringLiteral("CodeRunError:\r\nScript stopped"))) << fMessages[0].toStdString();
+        EXPECT_TRUE(fMessages[0].endsWith(
+            QStringLiteral("\r\nStopped: it kept the program's events waiting for more than 30 s"))) << fMessages[0].toStdString();
+        EXPECT_TRUE(gWarnings.contains(
+            QStringLiteral("A window script was stopped: it kept the program's events waiting for more than 30 s")))
+            << gWarnings.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(creator->Form()->isVisible());
 }

@@ -134,9 +134,10 @@ TEST_F(HtmlPages, ALongTableBreaksBetweenRowsWithNoLineCut)
     EXPECT_EQ(drugi, 120);
     // Each row's two lines and its price are on its page.
     for (size_t i = 0; i + 2 < words.size(); ++i) {
-        if (words[i].Text.startsWith(QLatin1String("Wiersz"))) {
-            for (size_t j = i + 1; j < words.size() && !words[j].Text.startsWith(QLatin1String("Wiersz")); ++j)
-                EXPECT_EQ(words[j].Page, words[i].Page) << words[i].Text.toStdString();
+        if (!words[i].Text.startsWith(QLatin1String("Wiersz")))
+            continue;
+        for (size_t j = i + 1; j < words.size() && !words[j].Text.startsWith(QLatin1String("Wiersz")); ++j) {
+            EXPECT_EQ(words[j].Page, words[i].Page) << words[i].Text.toStdString();
         }
     }
 }
