@@ -137,6 +137,11 @@ void TQamSQLiteBackend::Close()
     if (fDb == nullptr)
         return;
     fOpen = false;
+    {
+        const std::lock_guard<std::mutex> lock(fDataVersionLock);
+        sqlite3_finalize(fDataVersion);
+        fDataVersion = nullptr;
+    }
     sqlite3_close_v2(fDb);
     fDb = nullptr;
 }
@@ -250,7 +255,17 @@ void TQamSQLiteBackend::SyncToDisk()
 
 int64_t TQamSQLiteBackend::DataVersion()
 {
-    return Exec(QStringLiteral("PRAGMA data_version")).Rows.value(0).value(0).toLongLong();
+    if (fDb == nullptr)
+        throw ZulError(QStringLiteral("The SQLite database is not open"));
+    const std::lock_guard<std::mutex> lock(fDataVersionLock);
+    if (fDataVersion == nullptr && sqlite3_prepare_v2(fDb, "PRAGMA data_version", -1, &fDataVersion, nullptr) != SQLITE_OK)
+        Fail(QString());
+    const int rc = sqlite3_step(fDataVersion);
+    const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(fDataVersion, 0) : 0;
+    sqlite3_reset(fDataVersion);
+    if (rc != SQLITE_ROW)
+        Fail(QString());
+    return version;
 }
 
 QStringList TQamSQLiteBackend::TableNames()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -64,4 +65,7 @@ private:
     TQamSQLiteSettings fSettings;
     sqlite3 *fDb = nullptr;
     std::atomic<bool> fOpen{false};
+    // "PRAGMA data_version" prepared once: the idle poll asks every second.
+    std::mutex fDataVersionLock;
+    sqlite3_stmt *fDataVersion = nullptr;
 };
