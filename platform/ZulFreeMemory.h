@@ -13,23 +13,26 @@
 class TZulFreeMemory
 {
 public:
-    // How much more the allocator must hold free than after the last return before it is
-    // worth handing back (a return walks every free block).
+    // How much the program must have grown since the last return, with as much held free by
+    // the allocator, before a return is worth it (a return walks every free block).
     static constexpr std::size_t kMinimumBytes = std::size_t(4) << 20;
 
-    // The allocator's free bytes and its return of them; the process's own by default.
-    using TFreeBytes = std::function<std::size_t()>;
+    // The program's resident bytes, the allocator's free bytes and its return of them; the
+    // process's own by default.
+    using TBytes = std::function<std::size_t()>;
     using TGiveBack = std::function<void()>;
     TZulFreeMemory();
-    TZulFreeMemory(TFreeBytes lFreeBytes, TGiveBack lGiveBack);
+    TZulFreeMemory(TBytes lResidentBytes, TBytes lFreeBytes, TGiveBack lGiveBack);
 
-    // Hands the free memory back when the allocator holds kMinimumBytes more free than it kept
-    // after the last return (what it cannot hand back, small gaps between blocks in use, is
-    // not counted again). Answers whether it did.
+    // Hands the free memory back when the program has grown by kMinimumBytes since the last
+    // return (or since it was smallest after it) and the allocator holds at least that much
+    // free. The allocator still counts what it handed back as free, so its free bytes alone
+    // cannot tell whether anything is left to give. Answers whether it did.
     bool Check();
 
 private:
-    TFreeBytes fFreeBytes;
+    TBytes fResidentBytes;
+    TBytes fFreeBytes;
     TGiveBack fGiveBack;
-    std::size_t fKept = 0;  // free bytes left after the last return
+    std::size_t fFloor = 0;  // the resident bytes after the last return, or the fewest since
 };
