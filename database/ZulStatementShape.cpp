@@ -102,6 +102,13 @@ bool TQamStatementShape::Lift(const QByteArray &lSql)
 bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
 {
     fText.reserve(lEnd - lBegin);
+    const char *copied = lBegin; // the text up to here is in fText already
+    const auto takeOut = [&](const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue) {
+        fText.append(copied, int(lValueBegin - copied));
+        fText += '?';
+        fValues.push_back(std::move(lValue));
+        copied = lValueEnd;
+    };
     const char *p = lBegin;
     while (p < lEnd) {
         const char c = *p;
@@ -114,12 +121,8 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
             TQamShapeValue value;
             value.IsText = true;
             value.Text = QByteArray(p + 1, int(next - p - 2)).replace("''", "'");
-            fValues.push_back(std::move(value));
-            fText += '?';
-            p = next;
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            takeOut(p, next, std::move(value));
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
             next = QuotedEnd(p, lEnd, c == '[' ? ']' : c);
             if (next == nullptr)
                 return false;
@@ -129,30 +132,26 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
         } else if (c == '/' && next < lEnd && *next == '*') {
             const char *close = std::strstr(p + 2, "*/");
             next = close != nullptr && close < lEnd ? close + 2 : lEnd;
-        } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#' || c == ';')
+        } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#' || c == ';') {
             return false;
-        else if (IsDigit(c) && !afterWord) {
+        } else if (IsDigit(c) && !afterWord) {
             next = NumberEnd(p, lEnd);
-            const int digits = int(next - p);
-            bool whole = digits <= kMaxDigits;
-            for (const char *d = p; whole && d < next; ++d)
+            TQamShapeValue value;
+            bool whole = next - p <= kMaxDigits;
+            for (const char *d = p; whole && d < next; ++d) {
                 whole = IsDigit(*d);
-            if (whole) {
-                TQamShapeValue value;
-                value.Number = QByteArray(p, digits).toLongLong();
-                fValues.push_back(std::move(value));
-                fText += '?';
-                p = next;
-                continue;
+                value.Number = value.Number * 10 + (*d - '0');
             }
+            if (whole)
+                takeOut(p, next, std::move(value));
         } else if (IsWordChar(c) && !afterWord) {
             while (next < lEnd && IsWordChar(*next))
                 ++next;
             if (IsRefusedWord(p, next))
                 return false;
         }
-        fText.append(p, int(next - p));
         p = next;
     }
+    fText.append(copied, int(lEnd - copied));
     return true;
 }
