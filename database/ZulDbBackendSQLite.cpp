@@ -3,14 +3,19 @@
 #include "database/ZulDbBackendSQLite.h"
 
 #include "core/ZulError.h"
+#include "database/ZulStatementShape.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+// Statements kept by their shape on one connection; all are dropped when one more comes.
+constexpr int kKeptShapes = 64;
 
 struct StatementDeleter
 {
@@ -137,6 +142,7 @@ void TQamSQLiteBackend::Close()
     if (fDb == nullptr)
         return;
     fOpen = false;
+    ForgetShapes();
     {
         const std::lock_guard<std::mutex> lock(fDataVersionLock);
         sqlite3_finalize(fDataVersion);
@@ -159,9 +165,11 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const QByteArray text = SQL.toUtf8();
+    TQamResultData result;
+    if (ExecShaped(text, result))
+        return result;
     const char *tail = text.constData();
     const char *const end = tail + text.size();
-    TQamResultData result;
     while (tail < end) {
         sqlite3_stmt *raw = nullptr;
         if (sqlite3_prepare_v2(fDb, tail, int(end - tail), &raw, &tail) != SQLITE_OK)
@@ -173,6 +181,62 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
     }
     result.LastInsertId = sqlite3_last_insert_rowid(fDb);
     return result;
+}
+
+bool TQamSQLiteBackend::ExecShaped(const QByteArray &lSql, TQamResultData &lResult)
+{
+    TQamStatementShape shape;
+    if (!shape.Lift(lSql))
+        return false;
+    sqlite3_stmt *statement = ShapedStatement(shape);
+    if (statement == nullptr)
+        return false;
+    const auto reset = qScopeGuard([statement] {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    });
+    int index = 0;
+    for (const TQamShapeValue &value : shape.Values()) {
+        ++index;
+        const int rc = value.IsText ? sqlite3_bind_text64(statement, index, value.Text.isEmpty() ? "" : value.Text.constData(),
+                                                          sqlite3_uint64(value.Text.size()), SQLITE_STATIC, SQLITE_UTF8)
+                                    : sqlite3_bind_int64(statement, index, value.Number);
+        if (rc != SQLITE_OK)
+            Fail(QString());
+    }
+    Collect(statement, lResult);
+    lResult.LastInsertId = sqlite3_last_insert_rowid(fDb);
+    return true;
+}
+
+sqlite3_stmt *TQamSQLiteBackend::ShapedStatement(const TQamStatementShape &lShape)
+{
+    const QByteArray &text = lShape.Text();
+    if (sqlite3_stmt *kept = fShapes.value(text))
+        return kept;
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(fDb, text.constData(), int(text.size()), &raw, &tail) != SQLITE_OK
+        || raw == nullptr)
+        return nullptr;
+    Statement statement(raw);
+    const bool oneStatement = QByteArray(tail, int(text.constData() + text.size() - tail)).trimmed().isEmpty();
+    if (!oneStatement || sqlite3_column_count(raw) != 0
+        || sqlite3_bind_parameter_count(raw) != int(lShape.Values().size()))
+        return nullptr;
+    if (fShapes.size() >= kKeptShapes)
+        ForgetShapes();
+    if (fShapes.isEmpty())
+        fShapes.reserve(kKeptShapes);
+    fShapes.insert(text, statement.release());
+    return raw;
+}
+
+void TQamSQLiteBackend::ForgetShapes()
+{
+    for (sqlite3_stmt *statement : std::as_const(fShapes))
+        sqlite3_finalize(statement);
+    fShapes.clear();
 }
 
 void TQamSQLiteBackend::Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const

@@ -5,12 +5,15 @@
 
 #include "database/ZulDbBackend.h"
 
+#include <QHash>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TQamStatementShape;
 
 struct TQamSQLiteSettings
 {
@@ -61,6 +64,13 @@ private:
     void ExecPlain(const char *SQL);
     // Steps a prepared statement to its end, its rows (when it has columns) into lResult.
     void Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const;
+    // Runs lSql through the kept statement of its shape with its values bound. False, and
+    // nothing run, when the text has no shape or the shape is not one statement without rows.
+    bool ExecShaped(const QByteArray &lSql, TQamResultData &lResult);
+    // The prepared statement of lShape, kept for the next statement of that shape; null when
+    // it cannot be prepared as one.
+    sqlite3_stmt *ShapedStatement(const TQamStatementShape &lShape);
+    void ForgetShapes();
 
     TQamSQLiteSettings fSettings;
     sqlite3 *fDb = nullptr;
@@ -68,4 +78,7 @@ private:
     // "PRAGMA data_version" prepared once: the idle poll asks every second.
     std::mutex fDataVersionLock;
     sqlite3_stmt *fDataVersion = nullptr;
+    // Prepared INSERT, UPDATE and DELETE statements by their shape: the job tables write the
+    // same few shapes with other values again and again.
+    QHash<QByteArray, sqlite3_stmt *> fShapes;
 };

@@ -237,6 +237,59 @@ TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEvery
     EXPECT_FALSE(TQamDatabase::EmptyDB()->ChangeMark().has_value());
 }
 
+// Statements that differ only in their values share one prepared statement with the values
+// bound: every value must be stored as the same statement's literal stores it, in columns of
+// every kind of type, and a kept statement must follow the table and survive a failure.
+TEST_F(ZulDatabasesSQLiteTest, ValuesOfKeptStatementsAreStoredAsTheirLiteralsWould)
+{
+    const QString file = path("kept.db");
+    const auto db = TQamDatabase::CreateSQLite(file, QString());
+    const char *const create = "CREATE TABLE t (id INTEGER PRIMARY KEY, a INT, b VARCHAR(20), c DOUBLE, d NUMERIC, "
+                               "e BLOB, f, g DATETIME)";
+    db->ExecSQLInline(QString::fromLatin1(create));
+    db->ExecSQLInline(QString::fromLatin1(create).replace(QLatin1String("TABLE t "), QLatin1String("TABLE r ")));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    const QStringList values = {QStringLiteral("'12'"),     QStringLiteral("12"),    QStringLiteral("-7"),
+                                QStringLiteral("'zażółć'"), QStringLiteral("''"),    QStringLiteral("'it''s'"),
+                                QStringLiteral("NULL"),     QStringLiteral("1.99"),  QStringLiteral("'1.50'"),
+                                QStringLiteral("007"),      QStringLiteral("x'41'"), QStringLiteral("'2026-12-13 10:00:00'")};
+    for (const QString &value : values) {
+        const QString columns = QStringLiteral("(a,b,c,d,e,f,g) values (%1,%1,%1,%1,%1,%1,%1)").arg(value);
+        ASSERT_GT(db->ExecSQL(QStringLiteral("INSERT INTO t ") + columns), 0) << qPrintable(value);
+        ASSERT_EQ(sqlite3_exec(other, (QStringLiteral("INSERT INTO r ") + columns).toUtf8().constData(), nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+    }
+    sqlite3_close(other);
+    const QString stored = QStringLiteral("SELECT typeof(a)||quote(a), typeof(b)||quote(b), typeof(c)||quote(c), "
+                                          "typeof(d)||quote(d), typeof(e)||quote(e), typeof(f)||quote(f), "
+                                          "typeof(g)||quote(g) FROM %1 ORDER BY id");
+    const QList<QVariantList> expected = db->RunQuery(stored.arg(QLatin1String("r"))).Rows;
+    ASSERT_EQ(expected.size(), values.size());
+    EXPECT_EQ(db->RunQuery(stored.arg(QLatin1String("t"))).Rows, expected);
+    EXPECT_EQ(expected.value(3).value(1).toString(), QStringLiteral("text'zażółć'"));
+
+    // The kept INSERT follows a table made anew with its columns in another order.
+    db->ExecSQLInline(QStringLiteral("DROP TABLE t"));
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (g TEXT, f, e, d, c, b TEXT UNIQUE, a, id INTEGER PRIMARY KEY)"));
+    const QString insert = QStringLiteral("INSERT INTO t (a,b,c,d,e,f,g) values (1,'%1',3,4,5,6,7)");
+    ASSERT_GT(db->ExecSQL(insert.arg(QLatin1String("x"))), 0);
+    EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT a, b, g FROM t")).Rows,
+              (QList<QVariantList>{{QVariant(1LL), QVariant(QStringLiteral("x")), QVariant(QStringLiteral("7"))}}));
+    // A refused statement reports the file's error and leaves its shape ready for the next one.
+    EXPECT_THROW(static_cast<void>(db->ExecSQL(insert.arg(QLatin1String("x")))), ZulError);
+    ASSERT_GT(db->ExecSQL(insert.arg(QLatin1String("y"))), 0);
+    // More shapes than are kept at once.
+    ASSERT_TRUE(db->BeginTransaction());
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(db->ExecSQLRows(QStringLiteral("UPDATE t SET a=%1%2 WHERE b='y'").arg(i).arg(QString(i, QLatin1Char(' ')))),
+                  1);
+    ASSERT_TRUE(db->Commit());
+    EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT a FROM t WHERE b='y'")).Rows,
+              (QList<QVariantList>{{QVariant(99LL)}}));
+}
+
 TEST_F(ZulDatabasesSQLiteTest, ConnectionHeldWithSetBlockServesItsHolderFirst)
 {
     const auto db = TQamDatabase::CreateSQLite(path("block.db"), QString());

@@ -1,0 +1,158 @@
+#include "database/ZulStatementShape.h"
+
+#include <cstring>
+
+namespace {
+
+// The longest run of digits that is surely an int64.
+constexpr int kMaxDigits = 18;
+
+bool IsWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+           || (static_cast<unsigned char>(c) >= 0x80);
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool WordIs(const char *lBegin, const char *lEnd, const char *lWord)
+{
+    const size_t length = std::strlen(lWord);
+    if (size_t(lEnd - lBegin) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = lBegin[i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != lWord[i])
+            return false;
+    }
+    return true;
+}
+
+// Words after which a value must stay in the text: a number after ORDER BY or GROUP BY is a
+// column's position, RETURNING names its columns by their text, and SQLite plans a pattern
+// match (LIKE, GLOB, MATCH, REGEXP) on its pattern, preparing it again for each bound one.
+bool IsRefusedWord(const char *lBegin, const char *lEnd)
+{
+    static const char *const kRefused[] = {"ORDER", "GROUP", "RETURNING", "LIKE", "GLOB", "MATCH", "REGEXP"};
+    for (const char *word : kRefused)
+        if (WordIs(lBegin, lEnd, word))
+            return true;
+    return false;
+}
+
+// The end of a quoted part opened at lBegin by its quote character; a doubled quote is one
+// quote inside it. Null when it is not closed.
+const char *QuotedEnd(const char *lBegin, const char *lEnd, char lClose)
+{
+    for (const char *p = lBegin + 1; p < lEnd; ++p) {
+        if (*p != lClose)
+            continue;
+        if (p + 1 < lEnd && p[1] == lClose && lClose != ']') {
+            ++p;
+            continue;
+        }
+        return p + 1;
+    }
+    return nullptr;
+}
+
+// The end of a number's token at lBegin: digits, letters, dots and an exponent's sign.
+const char *NumberEnd(const char *lBegin, const char *lEnd)
+{
+    const char *p = lBegin;
+    while (p < lEnd && (IsWordChar(*p) || *p == '.')) {
+        const char c = *p++;
+        if ((c == 'e' || c == 'E') && p < lEnd && (*p == '+' || *p == '-'))
+            ++p;
+    }
+    return p;
+}
+
+} // namespace
+
+bool TQamStatementShape::Lift(const QByteArray &lSql)
+{
+    fText.clear();
+    fValues.clear();
+    const char *begin = lSql.constData();
+    const char *end = begin + lSql.size();
+    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\r' || *begin == '\n'))
+        ++begin;
+    const char *word = begin;
+    while (word < end && IsWordChar(*word))
+        ++word;
+    if (!WordIs(begin, word, "INSERT") && !WordIs(begin, word, "UPDATE") && !WordIs(begin, word, "DELETE")
+        && !WordIs(begin, word, "REPLACE"))
+        return false;
+    // SQLite reads a statement text only up to a zero byte; a bound text would go past it.
+    if (std::memchr(begin, 0, size_t(end - begin)) != nullptr)
+        return false;
+    if (LiftFrom(begin, end))
+        return true;
+    fText.clear();
+    fValues.clear();
+    return false;
+}
+
+bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
+{
+    fText.reserve(lEnd - lBegin);
+    const char *p = lBegin;
+    while (p < lEnd) {
+        const char c = *p;
+        const bool afterWord = p > lBegin && (IsWordChar(p[-1]) || p[-1] == '.');
+        const char *next = p + 1;
+        if (c == '\'' && !afterWord) {
+            next = QuotedEnd(p, lEnd, '\'');
+            if (next == nullptr)
+                return false;
+            TQamShapeValue value;
+            value.IsText = true;
+            value.Text = QByteArray(p + 1, int(next - p - 2)).replace("''", "'");
+            fValues.push_back(std::move(value));
+            fText += '?';
+            p = next;
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            next = QuotedEnd(p, lEnd, c == '[' ? ']' : c);
+            if (next == nullptr)
+                return false;
+        } else if (c == '-' && next < lEnd && *next == '-') {
+            const void *lineEnd = std::memchr(p, '\n', size_t(lEnd - p));
+            next = lineEnd != nullptr ? static_cast<const char *>(lineEnd) : lEnd;
+        } else if (c == '/' && next < lEnd && *next == '*') {
+            const char *close = std::strstr(p + 2, "*/");
+            next = close != nullptr && close < lEnd ? close + 2 : lEnd;
+        } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#' || c == ';')
+            return false;
+        else if (IsDigit(c) && !afterWord) {
+            next = NumberEnd(p, lEnd);
+            const int digits = int(next - p);
+            bool whole = digits <= kMaxDigits;
+            for (const char *d = p; whole && d < next; ++d)
+                whole = IsDigit(*d);
+            if (whole) {
+                TQamShapeValue value;
+                value.Number = QByteArray(p, digits).toLongLong();
+                fValues.push_back(std::move(value));
+                fText += '?';
+                p = next;
+                continue;
+            }
+        } else if (IsWordChar(c) && !afterWord) {
+            while (next < lEnd && IsWordChar(*next))
+                ++next;
+            if (IsRefusedWord(p, next))
+                return false;
+        }
+        fText.append(p, int(next - p));
+        p = next;
+    }
+    return true;
+}

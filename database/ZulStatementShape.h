@@ -1,0 +1,37 @@
+// TQamStatementShape: one INSERT, UPDATE or DELETE with its quoted texts and whole numbers
+// taken out as "?" parameters, so that statements that differ only in these values share one
+// prepared statement. SQLite stores a bound text or integer exactly as the same literal, so
+// the rows written do not change. Numbers with a fraction or an exponent, blob literals and
+// everything else stay in the text as they are.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+struct TQamShapeValue
+{
+    bool IsText = false;
+    QByteArray Text;    // a text's UTF-8 bytes, its doubled quotes made single
+    int64_t Number = 0; // a whole number
+};
+
+class TQamStatementShape
+{
+public:
+    // Takes the values out of lSql (UTF-8). False, and nothing to use, for a statement of any
+    // other kind, one that names parameters itself, one whose numbers may be column positions
+    // (ORDER BY, GROUP BY), whose values come back as column names (RETURNING), or that
+    // matches a pattern (LIKE, GLOB, MATCH, REGEXP), which SQLite plans on its text.
+    bool Lift(const QByteArray &lSql);
+
+    const QByteArray &Text() const { return fText; }
+    const std::vector<TQamShapeValue> &Values() const { return fValues; }
+
+private:
+    bool LiftFrom(const char *lBegin, const char *lEnd);
+
+    QByteArray fText;
+    std::vector<TQamShapeValue> fValues;
+};
