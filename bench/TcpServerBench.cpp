@@ -4,7 +4,8 @@
 // echoes each line on the same event loop, as the baseline. Then a few clients that send at a
 // shop's pace, alone and while one greedy client pipelines 100 000 "DATE" lines and reads none
 // of its answers. Prints commands per second and the 50th and 99th percentile of the time from
-// a command sent to its answer read.
+// a command sent to its answer read; for the loaded runs, taken in turns for a few rounds,
+// the medians of the 99th percentiles and their ratio too.
 #include "bench/ZulBenchServiceTree.h"
 #include "framework/ZulApp.h"
 #include "service/channels/uTCPMonitor.h"
@@ -38,6 +39,8 @@ struct TLoad
     int Commands;
 };
 constexpr TLoad kLoad{50, 400};
+// The loaded runs alternate between the two servers this many times.
+constexpr int kRounds = 5;
 // Beside the greedy client: a few clients, each waiting a moment between its commands, as
 // the tills of a shop would.
 constexpr TLoad kProbes{4, 150};
@@ -171,6 +174,12 @@ private:
     std::thread fThread;
 };
 
+double median(std::vector<double> lValues)
+{
+    std::sort(lValues.begin(), lValues.end());
+    return lValues[lValues.size() / 2];
+}
+
 void print(const char *lName, const TRunResult &lResult)
 {
     std::printf("%-28s %10.0f commands/s   p50 %7.3f ms   p99 %7.3f ms   failed clients %d\n", lName,
@@ -182,6 +191,9 @@ void print(const char *lName, const TRunResult &lResult)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The event dispatcher the program runs on, unless one is asked for.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     const ZulBenchServiceTree tree("[Settings]\r\nTCPServer=1\r\nTCPServerPort=0\r\nTCPServerPass=\r\n");
     QApplication qtApp(argc, argv);
     TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});
@@ -193,11 +205,21 @@ int main(int argc, char **argv)
     if (!monitor || monitor->ListeningPort() == 0)
         qFatal("the TCP server does not listen");
 
-    std::printf("%d clients x %d commands \"INTRANSACTION\" each, simulated printer\n", kLoad.Clients,
-                kLoad.Commands);
+    std::printf("%d clients x %d commands \"INTRANSACTION\" each, simulated printer, %d rounds\n", kLoad.Clients,
+                kLoad.Commands, kRounds);
     EchoServer echo;
-    print("bare QTcpServer line echo", runClients(echo.port()));
-    print("TCP command server", runClients(monitor->ListeningPort()));
+    std::vector<double> echoP99;
+    std::vector<double> serverP99;
+    for (int round = 0; round < kRounds; ++round) {
+        const TRunResult bare = runClients(echo.port());
+        print("bare QTcpServer line echo", bare);
+        const TRunResult server = runClients(monitor->ListeningPort());
+        print("TCP command server", server);
+        echoP99.push_back(bare.P99Ms);
+        serverP99.push_back(server.P99Ms);
+    }
+    std::printf("medians: p99 %.3f ms (bare %.3f ms), %.2fx the bare server's\n", median(serverP99), median(echoP99),
+                median(serverP99) / median(echoP99));
     std::printf("%d clients x %d commands, %d ms apart, alone and beside a client that pipelines 100 000 \"DATE\"\n",
                 kProbes.Clients, kProbes.Commands, kProbePauseMs);
     print("TCP command server", runClients(monitor->ListeningPort(), kProbes, kProbePauseMs));

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Descriptors the program holds without its table growing: a shop's crowd of clients and more.
+constexpr uint64_t kReservedDescriptors = 4096;
+
 int gSignalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int)
@@ -104,8 +107,10 @@ int main(int argc, char *argv[])
     // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
     // one and warn.
     ZulUseRuntimeFolder();
-    // Each connection of the command servers holds a descriptor.
+    // Each connection of the command servers holds a descriptor; their table is grown now,
+    // while the program has one thread, for a crowd of clients connecting at once.
     ZulRaiseOpenFileLimit();
+    ZulReserveDescriptors(kReservedDescriptors);
     QApplication qtApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zulPrinter"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZUL_VERSION));

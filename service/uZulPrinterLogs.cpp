@@ -49,6 +49,12 @@ QString OneLine(const QString &lText)
     return line;
 }
 
+// The texts as lines of one text; a single one as it is, without a copy.
+QString JoinedLines(const QStringList &lTexts)
+{
+    return lTexts.size() == 1 ? lTexts.first() : lTexts.join(QLatin1Char('\n'));
+}
+
 const char *FilePrefix(TZulLog lLog)
 {
     switch (lLog) {
@@ -123,19 +129,23 @@ QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
         int64_t Second = INT64_MIN;
         QString Date;
         QString Time;
+        bool ShowsMilliseconds = false;
         QString Text;
     };
     thread_local TMoment moment;
     const TZulFormatSettings &format = ZulFormatSettings();
+    if (format.ShortDateFormat != moment.Date || format.LongTimeFormat != moment.Time) {
+        moment = {INT64_MIN, format.ShortDateFormat, format.LongTimeFormat,
+                  format.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive) ||
+                      format.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive),
+                  {}};
+    }
     const int64_t ms = std::llround(lAt * 86400000.0);
     const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    const bool showsMilliseconds = format.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive) ||
-                                   format.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive);
-    if (second != moment.Second || format.ShortDateFormat != moment.Date || format.LongTimeFormat != moment.Time ||
-        showsMilliseconds) {
-        moment = {second, format.ShortDateFormat, format.LongTimeFormat,
-                  FormatDateTime(format.ShortDateFormat + QLatin1Char(' ') + format.LongTimeFormat, lAt) +
-                      QStringLiteral(": ")};
+    if (second != moment.Second || moment.ShowsMilliseconds) {
+        moment.Second = second;
+        moment.Text =
+            FormatDateTime(format.ShortDateFormat + QLatin1Char(' ') + format.LongTimeFormat, lAt) + QStringLiteral(": ");
     }
     return moment.Text + lText;
 }
@@ -301,11 +311,11 @@ void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysT
         for (QString &text : texts)
             text = TZulLogFiles::Line(at, text);
     if (toTerminal)
-        fTerminal((texts.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        fTerminal((JoinedLines(texts) + QLatin1Char('\n')).toUtf8());
     if (!application)
         return;
     // One memo append for the lines together: its text of several lines counts as several.
-    const QString line = texts.join(QLatin1Char('\n'));
+    const QString line = JoinedLines(texts);
     if (mainThread) {
         ShowInMemo(lLog, line);
         return;

@@ -85,10 +85,20 @@ QString MaskAddresses(const QString &lText)
     return text;
 }
 
-// Only lines with "#", "=" or "@" can carry a secret.
+// Only a line with "=" or "@", or with a "#" right after three letters or digits, can carry a
+// secret: every rule without "=" or "@" ends on a word of at least three ("SET#", "PASSWORD#",
+// "mysql#"). Answers such as "+OK#0", which the command servers log for every request, are
+// then passed over without a search.
 bool MayHoldSecret(const QString &lText)
 {
-    return lText.contains(QLatin1Char('#')) || lText.contains(QLatin1Char('=')) || lText.contains(QLatin1Char('@'));
+    constexpr qsizetype kShortestWord = 3;
+    qsizetype wordLength = 0;
+    for (const QChar c : lText) {
+        if (c == QLatin1Char('=') || c == QLatin1Char('@') || (c == QLatin1Char('#') && wordLength >= kShortestWord))
+            return true;
+        wordLength = c.isLetterOrNumber() ? wordLength + 1 : 0;
+    }
+    return false;
 }
 
 QString MaskLogLine(QString lLine)

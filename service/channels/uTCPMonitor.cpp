@@ -22,9 +22,12 @@ namespace {
 // The framing of a raw frame's reply: its bytes, nothing added.
 constexpr uint8_t kRawReply = 255;
 
-// A password line stays out of the log altogether.
+// A password line stays out of the log altogether. Only "#", "C" and "c" begin such a line
+// once in capitals, so any other line (the most, and two a request) is passed at once.
 bool carriesPassword(const QString &lText)
 {
+    if (lText.isEmpty() || (lText.front() != u'#' && lText.front() != u'C' && lText.front() != u'c'))
+        return false;
     const QString upper = lText.left(13).toUpper();
     return upper.startsWith(QLatin1String("CMD(#PASSWORD")) || upper.startsWith(QLatin1String("#PASSWORD"));
 }

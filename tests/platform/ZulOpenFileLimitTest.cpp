@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <sys/resource.h>
 
 namespace {
@@ -23,6 +26,40 @@ TEST(ZulOpenFileLimit, RaisesTheSoftLimitToTheHardOne)
     EXPECT_EQ(now.rlim_cur, saved.rlim_max);
     EXPECT_EQ(ZulRaiseOpenFileLimit(), uint64_t(saved.rlim_max));
     ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+// The size of the process's table of descriptors, as the system reports it.
+int DescriptorTableSize()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("FDSize:"))
+            return line.mid(7).trimmed().toInt();
+    }
+    return -1;
+}
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+TEST(ZulOpenFileLimit, ReservesTheDescriptorTableWithoutHoldingDescriptors)
+{
+    ZulRaiseOpenFileLimit();
+    const uint64_t limit = ZulOpenFileLimit();
+    const int before = DescriptorTableSize();
+    ASSERT_GT(before, 0);
+    const uint64_t wanted = uint64_t(before) * 4;
+    if (limit < wanted)
+        GTEST_SKIP() << "the limit on open files is below " << wanted;
+    const int open = OpenDescriptors();
+
+    EXPECT_TRUE(ZulReserveDescriptors(wanted));
+    EXPECT_GE(DescriptorTableSize(), int(wanted));
+    EXPECT_EQ(OpenDescriptors(), open);
 }
 
 } // namespace

@@ -57,6 +57,11 @@ TEST(SecretMask, LogLinesShowNoPasswordWhereverItStands)
         // Lines without secrets stay as they are.
         {"Fiskal: Init - SUCCESS", "Fiskal: Init - SUCCESS"},
         {"TCP:<+OK#7361", "TCP:<+OK#7361"},
+        {"TCP:<+ERR#1#Nierozponana komenda", "TCP:<+ERR#1#Nierozponana komenda"},
+        {"TCP:<+OK#0", "TCP:<+OK#0"},
+        // The shortest words a rule ends on, at the start of a line.
+        {"set#Settings#TCPServerPass#x", "set#Settings#TCPServerPass#*****"},
+        {"mssql#db.local#1433#kasa#tajne#zul", "mssql#db.local#1433#kasa#*****#zul"},
         {"", ""},
     };
     for (const Case &c : cases)
