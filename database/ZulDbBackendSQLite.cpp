@@ -80,6 +80,14 @@ int Bind(sqlite3_stmt *s, int lIndex, const QVariant &lValue)
     }
 }
 
+// The parameter index of the value at lIndex taken out of lShape's statement; 0 when none.
+int ShapeValueIndex(sqlite3_stmt *lStatement, const TQamStatementShape &lShape, size_t lIndex)
+{
+    if (!lShape.Named())
+        return int(lIndex + 1);
+    return sqlite3_bind_parameter_index(lStatement, (':' + TQamStatementShape::ValueName(lIndex)).constData());
+}
+
 QString Quoted(const QString &lText)
 {
     return QLatin1Char('\'') + QString(lText).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
@@ -166,7 +174,7 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const QByteArray text = SQL.toUtf8();
     TQamResultData result;
-    if (ExecShaped(text, result))
+    if (ExecShaped(text, nullptr, result))
         return result;
     const char *tail = text.constData();
     const char *const end = tail + text.size();
@@ -183,10 +191,10 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
     return result;
 }
 
-bool TQamSQLiteBackend::ExecShaped(const QByteArray &lSql, TQamResultData &lResult)
+bool TQamSQLiteBackend::ExecShaped(const QByteArray &lSql, const QVariantMap *lNamed, TQamResultData &lResult)
 {
     TQamStatementShape shape;
-    if (!shape.Lift(lSql))
+    if (!(lNamed != nullptr ? shape.LiftBesideNames(lSql) : shape.Lift(lSql)))
         return false;
     sqlite3_stmt *statement = ShapedStatement(shape);
     if (statement == nullptr)
@@ -195,18 +203,29 @@ bool TQamSQLiteBackend::ExecShaped(const QByteArray &lSql, TQamResultData &lResu
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
     });
-    int index = 0;
-    for (const TQamShapeValue &value : shape.Values()) {
-        ++index;
+    for (size_t i = 0; i < shape.Values().size(); ++i) {
+        const TQamShapeValue &value = shape.Values()[i];
+        const int index = ShapeValueIndex(statement, shape, i);
         const int rc = value.IsText ? sqlite3_bind_text64(statement, index, value.Text.isEmpty() ? "" : value.Text.constData(),
                                                           sqlite3_uint64(value.Text.size()), SQLITE_STATIC, SQLITE_UTF8)
                                     : sqlite3_bind_int64(statement, index, value.Number);
         if (rc != SQLITE_OK)
             Fail(QString());
     }
+    if (lNamed != nullptr)
+        BindNamed(statement, *lNamed);
     Collect(statement, lResult);
     lResult.LastInsertId = sqlite3_last_insert_rowid(fDb);
     return true;
+}
+
+void TQamSQLiteBackend::BindNamed(sqlite3_stmt *lStatement, const QVariantMap &lValues) const
+{
+    for (auto it = lValues.begin(); it != lValues.end(); ++it) {
+        const int index = sqlite3_bind_parameter_index(lStatement, (QLatin1Char(':') + it.key()).toUtf8().constData());
+        if (index > 0 && Bind(lStatement, index, it.value()) != SQLITE_OK)
+            Fail(QString());
+    }
 }
 
 sqlite3_stmt *TQamSQLiteBackend::ShapedStatement(const TQamStatementShape &lShape)
@@ -221,9 +240,13 @@ sqlite3_stmt *TQamSQLiteBackend::ShapedStatement(const TQamStatementShape &lShap
         return nullptr;
     Statement statement(raw);
     const bool oneStatement = QByteArray(tail, int(text.constData() + text.size() - tail)).trimmed().isEmpty();
-    if (!oneStatement || sqlite3_column_count(raw) != 0
-        || sqlite3_bind_parameter_count(raw) != int(lShape.Values().size()))
+    if (!oneStatement || sqlite3_column_count(raw) != 0)
         return nullptr;
+    if (!lShape.Named() && sqlite3_bind_parameter_count(raw) != int(lShape.Values().size()))
+        return nullptr;
+    for (size_t i = 0; i < lShape.Values().size(); ++i)
+        if (ShapeValueIndex(raw, lShape, i) <= 0)
+            return nullptr;
     if (fShapes.size() >= kKeptShapes)
         ForgetShapes();
     if (fShapes.isEmpty())
@@ -268,18 +291,16 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const QByteArray text = SQL.toUtf8();
+    TQamResultData result;
+    if (ExecShaped(text, &lValues, result))
+        return result;
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(fDb, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
         Fail(QString());
-    TQamResultData result;
     if (raw == nullptr)
         return result;
     Statement statement(raw);
-    for (auto it = lValues.begin(); it != lValues.end(); ++it) {
-        const int index = sqlite3_bind_parameter_index(raw, (QLatin1Char(':') + it.key()).toUtf8().constData());
-        if (index > 0 && Bind(raw, index, it.value()) != SQLITE_OK)
-            Fail(QString());
-    }
+    BindNamed(raw, lValues);
     Collect(raw, result);
     result.LastInsertId = sqlite3_last_insert_rowid(fDb);
     return result;

@@ -64,13 +64,16 @@ private:
     void ExecPlain(const char *SQL);
     // Steps a prepared statement to its end, its rows (when it has columns) into lResult.
     void Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const;
-    // Runs lSql through the kept statement of its shape with its values bound. False, and
-    // nothing run, when the text has no shape or the shape is not one statement without rows.
-    bool ExecShaped(const QByteArray &lSql, TQamResultData &lResult);
+    // Runs lSql through the kept statement of its shape with its values bound, and with
+    // lNamed (when given) bound to the statement's own named parameters. False, and nothing
+    // run, when the text has no shape or the shape is not one statement without rows.
+    bool ExecShaped(const QByteArray &lSql, const QVariantMap *lNamed, TQamResultData &lResult);
     // The prepared statement of lShape, kept for the next statement of that shape; null when
     // it cannot be prepared as one.
     sqlite3_stmt *ShapedStatement(const TQamStatementShape &lShape);
     void ForgetShapes();
+    // Binds each value of lValues to the statement's parameter ":" + its key, where it has one.
+    void BindNamed(sqlite3_stmt *lStatement, const QVariantMap &lValues) const;
 
     TQamSQLiteSettings fSettings;
     sqlite3 *fDb = nullptr;

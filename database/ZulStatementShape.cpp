@@ -80,7 +80,27 @@ const char *NumberEnd(const char *lBegin, const char *lEnd)
 
 } // namespace
 
+// The prefix of the names LiftBesideNames gives the values it takes out.
+constexpr char kValueName[] = "zulshape";
+
 bool TQamStatementShape::Lift(const QByteArray &lSql)
+{
+    fNamed = false;
+    return LiftAny(lSql);
+}
+
+bool TQamStatementShape::LiftBesideNames(const QByteArray &lSql)
+{
+    fNamed = true;
+    return LiftAny(lSql);
+}
+
+QByteArray TQamStatementShape::ValueName(size_t lIndex)
+{
+    return kValueName + QByteArray::number(qulonglong(lIndex + 1));
+}
+
+bool TQamStatementShape::LiftAny(const QByteArray &lSql)
 {
     fText.clear();
     fValues.clear();
@@ -111,7 +131,10 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
     const char *copied = lBegin; // the text up to here is in fText already
     const auto takeOut = [&](const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue) {
         fText.append(copied, int(lValueBegin - copied));
-        fText += '?';
+        if (fNamed)
+            fText += ':' + ValueName(fValues.size());
+        else
+            fText += '?';
         fValues.push_back(std::move(lValue));
         copied = lValueEnd;
     };
@@ -138,6 +161,12 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
         } else if (c == '/' && next < lEnd && *next == '*') {
             const char *close = std::strstr(p + 2, "*/");
             next = close != nullptr && close < lEnd ? close + 2 : lEnd;
+        } else if (c == ':' && fNamed && next < lEnd && IsWordChar(*next)) {
+            while (next < lEnd && IsWordChar(*next))
+                ++next;
+            // A name of the statement's own that looks like one given to a value.
+            if (QByteArray::fromRawData(p + 1, int(next - p - 1)).startsWith(kValueName))
+                return false;
         } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#' || c == ';') {
             return false;
         } else if (IsDigit(c) && !afterWord) {

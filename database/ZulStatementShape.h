@@ -25,13 +25,23 @@ public:
     // (ORDER BY, GROUP BY), whose values come back as column names (RETURNING), or that
     // matches a pattern (LIKE, GLOB, MATCH, REGEXP), which SQLite plans on its text.
     bool Lift(const QByteArray &lSql);
+    // The same for a statement with named parameters of its own (":name"), which stay in the
+    // text; the values taken out become ":zulshape1", ":zulshape2", ... in their order.
+    bool LiftBesideNames(const QByteArray &lSql);
 
     const QByteArray &Text() const { return fText; }
     const std::vector<TQamShapeValue> &Values() const { return fValues; }
+    // Whether the values taken out have names (LiftBesideNames).
+    bool Named() const { return fNamed; }
+
+    // The name of the value at lIndex (from 0) taken out by LiftBesideNames, without its colon.
+    static QByteArray ValueName(size_t lIndex);
 
 private:
+    bool LiftAny(const QByteArray &lSql);
     bool LiftFrom(const char *lBegin, const char *lEnd);
 
+    bool fNamed = false;
     QByteArray fText;
     std::vector<TQamShapeValue> fValues;
 };

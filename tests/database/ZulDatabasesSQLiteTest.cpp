@@ -288,6 +288,16 @@ TEST_F(ZulDatabasesSQLiteTest, ValuesOfKeptStatementsAreStoredAsTheirLiteralsWou
     ASSERT_TRUE(db->Commit());
     EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT a FROM t WHERE b='y'")).Rows,
               (QList<QVariantList>{{QVariant(99LL)}}));
+
+    // Blobs written beside the values of one kept statement land in their own rows.
+    const QByteArray bytes[] = {QByteArray("\x00\x01zażółć", 12), QByteArray("y"), QByteArray("x")};
+    for (int i = 0; i < 3; ++i)
+        db->UpdateBlobSQL(QStringLiteral("t"), QStringLiteral("e"),
+                          QStringLiteral("b='%1'").arg(QLatin1String(i == 0 ? "x" : i == 1 ? "y" : "x")), QString(),
+                          bytes[i], QStringLiteral("blob"), QStringLiteral("blob"), false);
+    EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT b, e FROM t ORDER BY b")).Rows,
+              (QList<QVariantList>{{QVariant(QStringLiteral("x")), QVariant(QByteArray("x"))},
+                                   {QVariant(QStringLiteral("y")), QVariant(QByteArray("y"))}}));
 }
 
 TEST_F(ZulDatabasesSQLiteTest, ConnectionHeldWithSetBlockServesItsHolderFirst)

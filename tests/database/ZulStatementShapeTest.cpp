@@ -73,4 +73,17 @@ TEST(ZulStatementShapeTest, StatementsWhoseValuesMustStayInTheTextHaveNoShape)
     EXPECT_FALSE(shape.Lift(QByteArray("INSERT INTO t (a) values ('a\0b')", 33)));
 }
 
+TEST(ZulStatementShapeTest, BesideNamedParametersTheValuesTakeNamesOfTheirOwn)
+{
+    TQamStatementShape shape;
+    ASSERT_TRUE(shape.LiftBesideNames("UPDATE t SET pdata=:blob, n=:blob WHERE id=12 AND k='a'"));
+    EXPECT_EQ(shape.Text(), QByteArray("UPDATE t SET pdata=:blob, n=:blob WHERE id=:zulshape1 AND k=:zulshape2"));
+    EXPECT_EQ(Described(shape.Values()), (QStringList{"n:12", "t:a"}));
+    EXPECT_TRUE(shape.Named());
+    // A name of the statement's own that a value's name could meet, and other parameters.
+    EXPECT_FALSE(shape.LiftBesideNames("UPDATE t SET a=:zulshape1 WHERE id=1"));
+    EXPECT_FALSE(shape.LiftBesideNames("UPDATE t SET a=? WHERE id=1"));
+    EXPECT_FALSE(shape.Lift("UPDATE t SET a=:blob WHERE id=1"));
+}
+
 } // namespace
