@@ -1,5 +1,6 @@
 #include "database/ZulStatementShape.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,10 @@ bool WordIs(const char *lBegin, const char *lEnd, const char *lWord)
 // match (LIKE, GLOB, MATCH, REGEXP) on its pattern, preparing it again for each bound one.
 bool IsRefusedWord(const char *lBegin, const char *lEnd)
 {
+    // Most words are names: only a word of a refused word's length and first letter is compared.
+    const ptrdiff_t length = lEnd - lBegin;
+    if (length < 4 || length > 9 || std::strchr("OoGgRrLlMm", *lBegin) == nullptr)
+        return false;
     static const char *const kRefused[] = {"ORDER", "GROUP", "RETURNING", "LIKE", "GLOB", "MATCH", "REGEXP"};
     for (const char *word : kRefused)
         if (WordIs(lBegin, lEnd, word))
@@ -102,6 +107,7 @@ bool TQamStatementShape::Lift(const QByteArray &lSql)
 bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
 {
     fText.reserve(lEnd - lBegin);
+    fValues.reserve(16);
     const char *copied = lBegin; // the text up to here is in fText already
     const auto takeOut = [&](const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue) {
         fText.append(copied, int(lValueBegin - copied));
