@@ -266,7 +266,7 @@ void TTCPMonitor::runServerCmd(TConnection &lConnection, const QString &lCmd, ui
 {
     const TZulCommandLine line = TZulCommandLine::Parse(lCmd);
     if (!carriesPassword(line.Text))
-        log(QLatin1Char('>') + line.Text);
+        logTraffic(u'>', line.Text);
     if (line.Text.isEmpty()) {
         log(QStringLiteral("Nierozpoznana instrukcja"));
         send(lConnection, QStringLiteral("+ERR#1#Nierozponana komenda"), lFraming);
@@ -349,13 +349,26 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
     bytes.append(text.toUtf8());
     bytes.append("\r\n", 2);
     lConnection.Socket->write(bytes);
-    log(QLatin1Char('<') + text);
+    logTraffic(u'<', text);
 }
 
 void TTCPMonitor::log(const QString &lText) const
 {
     if (APP && fHooks.Log && !carriesPassword(lText))
         fHooks.Log(QStringLiteral("TCP:") + lText);
+}
+
+// A request (">") or an answer ("<") line, made in one piece as there are two a request. A
+// line that begins with its mark never begins as a password line does.
+void TTCPMonitor::logTraffic(QChar lMark, const QString &lText) const
+{
+    if (!APP || !fHooks.Log)
+        return;
+    constexpr QStringView kPrefix = u"TCP:";
+    QString line;
+    line.reserve(kPrefix.size() + 1 + lText.size());
+    line.append(kPrefix).append(lMark).append(lText);
+    fHooks.Log(line);
 }
 
 void TTCPMonitor::mainLog(const QString &lText) const

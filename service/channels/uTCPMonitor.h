@@ -98,6 +98,7 @@ private:
     QString connectionLine(const TZulServerConnection &lConnection) const;
     static QString clientName(const TZulServerConnection &lConnection);
     void log(const QString &lText) const;
+    void logTraffic(QChar lMark, const QString &lText) const;
     void mainLog(const QString &lText) const;
 
     TZulChannelHooks fHooks;
