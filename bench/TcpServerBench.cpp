@@ -24,9 +24,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -157,20 +159,35 @@ public:
               if (!socket.waitForConnected(10000))
                   return;
               socket.write(QByteArray("DATE\r\n").repeated(kGreedyLines));
-              while (!fStop)
+              while (!stopped() && socket.bytesToWrite() > 0)
                   socket.waitForBytesWritten(10);
+              // All sent: the connection stays open, unread, until the end, without spinning.
+              std::unique_lock<std::mutex> lock(fLock);
+              fStopped.wait(lock, [this] { return fStop; });
           })
     {
     }
     ~GreedyClient()
     {
-        fStop = true;
+        {
+            const std::lock_guard<std::mutex> lock(fLock);
+            fStop = true;
+        }
+        fStopped.notify_all();
         fThread.join();
     }
 
 private:
+    bool stopped()
+    {
+        const std::lock_guard<std::mutex> lock(fLock);
+        return fStop;
+    }
+
     static constexpr int kGreedyLines = 100000;
-    std::atomic<bool> fStop{false};
+    std::mutex fLock;
+    std::condition_variable fStopped;
+    bool fStop = false;
     std::thread fThread;
 };
 
