@@ -112,17 +112,51 @@ TDateTime ReadDateTime(const QString &lText)
     return value;
 }
 
+// Writes lValue as lWidth digits, zeros in front, at lOut; moves lOut past them.
+void PutDigits(QChar *&lOut, int lValue, int lWidth)
+{
+    for (int i = lWidth - 1; i >= 0; --i) {
+        lOut[i] = QLatin1Char(char('0' + lValue % 10));
+        lValue /= 10;
+    }
+    lOut += lWidth;
+}
+
+// "yyyy-mm-dd", with WithTime " hh:nn:ss" after it; empty for no valid moment. Written
+// digit by digit: every value of a row goes through here.
+QString MomentText(TDateTime lValue, bool WithTime)
+{
+    int year = 0, month = 0, day = 0, hour = 0, min = 0, sec = 0, msec = 0;
+    DecodeDateTime(lValue, year, month, day, hour, min, sec, msec);
+    if (year == 0)
+        return QString();
+    QString text(WithTime ? 19 : 10, Qt::Uninitialized);
+    QChar *out = text.data();
+    PutDigits(out, year, 4);
+    *out++ = QLatin1Char('-');
+    PutDigits(out, month, 2);
+    *out++ = QLatin1Char('-');
+    PutDigits(out, day, 2);
+    if (WithTime) {
+        *out++ = QLatin1Char(' ');
+        PutDigits(out, hour, 2);
+        *out++ = QLatin1Char(':');
+        PutDigits(out, min, 2);
+        *out++ = QLatin1Char(':');
+        PutDigits(out, sec, 2);
+    }
+    return text;
+}
+
 QString DateText(TDateTime lValue)
 {
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd"), lValue);
+    return MomentText(lValue, false);
 }
 
 // "yyyy-mm-dd hh:nn:ss", the time left out at midnight.
 QString DateTimeText(TDateTime lValue)
 {
-    if (TimeOf(lValue) == 0)
-        return DateText(lValue);
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), lValue);
+    return MomentText(lValue, TimeOf(lValue) != 0);
 }
 
 QString UnixTimeOf(const QString &lText)
@@ -136,6 +170,17 @@ bool ReadInteger(const QString &V, int64_t &lValue)
     bool ok = false;
     lValue = V.trimmed().toLongLong(&ok);
     return ok;
+}
+
+// lText between single quotes, in one allocation.
+QString Quoted(const QString &lText)
+{
+    QString quoted;
+    quoted.reserve(lText.size() + 2);
+    quoted += QLatin1Char('\'');
+    quoted += lText;
+    quoted += QLatin1Char('\'');
+    return quoted;
 }
 
 bool IsNumberLiteral(const QString &V)
@@ -186,9 +231,12 @@ void TQamInsertUpdateRow::Add(const QString &N, const QString &T, const QString 
     }
     if (meta.contains(QLatin1Char('(')))
         meta = meta.left(meta.indexOf(QLatin1Char('('))).trimmed();
-    QString size = QStringLiteral("-1");
+    int32_t length = -1;
     if (const qsizetype open = type.indexOf(QLatin1Char('(')); open >= 0) {
-        size = type.mid(open + 1, type.size() - open - 2);
+        bool sizeOk = false;
+        length = QStringView(type).mid(open + 1, type.size() - open - 2).toInt(&sizeOk);
+        if (!sizeOk)
+            length = -1;
         type = type.left(open).trimmed();
     }
     if (meta.isEmpty())
@@ -218,12 +266,8 @@ void TQamInsertUpdateRow::Add(const QString &N, const QString &T, const QString 
     item.Name = N.toLower();
     item.Type = type;
     item.MetaType = meta;
-    // Blob bytes of a text are its UTF-8 bytes: the text every connection reads back.
-    item.AnsiValue = AnsiV.isEmpty() && !value.isEmpty() ? value.toUtf8() : AnsiV;
-    bool sizeOk = false;
-    item.Length = size.toInt(&sizeOk);
-    if (!sizeOk)
-        item.Length = -1;
+    item.AnsiValue = AnsiV;
+    item.Length = length;
     // An encrypted value cut short would never decrypt: it is written whole or refused by the server.
     if (type == QLatin1String("varchar") && !encrypted) {
         if (item.Length > 0)
@@ -374,7 +418,7 @@ QString TQamInsertUpdateRow::DateValue(const QString &lValue) const
     if (fQamDB->Dialect().Kind() == TQamServerKind::SqlServer)
         return QStringLiteral("CAST('") + FormatDateTime(QStringLiteral("yyyymmdd"), date)
                + QStringLiteral("' as datetime)");
-    return QLatin1Char('\'') + DateText(date) + QLatin1Char('\'');
+    return Quoted(DateText(date));
 }
 
 // lText is already a date-time text (or empty).
@@ -385,7 +429,7 @@ QString TQamInsertUpdateRow::DateTimeValue(const QString &lText) const
     const QString text = DateTimeText(ReadDateTime(lText));
     if (fQamDB->Dialect().Kind() == TQamServerKind::SqlServer)
         return QStringLiteral("CAST('") + QString(text).remove(QLatin1Char('-')) + QStringLiteral("' as datetime)");
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return Quoted(text);
 }
 
 QString TQamInsertUpdateRow::ServerClock() const
@@ -419,7 +463,7 @@ QString TQamInsertUpdateRow::IntegerValue(const TQamInsertRowItem &lItem) const
             return QStringLiteral("0");
         return ReadInteger(value, number) ? QString::number(number) : UnixTimeOf(value);
     }
-    return QLatin1Char('\'') + fQamDB->AddSlashes(value) + QLatin1Char('\'');
+    return Quoted(fQamDB->AddSlashes(value));
 }
 
 QString TQamInsertUpdateRow::DoubleValue(const TQamInsertRowItem &lItem) const
@@ -434,7 +478,7 @@ QString TQamInsertUpdateRow::OtherValue(const QString &lValue) const
 {
     if (IsNumberLiteral(lValue))
         return lValue;
-    return QLatin1Char('\'') + fQamDB->AddSlashes(lValue) + QLatin1Char('\'');
+    return Quoted(fQamDB->AddSlashes(lValue));
 }
 
 QString TQamInsertUpdateRow::InsertValue(TQamInsertRowItem &lItem) const
@@ -443,7 +487,7 @@ QString TQamInsertUpdateRow::InsertValue(TQamInsertRowItem &lItem) const
     if (lItem.Value == NullValue || type == QLatin1String("varbinary"))
         return kNull;
     if (IsTextType(type))
-        return QLatin1Char('\'') + fQamDB->AddSlashes(lItem.Value) + QLatin1Char('\'');
+        return Quoted(fQamDB->AddSlashes(lItem.Value));
     if (IsBlobType(type))
         return QStringLiteral("''");
     if (type == QLatin1String("date"))
@@ -466,26 +510,33 @@ QString TQamInsertUpdateRow::InsertValue(TQamInsertRowItem &lItem) const
 QString TQamInsertUpdateRow::UpdateAssignment(const TQamInsertRowItem &lItem) const
 {
     const QString &type = lItem.Type;
-    const QString head = lItem.Name + QLatin1Char('=');
+    const auto assign = [&lItem](const QString &lValue) {
+        QString assignment;
+        assignment.reserve(lItem.Name.size() + 1 + lValue.size());
+        assignment += lItem.Name;
+        assignment += QLatin1Char('=');
+        assignment += lValue;
+        return assignment;
+    };
     if (lItem.Value == NullValue)
-        return head + kNull;
+        return assign(kNull);
     if (IsTextType(type))
-        return head + QLatin1Char('\'') + fQamDB->AddSlashes(lItem.Value) + QLatin1Char('\'');
+        return assign(Quoted(fQamDB->AddSlashes(lItem.Value)));
     if (type == QLatin1String("date"))
-        return head + DateValue(lItem.Value);
+        return assign(DateValue(lItem.Value));
     if (IsDateTimeItem(lItem)) {
         QString text = lItem.Value;
         int64_t unix = 0;
         if (fQamDB->Dialect().Kind() != TQamServerKind::SqlServer && ReadInteger(text, unix) && unix >= 0)
             text = DateTimeText(TZulUtils::UnixToDateTime(unix));
-        return head + DateTimeValue(text);
+        return assign(DateTimeValue(text));
     }
     if (IsServerClockItem(lItem)) {
         switch (fQamDB->Dialect().Kind()) {
         case TQamServerKind::SQLite:
         case TQamServerKind::PostgreSQL:
         case TQamServerKind::MySQL:
-            return head + ServerClock();
+            return assign(ServerClock());
         default:
             return QString();
         }
@@ -493,10 +544,10 @@ QString TQamInsertUpdateRow::UpdateAssignment(const TQamInsertRowItem &lItem) co
     if (IsBlobType(type))
         return QString();
     if (type.startsWith(QLatin1String("int")))
-        return head + IntegerValue(lItem);
+        return assign(IntegerValue(lItem));
     if (type.startsWith(QLatin1String("double")))
-        return head + DoubleValue(lItem);
-    return lItem.Value.isEmpty() ? QString() : head + OtherValue(lItem.Value);
+        return assign(DoubleValue(lItem));
+    return lItem.Value.isEmpty() ? QString() : assign(OtherValue(lItem.Value));
 }
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -558,8 +609,10 @@ int32_t TQamInsertUpdateRow::ExecuteInsert()
         }
     }
     for (TQamInsertRowItem &item : fLista) {
-        names += item.Name + QLatin1Char(',');
-        values += InsertValue(item) + QLatin1Char(',');
+        names += item.Name;
+        names += QLatin1Char(',');
+        values += InsertValue(item);
+        values += QLatin1Char(',');
     }
     names.chop(1);
     values.chop(1);
@@ -590,8 +643,10 @@ int32_t TQamInsertUpdateRow::ExecuteUpdate(const QString &ID)
         if (creationStamp && item.Value != QLatin1String("@"))
             continue;
         const QString assignment = UpdateAssignment(item);
-        if (!assignment.isEmpty())
-            assignments += assignment + QLatin1Char(',');
+        if (!assignment.isEmpty()) {
+            assignments += assignment;
+            assignments += QLatin1Char(',');
+        }
     }
     if (assignments.endsWith(QLatin1Char(',')))
         assignments.chop(1);
@@ -615,7 +670,7 @@ QString TQamInsertUpdateRow::KeyCondition(const QString &lRowKey) const
     int64_t number = 0;
     const QString value = ReadInteger(lRowKey, number)
                               ? lRowKey.trimmed()
-                              : QLatin1Char('\'') + fQamDB->AddSlashes(lRowKey) + QLatin1Char('\'');
+                              : Quoted(fQamDB->AddSlashes(lRowKey));
     return fTablePrimaryKey + QLatin1Char('=') + value;
 }
 
@@ -627,6 +682,9 @@ void TQamInsertUpdateRow::WriteBlobs(const QString &lRowKey)
             continue;
         const QString fileName =
             item.Value.startsWith(FileValuePrefix) ? item.Value.mid(FileValuePrefix.size()) : QString();
-        fQamDB->UpdateBlobSQL(fTableName, item.Name, where, fileName, item.AnsiValue, item.Type, item.MetaType, false);
+        // Blob bytes of a text are its UTF-8 bytes: the text every connection reads back.
+        const QByteArray bytes =
+            item.AnsiValue.isEmpty() && !item.Value.isEmpty() ? item.Value.toUtf8() : item.AnsiValue;
+        fQamDB->UpdateBlobSQL(fTableName, item.Name, where, fileName, bytes, item.Type, item.MetaType, false);
     }
 }

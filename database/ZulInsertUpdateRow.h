@@ -23,7 +23,7 @@ struct TQamInsertRowItem
     QString Type;          // without its size: "varchar", "int", "datetime", "blob", ...
     QString MetaType;      // how the value is rendered: the type, or "add_time", "currency", ...
     QString Value;         // the value as it will be rendered
-    QByteArray AnsiValue;  // the bytes of a blob column
+    QByteArray AnsiValue;  // the bytes given for a blob column; empty: the value's UTF-8 bytes
     int32_t Length = -1;   // the declared size; -1 when none
 };
 
