@@ -70,8 +70,9 @@ int64_t SizeOf(const TQamResultData &lData)
 QString BareTableName(const QString &lName)
 {
     QString name = lName;
-    for (const char *quote : {"`", "\"", "[", "]"})
-        name.remove(QLatin1String(quote));
+    name.removeIf([](QChar c) {
+        return c == QLatin1Char('`') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char(']');
+    });
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return (dot >= 0 ? name.mid(dot + 1) : name).toLower();
 }
@@ -80,7 +81,7 @@ QString BareTableName(const QString &lName)
 bool HoldsSeveralStatements(const QString &SQL)
 {
     const qsizetype semicolon = SQL.indexOf(QLatin1Char(';'));
-    return semicolon >= 0 && !SQL.mid(semicolon + 1).trimmed().isEmpty();
+    return semicolon >= 0 && !QStringView(SQL).mid(semicolon + 1).trimmed().isEmpty();
 }
 
 } // namespace

@@ -3,15 +3,16 @@
 
 namespace {
 
-// The first word of SQL from lFrom on: up to a blank, a line break or "(".
+// The first word of SQL from lFrom on: up to a blank, a line break or "(". Read through a
+// view: the rest of a long statement is not copied.
 QString WordAt(const QString &SQL, qsizetype lFrom)
 {
-    const QString rest = SQL.mid(lFrom).trimmed();
+    const QStringView rest = QStringView(SQL).mid(lFrom).trimmed();
     qsizetype end = 0;
     while (end < rest.size() && rest.at(end) != QLatin1Char(' ') && rest.at(end) != QLatin1Char('(')
            && rest.at(end) != QLatin1Char('\t') && rest.at(end) != QLatin1Char('\r') && rest.at(end) != QLatin1Char('\n'))
         ++end;
-    return rest.left(end);
+    return rest.left(end).toString();
 }
 
 } // namespace
