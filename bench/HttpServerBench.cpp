@@ -8,31 +8,24 @@
 // the medians.
 //
 //   http_server_bench [--duration seconds] [--connections n] [--rounds n] [program]
+#include "bench/ZulBenchProgram.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 namespace {
 
-constexpr int kStartTimeoutMs = 30000;
 const QByteArray kPassword = "wrk-bench-7Qx";
 const QByteArray kBaselineAnswer = "{\"result\":\"+OK#2024-01-01\"}\r\n";
 
@@ -54,29 +47,6 @@ struct TWrkResult
     qint64 Non2xx = 0;
     qint64 SocketErrors = 0;
 };
-
-// Ends the run: main reports it, and the program is stopped on the way out.
-[[noreturn]] void fail(const QString &lText)
-{
-    throw std::runtime_error(lText.toStdString());
-}
-
-void write(const QString &lFile, const QByteArray &lText)
-{
-    QDir().mkpath(QFileInfo(lFile).path());
-    QFile out(lFile);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("cannot write ") + lFile);
-    out.write(lText);
-}
-
-uint16_t freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        fail(QStringLiteral("no free port"));
-    return probe.serverPort();
-}
 
 TSettings settingsOf(const QCoreApplication &lApp)
 {
@@ -100,107 +70,20 @@ TSettings settingsOf(const QCoreApplication &lApp)
     settings.Rounds = parser.value(rounds).toInt();
     settings.Program = parser.positionalArguments().value(0, QStringLiteral(ZUL_PROGRAM));
     if (settings.Seconds <= 0 || settings.Connections <= 0 || settings.Rounds <= 0)
-        fail(QStringLiteral("duration, connections and rounds must be above 0"));
+        ZulBenchFail(QStringLiteral("duration, connections and rounds must be above 0"));
     return settings;
 }
-
-// The built program copied into a temporary tree with its definition and companion
-// libraries (it finds them beside and below its own folder), the HTTP server on, no log file.
-class RunningProgram
-{
-public:
-    RunningProgram(const QString &lProgram, uint16_t lPort) : fPort(lPort)
-    {
-        const QFileInfo built(lProgram);
-        if (!built.isExecutable())
-            fail(lProgram + QStringLiteral(" is not a program"));
-        const QString bin = fTree.filePath(QStringLiteral("bin/"));
-        QDir().mkpath(bin);
-        QFile::copy(built.filePath(), bin + QStringLiteral("zulprinter"));
-        QFile::copy(built.path() + QStringLiteral("/program.xml"), bin + QStringLiteral("program.xml"));
-        QDir().mkpath(fTree.filePath(QStringLiteral("lib")));
-        const QDir libraries(built.path() + QStringLiteral("/../lib"));
-        for (const QString &name : libraries.entryList(QDir::Files))
-            QFile::copy(libraries.filePath(name), fTree.filePath(QStringLiteral("lib/")) + name);
-        write(bin + QStringLiteral("zulPrinter/data/config.ini"),
-              "[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(lPort) +
-                  "\r\nHTTPServerPass=" + kPassword +
-                  "\r\n[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (const char *folder : {"home", "xdg/data", "xdg/config", "xdg/cache", "run"})
-            QDir().mkpath(fTree.filePath(QString::fromLatin1(folder)));
-        QFile::setPermissions(fTree.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QStringLiteral("HOME"), fTree.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), fTree.filePath(QStringLiteral("xdg/data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fTree.filePath(QStringLiteral("xdg/config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), fTree.filePath(QStringLiteral("xdg/cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), fTree.filePath(QStringLiteral("run")));
-        fProcess.setProcessEnvironment(environment);
-        // Without a window the main log goes to standard error, one line per request.
-        fProcess.setStandardErrorFile(QProcess::nullDevice());
-        fProcess.start(bin + QStringLiteral("zulprinter"), {});
-        if (!fProcess.waitForStarted(kStartTimeoutMs))
-            fail(QStringLiteral("the program does not start: ") + fProcess.errorString());
-    }
-    ~RunningProgram()
-    {
-        if (fProcess.state() != QProcess::NotRunning) {
-            fProcess.kill();
-            fProcess.waitForFinished();
-        }
-    }
-
-    // Waits until the HTTP server takes connections.
-    void waitForPort()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kStartTimeoutMs) {
-            if (fProcess.state() != QProcess::Running)
-                fail(QStringLiteral("the program ended at its start"));
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, fPort);
-            if (probe.waitForConnected(500))
-                return;
-            QThread::msleep(50);
-        }
-        fail(QStringLiteral("the HTTP server does not answer on port %1").arg(fPort));
-    }
-
-    // An orderly end, as a service manager asks for it.
-    void stop()
-    {
-        if (fProcess.state() == QProcess::NotRunning)
-            return;
-        fProcess.terminate();
-        if (!fProcess.waitForFinished(kStartTimeoutMs)) {
-            fProcess.kill();
-            fProcess.waitForFinished();
-            fail(QStringLiteral("the program did not end when asked"));
-        }
-        if (fProcess.exitStatus() != QProcess::NormalExit || fProcess.exitCode() != 0)
-            fail(QStringLiteral("the program ended with code %1").arg(fProcess.exitCode()));
-    }
-
-private:
-    QTemporaryDir fTree;
-    uint16_t fPort;
-    QProcess fProcess;
-};
 
 // One plain request and its whole answer, to see that the server answers what the run asks.
 QByteArray exchange(uint16_t lPort, const QByteArray &lTarget)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, lPort);
-    if (!socket.waitForConnected(kStartTimeoutMs))
+    if (!socket.waitForConnected(ZulBenchProgram::kTimeoutMs))
         return {};
     socket.write("GET " + lTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray answer;
-    while (socket.waitForReadyRead(kStartTimeoutMs) || socket.bytesAvailable() > 0)
+    while (socket.waitForReadyRead(ZulBenchProgram::kTimeoutMs) || socket.bytesAvailable() > 0)
         answer += socket.readAll();
     return answer;
 }
@@ -239,7 +122,7 @@ TWrkResult parseWrk(const QString &lReport)
     for (int i = 1; errors.hasMatch() && i <= 4; ++i)
         result.SocketErrors += errors.captured(i).toLongLong();
     if (result.Requests == 0 || result.P99Ms == 0)
-        fail(QStringLiteral("cannot read wrk's report:\n") + lReport);
+        ZulBenchFail(QStringLiteral("cannot read wrk's report:\n") + lReport);
     return result;
 }
 
@@ -256,7 +139,7 @@ TWrkResult runWrk(const TSettings &lSettings, const QString &lUrl)
     loop.exec();
     const QString report = QString::fromUtf8(wrk.readAll());
     if (wrk.exitStatus() != QProcess::NormalExit || wrk.exitCode() != 0)
-        fail(QStringLiteral("wrk failed: ") + wrk.errorString() + QLatin1Char('\n') + report);
+        ZulBenchFail(QStringLiteral("wrk failed: ") + wrk.errorString() + QLatin1Char('\n') + report);
     return parseWrk(report);
 }
 
@@ -269,21 +152,24 @@ void print(const char *lName, const TWrkResult &lResult)
 void run(const TSettings &lSettings)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("wrk")).isEmpty())
-        fail(QStringLiteral("wrk is not installed"));
+        ZulBenchFail(QStringLiteral("wrk is not installed"));
 
     QHttpServer baseline;
     baseline.route(QStringLiteral("/"), [] { return QHttpServerResponse("application/json", kBaselineAnswer); });
     const uint16_t baselinePort = baseline.listen(QHostAddress::LocalHost, 0);
     if (baselinePort == 0)
-        fail(QStringLiteral("the baseline does not listen"));
+        ZulBenchFail(QStringLiteral("the baseline does not listen"));
 
-    const uint16_t programPort = freePort();
-    RunningProgram program(lSettings.Program, programPort);
-    program.waitForPort();
+    const uint16_t programPort = ZulBenchFreePort();
+    ZulBenchProgram program(lSettings.Program, "[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" +
+                                                   QByteArray::number(programPort) + "\r\nHTTPServerPass=" + kPassword +
+                                                   "\r\n[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\nDefault=1\r\n");
+    program.start();
+    program.waitForPort(programPort);
     const QByteArray target = "/?cmd=%23DATE&password=" + kPassword;
     const QByteArray answer = exchange(programPort, target);
     if (!answer.startsWith("HTTP/1.1 200") || !answer.contains("\"result\":\"+OK#"))
-        fail(QStringLiteral("the program does not answer the command:\n") + QString::fromUtf8(answer));
+        ZulBenchFail(QStringLiteral("the program does not answer the command:\n") + QString::fromUtf8(answer));
 
     std::printf("wrk -t2 -c%d -d%ds --latency, %d rounds; the program: GET %s on the simulated printer\n\n",
                 lSettings.Connections, lSettings.Seconds, lSettings.Rounds, target.constData());

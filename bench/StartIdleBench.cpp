@@ -10,14 +10,14 @@
 //
 //   start_idle_bench [--starts n] [--idle seconds] [--stored rows] [program]
 //   start_idle_bench --bare      (the bare program: prints "ready" from its event loop)
+#include "bench/ZulBenchProgram.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <vector>
 
 #include <unistd.h>
@@ -38,19 +37,6 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
-[[noreturn]] void fail(const QString &lText)
-{
-    throw std::runtime_error(lText.toStdString());
-}
-
-uint16_t freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        fail(QStringLiteral("no free port"));
-    return probe.serverPort();
-}
-
 bool listening(uint16_t lPort)
 {
     QTcpSocket probe;
@@ -58,47 +44,19 @@ bool listening(uint16_t lPort)
     return probe.waitForConnected(100);
 }
 
-QProcessEnvironment environmentIn(const QTemporaryDir &lTree)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const char *folder : {"home", "xdg/data", "xdg/config", "xdg/cache", "run"})
-        QDir().mkpath(lTree.filePath(QString::fromLatin1(folder)));
-    QFile::setPermissions(lTree.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    environment.insert(QStringLiteral("HOME"), lTree.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), lTree.filePath(QStringLiteral("xdg/data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.filePath(QStringLiteral("xdg/config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.filePath(QStringLiteral("xdg/cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.filePath(QStringLiteral("run")));
-    return environment;
-}
-
 // The built program in a temporary tree of its own, started and timed to "serving".
 class RunningProgram
 {
 public:
-    explicit RunningProgram(const QString &lProgram) : fTcpPort(freePort()), fHttpPort(freePort())
+    explicit RunningProgram(const QString &lProgram)
+        : fTcpPort(ZulBenchFreePort()), fHttpPort(ZulBenchFreePort()),
+          fProgram(ZulBenchProgramTree(
+              fTree, lProgram,
+              "[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(fTcpPort) +
+                  "\r\nTCPServerPass=bench-7Qx\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fHttpPort) +
+                  "\r\nHTTPServerPass=bench-7Qx\r\n[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\n"))
     {
-        const QFileInfo built(lProgram);
-        if (!built.isExecutable())
-            fail(lProgram + QStringLiteral(" is not a program"));
-        const QString bin = fTree.filePath(QStringLiteral("bin/"));
-        QDir().mkpath(bin + QStringLiteral("zulPrinter/data"));
-        QFile::copy(built.filePath(), bin + QStringLiteral("zulprinter"));
-        QFile::copy(built.path() + QStringLiteral("/program.xml"), bin + QStringLiteral("program.xml"));
-        QDir().mkpath(fTree.filePath(QStringLiteral("lib")));
-        const QDir libraries(built.path() + QStringLiteral("/../lib"));
-        for (const QString &name : libraries.entryList(QDir::Files))
-            QFile::copy(libraries.filePath(name), fTree.filePath(QStringLiteral("lib/")) + name);
-        QFile config(bin + QStringLiteral("zulPrinter/data/config.ini"));
-        if (!config.open(QIODevice::WriteOnly))
-            fail(QStringLiteral("cannot write the settings"));
-        config.write("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(fTcpPort) +
-                     "\r\nTCPServerPass=bench-7Qx\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fHttpPort) +
-                     "\r\nHTTPServerPass=bench-7Qx\r\n[FiscalPrinter1]\r\nName=kasa\r\nProtocol=simulation\r\n");
-        config.close();
-        fProcess.setProcessEnvironment(environmentIn(fTree));
-        fProgram = bin + QStringLiteral("zulprinter");
+        fProcess.setProcessEnvironment(ZulBenchEnvironment(fTree));
     }
     ~RunningProgram()
     {
@@ -117,14 +75,14 @@ public:
         clock.start();
         fProcess.start(fProgram, {});
         if (!fProcess.waitForStarted(kTimeoutMs))
-            fail(QStringLiteral("the program does not start: ") + fProcess.errorString());
+            ZulBenchFail(QStringLiteral("the program does not start: ") + fProcess.errorString());
         QByteArray errors;
         bool printer = false;
         bool tcp = false;
         bool http = false;
         while (!(printer && tcp && http)) {
             if (clock.elapsed() > kTimeoutMs || fProcess.state() != QProcess::Running)
-                fail(QStringLiteral("the program does not serve:\n") + QString::fromUtf8(errors));
+                ZulBenchFail(QStringLiteral("the program does not serve:\n") + QString::fromUtf8(errors));
             fProcess.waitForReadyRead(1);
             errors += fProcess.readAllStandardError();
             printer = printer || errors.contains("Fiskal: Nawi\xc4\x85zano po\xc5\x82\xc4\x85\x63zenie");
@@ -138,7 +96,7 @@ public:
     {
         fProcess.terminate();
         if (!fProcess.waitForFinished(kTimeoutMs))
-            fail(QStringLiteral("the program does not end"));
+            ZulBenchFail(QStringLiteral("the program does not end"));
     }
     // Adds lRows printed documents, each with its done job, to the tables the program made.
     void storeDone(int lRows) const
@@ -146,7 +104,7 @@ public:
         sqlite3 *db = nullptr;
         const QByteArray file = QFile::encodeName(fTree.filePath(QStringLiteral("bin/zulPrinter/data/database.dat")));
         if (sqlite3_open(file.constData(), &db) != SQLITE_OK)
-            fail(QStringLiteral("cannot open the job database"));
+            ZulBenchFail(QStringLiteral("cannot open the job database"));
         const QByteArray document = "<root><receipts><receipt id=\"B\"><item name=\"Towar\" price=\"1.99\"/>"
                                     "</receipt></receipts></root>";
         // Status 2: a done job, a printed document; kind 0 and type 1: a receipt document.
@@ -160,17 +118,17 @@ public:
             while (*next) {
                 sqlite3_stmt *insert = nullptr;
                 if (sqlite3_prepare_v2(db, next, -1, &insert, &next) != SQLITE_OK || !insert)
-                    fail(QString::fromUtf8(sqlite3_errmsg(db)));
+                    ZulBenchFail(QString::fromUtf8(sqlite3_errmsg(db)));
                 sqlite3_bind_int(insert, 1, id);
                 sqlite3_bind_text(insert, 2, document.constData(), int(document.size()), SQLITE_STATIC);
                 const int stepped = sqlite3_step(insert);
                 sqlite3_finalize(insert);
                 if (stepped != SQLITE_DONE)
-                    fail(QString::fromUtf8(sqlite3_errmsg(db)));
+                    ZulBenchFail(QString::fromUtf8(sqlite3_errmsg(db)));
             }
         }
         if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+            ZulBenchFail(QString::fromUtf8(sqlite3_errmsg(db)));
         sqlite3_close(db);
     }
     qint64 pid() const { return fProcess.processId(); }
@@ -193,7 +151,7 @@ double bareStart()
     bare.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
     if (!bare.waitForReadyRead(kTimeoutMs) || !bare.readAllStandardOutput().startsWith("ready"))
-        fail(QStringLiteral("the bare program does not start"));
+        ZulBenchFail(QStringLiteral("the bare program does not start"));
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     bare.waitForFinished(kTimeoutMs);
     return ms;
@@ -213,7 +171,7 @@ TUsage usageOf(qint64 lPid)
     TUsage usage;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(lPid));
     if (!stat.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("the program is gone"));
+        ZulBenchFail(QStringLiteral("the program is gone"));
     const QByteArray text = stat.readAll();
     // The fields after the name in parentheses: utime and stime are the 14th and 15th.
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');

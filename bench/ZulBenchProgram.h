@@ -36,6 +36,44 @@ inline uint16_t ZulBenchFreePort()
     return probe.serverPort();
 }
 
+// Copies the built program lProgram into lTree (bin/ with its definition and its user folders,
+// lib/ with its companion libraries; it finds them beside and below its own folder) with
+// lSettings as the whole of its config.ini; answers the copy's file name.
+inline QString ZulBenchProgramTree(const QTemporaryDir &lTree, const QString &lProgram, const QByteArray &lSettings)
+{
+    const QFileInfo built(lProgram);
+    if (!built.isExecutable())
+        ZulBenchFail(lProgram + QStringLiteral(" is not a program"));
+    const QString bin = lTree.filePath(QStringLiteral("bin/"));
+    QDir().mkpath(bin + QStringLiteral("zulPrinter/data"));
+    QFile::copy(built.filePath(), bin + QStringLiteral("zulprinter"));
+    QFile::copy(built.path() + QStringLiteral("/program.xml"), bin + QStringLiteral("program.xml"));
+    QDir().mkpath(lTree.filePath(QStringLiteral("lib")));
+    const QDir libraries(built.path() + QStringLiteral("/../lib"));
+    for (const QString &name : libraries.entryList(QDir::Files))
+        QFile::copy(libraries.filePath(name), lTree.filePath(QStringLiteral("lib/")) + name);
+    QFile config(bin + QStringLiteral("zulPrinter/data/config.ini"));
+    if (!config.open(QIODevice::WriteOnly) || config.write(lSettings) != lSettings.size())
+        ZulBenchFail(QStringLiteral("cannot write the settings"));
+    return bin + QStringLiteral("zulprinter");
+}
+
+// The environment of a program in lTree: headless, its home and user folders inside the tree.
+inline QProcessEnvironment ZulBenchEnvironment(const QTemporaryDir &lTree)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const char *folder : {"home", "xdg/data", "xdg/config", "xdg/cache", "run"})
+        QDir().mkpath(lTree.filePath(QString::fromLatin1(folder)));
+    QFile::setPermissions(lTree.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), lTree.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), lTree.filePath(QStringLiteral("xdg/data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), lTree.filePath(QStringLiteral("xdg/config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), lTree.filePath(QStringLiteral("xdg/cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), lTree.filePath(QStringLiteral("run")));
+    return environment;
+}
+
 class ZulBenchProgram
 {
 public:
@@ -43,37 +81,11 @@ public:
 
     // lSettings is the whole of config.ini.
     ZulBenchProgram(const QString &lProgram, const QByteArray &lSettings)
+        : fProgram(ZulBenchProgramTree(fTree, lProgram, lSettings))
     {
-        const QFileInfo built(lProgram);
-        if (!built.isExecutable())
-            ZulBenchFail(lProgram + QStringLiteral(" is not a program"));
-        const QString bin = fTree.filePath(QStringLiteral("bin/"));
-        QDir().mkpath(bin + QStringLiteral("zulPrinter/data"));
-        QFile::copy(built.filePath(), bin + QStringLiteral("zulprinter"));
-        QFile::copy(built.path() + QStringLiteral("/program.xml"), bin + QStringLiteral("program.xml"));
-        QDir().mkpath(fTree.filePath(QStringLiteral("lib")));
-        const QDir libraries(built.path() + QStringLiteral("/../lib"));
-        for (const QString &name : libraries.entryList(QDir::Files))
-            QFile::copy(libraries.filePath(name), fTree.filePath(QStringLiteral("lib/")) + name);
-        QFile config(bin + QStringLiteral("zulPrinter/data/config.ini"));
-        if (!config.open(QIODevice::WriteOnly) || config.write(lSettings) != lSettings.size())
-            ZulBenchFail(QStringLiteral("cannot write the settings"));
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (const char *folder : {"home", "xdg/data", "xdg/config", "xdg/cache", "run"})
-            QDir().mkpath(fTree.filePath(QString::fromLatin1(folder)));
-        QFile::setPermissions(fTree.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(QStringLiteral("HOME"), fTree.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), fTree.filePath(QStringLiteral("xdg/data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), fTree.filePath(QStringLiteral("xdg/config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), fTree.filePath(QStringLiteral("xdg/cache")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), fTree.filePath(QStringLiteral("run")));
-        fProcess.setProcessEnvironment(environment);
+        fProcess.setProcessEnvironment(ZulBenchEnvironment(fTree));
         // Without a window the main log goes to standard error, a line per connection.
         fProcess.setStandardErrorFile(QProcess::nullDevice());
-        fProgram = bin + QStringLiteral("zulprinter");
     }
     ~ZulBenchProgram()
     {
@@ -104,6 +116,20 @@ public:
             QThread::msleep(50);
         }
         ZulBenchFail(QStringLiteral("the program does not listen on port %1").arg(lPort));
+    }
+    // An orderly end, as a service manager asks for it: the program must end with code 0.
+    void stop()
+    {
+        if (fProcess.state() == QProcess::NotRunning)
+            return;
+        fProcess.terminate();
+        if (!fProcess.waitForFinished(kTimeoutMs)) {
+            fProcess.kill();
+            fProcess.waitForFinished();
+            ZulBenchFail(QStringLiteral("the program did not end when asked"));
+        }
+        if (fProcess.exitStatus() != QProcess::NormalExit || fProcess.exitCode() != 0)
+            ZulBenchFail(QStringLiteral("the program ended with code %1").arg(fProcess.exitCode()));
     }
     qint64 pid() const { return fProcess.processId(); }
 
