@@ -1,15 +1,13 @@
 // A window of 200 items (edits, combo boxes of 50 options, labels) with one script of 20
 // event functions, offscreen: built without a cache, built from its form cache, and a
 // buffered one reused. The registry reads the definitions from a temporary program folder.
+#include "bench/ZulBenchWidgets.h"
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
 #include "framework/forms/ZulForms.h"
-#include "platform/ZulRuntimeFolder.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -111,17 +109,10 @@ BENCHMARK(BM_BufferedWindowReused)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ZulUseRuntimeFolder();
-    QApplication qtApp(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    benchmark::Initialize(&argc, argv);
-    {
+    return ZulBenchWidgetsMain(argc, argv, [] {
         Program program;
         gProgram = &program;
         benchmark::RunSpecifiedBenchmarks();
         gProgram = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

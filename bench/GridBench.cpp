@@ -1,17 +1,15 @@
 // A data grid over a SQLite table of 10 000 rows, offscreen: one page of 110 rows loaded
 // and every cell shown once, with a script callback per cell (fOnDisplayCellData_) and the
 // same page without callbacks.
+#include "bench/ZulBenchWidgets.h"
 #include "database/ZulDatabases.h"
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsGrid.h"
-#include "platform/ZulRuntimeFolder.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -108,17 +106,10 @@ BENCHMARK(BM_GridPageWithACallbackPerCell)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ZulUseRuntimeFolder();
-    QApplication qtApp(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    benchmark::Initialize(&argc, argv);
-    {
+    return ZulBenchWidgetsMain(argc, argv, [] {
         Program program;
         gProgram = &program;
         benchmark::RunSpecifiedBenchmarks();
         gProgram = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -1,13 +1,11 @@
 // The HTML engine's hot paths, offscreen: a three-page invoice of 200 table rows laid out
 // into its PDF file as the page printer does it (goal: under 300 ms), and an HTML panel of 500
 // elements laid out again after a script changed one of them (goal: under 20 ms).
+#include "bench/ZulBenchWidgets.h"
 #include "framework/html/ZulHtmlPages.h"
 #include "framework/html/ZulHtmlPanel.h"
-#include "platform/ZulRuntimeFolder.h"
 
-#include <QApplication>
 #include <QBuffer>
-#include <QFont>
 #include <QRegularExpression>
 
 #include <benchmark/benchmark.h>
@@ -88,12 +86,5 @@ BENCHMARK(BM_PanelOf500ElementsRelaidAfterAChange)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    ZulUseRuntimeFolder();
-    QApplication qtApp(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ZulBenchWidgetsMain(argc, argv, [] { benchmark::RunSpecifiedBenchmarks(); });
 }

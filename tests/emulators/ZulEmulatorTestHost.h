@@ -11,10 +11,12 @@
 #include <QHostAddress>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTime>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -22,6 +24,16 @@
 namespace zultest {
 
 inline constexpr int kEmulatorWaitMs = 15000;
+
+// Waits for a condition that the server thread brings about; false when the time runs out.
+inline bool WaitUntil(const std::function<bool()> &lDone)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!lDone() && clock.elapsed() < kEmulatorWaitMs)
+        QThread::yieldCurrentThread();
+    return lDone();
+}
 
 // Lines that the server thread writes while the test reads them.
 class CapturedLines

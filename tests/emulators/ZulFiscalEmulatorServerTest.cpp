@@ -4,8 +4,6 @@
 #include "tests/emulators/ZulEmulatorTestHost.h"
 #include "tests/platform/ZulDescriptorExhaustion.h"
 
-#include <QThread>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -30,15 +28,6 @@ double processCpuMs()
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
            usage.ru_stime.tv_usec / 1e3;
-}
-
-bool waitUntil(const std::function<bool()> &lDone)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!lDone() && clock.elapsed() < zultest::kEmulatorWaitMs)
-        QThread::yieldCurrentThread();
-    return lDone();
 }
 
 TEST_F(EmulatorTest, RestsWhileNoDescriptorIsLeftSaysSoOnceAndServesAgainOnceOneIs)
@@ -77,7 +66,7 @@ TEST_F(EmulatorTest, RefusesClientsPastTheBoundAndStillAnswersThoseItHolds)
     const uint16_t port = listen();
     auto first = std::make_unique<EmulatorClient>(port);
     EmulatorClient second(port);
-    ASSERT_TRUE(waitUntil([&] { return fHost->ClientCount() == 2; }));
+    ASSERT_TRUE(zultest::WaitUntil([&] { return fHost->ClientCount() == 2; }));
 
     EmulatorClient third(port);
     EmulatorClient fourth(port);
@@ -87,7 +76,7 @@ TEST_F(EmulatorTest, RefusesClientsPastTheBoundAndStillAnswersThoseItHolds)
     EXPECT_EQ(fHost->ClientCount(), 2);
 
     first.reset();
-    ASSERT_TRUE(waitUntil([&] { return fHost->ClientCount() == 1; }));
+    ASSERT_TRUE(zultest::WaitUntil([&] { return fHost->ClientCount() == 1; }));
     EmulatorClient fifth(port);
     EXPECT_EQ(fifth.Exchange(kRtcGet), kRtcGetAnswer);
     const QStringList log = fEmulatorLog.Lines();

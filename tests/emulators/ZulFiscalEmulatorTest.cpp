@@ -5,22 +5,11 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
 
 using zultest::EmulatorClient;
 using zultest::EmulatorTest;
-
-// Waits for a condition that the server thread brings about; false when the time runs out.
-bool waitUntil(const std::function<bool()> &lDone)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!lDone() && clock.elapsed() < zultest::kEmulatorWaitMs)
-        QThread::yieldCurrentThread();
-    return lDone();
-}
 
 TEST(ZulFiscalEmulatorProtocols, ListsPosnetThenNovitusXML)
 {
@@ -63,7 +52,7 @@ TEST_F(EmulatorTest, SwitchingOffDisconnectsEveryClient)
     const uint16_t port = listen();
     EmulatorClient first(port);
     EmulatorClient second(port);
-    ASSERT_TRUE(waitUntil([&] { return fHost->ClientCount() == 2; }));
+    ASSERT_TRUE(zultest::WaitUntil([&] { return fHost->ClientCount() == 2; }));
     EXPECT_EQ(fHost->ClientList(), (QStringList{"127.0.0.1", "127.0.0.1"}));
 
     fHost->setEnabled(false);

@@ -131,6 +131,22 @@ inline void CloseBoxes()
     return poll;
 }
 
+// Closes every message dialog as it opens, from the event loop, adding its text to lShown, as
+// long as the answer it returns is kept.
+[[nodiscard]] inline std::unique_ptr<QTimer> CloseBoxesInto(QStringList &lShown)
+{
+    auto poll = std::make_unique<QTimer>();
+    poll->setInterval(2);
+    QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [&lShown] {
+        for (TfZulMessage *box : OpenBoxes()) {
+            lShown << box->Msg->text();
+            box->close();
+        }
+    });
+    poll->start();
+    return poll;
+}
+
 // The visible buttons of a dialog by name, in the order of the bottom bar's list.
 inline QStringList VisibleButtons(const TfZulMessage *lBox)
 {

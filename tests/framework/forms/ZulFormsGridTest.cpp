@@ -215,15 +215,7 @@ TEST_P(FormsGridTest, AGridOverAMissingTableShowsItsErrorOnce)
     if (!OpenServer())
         return;
     QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, &closer, [&shown] {
-        for (TfZulMessage *box : ZulTest::OpenBoxes())
-            if (box->isVisible()) {
-                shown << box->Msg->text();
-                box->close();
-            }
-    });
-    closer.start(2);
+    const auto closer = ZulTest::CloseBoxesInto(shown);
     TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" width="500" height="300" table="no_such_table_h49">)"
                                              R"(<field name="name"/></grid>)"));
     ASSERT_NE(grid, nullptr);
@@ -243,15 +235,7 @@ TEST_P(FormsGridTest, ScriptErrorsOfCellsAreReportedWithTheirPlace)
     if (!openWithRows(2))
         return;
     QStringList shown;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, &closer, [&shown] {
-        for (TfZulMessage *box : ZulTest::OpenBoxes())
-            if (box->isVisible()) {
-                shown << box->Msg->text();
-                box->close();
-            }
-    });
-    closer.start(2);
+    const auto closer = ZulTest::CloseBoxesInto(shown);
     TZulGrid *grid = showGrid(
         QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/><field name="name"/></grid>)"),
         QStringLiteral("var Zero: Integer;\n"
