@@ -1,4 +1,4 @@
-// The built program run by a bench as a process of its own: copied into a temporary tree with
+// The built program run by a bench as a process of its own: placed in a temporary tree with
 // its definition and companion libraries (it finds them beside and below its own folder), its
 // user folders in the tree too, headless, with the settings the bench gives.
 //
@@ -6,6 +6,8 @@
 //   program.start();
 //   program.waitForPort(7361);
 #pragma once
+
+#include "tests/ZulBuiltProgramFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -46,12 +48,10 @@ inline QString ZulBenchProgramTree(const QTemporaryDir &lTree, const QString &lP
         ZulBenchFail(lProgram + QStringLiteral(" is not a program"));
     const QString bin = lTree.filePath(QStringLiteral("bin/"));
     QDir().mkpath(bin + QStringLiteral("zulPrinter/data"));
-    QFile::copy(built.filePath(), bin + QStringLiteral("zulprinter"));
+    const QString placed = ZulPlaceBuiltProgram(built.filePath(), lTree.path());
+    if (!placed.isEmpty())
+        ZulBenchFail(placed);
     QFile::copy(built.path() + QStringLiteral("/program.xml"), bin + QStringLiteral("program.xml"));
-    QDir().mkpath(lTree.filePath(QStringLiteral("lib")));
-    const QDir libraries(built.path() + QStringLiteral("/../lib"));
-    for (const QString &name : libraries.entryList(QDir::Files))
-        QFile::copy(libraries.filePath(name), lTree.filePath(QStringLiteral("lib/")) + name);
     QFile config(bin + QStringLiteral("zulPrinter/data/config.ini"));
     if (!config.open(QIODevice::WriteOnly) || config.write(lSettings) != lSettings.size())
         ZulBenchFail(QStringLiteral("cannot write the settings"));

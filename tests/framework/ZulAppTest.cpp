@@ -7,6 +7,7 @@
 #include "framework/ZulWebAPI.h"
 #include "script/ZulScriptContext.h"
 #include "script/ZulScriptValue.h"
+#include "tests/ZulBuiltProgramFiles.h"
 #include "tests/framework/ZulHttpTestPeer.h"
 #include "tests/framework/ZulScriptMessageSink.h"
 #include "tests/ZulTestEnvironment.h"
@@ -48,7 +49,9 @@ constexpr int kWaitMs = 30000;
 class TestTree
 {
 public:
-    TestTree()
+    // lTemplate as QTemporaryDir takes it; the system's temporary folder when empty.
+    explicit TestTree(const QString &lTemplate = {})
+        : fDir(lTemplate.isEmpty() ? QDir::tempPath() + QStringLiteral("/framework_tests-XXXXXX") : lTemplate)
     {
         for (const char *folder : {"bin", "home", "xdg/data", "xdg/config", "xdg/cache"})
             QDir().mkpath(path(QString::fromLatin1(folder)));
@@ -652,14 +655,10 @@ TEST_F(ZulAppStartUp, AServiceScriptIsStoppedAtItsBoundOrTheEndAndEventsAreServe
 class ProgramCopy : public TestTree
 {
 public:
-    ProgramCopy()
+    ProgramCopy() : TestTree(ZulTreeTemplateBeside(QStringLiteral(ZUL_PROGRAM)))
     {
-        const QFileInfo built(QStringLiteral(ZUL_PROGRAM));
-        QFile::copy(built.filePath(), programFolder() + QStringLiteral("zulprinter"));
-        QDir().mkpath(path(QStringLiteral("lib")));
-        const QDir libraries(built.path() + QStringLiteral("/../lib"));
-        for (const QString &name : libraries.entryList(QDir::Files))
-            QFile::copy(libraries.filePath(name), path(QStringLiteral("lib/")) + name);
+        const QString placed = ZulPlaceBuiltProgram(QStringLiteral(ZUL_PROGRAM), path(QString()));
+        EXPECT_TRUE(placed.isEmpty()) << placed.toStdString();
     }
 
     // The program copy, headless, with the tree's home, XDG folders and runtime folder.

@@ -56,7 +56,7 @@ public:
     {
         fProgram =
             startProgram(fTree, QStringList{QStringLiteral("/logfile"), QStringLiteral("1")} + lArguments, {}, lInChild);
-        ASSERT_TRUE(fProgram->waitForStarted(kWaitMs));
+        ASSERT_TRUE(fProgram->waitForStarted(kWaitMs)) << fProgram->errorString().toStdString();
     }
     // An orderly end, as a service manager asks for it.
     void stop()

@@ -6,6 +6,7 @@
 #include "framework/ZulApp.h"
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
+#include "tests/ZulBuiltProgramFiles.h"
 #include "tests/ZulTestEnvironment.h"
 #include "service/uZulPrinter.h"
 
@@ -94,7 +95,7 @@ public:
     }
 
 private:
-    QTemporaryDir fDir;
+    QTemporaryDir fDir{ZulTreeTemplateBeside(QStringLiteral(ZUL_PROGRAM))};
 };
 
 // The service started in this process with the tree's folders; the user's folders point
@@ -162,13 +163,10 @@ inline std::unique_ptr<QProcess> startProgram(const ServiceTree &lTree, const QS
                                               const std::function<void()> &lInChild = {})
 {
     const QFileInfo built(QStringLiteral(ZUL_PROGRAM));
-    QFile::copy(built.filePath(), lTree.programFolder() + QStringLiteral("zulprinter"));
+    const QString placed = ZulPlaceBuiltProgram(built.filePath(), lTree.path(QString()));
+    EXPECT_TRUE(placed.isEmpty()) << placed.toStdString();
     QFile::remove(lTree.programFolder() + QStringLiteral("program.xml"));
     QFile::copy(built.path() + QStringLiteral("/program.xml"), lTree.programFolder() + QStringLiteral("program.xml"));
-    QDir().mkpath(lTree.path(QStringLiteral("lib")));
-    const QDir libraries(built.path() + QStringLiteral("/../lib"));
-    for (const QString &name : libraries.entryList(QDir::Files))
-        QFile::copy(libraries.filePath(name), lTree.path(QStringLiteral("lib/")) + name);
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -532,7 +532,7 @@ TEST(ServiceProgram, StartsOnTheSimulatedPrinterAndStopsInOrderOnSigterm)
     const ServiceTree tree;
     const auto program = startProgram(tree, {QStringLiteral("/logfile"), QStringLiteral("1"),
                                              QStringLiteral("/lowlogfile"), QStringLiteral("1")});
-    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    ASSERT_TRUE(program->waitForStarted(kWaitMs)) << program->errorString().toStdString();
     EXPECT_TRUE(waitForText(tree, tree.logFile("logsA-"), QStringLiteral("Fiskal: Nawiązano połączenie")))
         << qPrintable(tree.read(tree.logFile("logsA-"))) << program->readAllStandardError().constData();
     EXPECT_TRUE(tree.read(tree.logFile("logsA-")).contains(QStringLiteral("Program: zulPrinter v")));
@@ -556,7 +556,7 @@ TEST(ServiceProgram, AFreshInstallStartsQuietly)
     const auto program = startProgram(tree, {QStringLiteral("/logfile"), QStringLiteral("1")},
                                       {QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("DISPLAY"),
                                        QStringLiteral("WAYLAND_DISPLAY")});
-    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    ASSERT_TRUE(program->waitForStarted(kWaitMs)) << program->errorString().toStdString();
     EXPECT_TRUE(waitForText(tree, tree.logFile("logsA-"), QStringLiteral("Fiskal: Nawiązano połączenie")))
         << qPrintable(tree.read(tree.logFile("logsA-")));
     program->terminate();
@@ -577,7 +577,7 @@ TEST(ServiceProgram, SaysOnStandardErrorWhyItsTcpServerDoesNotServe)
     tree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(taken.serverPort()) +
                      "\r\n[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\n");
     const auto program = startProgram(tree, {});
-    ASSERT_TRUE(program->waitForStarted(kWaitMs));
+    ASSERT_TRUE(program->waitForStarted(kWaitMs)) << program->errorString().toStdString();
     QByteArray errors;
     QElapsedTimer clock;
     clock.start();

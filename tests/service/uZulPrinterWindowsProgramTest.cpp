@@ -130,7 +130,7 @@ protected:
         qputenv("DISPLAY", fDisplay.name().toLatin1());
         fProgram = zultest::startProgram(fTree, {QStringLiteral("/logfile"), QStringLiteral("1")},
                                          {QStringLiteral("QT_QPA_PLATFORM")});
-        ASSERT_TRUE(fProgram->waitForStarted(kWaitMs));
+        ASSERT_TRUE(fProgram->waitForStarted(kWaitMs)) << fProgram->errorString().toStdString();
         ASSERT_TRUE(waitForWindows(QStringLiteral("^Okno testowe$"), 1)) << fProgram->readAllStandardError().constData();
         fWindow = windows(QStringLiteral("^Okno testowe$")).first();
         xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), fWindow, QStringLiteral("0"), QStringLiteral("0")});
