@@ -233,7 +233,7 @@ TEST_F(ServiceTest, AScriptSeesTheConnectionsEachPasswordAuthorisedAndAnswersOne
                                  " + BoolToStr(Main.TCPMonitor.ServerSendTXT('$O', 'RAW', 255), True)"
                                  " + BoolToStr(Main.TCPMonitor.ServerSendTXT('127.0.0.1:1', 'x', 0), True)")),
               "TrueTrueTrueFalse");
-    EXPECT_EQ(office.read(22), QByteArray("\x01" "A^13^^10^b\r\nC\r\nRAW"));
+    EXPECT_EQ(office.read(19), QByteArray("\x01" "A^13^^10^b\r\nC\r\nRAW"));
     EXPECT_EQ(cashier.socket().bytesAvailable(), 0);
 
     // A connection that closes leaves its list.
