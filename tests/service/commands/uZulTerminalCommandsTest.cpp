@@ -190,6 +190,8 @@ TEST_F(TerminalCommands, StatusCommandsFollowAPaymentAndTheRecordIsReadAfterIt)
     EXPECT_EQ(frames[0].fields, (QStringList{"21", "1", "40"}));
     EXPECT_EQ(frames[1].fields, (QStringList{"25", "1"}));
     EXPECT_EQ(fPeer.chargeRequests(), 1);
+    // Ready again: the payment is over, and the end of the program need not wait for it.
+    EXPECT_EQ(run(service, session, "TERMINAL_FNCSTATUS"), QStringList{"+OK#0#Gotowy do transakcji##"});
 }
 
 TEST_F(TerminalCommands, DataInputReachesTheTerminalUnlessItsTextHoldsAFrameControlByte)
