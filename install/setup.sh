@@ -97,8 +97,10 @@ test)
     cd "$top/build-asan"
     # A shard that fails is run once more (LeakSanitizer's exit scan of a long-lived test
     # program can crash on a thread that is just ending); failing again fails the run.
-    # A failing run shows the room left where the build and the temporary folders are.
-    ctest --output-on-failure -j "$jobs" --repeat until-pass:2 || { status=$?; df -h "$top" "${TMPDIR:-/tmp}"; exit $status; }
+    # A failing shard shows the end of its output (where a shard that hangs stopped), and a
+    # failing run the room left where the build and the temporary folders are.
+    ctest --output-on-failure --test-output-truncation head -j "$jobs" --repeat until-pass:2 ||
+        { status=$?; df -h "$top" "${TMPDIR:-/tmp}"; exit $status; }
     ;;
 *)
     echo "usage: $0 run|test [--packages] [program switches]" >&2
