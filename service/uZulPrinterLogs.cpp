@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -49,10 +50,26 @@ QString OneLine(const QString &lText)
     return line;
 }
 
-// The texts as lines of one text; a single one as it is, without a copy.
-QString JoinedLines(const QStringList &lTexts)
+// The lines as the terminal and a memo show them, in one text: the main log's dated, a single
+// other line as it is, without a copy. One memo append takes them together, its text of
+// several lines counting as several.
+QString ShownText(TZulLog lLog, TDateTime lAt, std::span<const QString> lTexts)
 {
-    return lTexts.size() == 1 ? lTexts.first() : lTexts.join(QLatin1Char('\n'));
+    if (lLog != TZulLog::Main && lTexts.size() == 1)
+        return lTexts.front();
+    const QString moment = lLog == TZulLog::Main ? TZulLogFiles::Moment(lAt) : QString();
+    // Room for the separators and one character more: the terminal's line break.
+    qsizetype size = qsizetype(lTexts.size());
+    for (const QString &text : lTexts)
+        size += moment.size() + text.size();
+    QString shown;
+    shown.reserve(size);
+    for (std::size_t i = 0; i < lTexts.size(); ++i) {
+        if (i > 0)
+            shown.append(QLatin1Char('\n'));
+        shown.append(moment).append(lTexts[i]);
+    }
+    return shown;
 }
 
 const char *FilePrefix(TZulLog lLog)
@@ -122,7 +139,7 @@ bool TZulLogFiles::IsLogFile(const QString &lName)
 
 // The moment's text is made once a second on each thread (the command servers log two lines a
 // request), unless the formats show milliseconds.
-QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
+const QString &TZulLogFiles::Moment(TDateTime lAt)
 {
     struct TMoment
     {
@@ -147,13 +164,18 @@ QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
         moment.Text =
             FormatDateTime(format.ShortDateFormat + QLatin1Char(' ') + format.LongTimeFormat, lAt) + QStringLiteral(": ");
     }
-    return moment.Text + lText;
+    return moment.Text;
 }
 
-void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts)
+QString TZulLogFiles::Line(TDateTime lAt, const QString &lText)
+{
+    return Moment(lAt) + lText;
+}
+
+void TZulLogFiles::Append(TZulLog lLog, TDateTime lAt, std::span<const QString> lTexts)
 {
     // The lines of one call share their moment, so its text is made once.
-    const QString moment = Line(lAt, QString());
+    const QString moment = Moment(lAt);
     QString text;
     for (const QString &line : lTexts)
         text += moment + line + QStringLiteral("\r\n");
@@ -262,68 +284,69 @@ void TZulPrinterLogs::BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, Q
 
 void TZulPrinterLogs::LogPrinter(TObject *, const QString &S)
 {
-    Log(TZulLog::Main, {S});
+    Log(TZulLog::Main, {&S, 1});
 }
 
 void TZulPrinterLogs::LogPrinterAlert(const QString &S)
 {
-    Log(TZulLog::Main, {S}, true);
+    Log(TZulLog::Main, {&S, 1}, true);
 }
 
 void TZulPrinterLogs::LowLogPrinter(TObject *, const QString &S)
 {
-    Log(TZulLog::Device, {S});
+    Log(TZulLog::Device, {&S, 1});
 }
 
 void TZulPrinterLogs::LowLogTerminal(TObject *, const QString &S)
 {
-    Log(TZulLog::Terminal, {S});
+    Log(TZulLog::Terminal, {&S, 1});
 }
 
 void TZulPrinterLogs::LogEmulator(TObject *, const QString &S)
 {
-    Log(TZulLog::Emulator, {S});
+    Log(TZulLog::Emulator, {&S, 1});
 }
 
 void TZulPrinterLogs::LogEmulatorLines(const QStringList &lLines)
 {
-    Log(TZulLog::Emulator, lLines);
+    Log(TZulLog::Emulator, {lLines.constData(), std::size_t(lLines.size())});
 }
 
 // No log shows a secret, whichever part of the service wrote the line. A line that goes to
 // no file, terminal or window is not made at all: the command servers log every request.
-void TZulPrinterLogs::Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysToTerminal)
+void TZulPrinterLogs::Log(TZulLog lLog, std::span<const QString> lLines, bool lAlwaysToTerminal)
 {
     const bool toFile = fFileSwitch && fFileSwitch(lLog);
     const bool toTerminal = lAlwaysToTerminal || (lLog == TZulLog::Main && !fMainLogShown->Shown());
-    const QCoreApplication *application = QCoreApplication::instance();
     const bool mainThread = ZulOnMainThread();
-    if (lLines.isEmpty() || (!toFile && !toTerminal && (!application || (mainThread && !MemoOf(lLog)))))
+    const bool toMemo = QCoreApplication::instance() && (!mainThread || MemoOf(lLog));
+    if (lLines.empty() || (!toFile && !toTerminal && !toMemo))
         return;
-    QStringList texts;
-    texts.reserve(lLines.size());
+    QVarLengthArray<QString, 4> texts;
     for (const QString &S : lLines)
         texts.append(TZulSecretMask::LogText(OneLine(S)));
     const TDateTime at = fClock();
     if (toFile)
-        fFiles.Append(lLog, at, texts);
-    if (lLog == TZulLog::Main)
-        for (QString &text : texts)
-            text = TZulLogFiles::Line(at, text);
-    if (toTerminal)
-        fTerminal((JoinedLines(texts) + QLatin1Char('\n')).toUtf8());
-    if (!application)
+        fFiles.Append(lLog, at, {texts.constData(), std::size_t(texts.size())});
+    if (!toTerminal && !toMemo)
         return;
-    // One memo append for the lines together: its text of several lines counts as several.
-    const QString line = JoinedLines(texts);
+    // The terminal's line break goes on and off the same text, so it is made once.
+    QString shown = ShownText(lLog, at, {texts.constData(), std::size_t(texts.size())});
+    if (toTerminal) {
+        shown.append(QLatin1Char('\n'));
+        fTerminal(shown.toUtf8());
+        shown.chop(1);
+    }
+    if (!toMemo)
+        return;
     if (mainThread) {
-        ShowInMemo(lLog, line);
+        ShowInMemo(lLog, shown);
         return;
     }
     // Never wait for the main thread here: it may itself be waiting for this thread to end.
     // Queued calls from one thread to one receiver arrive in the order they were made.
     QMetaObject::invokeMethod(
-        fMainThreadContext.get(), [this, lLog, line] { ShowInMemo(lLog, line); }, Qt::QueuedConnection);
+        fMainThreadContext.get(), [this, lLog, shown] { ShowInMemo(lLog, shown); }, Qt::QueuedConnection);
 }
 
 void TZulPrinterLogs::ShowInMemo(TZulLog lLog, const QString &lLine)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -48,12 +49,15 @@ public:
     static bool IsLogFile(const QString &lName);
     // The date and time of lAt in the process format, ": " and lText.
     static QString Line(TDateTime lAt, const QString &lText);
+    // Line's beginning: the date and time of lAt and ": ". Valid on the calling thread until
+    // its next call.
+    static const QString &Moment(TDateTime lAt);
     // Appends Line(lAt, text) and CR LF in UTF-8 for each text, in one write, to the day's file
     // of lLog, creating it when missing, and flushes it: what returned is on the disk. The file
     // stays open for the next lines of its day; one removed meanwhile is created anew. Lines of
     // concurrent callers never interleave. A failure to open or write loses the lines for the
     // file and is not reported.
-    void Append(TZulLog lLog, TDateTime lAt, const QStringList &lTexts);
+    void Append(TZulLog lLog, TDateTime lAt, std::span<const QString> lTexts);
 
 private:
     class TOpenFile;
@@ -134,7 +138,7 @@ public:
 private:
     class TShownWatch;
 
-    void Log(TZulLog lLog, const QStringList &lLines, bool lAlwaysToTerminal = false);
+    void Log(TZulLog lLog, std::span<const QString> lLines, bool lAlwaysToTerminal = false);
     void ShowInMemo(TZulLog lLog, const QString &lLine);
     std::vector<std::pair<TZulLog, QString>> lastLinesOfEachMemo() const;
     QPlainTextEdit *MemoOf(TZulLog lLog) const;

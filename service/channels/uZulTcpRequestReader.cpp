@@ -119,11 +119,13 @@ std::optional<TZulTcpRequest> TZulTcpRequestReader::line(TZulTcpRequest::TFramin
     qsizetype length = end - lSkip;
     if (length > 0 && fBuffer.at(fStart + end - 1) == '\r')
         --length;
+    const QByteArrayView bytes(fBuffer.constData() + fStart + lSkip, length);
     TZulTcpRequest request;
     request.Framing = lFraming;
-    request.Text = QString::fromUtf8(fBuffer.constData() + fStart + lSkip, length)
-                       .replace(QStringLiteral("^13^"), QStringLiteral("\r"))
-                       .replace(QStringLiteral("^10^"), QStringLiteral("\n"));
+    request.Text = QString::fromUtf8(bytes);
+    // The written line breaks are looked for only in a line with a caret: most have none.
+    if (bytes.contains('^'))
+        request.Text.replace(QStringLiteral("^13^"), QStringLiteral("\r")).replace(QStringLiteral("^10^"), QStringLiteral("\n"));
     return consume(request, end + 1);
 }
 

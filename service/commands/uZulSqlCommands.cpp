@@ -55,8 +55,13 @@ void answerStatement(TZulCommandCall &lCall, TQamDatabase *lDb, const QString &l
 bool ZulIsSqlLine(const QString &lFullLine)
 {
     static const char *const kPrefixes[] = {"SELECT ", "DELETE ", "INSERT ", "UPDATE ", "ALTER ", "TABLES"};
+    if (lFullLine.isEmpty())
+        return false;
+    // The first character, folded as the comparison folds it, rules out most prefixes at once:
+    // every command line comes this way.
+    const char16_t first = lFullLine.front().toCaseFolded().unicode();
     for (const char *prefix : kPrefixes) {
-        if (startsWith(lFullLine, prefix))
+        if (first == char16_t(prefix[0] - 'A' + 'a') && startsWith(lFullLine, prefix))
             return true;
     }
     return false;
