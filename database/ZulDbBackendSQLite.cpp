@@ -240,7 +240,7 @@ sqlite3_stmt *TQamSQLiteBackend::ShapedStatement(const TQamStatementShape &lShap
         return nullptr;
     Statement statement(raw);
     const bool oneStatement = QByteArray(tail, int(text.constData() + text.size() - tail)).trimmed().isEmpty();
-    if (!oneStatement || sqlite3_column_count(raw) != 0)
+    if (!oneStatement)
         return nullptr;
     if (!lShape.Named() && sqlite3_bind_parameter_count(raw) != int(lShape.Values().size()))
         return nullptr;
@@ -264,6 +264,11 @@ void TQamSQLiteBackend::ForgetShapes()
 
 void TQamSQLiteBackend::Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const
 {
+    int rc = sqlite3_step(lStatement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Fail(QString());
+    // The columns are read after the first step: a kept statement whose tables changed is
+    // prepared again inside it and may then answer other columns.
     const int columns = sqlite3_column_count(lStatement);
     if (columns > 0) {
         lResult = TQamResultData();
@@ -272,8 +277,7 @@ void TQamSQLiteBackend::Collect(sqlite3_stmt *lStatement, TQamResultData &lResul
             lResult.ColumnTypes.append(TypeOfDeclaration(sqlite3_column_decltype(lStatement, i)));
         }
     }
-    int rc;
-    while ((rc = sqlite3_step(lStatement)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(lStatement)) {
         QVariantList row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)

@@ -66,7 +66,7 @@ private:
     void Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const;
     // Runs lSql through the kept statement of its shape with its values bound, and with
     // lNamed (when given) bound to the statement's own named parameters. False, and nothing
-    // run, when the text has no shape or the shape is not one statement without rows.
+    // run, when the text has no shape or the shape is not one statement.
     bool ExecShaped(const QByteArray &lSql, const QVariantMap *lNamed, TQamResultData &lResult);
     // The prepared statement of lShape, kept for the next statement of that shape; null when
     // it cannot be prepared as one.
@@ -81,7 +81,7 @@ private:
     // "PRAGMA data_version" prepared once: the idle poll asks every second.
     std::mutex fDataVersionLock;
     sqlite3_stmt *fDataVersion = nullptr;
-    // Prepared INSERT, UPDATE and DELETE statements by their shape: the job tables write the
-    // same few shapes with other values again and again.
+    // Prepared statements by their shape: the job tables write, and look up, the same few
+    // shapes with other values again and again.
     QHash<QByteArray, sqlite3_stmt *> fShapes;
 };

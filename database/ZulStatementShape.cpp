@@ -50,6 +50,14 @@ bool IsRefusedWord(const char *lBegin, const char *lEnd)
     return false;
 }
 
+// Words that end a SELECT's simple form: another SELECT (a sub-select), a compound's
+// operator. Whether its values may become parameters is then not looked into.
+bool IsSelectRefusedWord(const char *lBegin, const char *lEnd)
+{
+    return WordIs(lBegin, lEnd, "SELECT") || WordIs(lBegin, lEnd, "UNION") || WordIs(lBegin, lEnd, "INTERSECT")
+           || WordIs(lBegin, lEnd, "EXCEPT");
+}
+
 // The end of a quoted part opened at lBegin by its quote character; a doubled quote is one
 // quote inside it. Null when it is not closed.
 const char *QuotedEnd(const char *lBegin, const char *lEnd, char lClose)
@@ -111,23 +119,29 @@ bool TQamStatementShape::LiftAny(const QByteArray &lSql)
     const char *word = begin;
     while (word < end && IsWordChar(*word))
         ++word;
-    if (!WordIs(begin, word, "INSERT") && !WordIs(begin, word, "UPDATE") && !WordIs(begin, word, "DELETE")
+    const bool select = WordIs(begin, word, "SELECT");
+    if (!select && !WordIs(begin, word, "INSERT") && !WordIs(begin, word, "UPDATE") && !WordIs(begin, word, "DELETE")
         && !WordIs(begin, word, "REPLACE"))
         return false;
     // SQLite reads a statement text only up to a zero byte; a bound text would go past it.
     if (std::memchr(begin, 0, size_t(end - begin)) != nullptr)
         return false;
-    if (LiftFrom(begin, end))
+    if (LiftFrom(begin, end, select))
         return true;
     fText.clear();
     fValues.clear();
     return false;
 }
 
-bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
+bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd, bool lSelect)
 {
     fText.reserve(lEnd - lBegin);
     fValues.reserve(16);
+    // A SELECT gives only the values of its own WHERE: a value before it may name a result
+    // column ("SELECT 1" answers a column named "1"), and its limits stay as written.
+    bool lifting = !lSelect;
+    bool sawWhere = false;
+    int depth = 0;               // of the parentheses around p
     const char *copied = lBegin; // the text up to here is in fText already
     const auto takeOut = [&](const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue) {
         fText.append(copied, int(lValueBegin - copied));
@@ -147,6 +161,10 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
             next = QuotedEnd(p, lEnd, '\'');
             if (next == nullptr)
                 return false;
+            if (!lifting) {
+                p = next;
+                continue;
+            }
             TQamShapeValue value;
             value.IsText = true;
             value.Text = QByteArray(p + 1, int(next - p - 2)).replace("''", "'");
@@ -177,16 +195,28 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
                 whole = IsDigit(*d);
                 value.Number = value.Number * 10 + (*d - '0');
             }
-            if (whole)
+            if (whole && lifting)
                 takeOut(p, next, std::move(value));
         } else if (IsWordChar(c) && !afterWord) {
             while (next < lEnd && IsWordChar(*next))
                 ++next;
             if (IsRefusedWord(p, next))
                 return false;
+            if (lSelect) {
+                if (p != lBegin && IsSelectRefusedWord(p, next))
+                    return false;
+                if (depth == 0 && !sawWhere && WordIs(p, next, "WHERE"))
+                    lifting = sawWhere = true;
+                else if (depth == 0 && WordIs(p, next, "LIMIT"))
+                    lifting = false;
+            }
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
         }
         p = next;
     }
     fText.append(copied, int(lEnd - copied));
-    return true;
+    return !lSelect || sawWhere;
 }
