@@ -151,6 +151,10 @@ void TQamSQLiteBackend::Close()
         return;
     fOpen = false;
     ForgetShapes();
+    for (sqlite3_stmt *&statement : fKept) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
     {
         const std::lock_guard<std::mutex> lock(fDataVersionLock);
         sqlite3_finalize(fDataVersion);
@@ -160,12 +164,20 @@ void TQamSQLiteBackend::Close()
     fDb = nullptr;
 }
 
-void TQamSQLiteBackend::ExecPlain(const char *SQL)
+void TQamSQLiteBackend::ExecKept(TKept lWhich)
 {
+    static const char *const kTexts[] = {"BEGIN", "COMMIT", "ROLLBACK"};
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
-    if (sqlite3_exec(fDb, SQL, nullptr, nullptr, nullptr) != SQLITE_OK)
+    const auto which = size_t(lWhich);
+    sqlite3_stmt *&statement = fKept[which];
+    if (statement == nullptr && sqlite3_prepare_v2(fDb, kTexts[which], -1, &statement, nullptr) != SQLITE_OK)
         Fail(QString());
+    const int rc = sqlite3_step(statement);
+    const QString failure = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(fDb));
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE)
+        Fail(failure);
 }
 
 TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
@@ -312,17 +324,17 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
 
 void TQamSQLiteBackend::BeginTransaction()
 {
-    ExecPlain("BEGIN");
+    ExecKept(TKept::Begin);
 }
 
 void TQamSQLiteBackend::Commit()
 {
-    ExecPlain("COMMIT");
+    ExecKept(TKept::Commit);
 }
 
 void TQamSQLiteBackend::Rollback()
 {
-    ExecPlain("ROLLBACK");
+    ExecKept(TKept::Rollback);
 }
 
 bool TQamSQLiteBackend::InTransaction() const

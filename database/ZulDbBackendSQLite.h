@@ -61,7 +61,9 @@ public:
 
 private:
     [[noreturn]] void Fail(const QString &lWhat) const;
-    void ExecPlain(const char *SQL);
+    enum class TKept { Begin, Commit, Rollback };
+    // Runs BEGIN, COMMIT or ROLLBACK through its statement prepared once.
+    void ExecKept(TKept lWhich);
     // Steps a prepared statement to its end, its rows (when it has columns) into lResult.
     void Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const;
     // Runs lSql through the kept statement of its shape with its values bound, and with
@@ -84,4 +86,6 @@ private:
     // Prepared statements by their shape: the job tables write, and look up, the same few
     // shapes with other values again and again.
     QHash<QByteArray, sqlite3_stmt *> fShapes;
+    // The statements of ExecKept: every job runs a transaction or two.
+    sqlite3_stmt *fKept[3] = {};
 };
