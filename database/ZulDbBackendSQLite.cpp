@@ -151,6 +151,10 @@ void TQamSQLiteBackend::Close()
         return;
     fOpen = false;
     ForgetShapes();
+    for (sqlite3_stmt *&statement : fKept) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
     {
         const std::lock_guard<std::mutex> lock(fDataVersionLock);
         sqlite3_finalize(fDataVersion);
@@ -160,12 +164,20 @@ void TQamSQLiteBackend::Close()
     fDb = nullptr;
 }
 
-void TQamSQLiteBackend::ExecPlain(const char *SQL)
+void TQamSQLiteBackend::ExecKept(TKept lWhich)
 {
+    static const char *const kTexts[] = {"BEGIN", "COMMIT", "ROLLBACK"};
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
-    if (sqlite3_exec(fDb, SQL, nullptr, nullptr, nullptr) != SQLITE_OK)
+    const auto which = size_t(lWhich);
+    sqlite3_stmt *&statement = fKept[which];
+    if (statement == nullptr && sqlite3_prepare_v2(fDb, kTexts[which], -1, &statement, nullptr) != SQLITE_OK)
         Fail(QString());
+    const int rc = sqlite3_step(statement);
+    const QString failure = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(fDb));
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE)
+        Fail(failure);
 }
 
 TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
@@ -240,7 +252,7 @@ sqlite3_stmt *TQamSQLiteBackend::ShapedStatement(const TQamStatementShape &lShap
         return nullptr;
     Statement statement(raw);
     const bool oneStatement = QByteArray(tail, int(text.constData() + text.size() - tail)).trimmed().isEmpty();
-    if (!oneStatement || sqlite3_column_count(raw) != 0)
+    if (!oneStatement)
         return nullptr;
     if (!lShape.Named() && sqlite3_bind_parameter_count(raw) != int(lShape.Values().size()))
         return nullptr;
@@ -264,6 +276,11 @@ void TQamSQLiteBackend::ForgetShapes()
 
 void TQamSQLiteBackend::Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const
 {
+    int rc = sqlite3_step(lStatement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        Fail(QString());
+    // The columns are read after the first step: a kept statement whose tables changed is
+    // prepared again inside it and may then answer other columns.
     const int columns = sqlite3_column_count(lStatement);
     if (columns > 0) {
         lResult = TQamResultData();
@@ -272,8 +289,7 @@ void TQamSQLiteBackend::Collect(sqlite3_stmt *lStatement, TQamResultData &lResul
             lResult.ColumnTypes.append(TypeOfDeclaration(sqlite3_column_decltype(lStatement, i)));
         }
     }
-    int rc;
-    while ((rc = sqlite3_step(lStatement)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(lStatement)) {
         QVariantList row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
@@ -308,17 +324,17 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
 
 void TQamSQLiteBackend::BeginTransaction()
 {
-    ExecPlain("BEGIN");
+    ExecKept(TKept::Begin);
 }
 
 void TQamSQLiteBackend::Commit()
 {
-    ExecPlain("COMMIT");
+    ExecKept(TKept::Commit);
 }
 
 void TQamSQLiteBackend::Rollback()
 {
-    ExecPlain("ROLLBACK");
+    ExecKept(TKept::Rollback);
 }
 
 bool TQamSQLiteBackend::InTransaction() const

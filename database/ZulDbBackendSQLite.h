@@ -61,12 +61,14 @@ public:
 
 private:
     [[noreturn]] void Fail(const QString &lWhat) const;
-    void ExecPlain(const char *SQL);
+    enum class TKept { Begin, Commit, Rollback };
+    // Runs BEGIN, COMMIT or ROLLBACK through its statement prepared once.
+    void ExecKept(TKept lWhich);
     // Steps a prepared statement to its end, its rows (when it has columns) into lResult.
     void Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const;
     // Runs lSql through the kept statement of its shape with its values bound, and with
     // lNamed (when given) bound to the statement's own named parameters. False, and nothing
-    // run, when the text has no shape or the shape is not one statement without rows.
+    // run, when the text has no shape or the shape is not one statement.
     bool ExecShaped(const QByteArray &lSql, const QVariantMap *lNamed, TQamResultData &lResult);
     // The prepared statement of lShape, kept for the next statement of that shape; null when
     // it cannot be prepared as one.
@@ -81,7 +83,9 @@ private:
     // "PRAGMA data_version" prepared once: the idle poll asks every second.
     std::mutex fDataVersionLock;
     sqlite3_stmt *fDataVersion = nullptr;
-    // Prepared INSERT, UPDATE and DELETE statements by their shape: the job tables write the
-    // same few shapes with other values again and again.
+    // Prepared statements by their shape: the job tables write, and look up, the same few
+    // shapes with other values again and again.
     QHash<QByteArray, sqlite3_stmt *> fShapes;
+    // The statements of ExecKept: every job runs a transaction or two.
+    sqlite3_stmt *fKept[3] = {};
 };

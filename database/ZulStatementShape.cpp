@@ -1,5 +1,6 @@
 #include "database/ZulStatementShape.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -8,10 +9,40 @@ namespace {
 // The longest run of digits that is surely an int64.
 constexpr int kMaxDigits = 18;
 
+// What a character is to the scan, looked up once a character.
+enum class CharKind : unsigned char {
+    Plain, // means nothing here: blanks, commas, operators
+    Word,  // part of a name or a number: letters, digits, '_', '$', bytes of UTF-8
+    Mark,  // opens or ends something, or refuses the statement: quotes, comments, parameters
+};
+
+struct CharKinds
+{
+    CharKind Of[256] = {};
+
+    constexpr CharKinds()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                              || c == '$' || c >= 0x80;
+            Of[c] = word ? CharKind::Word : CharKind::Plain;
+        }
+        for (const char c : "'\"`[-/:?@$#;()")
+            if (c != 0)
+                Of[static_cast<unsigned char>(c)] = CharKind::Mark;
+    }
+};
+
+constexpr CharKinds kCharKinds;
+
+CharKind KindOf(char c)
+{
+    return kCharKinds.Of[static_cast<unsigned char>(c)];
+}
+
 bool IsWordChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
-           || (static_cast<unsigned char>(c) >= 0x80);
+    return KindOf(c) == CharKind::Word || c == '$';
 }
 
 bool IsDigit(char c)
@@ -50,15 +81,26 @@ bool IsRefusedWord(const char *lBegin, const char *lEnd)
     return false;
 }
 
-// The end of a quoted part opened at lBegin by its quote character; a doubled quote is one
-// quote inside it. Null when it is not closed.
-const char *QuotedEnd(const char *lBegin, const char *lEnd, char lClose)
+// Words that end a SELECT's simple form: another SELECT (a sub-select), a compound's
+// operator. Whether its values may become parameters is then not looked into.
+bool IsSelectRefusedWord(const char *lBegin, const char *lEnd)
 {
+    return WordIs(lBegin, lEnd, "SELECT") || WordIs(lBegin, lEnd, "UNION") || WordIs(lBegin, lEnd, "INTERSECT")
+           || WordIs(lBegin, lEnd, "EXCEPT");
+}
+
+// The end of a quoted part opened at lBegin by its quote character; a doubled quote is one
+// quote inside it, and sets lDoubled. Null when it is not closed.
+const char *QuotedEnd(const char *lBegin, const char *lEnd, char lClose, bool &lDoubled)
+{
+    lDoubled = false;
     for (const char *p = lBegin + 1; p < lEnd; ++p) {
-        if (*p != lClose)
-            continue;
+        p = static_cast<const char *>(std::memchr(p, lClose, size_t(lEnd - p)));
+        if (p == nullptr)
+            return nullptr;
         if (p + 1 < lEnd && p[1] == lClose && lClose != ']') {
             ++p;
+            lDoubled = true;
             continue;
         }
         return p + 1;
@@ -111,48 +153,75 @@ bool TQamStatementShape::LiftAny(const QByteArray &lSql)
     const char *word = begin;
     while (word < end && IsWordChar(*word))
         ++word;
-    if (!WordIs(begin, word, "INSERT") && !WordIs(begin, word, "UPDATE") && !WordIs(begin, word, "DELETE")
+    const bool select = WordIs(begin, word, "SELECT");
+    if (!select && !WordIs(begin, word, "INSERT") && !WordIs(begin, word, "UPDATE") && !WordIs(begin, word, "DELETE")
         && !WordIs(begin, word, "REPLACE"))
         return false;
     // SQLite reads a statement text only up to a zero byte; a bound text would go past it.
     if (std::memchr(begin, 0, size_t(end - begin)) != nullptr)
         return false;
-    if (LiftFrom(begin, end))
+    if (LiftFrom(begin, end, select))
         return true;
     fText.clear();
     fValues.clear();
     return false;
 }
 
-bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
+bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd, bool lSelect)
 {
-    fText.reserve(lEnd - lBegin);
+    // A SELECT gives only the values of its own WHERE: a value before it may name a result
+    // column ("SELECT 1" answers a column named "1"), and its limits stay as written.
+    bool lifting = !lSelect;
+    bool sawWhere = false;
+    int depth = 0; // of the parentheses around p
+    // The text is written through a pointer: without names it never grows longer than lSql.
+    fText.resize(lEnd - lBegin);
+    qsizetype filled = 0;
+    const auto put = [&](const char *lFrom, qsizetype lSize) {
+        if (filled + lSize > fText.size())
+            fText.resize(std::max(fText.size() * 2, filled + lSize));
+        std::memcpy(fText.data() + filled, lFrom, size_t(lSize));
+        filled += lSize;
+    };
     fValues.reserve(16);
     const char *copied = lBegin; // the text up to here is in fText already
     const auto takeOut = [&](const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue) {
-        fText.append(copied, int(lValueBegin - copied));
-        if (fNamed)
-            fText += ':' + ValueName(fValues.size());
-        else
-            fText += '?';
+        put(copied, lValueBegin - copied);
+        if (fNamed) {
+            const QByteArray name = ':' + ValueName(fValues.size());
+            put(name.constData(), name.size());
+        } else {
+            put("?", 1);
+        }
         fValues.push_back(std::move(lValue));
         copied = lValueEnd;
     };
     const char *p = lBegin;
+    bool doubled = false;
     while (p < lEnd) {
         const char c = *p;
+        if (KindOf(c) == CharKind::Plain) {
+            ++p;
+            continue;
+        }
         const bool afterWord = p > lBegin && (IsWordChar(p[-1]) || p[-1] == '.');
         const char *next = p + 1;
         if (c == '\'' && !afterWord) {
-            next = QuotedEnd(p, lEnd, '\'');
+            next = QuotedEnd(p, lEnd, '\'', doubled);
             if (next == nullptr)
                 return false;
+            if (!lifting) {
+                p = next;
+                continue;
+            }
             TQamShapeValue value;
             value.IsText = true;
-            value.Text = QByteArray(p + 1, int(next - p - 2)).replace("''", "'");
+            value.Text = QByteArray(p + 1, int(next - p - 2));
+            if (doubled)
+                value.Text.replace("''", "'");
             takeOut(p, next, std::move(value));
         } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            next = QuotedEnd(p, lEnd, c == '[' ? ']' : c);
+            next = QuotedEnd(p, lEnd, c == '[' ? ']' : c, doubled);
             if (next == nullptr)
                 return false;
         } else if (c == '-' && next < lEnd && *next == '-') {
@@ -177,16 +246,29 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd)
                 whole = IsDigit(*d);
                 value.Number = value.Number * 10 + (*d - '0');
             }
-            if (whole)
+            if (whole && lifting)
                 takeOut(p, next, std::move(value));
         } else if (IsWordChar(c) && !afterWord) {
             while (next < lEnd && IsWordChar(*next))
                 ++next;
             if (IsRefusedWord(p, next))
                 return false;
+            if (lSelect) {
+                if (p != lBegin && IsSelectRefusedWord(p, next))
+                    return false;
+                if (depth == 0 && !sawWhere && WordIs(p, next, "WHERE"))
+                    lifting = sawWhere = true;
+                else if (depth == 0 && WordIs(p, next, "LIMIT"))
+                    lifting = false;
+            }
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
         }
         p = next;
     }
-    fText.append(copied, int(lEnd - copied));
-    return true;
+    put(copied, lEnd - copied);
+    fText.resize(filled);
+    return !lSelect || sawWhere;
 }

@@ -1,8 +1,9 @@
-// TQamStatementShape: one INSERT, UPDATE or DELETE with its quoted texts and whole numbers
-// taken out as "?" parameters, so that statements that differ only in these values share one
-// prepared statement. SQLite stores a bound text or integer exactly as the same literal, so
-// the rows written do not change. Numbers with a fraction or an exponent, blob literals and
-// everything else stay in the text as they are.
+// TQamStatementShape: one INSERT, UPDATE, DELETE or simple SELECT with its quoted texts and
+// whole numbers taken out as "?" parameters, so that statements that differ only in these
+// values share one prepared statement. A bound text or integer is the same value of the same
+// storage class as the literal, and like the literal it has no type affinity of its own, so
+// SQLite stores and compares it alike: the rows written and found do not change. Numbers with
+// a fraction or an exponent, blob literals and everything else stay in the text as they are.
 #pragma once
 
 #include <QByteArray>
@@ -23,7 +24,9 @@ public:
     // Takes the values out of lSql (UTF-8). False, and nothing to use, for a statement of any
     // other kind, one that names parameters itself, one whose numbers may be column positions
     // (ORDER BY, GROUP BY), whose values come back as column names (RETURNING), or that
-    // matches a pattern (LIKE, GLOB, MATCH, REGEXP), which SQLite plans on its text.
+    // matches a pattern (LIKE, GLOB, MATCH, REGEXP), which SQLite plans on its text. Of a
+    // SELECT only the values of its own WHERE are taken, up to its LIMIT; a SELECT without
+    // such a WHERE, with a sub-select or with a compound (UNION ...) is refused.
     bool Lift(const QByteArray &lSql);
     // The same for a statement with named parameters of its own (":name"), which stay in the
     // text; the values taken out become ":zulshape1", ":zulshape2", ... in their order.
@@ -39,7 +42,7 @@ public:
 
 private:
     bool LiftAny(const QByteArray &lSql);
-    bool LiftFrom(const char *lBegin, const char *lEnd);
+    bool LiftFrom(const char *lBegin, const char *lEnd, bool lSelect);
 
     bool fNamed = false;
     QByteArray fText;

@@ -7,14 +7,17 @@
 #include "tests/database/ZulDbTestServers.h"
 #include "database/ZulDbTimings.h"
 #include "core/ZulError.h"
+#include "database/ZulStatementShape.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -298,6 +301,119 @@ TEST_F(ZulDatabasesSQLiteTest, ValuesOfKeptStatementsAreStoredAsTheirLiteralsWou
     EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT b, e FROM t ORDER BY b")).Rows,
               (QList<QVariantList>{{QVariant(QStringLiteral("x")), QVariant(QByteArray("x"))},
                                    {QVariant(QStringLiteral("y")), QVariant(QByteArray("y"))}}));
+}
+
+// The rows of a SELECT as a second connection reads them from its literal text, prepared anew,
+// each value as the backend gives it.
+QList<QVariantList> LiteralRows(sqlite3 *lDb, const QString &lSql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray text = lSql.toUtf8();
+    if (sqlite3_prepare_v2(lDb, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(lDb) << " in " << text.constData();
+        return {};
+    }
+    QList<QVariantList> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        QVariantList row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER:
+                row.append(qlonglong(sqlite3_column_int64(statement, i)));
+                break;
+            case SQLITE_FLOAT:
+                row.append(sqlite3_column_double(statement, i));
+                break;
+            case SQLITE_TEXT:
+                row.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, i))));
+                break;
+            case SQLITE_BLOB:
+                row.append(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, i)),
+                                      sqlite3_column_bytes(statement, i)));
+                break;
+            default:
+                row.append(QVariant());
+            }
+        }
+        rows.append(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// Rows in an order of their own, with the column names first, to compare two runs.
+QList<QVariantList> Sorted(const QVariantList &lNames, QList<QVariantList> lRows)
+{
+    std::sort(lRows.begin(), lRows.end(), [](const QVariantList &a, const QVariantList &b) {
+        return a.value(0).toLongLong() < b.value(0).toLongLong();
+    });
+    lRows.prepend(lNames);
+    return lRows;
+}
+
+// A lookup by the values of its WHERE runs as a kept statement with the values bound. It must
+// find exactly the rows its literal text finds (a doubled receipt slips through otherwise):
+// numbers as texts and texts like numbers, Polish letters, NULLs and blobs, in columns of every
+// type affinity, one shape with other values and other storage classes, and a table made anew
+// with other affinities and one more column by another connection between the runs.
+TEST_F(ZulDatabasesSQLiteTest, KeptLookupsFindExactlyTheRowsOfTheirLiteralText)
+{
+    const QString file = path("lookups.db");
+    const auto db = TQamDatabase::CreateSQLite(file, QString());
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    const auto cleanup = qScopeGuard([other] { sqlite3_close(other); });
+    const char *const values[] = {"NULL",   "5",      "'5'",    "'05'",     "5.0",      "'5.0'",  "' 5'",
+                                  "'5 '",   "10",     "'10'",   "'9'",      "-5",       "'-5'",   "'abc'",
+                                  "''",     "x'35'",  "1e3",    "'1e3'",    "'zażółć'", "'ZAŻÓŁĆ'", "'it''s'",
+                                  "9223372036854775807", "'0x10'", "16"};
+    const char *const conditions[] = {
+        "%1 = '5'",          "%1 = 5",          "%1 = '05'",          "%1 = '5.0'",         "%1 = ' 5'",
+        "%1 = -5",           "%1 = '-5'",       "%1 = 007",           "%1 = ''",            "%1 = '1e3'",
+        "%1 = 'zażółć'",     "%1 = 'ZAŻÓŁĆ'",   "%1 = 'it''s'",       "%1 IS '5'",          "%1 IS NOT 5",
+        "%1 IN ('5', 10, 'abc')", "%1 > '9'",   "%1 < 10",            "%1 BETWEEN '1' AND '9'",
+        "%1 = 'ABC' COLLATE NOCASE", "%1 + 0 = '5'", "CAST(%1 AS TEXT) = 5", "coalesce(%1, 'brak') = 'brak'",
+        "%1 = '9223372036854775807' OR %1 = 16", "id = '3' AND %1 IS NOT NULL",
+    };
+    // Each column of one affinity in the first table, of another in the one made anew.
+    const char *const firstTypes[] = {"INTEGER", "TEXT", "NUMERIC", "REAL", ""};
+    const char *const laterTypes[] = {"TEXT", "REAL", "INTEGER", "", "NUMERIC"};
+    const auto makeTable = [&](const char *lType, bool lMore) {
+        const QString create = QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER PRIMARY KEY, c %1%2)")
+                                   .arg(QLatin1String(lType), QLatin1String(lMore ? ", more TEXT DEFAULT 'x'" : ""));
+        ASSERT_EQ(sqlite3_exec(other, create.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        for (const char *value : values) {
+            const QString insert = QStringLiteral("INSERT INTO t (c) VALUES (%1)").arg(QString::fromUtf8(value));
+            ASSERT_EQ(sqlite3_exec(other, insert.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    };
+    const auto compareAll = [&](const char *lType) {
+        for (const char *condition : conditions) {
+            const QString where = QString::fromUtf8(condition).arg(QLatin1String("c"));
+            const QString sql = QStringLiteral("SELECT id, 'c' AS name, 5, typeof(c), c FROM t WHERE ") + where;
+            TQamStatementShape shape;
+            ASSERT_TRUE(shape.Lift(sql.toUtf8())) << qPrintable(sql);
+            const TQamResultData found = db->RunQuery(sql);
+            QVariantList names;
+            for (const QString &name : found.ColumnNames)
+                names.append(name);
+            const QList<QVariantList> literal = LiteralRows(other, sql);
+            const QVariantList literalNames = {"id", "name", "5", "typeof(c)", "c"};
+            EXPECT_EQ(Sorted(names, found.Rows), Sorted(literalNames, literal)) << lType << ": " << qPrintable(sql);
+            const QString exists = QStringLiteral("SELECT EXISTS (SELECT 1 FROM t WHERE %1)").arg(where);
+            EXPECT_EQ(db->RowExists(QStringLiteral("t"), where), LiteralRows(other, exists).value(0).value(0).toBool())
+                << lType << ": " << qPrintable(where);
+        }
+        // Every column, the one the table made anew added included.
+        const QString all = QStringLiteral("SELECT * FROM t WHERE id = 2");
+        EXPECT_EQ(db->RunQuery(all).Rows, LiteralRows(other, all)) << lType;
+    };
+    for (size_t i = 0; i < std::size(firstTypes); ++i) {
+        makeTable(firstTypes[i], false);
+        compareAll(firstTypes[i]);
+        makeTable(laterTypes[i], true);
+        compareAll(laterTypes[i]);
+    }
 }
 
 TEST_F(ZulDatabasesSQLiteTest, ConnectionHeldWithSetBlockServesItsHolderFirst)

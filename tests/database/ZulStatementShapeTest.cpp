@@ -39,6 +39,12 @@ TEST(ZulStatementShapeTest, TextsAndWholeNumbersBecomeParameters)
         {"DELETE FROM \"t 1\" WHERE [c'2]='v' -- 'n' 3\n AND `d` IN (1,2) /* 'q' 4 */",
          "DELETE FROM \"t 1\" WHERE [c'2]=? -- 'n' 3\n AND `d` IN (?,?) /* 'q' 4 */", {"t:v", "n:1", "n:2"}},
         {"REPLACE INTO t (a) SELECT b FROM u WHERE u.c=3", "REPLACE INTO t (a) SELECT b FROM u WHERE u.c=?", {"n:3"}},
+        // A SELECT gives only the values of its own WHERE, before its limits.
+        {"SELECT 1 FROM zul_receipts WHERE premoteid='B1' AND premotestep='1' LIMIT 1",
+         "SELECT 1 FROM zul_receipts WHERE premoteid=? AND premotestep=? LIMIT 1", {"t:B1", "t:1"}},
+        {"select 'a' k, count(*) FILTER (WHERE n=2) FROM t JOIN u ON u.k=3 where (t.k IN (4,'x')) limit 5 OFFSET 6",
+         "select 'a' k, count(*) FILTER (WHERE n=2) FROM t JOIN u ON u.k=3 where (t.k IN (?,?)) limit 5 OFFSET 6",
+         {"n:4", "t:x"}},
     };
     for (const TShapeCase &c : cases) {
         TQamStatementShape shape;
@@ -52,6 +58,10 @@ TEST(ZulStatementShapeTest, StatementsWhoseValuesMustStayInTheTextHaveNoShape)
 {
     const char *const refused[] = {
         "SELECT 'a', 1",                                       // the values name the columns
+        "SELECT count(*) FILTER (WHERE n=2) FROM t",           // no WHERE of its own
+        "SELECT a FROM t WHERE b IN (SELECT c FROM u WHERE d=1)", // a sub-select
+        "SELECT a FROM t WHERE b=1 EXCEPT VALUES (2)",
+        "SELECT a FROM t WHERE b=1 ORDER BY 1",
         "CREATE TABLE t (a INT DEFAULT 0)",                    // a default is no parameter
         "PRAGMA user_version = 3",
         "INSERT INTO t SELECT a FROM u ORDER BY 1",            // a column's position
