@@ -50,26 +50,23 @@ QString OneLine(const QString &lText)
     return line;
 }
 
-// The lines as the terminal and a memo show them, in one text: the main log's dated, a single
-// other line as it is, without a copy. One memo append takes them together, its text of
-// several lines counting as several.
-QString ShownText(TZulLog lLog, TDateTime lAt, std::span<const QString> lTexts)
+// The lines as the terminal shows them, each ended by LF, in one text made at its size: the
+// main log's dated.
+QString TerminalLines(TZulLog lLog, TDateTime lAt, std::span<const QString> lTexts)
 {
-    if (lLog != TZulLog::Main && lTexts.size() == 1)
-        return lTexts.front();
-    const QString moment = lLog == TZulLog::Main ? TZulLogFiles::Moment(lAt) : QString();
-    // Room for the separators and one character more: the terminal's line break.
-    qsizetype size = qsizetype(lTexts.size());
+    static const QString kNoMoment;
+    const QString &moment = lLog == TZulLog::Main ? TZulLogFiles::Moment(lAt) : kNoMoment;
+    qsizetype size = 0;
     for (const QString &text : lTexts)
-        size += moment.size() + text.size();
-    QString shown;
-    shown.reserve(size);
-    for (std::size_t i = 0; i < lTexts.size(); ++i) {
-        if (i > 0)
-            shown.append(QLatin1Char('\n'));
-        shown.append(moment).append(lTexts[i]);
+        size += moment.size() + text.size() + 1;
+    QString lines(size, Qt::Uninitialized);
+    QChar *out = lines.data();
+    for (const QString &text : lTexts) {
+        out = std::copy(moment.begin(), moment.end(), out);
+        out = std::copy(text.begin(), text.end(), out);
+        *out++ = QLatin1Char('\n');
     }
-    return shown;
+    return lines;
 }
 
 const char *FilePrefix(TZulLog lLog)
@@ -330,15 +327,14 @@ void TZulPrinterLogs::Log(TZulLog lLog, std::span<const QString> lLines, bool lA
         fFiles.Append(lLog, at, {texts.constData(), std::size_t(texts.size())});
     if (!toTerminal && !toMemo)
         return;
-    // The terminal's line break goes on and off the same text, so it is made once.
-    QString shown = ShownText(lLog, at, {texts.constData(), std::size_t(texts.size())});
-    if (toTerminal) {
-        shown.append(QLatin1Char('\n'));
+    QString shown = TerminalLines(lLog, at, {texts.constData(), std::size_t(texts.size())});
+    if (toTerminal)
         fTerminal(shown.toUtf8());
-        shown.chop(1);
-    }
     if (!toMemo)
         return;
+    // One memo append takes the lines together, without the last line break: its text of
+    // several lines counts as several.
+    shown.chop(1);
     if (mainThread) {
         ShowInMemo(lLog, shown);
         return;

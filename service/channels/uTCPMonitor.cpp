@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -204,9 +205,11 @@ std::optional<TZulTcpRequest> TTCPMonitor::nextRequest(TConnection &lConnection)
             cutOff(lConnection);
             break;
         }
-        if (lConnection.Socket->bytesAvailable() == 0)
+        const qint64 available = lConnection.Socket->bytesAvailable();
+        if (available == 0)
             return std::nullopt;
-        lConnection.Reader.Append(lConnection.Socket->read(ZulServerBounds::kReadChunk));
+        // What is there, up to a chunk: a short line then costs no buffer of a chunk's size.
+        lConnection.Reader.Append(lConnection.Socket->read(std::min(available, ZulServerBounds::kReadChunk)));
     }
     lConnection.Socket->readAll();
     return std::nullopt;
@@ -365,9 +368,10 @@ void TTCPMonitor::logTraffic(QChar lMark, const QString &lText) const
     if (!APP || !fHooks.Log)
         return;
     constexpr QStringView kPrefix = u"TCP:";
-    QString line;
-    line.reserve(kPrefix.size() + 1 + lText.size());
-    line.append(kPrefix).append(lMark).append(lText);
+    QString line(kPrefix.size() + 1 + lText.size(), Qt::Uninitialized);
+    QChar *out = std::copy(kPrefix.begin(), kPrefix.end(), line.data());
+    *out = lMark;
+    std::copy(lText.begin(), lText.end(), out + 1);
     fHooks.Log(line);
 }
 
