@@ -77,9 +77,8 @@ QString tableName(TZulJobTable lTable)
 QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutcome &lOutcome)
 {
     const bool documents = lTable == TZulJobTable::Documents;
-    QString sql = QStringLiteral("UPDATE %1 SET pstatus=%2")
-                      .arg(tableName(lTable))
-                      .arg(lOutcome.Status);
+    QString sql = QStringLiteral("UPDATE ") + tableName(lTable) + QStringLiteral(" SET pstatus=")
+                  + QString::number(lOutcome.Status);
     if (!isFailure(lTable, lOutcome.Status))
         return sql;
     sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
@@ -95,9 +94,9 @@ QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutco
 void TZulPrinterTables::WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID,
                                      const TZulRowOutcome &lOutcome, int32_t lOnlyFromStatus)
 {
-    QString sql = outcomeUpdate(lDb, lTable, lOutcome) + QStringLiteral(" WHERE id=%1").arg(lID);
+    QString sql = outcomeUpdate(lDb, lTable, lOutcome) + QStringLiteral(" WHERE id=") + QString::number(lID);
     if (lOnlyFromStatus >= 0)
-        sql += QStringLiteral(" AND pstatus=%1").arg(lOnlyFromStatus);
+        sql += QStringLiteral(" AND pstatus=") + QString::number(lOnlyFromStatus);
     Update(lDb, sql);
 }
 
@@ -105,12 +104,11 @@ bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t 
                                 const QString &lOwner)
 {
     const bool documents = lTable == TZulJobTable::Documents;
+    // Every placeholder filled in one pass: the owner's text is never read for placeholders.
     const QString sql = QStringLiteral("UPDATE %1 SET pstatus=%2, powner='%3' WHERE id=%4 AND pstatus=%5")
-                            .arg(tableName(lTable))
-                            .arg(documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken)
-                            .arg(lDb.AddSlashes(lOwner))
-                            .arg(lID)
-                            .arg(lFromStatus);
+                            .arg(tableName(lTable),
+                                 QString::number(documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken),
+                                 lDb.AddSlashes(lOwner), QString::number(lID), QString::number(lFromStatus));
     return UpdateRows(lDb, sql) == 1;
 }
 

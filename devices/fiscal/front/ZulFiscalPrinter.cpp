@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringBuilder>
 
 #include <chrono>
 #include <thread>
@@ -158,9 +159,12 @@ void TZulFiscalPrinter::Logs(const QString &S, bool R)
 {
     if (!fLog)
         return;
-    QString line = TTL(QStringLiteral("Fiskal:")) + QLatin1Char(' ') + S;
-    line += R ? QStringLiteral(" - SUCCESS") : QStringLiteral(" - FAIL ") + LastErrorStr();
-    fLog(this, line);
+    // Each line made in one allocation: the printer logs every call it runs.
+    const QString prefix = TTL(QStringLiteral("Fiskal:"));
+    if (R)
+        fLog(this, prefix % QLatin1Char(' ') % S % QLatin1String(" - SUCCESS"));
+    else
+        fLog(this, prefix % QLatin1Char(' ') % S % QLatin1String(" - FAIL ") % LastErrorStr());
 }
 
 void TZulFiscalPrinter::LowLogs(TObject *, const QString &S)
