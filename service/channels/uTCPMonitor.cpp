@@ -10,6 +10,7 @@
 #include "service/channels/uZulTcpRequestReader.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "core/ZulServerBounds.h"
+#include "platform/ZulSocketWrite.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -341,7 +342,7 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
     if (lConnection.Socket->state() != QAbstractSocket::ConnectedState)
         return;
     if (lFraming == kRawReply) {
-        lConnection.Socket->write(TZulCodePages::Encode(S, TZulCodePage::Windows1250));
+        ZulSocketWrite(*lConnection.Socket, TZulCodePages::Encode(S, TZulCodePage::Windows1250));
         return;
     }
     QString text = S;
@@ -356,7 +357,7 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
     out = std::copy(text.cbegin(), text.cend(), out);
     out[0] = QLatin1Char('\r');
     out[1] = QLatin1Char('\n');
-    lConnection.Socket->write(line.toUtf8());
+    ZulSocketWrite(*lConnection.Socket, line.toUtf8());
     logTraffic(u'<', text);
 }
 
