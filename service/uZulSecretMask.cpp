@@ -89,14 +89,21 @@ QString MaskAddresses(const QString &lText)
 // secret: every rule without "=" or "@" ends on a word of at least three ("SET#", "PASSWORD#",
 // "mysql#"). Answers such as "+OK#0", which the command servers log for every request, are
 // then passed over without a search.
+// The characters before a "#" are looked at only when one comes; "#", "=" and "@" lie in one
+// short range of codes, so most characters are passed with one comparison.
 bool MayHoldSecret(const QString &lText)
 {
     constexpr qsizetype kShortestWord = 3;
-    qsizetype wordLength = 0;
-    for (const QChar c : lText) {
-        if (c == QLatin1Char('=') || c == QLatin1Char('@') || (c == QLatin1Char('#') && wordLength >= kShortestWord))
+    const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber(); };
+    const QChar *text = lText.constData();
+    for (qsizetype i = 0; i < lText.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        if (code < u'#' || code > u'@')
+            continue;
+        if (code == u'=' || code == u'@')
             return true;
-        wordLength = c.isLetterOrNumber() ? wordLength + 1 : 0;
+        if (code == u'#' && i >= kShortestWord && std::all_of(text + i - kShortestWord, text + i, isWordCharacter))
+            return true;
     }
     return false;
 }

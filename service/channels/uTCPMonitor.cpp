@@ -286,10 +286,11 @@ bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, ui
 {
     if (const QString answer = ZulServerAnswer(lName, fClock); !answer.isEmpty()) {
         send(lConnection, answer, lFraming);
-    } else if (lName == u"QUIT" || lName == u"EXIT" || lName == u"Q" || lName == u"BYE") {
+    } else if (lName == QLatin1StringView("QUIT") || lName == QLatin1StringView("EXIT") ||
+               lName == QLatin1StringView("Q") || lName == QLatin1StringView("BYE")) {
         send(lConnection, QStringLiteral("+OK#BYE"), lFraming);
         lConnection.Close();
-    } else if (lName == u"CLIENTSCORE") {
+    } else if (lName == QLatin1StringView("CLIENTSCORE")) {
         QString text = QStringLiteral("Clients:%1\r\n").arg(ClientCount());
         for (const QString &client : ClientList())
             text += client + QStringLiteral("\r\n");
@@ -345,13 +346,17 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
     }
     QString text = S;
     text.replace(QLatin1Char('\r'), QStringLiteral("^13^")).replace(QLatin1Char('\n'), QStringLiteral("^10^"));
-    QByteArray bytes;
-    bytes.reserve(text.size() + 3);
-    if (lFraming == TZulTcpRequest::Marked)
-        bytes.append('\x01');
-    bytes.append(text.toUtf8());
-    bytes.append("\r\n", 2);
-    lConnection.Socket->write(bytes);
+    // The line whole, made at its size and turned into UTF-8 at once (the mark and CR LF are
+    // the same bytes in it).
+    const bool marked = lFraming == TZulTcpRequest::Marked;
+    QString line(qsizetype(marked) + text.size() + 2, Qt::Uninitialized);
+    QChar *out = line.data();
+    if (marked)
+        *out++ = QChar(0x01);
+    out = std::copy(text.cbegin(), text.cend(), out);
+    out[0] = QLatin1Char('\r');
+    out[1] = QLatin1Char('\n');
+    lConnection.Socket->write(line.toUtf8());
     logTraffic(u'<', text);
 }
 

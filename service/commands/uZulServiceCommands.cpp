@@ -58,14 +58,14 @@ QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText)
 
 QString ZulServerAnswer(const QString &lName, const std::function<QDateTime()> &lNow)
 {
-    if (lName == u"HELLO")
+    if (lName == QLatin1StringView("HELLO"))
         return QStringLiteral("+OK#") + (APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString()) +
                QStringLiteral(" (SERVER)");
-    if (lName == u"DATE")
+    if (lName == QLatin1StringView("DATE"))
         return ZulClockAnswer(lNow(), TZulClockText::Date);
-    if (lName == u"TIME")
+    if (lName == QLatin1StringView("TIME"))
         return ZulClockAnswer(lNow(), TZulClockText::Time);
-    if (lName == u"DATETIME")
+    if (lName == QLatin1StringView("DATETIME"))
         return ZulClockAnswer(lNow(), TZulClockText::DateAndTime);
     return {};
 }
