@@ -817,7 +817,8 @@ const IXMLNode *IXMLNode::findAttr(const QString &Index) const
     const IXMLNodeList &list = attributes();
     for (int32_t i = 0; i < list.GetCount(); ++i) {
         const IXMLNode *attribute = list.GetNode(i);
-        if (attribute->fLocalName.compare(Index, Qt::CaseInsensitive) == 0)
+        // Case is folded a character at a time: a name of another length is never the same.
+        if (attribute->fLocalName.size() == Index.size() && attribute->fLocalName.compare(Index, Qt::CaseInsensitive) == 0)
             return attribute;
     }
     return nullptr;

@@ -21,8 +21,9 @@ struct TQamResultData
     // The position of a column, compared without regard to case; -1 when there is none.
     qsizetype ColumnIndex(const QString &lName) const
     {
+        // Case is folded a character at a time: a name of another length is never the same.
         for (qsizetype i = 0; i < ColumnNames.size(); ++i)
-            if (ColumnNames.at(i).compare(lName, Qt::CaseInsensitive) == 0)
+            if (ColumnNames.at(i).size() == lName.size() && ColumnNames.at(i).compare(lName, Qt::CaseInsensitive) == 0)
                 return i;
         return -1;
     }

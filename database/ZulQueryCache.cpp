@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -75,6 +76,24 @@ QString BareTableName(const QString &lName)
     });
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return (dot >= 0 ? name.mid(dot + 1) : name).toLower();
+}
+
+// Whether lVerb is the first word of a statement that only reads, in any case. The words are
+// compared in ASCII: no other character lowers to a letter of theirs.
+bool IsReadingVerb(QStringView lVerb)
+{
+    static const char *const kReads[] = {"select", "show", "describe", "desc", "explain", "pragma", "set"};
+    for (const char *read : kReads) {
+        const qsizetype length = qsizetype(std::strlen(read));
+        if (lVerb.size() != length)
+            continue;
+        qsizetype i = 0;
+        while (i < length && lVerb.at(i).unicode() < 0x80 && char(lVerb.at(i).unicode() | 0x20) == read[i])
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
 }
 
 // Whether SQL holds a statement after its first ";".
@@ -208,14 +227,9 @@ TQamCacheChange CacheChangeOf(const QString &SQL)
     qsizetype end = 0;
     while (end < text.size() && IsNameChar(text.at(end)))
         ++end;
-    const QString verb = text.left(end).toLower();
-    static const QSet<QString> kReads = {
-        QStringLiteral("select"), QStringLiteral("show"),   QStringLiteral("describe"), QStringLiteral("desc"),
-        QStringLiteral("explain"), QStringLiteral("pragma"), QStringLiteral("set"),
-    };
     if (HoldsSeveralStatements(text))
         return {TQamCacheChange::Everything, QString()};
-    if (kReads.contains(verb))
+    if (IsReadingVerb(QStringView(text).left(end)))
         return {};
     const TQamStatementInfo info = ClassifyStatement(text);
     const QString table = BareTableName(info.Table);

@@ -28,8 +28,11 @@ TQamStatementInfo ClassifyStatement(const QString &SQL)
         {"update", stUpdate, 7},           {"delete from", stDelete, 12},    {"insert into", stInsert, 12},
         {"alter table", stAlterTable, 12}, {"create table", stCreateTable, 13}, {"drop table", stDropTable, 11},
     };
+    // Only a prefix of the statement's first letter is compared: every statement passes here.
+    // No other character than the ASCII letter itself folds to one of these first letters.
+    const char16_t first = SQL.isEmpty() ? 0 : char16_t(SQL.at(0).unicode() | 0x20);
     for (const auto &kind : kKinds) {
-        if (SQL.startsWith(QLatin1String(kind.prefix), Qt::CaseInsensitive))
+        if (first == char16_t(kind.prefix[0]) && SQL.startsWith(QLatin1String(kind.prefix), Qt::CaseInsensitive))
             return {kind.type, WordAt(SQL, kind.tableFrom)};
     }
     return {};
