@@ -58,7 +58,7 @@ protected:
     qsizetype Buffered() const override { return Reader.Buffered(); }
 };
 
-TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRunner lRunner, bool lCreateSuspended)
+TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("TCPMonitor"), lCreateSuspended), fHooks(std::move(lHooks)),
       fRunner(std::move(lRunner)), fClock([] { return QDateTime::currentDateTime(); }),
       fServer(std::make_unique<QTcpServer>()),
@@ -279,7 +279,7 @@ void TTCPMonitor::runServerCmd(TConnection &lConnection, const QString &lCmd, ui
     // A comment or a line filtered for a protocol is the interpreter's.
     const bool plain = !line.Comment && line.ProtocolFilter.isEmpty();
     if (!plain || !answerLocal(lConnection, line.Name, lFraming))
-        runCommand(lConnection, lCmd);
+        runCommand(lConnection, line);
 }
 
 // The server's own commands, framed as the request was; false for any other name.
@@ -304,12 +304,12 @@ bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, ui
 
 // The interpreter runs the line as it came in the connection's session; its answers go out
 // through the session, every one marked.
-void TTCPMonitor::runCommand(TConnection &lConnection, const QString &lCmd)
+void TTCPMonitor::runCommand(TConnection &lConnection, const TZulCommandLine &lLine)
 {
     if (!fRunner)
         return;
     QStringList answers;
-    fRunner(lConnection.Session, answers, lCmd);
+    fRunner(lConnection.Session, answers, lLine);
     lConnection.Session.Deliver(answers);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/service/channels/ZulOwnServer.h"
 #include "framework/script/ZulPascal.h"
 #include "service/channels/uTCPMonitor.h"
+#include "service/commands/uZulCommandLine.h"
 #include "service/uZulPrinter.h"
 
 #include <QElapsedTimer>
@@ -120,7 +121,7 @@ protected:
 
     // The service with a TCP server of the test's own beside it, on a port the system chooses,
     // whose lines other than the server's own go to lRunner in place of the interpreter.
-    TTCPMonitor &startServerWith(TZulCommandRunner lRunner)
+    TTCPMonitor &startServerWith(TZulCommandLineRunner lRunner)
     {
         fTree.writeConfig("[Settings]\r\nTCPServerPass=tajne\r\n" + kPrinter);
         fService = &start();
@@ -302,11 +303,11 @@ TEST_F(TcpServer, RawFramesNeedTheSameAuthorisationAsCommandLines)
 // client that asked, in order; the next command gets its own answer.
 TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
 {
-    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
-        if (lLine.startsWith(QLatin1String("RECEIPT")))
+    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        if (lLine.Text.startsWith(QLatin1String("RECEIPT")))
             lAnswers << QStringLiteral("+OK#first") << QStringLiteral("+OK#second");
         else
-            lAnswers << QStringLiteral("+OK#") + lLine;
+            lAnswers << QStringLiteral("+OK#") + lLine.Text;
         return false;
     });
     Client asking(fPort);
@@ -366,15 +367,15 @@ TEST_F(TcpServer, ALineWaitsUntilTheCommandRunningBeforeItEnds)
 {
     QStringList order;
     std::unique_ptr<Client> second;
-    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
-        order << QStringLiteral("start ") + lLine;
-        if (lLine == u"SLOW") {
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        order << QStringLiteral("start ") + lLine.Text;
+        if (lLine.Text == u"SLOW") {
             second->send("FAST\r\n");
             serveEventsUntil([&] { return second->socket().bytesToWrite() == 0; });
             serveEventsUntil([] { return false; }, 200);
         }
-        order << QStringLiteral("end ") + lLine;
-        lAnswers << QStringLiteral("+OK#") + lLine;
+        order << QStringLiteral("end ") + lLine.Text;
+        lAnswers << QStringLiteral("+OK#") + lLine.Text;
         return false;
     });
     Client first(fPort);
@@ -523,7 +524,7 @@ TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
 {
     const QString text(1 << 20, QLatin1Char('x'));
     int answered = 0;
-    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &) {
         ++answered;
         lAnswers.append(QStringLiteral("+OK#") + text);
         return false;
