@@ -99,13 +99,14 @@ private:
     QString connectionLine(const TZulServerConnection &lConnection) const;
     static QString clientName(const TZulServerConnection &lConnection);
     void log(const QString &lText) const;
-    void logTraffic(QChar lMark, const QString &lText) const;
+    void logTraffic(QChar lMark, const QString &lText);
     void mainLog(const QString &lText) const;
 
     TZulChannelHooks fHooks;
     TZulCommandLineRunner fRunner;
     uint16_t fPort = 7361;
     std::function<QDateTime()> fClock;
+    QString fTrafficLine;
     std::unique_ptr<QTcpServer> fServer;
     TZulServerPort fPortKeeper;
     TZulServerConnections fConnections;  // ends before the server, whose children the sockets are

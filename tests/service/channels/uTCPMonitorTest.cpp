@@ -319,6 +319,30 @@ TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
     expectAnswer(asking, "LINE\r\n", "\x01+OK#LINE\r\n");
 }
 
+// An answer goes out in UTF-8 whatever its characters: Polish letters, a character beyond
+// the basic plane, and a lone surrogate (a text cut between a pair's halves) as "?".
+TEST_F(TcpServer, AnswersTravelInUtf8WhateverTheirCharacters)
+{
+    struct Case
+    {
+        QString Answer;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("+OK#abc"), "\x01+OK#abc\r\n"},
+        {QStringLiteral("+OK#zażółć"), "\x01+OK#za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n"},
+        {QStringLiteral("+OK#\U0001F600ż"), "\x01+OK#\xF0\x9F\x98\x80\xC5\xBC\r\n"},
+        {QStringLiteral("+OK#a") + QChar(0xD83D) + QStringLiteral("b"), "\x01+OK#a?b\r\n"},
+    };
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        lAnswers << cases[lLine.Name.toInt()].Answer;
+        return false;
+    });
+    Client client(fPort);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        expectAnswer(client, QByteArray::number(i) + "\r\n", cases[i].Bytes);
+}
+
 // While the service is in the middle of a device's exchange (the document pool printing)
 // and serves events as its wait does, a client's request is held back; it is answered once
 // the exchange ends.
