@@ -83,7 +83,7 @@ private:
     bool holdOnThisThread()
     {
         QThread *thread = QThread::currentThread();
-        if (!ZulOnMainThread() || thread->loopLevel() == 0)
+        if (!ZulIsMainThread(thread) || thread->loopLevel() == 0)
             return false;
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread);
         if (!dispatcher)
