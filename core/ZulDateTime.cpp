@@ -102,12 +102,19 @@ Fields fieldsOf(const Stamp &s)
     return f;
 }
 
+// value (0 or more) in decimal, padded with zeros to width digits.
 void appendNumber(QString &out, int value, int width)
 {
-    const QString digits = QString::number(value);
-    for (qsizetype n = digits.size(); n < width; ++n)
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < width; ++i)
         out += QLatin1Char('0');
-    out += digits;
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
 }
 
 void appendFormatted(QString &out, const QString &pattern, const Fields &f)
@@ -434,6 +441,7 @@ QString FormatDateTime(const QString &pattern, TDateTime dt)
     if (!toStamp(dt, s))
         return {};
     QString out;
+    out.reserve(pattern.size() + 4);
     appendFormatted(out, pattern, fieldsOf(s));
     return out;
 }

@@ -325,6 +325,9 @@ public:
     static void LoadLinesFromFile(const QString &nFile, QStringList &L);
     // The lines of LoadLinesFromFile, each followed by CR LF; "" for a missing or empty file.
     static QString LoadTextFromFile(const QString &nFile);
+    // The text LoadTextFromFile answers for a file holding lBytes (code page recognised,
+    // every line followed by CR LF).
+    static QString TextFromBytes(const QByteArray &lBytes);
     // Writes lContent to lFileName, replacing it: with a password through
     // TZulCrypt::EncryptTextToFile, otherwise as UTF-8 with a byte-order mark, every line
     // (CR LF, CR or LF split) ending with CR LF. lFileName, or "" when writing failed.

@@ -236,11 +236,46 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+// The lines of splitLines, each followed by CR LF.
+QString linesEndingCrLf(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    while (c < end) {
+        const QChar *start = c;
+        while (c < end && *c != QLatin1Char('\r') && *c != QLatin1Char('\n'))
+            ++c;
+        out.append(start, c - start);
+        out += QLatin1String("\r\n");
+        if (c < end && *c == QLatin1Char('\r'))
+            ++c;
+        if (c < end && *c == QLatin1Char('\n'))
+            ++c;
+    }
+    return out;
+}
+
 // "file:///tmp/a" names "/tmp/a" here; "file://a" names "a".
 QString withoutFileScheme(const QString &name)
 {
     const QString scheme = QStringLiteral("file://");
     return name.startsWith(scheme) ? name.mid(scheme.size()) : name;
+}
+
+// The bytes of the text file nFile (a "file://" address taken); false when it is missing
+// or cannot be read.
+bool readTextFile(const QString &nFile, QByteArray &bytes)
+{
+    const QString name = withoutFileScheme(nFile);
+    if (!TZulUtils::FileExists(name))
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
 }
 
 // Replaces the file as a whole; on failure the old content stays and error holds the cause.
@@ -707,16 +742,9 @@ bool TZulUtils::FileMayBeUTF8(const QString &FileName)
 void TZulUtils::LoadLinesFromFileExt(const QString &nFile, QStringList &L, const QString &lCharset,
                                      const QString & /*lPassword*/)
 {
-    const QString name = withoutFileScheme(nFile);
-    if (!FileExists(name))
-        return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
-    L = splitLines(decodedText(bytes, lCharset.trimmed().toLower()));
+    QByteArray bytes;
+    if (readTextFile(nFile, bytes))
+        L = splitLines(decodedText(bytes, lCharset.trimmed().toLower()));
 }
 
 void TZulUtils::LoadLinesFromFile(const QString &nFile, QStringList &L)
@@ -726,12 +754,13 @@ void TZulUtils::LoadLinesFromFile(const QString &nFile, QStringList &L)
 
 QString TZulUtils::LoadTextFromFile(const QString &nFile)
 {
-    QStringList lines;
-    LoadLinesFromFile(nFile, lines);
-    QString text;
-    for (const QString &line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    QByteArray bytes;
+    return readTextFile(nFile, bytes) ? TextFromBytes(bytes) : QString();
+}
+
+QString TZulUtils::TextFromBytes(const QByteArray &lBytes)
+{
+    return linesEndingCrLf(decodedText(lBytes, QString()));
 }
 
 QString TZulUtils::SaveTextToUTF8File(const QString &lContent, const QString &lFileName, const QString &lPassword)

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -145,6 +146,9 @@ public:
     // that a conditional statement shows whether it won; -1 when ExecSQL answers -1 or the
     // server does not tell.
     int64_t ExecSQLRows(const QString &SQL);
+    // ExecSQL of a statement with named parameters: ":name" in the text, lValues' key without
+    // the colon; bytes bind as a blob. Fails as ExecSQL does where the server takes none.
+    int32_t ExecSQLBound(const QString &SQL, const QVariantMap &lValues);
     // Runs the statement as written (a leading "@" keeps it out of the log); 0. Raises the
     // server's error.
     int32_t ExecSQLInline(const QString &SQL);
@@ -294,13 +298,14 @@ private:
     void Reopen();
     TQamResultData ExecUnderLock(const QString &SQL, const QString &lReason);
     void CountStatement(int32_t lType);
-    // ExecSQL, telling in lRowsChanged how many rows the statement changed.
-    int32_t ExecStatement(const QString &SQL, int64_t &lRowsChanged);
+    // ExecSQL, telling in lRowsChanged how many rows the statement changed; with lValues, the
+    // values of the statement's named parameters.
+    int32_t ExecStatement(const QString &SQL, int64_t &lRowsChanged, const QVariantMap *lValues = nullptr);
     // One attempt of ExecSQL: true when the statement ran (lResult: the row id of an INSERT,
     // else 0; lRowsChanged: the rows it changed), false with the server's message in
     // lFailure; timed and logged either way.
-    bool TryStatement(const QString &SQL, int32_t lType, int32_t &lResult, int64_t &lRowsChanged,
-                      QString &lFailure);
+    bool TryStatement(const QString &SQL, int32_t lType, const QVariantMap *lValues, int32_t &lResult,
+                      int64_t &lRowsChanged, QString &lFailure);
     bool InServerTransaction();
     void Log(const QString &S, int32_t lMs);
     void NoteStatementTime(int32_t lMs);
@@ -540,6 +545,8 @@ public:
     // The same with the bytes of MS from its start; when Where is key=id (a positive integer)
     // the trigger hook is told of an update of that row afterwards. Raises as UpdateBlobSQL.
     void UpdateBlobSQLStream(const QString &Tabela, const QString &Pole, const QString &Where, QIODevice *MS);
+    // The bytes UpdateBlobSQL writes for Bufor without a file.
+    static QByteArray BlobBytes(const QByteArray &Bufor);
 
     // The query cache this connection uses, shared by every connection of the process to the
     // same database.

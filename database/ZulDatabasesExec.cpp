@@ -207,8 +207,8 @@ void TQamDatabase::CountStatement(int32_t lType)
         ++fCountSQLInsert;
 }
 
-bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, int32_t &lResult, int64_t &lRowsChanged,
-                                QString &lFailure)
+bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, const QVariantMap *lValues, int32_t &lResult,
+                                int64_t &lRowsChanged, QString &lFailure)
 {
     QElapsedTimer timer;
     timer.start();
@@ -217,7 +217,9 @@ bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, int32_t &lRes
         EnsureOpen();
         const auto ran = qScopeGuard([this, &SQL] { NoteStatementRan(SQL); });
         TQamResultData data;
-        OnOwnThread([this, &SQL, &data] { data = fBackend->Exec(SQL); });
+        OnOwnThread([this, &SQL, lValues, &data] {
+            data = lValues ? fBackend->ExecBound(SQL, *lValues) : fBackend->Exec(SQL);
+        });
         lResult = 0;
         lRowsChanged = data.RowsAffected;
         if (lType == stInsert) {
@@ -254,7 +256,13 @@ int64_t TQamDatabase::ExecSQLRows(const QString &SQL)
     return ExecStatement(SQL, rowsChanged) < 0 ? -1 : rowsChanged;
 }
 
-int32_t TQamDatabase::ExecStatement(const QString &SQL, int64_t &lRowsChanged)
+int32_t TQamDatabase::ExecSQLBound(const QString &SQL, const QVariantMap &lValues)
+{
+    int64_t rowsChanged = -1;
+    return ExecStatement(SQL, rowsChanged, &lValues);
+}
+
+int32_t TQamDatabase::ExecStatement(const QString &SQL, int64_t &lRowsChanged, const QVariantMap *lValues)
 {
     QString sql = SQL.trimmed();
     int32_t offset = 0;
@@ -284,7 +292,7 @@ int32_t TQamDatabase::ExecStatement(const QString &SQL, int64_t &lRowsChanged)
     for (int attempt = 1; !fTransactionBreak; ++attempt) {
         int32_t result = 0;
         QString failure;
-        if (TryStatement(sql, info.Type, result, lRowsChanged, failure)) {
+        if (TryStatement(sql, info.Type, lValues, result, lRowsChanged, failure)) {
             FireTrigger(info.Type, sql, info.Table, result, kKeyColumn, false);
             return result;
         }

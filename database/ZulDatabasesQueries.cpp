@@ -474,7 +474,7 @@ void TQamDatabase::UpdateBlobSQL(const QString &Tabela, const QString &Pole, con
     Q_UNUSED(fUproszczone);
     if (!fBackend)
         return;
-    QByteArray data = Bufor;
+    QByteArray data;
     if (!FileName.isEmpty()) {
         // Read before anything changes: a file that cannot be read leaves the column as it was.
         QFile file(FileName);
@@ -483,10 +483,17 @@ void TQamDatabase::UpdateBlobSQL(const QString &Tabela, const QString &Pole, con
         data = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw ZulError(QStringLiteral("Cannot read the file \"%1\": %2").arg(FileName, file.errorString()));
-    } else if (Bufor.startsWith(kBase64Mark.toLatin1())) {
-        data = TZulUtils::Base64DecodeB(QString::fromLatin1(Bufor.mid(kBase64Mark.size())));
+    } else {
+        data = BlobBytes(Bufor);
     }
     ExecBlobUpdate(Tabela, Pole, Where, data);
+}
+
+QByteArray TQamDatabase::BlobBytes(const QByteArray &Bufor)
+{
+    if (Bufor.startsWith(kBase64Mark.toLatin1()))
+        return TZulUtils::Base64DecodeB(QString::fromLatin1(Bufor.mid(kBase64Mark.size())));
+    return Bufor;
 }
 
 void TQamDatabase::UpdateBlobSQLStream(const QString &Tabela, const QString &Pole, const QString &Where,

@@ -85,7 +85,9 @@ int ShapeValueIndex(sqlite3_stmt *lStatement, const TQamStatementShape &lShape, 
 {
     if (!lShape.Named())
         return int(lIndex + 1);
-    return sqlite3_bind_parameter_index(lStatement, (':' + TQamStatementShape::ValueName(lIndex)).constData());
+    char name[TQamStatementShape::kParameterRoom];
+    TQamStatementShape::ValueParameter(lIndex, name);
+    return sqlite3_bind_parameter_index(lStatement, name);
 }
 
 QString Quoted(const QString &lText)

@@ -7,6 +7,9 @@
 #include "core/ZulUtils.h"
 
 #include <QRegularExpression>
+#include <QVariantMap>
+
+#include <algorithm>
 
 #include <atomic>
 
@@ -608,10 +611,18 @@ int32_t TQamInsertUpdateRow::ExecuteInsert()
             break;
         }
     }
+    const bool bindBlobs = BlobsGoWithTheRow();
+    QVariantMap blobs;
     for (TQamInsertRowItem &item : fLista) {
         names += item.Name;
         names += QLatin1Char(',');
-        values += InsertValue(item);
+        if (bindBlobs && IsBlobType(item.Type)) {
+            const QString parameter = QStringLiteral("zulblob") + QString::number(blobs.size());
+            values += QLatin1Char(':') + parameter;
+            blobs.insert(parameter, QVariant(TQamDatabase::BlobBytes(BlobValue(item))));
+        } else {
+            values += InsertValue(item);
+        }
         values += QLatin1Char(',');
     }
     names.chop(1);
@@ -627,12 +638,28 @@ int32_t TQamInsertUpdateRow::ExecuteInsert()
         !generatedKey && kind == TQamServerKind::SqlServer && fQamDB->FieldExists(key, fTableName);
     if (identityInsert)
         fQamDB->ExecSQLInline(QStringLiteral("SET IDENTITY_INSERT ") + fTableName + QStringLiteral(" ON"));
-    const int32_t result = fQamDB->ExecSQL(fQuery);
+    const int32_t result = blobs.isEmpty() ? fQamDB->ExecSQL(fQuery) : fQamDB->ExecSQLBound(fQuery, blobs);
     if (identityInsert)
         fQamDB->ExecSQLInline(QStringLiteral("SET IDENTITY_INSERT ") + fTableName + QStringLiteral(" OFF"));
-    if (result > 0)
+    if (result > 0 && !bindBlobs)
         WriteBlobs(generatedKey ? QString::number(result) : GetValue(key, QString()));
     return result;
+}
+
+// SQLite takes the blobs as values of the INSERT itself. A blob read from a file is written
+// after the row everywhere, so that a file that cannot be read leaves the row stored.
+bool TQamInsertUpdateRow::BlobsGoWithTheRow() const
+{
+    return fQamDB->Dialect().Kind() == TQamServerKind::SQLite
+           && std::none_of(fLista.begin(), fLista.end(), [](const TQamInsertRowItem &lItem) {
+                  return IsBlobType(lItem.Type) && lItem.Value.startsWith(FileValuePrefix);
+              });
+}
+
+// Blob bytes of a text are its UTF-8 bytes: the text every connection reads back.
+QByteArray TQamInsertUpdateRow::BlobValue(const TQamInsertRowItem &lItem)
+{
+    return lItem.AnsiValue.isEmpty() && !lItem.Value.isEmpty() ? lItem.Value.toUtf8() : lItem.AnsiValue;
 }
 
 int32_t TQamInsertUpdateRow::ExecuteUpdate(const QString &ID)
@@ -682,9 +709,7 @@ void TQamInsertUpdateRow::WriteBlobs(const QString &lRowKey)
             continue;
         const QString fileName =
             item.Value.startsWith(FileValuePrefix) ? item.Value.mid(FileValuePrefix.size()) : QString();
-        // Blob bytes of a text are its UTF-8 bytes: the text every connection reads back.
-        const QByteArray bytes =
-            item.AnsiValue.isEmpty() && !item.Value.isEmpty() ? item.Value.toUtf8() : item.AnsiValue;
-        fQamDB->UpdateBlobSQL(fTableName, item.Name, where, fileName, bytes, item.Type, item.MetaType, false);
+        fQamDB->UpdateBlobSQL(fTableName, item.Name, where, fileName, BlobValue(item), item.Type, item.MetaType,
+                              false);
     }
 }

@@ -106,6 +106,8 @@ private:
     // "key=value" for a row key: a number as written, any other key as a quoted text.
     QString KeyCondition(const QString &lRowKey) const;
     void WriteBlobs(const QString &lRowKey);
+    bool BlobsGoWithTheRow() const;
+    static QByteArray BlobValue(const TQamInsertRowItem &lItem);
     QString QuotedTable() const;
     bool IsDateTimeItem(const TQamInsertRowItem &lItem) const;
     bool IsServerClockItem(const TQamInsertRowItem &lItem) const;

@@ -137,9 +137,20 @@ bool TQamStatementShape::LiftBesideNames(const QByteArray &lSql)
     return LiftAny(lSql);
 }
 
-QByteArray TQamStatementShape::ValueName(size_t lIndex)
+int TQamStatementShape::ValueParameter(size_t lIndex, char (&lOut)[kParameterRoom])
 {
-    return kValueName + QByteArray::number(qulonglong(lIndex + 1));
+    constexpr size_t prefix = sizeof(kValueName) - 1;
+    lOut[0] = ':';
+    std::memcpy(lOut + 1, kValueName, prefix);
+    char digits[24];
+    int count = 0;
+    for (size_t n = lIndex + 1; n > 0; n /= 10)
+        digits[count++] = char('0' + n % 10);
+    int length = int(prefix) + 1;
+    while (count > 0)
+        lOut[length++] = digits[--count];
+    lOut[length] = '\0';
+    return length;
 }
 
 bool TQamStatementShape::LiftAny(const QByteArray &lSql)
@@ -188,8 +199,8 @@ bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd, bool lSe
     const auto takeOut = [&](const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue) {
         put(copied, lValueBegin - copied);
         if (fNamed) {
-            const QByteArray name = ':' + ValueName(fValues.size());
-            put(name.constData(), name.size());
+            char name[kParameterRoom];
+            put(name, ValueParameter(fValues.size(), name));
         } else {
             put("?", 1);
         }

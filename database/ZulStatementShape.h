@@ -37,8 +37,11 @@ public:
     // Whether the values taken out have names (LiftBesideNames).
     bool Named() const { return fNamed; }
 
-    // The name of the value at lIndex (from 0) taken out by LiftBesideNames, without its colon.
-    static QByteArray ValueName(size_t lIndex);
+    // Room for ValueParameter's text and its closing zero.
+    static constexpr size_t kParameterRoom = 32;
+    // Writes the parameter (":zulshape1", ...) of the value at lIndex (from 0) taken out by
+    // LiftBesideNames into lOut, closed by a zero byte; answers its length.
+    static int ValueParameter(size_t lIndex, char (&lOut)[kParameterRoom]);
 
 private:
     bool LiftAny(const QByteArray &lSql);

@@ -15,11 +15,14 @@
 #include "service/uZulServiceText.h"
 #include "service/queue/uZulSingleRun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -64,6 +67,19 @@ int32_t documentType(TZulReceiptType lType)
         break;
     }
     return ZulDocumentType::Other;
+}
+
+// The bytes of the job file lFileName; raises ZulError when it cannot be read.
+QByteArray jobBytes(const QString &lFileName)
+{
+    QFile file(lFileName);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw ZulError(QStringLiteral("Cannot open file \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(lFileName), file.errorString()));
+    return bytes;
 }
 
 // Why a job text is no receipt document.
@@ -232,10 +248,11 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
         return refuse(ZulIntakeError::TooLarge,
                       QStringLiteral("Plik [%1] jest za duży (%2 B, najwięcej %3 B)!").arg(lFileName).arg(size).arg(ZulMaxJobBytes),
                       job, Err);
-    job.MD5 = TZulCrypt::MD5File(lFileName);
+    const QByteArray bytes = jobBytes(lFileName);
+    job.MD5 = TZulCrypt::MD5B(bytes);
     const bool xml = extensionIs(lOrgFileName, ".xml");
     try {
-        if (!jobText(lFileName, lOrgFileName, xml, lPrinterName, job.Data)) {
+        if (!jobText(lFileName, lOrgFileName, xml, lPrinterName, bytes, job.Data)) {
             log(QStringLiteral(" *** Filtr pominął plik: ") + lOrgFileName);
             return 0;
         }
@@ -245,41 +262,63 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
         job.Data = TZulUtils::LoadTextFromFile(lFileName);
         return refuse(ZulIntakeError::FilterRefused, ZulErrorText(e), job, Err);
     }
-    // The tree parsed here is the one a run at once splits.
-    TXMLDocument doc;
+    // The tree parsed here is the one the file pool splits while the row keeps this text.
+    auto doc = std::make_unique<TXMLDocument>();
     if (xml) {
         QString message;
-        const TJobTextFault fault = parseJobText(doc, job.Data, message);
+        const TJobTextFault fault = parseJobText(*doc, job.Data, message);
         if (fault != TJobTextFault::None) {
             int32_t code = 0;
             QString error;
             intakeFault(fault, message, code, error);
             return refuse(code, error, job, Err);
         }
-        if (!hasFirstReceipt(*doc.DocumentElement())) {
+        if (!hasFirstReceipt(*doc->DocumentElement())) {
             log(QStringLiteral(" *** Plik bez dokumentów do wydruku pominięty: ") + lOrgFileName);
             return 0;
         }
     }
     const int32_t id = storeJob(job);
-    if (id > 0 && autoRunPool) {
+    if (id <= 0)
+        return id;
+    if (autoRunPool) {
         const TZulSingleRun run(fLockRunFiscalPool);
-        if (run.Held())
-            runJobRow(id, job, xml ? doc.DocumentElement() : nullptr);
+        if (run.Held()) {
+            runJobRow(id, job, xml ? doc->DocumentElement() : nullptr);
+            return id;
+        }
     }
+    // The row holds the text trimmed; blanks after the root element are no part of its tree.
+    if (xml && job.Kind == ZulJobKind::Document && !job.Data.front().isSpace())
+        fParsed.Keep(id, job.Data.trimmed(), std::move(doc));
     return id;
 }
 
 // The job's text: a filter's answer, else the file's text; false when a filter answered that
-// nothing is to be taken. Raises what FilterFiles raises.
+// nothing is to be taken. Without filters the text is that of lBytes, the file's bytes read
+// before; after filters that did not answer the file is read again, as one may have rewritten
+// it. Raises what FilterFiles raises.
 bool TZulJobIntake::jobText(const QString &lFileName, const QString &lOrgFileName, bool lXml,
-                            const QString &lPrinterName, QString &lText)
+                            const QString &lPrinterName, const QByteArray &lBytes, QString &lText)
 {
-    const bool filtered = lXml ? FilterFiles(lFileName, lOrgFileName, lText, QStringLiteral("xml"), QString())
-                               : FilterFiles(lFileName, lOrgFileName, lText, QStringLiteral("file"), lPrinterName);
+    const QString type = lXml ? QStringLiteral("xml") : QStringLiteral("file");
+    if (!filtersDeclared(type)) {
+        lText = TZulUtils::TextFromBytes(lBytes);
+        return true;
+    }
+    const bool filtered = FilterFiles(lFileName, lOrgFileName, lText, type, lXml ? QString() : lPrinterName);
     if (!filtered)
         lText = TZulUtils::LoadTextFromFile(lFileName);
     return !lText.isEmpty() || !filtered;
+}
+
+// Whether the module definitions declare a filter of type lType.
+bool TZulJobIntake::filtersDeclared(const QString &lType) const
+{
+    if (!APP || !APP->Preloader())
+        return false;
+    const QList<TZulJobFilter> filters = TZulJobFilters::Declared(*APP->Preloader());
+    return std::any_of(filters.begin(), filters.end(), [&](const TZulJobFilter &f) { return f.Type == lType; });
 }
 
 // A refused job is stored as failed and logged: the sender's file never vanishes unseen.
@@ -381,7 +420,9 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
         job.XmlSource = rows->GetFieldValueL(QStringLiteral("pxmlsource"));
         job.PrinterName = rows->GetFieldValueS(QStringLiteral("pprintername"));
         job.Kind = rows->GetFieldValueL(QStringLiteral("pkind"));
-        runJobRow(rows->GetFieldValueL(QStringLiteral("id")), job, nullptr);
+        const int32_t id = rows->GetFieldValueL(QStringLiteral("id"));
+        const std::unique_ptr<TXMLDocument> parsed = fParsed.Take(id, job.Data);
+        runJobRow(id, job, parsed ? parsed->DocumentElement() : nullptr);
     }
     return true;
 }

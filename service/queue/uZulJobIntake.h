@@ -7,6 +7,7 @@
 #include "service/queue/uZulChangeWatch.h"
 #include "service/queue/uZulIntakeErrors.h"
 #include "service/queue/uZulJobSink.h"
+#include "service/queue/uZulParsedJobs.h"
 
 #include <QString>
 #include <QStringList>
@@ -83,7 +84,8 @@ public:
 private:
     struct TStoredJob;
     bool jobText(const QString &lFileName, const QString &lOrgFileName, bool lXml, const QString &lPrinterName,
-                 QString &lText);
+                 const QByteArray &lBytes, QString &lText);
+    bool filtersDeclared(const QString &lType) const;
     int32_t storeJob(const TStoredJob &lJob);
     int32_t refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err);
     void runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot);
@@ -97,4 +99,5 @@ private:
     IZulQueueContext &fContext;
     std::atomic<bool> fLockRunFiscalPool{false};
     TZulChangeWatch fAccepted;  // the accepted jobs, read only while the run is held
+    TZulParsedJobs fParsed;     // the trees of jobs stored and not yet run
 };

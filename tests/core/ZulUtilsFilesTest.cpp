@@ -596,6 +596,9 @@ TEST_F(ZulUtilsFilesTest, LoadTextEndsEveryLineWithCrLf)
     writeBytes(path("empty.txt"), "");
     EXPECT_EQ(TZulUtils::LoadTextFromFile(path("empty.txt")).toStdString(), "");
     EXPECT_EQ(TZulUtils::LoadTextFromFile(path("missing.txt")).toStdString(), "");
+    writeBytes(path("breaks.txt"), "a\rb\n\nc\r\n\r\nd");
+    EXPECT_EQ(TZulUtils::LoadTextFromFile(path("breaks.txt")).toStdString(), "a\r\nb\r\n\r\nc\r\n\r\nd\r\n");
+    EXPECT_EQ(TZulUtils::TextFromBytes(fromHex("67 EA 9C 6C B9 0A 62")).toStdString(), "gęślą\r\nb\r\n");
 }
 
 TEST_F(ZulUtilsFilesTest, SavesTextAsUtf8WithMarkAndCrLfLines)

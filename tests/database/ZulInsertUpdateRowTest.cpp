@@ -10,6 +10,7 @@
 #include "database/ZulDbTimings.h"
 #include "core/ZulError.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,6 +116,49 @@ TEST_P(ZulInsertUpdateRowTest, InsertsThenUpdatesTextsDatesNumbersAndBlobs)
     EXPECT_EQ(update->Execute(id), id);
     EXPECT_EQ(Row(select), (QStringList{q("drugi ąę"), q("ł"), "0", "12.5", "NULL", "2021-01-02 03:04:05"}));
     EXPECT_EQ(QString::fromUtf8(db->RunQuery(data).Rows.value(0).value(0).toByteArray()), q("zawartość"));
+}
+
+// A blob given as bytes, as text, as Base64 text or as a file holds those bytes once inserted;
+// a file that cannot be read raises, and the row's other values are stored all the same.
+TEST_P(ZulInsertUpdateRowTest, InsertedBlobsHoldTheirBytesInEveryForm)
+{
+    const QTemporaryDir files;
+    const QString file = files.filePath(QStringLiteral("blob.bin"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("\x00plik\xff", 6));
+    out.close();
+    const struct
+    {
+        const char *name;
+        QString text;
+        QByteArray bytes;
+        QByteArray stored;
+    } cases[] = {
+        {"bytes", QString(), QByteArray("\x00\x01'\\", 4), QByteArray("\x00\x01'\\", 4)},
+        {"text", q("zawartość"), QByteArray(), q("zawartość").toUtf8()},
+        {"base64", QString(), QByteArray("%base64%aGVsbG8="), QByteArray("hello")},
+        {"file", TQamInsertUpdateRow::FileValuePrefix + file, QByteArray(), QByteArray("\x00plik\xff", 6)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TQamInsertUpdateRow> row = db->InsertUpdateRow(table);
+        row->AddS(QStringLiteral("name"), QStringLiteral("varchar"), QString::fromLatin1(c.name));
+        row->Add(QStringLiteral("data"), QStringLiteral("blob"), c.text, false, c.bytes);
+        const int32_t id = row->Execute(0);
+        ASSERT_GT(id, 0) << row->Query().toStdString();
+        EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT data FROM %1 WHERE id=%2").arg(table).arg(id))
+                      .Rows.value(0)
+                      .value(0)
+                      .toByteArray(),
+                  c.stored);
+    }
+    const std::unique_ptr<TQamInsertUpdateRow> row = db->InsertUpdateRow(table);
+    row->AddS(QStringLiteral("name"), QStringLiteral("varchar"), QStringLiteral("missing"));
+    row->Add(QStringLiteral("data"), QStringLiteral("blob"), TQamInsertUpdateRow::FileValuePrefix + file + "x", false,
+             QByteArray());
+    EXPECT_THROW(row->Execute(0), ZulError);
+    EXPECT_EQ(Row(QStringLiteral("SELECT count(*) FROM %1 WHERE name='missing'").arg(table)), QStringList{"1"});
 }
 
 TEST_P(ZulInsertUpdateRowTest, InsertTakesTheServersOwnKeyWords)

@@ -189,6 +189,25 @@ TEST_F(JobFilters, FiltersConvertJobsOrTakeNothingAndTheFirstAnswerWins)
               "<root><receipts><receipt id=\"T1\" printer=\"kasa2\"><item name=\"Masło\"/></receipt></receipts></root>");
 }
 
+// A filter that rewrites the job file and gives no answer of its own leaves the file's new
+// text to be taken; the digest is that of the file as it came.
+TEST_F(JobFilters, AFilterThatRewritesTheFileWithoutAnsweringHasTheNewTextTaken)
+{
+    declare("<filter name=\"zapis\" type=\"xml\" src=\"zapis.pas\"/>",
+            {{"zapis.pas", "function fOnConvert(lFile, lText: string): string;\n"
+                           "begin TZulUtils.SaveTextToUTF8File(StringReplace(lText, 'Chleb', 'Bułka', [rfReplaceAll]), "
+                           "lFile); Result := ''; end;"}});
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = parse(service, "a.xml", kOneReceipt);
+    ASSERT_GT(id, 0) << qPrintable(fLastError);
+    EXPECT_EQ(stored(service, id),
+              "<root><receipts><receipt id=\"R1\"><item name=\"Bułka\" price=\"4.50\"/></receipt></receipts></root>");
+    EXPECT_EQ(row(service, "zul_data", id)["pmd5"], "F747CF94AA1911F0375A21B66C38202B");
+    ASSERT_TRUE(service.RunFiscalPool(id));
+    EXPECT_EQ(documents(service).at(0)["pdata"],
+              "<root><receipts><receipt id=\"R1\"><item name=\"Bułka\" price=\"4.50\"/></receipt></receipts></root>");
+}
+
 TEST_F(JobFilters, AFilterThatCannotRunRefusesTheJobWithItsReasonAndTheNextJobPasses)
 {
     struct Case
@@ -292,6 +311,29 @@ TEST_F(JobQueue, FilePoolSplitsAJobIntoOneWaitingDocumentPerReceiptWithContent)
         EXPECT_EQ(docs[i]["pstatus"], "0");
         EXPECT_EQ(docs[i]["iddoc"], QString::number(id));
     }
+}
+
+// The pool splits the text the row holds when it runs, also when it changed after the intake.
+TEST_F(JobQueue, FilePoolSplitsTheStoredTextAsItIsWhenThePoolRuns)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t changed = parse(service, "changed.xml", kOneReceipt);
+    const int32_t kept = parse(service, "kept.xml",
+                               "<root><receipts><receipt id=\"K1\"><item name=\"Kawa\"/></receipt></receipts></root>");
+    ASSERT_GT(changed, 0) << qPrintable(fLastError);
+    ASSERT_GT(kept, 0) << qPrintable(fLastError);
+    ASSERT_GT(service.Database()->ExecSQL(QStringLiteral("UPDATE zul_data SET pdata='<root><receipts><receipt "
+                                                         "id=\"N1\"><item name=\"Nowy\"/></receipt></receipts></root>' "
+                                                         "WHERE id=%1")
+                                              .arg(changed)),
+              -1);
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    const std::vector<Row> docs = documents(service);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]["pdata"], "<root><receipts><receipt id=\"N1\"><item name=\"Nowy\"/></receipt></receipts></root>");
+    EXPECT_EQ(docs[0]["iddoc"], QString::number(changed));
+    EXPECT_EQ(docs[1]["premoteid"], "K1");
+    EXPECT_EQ(docs[1]["iddoc"], QString::number(kept));
 }
 
 TEST_F(JobQueue, ADuplicateDocumentIsKeptAsFailedAndFailsItsJobVisibly)
