@@ -19,8 +19,13 @@ QCoreApplication *elsewhere()
 
 bool ZulOnMainThread()
 {
+    return QCoreApplication::instance() != nullptr && ZulIsMainThread(QThread::currentThread());
+}
+
+bool ZulIsMainThread(const QThread *lThread)
+{
     const QCoreApplication *app = QCoreApplication::instance();
-    return app != nullptr && QThread::currentThread() == app->thread();
+    return app != nullptr && lThread == app->thread();
 }
 
 bool ZulOnWidgetThread()

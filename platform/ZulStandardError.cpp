@@ -4,6 +4,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QString>
 #include <QThread>
 
 #include <algorithm>
@@ -44,7 +45,7 @@ void writeNow(const QByteArray &lLines)
     }
 }
 
-// The lines held for the main thread's next wait.
+// The lines held for the main thread's next wait, as the text they were given in.
 class THeldLines
 {
 public:
@@ -55,10 +56,17 @@ public:
     }
 
     // What fills a pipe's write goes at once as well.
-    void Write(const QByteArray &lLines)
+    void Write(std::span<const QStringView> lPieces)
     {
+        qsizetype size = 0;
+        for (const QStringView piece : lPieces)
+            size += piece.size();
         const std::lock_guard<std::mutex> guard(fLock);
-        fHeld += lLines;
+        const qsizetype held = fHeld.size();
+        fHeld.resize(held + size);
+        QChar *out = fHeld.data() + held;
+        for (const QStringView piece : lPieces)
+            out = std::copy(piece.begin(), piece.end(), out);
         if (!holdOnThisThread() || fHeld.size() >= PIPE_BUF)
             writeHeld();
     }
@@ -75,7 +83,7 @@ private:
     bool holdOnThisThread()
     {
         QThread *thread = QThread::currentThread();
-        if (!ZulOnMainThread() || thread->loopLevel() == 0)
+        if (!ZulIsMainThread(thread) || thread->loopLevel() == 0)
             return false;
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread);
         if (!dispatcher)
@@ -93,20 +101,20 @@ private:
     {
         if (fHeld.isEmpty())
             return;
-        writeNow(fHeld);
+        writeNow(fHeld.toUtf8());
         fHeld.clear();
     }
 
     std::mutex fLock;
-    QByteArray fHeld;
+    QString fHeld;
     QPointer<QAbstractEventDispatcher> fWatched;
 };
 
 } // namespace
 
-void ZulWriteToStandardError(const QByteArray &lLines)
+void ZulWriteToStandardError(std::span<const QStringView> lPieces)
 {
-    THeldLines::Instance().Write(lLines);
+    THeldLines::Instance().Write(lPieces);
 }
 
 void ZulFlushStandardError()

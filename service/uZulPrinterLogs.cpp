@@ -50,23 +50,30 @@ QString OneLine(const QString &lText)
     return line;
 }
 
-// The lines as the terminal shows them, each ended by LF, in one text made at its size: the
-// main log's dated.
-QString TerminalLines(TZulLog lLog, TDateTime lAt, std::span<const QString> lTexts)
+// The lines as the memo shows them, in one text made at its size: the main log's dated.
+QString MemoText(QStringView lMoment, std::span<const QString> lTexts)
 {
-    static const QString kNoMoment;
-    const QString &moment = lLog == TZulLog::Main ? TZulLogFiles::Moment(lAt) : kNoMoment;
-    qsizetype size = 0;
+    qsizetype size = -1;
     for (const QString &text : lTexts)
-        size += moment.size() + text.size() + 1;
+        size += lMoment.size() + text.size() + 1;
     QString lines(size, Qt::Uninitialized);
     QChar *out = lines.data();
     for (const QString &text : lTexts) {
-        out = std::copy(moment.begin(), moment.end(), out);
+        if (out != lines.data())
+            *out++ = QLatin1Char('\n');
+        out = std::copy(lMoment.begin(), lMoment.end(), out);
         out = std::copy(text.begin(), text.end(), out);
-        *out++ = QLatin1Char('\n');
     }
     return lines;
+}
+
+// The lines for a terminal, the main log's dated, as the pieces of text they are made of.
+void ToTerminal(const TZulPrinterLogs::TTerminal &lTerminal, QStringView lMoment, std::span<const QString> lTexts)
+{
+    QVarLengthArray<QStringView, 12> pieces;
+    for (const QString &text : lTexts)
+        pieces << lMoment << text << u"\n";
+    lTerminal({pieces.constData(), std::size_t(pieces.size())});
 }
 
 const char *FilePrefix(TZulLog lLog)
@@ -323,18 +330,16 @@ void TZulPrinterLogs::Log(TZulLog lLog, std::span<const QString> lLines, bool lA
     for (const QString &S : lLines)
         texts.append(TZulSecretMask::LogText(OneLine(S)));
     const TDateTime at = fClock();
+    const std::span<const QString> lines{texts.constData(), std::size_t(texts.size())};
     if (toFile)
-        fFiles.Append(lLog, at, {texts.constData(), std::size_t(texts.size())});
-    if (!toTerminal && !toMemo)
-        return;
-    QString shown = TerminalLines(lLog, at, {texts.constData(), std::size_t(texts.size())});
+        fFiles.Append(lLog, at, lines);
+    const QStringView moment = lLog == TZulLog::Main ? QStringView(TZulLogFiles::Moment(at)) : QStringView();
     if (toTerminal)
-        fTerminal(shown.toUtf8());
+        ToTerminal(fTerminal, moment, lines);
     if (!toMemo)
         return;
-    // One memo append takes the lines together, without the last line break: its text of
-    // several lines counts as several.
-    shown.chop(1);
+    // One memo append takes the lines together: its text of several lines counts as several.
+    QString shown = MemoText(moment, lines);
     if (mainThread) {
         ShowInMemo(lLog, shown);
         return;
@@ -342,7 +347,8 @@ void TZulPrinterLogs::Log(TZulLog lLog, std::span<const QString> lLines, bool lA
     // Never wait for the main thread here: it may itself be waiting for this thread to end.
     // Queued calls from one thread to one receiver arrive in the order they were made.
     QMetaObject::invokeMethod(
-        fMainThreadContext.get(), [this, lLog, shown] { ShowInMemo(lLog, shown); }, Qt::QueuedConnection);
+        fMainThreadContext.get(), [this, lLog, shown = std::move(shown)] { ShowInMemo(lLog, shown); },
+        Qt::QueuedConnection);
 }
 
 void TZulPrinterLogs::ShowInMemo(TZulLog lLog, const QString &lLine)

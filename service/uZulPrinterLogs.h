@@ -88,8 +88,9 @@ public:
     // Whether the file of a log is written; asked on the logging thread for every line.
     using TFileSwitch = std::function<bool(TZulLog lLog)>;
     using TClock = std::function<TDateTime()>;
-    // Takes a main log line for a terminal, its line break included; any thread.
-    using TTerminal = std::function<void(const QByteArray &lLine)>;
+    // Takes main log lines for a terminal as texts to be written one after another, each
+    // line's date and time, text and line feed; any thread.
+    using TTerminal = std::function<void(std::span<const QStringView> lPieces)>;
 
     // lTerminal writes to standard error unless given, dropping what a reader that does not
     // read would hold up.

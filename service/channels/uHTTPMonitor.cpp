@@ -95,7 +95,7 @@ protected:
     qsizetype Buffered() const override { return Reader.Buffered(); }
 };
 
-THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner,
                            const QString &lImportFolder, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("HTTPMonitor"), lCreateSuspended), fSink(lSink), fHooks(std::move(lHooks)),
       fTls(tlsOf(CertificateFile())),

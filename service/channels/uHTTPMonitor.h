@@ -42,7 +42,7 @@ public:
     // certificate file exists (CertificateFile). Command lines go to lRunner, the command
     // interpreter's; posted documents go through lImportFolder to lSink. Of the hooks it uses
     // Printer, Database, Settings, DeviceWaiting and Log. Made on the main thread.
-    THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+    THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner,
                  const QString &lImportFolder, bool lCreateSuspended = false);
     ~THTTPMonitor() override;
 

@@ -12,6 +12,7 @@
 #include "core/ZulServerBounds.h"
 #include "platform/ZulSocketWrite.h"
 
+#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -32,6 +33,27 @@ bool carriesPassword(const QString &lText)
         return false;
     const QString upper = lText.left(13).toUpper();
     return upper.startsWith(QLatin1String("CMD(#PASSWORD")) || upper.startsWith(QLatin1String("#PASSWORD"));
+}
+
+// The answer line in UTF-8: the byte 0x01 when marked, lText and CR LF, made at its size. A
+// text without surrogates is encoded straight into the line; one with them goes the way of
+// QString::toUtf8, which writes a lone surrogate as "?".
+QByteArray AnswerLine(const QString &lText, bool lMarked)
+{
+    if (std::any_of(lText.cbegin(), lText.cend(), [](QChar c) { return c.isSurrogate(); })) {
+        const QString line = (lMarked ? QStringLiteral("\x01") : QString()) + lText + QStringLiteral("\r\n");
+        return line.toUtf8();
+    }
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray line(qsizetype(lMarked) + utf8.requiredSpace(lText.size()) + 2, Qt::Uninitialized);
+    char *out = line.data();
+    if (lMarked)
+        *out++ = '\x01';
+    out = utf8.appendToBuffer(out, lText);
+    *out++ = '\r';
+    *out++ = '\n';
+    line.truncate(out - line.constData());
+    return line;
 }
 
 } // namespace
@@ -58,7 +80,7 @@ protected:
     qsizetype Buffered() const override { return Reader.Buffered(); }
 };
 
-TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRunner lRunner, bool lCreateSuspended)
+TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner, bool lCreateSuspended)
     : TZulThread(lOwner, QStringLiteral("TCPMonitor"), lCreateSuspended), fHooks(std::move(lHooks)),
       fRunner(std::move(lRunner)), fClock([] { return QDateTime::currentDateTime(); }),
       fServer(std::make_unique<QTcpServer>()),
@@ -210,7 +232,7 @@ std::optional<TZulTcpRequest> TTCPMonitor::nextRequest(TConnection &lConnection)
         if (available == 0)
             return std::nullopt;
         // What is there, up to a chunk: a short line then costs no buffer of a chunk's size.
-        lConnection.Reader.Append(lConnection.Socket->read(std::min(available, ZulServerBounds::kReadChunk)));
+        lConnection.Reader.AppendFrom(*lConnection.Socket, std::min(available, ZulServerBounds::kReadChunk));
     }
     lConnection.Socket->readAll();
     return std::nullopt;
@@ -279,7 +301,7 @@ void TTCPMonitor::runServerCmd(TConnection &lConnection, const QString &lCmd, ui
     // A comment or a line filtered for a protocol is the interpreter's.
     const bool plain = !line.Comment && line.ProtocolFilter.isEmpty();
     if (!plain || !answerLocal(lConnection, line.Name, lFraming))
-        runCommand(lConnection, lCmd);
+        runCommand(lConnection, line);
 }
 
 // The server's own commands, framed as the request was; false for any other name.
@@ -304,12 +326,12 @@ bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, ui
 
 // The interpreter runs the line as it came in the connection's session; its answers go out
 // through the session, every one marked.
-void TTCPMonitor::runCommand(TConnection &lConnection, const QString &lCmd)
+void TTCPMonitor::runCommand(TConnection &lConnection, const TZulCommandLine &lLine)
 {
     if (!fRunner)
         return;
     QStringList answers;
-    fRunner(lConnection.Session, answers, lCmd);
+    fRunner(lConnection.Session, answers, lLine);
     lConnection.Session.Deliver(answers);
 }
 
@@ -347,17 +369,7 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
     }
     QString text = S;
     text.replace(QLatin1Char('\r'), QStringLiteral("^13^")).replace(QLatin1Char('\n'), QStringLiteral("^10^"));
-    // The line whole, made at its size and turned into UTF-8 at once (the mark and CR LF are
-    // the same bytes in it).
-    const bool marked = lFraming == TZulTcpRequest::Marked;
-    QString line(qsizetype(marked) + text.size() + 2, Qt::Uninitialized);
-    QChar *out = line.data();
-    if (marked)
-        *out++ = QChar(0x01);
-    out = std::copy(text.cbegin(), text.cend(), out);
-    out[0] = QLatin1Char('\r');
-    out[1] = QLatin1Char('\n');
-    ZulSocketWrite(*lConnection.Socket, line.toUtf8());
+    ZulSocketWrite(*lConnection.Socket, AnswerLine(text, lFraming == TZulTcpRequest::Marked));
     logTraffic(u'<', text);
 }
 
@@ -367,18 +379,22 @@ void TTCPMonitor::log(const QString &lText) const
         fHooks.Log(QStringLiteral("TCP:") + lText);
 }
 
-// A request (">") or an answer ("<") line, made in one piece as there are two a request. A
-// line that begins with its mark never begins as a password line does.
-void TTCPMonitor::logTraffic(QChar lMark, const QString &lText) const
+// A request (">") or an answer ("<") line, made in one piece in a buffer the server keeps, as
+// there are two a request; a long line's buffer is let go. A line that begins with its mark
+// never begins as a password line does.
+void TTCPMonitor::logTraffic(QChar lMark, const QString &lText)
 {
     if (!APP || !fHooks.Log)
         return;
     constexpr QStringView kPrefix = u"TCP:";
-    QString line(kPrefix.size() + 1 + lText.size(), Qt::Uninitialized);
-    QChar *out = std::copy(kPrefix.begin(), kPrefix.end(), line.data());
+    constexpr qsizetype kKeptLine = 1024;
+    fTrafficLine.resize(kPrefix.size() + 1 + lText.size());
+    QChar *out = std::copy(kPrefix.begin(), kPrefix.end(), fTrafficLine.data());
     *out = lMark;
     std::copy(lText.begin(), lText.end(), out + 1);
-    fHooks.Log(line);
+    fHooks.Log(fTrafficLine);
+    if (fTrafficLine.size() > kKeptLine)
+        fTrafficLine.clear();
 }
 
 void TTCPMonitor::mainLog(const QString &lText) const

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QTcpServer;
+struct TZulCommandLine;
 struct TZulTcpRequest;
 
 class TTCPMonitor : public TZulThread, public IZulChannel
@@ -32,7 +33,7 @@ public:
     // The worker "TCPMonitor", disabled, port 7361. Lines other than the server's own go to
     // lRunner, the command interpreter's. Of the hooks it uses Permits and Printer (a raw
     // frame is refused without them), DeviceWaiting and Log. Made on the main thread.
-    TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandRunner lRunner, bool lCreateSuspended = false);
+    TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner, bool lCreateSuspended = false);
     // Closes every connection and the listening socket. Main thread.
     ~TTCPMonitor() override;
 
@@ -92,19 +93,20 @@ private:
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);
     void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
     [[nodiscard]] bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
-    void runCommand(TConnection &lConnection, const QString &lCmd);
+    void runCommand(TConnection &lConnection, const TZulCommandLine &lLine);
     void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
     void send(TConnection &lConnection, const QString &S, uint8_t lFraming);
     QString connectionLine(const TZulServerConnection &lConnection) const;
     static QString clientName(const TZulServerConnection &lConnection);
     void log(const QString &lText) const;
-    void logTraffic(QChar lMark, const QString &lText) const;
+    void logTraffic(QChar lMark, const QString &lText);
     void mainLog(const QString &lText) const;
 
     TZulChannelHooks fHooks;
-    TZulCommandRunner fRunner;
+    TZulCommandLineRunner fRunner;
     uint16_t fPort = 7361;
     std::function<QDateTime()> fClock;
+    QString fTrafficLine;
     std::unique_ptr<QTcpServer> fServer;
     TZulServerPort fPortKeeper;
     TZulServerConnections fConnections;  // ends before the server, whose children the sockets are

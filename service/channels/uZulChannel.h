@@ -79,7 +79,7 @@ struct TZulChannelNeeds
     IZulJobSink &Sink;
     TZulChannelHooks Hooks;
     // The command interpreter's own runner, for the command servers.
-    TZulCommandRunner Runner;
+    TZulCommandLineRunner Runner;
     // The data folder, and the import folder in it where fetched documents wait for the job
     // queue; each ends with the separator.
     QString DataFolder;

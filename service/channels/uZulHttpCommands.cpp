@@ -3,6 +3,7 @@
 #include "framework/ZulApp.h"
 #include "core/ZulError.h"
 #include "service/commands/uZulCommandHost.h"
+#include "service/commands/uZulCommandLine.h"
 #include "service/channels/uZulHttpHistory.h"
 #include "service/channels/uZulHttpRequestReader.h"
 #include "service/channels/uZulJsonText.h"
@@ -58,7 +59,7 @@ QString ZulHttpParam(const TZulHttpParams &lParams, const QString &lName)
     return QString();
 }
 
-TZulHttpCommands::TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner,
+TZulHttpCommands::TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner,
                                    TSetup lSetup)
     : fSink(lSink), fHooks(std::move(lHooks)), fRunner(std::move(lRunner)), fSetup(std::move(lSetup)),
       fJobs(lSink, fSetup.ImportFolder), fStatusPage(fSetup.StatusPageFile)
@@ -134,7 +135,7 @@ void TZulHttpCommands::runLines(const TZulHttpCall &lCall, const QString &lCmd, 
         static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
         for (const QString &line : lCmd.split(kLineBreak)) {
             const QString trimmed = line.trimmed();
-            if (!trimmed.isEmpty() && fRunner(*session, answers, trimmed))
+            if (!trimmed.isEmpty() && fRunner(*session, answers, TZulCommandLine::Parse(trimmed)))
                 break;
         }
     }

@@ -55,7 +55,7 @@ public:
 
     // Command lines go to lRunner, the command interpreter's. The hooks used: Printer,
     // Database, Settings (the password), Log.
-    TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandRunner lRunner, TSetup lSetup);
+    TZulHttpCommands(IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner, TSetup lSetup);
 
     // The server's command session: the lines of every request run in it, one request
     // after another, so that a document built over several requests keeps its journal.
@@ -80,7 +80,7 @@ private:
 
     IZulJobSink &fSink;
     TZulChannelHooks fHooks;
-    TZulCommandRunner fRunner;
+    TZulCommandLineRunner fRunner;
     TSetup fSetup;
     const TZulFetchedJobs fJobs;
     std::shared_ptr<TZulCommandSession> fSession;

@@ -42,11 +42,30 @@ TZulTcpRequest telnetRequest(const QString &lText)
 
 void TZulTcpRequestReader::Append(const QByteArray &lBytes)
 {
-    if (fStart >= kCompactAt) {
+    compact();
+    fBuffer.append(lBytes);
+}
+
+void TZulTcpRequestReader::AppendFrom(QIODevice &lDevice, qint64 lMaxBytes)
+{
+    compact();
+    const qsizetype held = fBuffer.size();
+    fBuffer.resize(held + lMaxBytes);
+    const qint64 read = lDevice.read(fBuffer.data() + held, lMaxBytes);
+    fBuffer.resize(held + std::max<qint64>(read, 0));
+}
+
+// Consumed bytes are dropped: all at once when none are left, which costs nothing, else from
+// the front once there are many.
+void TZulTcpRequestReader::compact()
+{
+    if (fStart == fBuffer.size()) {
+        fBuffer.resize(0);
+        fStart = 0;
+    } else if (fStart >= kCompactAt) {
         fBuffer.remove(0, fStart);
         fStart = 0;
     }
-    fBuffer.append(lBytes);
 }
 
 std::optional<TZulTcpRequest> TZulTcpRequestReader::Next()

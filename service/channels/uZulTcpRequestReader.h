@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
 
     // Adds bytes that came from the connection.
     void Append(const QByteArray &lBytes);
+    // Adds what lDevice has, up to lMaxBytes, read straight into the buffer.
+    void AppendFrom(QIODevice &lDevice, qint64 lMaxBytes);
     // The next complete request, its bytes consumed; none while the request at the front is
     // incomplete (or nothing is buffered). CR and LF bytes between requests are skipped.
     //
@@ -60,6 +63,7 @@ public:
 
 private:
     qsizetype pending() const { return fBuffer.size() - fStart; }
+    void compact();
     [[nodiscard]] std::optional<TZulTcpRequest> line(TZulTcpRequest::TFraming lFraming, qsizetype lSkip);
     [[nodiscard]] std::optional<TZulTcpRequest> frameTo(qsizetype lEnd);
     [[nodiscard]] std::optional<TZulTcpRequest> escapeFrame();

@@ -8,6 +8,7 @@
 #include "service/commands/uZulCommandSession.h"
 
 #include <QString>
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <atomic>
@@ -25,7 +26,7 @@ public:
     // "+OK".
     void Ok() { Answers.append(QStringLiteral("+OK")); }
     // "+OK#" and lData.
-    void Ok(const QString &lData) { Answers.append(QStringLiteral("+OK#") + lData); }
+    void Ok(const QString &lData) { Answers.append(QLatin1StringView("+OK#") % lData); }
     // "+ERR#", lCode, "#" and lText through the message translation.
     void Error(int lCode, const QString &lText);
     // "+ERR#" and lText as it stands: a device's or the database's own error.

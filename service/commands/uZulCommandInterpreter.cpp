@@ -60,23 +60,27 @@ TZulCommandInterpreter::TZulCommandInterpreter(IZulCommandHost &lHost) : fHost(l
 
 bool TZulCommandInterpreter::Run(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine)
 {
-    const TZulCommandLine line = TZulCommandLine::Parse(lLine);
-    if (line.Comment || !passesFilter(lSession, line))
+    return Run(lSession, lAnswers, TZulCommandLine::Parse(lLine));
+}
+
+bool TZulCommandInterpreter::Run(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine)
+{
+    if (lLine.Comment || !passesFilter(lSession, lLine))
         return false;
     if (!takeTurn()) {
         lAnswers.append(QStringLiteral("+ERR#Transaction in progress..."));
         return true;
     }
-    TZulCommandCall call(fHost, lSession, line, lAnswers, fBusy);
+    TZulCommandCall call(fHost, lSession, lLine, lAnswers, fBusy);
     const TBusyTurn turn(call);
-    if (lSession.Journal().Record(line))
+    if (lSession.Journal().Record(lLine))
         TZulApp::resetRegionalSettings();
     return dispatch(call);
 }
 
-TZulCommandRunner TZulCommandInterpreter::Runner()
+TZulCommandLineRunner TZulCommandInterpreter::Runner()
 {
-    return [this](TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine) {
+    return [this](TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine) {
         return Run(lSession, lAnswers, lLine);
     };
 }

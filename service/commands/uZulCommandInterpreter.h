@@ -32,8 +32,10 @@ public:
     // script the line belongs to must stop (a wrong password, a refused line); exceptions of
     // a command pass to the caller with the interpreter free again.
     bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine);
-    // The line's runner for a command session's owner.
-    TZulCommandRunner Runner();
+    // The same for a line taken apart already.
+    bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine);
+    // The runner of lines taken apart, for the command servers.
+    TZulCommandLineRunner Runner();
     // Whether lSession may run the guarded commands; when not, appends the refusal
     // "+ERR#3#" and the translated "Brak autoryzacji do wykonywania komend (1)!".
     // The HTTP server checks its own password, so its sessions pass unless lHttpExempt is off.

@@ -162,3 +162,7 @@ private:
 // to lAnswers; true when the command asks to break off the script it belongs to.
 using TZulCommandRunner =
     std::function<bool(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine)>;
+// The same entry for a line its channel took apart already to look at it first: the command
+// servers, which answer some lines themselves.
+using TZulCommandLineRunner =
+    std::function<bool(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine)>;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <thread>
 
@@ -13,6 +14,12 @@
 #include <unistd.h>
 
 namespace {
+
+void writeLines(const QString &lText)
+{
+    const QStringView piece = lText;
+    ZulWriteToStandardError({&piece, 1});
+}
 
 // Standard error pointed at a pipe of the test's own for the test's length.
 class StandardErrorPipe : public ::testing::Test
@@ -51,18 +58,18 @@ TEST_F(StandardErrorPipe, AFullPipeDropsLinesInsteadOfWaiting)
 {
     const QByteArray line = QByteArray(99, 'x') + '\n';
     for (int i = 0; i < 5000; ++i)  // 500 kB, far beyond a pipe's room
-        ZulWriteToStandardError(line);
+        writeLines(QString::fromLatin1(line));
     const QByteArray taken = readAll();
     EXPECT_GT(taken.size(), 0);
     EXPECT_LT(taken.size(), 5000 * line.size());
     EXPECT_EQ(taken.size() % line.size(), 0);
     EXPECT_EQ(taken.count('\n'), taken.size() / line.size());
 
-    ZulWriteToStandardError("2024-05-17 09:05:03: po\n");
+    writeLines(QStringLiteral("2024-05-17 09:05:03: po\n"));
     EXPECT_EQ(readAll(), QByteArray("2024-05-17 09:05:03: po\n")) << "room again: lines go through";
 
     // Many lines in one call go in pieces cut at lines' ends.
-    ZulWriteToStandardError(line.repeated(5000));
+    writeLines(QString::fromLatin1(line.repeated(5000)));
     const QByteArray pieces = readAll();
     EXPECT_GT(pieces.size(), 0);
     EXPECT_LT(pieces.size(), 5000 * line.size());
@@ -70,7 +77,8 @@ TEST_F(StandardErrorPipe, AFullPipeDropsLinesInsteadOfWaiting)
 }
 
 // Inside the main thread's event loop lines wait for the end of the turn and then go in one
-// write; a line from another thread takes the held ones with it first, so the order stays.
+// write, in UTF-8; a line from another thread takes the held ones with it first, so the order
+// stays.
 TEST_F(StandardErrorPipe, MainThreadLinesWaitForTheEndOfTheLoopsTurn)
 {
     std::optional<QCoreApplication> application;
@@ -83,12 +91,13 @@ TEST_F(StandardErrorPipe, MainThreadLinesWaitForTheEndOfTheLoopsTurn)
     QByteArray heldInTurn, afterWorker, heldAgain, afterTurn;
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
-        ZulWriteToStandardError("a\n");
-        ZulWriteToStandardError("b\n");
+        writeLines(QStringLiteral("a\n"));
+        const std::array<QStringView, 3> pieces{u"b: ", u"zażółć", u"\n"};
+        ZulWriteToStandardError(pieces);
         heldInTurn = readAll();
-        std::thread([] { ZulWriteToStandardError("w\n"); }).join();
+        std::thread([] { writeLines(QStringLiteral("w\n")); }).join();
         afterWorker = readAll();
-        ZulWriteToStandardError("c\n");
+        writeLines(QStringLiteral("c\n"));
         heldAgain = readAll();
         QTimer::singleShot(10, &loop, [&] {
             afterTurn = readAll();
@@ -97,11 +106,11 @@ TEST_F(StandardErrorPipe, MainThreadLinesWaitForTheEndOfTheLoopsTurn)
     });
     loop.exec();
     EXPECT_EQ(heldInTurn, QByteArray());
-    EXPECT_EQ(afterWorker, QByteArray("a\nb\nw\n"));
+    EXPECT_EQ(afterWorker, QByteArray("a\nb: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\nw\n"));
     EXPECT_EQ(heldAgain, QByteArray());
     EXPECT_EQ(afterTurn, QByteArray("c\n"));
 
-    ZulWriteToStandardError("d\n");
+    writeLines(QStringLiteral("d\n"));
     EXPECT_EQ(readAll(), QByteArray("d\n")) << "outside the loop lines go at once";
 }
 

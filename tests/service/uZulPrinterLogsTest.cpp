@@ -59,7 +59,10 @@ protected:
         return std::make_unique<TZulPrinterLogs>(
             Folder(),
             [=](TZulLog lLog) { return TZulPrinterLogs::FileSwitchOf(lLog, lLogFile, lLowLogFile, lDeveloper); },
-            [this] { return now.load(); }, [this](const QByteArray &lLine) { terminal += lLine; });
+            [this] { return now.load(); }, [this](std::span<const QStringView> lPieces) {
+                for (const QStringView piece : lPieces)
+                    terminal += piece.toUtf8();
+            });
     }
 
     QTemporaryDir dir;

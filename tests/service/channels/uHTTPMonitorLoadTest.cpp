@@ -9,6 +9,7 @@
 #include "tests/service/ZulRunningService.h"
 #include "tests/service/ZulServiceTestTree.h"
 #include "service/channels/uHTTPMonitor.h"
+#include "service/commands/uZulCommandLine.h"
 #include "service/uZulPrinter.h"
 
 #include <QDate>
@@ -502,12 +503,12 @@ TEST_F(HttpLoad, ARequestWaitingForAnotherClientsLongCommandIsAnswered)
     fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
     std::unique_ptr<WireClient> waiting;
     THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
-                        [&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
-                            if (lLine == u"#SLOW") {
+                        [&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+                            if (lLine.Text == u"#SLOW") {
                                 waiting->send(dateRequest(fPort));
                                 serveEventsUntil([] { return false; }, 800);
                             }
-                            lAnswers.append(QStringLiteral("+OK") + lLine);
+                            lAnswers.append(QStringLiteral("+OK") + lLine.Text);
                             return false;
                         },
                         fTree.dataFolder() + QStringLiteral("xml/"), true);
@@ -601,7 +602,7 @@ TEST_F(HttpLoad, APageOfAnotherSiteInABrowserCannotUseTheBuiltInPassword)
     fService = &startOn("[Settings]\r\nLogFile=1\r\n" + kPrinter);
     int ran = 0;
     THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
-                        [&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+                        [&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &) {
                             ++ran;
                             lAnswers.append(QStringLiteral("+OK"));
                             return false;

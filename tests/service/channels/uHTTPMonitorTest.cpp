@@ -9,6 +9,7 @@
 #include "database/ZulQamTable.h"
 #include "tests/service/ZulServiceTestTree.h"
 #include "service/channels/uHTTPMonitor.h"
+#include "service/commands/uZulCommandLine.h"
 #include "service/channels/uZulHttpStatusPage.h"
 #include "service/uZulPrinter.h"
 
@@ -48,7 +49,7 @@ protected:
     }
     // The service with an HTTP server of the test's own beside it on a free port, the
     // password "tajne", whose command lines go to lRunner in place of the interpreter.
-    void startServerWith(TZulCommandRunner lRunner)
+    void startServerWith(TZulCommandLineRunner lRunner)
     {
         fPort = zultest::freePort();
         fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
@@ -339,8 +340,8 @@ TEST_F(HttpServer, TheJobTablesAreReadBackNewestFirstAPageAtATime)
 // password reaches the log, neither the request's nor one sent to the language.
 TEST_F(HttpServer, AnErrorIsAnsweredAndLoggedAndNoPasswordIsLogged)
 {
-    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) -> bool {
-        if (lLine.contains(QLatin1String("BOOM")))
+    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) -> bool {
+        if (lLine.Text.contains(QLatin1String("BOOM")))
             throw std::runtime_error("awaria");
         lAnswers.append(QStringLiteral("+OK"));
         return false;

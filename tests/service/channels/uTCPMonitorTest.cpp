@@ -10,6 +10,7 @@
 #include "tests/service/channels/ZulOwnServer.h"
 #include "framework/script/ZulPascal.h"
 #include "service/channels/uTCPMonitor.h"
+#include "service/commands/uZulCommandLine.h"
 #include "service/uZulPrinter.h"
 
 #include <QElapsedTimer>
@@ -120,7 +121,7 @@ protected:
 
     // The service with a TCP server of the test's own beside it, on a port the system chooses,
     // whose lines other than the server's own go to lRunner in place of the interpreter.
-    TTCPMonitor &startServerWith(TZulCommandRunner lRunner)
+    TTCPMonitor &startServerWith(TZulCommandLineRunner lRunner)
     {
         fTree.writeConfig("[Settings]\r\nTCPServerPass=tajne\r\n" + kPrinter);
         fService = &start();
@@ -302,11 +303,11 @@ TEST_F(TcpServer, RawFramesNeedTheSameAuthorisationAsCommandLines)
 // client that asked, in order; the next command gets its own answer.
 TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
 {
-    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
-        if (lLine.startsWith(QLatin1String("RECEIPT")))
+    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        if (lLine.Text.startsWith(QLatin1String("RECEIPT")))
             lAnswers << QStringLiteral("+OK#first") << QStringLiteral("+OK#second");
         else
-            lAnswers << QStringLiteral("+OK#") + lLine;
+            lAnswers << QStringLiteral("+OK#") + lLine.Text;
         return false;
     });
     Client asking(fPort);
@@ -316,6 +317,30 @@ TEST_F(TcpServer, ATwoLineAnswerGoesWholeToTheClientThatAsked)
     const QByteArray both = "\x01+OK#first\r\n\x01+OK#second\r\n";
     EXPECT_EQ(asking.read(both.size()), both);
     expectAnswer(asking, "LINE\r\n", "\x01+OK#LINE\r\n");
+}
+
+// An answer goes out in UTF-8 whatever its characters: Polish letters, a character beyond
+// the basic plane, and a lone surrogate (a text cut between a pair's halves) as "?".
+TEST_F(TcpServer, AnswersTravelInUtf8WhateverTheirCharacters)
+{
+    struct Case
+    {
+        QString Answer;
+        QByteArray Bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("+OK#abc"), "\x01+OK#abc\r\n"},
+        {QStringLiteral("+OK#zażółć"), "\x01+OK#za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n"},
+        {QStringLiteral("+OK#\U0001F600ż"), "\x01+OK#\xF0\x9F\x98\x80\xC5\xBC\r\n"},
+        {QStringLiteral("+OK#a") + QChar(0xD83D) + QStringLiteral("b"), "\x01+OK#a?b\r\n"},
+    };
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        lAnswers << cases[lLine.Name.toInt()].Answer;
+        return false;
+    });
+    Client client(fPort);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        expectAnswer(client, QByteArray::number(i) + "\r\n", cases[i].Bytes);
 }
 
 // While the service is in the middle of a device's exchange (the document pool printing)
@@ -366,15 +391,15 @@ TEST_F(TcpServer, ALineWaitsUntilTheCommandRunningBeforeItEnds)
 {
     QStringList order;
     std::unique_ptr<Client> second;
-    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const QString &lLine) {
-        order << QStringLiteral("start ") + lLine;
-        if (lLine == u"SLOW") {
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        order << QStringLiteral("start ") + lLine.Text;
+        if (lLine.Text == u"SLOW") {
             second->send("FAST\r\n");
             serveEventsUntil([&] { return second->socket().bytesToWrite() == 0; });
             serveEventsUntil([] { return false; }, 200);
         }
-        order << QStringLiteral("end ") + lLine;
-        lAnswers << QStringLiteral("+OK#") + lLine;
+        order << QStringLiteral("end ") + lLine.Text;
+        lAnswers << QStringLiteral("+OK#") + lLine.Text;
         return false;
     });
     Client first(fPort);
@@ -523,7 +548,7 @@ TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
 {
     const QString text(1 << 20, QLatin1Char('x'));
     int answered = 0;
-    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const QString &) {
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &) {
         ++answered;
         lAnswers.append(QStringLiteral("+OK#") + text);
         return false;
