@@ -82,8 +82,10 @@ private:
     // then writes the held lines each time before it waits.
     bool holdOnThisThread()
     {
-        QThread *thread = QThread::currentThread();
-        if (!ZulIsMainThread(thread) || thread->loopLevel() == 0)
+        if (!ZulOnMainThread())
+            return false;
+        QThread *thread = QCoreApplication::instance()->thread();
+        if (thread->loopLevel() == 0)
             return false;
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread);
         if (!dispatcher)
