@@ -104,8 +104,14 @@ private:
         if (fHeld.isEmpty())
             return;
         writeNow(fHeld.toUtf8());
-        fHeld.clear();
+        // The buffer is kept for the next turn's lines, unless a long text made it large.
+        if (fHeld.capacity() > kKeptCapacity)
+            fHeld.clear();
+        else
+            fHeld.truncate(0);
     }
+
+    static constexpr qsizetype kKeptCapacity = 4 * PIPE_BUF;
 
     std::mutex fLock;
     QString fHeld;
