@@ -15,6 +15,8 @@
 
 namespace {
 
+// Items a row usually has.
+constexpr size_t kUsualItems = 16;
 // Longest text a varchar column without a declared size takes.
 constexpr int32_t kDefaultVarcharLength = 253;
 
@@ -200,6 +202,8 @@ const QString TQamInsertUpdateRow::FileValuePrefix = QStringLiteral("@#@%");
 
 TQamInsertUpdateRow::TQamInsertUpdateRow(TQamDatabase *M, const QString &TableName) : fTableName(TableName), fQamDB(M)
 {
+    // The items of a usual row fit without being moved as they are added.
+    fLista.reserve(kUsualItems);
     const qsizetype hash = TableName.indexOf(QLatin1Char('#'));
     if (hash >= 0) {
         fTableName = TableName.left(hash);

@@ -312,9 +312,11 @@ QString TQamSqlDialect::TimeLast(int32_t TM) const
 
 QString TQamSqlDialect::AddSlashes(const QString &S) const
 {
+    // Most values hold neither character: they are answered without a copy.
     QString text = S;
-    text.replace(QLatin1Char('\''), QLatin1String("''"));
-    if (fBackslashEscapes)
+    if (text.contains(QLatin1Char('\'')))
+        text.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (fBackslashEscapes && text.contains(QLatin1Char('\\')))
         text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     return text;
 }
