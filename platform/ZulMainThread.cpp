@@ -17,15 +17,24 @@ QCoreApplication *elsewhere()
 
 } // namespace
 
+// Asked for every log line: each thread keeps its answer for the application object and the
+// application's thread it was found for, and asks Qt for its own thread only when they change.
 bool ZulOnMainThread()
 {
-    return QCoreApplication::instance() != nullptr && ZulIsMainThread(QThread::currentThread());
-}
-
-bool ZulIsMainThread(const QThread *lThread)
-{
+    struct TAnswer
+    {
+        const QCoreApplication *App = nullptr;
+        const QThread *MainThread = nullptr;
+        bool OnMain = false;
+    };
+    thread_local TAnswer answer;
     const QCoreApplication *app = QCoreApplication::instance();
-    return app != nullptr && lThread == app->thread();
+    if (app == nullptr)
+        return false;
+    const QThread *mainThread = app->thread();
+    if (answer.App != app || answer.MainThread != mainThread)
+        answer = {app, mainThread, QThread::currentThread() == mainThread};
+    return answer.OnMain;
 }
 
 bool ZulOnWidgetThread()

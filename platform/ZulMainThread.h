@@ -7,13 +7,9 @@
 
 #include <functional>
 
-class QThread;
-
 // True on the thread of the Qt application object, the one that runs its event loop.
 // Without an application object there is no such thread: false on every thread.
 bool ZulOnMainThread();
-// The same for lThread, a thread the caller has at hand.
-bool ZulIsMainThread(const QThread *lThread);
 
 // True on the main thread of a widget application (QApplication): where windows and dialogs
 // may be made. False on every thread of a program without widgets.

@@ -82,8 +82,10 @@ private:
     // then writes the held lines each time before it waits.
     bool holdOnThisThread()
     {
-        QThread *thread = QThread::currentThread();
-        if (!ZulIsMainThread(thread) || thread->loopLevel() == 0)
+        if (!ZulOnMainThread())
+            return false;
+        QThread *thread = QCoreApplication::instance()->thread();
+        if (thread->loopLevel() == 0)
             return false;
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread);
         if (!dispatcher)
@@ -102,8 +104,14 @@ private:
         if (fHeld.isEmpty())
             return;
         writeNow(fHeld.toUtf8());
-        fHeld.clear();
+        // The buffer is kept for the next turn's lines, unless a long text made it large.
+        if (fHeld.capacity() > kKeptCapacity)
+            fHeld.clear();
+        else
+            fHeld.truncate(0);
     }
+
+    static constexpr qsizetype kKeptCapacity = 4 * PIPE_BUF;
 
     std::mutex fLock;
     QString fHeld;

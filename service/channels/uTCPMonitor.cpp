@@ -367,8 +367,11 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
         ZulSocketWrite(*lConnection.Socket, TZulCodePages::Encode(S, TZulCodePage::Windows1250));
         return;
     }
-    QString text = S;
-    text.replace(QLatin1Char('\r'), QStringLiteral("^13^")).replace(QLatin1Char('\n'), QStringLiteral("^10^"));
+    const bool breaksLine = std::any_of(S.cbegin(), S.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    const QString text = breaksLine ? QString(S)
+                                          .replace(QLatin1Char('\r'), QStringLiteral("^13^"))
+                                          .replace(QLatin1Char('\n'), QStringLiteral("^10^"))
+                                    : S;
     ZulSocketWrite(*lConnection.Socket, AnswerLine(text, lFraming == TZulTcpRequest::Marked));
     logTraffic(u'<', text);
 }

@@ -19,7 +19,8 @@ QHostAddress ZulPlainAddress(const QHostAddress &lAddress)
 // ---- A connection ---------------------------------------------------------------------------
 
 TZulServerConnection::TZulServerConnection(QTcpSocket *lSocket)
-    : Socket(lSocket), Peer(ZulPlainAddress(lSocket->peerAddress())), Local(ZulPlainAddress(lSocket->localAddress()))
+    : Socket(lSocket), Peer(ZulPlainAddress(lSocket->peerAddress())), Local(ZulPlainAddress(lSocket->localAddress())),
+      fTls(qobject_cast<const QSslSocket *>(lSocket))
 {
     fDeadline.setSingleShot(true);
 }
@@ -39,8 +40,7 @@ bool TZulServerConnection::Open() const
 // A TLS connection's answers wait encrypted too.
 bool TZulServerConnection::BackedUp() const
 {
-    const auto *tls = qobject_cast<const QSslSocket *>(Socket);
-    const qint64 unsent = Socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    const qint64 unsent = Socket->bytesToWrite() + (fTls ? fTls->encryptedBytesToWrite() : 0);
     return unsent > ZulServerBounds::kMaxUnsentBytes;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QSslSocket;
 class QTcpSocket;
 
 // An IPv4 peer of the dual-stack socket as its plain IPv4 address.
@@ -59,6 +60,7 @@ protected:
 
 private:
     friend class TZulServerConnections;
+    const QSslSocket *const fTls;  // the socket, when it is an encrypted one: asked before every request
     bool fTurnQueued = false;  // a turn waits in the event queue: another would only jump the line
     QTimer fDeadline;          // the time the request in progress, or the next one, may take
     // The end of the last turn that answered: the deadline runs from it. The timer is not

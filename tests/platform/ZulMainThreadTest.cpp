@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,6 +70,33 @@ TEST(ZulMainThread, WithoutAnApplicationNoThreadIsTheMainOneAndWorkRunsOnTheCall
     EXPECT_EQ(ranOn, workerId);
     EXPECT_EQ(posted, workerId);
     EXPECT_EQ(failure, "zła sekcja");
+}
+
+// An application object made anew in the same place but on another thread makes that thread
+// the main one, for a thread that asked before as well.
+TEST(ZulMainThread, AnApplicationMadeAnewOnAnotherThreadMovesTheMainThread)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    int argc = 1;
+    char name[] = "platform_tests";
+    char *argv[] = {name, nullptr};
+    std::optional<QCoreApplication> app;
+    app.emplace(argc, argv);
+    EXPECT_TRUE(ZulOnMainThread());
+    app.reset();
+
+    std::promise<bool> made;
+    std::promise<void> asked;
+    std::thread other([&] {
+        app.emplace(argc, argv);
+        made.set_value(ZulOnMainThread());
+        asked.get_future().wait();
+        app.reset();
+    });
+    EXPECT_TRUE(made.get_future().get());
+    EXPECT_FALSE(ZulOnMainThread());
+    asked.set_value();
+    other.join();
 }
 
 TEST_F(ZulMainThreadInApplication, OnlyTheApplicationsThreadIsTheMainOne)
