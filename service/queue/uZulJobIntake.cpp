@@ -289,7 +289,7 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
         }
     }
     // The row holds the text trimmed; blanks after the root element are no part of its tree.
-    if (xml && job.Kind == ZulJobKind::Document && !job.Data.front().isSpace())
+    if (xml && job.Kind == ZulJobKind::Document && !job.Data.isEmpty() && !job.Data.front().isSpace())
         fParsed.Keep(id, job.Data.trimmed(), std::move(doc));
     return id;
 }

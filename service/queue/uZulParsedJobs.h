@@ -21,7 +21,7 @@ public:
     // At most this many trees, of texts of at most kMaxChars characters together, are kept;
     // the oldest go first.
     static constexpr size_t kMaxJobs = 2000;
-    static constexpr qsizetype kMaxChars = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaxChars = 1024 * 1024;
 
     // Keeps lDocument, parsed from lText, for the job row lID. A text longer than kMaxChars
     // is not kept.
