@@ -295,30 +295,25 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
 }
 
 // The job's text: a filter's answer, else the file's text; false when a filter answered that
-// nothing is to be taken. Without filters the text is that of lBytes, the file's bytes read
-// before; after filters that did not answer the file is read again, as one may have rewritten
-// it. Raises what FilterFiles raises.
+// nothing is to be taken. lBytes are the file's bytes, read before: no script ran since, so
+// without filters they are the text, and an "xml" filter is handed their text. After filters
+// that did not answer the file is read again, as one may have rewritten it. Raises what
+// FilterFiles raises.
 bool TZulJobIntake::jobText(const QString &lFileName, const QString &lOrgFileName, bool lXml,
                             const QString &lPrinterName, const QByteArray &lBytes, QString &lText)
 {
     const QString type = lXml ? QStringLiteral("xml") : QStringLiteral("file");
-    if (!filtersDeclared(type)) {
+    const QList<TZulJobFilter> filters = declaredFilters(type);
+    if (filters.isEmpty()) {
         lText = TZulUtils::TextFromBytes(lBytes);
         return true;
     }
-    const bool filtered = FilterFiles(lFileName, lOrgFileName, lText, type, lXml ? QString() : lPrinterName);
+    const QString read = lXml ? TZulUtils::TextFromBytes(lBytes) : QString();
+    const bool filtered = runFilters(filters, lFileName, lOrgFileName, lText, type, lXml ? QString() : lPrinterName,
+                                     lXml ? &read : nullptr);
     if (!filtered)
         lText = TZulUtils::LoadTextFromFile(lFileName);
     return !lText.isEmpty() || !filtered;
-}
-
-// Whether the module definitions declare a filter of type lType.
-bool TZulJobIntake::filtersDeclared(const QString &lType) const
-{
-    if (!APP || !APP->Preloader())
-        return false;
-    const QList<TZulJobFilter> filters = TZulJobFilters::Declared(*APP->Preloader());
-    return std::any_of(filters.begin(), filters.end(), [&](const TZulJobFilter &f) { return f.Type == lType; });
 }
 
 // A refused job is stored as failed and logged: the sender's file never vanishes unseen.
@@ -372,15 +367,32 @@ bool TZulJobIntake::IsStored(const QString &lFileName, const QString &lOrgFileNa
 bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &lOrgFileName, QString &lCode,
                                 const QString &lType, const QString &lPrinterName)
 {
-    lCode.clear();
+    return runFilters(declaredFilters(lType), lFileName, lOrgFileName, lCode, lType, lPrinterName, nullptr);
+}
+
+// The filters the module definitions declare, when one of them is of type lType; none else.
+QList<TZulJobFilter> TZulJobIntake::declaredFilters(const QString &lType) const
+{
     if (!APP || !APP->Preloader())
-        return false;
+        return {};
     const QList<TZulJobFilter> filters = TZulJobFilters::Declared(*APP->Preloader());
     if (std::none_of(filters.begin(), filters.end(), [&](const TZulJobFilter &f) { return f.Type == lType; }))
+        return {};
+    return filters;
+}
+
+// FilterFiles with lFilters declared; an "xml" filter is handed lFileText as the file's text
+// when given.
+bool TZulJobIntake::runFilters(const QList<TZulJobFilter> &lFilters, const QString &lFileName,
+                               const QString &lOrgFileName, QString &lCode, const QString &lType,
+                               const QString &lPrinterName, const QString *lFileText)
+{
+    lCode.clear();
+    if (lFilters.isEmpty())
         return false;
     std::vector<TScriptValue> args;
     if (lType == u"xml") {
-        args = {TScriptValue(lFileName), TScriptValue(TZulUtils::LoadTextFromFile(lFileName))};
+        args = {TScriptValue(lFileName), TScriptValue(lFileText ? *lFileText : TZulUtils::LoadTextFromFile(lFileName))};
     } else if (lFileName.isEmpty()) {
         return false;
     } else if (lType == u"file" && QFileInfo(lFileName).isFile()) {
@@ -390,7 +402,7 @@ bool TZulJobIntake::FilterFiles(const QString &lFileName, const QString &lOrgFil
     } else {
         return false;
     }
-    return TZulJobFilters(fContext.Database(), APP->MainApp()).Run(filters, lType, args, lCode);
+    return TZulJobFilters(fContext.Database(), APP->MainApp()).Run(lFilters, lType, args, lCode);
 }
 
 // ---- The file pool --------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 class IXMLNode;
 class IZulQueueContext;
+struct TZulJobFilter;
 
 class TZulJobIntake : public IZulJobSink
 {
@@ -85,7 +86,9 @@ private:
     struct TStoredJob;
     bool jobText(const QString &lFileName, const QString &lOrgFileName, bool lXml, const QString &lPrinterName,
                  const QByteArray &lBytes, QString &lText);
-    bool filtersDeclared(const QString &lType) const;
+    QList<TZulJobFilter> declaredFilters(const QString &lType) const;
+    bool runFilters(const QList<TZulJobFilter> &lFilters, const QString &lFileName, const QString &lOrgFileName,
+                    QString &lCode, const QString &lType, const QString &lPrinterName, const QString *lFileText);
     int32_t storeJob(const TStoredJob &lJob);
     int32_t refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err);
     void runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot);
