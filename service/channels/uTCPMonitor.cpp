@@ -331,6 +331,7 @@ void TTCPMonitor::runCommand(TConnection &lConnection, const TZulCommandLine &lL
     if (!fRunner)
         return;
     QStringList answers;
+    answers.reserve(1);  // most commands answer one line
     fRunner(lConnection.Session, answers, lLine);
     lConnection.Session.Deliver(answers);
 }
