@@ -6,6 +6,7 @@
 #include "core/ZulFormatSettings.h"
 
 #include <QStringView>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -106,15 +107,10 @@ Fields fieldsOf(const Stamp &s)
 void appendNumber(QString &out, int value, int width)
 {
     char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    for (int i = n; i < width; ++i)
+    const char *const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (auto i = end - digits; i < width; ++i)
         out += QLatin1Char('0');
-    while (n > 0)
-        out += QLatin1Char(digits[--n]);
+    out += QLatin1StringView(digits, end);
 }
 
 void appendFormatted(QString &out, const QString &pattern, const Fields &f)

@@ -218,42 +218,42 @@ QString decodedText(const QByteArray &bytes, const QString &charset)
     return recognisedText(bytes);
 }
 
-// Lines ending at CR LF, CR or LF; a line break at the very end adds no empty line.
-QStringList splitLines(const QString &text)
+// Calls lLine with each line of text, in order: lines end at CR LF, CR or LF, and a line
+// break at the very end adds no empty line.
+template <typename TOnLine>
+void forEachLine(QStringView text, TOnLine &&lLine)
 {
-    QStringList lines;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype start = i;
-        while (i < text.size() && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
-            ++i;
-        lines.append(text.mid(start, i - start));
-        if (i < text.size() && text[i] == QLatin1Char('\r'))
-            ++i;
-        if (i < text.size() && text[i] == QLatin1Char('\n'))
-            ++i;
-    }
-    return lines;
-}
-
-// The lines of splitLines, each followed by CR LF.
-QString linesEndingCrLf(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 16 + 2);
-    const QChar *c = text.constData();
-    const QChar *const end = c + text.size();
+    const QChar *c = text.begin();
+    const QChar *const end = text.end();
     while (c < end) {
         const QChar *start = c;
         while (c < end && *c != QLatin1Char('\r') && *c != QLatin1Char('\n'))
             ++c;
-        out.append(start, c - start);
-        out += QLatin1String("\r\n");
+        lLine(QStringView(start, c));
         if (c < end && *c == QLatin1Char('\r'))
             ++c;
         if (c < end && *c == QLatin1Char('\n'))
             ++c;
     }
+}
+
+// The lines of text (forEachLine).
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    forEachLine(text, [&](QStringView lLine) { lines.append(lLine.toString()); });
+    return lines;
+}
+
+// The lines of text, each followed by CR LF.
+QString linesEndingCrLf(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    forEachLine(text, [&](QStringView lLine) {
+        out += lLine;
+        out += QLatin1StringView("\r\n");
+    });
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "database/ZulStatementShape.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 
@@ -142,15 +143,9 @@ int TQamStatementShape::ValueParameter(size_t lIndex, char (&lOut)[kParameterRoo
     constexpr size_t prefix = sizeof(kValueName) - 1;
     lOut[0] = ':';
     std::memcpy(lOut + 1, kValueName, prefix);
-    char digits[24];
-    int count = 0;
-    for (size_t n = lIndex + 1; n > 0; n /= 10)
-        digits[count++] = char('0' + n % 10);
-    int length = int(prefix) + 1;
-    while (count > 0)
-        lOut[length++] = digits[--count];
-    lOut[length] = '\0';
-    return length;
+    char *const end = std::to_chars(lOut + 1 + prefix, lOut + kParameterRoom - 1, lIndex + 1).ptr;
+    *end = '\0';
+    return int(end - lOut);
 }
 
 bool TQamStatementShape::LiftAny(const QByteArray &lSql)
