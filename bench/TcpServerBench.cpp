@@ -3,9 +3,10 @@
 // the simulated printer; and in the same run the same clients against a bare QTcpServer that
 // echoes each line on the same event loop, as the baseline. Then a few clients that send at a
 // shop's pace, alone and while one greedy client pipelines 100 000 "DATE" lines and reads none
-// of its answers. Prints commands per second and the 50th and 99th percentile of the time from
-// a command sent to its answer read; for the loaded runs, taken in turns for a few rounds,
-// the medians of the 99th percentiles and their ratio too.
+// of its answers. Prints commands per second, the 50th and 99th percentile of the time from
+// a command sent to its answer read and the serving thread's CPU time per command (in the
+// program + in the system); for the loaded runs, taken in turns for a few rounds, the medians
+// of the 99th percentiles and their ratio too.
 #include "bench/ZulBenchServiceTree.h"
 #include "framework/ZulApp.h"
 #include "service/channels/uTCPMonitor.h"
@@ -32,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 // How many clients run at once, and how many commands each sends.
@@ -51,11 +54,33 @@ const QByteArray kCommand = "INTRANSACTION\r\n";
 
 using TClock = std::chrono::steady_clock;
 
+enum class Side
+{
+    Both,
+    Echo,
+    Server,
+};
+
+// The CPU time the calling thread has used, in microseconds: in the program and in the system.
+struct TCpuUs
+{
+    double User = 0;
+    double System = 0;
+};
+TCpuUs threadCpuUs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto us = [](const timeval &lTime) { return double(lTime.tv_sec) * 1e6 + double(lTime.tv_usec); };
+    return {us(usage.ru_utime), us(usage.ru_stime)};
+}
+
 struct TRunResult
 {
     double CommandsPerSecond = 0;
     double P50Ms = 0;
     double P99Ms = 0;
+    TCpuUs ServingPerCommand;  // the serving (main) thread's CPU time per command
     int Failed = 0;
 };
 
@@ -91,6 +116,7 @@ TRunResult runClients(uint16_t lPort, TLoad lLoad = kLoad, int lPauseMs = 0)
     std::atomic<int> failed{0};
     std::vector<std::thread> clients;
     const TClock::time_point start = TClock::now();
+    const TCpuUs cpuStart = threadCpuUs();
     for (int c = 0; c < lLoad.Clients; ++c) {
         clients.emplace_back([&, c] {
             latencies[c].reserve(lLoad.Commands);
@@ -107,6 +133,7 @@ TRunResult runClients(uint16_t lPort, TLoad lLoad = kLoad, int lPauseMs = 0)
     });
     check.start(1);
     loop.exec();
+    const TCpuUs cpuEnd = threadCpuUs();
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
     for (std::thread &client : clients)
         client.join();
@@ -120,6 +147,8 @@ TRunResult runClients(uint16_t lPort, TLoad lLoad = kLoad, int lPauseMs = 0)
     if (all.empty())
         return result;
     result.CommandsPerSecond = double(all.size()) / seconds;
+    result.ServingPerCommand = {(cpuEnd.User - cpuStart.User) / double(all.size()),
+                                (cpuEnd.System - cpuStart.System) / double(all.size())};
     result.P50Ms = double(all[all.size() / 2]) / 1000.0;
     result.P99Ms = double(all[std::min(all.size() - 1, all.size() * 99 / 100)]) / 1000.0;
     return result;
@@ -199,8 +228,10 @@ double median(std::vector<double> lValues)
 
 void print(const char *lName, const TRunResult &lResult)
 {
-    std::printf("%-28s %10.0f commands/s   p50 %7.3f ms   p99 %7.3f ms   failed clients %d\n", lName,
-                lResult.CommandsPerSecond, lResult.P50Ms, lResult.P99Ms, lResult.Failed);
+    std::printf("%-28s %8.0f commands/s   p50 %6.3f ms   p99 %6.3f ms   serving %5.2f + %5.2f us/command   "
+                "failed clients %d\n",
+                lName, lResult.CommandsPerSecond, lResult.P50Ms, lResult.P99Ms, lResult.ServingPerCommand.User,
+                lResult.ServingPerCommand.System, lResult.Failed);
 }
 
 } // namespace
@@ -222,19 +253,24 @@ int main(int argc, char **argv)
     if (!monitor || monitor->ListeningPort() == 0)
         qFatal("the TCP server does not listen");
 
+    // "echo" or "server" as the argument runs that side alone, to profile it.
+    const QString side = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const Side only = side == u"echo" ? Side::Echo : side == u"server" ? Side::Server : Side::Both;
     std::printf("%d clients x %d commands \"INTRANSACTION\" each, simulated printer, %d rounds\n", kLoad.Clients,
                 kLoad.Commands, kRounds);
     EchoServer echo;
     std::vector<double> echoP99;
     std::vector<double> serverP99;
     for (int round = 0; round < kRounds; ++round) {
-        const TRunResult bare = runClients(echo.port());
+        const TRunResult bare = only != Side::Server ? runClients(echo.port()) : TRunResult{};
         print("bare QTcpServer line echo", bare);
-        const TRunResult server = runClients(monitor->ListeningPort());
+        const TRunResult server = only != Side::Echo ? runClients(monitor->ListeningPort()) : TRunResult{};
         print("TCP command server", server);
         echoP99.push_back(bare.P99Ms);
         serverP99.push_back(server.P99Ms);
     }
+    if (only != Side::Both)
+        return 0;
     std::printf("medians: p99 %.3f ms (bare %.3f ms), %.2fx the bare server's\n", median(serverP99), median(echoP99),
                 median(serverP99) / median(echoP99));
     std::printf("%d clients x %d commands, %d ms apart, alone and beside a client that pipelines 100 000 \"DATE\"\n",

@@ -26,11 +26,14 @@
 namespace {
 
 // A line break that would start a line of its own in a log (CR, LF, the vertical tab, the
-// form feed, NEL and the Unicode line and paragraph separators).
+// form feed, NEL and the Unicode line and paragraph separators). The characters between them
+// (every letter and digit of the Latin alphabets) pass with one comparison.
 bool BreaksLine(QChar lChar)
 {
     const char16_t code = lChar.unicode();
-    return (code >= 0x0a && code <= 0x0d) || code == 0x85 || code == 0x2028 || code == 0x2029;
+    if (code > 0x0d && code < 0x85)
+        return false;
+    return code >= 0x0a && (code <= 0x0d || code == 0x85 || code == 0x2028 || code == 0x2029);
 }
 
 // A text as one log line: each line break written as the command answers write it ("^13^"),
@@ -155,7 +158,11 @@ const QString &TZulLogFiles::Moment(TDateTime lAt)
     };
     thread_local TMoment moment;
     const TZulFormatSettings &format = ZulFormatSettings();
-    if (format.ShortDateFormat != moment.Date || format.LongTimeFormat != moment.Time) {
+    // The formats kept are copies that share their text with the settings' until those change.
+    const auto same = [](const QString &lKept, const QString &lNow) {
+        return (lKept.constData() == lNow.constData() && lKept.size() == lNow.size()) || lKept == lNow;
+    };
+    if (!same(moment.Date, format.ShortDateFormat) || !same(moment.Time, format.LongTimeFormat)) {
         moment = {INT64_MIN, format.ShortDateFormat, format.LongTimeFormat,
                   format.ShortDateFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive) ||
                       format.LongTimeFormat.contains(QLatin1Char('z'), Qt::CaseInsensitive),

@@ -89,20 +89,24 @@ QString MaskAddresses(const QString &lText)
 // secret: every rule without "=" or "@" ends on a word of at least three ("SET#", "PASSWORD#",
 // "mysql#"). Answers such as "+OK#0", which the command servers log for every request, are
 // then passed over without a search.
-// The characters before a "#" are looked at only when one comes; "#", "=" and "@" lie in one
-// short range of codes, so most characters are passed with one comparison.
+// The characters before a "#" are looked at only when one comes. Letters pass with one
+// comparison; the rest below "A" with a look at one bit.
 bool MayHoldSecret(const QString &lText)
 {
     constexpr qsizetype kShortestWord = 3;
+    constexpr uint64_t kMarks = (uint64_t(1) << '#') | (uint64_t(1) << '=');
     const auto isWordCharacter = [](QChar c) { return c.isLetterOrNumber(); };
     const QChar *text = lText.constData();
-    for (qsizetype i = 0; i < lText.size(); ++i) {
+    const qsizetype size = lText.size();
+    for (qsizetype i = 0; i < size; ++i) {
         const char16_t code = text[i].unicode();
-        if (code < u'#' || code > u'@')
+        if (code > u'@')
             continue;
-        if (code == u'=' || code == u'@')
+        if (code == u'@')
             return true;
-        if (code == u'#' && i >= kShortestWord && std::all_of(text + i - kShortestWord, text + i, isWordCharacter))
+        if (((kMarks >> code) & 1) == 0)
+            continue;
+        if (code == u'=' || (i >= kShortestWord && std::all_of(text + i - kShortestWord, text + i, isWordCharacter)))
             return true;
     }
     return false;

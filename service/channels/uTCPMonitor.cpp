@@ -35,25 +35,25 @@ bool carriesPassword(const QString &lText)
     return upper.startsWith(QLatin1String("CMD(#PASSWORD")) || upper.startsWith(QLatin1String("#PASSWORD"));
 }
 
-// The answer line in UTF-8: the byte 0x01 when marked, lText and CR LF, made at its size. A
-// text without surrogates is encoded straight into the line; one with them goes the way of
-// QString::toUtf8, which writes a lone surrogate as "?".
-QByteArray AnswerLine(const QString &lText, bool lMarked)
+// The answer line in UTF-8 into lLine: the byte 0x01 when marked, lText and CR LF. A text
+// without surrogates is encoded straight into the line, whose buffer is kept from answer to
+// answer; one with them goes the way of QString::toUtf8, which writes a lone surrogate as "?".
+void AnswerLine(const QString &lText, bool lMarked, QByteArray &lLine)
 {
     if (std::any_of(lText.cbegin(), lText.cend(), [](QChar c) { return c.isSurrogate(); })) {
         const QString line = (lMarked ? QStringLiteral("\x01") : QString()) + lText + QStringLiteral("\r\n");
-        return line.toUtf8();
+        lLine = line.toUtf8();
+        return;
     }
     QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    QByteArray line(qsizetype(lMarked) + utf8.requiredSpace(lText.size()) + 2, Qt::Uninitialized);
-    char *out = line.data();
+    lLine.resize(qsizetype(lMarked) + utf8.requiredSpace(lText.size()) + 2);
+    char *out = lLine.data();
     if (lMarked)
         *out++ = '\x01';
     out = utf8.appendToBuffer(out, lText);
     *out++ = '\r';
     *out++ = '\n';
-    line.truncate(out - line.constData());
-    return line;
+    lLine.truncate(out - lLine.constData());
 }
 
 } // namespace
@@ -373,7 +373,10 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
                                           .replace(QLatin1Char('\r'), QStringLiteral("^13^"))
                                           .replace(QLatin1Char('\n'), QStringLiteral("^10^"))
                                     : S;
-    ZulSocketWrite(*lConnection.Socket, AnswerLine(text, lFraming == TZulTcpRequest::Marked));
+    AnswerLine(text, lFraming == TZulTcpRequest::Marked, fAnswerLine);
+    ZulSocketWrite(*lConnection.Socket, fAnswerLine);
+    if (fAnswerLine.capacity() > kKeptLine)
+        fAnswerLine.clear();
     logTraffic(u'<', text);
 }
 
@@ -391,7 +394,6 @@ void TTCPMonitor::logTraffic(QChar lMark, const QString &lText)
     if (!APP || !fHooks.Log)
         return;
     constexpr QStringView kPrefix = u"TCP:";
-    constexpr qsizetype kKeptLine = 1024;
     fTrafficLine.resize(kPrefix.size() + 1 + lText.size());
     QChar *out = std::copy(kPrefix.begin(), kPrefix.end(), fTrafficLine.data());
     *out = lMark;

@@ -106,7 +106,10 @@ private:
     TZulCommandLineRunner fRunner;
     uint16_t fPort = 7361;
     std::function<QDateTime()> fClock;
+    // Kept from request to request unless a line made them longer than kKeptLine.
+    static constexpr qsizetype kKeptLine = 1024;
     QString fTrafficLine;
+    QByteArray fAnswerLine;
     std::unique_ptr<QTcpServer> fServer;
     TZulServerPort fPortKeeper;
     TZulServerConnections fConnections;  // ends before the server, whose children the sockets are
