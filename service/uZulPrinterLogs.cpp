@@ -27,7 +27,7 @@ namespace {
 
 // A line break that would start a line of its own in a log (CR, LF, the vertical tab, the
 // form feed, NEL and the Unicode line and paragraph separators). The characters between them
-// (every letter and digit of the Latin alphabets) pass with one comparison.
+// (every ASCII letter, digit and sign) pass with one comparison.
 bool BreaksLine(QChar lChar)
 {
     const char16_t code = lChar.unicode();
