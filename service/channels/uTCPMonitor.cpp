@@ -399,7 +399,7 @@ void TTCPMonitor::logTraffic(QChar lMark, const QString &lText)
     *out = lMark;
     std::copy(lText.begin(), lText.end(), out + 1);
     fHooks.Log(fTrafficLine);
-    if (fTrafficLine.size() > kKeptLine)
+    if (fTrafficLine.capacity() > kKeptLine)
         fTrafficLine.clear();
 }
 
