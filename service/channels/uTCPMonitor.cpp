@@ -10,7 +10,6 @@
 #include "service/channels/uZulTcpRequestReader.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "core/ZulServerBounds.h"
-#include "platform/ZulSocketWrite.h"
 
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -365,7 +364,7 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
     if (lConnection.Socket->state() != QAbstractSocket::ConnectedState)
         return;
     if (lFraming == kRawReply) {
-        ZulSocketWrite(*lConnection.Socket, TZulCodePages::Encode(S, TZulCodePage::Windows1250));
+        lConnection.Socket->write(TZulCodePages::Encode(S, TZulCodePage::Windows1250));
         return;
     }
     const bool breaksLine = std::any_of(S.cbegin(), S.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
@@ -374,7 +373,7 @@ void TTCPMonitor::send(TConnection &lConnection, const QString &S, uint8_t lFram
                                           .replace(QLatin1Char('\n'), QStringLiteral("^10^"))
                                     : S;
     AnswerLine(text, lFraming == TZulTcpRequest::Marked, fAnswerLine);
-    ZulSocketWrite(*lConnection.Socket, fAnswerLine);
+    lConnection.Socket->write(fAnswerLine);
     if (fAnswerLine.capacity() > kKeptLine)
         fAnswerLine.clear();
     logTraffic(u'<', text);

@@ -1,6 +1,7 @@
 #include "service/channels/uZulServerConnections.h"
 
 #include "core/ZulError.h"
+#include "platform/ZulSendBeforeRead.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -95,6 +96,7 @@ void TZulServerConnections::Add(const TConnectionPtr &lConnection)
             timedOut(*c);
     });
     lConnection->fDeadline.start(fRequestTimeoutMs);
+    lConnection->fSendsAtTurnEnd = !ZulSendBeforeRead(*socket);
     if (socket->bytesAvailable() > 0)
         serveLater(lConnection);
 }
@@ -122,6 +124,7 @@ void TZulServerConnections::CloseAll()
         }
         connection->Closing = true;
         QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
+        connection->Socket->flush();  // the answers it was given still go
         connection->Socket->abort();
     }
 }
@@ -171,9 +174,12 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     }
     fServing = false;
     watch(*lConnection, answered > 0);
-    // The answers go to the system at once: a peer that closed its sending side gets them
-    // before its end of the connection is seen.
-    lConnection->Socket->flush();
+    // The answers go out when the loop next finds the socket writable, as a bare Qt server
+    // sends them, and before the socket is read again: a peer that closed its sending side
+    // gets them before its end of the connection is seen. Where that cannot be watched, they
+    // go at once.
+    if (lConnection->fSendsAtTurnEnd)
+        lConnection->Socket->flush();
     if (answered == ZulServerBounds::kRequestsPerTurn)
         serveLater(lConnection);
     for (const std::weak_ptr<TZulServerConnection> &waiting : std::exchange(fWaiting, {})) {

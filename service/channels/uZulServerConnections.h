@@ -62,6 +62,7 @@ private:
     friend class TZulServerConnections;
     const QSslSocket *const fTls;  // the socket, when it is an encrypted one: asked before every request
     bool fTurnQueued = false;  // a turn waits in the event queue: another would only jump the line
+    bool fSendsAtTurnEnd = true;  // its answers are flushed after each turn, not when the loop finds it writable
     QTimer fDeadline;          // the time the request in progress, or the next one, may take
     // The end of the last turn that answered: the deadline runs from it. The timer is not
     // started again for every turn (stopping a timer searches all of the thread's timers);
@@ -116,9 +117,9 @@ public:
     // Keeps the connection, in connection order, and serves it as its bytes come; its time
     // starts now.
     void Add(const TConnectionPtr &lConnection);
-    // Every connection is aborted, except the one whose request is being answered (a command
-    // that reloads the settings switches the server off and on): it gets its answer and closes
-    // after it.
+    // Every connection is aborted, the answers it was given handed to the system first, except
+    // the one whose request is being answered (a command that reloads the settings switches the
+    // server off and on): it gets its answer and closes after it.
     void CloseAll();
     // Its request is refused: what comes is read and dropped until the peer closes the
     // connection, or for kCutOffGraceMs (no longer than a request may take).

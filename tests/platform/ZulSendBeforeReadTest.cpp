@@ -1,0 +1,122 @@
+// What waits in a TCP socket's buffer is sent before the socket is read again: a peer that
+// closed its sending side still gets it, and a peer that reset the connection leaves the
+// socket aborted, nothing else.
+#include "platform/ZulSendBeforeRead.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/socket.h>
+
+namespace {
+
+// Takes one connection on a socket of the kind asked for.
+class Server : public QTcpServer
+{
+public:
+    explicit Server(bool lEncrypted) : fEncrypted(lEncrypted) {}
+    std::unique_ptr<QTcpSocket> Taken;
+
+protected:
+    void incomingConnection(qintptr lDescriptor) override
+    {
+        Taken = fEncrypted ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+        Taken->setSocketDescriptor(lDescriptor);
+    }
+
+private:
+    bool fEncrypted;
+};
+
+// A connection on loopback: the writing end taken by a server, and its peer; on a Qt
+// application, which the sockets' notifiers need.
+class SocketPair
+{
+public:
+    explicit SocketPair(bool lEncrypted = false)
+        : fApplication(QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(fArgc, fArgv)),
+          fServer(lEncrypted)
+    {
+        fServer.listen(QHostAddress::LocalHost);
+        fPeer.connectToHost(QHostAddress::LocalHost, fServer.serverPort());
+        fServer.waitForNewConnection(5000);
+        fPeer.waitForConnected(5000);
+    }
+
+    QTcpSocket &writer() { return *fServer.Taken; }
+    QTcpSocket &peer() { return fPeer; }
+
+    // What the peer reads until lSize bytes came, nothing more comes or ten seconds passed;
+    // the writer's buffer is emptied meanwhile.
+    QByteArray readAll(qsizetype lSize)
+    {
+        QByteArray read;
+        const QDeadlineTimer deadline(10000);
+        while (read.size() < lSize && !deadline.hasExpired()) {
+            writer().waitForBytesWritten(10);
+            if (!fPeer.waitForReadyRead(100) && writer().bytesToWrite() == 0)
+                break;
+            read += fPeer.readAll();
+        }
+        return read;
+    }
+
+private:
+    int fArgc = 1;
+    char fName[15] = "platform_tests";
+    char *fArgv[2] = {fName, nullptr};
+    std::unique_ptr<QCoreApplication> fApplication;
+    Server fServer;
+    QTcpSocket fPeer;
+};
+
+// Serves the writer's events until it is no longer connected, or five seconds passed.
+void serveUntilClosed(QTcpSocket &lWriter)
+{
+    const QDeadlineTimer deadline(5000);
+    while (lWriter.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+} // namespace
+
+TEST(SendBeforeReadTest, APeerThatClosedItsSendingSideGetsWhatWasWrittenBeforeItsEndWasSeen)
+{
+    SocketPair encrypted(true);
+    EXPECT_FALSE(ZulSendBeforeRead(encrypted.writer()));
+
+    SocketPair pair;
+    ASSERT_TRUE(ZulSendBeforeRead(pair.writer()));
+    // Answered as a server answers: into the socket's buffer, left for the loop to send.
+    QObject::connect(&pair.writer(), &QIODevice::readyRead,
+                     [&] { pair.writer().write("+OK#" + pair.writer().readAll() + "\r\n"); });
+    pair.peer().write("HELLO");
+    ASSERT_TRUE(pair.peer().waitForBytesWritten(5000));
+    ASSERT_EQ(::shutdown(int(pair.peer().socketDescriptor()), SHUT_WR), 0);
+    serveUntilClosed(pair.writer());
+    EXPECT_EQ(pair.writer().state(), QAbstractSocket::UnconnectedState);
+    // The peer, served on the same loop, has taken what came.
+    EXPECT_EQ(pair.peer().readAll(), "+OK#HELLO\r\n");
+}
+
+TEST(SendBeforeReadTest, APeerThatResetTheConnectionLeavesTheSocketAborted)
+{
+    SocketPair pair;
+    ASSERT_TRUE(ZulSendBeforeRead(pair.writer()));
+    pair.writer().write("never taken");
+    // Closed with no time to linger: the peer's system answers with a reset, and the send
+    // before the next read fails.
+    const linger none{1, 0};
+    ASSERT_EQ(::setsockopt(int(pair.peer().socketDescriptor()), SOL_SOCKET, SO_LINGER, &none, sizeof none), 0);
+    pair.peer().abort();
+    serveUntilClosed(pair.writer());
+    EXPECT_EQ(pair.writer().state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(pair.writer().bytesToWrite(), 0);
+}
