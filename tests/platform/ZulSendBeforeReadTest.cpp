@@ -53,21 +53,6 @@ public:
     QTcpSocket &writer() { return *fServer.Taken; }
     QTcpSocket &peer() { return fPeer; }
 
-    // What the peer reads until lSize bytes came, nothing more comes or ten seconds passed;
-    // the writer's buffer is emptied meanwhile.
-    QByteArray readAll(qsizetype lSize)
-    {
-        QByteArray read;
-        const QDeadlineTimer deadline(10000);
-        while (read.size() < lSize && !deadline.hasExpired()) {
-            writer().waitForBytesWritten(10);
-            if (!fPeer.waitForReadyRead(100) && writer().bytesToWrite() == 0)
-                break;
-            read += fPeer.readAll();
-        }
-        return read;
-    }
-
 private:
     int fArgc = 1;
     char fName[15] = "platform_tests";
