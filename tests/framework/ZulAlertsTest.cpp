@@ -4,6 +4,7 @@
 #include "platform/ZulShell.h"
 #include "tests/framework/ZulTestApp.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -262,23 +263,40 @@ TEST(ZulAppTimer, RunsEvery250msOnlyOnceTheHomeWindowWasBuiltFromMain)
 TEST(ZulAppTimer, IdleTicksComeInFoursAndAnAlertCutsTheWaitShort)
 {
     StartedApp started;
+    // Each time the event loop wakes; the ticks of one wake-up share its number.
+    int wakeUps = 0;
+    QObject counting;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counting,
+                     [&wakeUps] { ++wakeUps; });
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::pair<int32_t, qint64>> ticks;  // tag, ms since the start
-    started.hooks->onRunTimer = [&](int32_t lTick) { ticks.emplace_back(lTick, clock.elapsed()); };
+    struct Tick
+    {
+        int32_t Tag;
+        qint64 Ms;  // since the start
+        int WakeUp;
+    };
+    std::vector<Tick> ticks;
+    started.hooks->onRunTimer = [&](int32_t lTick) { ticks.push_back({lTick, clock.elapsed(), wakeUps}); };
     started.app->setTimerInterval(60);
     ASSERT_TRUE(WaitUntil([&] { return ticks.size() >= 9; }));
-    // The first tick comes alone, then fours: a group's ticks at one moment, the groups
-    // four periods apart.
+    // The first tick comes alone, then fours: a group's ticks at one wake-up, the wake-ups
+    // four periods apart (the timer is set again as each wake-up begins).
     for (size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(ticks[i].first, ticks.front().first + int32_t(i));
+        EXPECT_EQ(ticks[i].Tag, ticks.front().Tag + int32_t(i));
+    EXPECT_NE(ticks[1].WakeUp, ticks[0].WakeUp);
     for (size_t group = 1; group + 3 < 9; group += 4) {
-        EXPECT_LT(ticks[group + 3].second - ticks[group].second, 30) << "one wake-up for a group";
-        EXPECT_GE(ticks[group].second - ticks[group - 1].second, 4 * 60 - 30) << "four periods between wake-ups";
+        EXPECT_EQ(ticks[group + 3].WakeUp, ticks[group].WakeUp) << "one wake-up for a group";
+        const size_t before = group == 1 ? 0 : group - 4;
+        EXPECT_GE(ticks[group].Ms - ticks[before].Ms, 4 * 60 - 30) << "four periods between wake-ups";
     }
 
+    // Periods long enough that the alert is queued early in the first of four.
+    started.app->setTimerInterval(1000);
+    const int32_t armed = ticks.back().Tag;
+    ASSERT_TRUE(WaitUntil([&] { return ticks.back().Tag > armed; }));
     LauncherProbe launcher;
-    const int32_t lastBefore = ticks.back().first;
+    const int32_t lastBefore = ticks.back().Tag;
     TZulApp *app = started.app.get();
     runOnWorker([app] { app->SendMessageAlert(nullptr, nullptr, atExecute, QStringLiteral("https://example.invalid/b")); });
     ASSERT_TRUE(WaitUntil([&] { return !launcher.opened.isEmpty(); }));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <mutex>
@@ -23,7 +24,7 @@ namespace {
 
 // Runs the main thread's events (deferred deletions included) until lDone holds;
 // false when lMs passed first.
-bool processUntil(const std::function<bool()> &lDone, int lMs = 5000)
+bool processUntil(const std::function<bool()> &lDone, int lMs = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -361,39 +362,44 @@ TEST_F(ZulThreadWorkers, TerminateAllEndsAndFreesEveryWorkerRenamedOnesIncluded)
 
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(TZulThread::TerminateAllThread(2000));
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(TZulThread::TerminateAllThread(60000));
+    EXPECT_LT(timer.elapsed(), 30000) << "the call returns once every worker is gone, not at the budget's end";
 
     EXPECT_EQ(fFinished, 3);
     for (const QPointer<TZulThread> &w : workers)
         EXPECT_TRUE(w.isNull()) << "every worker is freed before TerminateAllThread returns";
 }
 
-TEST_F(ZulThreadWorkers, StuckWorkerUsesTheBudgetWithoutHoldingUpTheOthers)
+TEST_F(ZulThreadWorkers, StuckWorkersUseTheBudgetWithoutHoldingUpTheOthers)
 {
-    std::atomic<bool> inHandler{false};
+    constexpr int kStuck = 3;
+    constexpr int kBudgetMs = 1000;
+    std::atomic<int> inHandler{0};
     std::atomic<bool> release{false};
-    QPointer<TZulThread> stuck(worker(QStringLiteral("A"), 1, true, false));
-    stuck->setOnRunLoop([&] {
-        inHandler = true;
-        while (!release)
-            QThread::msleep(1);
-    });
-    stuck->start();
+    std::vector<QPointer<TZulThread>> stuck;
+    for (int i = 0; i < kStuck; ++i) {
+        stuck.emplace_back(worker(QStringLiteral("A%1").arg(i), 1, true, false));
+        stuck.back()->setOnRunLoop([&] {
+            ++inHandler;
+            while (!release)
+                QThread::msleep(1);
+        });
+        stuck.back()->start();
+    }
     QPointer<TZulThread> healthy(worker(QStringLiteral("B"), 1, true));
-    ASSERT_TRUE(processUntil([&] { return inHandler.load(); }));
+    ASSERT_TRUE(processUntil([&] { return inHandler.load() == kStuck; }));
 
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(TZulThread::TerminateAllThread(300));
+    EXPECT_FALSE(TZulThread::TerminateAllThread(kBudgetMs));
     const qint64 elapsed = timer.elapsed();
-    EXPECT_GE(elapsed, 300);
-    EXPECT_LT(elapsed, 300 + 700) << "the budget bounds the whole call";
-    EXPECT_TRUE(healthy.isNull()) << "the worker after the stuck one was told and ended";
-    EXPECT_TRUE(TZulThread::IsThread(QStringLiteral("A")));
+    EXPECT_GE(elapsed, kBudgetMs);
+    EXPECT_LT(elapsed, kStuck * kBudgetMs) << "the budget bounds the whole call, not each stuck worker's wait";
+    EXPECT_TRUE(healthy.isNull()) << "the worker after the stuck ones was told and ended";
+    EXPECT_TRUE(TZulThread::IsThread(QStringLiteral("A0")));
 
     release = true;
-    EXPECT_TRUE(processUntil([&] { return stuck.isNull(); }));
+    EXPECT_TRUE(processUntil([&] { return std::all_of(stuck.begin(), stuck.end(), [](const auto &w) { return w.isNull(); }); }));
 }
 
 TEST_F(ZulThreadWorkers, TerminateAllWithNoBudgetTellsNobody)

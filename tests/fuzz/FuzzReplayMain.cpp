@@ -9,8 +9,6 @@
 #include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-// A target that holds what must end before the program's statics (a GUI application) frees it here.
-extern "C" __attribute__((weak)) void ZulFuzzTargetEnd();
 
 namespace {
 
@@ -46,8 +44,6 @@ int main(int argc, char **argv)
             ++count;
         }
     }
-    if (ZulFuzzTargetEnd)
-        ZulFuzzTargetEnd();
     std::printf("%d inputs replayed\n", count);
     return count > 0 ? 0 : 1;
 }

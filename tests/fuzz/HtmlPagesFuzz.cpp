@@ -12,35 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
 
 namespace {
 
-// Fonts need a GUI application, made once for the whole run. It ends when the run does,
-// before the statics Qt made for the fonts it loaded: freed with them, its font caches
-// would be left behind.
-std::unique_ptr<QGuiApplication> gui;
-
-void makeGui()
+// Lays lText out as the run does with every input: read, laid out at A4's width, broken into
+// pages and each page drawn.
+void layOut(const QString &lText)
 {
-    static int argc = 1;
-    static char name[] = "html_pages_fuzz";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    gui = std::make_unique<QGuiApplication>(argc, argv);
-}
-
-} // namespace
-
-extern "C" void ZulFuzzTargetEnd()
-{
-    gui.reset();
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (!gui)
-        makeGui();
     TZulHtmlLimits limits;
     limits.MaxBytes = 1 << 16;
     limits.MaxNodes = 2000;
@@ -48,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     limits.MaxParserBytes = 16 << 20;
     limits.MaxReadMs = 2000;
     try {
-        const TZulHtmlDocument document(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)), limits);
+        const TZulHtmlDocument document(lText, limits);
         TZulHtmlResources resources(QString(), {});
         TZulHtmlPainter::TSettings settings;
         settings.Print = true;
@@ -65,5 +44,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const ZulError &) {
     }
+}
+
+// Fonts need a GUI application, made once for the whole run and ended as the program exits,
+// the same way whether libFuzzer or the replay runs the target. It must end before the
+// statics Qt makes for the fonts and pages it uses (freed with them, its font caches would be
+// left behind), so its end is registered once a page with text in several fonts has been
+// laid out and drawn: exit runs what was registered last first.
+QGuiApplication *gui = nullptr;
+
+void endGui()
+{
+    delete gui;
+    gui = nullptr;
+}
+
+void makeGui()
+{
+    static int argc = 1;
+    static char name[] = "html_pages_fuzz";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    gui = new QGuiApplication(argc, argv);
+    layOut(QStringLiteral("<h1>Ag</h1><p>Zażółć <b>gęślą</b> <i>jaźń</i> <tt>0,00</tt></p>"
+                          "<table><tr><td style=\"font-family: serif\">1</td></tr></table>"));
+    std::atexit(endGui);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (!gui)
+        makeGui();
+    layOut(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }

@@ -195,6 +195,11 @@ void PosnetPeer::handleFrame(const QByteArray &lFrame)
         send(frameOf("ERR\t?" + QString::number(EmptyField) + TAB)); // two TABs in a row
     else
         answer(mnemonic, text);
+    {
+        std::lock_guard lock(fMutex);
+        ++fAnswered;
+    }
+    fJournalGrew.notify_all();
 }
 
 void PosnetPeer::answer(const QString &lMnemonic, const QString &lBody)
@@ -321,10 +326,17 @@ void PosnetPeer::clearJournal()
     std::lock_guard lock(fMutex);
     fJournal.clear();
     fRawJournal.clear();
+    fAnswered = 0;
 }
 
 bool PosnetPeer::waitForFrames(qsizetype lCount, std::chrono::milliseconds lTimeout) const
 {
     std::unique_lock lock(fMutex);
     return fJournalGrew.wait_for(lock, lTimeout, [&] { return fJournal.size() >= lCount; });
+}
+
+bool PosnetPeer::waitForAnswers(qsizetype lCount, std::chrono::milliseconds lTimeout) const
+{
+    std::unique_lock lock(fMutex);
+    return fJournalGrew.wait_for(lock, lTimeout, [&] { return fAnswered >= lCount; });
 }

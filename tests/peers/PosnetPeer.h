@@ -80,6 +80,8 @@ public:
     void setOnFrame(std::function<void(const QString &lMnemonic)> lOnFrame);
     // Waits until the journal holds at least lCount frames; false when the time runs out.
     [[nodiscard]] bool waitForFrames(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
+    // Waits until the first lCount frames of the journal are answered, late bytes included.
+    [[nodiscard]] bool waitForAnswers(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
 
 private:
     void readInput(const QByteArray &lBytes);
@@ -94,6 +96,7 @@ private:
     QHash<QString, QStringList> fReplies;
     QHash<QString, Rule> fRules;
     QStringList fJournal;
+    qsizetype fAnswered = 0; // frames of the journal whose answer is written
     std::function<void(const QString &)> fOnFrame;
     QList<QByteArray> fRawJournal;
 

@@ -91,13 +91,25 @@ TEST(JobFiltersProgram, FilterScriptsChangeTakeOrRefuseJobsOnTheirWayToThePrinte
 
 namespace {
 
-// "Czas" takes 3000 costly steps, "Pamięć" would keep 40 texts of 20 MB; anything else passes.
-const QByteArray kCostly =
+// "Czas" takes 1500 steps of 40 MB each: too few steps for the step count alone to reach a
+// poll, so only the bytes each step makes bring the time bound's check in time, and far
+// more work than a second on any machine; what it keeps stays below the memory bound.
+const QByteArray kSlow =
     "function fOnConvert(lFile, lText: string): string;\n"
-    "var i: integer; s: string; Kept: array of string;\n"
+    "var i: integer; s: string;\n"
     "begin\n"
-    "  if Pos('Czas', lText) > 0 then\n"
-    "    for i := 1 to 3000 do s := StringOfChar('x', 20000000);\n"
+    "  Result := '';\n"
+    "  if Pos('Czas', lText) > 0 then begin\n"
+    "    for i := 1 to 1500 do s := StringOfChar('x', 20000000);\n"
+    "    Result := lText;\n"
+    "  end;\n"
+    "end;";
+
+// "Pamięć" would keep 40 texts of 20 MB; anything else passes.
+const QByteArray kGreedy =
+    "function fOnConvert(lFile, lText: string): string;\n"
+    "var i: integer; Kept: array of string;\n"
+    "begin\n"
     "  if Pos('Pamięć', lText) > 0 then\n"
     "    for i := 1 to 40 do begin SetLength(Kept, i); Kept[i - 1] := StringOfChar('x', 10000000); end;\n"
     "  Result := lText;\n"
@@ -113,33 +125,34 @@ Row refusedRow(const RunningService &lService, const char *lFile)
 
 } // namespace
 
-// A filter of few but costly steps is refused at its time bound, not minutes later; one that
-// holds too much memory ends with "Out of memory"; the channel goes on with the next job.
+// A filter of few but costly steps is refused at its time bound instead of running to its
+// end; one that holds too much memory ends with "Out of memory" under a time bound no
+// machine meets first; the channel goes on with the next job.
 TEST(JobFiltersProgram, CostlyFiltersAreRefusedAtTheirBoundsAndTheNextJobGoesOn)
 {
     PosnetPeer peer;
     ASSERT_TRUE(peer.startTcp());
     RunningService service(posnetOn(peer));
     service.tree().write(QStringLiteral("bin/modules/sklep/filtry.xml"),
-                         "<module name=\"sklep\"><filters><filter name=\"drogi\" type=\"xml\" src=\"drogi.pas\" "
-                         "timeout=\"1\"/></filters></module>");
-    service.tree().write(QStringLiteral("bin/modules/sklep/drogi.pas"), kCostly);
+                         "<module name=\"sklep\"><filters>"
+                         "<filter name=\"wolny\" type=\"xml\" src=\"wolny.pas\" timeout=\"1\"/>"
+                         "<filter name=\"chciwy\" type=\"xml\" src=\"chciwy.pas\" timeout=\"3600\"/>"
+                         "</filters></module>");
+    service.tree().write(QStringLiteral("bin/modules/sklep/wolny.pas"), kSlow);
+    service.tree().write(QStringLiteral("bin/modules/sklep/chciwy.pas"), kGreedy);
     service.start();
 
     service.drop("czas.xml", receipt("C1", "Czas"));
-    QElapsedTimer clock;
-    clock.start();
-    // The channel looks every second; the filter's bound is a second more.
-    ASSERT_TRUE(service.waitUntil([&] { return !refusedRow(service, "czas.xml").isEmpty(); }, 10000))
-        << "not refused within 10 s\n" << qPrintable(service.mainLog());
-    EXPECT_EQ(refusedRow(service, "czas.xml")["perrorstr"], "Filtr sklep.drogi (drogi.pas) przekroczył limit czasu 1 s.");
+    ASSERT_TRUE(service.waitUntil([&] { return !refusedRow(service, "czas.xml").isEmpty() || service.settled("C1"); }))
+        << qPrintable(service.mainLog());
+    EXPECT_EQ(refusedRow(service, "czas.xml")["perrorstr"], "Filtr sklep.wolny (wolny.pas) przekroczył limit czasu 1 s.");
 
     service.drop("pamiec.xml", receipt("M1", "Pamięć"));
-    ASSERT_TRUE(service.waitUntil([&] { return !refusedRow(service, "pamiec.xml").isEmpty(); }))
+    ASSERT_TRUE(service.waitUntil([&] { return !refusedRow(service, "pamiec.xml").isEmpty() || service.settled("M1"); }))
         << qPrintable(service.mainLog());
     const Row memory = refusedRow(service, "pamiec.xml");
     EXPECT_EQ(memory["perrorcode"], "-5");
-    EXPECT_TRUE(memory["perrorstr"].startsWith(QStringLiteral("Filtr sklep.drogi (drogi.pas): CodeRunError:\r\nOut of memory at line")))
+    EXPECT_TRUE(memory["perrorstr"].startsWith(QStringLiteral("Filtr sklep.chciwy (chciwy.pas): CodeRunError:\r\nOut of memory at line")))
         << qPrintable(memory["perrorstr"]);
 
     service.drop("chleb.xml", receipt("P1", "Chleb"));

@@ -32,7 +32,13 @@ using zultest::Socket;
 class TestOwner : public ZulFiscalPrinterOwner
 {
 public:
-    bool Blocking() const override { return blocking; }
+    bool Blocking() const override
+    {
+        const bool answer = blocking;
+        if (answer)
+            ++blockingAnswers;
+        return answer;
+    }
     const TCOMSettings &COMSettings() const override { return settings; }
     QString BluetoothDevice() const override { return bluetoothDevice; }
     ILink *BluetoothSocket() override { return bluetoothSocket; }
@@ -45,6 +51,7 @@ public:
     void Wait(int32_t) override {}
 
     std::atomic<bool> blocking = true;
+    mutable std::atomic<int> blockingAnswers = 0;  // how often Blocking() answered true
     TCOMSettings settings;
     QString bluetoothDevice;
     ILink *bluetoothSocket = nullptr;
@@ -566,7 +573,12 @@ TEST_F(TZulFiscaPrinterBaseThread, APeerThatClosesMidReplyLeavesThePartAndEndsTh
 TEST_F(TZulFiscaPrinterBaseThread, WhileTheOwnerIsBlockingTheThreadLeavesTheSocketToTheDriver)
 {
     owner.blocking = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a read under way ends
+    owner.blockingAnswers = 0;
+    // The thread asks again only once a read under way has ended.
+    const auto asked = Clock::now() + std::chrono::seconds(60);
+    while (owner.blockingAnswers == 0 && Clock::now() < asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(owner.blockingAnswers.load(), 0);
     printer.ClearThreadResult();
 
     peer.send("\x02ok\x03");

@@ -602,7 +602,7 @@ TEST_P(ZulFiscalPrinterPosnetLinks, LateReplyIsDrainedBeforeTheNextCommand)
     fPeer.setRule("sprn", rule(A::Normal, 0, 1, {}, "\x02rtcget\tda1999-01-01,00:00\t#57AA\x03"));
     int32_t status = -1;
     ASSERT_TRUE(fDriver->DeviceStatusCode(status));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(fPeer.waitForAnswers(fPeer.journal().size(), 60s));
     TDateTime date = 0;
     ASSERT_TRUE(fDriver->GetDateTime(date));
     EXPECT_EQ(DateTimeToStr(date), "2020-10-08 14:05:00");
