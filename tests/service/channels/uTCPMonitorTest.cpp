@@ -569,11 +569,18 @@ TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
 }
 
 // One client pipelines a hundred thousand lines and reads none of the answers; the others,
-// each on a connection of its own, are answered meanwhile without waiting for it (well
-// within a second here; the bench measures the percentile).
+// each on a connection of its own, are answered meanwhile without waiting for it. Each of its
+// lines takes a millisecond: served before the others, they would hold them for minutes,
+// while a turn of them holds them for a small part of a second (the bench measures the
+// percentile with real commands).
 TEST_F(TcpServer, OneGreedyClientDoesNotStallTheOthers)
 {
-    startServer("TCPServerPass=\r\n");
+    startServerWith([](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        if (lLine.Text == u"SLOW")
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lAnswers << QStringLiteral("+OK#") + lLine.Text;
+        return false;
+    });
     fService->CONFIG().fLogFile = false;
     const uint16_t port = fPort;
     std::atomic<bool> flooding{false};
@@ -583,13 +590,14 @@ TEST_F(TcpServer, OneGreedyClientDoesNotStallTheOthers)
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(kWaitMs))
             return;
-        socket.write(QByteArray("DATE\r\n").repeated(100000));
+        socket.write(QByteArray("SLOW\r\n").repeated(100000));
         flooding = true;
         while (!done)
             socket.waitForBytesWritten(10);
     });
-    constexpr int kProbes = 30;
+    constexpr int kProbes = 10;
     std::vector<qint64> waits;
+    int answered = 0;
     std::thread probes([&] {
         while (!flooding && !done)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -598,18 +606,19 @@ TEST_F(TcpServer, OneGreedyClientDoesNotStallTheOthers)
             clock.start();
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, port);
-            const bool answered = socket.waitForConnected(kWaitMs) &&
-                                  blockingExchange(socket, "DATE\r\n", 16) == "+OK#2024-05-17\r\n";
-            waits.push_back(answered ? clock.elapsed() : kWaitMs);
+            if (socket.waitForConnected(kWaitMs) && blockingExchange(socket, "PROBE\r\n", 12) == "\x01+OK#PROBE\r\n")
+                ++answered;
+            waits.push_back(clock.elapsed());
         }
         done = true;
     });
-    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, 60000));
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, zultest::kLongWaitMs));
     done = true;
     probes.join();
     greedy.join();
+    EXPECT_EQ(answered, kProbes);
     ASSERT_EQ(waits.size(), size_t(kProbes));
-    EXPECT_LT(*std::max_element(waits.begin(), waits.end()), 1000);
+    EXPECT_LT(*std::max_element(waits.begin(), waits.end()), kWaitMs);
 }
 
 TEST_F(TcpServer, FiftyClientsGetEveryAnswerOnceAndInOrder)
