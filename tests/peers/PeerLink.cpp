@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -171,6 +173,14 @@ void PeerLink::readClient()
         return;
     }
     fOnInput(QByteArray(buffer, n));
+}
+
+bool PeerLink::unreadAtDriver() const
+{
+    int queued = 0;
+    if (fIsTcp)
+        return fClientFd >= 0 && ::ioctl(fClientFd, SIOCOUTQ, &queued) == 0 && queued == 0;
+    return fPtyKeeper >= 0 && ::ioctl(fPtyKeeper, TIOCINQ, &queued) == 0 && queued > 0;
 }
 
 void PeerLink::send(const QByteArray &lBytes)

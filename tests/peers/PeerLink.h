@@ -37,6 +37,10 @@ public:
     void send(const QByteArray &lBytes);
     void closeClient();
     bool hasClient() const { return fClientFd >= 0; }
+    // Whether the bytes written have reached the driver's side and wait there unread: over
+    // TCP, none is left that the driver's system has not acknowledged; on a pseudo-terminal,
+    // its input queue holds bytes. For a driver that is not reading. Any thread.
+    bool unreadAtDriver() const;
 
 private:
     bool startThread();

@@ -335,6 +335,17 @@ bool PosnetPeer::waitForFrames(qsizetype lCount, std::chrono::milliseconds lTime
     return fJournalGrew.wait_for(lock, lTimeout, [&] { return fJournal.size() >= lCount; });
 }
 
+bool PosnetPeer::waitForDelivery(std::chrono::milliseconds lTimeout) const
+{
+    const auto end = std::chrono::steady_clock::now() + lTimeout;
+    while (!fLink.unreadAtDriver()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool PosnetPeer::waitForAnswers(qsizetype lCount, std::chrono::milliseconds lTimeout) const
 {
     std::unique_lock lock(fMutex);

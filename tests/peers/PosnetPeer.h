@@ -82,6 +82,8 @@ public:
     [[nodiscard]] bool waitForFrames(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
     // Waits until the first lCount frames of the journal are answered, late bytes included.
     [[nodiscard]] bool waitForAnswers(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
+    // Waits until the bytes written wait unread at the driver's side (PeerLink::unreadAtDriver).
+    [[nodiscard]] bool waitForDelivery(std::chrono::milliseconds lTimeout) const;
 
 private:
     void readInput(const QByteArray &lBytes);

@@ -603,6 +603,7 @@ TEST_P(ZulFiscalPrinterPosnetLinks, LateReplyIsDrainedBeforeTheNextCommand)
     int32_t status = -1;
     ASSERT_TRUE(fDriver->DeviceStatusCode(status));
     ASSERT_TRUE(fPeer.waitForAnswers(fPeer.journal().size(), 60s));
+    ASSERT_TRUE(fPeer.waitForDelivery(60s));
     TDateTime date = 0;
     ASSERT_TRUE(fDriver->GetDateTime(date));
     EXPECT_EQ(DateTimeToStr(date), "2020-10-08 14:05:00");
