@@ -82,6 +82,8 @@ class TZulWebApi : public TZulThread
 public:
     // The path after each base address, and the time-outs of a post.
     static const QString kCheckPath;  // "ZulAPIv2/check"
+    // The commands carried out of one reply at the most.
+    static constexpr int32_t kMaxReplyCommands = 100;
     static constexpr int32_t kConnectMs = 2000;
     static constexpr int32_t kReadMs = 4000;
     // The error box of a manual check that reached no address, before the error's text.
@@ -112,7 +114,8 @@ public:
                         QString &lResultValue2);
     // Reads the reply: answers "result" (0 when absent or no number); "results" lines into
     // lFields; "resultvalue", "resultvalue2"; writes the "save" files (only inside the data
-    // folder, and only those the host lets it); carries out the "command" elements. Throws ZulError when it is no XML.
+    // folder, and only those the host lets it); carries out the "command" elements, the first
+    // kMaxReplyCommands of them (the rest are refused, logged once). Throws ZulError when it is no XML.
     int32_t ParseReply(const QString &lReply, QStringList &lFields, QString &lResultValue, QString &lResultValue2);
 
 private:

@@ -124,3 +124,59 @@ uintptr_t TScriptContext::stackFloor()
     const uintptr_t limit = ZulThreadStackLimit();
     return limit ? limit + kStackReserve : 0;
 }
+
+// ---- Long values made in parts ------------------------------------------------------------
+
+QString ScriptRepeated(TScriptContext *lContext, QChar lChar, qsizetype lCount)
+{
+    QString text(lCount, Qt::Uninitialized);
+    QChar *at = text.data();
+    const auto fill = [&](qsizetype lFrom, qsizetype lTo) { std::fill(at + lFrom, at + lTo, lChar); };
+    lContext ? lContext->inParts(lCount, qsizetype(sizeof(QChar)), fill) : fill(0, lCount);
+    return text;
+}
+
+QString ScriptJoined(TScriptContext *lContext, QStringView lHead, QStringView lTail)
+{
+    QString text;
+    text.reserve(lHead.size() + lTail.size());
+    ScriptAppend(lContext, text, lHead);
+    ScriptAppend(lContext, text, lTail);
+    return text;
+}
+
+void ScriptAppend(TScriptContext *lContext, QString &lText, QStringView lTail)
+{
+    if (!lContext || lTail.size() * qsizetype(sizeof(QChar)) <= TScriptContext::kPartBytes) {
+        lText.append(lTail);
+        return;
+    }
+    lText.reserve(lText.size() + lTail.size());
+    lContext->inParts(lTail.size(), qsizetype(sizeof(QChar)),
+                      [&](qsizetype lFrom, qsizetype lTo) { lText.append(lTail.mid(lFrom, lTo - lFrom)); });
+}
+
+void ScriptResize(TScriptContext *lContext, QString &lText, qsizetype lLength, QChar lFill)
+{
+    const qsizetype kept = lText.size();
+    if (!lContext || lLength <= kept) {
+        lText.resize(lLength, lFill);
+        return;
+    }
+    lText.reserve(lLength);
+    lContext->inParts(lLength - kept, qsizetype(sizeof(QChar)),
+                      [&](qsizetype, qsizetype lTo) { lText.resize(kept + lTo, lFill); });
+}
+
+void ScriptResize(TScriptContext *lContext, std::vector<TScriptValue> &lItems, std::size_t lCount,
+                  const TScriptValue &lFill)
+{
+    const std::size_t kept = lItems.size();
+    if (!lContext || lCount <= kept) {
+        lItems.resize(lCount, lFill);
+        return;
+    }
+    lItems.reserve(lCount);
+    lContext->inParts(qsizetype(lCount - kept), qsizetype(sizeof(TScriptValue)),
+                      [&](qsizetype, qsizetype lTo) { lItems.resize(kept + std::size_t(lTo), lFill); });
+}

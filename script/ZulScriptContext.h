@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TScriptEngine;
 struct TScriptLimits
@@ -73,6 +74,21 @@ public:
     void chargeWork(qsizetype lBytes)
     {
         fCountdown -= int(std::min<qsizetype>(lBytes / kBytesPerStep, kPollSteps));
+    }
+    // A step that makes or copies a large value does it in parts of kPartBytes, polling now
+    // between them (the stop check and the memory bound): the time bound then holds whatever
+    // one step costs, as fresh memory is slow to fill on a busy machine. lWork(from, to)
+    // makes the units [from, to) of lCount, each of lUnitBytes.
+    static constexpr qsizetype kPartBytes = qsizetype(4) << 20;
+    template <class TWork>
+    void inParts(qsizetype lCount, qsizetype lUnitBytes, TWork &&lWork)
+    {
+        const qsizetype part = std::max<qsizetype>(1, kPartBytes / lUnitBytes);
+        for (qsizetype from = 0; from < lCount; from += part) {
+            if (from > 0)
+                pollNow();
+            lWork(from, std::min(lCount, from + part));
+        }
     }
     // The context whose script runs on the calling thread now (the innermost), or null.
     static TScriptContext *running();
@@ -164,3 +180,13 @@ private:
     TScriptEngine *fEngine = nullptr;
     const TScriptValue *fFormatSettings = nullptr;
 };
+
+// The engine's steps that make or copy a long text or array, made in parts on lContext
+// (TScriptContext::inParts; at once when it is null). The bounds on their sizes are the
+// caller's to check first; lTail never lies in lText.
+QString ScriptRepeated(TScriptContext *lContext, QChar lChar, qsizetype lCount);
+QString ScriptJoined(TScriptContext *lContext, QStringView lHead, QStringView lTail = {});
+void ScriptAppend(TScriptContext *lContext, QString &lText, QStringView lTail);
+void ScriptResize(TScriptContext *lContext, QString &lText, qsizetype lLength, QChar lFill);
+void ScriptResize(TScriptContext *lContext, std::vector<TScriptValue> &lItems, std::size_t lCount,
+                  const TScriptValue &lFill);

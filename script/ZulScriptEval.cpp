@@ -315,19 +315,21 @@ TScriptValue TCallHostExpr::eval(TFrame &f)
     return r;
 }
 
-static void resizeArray(TScriptValue &v, const TScriptValue *lengths, int count, const TScriptProgram *program,
+static void resizeArray(TScriptContext &ctx, TScriptValue &v, const TScriptValue *lengths, int count, const TScriptProgram *program,
                         const TScriptTypeInfo *type)
 {
     if (v.type() != TScriptType::Array)
         v = TScriptValue::array(0, -1);
     const TScriptTypeInfo *element = type ? type->element : nullptr;
     std::vector<TScriptValue> &items = v.uniqueArray().items;
-    items.resize(size_t(std::max<int64_t>(lengths[0].toInt(), 0)),
+    ScriptResize(&ctx, items, size_t(std::max<int64_t>(lengths[0].toInt(), 0)),
                  program ? ScriptInitialValue(*program, element) : TScriptValue());
     v.recount();
     if (count > 1)
-        for (TScriptValue &item : items)
-            resizeArray(item, lengths + 1, count - 1, program, element);
+        for (TScriptValue &item : items) {
+            resizeArray(ctx, item, lengths + 1, count - 1, program, element);
+            ctx.poll();  // brought nearer by what the item grew by
+        }
 }
 
 void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptValue *lengths, int count,
@@ -341,7 +343,7 @@ void ScriptSetLength(TScriptContext &ctx, TScriptValue &target, const TScriptVal
         ctx.checkArrayLength(total);
     }
     ctx.chargeWork(total * qsizetype(sizeof(TScriptValue)));
-    resizeArray(target, lengths, count, program, type);
+    resizeArray(ctx, target, lengths, count, program, type);
 }
 
 TScriptValue TSetLengthExpr::eval(TFrame &f)
@@ -690,7 +692,7 @@ TExec TAddAssignVarStmt::addSlow(TScriptValue &t, TFrame &f, TScriptValue b)
     if (t.isString() && b.isString()) {
         QString &s = t.uniqueString();
         f.ctx->checkStringLength(s.size() + b.rawString().size());
-        s += b.rawString();
+        ScriptAppend(f.ctx, s, b.rawString());
         t.recount();
         return TExec::Normal;
     }
@@ -779,7 +781,7 @@ TExec TAddAssignStmt::exec(TFrame &f)
     if (t->isString() && b.isString()) {
         QString &s = t->uniqueString();
         f.ctx->checkStringLength(s.size() + b.rawString().size());
-        s += b.rawString();
+        ScriptAppend(f.ctx, s, b.rawString());
         t->recount();
         return TExec::Normal;
     }

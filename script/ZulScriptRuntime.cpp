@@ -94,21 +94,26 @@ void addStrings(TScriptLibrary &lib)
         return TScriptValue(int64_t(v.isString() ? v.rawString().size() : v.toString().size()));
     });
     lib.addFunction(QStringLiteral("Copy"), sig(1, 3), [](TScriptArgs &a) {
-        if (a.count() == 1) // the whole array (counted from 0) or string
-            return a[0].type() == TScriptType::Array ? TScriptValue::array(a[0].rawArray()->items) : TScriptValue(str(a, 0));
-        if (a[0].type() == TScriptType::Array) {
+        if (a[0].type() == TScriptType::Array) { // counted from 0
             const auto &items = a[0].rawArray()->items;
-            const int64_t from = std::clamp<int64_t>(num(a, 1), 0, int64_t(items.size()));
+            const int64_t from = a.count() > 1 ? std::clamp<int64_t>(num(a, 1), 0, int64_t(items.size())) : 0;
             const int64_t count = a.count() > 2 ? std::clamp<int64_t>(num(a, 2), 0, int64_t(items.size()) - from)
                                                 : int64_t(items.size()) - from;
-            return TScriptValue::array(std::vector<TScriptValue>(items.begin() + from, items.begin() + from + count));
+            std::vector<TScriptValue> copied;
+            copied.reserve(size_t(count));
+            a.context().inParts(qsizetype(count), qsizetype(sizeof(TScriptValue)), [&](qsizetype lFrom, qsizetype lTo) {
+                copied.insert(copied.end(), items.begin() + from + lFrom, items.begin() + from + lTo);
+            });
+            return TScriptValue::array(std::move(copied));
         }
+        if (a.count() == 1) // the whole string
+            return TScriptValue(str(a, 0));
         const QString s = str(a, 0);
         const int64_t index = std::max<int64_t>(num(a, 1), 1);
         const int64_t count = a.count() > 2 ? num(a, 2) : s.size();
         if (index > s.size() || count <= 0)
             return TScriptValue(QString());
-        return TScriptValue(s.mid(qsizetype(index - 1), qsizetype(std::min<int64_t>(count, s.size()))));
+        return TScriptValue(ScriptJoined(&a.context(), QStringView(s).mid(qsizetype(index - 1), qsizetype(std::min<int64_t>(count, s.size())))));
     });
     lib.addFunction(QStringLiteral("Pos"), sig(2, 3), [](TScriptArgs &a) {
         const QString sub = str(a, 0);
@@ -182,7 +187,7 @@ void addStrings(TScriptLibrary &lib)
         const QString c = str(a, 0);
         const int64_t n = num(a, 1);
         a.context().checkStringLength(n);
-        return TScriptValue(c.isEmpty() || n <= 0 ? QString() : QString(qsizetype(n), c[0]));
+        return TScriptValue(c.isEmpty() || n <= 0 ? QString() : ScriptRepeated(&a.context(), c[0], qsizetype(n)));
     });
     lib.addFunction(QStringLiteral("CompareText"), sig(2, 2), [](TScriptArgs &a) {
         return TScriptValue(int64_t(str(a, 0).compare(str(a, 1), Qt::CaseInsensitive)));
@@ -462,7 +467,7 @@ void addVariants(TScriptLibrary &lib)
             const int64_t n = num(a, 1);
             a.context().checkStringLength(n);
             QString &s = v.uniqueString();
-            s.resize(qsizetype(std::max<int64_t>(n, 0)), QLatin1Char(' '));
+            ScriptResize(&a.context(), s, qsizetype(std::max<int64_t>(n, 0)), QLatin1Char(' '));
             v.recount();
             return TScriptValue();
         }

@@ -494,8 +494,12 @@ TScriptValue add(const TScriptValue &a0, const TScriptValue &b0)
     const TScriptValue &a = deref(a0), &b = deref(b0);
     if (a.isArray() && b.isArray())
         return setOp(SetOp::Union, a, b);
-    if (a.isString() && b.isString())
-        return TScriptValue(a.rawString() + b.rawString());
+    if (a.isString() && b.isString()) {
+        TScriptContext *running = TScriptContext::running();
+        if (running)
+            running->checkStringLength(a.rawString().size() + b.rawString().size());
+        return TScriptValue(ScriptJoined(running, a.rawString(), b.rawString()));
+    }
     if ((a.isString() && b.isEmpty()) || (a.isEmpty() && b.isString()))
         return TScriptValue(a.toString() + b.toString());
     return arith(a, b, wrapAdd, [](double x, double y) { return x + y; });

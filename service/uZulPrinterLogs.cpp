@@ -25,27 +25,29 @@
 
 namespace {
 
-// A line break that would start a line of its own in a log (CR, LF, the vertical tab, the
-// form feed, NEL and the Unicode line and paragraph separators). The characters between them
-// (every ASCII letter, digit and sign) pass with one comparison.
-bool BreaksLine(QChar lChar)
+// A character a log shows by its code: every control character but the tab (C0, DEL and C1:
+// line breaks, and the escapes that would drive the terminal of whoever reads the log) and
+// the Unicode line and paragraph separators. The printable ASCII characters (every letter,
+// digit and sign) pass with one comparison.
+bool ShownByCode(QChar lChar)
 {
     const char16_t code = lChar.unicode();
-    if (code > 0x0d && code < 0x85)
+    if (char16_t(code - 0x20) < 0x5f)
         return false;
-    return code >= 0x0a && (code <= 0x0d || code == 0x85 || code == 0x2028 || code == 0x2029);
+    return (code < 0x20 && code != u'\t') || (code >= 0x7f && code <= 0x9f) || code == 0x2028 || code == 0x2029;
 }
 
-// A text as one log line: each line break written as the command answers write it ("^13^"),
-// so that no text, whatever peer it came from, starts a dated line of its own.
+// A text as one log line of plain characters: each control character written as the command
+// answers write a line break ("^13^", "^27^"), so that no text, whatever peer it came from,
+// starts a dated line of its own or reaches a reader's terminal as a command.
 QString OneLine(const QString &lText)
 {
-    if (std::none_of(lText.begin(), lText.end(), BreaksLine))
+    if (std::none_of(lText.begin(), lText.end(), ShownByCode))
         return lText;
     QString line;
     line.reserve(lText.size() + 16);
     for (const QChar c : lText) {
-        if (BreaksLine(c))
+        if (ShownByCode(c))
             line += QLatin1Char('^') + QString::number(c.unicode()) + QLatin1Char('^');
         else
             line += c;

@@ -110,9 +110,10 @@ public:
     void BindMemos(QPlainTextEdit *lLog, QPlainTextEdit *lLowLog, QPlainTextEdit *lEmulator);
 
     // The loggers, with the signature of a device front's log event; Sender is not used. S
-    // is logged as one line, each line break in it written "^13^", "^10^" and so on (its
-    // character code between carets, as the command answers show them), so that no text a
-    // peer sent starts a line of its own; and with its secrets masked
+    // is logged as one line, each control character in it but the tab (C0, DEL, C1, the
+    // Unicode line and paragraph separators) written "^13^", "^27^" and so on (its
+    // character code between carets, as the command answers show line breaks), so that no
+    // text a peer sent starts a line of its own or drives a reader's terminal; and with its secrets masked
     // (TZulSecretMask::LogText). The main log's memo line
     // is the date and time, ": " and S; the others show S alone. Any
     // thread: the file line is written before the call returns; the memo lines of each log

@@ -45,6 +45,15 @@ bool isSQLiteDatabase(const QString &lFile)
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+// Whether lText is lWord, letter case aside in ASCII only: no other letter stands for an ASCII
+// one ("ſ", the long s, is not "s"), as it would under Unicode case folding.
+bool sameWord(QStringView lText, QStringView lWord)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return std::equal(lText.begin(), lText.end(), lWord.begin(), lWord.end(),
+                      [&](QChar a, QChar b) { return lower(a.unicode()) == lower(b.unicode()); });
+}
+
 bool holdsControlCharacter(const QString &lText)
 {
     return std::any_of(lText.begin(), lText.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
@@ -66,31 +75,34 @@ TZulWebActions::~TZulWebActions() = default;
 
 bool TZulWebActions::RemoteMayChange(const QString &lSection, const QString &lKey)
 {
-    const auto is = [](const QString &lText, const QString &lWord) {
-        return lText.compare(lWord, Qt::CaseInsensitive) == 0;
-    };
-    if (is(lSection, QStringLiteral("Developer")))
-        return std::any_of(std::begin(kDeveloperSettings), std::end(kDeveloperSettings),
-                           [&](const char *lName) { return is(lKey, QLatin1String(lName)); });
-    if (!is(lSection, QStringLiteral("Settings")))
+    const auto named = [&](const char *lName) { return sameWord(lKey, QString::fromLatin1(lName)); };
+    if (sameWord(lSection, u"Developer"))
+        return std::any_of(std::begin(kDeveloperSettings), std::end(kDeveloperSettings), named);
+    if (!sameWord(lSection, u"Settings"))
         return false;
     const QList<TZulChannelEntry> &channels = ZulChannels();
-    return std::any_of(std::begin(kSettings), std::end(kSettings),
-                       [&](const char *lName) { return is(lKey, QLatin1String(lName)); }) ||
+    return std::any_of(std::begin(kSettings), std::end(kSettings), named) ||
            std::any_of(channels.begin(), channels.end(),
-                       [&](const TZulChannelEntry &lChannel) { return is(lKey, lChannel.SettingsKey); });
+                       [&](const TZulChannelEntry &lChannel) { return sameWord(lKey, lChannel.SettingsKey); });
 }
 
 bool TZulWebActions::MaySave(const QString &lFile) const
 {
-    const auto full = [](const QString &lName) { return QDir::cleanPath(QFileInfo(lName).absoluteFilePath()); };
+    // Where a name leads: its links resolved, those of a file not made yet by its folder's.
+    const auto full = [](const QString &lName) {
+        const QFileInfo info(QDir::cleanPath(QFileInfo(lName).absoluteFilePath()));
+        if (const QString real = info.canonicalFilePath(); !real.isEmpty())
+            return real;
+        const QString folder = info.absoluteDir().canonicalPath();
+        return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+    };
     const QString file = full(lFile);
     const QString name = QFileInfo(file).fileName();
     const QString dataFolder = full(fTargets.DataFolder()) + QLatin1Char('/');
     const QString inData = file.startsWith(dataFolder) ? file.mid(dataFolder.size()) : QString();
     const QStringList workFolders = ZulDataFolder::WorkFolders();
     const bool kept =
-        file == full(fTargets.ConfigFile()) || name.startsWith(kDatabaseFile, Qt::CaseInsensitive) ||
+        inData.isEmpty() || file == full(fTargets.ConfigFile()) || name.startsWith(kDatabaseFile, Qt::CaseInsensitive) ||
         std::any_of(std::begin(kDatabaseSideFiles), std::end(kDatabaseSideFiles),
                     [&](const char *lSuffix) { return name.endsWith(QLatin1String(lSuffix), Qt::CaseInsensitive); }) ||
         isSQLiteDatabase(file) || TZulLogFiles::IsLogFile(name) || name.endsWith(QLatin1String(".pr")) ||
@@ -184,7 +196,7 @@ void TZulWebActions::run(const std::function<void()> &lAction) const
 
 void TZulWebActions::writeSetting(const QString &lSection, const QString &lKey, const QString &lValue) const
 {
-    if (!RemoteMayChange(lSection, lKey) || holdsControlCharacter(lValue)) {
+    if (!RemoteMayChange(lSection, lKey) || holdsControlCharacter(lValue) || lValue.size() > kMaxSettingValue) {
         fTargets.Log(QStringLiteral(" *** WebAPI: ustawienie [%1] %2 nie może być zmienione zdalnie").arg(lSection, lKey));
         return;
     }

@@ -52,23 +52,26 @@ public:
     // children), on any thread. "config": writes the "value" param under the "section" and
     // "name" params in the settings file when the setting is one a remote service may
     // change (RemoteMayChange) and the value holds no control character (a line break
-    // among them); any other is refused with one line in the main log. "zulprinter": the action its "name" param names, letter case
+    // among them) and is no longer than kMaxSettingValue; any other is refused with one line in the main log. "zulprinter": the action its "name" param names, letter case
     // counting ("reloadsettings", "reloadsettingstrue", "initterminals", "initprinters",
     // "initgprinters", "initscanners", "inittasks", "hideapp", "restoreapp", "close",
     // "appterminate"). Anything else is ignored.
     void Parse(const QString &lCMD, IXMLNode *lNode);
 
-    // Whether a reply's "save" may write lFile (a full name inside the data folder), on any
-    // thread: never what the service keeps there (the settings file, the job database or any
+    // Whether a reply's "save" may write lFile (a full name inside the data folder), decided on
+    // where the name leads with its links resolved, on any thread: never a place outside the
+    // data folder, nor what the service keeps there (the settings file, the job database or any
     // other SQLite database and their side files, the logs, the files the folder channel is
     // printing, and the channels' working folders). A refusal is logged in the main log.
     bool MaySave(const QString &lFile) const;
 
     // How often actions held back by a device's wait look again, in milliseconds.
     static constexpr int kDeviceWaitRetryMs = 20;
+    // The longest value a remote "config" may write, in characters; a longer one is refused.
+    static constexpr qsizetype kMaxSettingValue = 1024;
 
     // Whether a remote "config" may write key lKey of section lSection (both without regard
-    // to case): only the settings listed as ordinary (the channels' switches, the servers'
+    // to case, in ASCII letters only): only the settings listed as ordinary (the channels' switches, the servers'
     // ports, poll intervals, the service's switches and the log switches). Never an address,
     // a folder, a login, a secret, the last shop order or the database link.
     static bool RemoteMayChange(const QString &lSection, const QString &lKey);

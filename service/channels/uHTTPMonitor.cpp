@@ -108,6 +108,9 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
               [this](const QString &lError) { log(QStringLiteral("HTTPServer: Error: ") + lError); },
               fHooks.DeviceWaiting,
               [this] { return Terminated(); },
+              [this](TZulServerConnection &, qint64 lBytes) {
+                  log(QStringLiteral("HTTPServer: Connection ended with %1 bytes of requests unanswered").arg(lBytes));
+              },
           },
           kRequestTimeoutMs)
 {

@@ -94,6 +94,9 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLi
               [this](const QString &lError) { log(QStringLiteral("TCPServer: Error: ") + lError); },
               fHooks.DeviceWaiting,
               [this] { return Terminated(); },
+              [this](TZulServerConnection &, qint64 lBytes) {
+                  log(QStringLiteral("TCPServer: Connection ended with %1 bytes of requests unanswered").arg(lBytes));
+              },
           },
           kRequestTimeoutMs)
 {

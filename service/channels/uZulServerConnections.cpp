@@ -96,7 +96,12 @@ void TZulServerConnections::Add(const TConnectionPtr &lConnection)
             timedOut(*c);
     });
     lConnection->fDeadline.start(fRequestTimeoutMs);
-    lConnection->fSendsAtTurnEnd = !ZulSendBeforeRead(*socket);
+    lConnection->fSendsAtTurnEnd = !ZulSendBeforeRead(*socket, [this, weak] {
+        if (const TConnectionPtr c = weak.lock()) {
+            c->fPeerEnded = true;
+            serveLater(c);
+        }
+    });
     if (socket->bytesAvailable() > 0)
         serveLater(lConnection);
 }
@@ -109,8 +114,18 @@ void TZulServerConnections::drop(const TConnectionPtr &lConnection)
     if (at == fConnections.end())
         return;
     fConnections.erase(at);
+    reportUnanswered(*lConnection);
     if (fServer.Dropped)
         fServer.Dropped(*lConnection);
+}
+
+// What a connection sent and no answer took is told, unless a refused request cut it off
+// (that was told then).
+void TZulServerConnections::reportUnanswered(TZulServerConnection &lConnection) const
+{
+    const qint64 left = lConnection.Socket->bytesAvailable() + lConnection.Buffered();
+    if (left > 0 && !lConnection.CutOff && fServer.LeftUnanswered)
+        fServer.LeftUnanswered(lConnection, left);
 }
 
 void TZulServerConnections::CloseAll()
@@ -123,6 +138,7 @@ void TZulServerConnections::CloseAll()
             continue;
         }
         connection->Closing = true;
+        reportUnanswered(*connection);
         QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
         connection->Socket->flush();  // the answers it was given still go
         connection->Socket->abort();
@@ -155,12 +171,13 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     }
     fServing = true;
     int answered = 0;
+    bool takenAll = false;  // no whole request is left of what came
     try {
         while (answered < ZulServerBounds::kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp()) {
             fAnswering = lConnection.get();
-            const bool any = fServer.AnswerNext(*lConnection);
+            takenAll = !fServer.AnswerNext(*lConnection);
             fAnswering = nullptr;
-            if (!any)
+            if (takenAll)
                 break;
             ++answered;
             if (lConnection->LastAnswer)
@@ -173,6 +190,10 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
         lConnection->Close();
     }
     fServing = false;
+    // The peer sent its last request and every one was answered: the connection closes once
+    // the answers went out.
+    if (takenAll && lConnection->fPeerEnded && lConnection->Open())
+        lConnection->Close();
     watch(*lConnection, answered > 0);
     // The answers go out when the loop next finds the socket writable, as a bare Qt server
     // sends them, and before the socket is read again: a peer that closed its sending side

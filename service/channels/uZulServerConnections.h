@@ -7,7 +7,7 @@
 // that sends no whole request within the time goes back to its server to be answered or
 // closed, so a client that trickles or says nothing holds no connection for ever.
 //
-//   TZulServerConnections connections({answerNext, late, dropped, failed, deviceWaiting, ended});
+//   TZulServerConnections connections({answerNext, late, dropped, failed, deviceWaiting, ended, leftUnanswered});
 //   connections.Add(std::make_shared<TMyConnection>(socket));  // served as its bytes come
 #pragma once
 
@@ -63,6 +63,7 @@ private:
     const QSslSocket *const fTls;  // the socket, when it is an encrypted one: asked before every request
     bool fTurnQueued = false;  // a turn waits in the event queue: another would only jump the line
     bool fSendsAtTurnEnd = true;  // its answers are flushed after each turn, not when the loop finds it writable
+    bool fPeerEnded = false;   // the peer closed its sending side: what it sent before is still answered
     QTimer fDeadline;          // the time the request in progress, or the next one, may take
     // The end of the last turn that answered: the deadline runs from it. The timer is not
     // started again for every turn (stopping a timer searches all of the thread's timers);
@@ -98,6 +99,9 @@ public:
         std::function<bool()> DeviceWaiting;
         // True once the server's worker was told to end: no request is answered then.
         std::function<bool()> Ended;
+        // The connection ended while it still held this many bytes of requests it sent (the
+        // peer reset it, or the server was switched off): the server logs it.
+        std::function<void(TZulServerConnection &, qint64)> LeftUnanswered;
     };
 
     // lRequestTimeoutMs: how long a request may take to come whole, and a connection may stay
@@ -130,6 +134,7 @@ public:
 
 private:
     void drop(const TConnectionPtr &lConnection);
+    void reportUnanswered(TZulServerConnection &lConnection) const;
     void serve(const TConnectionPtr &lConnection);
     void serveAfterDeviceWait(const TConnectionPtr &lConnection);
     void serveLater(const TConnectionPtr &lConnection);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,54 @@ TEST_F(ZulWebApiTest, RefusesFilesOutsideTheDataFolder)
     data.cdUp();
     EXPECT_FALSE(data.exists(QStringLiteral("escape.txt")));
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
+}
+
+// A reply's commands are carried out up to the bound, in order; the rest are refused with
+// one warning.
+TEST_F(ZulWebApiTest, CarriesOutNoMoreCommandsOfOneReplyThanTheBound)
+{
+    const int32_t sent = TZulWebApi::kMaxReplyCommands + 50;
+    QByteArray reply = "<root>";
+    for (int32_t i = 0; i < sent; ++i)
+        reply += "<command name=\"c" + QByteArray::number(i) + "\"/>";
+    reply += "</root>";
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &lMessage) { warnings.append(lMessage); });
+    QStringList fields;
+    QString value, value2;
+    fWorker->ParseReply(QString::fromUtf8(reply), fields, value, value2);
+    qInstallMessageHandler(previous);
+
+    const QStringList commands = fHost.app.commands();
+    ASSERT_EQ(commands.size(), TZulWebApi::kMaxReplyCommands);
+    EXPECT_EQ(commands.back(), QStringLiteral("c%1:c%1").arg(TZulWebApi::kMaxReplyCommands - 1));
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("web service reply: 50 commands past the first 100 refused")});
+}
+
+// A name reached through a symbolic link in the data folder is not written, wherever the link
+// leads: the file it leads to and the folder outside stay as they were.
+TEST_F(ZulWebApiTest, WritesNoFileThroughALink)
+{
+    QTemporaryDir outside;
+    const QString kept = fHost.data.filePath(QStringLiteral("config.ini"));
+    QFile config(kept);
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("[Settings]\r\n");
+    config.close();
+    ASSERT_TRUE(QFile::link(kept, fHost.data.filePath(QStringLiteral("cfglink"))));
+    ASSERT_TRUE(QFile::link(outside.path(), fHost.data.filePath(QStringLiteral("outlink"))));
+    QStringList fields;
+    QString value, value2;
+    fWorker->ParseReply(QStringLiteral("<root><save><file name=\"cfglink\"/><file name=\"outlink/x.txt\"/>"
+                                       "<file name=\"{@pathdata}outlink/y.txt\"/><file name=\"own.txt\"/>x</save></root>"),
+                        fields, value, value2);
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_EQ(config.readAll(), "[Settings]\r\n");
+    EXPECT_TRUE(QFileInfo(fHost.data.filePath(QStringLiteral("cfglink"))).isSymLink());
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_TRUE(QFile::exists(fHost.data.filePath(QStringLiteral("own.txt"))));
 }
 
 TEST_F(ZulWebApiTest, RefusesRepliesThatAreNoXml)

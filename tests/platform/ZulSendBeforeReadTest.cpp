@@ -1,6 +1,7 @@
-// What waits in a TCP socket's buffer is sent before the socket is read again: a peer that
-// closed its sending side still gets it, and a peer that reset the connection leaves the
-// socket aborted, nothing else.
+// What waits in a TCP socket's buffer is sent before the socket is read again, and the peer's
+// end of input leaves the socket open: a peer that closed its sending side still gets what
+// was written and the answers to what it sent before, and a peer that reset the connection
+// leaves the socket aborted, nothing else.
 #include "platform/ZulSendBeforeRead.h"
 
 #include <QCoreApplication>
@@ -75,10 +76,10 @@ void serveUntilClosed(QTcpSocket &lWriter)
 TEST(SendBeforeReadTest, APeerThatClosedItsSendingSideGetsWhatWasWrittenBeforeItsEndWasSeen)
 {
     SocketPair encrypted(true);
-    EXPECT_FALSE(ZulSendBeforeRead(encrypted.writer()));
+    EXPECT_FALSE(ZulSendBeforeRead(encrypted.writer(), [] {}));
 
     SocketPair pair;
-    ASSERT_TRUE(ZulSendBeforeRead(pair.writer()));
+    ASSERT_TRUE(ZulSendBeforeRead(pair.writer(), [&] { pair.writer().disconnectFromHost(); }));
     // Answered as a server answers: into the socket's buffer, left for the loop to send.
     QObject::connect(&pair.writer(), &QIODevice::readyRead,
                      [&] { pair.writer().write("+OK#" + pair.writer().readAll() + "\r\n"); });
@@ -91,10 +92,42 @@ TEST(SendBeforeReadTest, APeerThatClosedItsSendingSideGetsWhatWasWrittenBeforeIt
     EXPECT_EQ(pair.peer().readAll(), "+OK#HELLO\r\n");
 }
 
+// What the socket read before the peer's end is still there to be answered when the end is
+// found, however much of it is left untaken; the end is told once.
+TEST(SendBeforeReadTest, WhatCameBeforeThePeersEndIsAnsweredAfterIt)
+{
+    SocketPair pair;
+    int ends = 0;
+    ASSERT_TRUE(ZulSendBeforeRead(pair.writer(), [&] { ++ends; }));
+    const QByteArray sent = QByteArray("DATE\r\n").repeated(20000);
+    pair.peer().write(sent);
+    ASSERT_TRUE(pair.peer().waitForBytesWritten(5000));
+    ASSERT_EQ(::shutdown(int(pair.peer().socketDescriptor()), SHUT_WR), 0);
+    QByteArray taken;
+    const QDeadlineTimer deadline(20000);
+    while (ends == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        taken += pair.writer().read(100);  // a little at a time, as a busy server takes it
+    }
+    ASSERT_EQ(ends, 1);
+    ASSERT_EQ(pair.writer().state(), QAbstractSocket::ConnectedState);
+    taken += pair.writer().readAll();
+    EXPECT_EQ(taken, sent);
+    pair.writer().write("+OK#" + QByteArray::number(taken.size()) + "\r\n");
+    pair.writer().disconnectFromHost();
+    serveUntilClosed(pair.writer());
+    EXPECT_EQ(ends, 1);
+    const QByteArray answer = "+OK#120000\r\n";
+    const QDeadlineTimer answered(5000);
+    while (pair.peer().bytesAvailable() < answer.size() && !answered.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(pair.peer().readAll(), answer);
+}
+
 TEST(SendBeforeReadTest, APeerThatResetTheConnectionLeavesTheSocketAborted)
 {
     SocketPair pair;
-    ASSERT_TRUE(ZulSendBeforeRead(pair.writer()));
+    ASSERT_TRUE(ZulSendBeforeRead(pair.writer(), [] {}));
     pair.writer().write("never taken");
     // Closed with no time to linger: the peer's system answers with a reset, and the send
     // before the next read fails.

@@ -131,6 +131,48 @@ TEST(ZulScriptEngine, CostlyStepsBringTheStopCheckNearer)
     }
 }
 
+// One step that makes or copies a long text or array asks the stop check as it goes: the time
+// bound holds however long the step takes. Each script is run first without its last step,
+// to count the checks before it (a call after the setup takes the check its cost brought
+// near); the stop check then answers "stop" from the first check after those, which only the
+// last step itself can ask (nothing polls after it).
+TEST(ZulScriptEngine, OneHugeStepAsksTheStopCheckAsItGoes)
+{
+    struct Case
+    {
+        const char *before;
+        const char *step;
+    };
+    const Case cases[] = {
+        {"", "s := StringOfChar('x', 10000000);"},
+        {"a := StringOfChar('x', 6000000);", "s := a + a;"},
+        {"a := StringOfChar('x', 10000000); s := 'y';", "s := s + a;"},
+        {"a := StringOfChar('x', 10000000);", "s := Copy(a, 2, 9000000);"},
+        {"", "SetLength(s, 10000000);"},
+        {"", "SetLength(v, 2000000);"},
+        {"SetLength(v, 2000000);", "w := Copy(v, 0, 2000000);"},
+    };
+    const QString head = QStringLiteral("var a, s: string; v, w: array of string; i: integer;\n");
+    for (const Case &c : cases) {
+        TScriptEngine engine;
+        int checks = 0;
+        engine.setStopCheck([&checks] { ++checks; return false; });
+        const QString before = head + QString::fromLatin1(c.before) + QStringLiteral("\ni := Length(a);\n");
+        ASSERT_TRUE(engine.compile(before)) << c.before;
+        TScriptValue result;
+        ASSERT_TRUE(engine.run(result)) << c.before;
+        const int setupChecks = checks;
+
+        TScriptEngine stopped;
+        checks = 0;
+        stopped.setStopCheck([&checks, setupChecks] { return ++checks > setupChecks; });
+        ASSERT_TRUE(stopped.compile(before + QString::fromLatin1(c.step))) << c.step;
+        EXPECT_FALSE(stopped.run(result)) << c.step;
+        EXPECT_TRUE(stopped.error().message.contains(QLatin1String("Script stopped")))
+            << c.step << ": " << stopped.error().text().toStdString();
+    }
+}
+
 // What an engine's strings and arrays hold together is bounded, across its runs: a script
 // that keeps too much ends with "Out of memory", which no handler catches; what it lets go
 // no longer counts.

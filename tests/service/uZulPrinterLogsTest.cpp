@@ -245,6 +245,25 @@ TEST_F(PrinterLogsTest, LineBreaksInATextAreShownAndStartNoLineOfTheirOwn)
     EXPECT_EQ(MemoLines(low), QStringList{shown});
 }
 
+// The other control characters a peer sends (NUL, the escape that clears the screen of whoever
+// reads the log in a terminal, DEL, the C1 ones) are shown by their codes too; the tab and
+// every printable character pass as they are.
+TEST_F(PrinterLogsTest, ControlCharactersButTheTabAreShownByTheirCodes)
+{
+    QPlainTextEdit main;
+    const auto logs = MakeLogs(true, false, false);
+    logs->BindMemos(&main, nullptr, nullptr);
+    QString sent = QStringLiteral("TCP:> \x1b[2J\x1b]0;x\x07");
+    sent += QChar(0);
+    sent += QStringLiteral("\x01\x1f\ta b~\x7f\u0080\u009b\u009f\u00a0ż");
+    logs->LogPrinter(nullptr, sent);
+    const QString shown = QStringLiteral("TCP:> ^27^[2J^27^]0;x^7^^0^^1^^31^\ta b~^127^^128^^155^^159^\u00a0ż");
+    EXPECT_EQ(FileText("logsA-2024-05-17.txt"), ("2024-05-17 09:05:03: " + shown + "\r\n").toUtf8());
+    EXPECT_EQ(terminal, ("2024-05-17 09:05:03: " + shown + "\n").toUtf8());
+    logs->FlushMemos();
+    EXPECT_EQ(MemoLines(main), QStringList{"2024-05-17 09:05:03: " + shown});
+}
+
 // ---- Memos --------------------------------------------------------------------------------------
 
 TEST_F(PrinterLogsTest, EachLogShowsInItsMemo)

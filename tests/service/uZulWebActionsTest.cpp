@@ -44,7 +44,7 @@ QString configCommand(const char *lSection, const char *lKey, const char *lValue
 {
     return QStringLiteral("<command name=\"config\"><param name=\"section\">%1</param><param name=\"name\">%2</param>"
                           "<param name=\"value\">%3</param></command>")
-        .arg(QLatin1String(lSection), QLatin1String(lKey), QLatin1String(lValue));
+        .arg(QString::fromUtf8(lSection), QString::fromUtf8(lKey), QString::fromUtf8(lValue));
 }
 
 QString actionCommand(const char *lWord)
@@ -183,6 +183,33 @@ TEST_F(WebActions, ConfigWritesOnlyTheOrdinarySettingsAndNoLineOfItsOwn)
     EXPECT_FALSE(text.contains("evil")) << text.constData();
 }
 
+// A name matches a listed setting only letter for letter, case aside in ASCII: a letter that
+// Unicode folds to an ASCII one ("ſ", the long s) is another name. A value longer than the
+// bound is refused whole, and the log line does not carry it.
+TEST_F(WebActions, ConfigComparesNamesInAsciiAndBoundsTheValue)
+{
+    const QByteArray longest(TZulWebActions::kMaxSettingValue, '7');
+    const QByteArray tooLong(TZulWebActions::kMaxSettingValue + 1, '8');
+    fromWorker(configCommand("SETTINGS", "fastmode", "1"));
+    fromWorker(configCommand("Settings", "Fa\u017FtMode", "0"));
+    fromWorker(configCommand("\u017Fettings", "FastMode", "0"));
+    fromWorker(configCommand("Settings", "tcp\u017Ferver", "0"));
+    fromWorker(configCommand("Settings", "HTTPServerPort", longest.constData()));
+    fromWorker(configCommand("Settings", "TCPServerPort", tooLong.constData()));
+    serve();
+    EXPECT_EQ(setting("Settings", "FastMode"), "1");
+    EXPECT_EQ(setting("Settings", "HTTPServerPort"), QString::fromLatin1(longest));
+    EXPECT_EQ(setting("Settings", "TCPServerPort"), "-");
+    QFile file(fDir.filePath(QStringLiteral("config.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains(QChar(0x017F))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromLatin1(tooLong)));
+    const QString log = fLog.join('\n');
+    EXPECT_EQ(log.count(QStringLiteral("nie może być zmienione zdalnie")), 4) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromLatin1(tooLong)));
+}
+
 // A reply's files arrive, but never over what the service keeps in its data folder; each
 // refusal is one line of the main log.
 TEST_F(WebActions, SaveKeepsAwayFromTheSettingsTheDatabasesTheLogsAndTheWorkingFolders)
@@ -204,6 +231,22 @@ TEST_F(WebActions, SaveKeepsAwayFromTheSettingsTheDatabasesTheLogsAndTheWorkingF
         EXPECT_EQ(log.count(QStringLiteral("plik %1 nie może być zapisany zdalnie").arg(fDir.filePath(QLatin1String(name)))), 1)
             << name;
     EXPECT_EQ(fLog.size(), int(std::size(kept)));
+}
+
+// What a name leads to decides: a link to the settings file is the settings file, a link to a
+// folder outside leads outside.
+TEST_F(WebActions, SaveDecidesOnWhereALinkLeads)
+{
+    QTemporaryDir outside;
+    QFile config(fDir.filePath(QStringLiteral("config.ini")));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.close();
+    ASSERT_TRUE(QFile::link(fDir.filePath(QStringLiteral("config.ini")), fDir.filePath(QStringLiteral("cfglink"))));
+    ASSERT_TRUE(QFile::link(outside.path(), fDir.filePath(QStringLiteral("outlink"))));
+    EXPECT_FALSE(fActions->MaySave(fDir.filePath(QStringLiteral("cfglink"))));
+    EXPECT_FALSE(fActions->MaySave(fDir.filePath(QStringLiteral("outlink/x.txt"))));
+    EXPECT_FALSE(fActions->MaySave(outside.filePath(QStringLiteral("x.txt"))));
+    EXPECT_TRUE(fActions->MaySave(fDir.filePath(QStringLiteral("own.txt"))));
 }
 
 TEST_F(WebActions, ActionsStillQueuedWhenTheServiceEndsAreDropped)

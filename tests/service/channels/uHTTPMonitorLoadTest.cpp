@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -292,6 +294,35 @@ TEST_F(HttpLoad, FiftyKeptConnectionsGetEveryAnswerOnceAndInOrder)
         EXPECT_TRUE(outcome.Closed) << c;
         EXPECT_EQ(outcome.Rest, QByteArray()) << c;
     }
+}
+
+// A client that sends its requests in one go and then closes its sending side gets the answer
+// to every one, in order, and then the end of the connection.
+TEST_F(HttpLoad, EveryRequestSentBeforeAHalfCloseIsAnsweredInOrder)
+{
+    startServer();
+    fService->CONFIG().fLogFile = false;
+    constexpr int kRequests = 300;
+    const QDate firstDay = QDate::currentDate();
+    std::vector<WireAnswer> answers;
+    bool closed = false;
+    std::atomic<bool> done{false};
+    const uint16_t port = fPort;
+    std::thread client([&] {
+        WireClient wire(port, WireClient::OwnThread);
+        wire.send(dateRequest(port).repeated(kRequests));
+        ::shutdown(int(wire.socket().socketDescriptor()), SHUT_WR);
+        while (const std::optional<WireAnswer> answer = wire.answer())
+            answers.push_back(*answer);
+        closed = wire.closedByServer();
+        done = true;
+    });
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, kLongWaitMs));
+    client.join();
+    ASSERT_EQ(answers.size(), size_t(kRequests));
+    for (const WireAnswer &answer : answers)
+        EXPECT_TRUE(isDateAnswer(answer.Body, firstDay)) << answer.Body.constData();
+    EXPECT_TRUE(closed);
 }
 
 // A client that sends its requests and reads none of the answers is answered only until its

@@ -568,6 +568,32 @@ TEST_F(TcpServer, AnswersNotReadByTheirClientDoNotPileUp)
     EXPECT_EQ(answered, kRequests);
 }
 
+// A connection cut while requests of it wait unanswered (here the server is switched off while
+// the client takes none of its answers) leaves a line in the main log saying how much.
+TEST_F(TcpServer, RequestsLeftUnansweredWhenAConnectionEndsAreLogged)
+{
+    const QString text(1 << 20, QLatin1Char('x'));
+    int answered = 0;
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &) {
+        ++answered;
+        lAnswers.append(QStringLiteral("+OK#") + text);
+        return false;
+    });
+    fService->CONFIG().fLogFile = false;
+    Client client(fPort);
+    client.socket().setReadBufferSize(16 * 1024);
+    client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    client.send(QByteArray("DOCUMENT#1\r\n").repeated(8));
+    ASSERT_TRUE(serveEventsUntil([&] { return answered > 0; }));
+    ASSERT_LT(answered, 8);
+    fService->CONFIG().fLogFile = true;
+    fOwnServer->setEnabled(false);
+    const QString log = fTree.read(fTree.logFile("logsA-"));
+    EXPECT_TRUE(log.contains(QStringLiteral("TCPServer: Connection ended with %1 bytes of requests unanswered")
+                                 .arg(12 * (8 - answered))))
+        << qPrintable(log.right(2000));
+}
+
 // One client pipelines a hundred thousand lines and reads none of the answers; the others,
 // each on a connection of its own, are answered meanwhile without waiting for it. Each of its
 // lines takes a millisecond: served before the others, they would hold them for minutes,
@@ -706,6 +732,36 @@ TEST_F(TcpServer, RandomBytesAndHalfClosedSocketsLeaveTheServerServing)
 
     Client after(fPort);
     expectAnswer(after, "HELLO\r\n", kHello);
+}
+
+// A client that sends its commands in one go and then closes its sending side, as a batch
+// script or a till sending a whole receipt does, gets the answer to every one, in order.
+TEST_F(TcpServer, EveryCommandSentBeforeAHalfCloseIsAnsweredInOrder)
+{
+    startServer("TCPServerPass=\r\n");
+    fService->CONFIG().fLogFile = false;
+    constexpr int kCommands = 20000;
+    const uint16_t port = fPort;
+    std::atomic<bool> done{false};
+    QByteArray received;
+    std::thread client([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(kWaitMs)) {
+            socket.write(QByteArray("DATE\r\n").repeated(kCommands));
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kWaitMs)) {
+            }
+            ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+            while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kWaitMs))
+                received += socket.readAll();
+            received += socket.readAll();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, 120000));
+    client.join();
+    EXPECT_EQ(received.count("\r\n"), kCommands);
+    EXPECT_EQ(received, QByteArray("+OK#2024-05-17\r\n").repeated(kCommands));
 }
 
 // ---- The running program ------------------------------------------------------------------------
