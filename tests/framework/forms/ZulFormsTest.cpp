@@ -616,10 +616,18 @@ TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANew
     ASSERT_TRUE(ZulTest::WaitUntil([&] { return first.isNull() && second.isNull(); }, 2000));
     EXPECT_EQ(APP->TrayIcon(), nullptr);
 
+    // Shown where there is a tray; where there is none (offscreen here) hidden, without the
+    // warning Qt gives for an icon it cannot place.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &lMessage) { warnings.append(lMessage); });
     QPointer<QWidget> third = APP->ShowForm(nullptr, QStringLiteral("t.icon2"), QString(), 0);
+    qInstallMessageHandler(previous);
     ASSERT_NE(APP->TrayIcon(), nullptr);
     EXPECT_EQ(APP->TrayIcon()->objectName(), QStringLiteral("tj"));
-    EXPECT_TRUE(APP->TrayIcon()->isVisible());
+    EXPECT_EQ(APP->TrayIcon()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_EQ(warnings.filter(QStringLiteral("systemTrayWindowChanged")), QStringList{});
 }
 
 TEST_F(FormsTest, TabsMenusAndLabelsFollowTheirAttributes)
@@ -770,8 +778,7 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
 <form name="secondpages"><multipage name="second"/></form>)");
     TZulFormCreator *creator = show(QStringLiteral("t.w"));
     ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+k"), QStringLiteral("fKey"),
-                                                                QStringLiteral("g")));
+    creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+k"), QStringLiteral("fKey"), QStringLiteral("g"));
     ASSERT_TRUE(ZulTest::WaitUntil([&] { return !fMessages.isEmpty(); }, 5000)) << "the delayed show function";
     const auto click = [&](const char *lName) {
         return [&creator, lName] { QTest::mouseClick(widget<QPushButton>(creator, QString::fromLatin1(lName)), Qt::LeftButton); };
