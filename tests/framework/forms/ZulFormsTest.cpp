@@ -600,6 +600,21 @@ TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
     EXPECT_EQ(creator->GetValue(QStringLiteral("head"), QString()), QStringLiteral("Zamówienia"));
 }
 
+// An HTML panel fills what its container leaves after the docked items, whatever its own
+// position and size say, as the README tells window authors.
+TEST_F(FormsTest, AnHtmlPanelFillsWhatTheDockedItemsLeave)
+{
+    start(R"(<form name="h" width="400" height="300"><label name="top" text="Nagłówek" align="top" height="30"/>)"
+          R"(<html name="page" left="50" top="60" width="70" height="80"><![CDATA[<p>x</p>]]></html></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.h"));
+    ASSERT_NE(creator, nullptr);
+    auto *panel = qobject_cast<QWidget *>(creator->FindFieldControl(QStringLiteral("page")));
+    auto *layout = widget<QWidget>(creator, QStringLiteral("fFormLayout"));
+    ASSERT_TRUE(panel && layout);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->geometry(), QRect(0, 30, layout->width(), layout->height() - 30));
+}
+
 TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANewOne)
 {
     start(R"(<form name="icon1"><tray name="ti" hideicon="true"/><label name="l"/></form>
