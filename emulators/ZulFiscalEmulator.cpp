@@ -106,6 +106,8 @@ void TZulFiscalEmulator::setEnabled(bool lEnabled)
     QString error;
     if (!fServer->Listen(fPort, error) && fHooks.MainLog)
         fHooks.MainLog(QStringLiteral(" *** FiscalEmulator: Error: ") + error);
+    else if (fHooks.MainLog)
+        fHooks.MainLog(QStringLiteral("FiscalEmulator: Status: Listening on port %1").arg(fServer->ListeningPort()));
 }
 
 void TZulFiscalEmulator::setUnfinishedLimit(std::chrono::milliseconds lLimit)

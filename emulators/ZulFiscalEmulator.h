@@ -62,8 +62,8 @@ public:
     const QString &ConfigFile() const { return fConfigFile; }
     void setConfigFile(const QString &lFile);
     // Nothing when the value does not change. On: writes " *** FiscalEmulator: Enabled (Port: n,
-    // Protocol: p) BETA!" to the emulator log and listens on every local address; a port that
-    // cannot be had writes " *** FiscalEmulator: Error: " and the reason to the main log, and
+    // Protocol: p) BETA!" to the emulator log and listens on every local address, saying so in
+    // the main log ("FiscalEmulator: Status: Listening on port n"); a port that cannot be had writes " *** FiscalEmulator: Error: " and the reason to the main log, and
     // the host stays on without listening. Off: writes " *** FiscalEmulator: Disabled",
     // disconnects every client in the order they came and stops listening. While on, a
     // connection that cannot be taken for want of descriptors writes " *** FiscalEmulator:

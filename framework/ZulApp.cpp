@@ -473,7 +473,7 @@ void TZulApp::HideApp()
         return;
     fHomeForm->hide();
     fHomeForm->setWindowState(fHomeForm->windowState() | Qt::WindowMinimized);
-    if (fTrayHideWhileShown)
+    if (fTrayHideWhileShown && QSystemTrayIcon::isSystemTrayAvailable())
         fTrayIcon->show();
 }
 

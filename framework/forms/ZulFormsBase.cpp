@@ -373,7 +373,8 @@ bool hasCaption(QObject *o)
 
 bool hasText(QObject *o)
 {
-    return is<QLineEdit>(o) || is<QPlainTextEdit>(o) || is<QTextEdit>(o) || is<QComboBox>(o) || is<QSpinBox>(o);
+    return is<QLineEdit>(o) || is<QPlainTextEdit>(o) || is<QTextEdit>(o) || is<QComboBox>(o) || is<QSpinBox>(o) ||
+           dynamic_cast<TZulLabel *>(o);
 }
 
 QString textOf(QObject *o)
@@ -388,6 +389,8 @@ QString textOf(QObject *o)
         return combo->currentText();
     if (auto *spin = qobject_cast<QSpinBox *>(o))
         return spin->text();
+    if (auto *big = dynamic_cast<TZulLabel *>(o))
+        return big->Text(); // a big label's Text and Caption are its one line
     return {};
 }
 
@@ -406,6 +409,8 @@ void setTextOf(QObject *o, const QString &v)
             combo->setCurrentIndex(combo->findText(v, Qt::MatchFixedString));
     } else if (auto *spin = qobject_cast<QSpinBox *>(o))
         spin->setValue(v.trimmed().toInt());
+    else if (auto *big = dynamic_cast<TZulLabel *>(o))
+        big->setText(v);
 }
 
 bool isReadOnlyControl(QObject *o)

@@ -242,7 +242,7 @@ TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
             [this] { ZulRunAtScriptBoundary([this] { callScript(TCallback::DblClick, {}); }); });
     connect(fGrid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeNextPage(); });
     Clear();
-    fBuildFailed = fLoadFailed;
+    fBuildFailed = fLoadFailed || fLoadScriptFailed;
 }
 
 TZulGrid::~TZulGrid() = default;
@@ -264,10 +264,13 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
         if (lCallback == TCallback::Click || lCallback == TCallback::DblClick)
             throw;
         // The grid asks these while it paints: a failing one is reported in developer mode only,
-        // never as a box at every paint.
+        // never as a box at every paint. A load shows the first of its cells' failures only, and
+        // the clear that follows the window's building does not show its load's again.
         static const char *const places[] = {"GetCellData",   "GetDispText", "GetAlignment",
                                              "GetEditorType", "CanEditCell", "EditCellDone"};
-        if (IZulAppContext *app = ZulAppContext())
+        const bool repeated = fQuietFailure || (fLoading && fLoadScriptFailed);
+        fLoadScriptFailed = fLoadScriptFailed || fLoading;
+        if (IZulAppContext *app = ZulAppContext(); app && !repeated)
             app->ShowDebugErrorExt(QStringLiteral("code"), ZulErrorText(e),
                                    QStringLiteral("Table: ") + fTable + QLatin1Char(':') +
                                        QLatin1String(places[static_cast<size_t>(lCallback)]),
@@ -317,6 +320,12 @@ void TZulGrid::readElement()
             fIDName = QStringLiteral("id");
         }
     }
+    fFixedRows = e ? e->getAttr(QStringLiteral("fixedrows"), int32_t(-1)) : -1;
+    if (fFixedRows == -1)
+        fFixedRows = 1;
+    fFixedCols = e ? e->getAttr(QStringLiteral("fixedcols"), int32_t(-1)) : -1;
+    if (fFixedCols == -1)
+        fFixedCols = !fTable.isEmpty() && !fIDName.isEmpty() ? 1 : 0;
 }
 
 void TZulGrid::buildColumns()
@@ -426,6 +435,7 @@ void TZulGrid::RunQuery()
         return;
     fAllRowsLoaded = false;
     fLoadFailed = false;
+    fLoadScriptFailed = false;
     if (!fDB->Ping(true)) {
         showError(QStringLiteral("Nie udało się nawiązać komunikacji z serwerem!"));
         return;

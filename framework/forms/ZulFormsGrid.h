@@ -116,6 +116,11 @@ public:
     void setDB(TQamDatabase *lDB);
     const QString &Query() const { return fQuery; }
     const QString &IDName() const { return fIDName; }
+    // The element's "fixedcols" and "fixedrows", kept for scripts: -1 (absent) is one fixed row
+    // and one fixed column when there is a key column, none otherwise. The grid shows one
+    // header row whatever they say.
+    int32_t FixedCols() const { return fFixedCols; }
+    int32_t FixedRows() const { return fFixedRows; }
     bool AllRowsLoaded() const { return fAllRowsLoaded; }
     const TZulList<TColumnDesc> &Columns() const { return fColumns; }
     // The clock "today" and "yesterday" of date-time cells are counted from; the system's by default.
@@ -170,6 +175,8 @@ private:
     QString fLeftJoin[4];
     QString fOrderBy;
     bool fDistinct = false;
+    int32_t fFixedCols = -1;
+    int32_t fFixedRows = -1;
     int32_t fLimitFrom = 0;
     int32_t fDeletedRows = 0;
     int32_t fLastQueryRowCount = 0;
@@ -179,6 +186,7 @@ private:
     bool fAllRowsLoaded = false;
     bool fLoading = false;
     bool fLoadFailed = false;   // the last load failed
+    bool fLoadScriptFailed = false; // a cell script failed in the last load, and its box was shown
     bool fBuildFailed = false;  // the load at building failed, and no clear came since
     bool fQuietFailure = false; // a failure now repeats the one shown at building
     TClock fClock = &Now;

@@ -352,7 +352,9 @@ void TZulFormItem::makeTray()
     const QWidget *window = fOwner->FormHome();
     tray->setIcon(window && !window->windowIcon().isNull() ? window->windowIcon()
                                                            : QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-    tray->setVisible(!hidden);
+    // Without a tray to show it in (no desktop, or one without a tray) the icon stays hidden:
+    // shown, Qt would only watch for a tray that the platform cannot report, with a warning.
+    tray->setVisible(!hidden && QSystemTrayIcon::isSystemTrayAvailable());
     app->setTrayIcon(tray, hidden);
     bindControl(tray, fE, false);
 }

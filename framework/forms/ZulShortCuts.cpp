@@ -208,30 +208,25 @@ TMShortCut *TZulShortCuts::take(const QString &lName, const QString &lGroup)
 
 bool TZulShortCuts::RegisterByObjectShortCut(const QString &lName, QAbstractButton *lButton, const QString &lGroup)
 {
-    if (!lButton)
-        return false;
-    TMShortCut *shortCut = take(lName, lGroup);
-    if (shortCut)
-        shortCut->Button = lButton;
-    return shortCut != nullptr;
+    if (lButton)
+        if (TMShortCut *shortCut = take(lName, lGroup))
+            shortCut->Button = lButton;
+    return false;
 }
 
 bool TZulShortCuts::RegisterByObjectShortCut(const QString &lName, TZulFormItem *lItem, const QString &lGroup)
 {
-    if (!lItem)
-        return false;
-    TMShortCut *shortCut = take(lName, lGroup);
-    if (shortCut)
-        shortCut->Item = lItem;
-    return shortCut != nullptr;
+    if (lItem)
+        if (TMShortCut *shortCut = take(lName, lGroup))
+            shortCut->Item = lItem;
+    return false;
 }
 
 bool TZulShortCuts::RegisterByPasCodeShortCut(const QString &lName, const QString &lCode, const QString &lGroup)
 {
-    TMShortCut *shortCut = take(lName, lGroup);
-    if (shortCut)
+    if (TMShortCut *shortCut = take(lName, lGroup))
         shortCut->Code = lCode;
-    return shortCut != nullptr;
+    return false;
 }
 
 bool TZulShortCuts::RegisterByFncCodeShortCut(const QString &lName, TSimpleFunction lFnc, const QString &lGroup,
@@ -239,13 +234,12 @@ bool TZulShortCuts::RegisterByFncCodeShortCut(const QString &lName, TSimpleFunct
 {
     if (!lFnc)
         return false;
-    TMShortCut *shortCut = take(lName, lGroup);
-    if (!shortCut)
-        return false;
-    shortCut->Fnc = std::move(lFnc);
-    shortCut->P1 = lP1;
-    shortCut->P2 = lP2;
-    return true;
+    if (TMShortCut *shortCut = take(lName, lGroup)) {
+        shortCut->Fnc = std::move(lFnc);
+        shortCut->P1 = lP1;
+        shortCut->P2 = lP2;
+    }
+    return false;
 }
 
 bool TZulShortCuts::CanShortCut(const QString &S) const

@@ -64,8 +64,9 @@ public:
     static uint16_t KeyCodeOfQtKey(int lQtKey);
 
     // Bind a name to an action (a name already registered keeps its other actions; the
-    // first set runs, in the order button or item, code, callback). True when registered:
-    // false for a name that normalises to the empty text or a missing target.
+    // first set runs, in the order button or item, code, callback). A name that normalises
+    // to the empty text or a missing target registers nothing. The answer is false in every
+    // case, as callers of old expect: Find tells whether a name is registered.
     bool RegisterByObjectShortCut(const QString &lName, QAbstractButton *lButton, const QString &lGroup);
     bool RegisterByObjectShortCut(const QString &lName, TZulFormItem *lItem, const QString &lGroup);
     bool RegisterByPasCodeShortCut(const QString &lName, const QString &lCode, const QString &lGroup);

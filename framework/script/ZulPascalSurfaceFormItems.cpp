@@ -236,6 +236,8 @@ void addGrid(TScriptLibrary &lib, const TScriptClass *lControl)
                ignore);
     ZulBindProperty<&TZulGrid::RowCount>(c, QStringLiteral("RowCount"));
     ZulBindProperty<&TZulGrid::ColCount>(c, QStringLiteral("ColCount"));
+    ZulBindProperty<&TZulGrid::FixedCols>(c, QStringLiteral("FixedCols"));
+    ZulBindProperty<&TZulGrid::FixedRows>(c, QStringLiteral("FixedRows"));
     ZulBindProperty<&TZulGrid::DB, &TZulGrid::setDB>(c, QStringLiteral("DB"));
     c.property(QStringLiteral("Grid"), 0, [](void *self, TScriptArgs &) {
         return ZulPascalBind::toScript(static_cast<QObject *>(static_cast<TZulGrid *>(self)->Grid()));
@@ -276,7 +278,7 @@ void addShortCuts(TScriptLibrary &lib)
             return TScriptValue(shortCuts->RegisterByObjectShortCut(
                 a[0].toString(), static_cast<TZulFormItem *>(box->instance), a[2].toString()));
         auto *button = qobject_cast<QAbstractButton *>(ZulPascalBind::instanceOf<QObject>(a[1]));
-        return TScriptValue(button && shortCuts->RegisterByObjectShortCut(a[0].toString(), button, a[2].toString()));
+        return TScriptValue(shortCuts->RegisterByObjectShortCut(a[0].toString(), button, a[2].toString()));
     });
     ZUL_METHOD(c, TZulShortCuts, RegisterByPasCodeShortCut);
     ZUL_METHOD(c, TZulShortCuts, CanShortCut);

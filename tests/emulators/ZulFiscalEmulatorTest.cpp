@@ -54,6 +54,7 @@ TEST_F(EmulatorTest, SwitchingOffDisconnectsEveryClient)
     EmulatorClient second(port);
     ASSERT_TRUE(zultest::WaitUntil([&] { return fHost->ClientCount() == 2; }));
     EXPECT_EQ(fHost->ClientList(), (QStringList{"127.0.0.1", "127.0.0.1"}));
+    EXPECT_EQ(fMainLog.Lines(), QStringList{QStringLiteral("FiscalEmulator: Status: Listening on port %1").arg(port)});
 
     fHost->setEnabled(false);
 

@@ -554,9 +554,11 @@ TEST_F(ZulAppStartUp, HideAndRestoreActOnlyWithATrayIconAndMinimizingHides)
     QSystemTrayIcon tray;
     app->setTrayIcon(&tray, true);
     EXPECT_EQ(app->TrayIcon(), &tray);
+    // The icon shows where the desktop has a tray to show it in (none offscreen).
+    const bool trayShown = QSystemTrayIcon::isSystemTrayAvailable();
     app->HideApp();
     EXPECT_FALSE(home.isVisible());
-    EXPECT_TRUE(tray.isVisible());
+    EXPECT_EQ(tray.isVisible(), trayShown);
     app->RestoreApp();
     EXPECT_TRUE(home.isVisible());
     EXPECT_FALSE(home.isMinimized());
@@ -565,7 +567,7 @@ TEST_F(ZulAppStartUp, HideAndRestoreActOnlyWithATrayIconAndMinimizingHides)
     home.setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     EXPECT_FALSE(home.isVisible());
-    EXPECT_TRUE(tray.isVisible());
+    EXPECT_EQ(tray.isVisible(), trayShown);
     app->RestoreApp();
     EXPECT_TRUE(home.isVisible());
 }

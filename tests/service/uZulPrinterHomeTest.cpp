@@ -13,8 +13,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -62,7 +64,50 @@ protected:
     std::unique_ptr<TfHome> fHome;
 };
 
+// The first block indented by four blanks after the README's heading lHeading, without its indent.
+QByteArray readmeExample(const QString &lHeading)
+{
+    QFile readme(QStringLiteral(ZUL_README));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList lines = QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'));
+    qsizetype at = lines.indexOf(lHeading);
+    if (at < 0)
+        return {};
+    while (++at < lines.size() && !lines[at].startsWith(QLatin1String("    "))) {
+    }
+    QStringList block;
+    for (; at < lines.size() && (lines[at].startsWith(QLatin1String("    ")) || lines[at].isEmpty()); ++at)
+        block << lines[at].mid(4);
+    return block.join(QLatin1Char('\n')).toUtf8();
+}
+
 } // namespace
+
+// The window the README shows a new user how to make opens at start beside the home window,
+// which keeps its own content, and its button does what the README says.
+TEST_F(HomeWindowTest, TheReadmesWindowOfOnesOwnOpensAtStartAndWorksAsPrinted)
+{
+    const QByteArray module = readmeExample(QStringLiteral("## A window of your own"));
+    ASSERT_TRUE(module.contains("<module")) << module.constData();
+    TQamFiscalPrinter &service = startWithHome(kPrinters, module);
+    ASSERT_NE(service.MainForm(), nullptr);
+    EXPECT_NE(service.MainForm()->FindFieldControl(QStringLiteral("mLogs")), nullptr);
+    fHome->show();
+    TZulFormCreator *window = nullptr;
+    ASSERT_TRUE(zultest::serveEventsUntil([&] {
+        window = fApp->Forms.find(QStringLiteral("sklep.kasa"));
+        return window && window->isVisible();
+    }));
+    EXPECT_EQ(window->Form()->windowTitle(), QStringLiteral("Kasa"));
+    auto *button = qobject_cast<QPushButton *>(window->FindFieldControl(QStringLiteral("bPowitaj")));
+    auto *greeting = qobject_cast<QLabel *>(window->FindFieldControl(QStringLiteral("lPowitanie")));
+    ASSERT_TRUE(button && greeting);
+    window->SetValue(QStringLiteral("eImie"), QStringLiteral("Anna"));
+    button->click();
+    EXPECT_TRUE(zultest::serveEventsUntil([&] { return greeting->text() == QStringLiteral("Dzień dobry, Anna!"); }))
+        << greeting->text().toStdString();
+}
 
 TEST_F(HomeWindowTest, TheMemosTakeTheLogsAndTheEmulatorTabFollowsTheSetting)
 {

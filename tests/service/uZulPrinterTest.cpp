@@ -161,7 +161,8 @@ TEST_F(ServiceTest, TheWindowSizeSavedAtCloseIsRestoredAtTheNextStart)
     EXPECT_EQ(home.height(), 500);
 }
 
-// The switch "min" sends the shown home window to its tray icon once the loop runs.
+// The switch "min" sends the shown home window to its tray icon once the loop runs; the icon
+// shows where there is a tray to show it in.
 TEST_F(ServiceTest, TheSwitchMinSendsTheHomeWindowToTheTray)
 {
     for (const bool minimized : {false, true}) {
@@ -174,7 +175,7 @@ TEST_F(ServiceTest, TheSwitchMinSendsTheHomeWindowToTheTray)
         home.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(home.isVisible(), !minimized);
-        EXPECT_EQ(tray.isVisible(), minimized);
+        EXPECT_EQ(tray.isVisible(), minimized && QSystemTrayIcon::isSystemTrayAvailable());
         fApp.reset();
     }
 }

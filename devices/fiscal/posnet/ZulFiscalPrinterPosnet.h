@@ -147,11 +147,11 @@ public:
     // False, nothing sent, without an open invoice.
     bool InvoiceComments(const QString &lComments) override;
     // The document discount, the payments of a receipt (card, cash, other, then the change)
-    // and "trend". No payment given means cash for the whole total. Payments of a receipt
-    // short of the total raise "Płatności nie pokrywają kwoty do zapłaty!" before anything
-    // is sent. A refused payment or "trend" cancels the document before raising. An other
-    // payment named "czek", "bon", "kredyt" or "voucher" (online also "przelew") goes as
-    // that kind of payment.
+    // and "trend". No payment given means cash for the whole total; cash short of what the
+    // other payments leave is raised to cover the total. A refused payment or "trend"
+    // cancels the document before raising. A payment named "czek", "bon", "kredyt" or
+    // "voucher" (online also "przelew"), in any case, goes as that kind of payment without a
+    // name; a card payment takes lPayOName as its name when there is no other payment.
     bool TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO, const QString &lPayOName,
                         bool lEndTransaction, const QString &lDiscountName, double lDiscountProc,
                         double lDiscountValue) override;

@@ -60,8 +60,8 @@ QString amount(int64_t lHundredths)
     return QString::number(lHundredths);
 }
 
-// A payment named after one of the device's own kinds goes as that kind, without a name.
-// The online printers also know a transfer.
+// The device's own kind of payment a name stands for ("bon" 4 ...), -1 for none. The online
+// printers also know a transfer.
 int32_t namedPaymentType(const QString &lName, bool lTransfer)
 {
     static const struct
@@ -308,9 +308,14 @@ bool TZulFiscalPrinterPosnet::InvoiceComments(const QString &lComments)
 
 void TZulFiscalPrinterPosnet::payment(int32_t lType, int64_t lHundredths, const QString &lName, bool lChange)
 {
+    // A payment named after one of the device's kinds goes as that kind, whatever it was
+    // given as (a card payment named "Bon" is a voucher).
+    const int32_t named = namedPaymentType(lName, fModel.transferPayment);
     TZulPosnetCommand pay(u"trpayment");
-    pay.add("ty", QString::number(lType)).add("wa", amount(lHundredths));
-    if (lName != NoValue)
+    pay.add("ty", QString::number(named >= 0 ? named : lType)).add("wa", amount(lHundredths));
+    if (named >= 0)
+        pay.add("na", QString());
+    else if (lName != NoValue)
         pay.add("na", lName.left(25));
     pay.add("re", lChange ? u"1" : u"0");
     const TZulPosnetOutcome outcome = tryCommand(pay, DocumentLimit);
@@ -338,10 +343,11 @@ bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double
         card = 0;
         other = 0;
     }
+    // Cash makes up what the payments leave unpaid; payments without cash go as given, and the
+    // device refuses a receipt they do not cover.
+    if (cash > 0 && total > cash + card + other)
+        cash = total - card - other;
     const int64_t paid = std::max<int64_t>(cash, 0) + std::max<int64_t>(card, 0) + std::max<int64_t>(other, 0);
-    // The payments print as given: a receipt they do not cover is refused, not made up in cash.
-    if (receipt && paid < total)
-        throw ZulError(text("Płatności nie pokrywają kwoty do zapłaty!"));
 
     if (lDiscountProc > 0 || lDiscountValue > 0) {
         TZulPosnetCommand discount(u"trdiscntbill");
@@ -360,13 +366,8 @@ bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double
         }
         if (cash > 0)
             payment(PaymentCash, cash, NoValue, false);
-        if (other > 0 && lPayOName != NoValue) {
-            const int32_t named = namedPaymentType(lPayOName, fModel.transferPayment);
-            if (named >= 0)
-                payment(named, other, QString(), false);
-            else
-                payment(PaymentOther, other, lPayOName.isEmpty() ? QStringLiteral("Inna") : lPayOName, false);
-        }
+        if (other > 0 && lPayOName != NoValue)
+            payment(PaymentOther, other, lPayOName.isEmpty() ? QStringLiteral("Inna") : lPayOName, false);
         if (lPayOName != NoValue && paid > total)
             payment(PaymentCash, paid - total, NoValue, true);
     }

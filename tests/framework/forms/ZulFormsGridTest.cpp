@@ -251,10 +251,16 @@ TEST_P(FormsGridTest, ScriptErrorsOfCellsAreReportedWithTheirPlace)
     const auto at = [&](const QString &lPlace) {
         return shown.filter(QStringLiteral("Table: ") + fTable + QLatin1Char(':') + lPlace);
     };
-    ASSERT_FALSE(at(QStringLiteral("GetCellData")).isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    // One box for the load, though both cells of the row fail and the window loads the grid
+    // again right after building it.
+    ASSERT_EQ(at(QStringLiteral("GetCellData")).size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(at(QStringLiteral("GetCellData"))[0].contains(QStringLiteral("Division by zero")));
     ASSERT_EQ(at(QStringLiteral("GetDispText")).size(), 1) << "once, not at every paint";
     EXPECT_TRUE(at(QStringLiteral("GetDispText"))[0].contains(QStringLiteral("pokaz")));
+    // Loaded again later, the grid shows the failure again, once.
+    grid->Refresh();
+    ZulTest::Spin(50);
+    EXPECT_EQ(at(QStringLiteral("GetCellData")).size(), 2);
 }
 
 // A page loads while the grid has the keyboard focus: the focus stays, so the next key goes on.
@@ -290,6 +296,34 @@ TEST_P(FormsGridTest, RowsAddedByScriptsAndTheHeaderRowThatStays)
     EXPECT_EQ(grid->DisplayText(1, 1), QStringLiteral("jeden\r\ndwa"));
     EXPECT_EQ(grid->GetCellEx(0, 0), QStringLiteral("Kod"));
     EXPECT_EQ(grid->DeleteRow(1), 1);
+}
+
+// The fixed rows and columns a definition names are kept for scripts; absent, they are the
+// header row and the key column when there is one. The grid shows one header row regardless.
+TEST_P(FormsGridTest, FixedRowsAndColumnsAreKeptAndAbsentOnesFollowTheKeyColumn)
+{
+    if (!openWithRows(1))
+        return;
+    TZulGrid *grid = showGrid(QStringLiteral(R"(<grid name="g" table="%T" fixedcols="2" fixedrows="3"><field name="name"/></grid>)"
+                                             R"(<grid name="keyed" table="%T"><field name="name"/></grid>)"
+                                             R"(<grid name="free"><field name="kod"/></grid>)"));
+    ASSERT_NE(grid, nullptr);
+    const auto gridNamed = [this](const char *lName) {
+        return dynamic_cast<TZulGrid *>(fCreator->FindFieldControl(QString::fromLatin1(lName)));
+    };
+    const struct
+    {
+        const char *name;
+        int32_t cols, rows;
+    } cases[] = {{"g", 2, 3}, {"keyed", 1, 1}, {"free", 0, 1}};
+    for (const auto &c : cases) {
+        TZulGrid *each = gridNamed(c.name);
+        ASSERT_NE(each, nullptr) << c.name;
+        EXPECT_EQ(each->FixedCols(), c.cols) << c.name;
+        EXPECT_EQ(each->FixedRows(), c.rows) << c.name;
+    }
+    EXPECT_EQ(grid->GetCellEx(1, 0), QStringLiteral("Name")) << "one header row";
+    EXPECT_EQ(grid->DisplayText(1, 1), QStringLiteral("n1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FormsGridTest,

@@ -600,6 +600,21 @@ TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
     EXPECT_EQ(creator->GetValue(QStringLiteral("head"), QString()), QStringLiteral("Zamówienia"));
 }
 
+// An HTML panel fills what its container leaves after the docked items, whatever its own
+// position and size say, as the README tells window authors.
+TEST_F(FormsTest, AnHtmlPanelFillsWhatTheDockedItemsLeave)
+{
+    start(R"(<form name="h" width="400" height="300"><label name="top" text="Nagłówek" align="top" height="30"/>)"
+          R"(<html name="page" left="50" top="60" width="70" height="80"><![CDATA[<p>x</p>]]></html></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.h"));
+    ASSERT_NE(creator, nullptr);
+    auto *panel = qobject_cast<QWidget *>(creator->FindFieldControl(QStringLiteral("page")));
+    auto *layout = widget<QWidget>(creator, QStringLiteral("fFormLayout"));
+    ASSERT_TRUE(panel && layout);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->geometry(), QRect(0, 30, layout->width(), layout->height() - 30));
+}
+
 TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANewOne)
 {
     start(R"(<form name="icon1"><tray name="ti" hideicon="true"/><label name="l"/></form>
@@ -616,10 +631,18 @@ TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANew
     ASSERT_TRUE(ZulTest::WaitUntil([&] { return first.isNull() && second.isNull(); }, 2000));
     EXPECT_EQ(APP->TrayIcon(), nullptr);
 
+    // Shown where there is a tray; where there is none (offscreen here) hidden, without the
+    // warning Qt gives for an icon it cannot place.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &lMessage) { warnings.append(lMessage); });
     QPointer<QWidget> third = APP->ShowForm(nullptr, QStringLiteral("t.icon2"), QString(), 0);
+    qInstallMessageHandler(previous);
     ASSERT_NE(APP->TrayIcon(), nullptr);
     EXPECT_EQ(APP->TrayIcon()->objectName(), QStringLiteral("tj"));
-    EXPECT_TRUE(APP->TrayIcon()->isVisible());
+    EXPECT_EQ(APP->TrayIcon()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_EQ(warnings.filter(QStringLiteral("systemTrayWindowChanged")), QStringList{});
 }
 
 TEST_F(FormsTest, TabsMenusAndLabelsFollowTheirAttributes)
@@ -770,8 +793,7 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
 <form name="secondpages"><multipage name="second"/></form>)");
     TZulFormCreator *creator = show(QStringLiteral("t.w"));
     ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+k"), QStringLiteral("fKey"),
-                                                                QStringLiteral("g")));
+    creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+k"), QStringLiteral("fKey"), QStringLiteral("g"));
     ASSERT_TRUE(ZulTest::WaitUntil([&] { return !fMessages.isEmpty(); }, 5000)) << "the delayed show function";
     const auto click = [&](const char *lName) {
         return [&creator, lName] { QTest::mouseClick(widget<QPushButton>(creator, QString::fromLatin1(lName)), Qt::LeftButton); };

@@ -104,6 +104,11 @@ TEST_F(PagesTest, TheBigLabelShowsItsTextBoldTenPixelsFromTheLeftAndCentred)
     TZulFormItemBase::setPropertyS(big, QStringLiteral("Caption"), QStringLiteral("Suma: 12,50"));
     EXPECT_EQ(big->Text(), QStringLiteral("Suma: 12,50"));
     EXPECT_EQ(TZulFormItemBase::getPropertyS(big, QStringLiteral("Caption")), QStringLiteral("Suma: 12,50"));
+    // Text is the same line of text as Caption, both ways.
+    EXPECT_EQ(TZulFormItemBase::getPropertyS(big, QStringLiteral("Text")), QStringLiteral("Suma: 12,50"));
+    TZulFormItemBase::setPropertyS(big, QStringLiteral("Text"), QStringLiteral("Razem"));
+    EXPECT_EQ(TZulFormItemBase::getPropertyS(big, QStringLiteral("Caption")), QStringLiteral("Razem"));
+    TZulFormItemBase::setPropertyS(big, QStringLiteral("Caption"), QStringLiteral("Suma: 12,50"));
     EXPECT_EQ(big->mLabel()->geometry(), QRect(10, 0, 190, 60));
     EXPECT_EQ(big->mLabel()->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_TRUE(big->mLabel()->font().bold());

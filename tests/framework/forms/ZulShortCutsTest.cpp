@@ -56,21 +56,23 @@ TEST(ShortCutNames, NamesAreNormalisedWithTheirModifiersInOneOrder)
         EXPECT_EQ(TZulShortCuts::Detect(QString::fromUtf8(row.name)), QString::fromUtf8(row.normalised)) << row.name;
 }
 
-TEST(ShortCutNames, RegistrationAnswersWhetherItRegisteredAndGroupsAreClearedInAnyCase)
+TEST(ShortCutNames, RegistrationAnswersFalseAlwaysAndGroupsAreClearedInAnyCase)
 {
     TZulShortCuts shortCuts(nullptr);
-    EXPECT_TRUE(shortCuts.RegisterByPasCodeShortCut(QStringLiteral("ctrl + s"), QStringLiteral("fA"), QStringLiteral("G")));
-    EXPECT_TRUE(shortCuts.RegisterByPasCodeShortCut(QStringLiteral("CTRL+S"), QStringLiteral("fB"), QStringLiteral("G")));
+    EXPECT_FALSE(shortCuts.RegisterByPasCodeShortCut(QStringLiteral("ctrl + s"), QStringLiteral("fA"), QStringLiteral("G")));
+    EXPECT_FALSE(shortCuts.RegisterByPasCodeShortCut(QStringLiteral("CTRL+S"), QStringLiteral("fB"), QStringLiteral("G")));
     EXPECT_EQ(shortCuts.Count(), 1);
     EXPECT_EQ(shortCuts.Find(QStringLiteral("ctrl+s"))->Code, QStringLiteral("fB"));
     EXPECT_FALSE(shortCuts.RegisterByPasCodeShortCut(QStringLiteral("F13"), QStringLiteral("fC"), QStringLiteral("G")));
     EXPECT_FALSE(shortCuts.RegisterByObjectShortCut(QStringLiteral("F3"), static_cast<TZulFormItem *>(nullptr),
                                                     QStringLiteral("G")));
+    EXPECT_EQ(shortCuts.Count(), 1);
     // Modifiers without a key: registered, never fires.
     int calls = 0;
-    EXPECT_TRUE(shortCuts.RegisterByFncCodeShortCut(
+    EXPECT_FALSE(shortCuts.RegisterByFncCodeShortCut(
         QStringLiteral("ctrl+F13"), [&calls](TObject *, const QString &, TObject *) { ++calls; }, QStringLiteral("H"),
         QString(), nullptr));
+    EXPECT_NE(shortCuts.Find(QStringLiteral("ctrl+F13")), nullptr);
     EXPECT_FALSE(shortCuts.KeyDown(0, Qt::ControlModifier));
     EXPECT_EQ(calls, 0);
 
@@ -88,9 +90,8 @@ TEST_F(ShortCutsTest, KeysFireOnlyWithExactModifiersAndNeverReachTheControl)
     TZulFormCreator *creator = show(R"(<button name="b" shortcut="delete"/>)");
     ASSERT_NE(creator, nullptr);
     TZulShortCuts *shortCuts = creator->ShortCuts();
-    ASSERT_TRUE(shortCuts->RegisterByPasCodeShortCut(QStringLiteral("alt+ctrl+x"), QStringLiteral("fSave"),
-                                                     QStringLiteral("Moje")));
-    ASSERT_TRUE(shortCuts->RegisterByPasCodeShortCut(QStringLiteral("f5"), QStringLiteral("btn:b"), QStringLiteral("Moje")));
+    shortCuts->RegisterByPasCodeShortCut(QStringLiteral("alt+ctrl+x"), QStringLiteral("fSave"), QStringLiteral("Moje"));
+    shortCuts->RegisterByPasCodeShortCut(QStringLiteral("f5"), QStringLiteral("btn:b"), QStringLiteral("Moje"));
     auto *edit = qobject_cast<QLineEdit *>(creator->FindFieldControl(QStringLiteral("e")));
     edit->setFocus();
 
@@ -116,8 +117,7 @@ TEST_F(ShortCutsTest, AKeyWhosePressNoShortcutTookIsTriedAgainOnItsRelease)
 {
     TZulFormCreator *creator = show("");
     ASSERT_NE(creator, nullptr);
-    ASSERT_TRUE(creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+s"), QStringLiteral("fSave"),
-                                                                QStringLiteral("Moje")));
+    creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+s"), QStringLiteral("fSave"), QStringLiteral("Moje"));
     auto *edit = qobject_cast<QLineEdit *>(creator->FindFieldControl(QStringLiteral("e")));
     edit->setFocus();
 
@@ -137,8 +137,7 @@ TEST_F(ShortCutsTest, EscapeClosesTheWindowUnlessAShortcutClaimsIt)
 {
     TZulFormCreator *creator = show("");
     ASSERT_NE(creator, nullptr);
-    ASSERT_TRUE(creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ESC"), QStringLiteral("fSave"),
-                                                                QStringLiteral("Moje")));
+    creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ESC"), QStringLiteral("fSave"), QStringLiteral("Moje"));
     QTest::keyClick(creator->Form(), Qt::Key_Escape);
     EXPECT_TRUE(creator->Form()->isVisible());
     EXPECT_EQ(log(creator), QStringLiteral("S"));

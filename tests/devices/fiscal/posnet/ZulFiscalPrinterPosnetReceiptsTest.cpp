@@ -84,8 +84,24 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, EndsWithPaymentsAndDiscountsAsGiven)
         Frames payments; // the frames after "trinit" and the line
     };
     const Case cases[] = {
-        {"a card payment stays a card payment whatever its name", 24.60, 0, 24.60, 0, "Bon", 0, 0,
-         {"\x02trpayment\tty2\twa2460\tnaBon\tre0\t#9D7B\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"a card payment without another payment named \"Bon\" is a voucher", 24.60, 0, 24.60, 0, "Bon", 0, 0,
+         {"\x02trpayment\tty4\twa2460\tna\tre0\t#D638\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"a card payment named \"Czek\" is a cheque", 24.60, 0, 24.60, 0, "Czek", 0, 0,
+         {"\x02trpayment\tty3\twa2460\tna\tre0\t#BEA7\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"an other payment named \"KREDYT\" is a credit", 24.60, 0, 0, 24.60, "KREDYT", 0, 0,
+         {"\x02trpayment\tty5\twa2460\tna\tre0\t#7E1C\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"cash short of the total is raised to cover it", 24.60, 20, 0, 0, "", 0, 0,
+         {"\x02trpayment\tty0\twa2460\tre0\t#3E9A\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"cash beside a card covers what the card leaves", 24.60, 10, 10, 0, "", 0, 0,
+         {"\x02trpayment\tty2\twa1000\tnaPlatnicza\tre0\t#31FC\x03", "\x02trpayment\tty0\twa1460\tre0\t#13DE\x03",
+          "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"cash beside a voucher covers what the voucher leaves", 24.60, 10, 0, 4.60, "Voucher", 0, 0,
+         {"\x02trpayment\tty0\twa2000\tre0\t#90D2\x03", "\x02trpayment\tty7\twa460\tna\tre0\t#0352\x03",
+          "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
+        {"a card short of the total without cash goes as given, for the printer to judge", 24.60, 0, 10, 0, "", 0, 0,
+         {"\x02trpayment\tty2\twa1000\tnaPlatnicza\tre0\t#31FC\x03", "\x02trend\tto2460\tfp1000\tfe1\t#98E7\x03"}},
+        {"\"@\" sends no change line", 24.60, 30, 0, 0, "@", 0, 0,
+         {"\x02trpayment\tty0\twa3000\tre0\t#7BF1\x03", "\x02trend\tto2460\tfp3000\tre540\tfe1\t#7903\x03"}},
         {"no payment given is cash for the whole total", 24.60, 0, 0, 0, "", 0, 0,
          {"\x02trpayment\tty0\twa2460\tre0\t#3E9A\x03", "\x02trend\tto2460\tfp2460\tre0\tfe1\t#8B5C\x03"}},
         {"a 10 % discount on 100.00 closes at 90.00", 100, 0, 0, 0, "", 0, 10,
@@ -102,17 +118,6 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, EndsWithPaymentsAndDiscountsAsGiven)
             << error();
         EXPECT_EQ(sent().mid(2), c.payments);
     }
-}
-
-TEST_F(ZulFiscalPrinterPosnetReceipts, RefusesPaymentsShortOfTheTotalBeforeSendingAny)
-{
-    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
-    ASSERT_TRUE(line("Chleb", 2, 12.30, "A")) << error();
-    fPeer.clearJournal();
-
-    EXPECT_FALSE(fFront.TransactionEnd(24.60, 20, 0, 0, QString(), true, QString(), 0, 0));
-    EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8("Płatności nie pokrywają kwoty do zapłaty!"));
-    EXPECT_EQ(sent(), Frames{});
 }
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, CancelsARefusedEndAndReportsTheDeviceText)
