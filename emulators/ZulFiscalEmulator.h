@@ -71,8 +71,8 @@ public:
     // ("FiscalEmulator: Status: Accepting connections again"); the host keeps listening.
     void setEnabled(bool lEnabled);
 
-    // A command that has begun and then stays silent this long is dropped, so the next one is
-    // read on its own: 5 s unless set.
+    // A command not whole this long after its first byte cuts its connection off, so a client
+    // that trickles its bytes holds no connection for ever: 5 s unless set.
     void setUnfinishedLimit(std::chrono::milliseconds lLimit);
     // The most clients held at once: 1000, or a quarter of the open-file limit when that is
     // lower, unless set. The newest past it is refused, and the emulator log says so once

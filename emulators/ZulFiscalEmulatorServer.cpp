@@ -55,20 +55,19 @@ public:
             Socket->write(lBytes);
     }
 
-    // Moves what the socket holds into the input, up to the bound; false when nothing came.
-    bool TakeIn()
+    // Moves what the socket holds into the input, up to the bound.
+    void TakeIn()
     {
         const qint64 room = TZulFiscalEmulatorBase::kMaxCommandBytes - fInput.size();
-        if (room <= 0 || Socket->bytesAvailable() <= 0)
-            return false;
-        fInput.append(Socket->read(room));
-        return true;
+        if (room > 0 && Socket->bytesAvailable() > 0)
+            fInput.append(Socket->read(room));
     }
     bool Open() const { return Socket->state() == QAbstractSocket::ConnectedState; }
     bool BackedUp() const { return Socket->bytesToWrite() > ZulServerBounds::kMaxUnsentBytes; }
 
     QTcpSocket *Socket;
     QTimer *Unfinished; // a child of the socket
+    bool Overflowed = false; // the command in progress outgrew the input bound
     const QString Peer;
     const QString Local;
 
@@ -174,9 +173,9 @@ private:
             if (const TConnectionPtr c = weak.lock())
                 drop(c);
         });
-        connect(connection->Unfinished, &QTimer::timeout, this, [weak] {
+        connect(connection->Unfinished, &QTimer::timeout, this, [this, weak] {
             if (const TConnectionPtr c = weak.lock())
-                c->Input().clear();
+                drop(c);
         });
         if (fHandlers.Connection)
             fHandlers.Connection(true, connection->Peer, connection->Local);
@@ -211,11 +210,10 @@ private:
     void serve(const TConnectionPtr &lConnection)
     {
         int served = 0;
-        bool came = false;
         bool waiting = false; // the input holds a command that has begun and no more
         try {
             while (lConnection->Open() && !lConnection->BackedUp()) {
-                came = lConnection->TakeIn() || came;
+                lConnection->TakeIn();
                 if (lConnection->Input().isEmpty())
                     break;
                 if (!fHandlers.Serve(*lConnection)) {
@@ -233,17 +231,22 @@ private:
             drop(lConnection);
             return;
         }
-        // An input at the bound that no command took would stop the connection for good.
+        // An input at the bound that no command took would stop the connection for good: it
+        // goes, and the command it began is still running against its bound.
+        if (served > 0)
+            lConnection->Overflowed = false;
         if (lConnection->Input().size() >= TZulFiscalEmulatorBase::kMaxCommandBytes) {
             lConnection->Input().clear();
+            lConnection->Overflowed = true;
             serveLater(lConnection);
         }
-        // Only a command that has begun waits for its rest, and bytes that came start its silence
-        // anew; whole commands waiting for a client that does not take its answers never expire.
+        // Only a command that has begun waits for its rest, for the bound from its first byte
+        // however its bytes trickle in; whole commands waiting for a client that does not take
+        // its answers never expire.
         QTimer &unfinished = *lConnection->Unfinished;
-        if (!waiting || lConnection->Input().isEmpty())
+        if ((!waiting || lConnection->Input().isEmpty()) && !lConnection->Overflowed)
             unfinished.stop();
-        else if (came || !unfinished.isActive())
+        else if (served > 0 || !unfinished.isActive())
             unfinished.start(fUnfinishedLimit);
         lConnection->Socket->flush();
     }

@@ -24,8 +24,8 @@ public:
     // A connection's memory is bounded as every server's (ZulServerBounds): its unread input is
     // at most TZulFiscalEmulatorBase::kMaxCommandBytes and the socket's own buffer a read chunk;
     // a client that leaves too many answers untaken is not served until it takes them.
-    // How long a command that has begun may wait in silence for its rest: then what came of it
-    // is dropped, so the next command is read on its own.
+    // How long a command may take to come whole, from its first byte: then the connection is
+    // cut off, so a client that trickles its bytes holds no connection for ever.
     static constexpr std::chrono::milliseconds kUnfinishedLimit{5000};
 
     struct THandlers
@@ -58,8 +58,8 @@ public:
     // The open connections and their peers' addresses, in the order they came.
     int32_t ClientCount() const;
     QStringList ClientList() const;
-    // Sets the silence after which an unfinished command is dropped (kUnfinishedLimit unless
-    // set); connections take it at their next read.
+    // Sets the time a command may take to come whole (kUnfinishedLimit unless set);
+    // connections take it for their next command.
     void setUnfinishedLimit(std::chrono::milliseconds lLimit);
     // The most connections held at once (TZulConnectionIntake's bound unless set); the newest
     // past it is refused.

@@ -14,6 +14,8 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcFtp, "zul.framework")
@@ -154,21 +156,48 @@ int checkHostKey(CURL *, const curl_khkey *, const curl_khkey *, curl_khmatch lM
     }
 }
 
-int reportProgress(void *lClient, curl_off_t, curl_off_t lDownloaded, curl_off_t, curl_off_t lUploaded)
+// A folder listing as it comes, up to its bounds; past them the transfer ends (a write
+// error) with tooLarge set.
+struct TListing
 {
-    (*static_cast<std::function<void(int64_t)> *>(lClient))(int64_t(lDownloaded + lUploaded));
-    return 0;
-}
+    QByteArray bytes;
+    int64_t lines = 0;
+    bool tooLarge = false;
+};
 
 size_t appendTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
 {
-    static_cast<QByteArray *>(lTarget)->append(lData, qsizetype(lSize * lCount));
-    return lSize * lCount;
+    auto *listing = static_cast<TListing *>(lTarget);
+    const qsizetype size = qsizetype(lSize * lCount);
+    listing->lines += std::count(lData, lData + size, '\n');
+    if (listing->bytes.size() + size > TZulFTP::kMaxListingBytes || listing->lines > TZulFTP::kMaxListingLines) {
+        listing->tooLarge = true;
+        return 0;
+    }
+    listing->bytes.append(lData, size);
+    return size_t(size);
 }
+
+// A download into its file, up to its bound (0: none); past it the transfer ends (a write
+// error) with tooLarge set.
+struct TDownload
+{
+    QSaveFile *file;
+    int64_t limit;
+    int64_t taken = 0;
+    bool tooLarge = false;
+};
 
 size_t writeTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
 {
-    const qint64 written = static_cast<QSaveFile *>(lTarget)->write(lData, qint64(lSize * lCount));
+    auto *download = static_cast<TDownload *>(lTarget);
+    const int64_t size = int64_t(lSize * lCount);
+    if (download->limit > 0 && download->taken + size > download->limit) {
+        download->tooLarge = true;
+        return 0;
+    }
+    download->taken += size;
+    const qint64 written = download->file->write(lData, size);
     return written < 0 ? 0 : size_t(written);
 }
 
@@ -179,6 +208,15 @@ size_t readFrom(char *lData, size_t lSize, size_t lCount, void *lSource)
 }
 
 }  // namespace
+
+// libcurl's calls into the client.
+struct TZulFTPCallbacks
+{
+    static int progress(void *lClient, curl_off_t, curl_off_t lDownloaded, curl_off_t, curl_off_t lUploaded)
+    {
+        return static_cast<TZulFTP *>(lClient)->progressed(int64_t(lDownloaded + lUploaded)) ? 0 : 1;
+    }
+};
 
 bool ZulFTPParseListLine(const QString &lLine, const QDate &lToday, TFileInfo &lInfo)
 {
@@ -192,6 +230,8 @@ bool ZulFTPParseListLine(const QString &lLine, const QDate &lToday, TFileInfo &l
 
 const QString TZulFTP::kUnknownProtocol = QStringLiteral("Nierozpoznany protokół!");
 const QString TZulFTP::kBadPort = QStringLiteral("Nieprawidłowy numer portu!");
+const QString TZulFTP::kListingTooLarge = QStringLiteral("Lista folderu na serwerze jest za duża (najwięcej %1 B i %2 pozycji): ");
+const QString TZulFTP::kFileTooLarge = QStringLiteral("Plik na serwerze jest za duży (najwięcej %1 B): ");
 
 TZulFTP::TZulFTP() = default;
 
@@ -320,6 +360,10 @@ void TZulFTP::prepare(const QString &lPath)
     curl.setTimeouts(TimeoutMs, TimeoutMs);
     curl.setText(CURLOPT_USERNAME, fUser);
     CURL *h = curl.handle();
+    fReportingWork = false;
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TZulFTPCallbacks::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     if (fProtocol == Protocol::Sftp) {
         curl.setText(CURLOPT_PROTOCOLS_STR, QStringLiteral("sftp"));
         curl.setText(CURLOPT_SSH_KNOWNHOSTS, knownHostsFile());
@@ -358,19 +402,22 @@ void TZulFTP::run()
 // A transfer with "work" notices whenever the count of bytes moved changes.
 void TZulFTP::runReportingWork()
 {
-    int64_t reported = 0;
-    std::function<void(int64_t)> progress = [this, &reported](int64_t lMoved) {
-        if (lMoved == reported)
-            return;
-        reported = lMoved;
-        notify(QStringLiteral("work"), {}, fWorkMax, lMoved);
-    };
-    if (OnStateEvent) {
-        curl_easy_setopt(fCurl->handle(), CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(fCurl->handle(), CURLOPT_XFERINFOFUNCTION, reportProgress);
-        curl_easy_setopt(fCurl->handle(), CURLOPT_XFERINFODATA, &progress);
-    }
+    fReportingWork = true;
+    fReported = 0;
+    const auto done = qScopeGuard([this] { fReportingWork = false; });
     run();
+}
+
+// While a request runs: false gives it up.
+bool TZulFTP::progressed(int64_t lMoved)
+{
+    if (Stopping && Stopping())
+        return false;
+    if (fReportingWork && lMoved != fReported) {
+        fReported = lMoved;
+        notify(QStringLiteral("work"), {}, fWorkMax, lMoved);
+    }
+    return true;
 }
 
 // Commands without a transfer: for FTP sent after log-in, before any change of folder,
@@ -558,13 +605,15 @@ int32_t TZulFTP::Noop()
 void TZulFTP::readFolder(const QString &lFolder)
 {
     fItems.Clear();
-    QByteArray listing;
+    TListing listing;
     prepare(normalise(lFolder) + QLatin1Char('/'));
     curl_easy_setopt(fCurl->handle(), CURLOPT_WRITEFUNCTION, appendTo);
     curl_easy_setopt(fCurl->handle(), CURLOPT_WRITEDATA, &listing);
     const bool ok = fCurl->perform();
+    if (listing.tooLarge)
+        throw ZulError(kListingTooLarge.arg(kMaxListingBytes).arg(kMaxListingLines) + normalise(lFolder));
     const QDate today = QDate::currentDate();
-    for (const QByteArray &line : listing.split('\n')) {
+    for (const QByteArray &line : listing.bytes.split('\n')) {
         auto info = std::make_unique<TFileInfo>();
         if (!ZulFTPParseListLine(QString::fromUtf8(line).trimmed(), today, *info))
             continue;
@@ -669,13 +718,21 @@ void TZulFTP::download(const QString &lRemote, const QString &lLocal)
         throw ZulError(file.errorString() + QStringLiteral(": ") + lLocal);
     prepare(lRemote);
     CURL *h = fCurl->handle();
+    TDownload download{&file, MaxFileBytes};
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeTo);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
+    // The size the server announces (FTP's SIZE, SFTP's file attributes) is checked first.
+    if (MaxFileBytes > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxFileBytes));
     fWorkMax = 0;
     notify(QStringLiteral("begin"), {}, 0, 0);
-    {
+    try {
         const auto finish = qScopeGuard([this] { notify(QStringLiteral("end"), {}, 0, 0); });
         runReportingWork();
+    } catch (const ZulError &) {
+        if (download.tooLarge || fCurl->ErrorCode() == CURLE_FILESIZE_EXCEEDED)
+            throw ZulError(kFileTooLarge.arg(MaxFileBytes) + lRemote);
+        throw;
     }
     if (!file.commit())
         throw ZulError(file.errorString() + QStringLiteral(": ") + lLocal);

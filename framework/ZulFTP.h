@@ -59,6 +59,14 @@ public:
     // Default time-out (milliseconds) for connecting, for each answer of the server and for
     // a transfer that moves no byte.
     static constexpr int32_t kDefaultTimeoutMs = 30000;
+    // The most a folder listing may hold, in bytes and in lines: a larger one fails with
+    // kListingTooLarge, so no server fills the memory with it.
+    static constexpr int64_t kMaxListingBytes = int64_t(8) << 20;
+    static constexpr int64_t kMaxListingLines = 50000;
+    // "Lista folderu na serwerze jest za duża (najwięcej %1 B i %2 pozycji): " and the folder.
+    static const QString kListingTooLarge;
+    // "Plik na serwerze jest za duży (najwięcej %1 B): " and the file.
+    static const QString kFileTooLarge;
 
     TZulFTP();
     // Disconnects.
@@ -104,6 +112,8 @@ public:
     bool SendFile(const QString &lFile, const QString &dFile);
     // Downloads the remote file to the local one. The data goes to a temporary file beside
     // it that replaces lFile only once complete: a failed download leaves lFile as it was.
+    // With MaxFileBytes a file the server announces larger is not fetched, and one that turns
+    // out larger is given up at the bound: kFileTooLarge.
     int32_t GetFile(const QString &dFile, const QString &lFile);
     // Whether the folder of lFile holds a file (a folder) of lFile's name part.
     bool FileExists(const QString &lFile);
@@ -133,11 +143,17 @@ public:
     QString CAFile;
     // Milliseconds for connecting, for each server answer and for a stalled transfer.
     int32_t TimeoutMs = kDefaultTimeoutMs;
+    // The largest file GetFile and LoadLinesFromFile take, in bytes; 0: any.
+    int64_t MaxFileBytes = 0;
+    // Asked while a request runs; true gives the request up at once (an error, "Callback
+    // aborted"), so a client whose thread is asked to end does not wait for the server.
+    std::function<bool()> Stopping;
     TfOnStateEvent OnStateEvent;
     // The text of the last error ListFiles or LoadLinesFromFile caught.
     const QString &LastError() const { return fLastError; }
 
 private:
+    friend struct TZulFTPCallbacks;
     enum class Protocol { None, Ftp, Ftps, Sftp };
     struct Split
     {
@@ -156,6 +172,7 @@ private:
     QString url(const QString &lPath) const;
     void run();
     void runReportingWork();
+    [[nodiscard]] bool progressed(int64_t lMoved);
     void command(const QList<QByteArray> &lCommands);
     QByteArray quoted(const QString &lPath) const;
     void checkFolder(const QString &lPath);
@@ -181,4 +198,6 @@ private:
     TZulList<TFileInfo> fItems;
     QString fLastError;
     int64_t fWorkMax = 0;
+    bool fReportingWork = false;  // a transfer tells of its work
+    int64_t fReported = 0;        // the bytes moved it told of last
 };

@@ -7,6 +7,7 @@
 #include "framework/ZulFTP.h"
 #include "framework/ZulRest.h"
 #include "framework/script/ZulPascalBind.h"
+#include "script/ZulScriptContext.h"
 #include "script/ZulScriptEngine.h"
 
 #include <optional>
@@ -92,6 +93,13 @@ struct TZulScriptFTP : TZulFTP
 {
     TScriptValue OnState;
     std::optional<TScriptError> HandlerError;
+
+    // A transfer in progress is given up when the program ends, as the script is stopped then
+    // too and cannot get past the call on its own.
+    TZulScriptFTP()
+    {
+        Stopping = [stops = TScriptContext::stopCount()] { return TScriptContext::stopCount() != stops; };
+    }
 
     // The handler hears nothing of the client going away: its script may be going too.
     ~TZulScriptFTP() { OnStateEvent = nullptr; }

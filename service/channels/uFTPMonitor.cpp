@@ -44,8 +44,6 @@ bool isJob(const QString &lName, const QString &lLocal)
 {
     if (QFileInfo(lName).suffix().toLower() != u"in")
         return true;
-    if (TZulUtils::FileSize(lLocal) > ZulMaxJobBytes)
-        return true;  // taken unread: the job sink refuses it where the sender sees it
     return TZulUtils::LoadTextFromFile(lLocal).contains(QStringLiteral("EXECUTE"));
 }
 
@@ -70,6 +68,8 @@ TFTPMonitor::TFTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks l
       fClient(std::make_unique<TZulFTP>())
 {
     fClient->TimeoutMs = kAnswerTimeoutMs;
+    fClient->MaxFileBytes = ZulMaxJobBytes;
+    fClient->Stopping = [this] { return Terminated(); };
     QDir().mkpath(fLocalFolder);
     setOnRunLoop([this] { FTPPoll(); });
 }
@@ -117,6 +117,7 @@ void TFTPMonitor::FTPPoll()
     try {
         QStringList names;
         if (connect(server) && listJobFiles(names) && !Terminated()) {
+            forgetFaultsOfFilesGone(names);
             for (const QString &name : names) {
                 if (Terminated())
                     break;
@@ -176,10 +177,12 @@ void TFTPMonitor::takeFile(const QString &lName)
     try {
         fClient->GetFile(lName, local);
     } catch (const std::exception &e) {
-        log(QStringLiteral("FTP: LoadLinesFromFile! Msg: ") + ZulErrorText(e));
+        if (!Terminated())
+            logFileFault(lName, QStringLiteral("FTP: LoadLinesFromFile! Msg: ") + ZulErrorText(e));
         TZulUtils::FileDelete(local);
         return;
     }
+    fFileFaults.remove(lName);
     if (isJob(lName, local) && (sameContent(local, stored) || storeJob(local, stored))) {
         try {
             fClient->RenameFile(lName, takenName(lName));
@@ -191,8 +194,28 @@ void TFTPMonitor::takeFile(const QString &lName)
     TZulUtils::FileDelete(local);
 }
 
-// True once the job is stored and on the disk, so its source may be let go. A copy larger
-// than a job may be is handed on cut one byte past the bound, which the queue refuses.
+// A file that cannot be fetched for the same reason poll after poll (larger than a job may
+// be, a name too long for the local disk) is logged once, and again only when the reason
+// changes.
+void TFTPMonitor::logFileFault(const QString &lName, const QString &lLine)
+{
+    const auto logged = fFileFaults.constFind(lName);
+    if (logged != fFileFaults.cend() && *logged == lLine)
+        return;
+    fFileFaults.insert(lName, lLine);
+    log(lLine);
+}
+
+// The faults of files no longer on the server are forgotten, so the record never outgrows
+// the folder.
+void TFTPMonitor::forgetFaultsOfFilesGone(const QStringList &lNames)
+{
+    for (auto it = fFileFaults.begin(); it != fFileFaults.end();)
+        it = lNames.contains(it.key()) ? std::next(it) : fFileFaults.erase(it);
+}
+
+// True once the job is stored and on the disk, so its source may be let go. The download
+// kept to the bound of a job.
 bool TFTPMonitor::storeJob(const QString &lLocal, const QString &lStored)
 {
     try {
@@ -203,8 +226,7 @@ bool TFTPMonitor::storeJob(const QString &lLocal, const QString &lStored)
         job.FoundAs = lLocal;
         job.Source = ZulJobSource::Ftp;
         QString error;
-        static_cast<void>(fJobs.HandOn(local.read(ZulMaxJobBytes + 1), QLatin1Char('.') + QFileInfo(lLocal).suffix(),
-                                       job, error));
+        static_cast<void>(fJobs.HandOn(local.readAll(), QLatin1Char('.') + QFileInfo(lLocal).suffix(), job, error));
     } catch (const std::exception &e) {
         log(QStringLiteral("FTP: ParseFile! Msg: ") + ZulErrorText(e));
         return false;

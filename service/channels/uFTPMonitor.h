@@ -8,7 +8,9 @@
 #include "service/channels/uZulChannel.h"
 #include "service/queue/uZulFetchedJobs.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -60,20 +62,25 @@ public:
 
     // One poll: connects ("auto": SFTP on ports 22 and 1022, FTP otherwise), lists the
     // remote folder and looks at its "*.xml" and "*.in" files (extensions in small letters),
-    // sorted without regard to case. Each is downloaded to the local folder; a ".in" file is
+    // sorted without regard to case. Each is downloaded to the local folder, none larger than
+    // a job may be (one the server announces larger is not fetched at all); a file that
+    // cannot be fetched is logged, once while the reason stays the same. A ".in" file is
     // taken only when it contains "EXECUTE" in capitals. A taken file is stored by the sink
     // and put on the disk before it is renamed to ".pr" on the server, so a job is never
     // lost; one whose rename failed is found stored at the next poll (same name, same
     // content) and only renamed then, so it is never stored twice. After the stored jobs have run, each local ".out" file is
     // uploaded under a passing name, renamed to its own name once whole and then deleted;
     // one that cannot be sent waits for the next poll. Stops when the worker is being
-    // terminated. Never raises: errors go to the main log.
+    // terminated, a transfer in progress given up at once. Never raises: errors go to the
+    // main log.
     void FTPPoll();
 
 private:
     [[nodiscard]] bool connect(const TServer &lServer);
     [[nodiscard]] bool listJobFiles(QStringList &lNames);
     void takeFile(const QString &lName);
+    void logFileFault(const QString &lName, const QString &lLine);
+    void forgetFaultsOfFilesGone(const QStringList &lNames);
     [[nodiscard]] bool storeJob(const QString &lLocal, const QString &lStored);
     void runStoredJobs();
     void sendAnswers();
@@ -89,4 +96,5 @@ private:
     TServer fServer;
     std::mutex fClientMutex;           // held by a poll while it uses the client
     std::unique_ptr<TZulFTP> fClient;
+    QHash<QString, QString> fFileFaults;  // remote name -> the fault logged for it; own thread
 };

@@ -5,6 +5,7 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulPrinterTables.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -66,8 +67,15 @@ QString foundNameOf(const QString &lTaken)
     return name;
 }
 
+// Whether the file was last changed at least lSeconds ago.
+bool unchangedFor(const QString &lName, qint64 lSeconds)
+{
+    return QFileInfo(lName).lastModified().secsTo(QDateTime::currentDateTime()) >= lSeconds;
+}
+
 // Whether the content of a found file makes it a job. A file too large to read is taken
-// unread: the job sink refuses it where the sender sees it.
+// unread, and a ".xml" file that left its sender without becoming a document is taken as it
+// is: the job sink refuses them where the sender sees it.
 bool isJob(const QString &lName)
 {
     if (TZulUtils::FileSize(lName) > ZulMaxJobBytes)
@@ -77,7 +85,8 @@ bool isJob(const QString &lName)
     if (ext == u"in")
         return text.toUpper().contains(QStringLiteral("EXECUTE"));
     if (ext == u"xml")
-        return text.contains(QLatin1Char('<')) && text.contains(QLatin1Char('>'));
+        return (text.contains(QLatin1Char('<')) && text.contains(QLatin1Char('>'))) ||
+               unchangedFor(lName, TFolderMonitor::kUnfinishedDocumentSeconds);
     return text.trimmed().size() > 5;
 }
 

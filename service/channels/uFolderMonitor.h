@@ -42,7 +42,10 @@ public:
     // filters' names, sorted without regard to case, each name once, are looked at in that
     // order; a ".in" file is taken when it contains "EXECUTE" in any letter case, a ".xml"
     // file when it contains "<" and ">", any other when its trimmed text is longer than 5
-    // characters. A taken file is renamed to ".pr" and handed to the sink (TakeJob); one
+    // characters; a ".xml" file without them is taken all the same once it has stayed
+    // unchanged for kUnfinishedDocumentSeconds, so the sink refuses it (".err", the main log)
+    // rather than it waiting unseen for ever. A taken file is renamed to ".pr" and handed to
+    // the sink (TakeJob); one
     // that cannot be renamed stays for the next poll and is not handed on. When the sink
     // raised, the file gets its found name back and is tried again at the next poll. Once
     // the folder's files are handed on and the stored jobs are on the disk (SyncToDisk),
@@ -56,6 +59,7 @@ public:
     // text starts with "<", else ".in"; a number is added when that name is in use again)
     // and is taken again.
     void FolderPoll();
+    static constexpr qint64 kUnfinishedDocumentSeconds = 10;
 
 private:
     struct TFolderEntry

@@ -142,7 +142,9 @@ int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lD
         return 0;
     }
     if (lData.isEmpty()) {
-        failTakenRow(lID, QStringLiteral("brak danych dokumentu"));
+        const QString reason = QStringLiteral("brak danych dokumentu");
+        logFailed(lID, QString(), ZulJobError::ProcessingText + reason, ZulJobError::Processing);
+        failTakenRow(lID, reason);
         return 0;
     }
     if (ZulIsCommandScript(QString(), lData)) {
@@ -230,7 +232,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
                                       const QString &lPrinterName)
 {
     const auto fail = [&](const TOutcome &lOutcome) {
-        writeOutcome(lID, lOutcome);
+        writeOutcome(lID, lOutcome, lNode.getAttrS(QStringLiteral("id")));
         return false;
     };
     TZulReceipt doc;
@@ -270,7 +272,7 @@ std::shared_ptr<TZulFiscalPrinter> TZulDocumentPool::chooseDevice(const TZulRece
 bool TZulDocumentPool::processPage(const TZulReceipt &lDoc, int32_t lID)
 {
     const auto fail = [&](const TOutcome &lOutcome) {
-        writeOutcome(lID, lOutcome);
+        writeOutcome(lID, lOutcome, lDoc.Id);
         return false;
     };
     const std::shared_ptr<TZulGPrinter> printer = ZulQueueGPrinter(fContext, lDoc.Printer);
@@ -468,15 +470,27 @@ QString TZulDocumentPool::runCommands(TZulCommandSession &lSession, const TZulRe
 
 // ---- Outcomes -------------------------------------------------------------------------------
 
-void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome)
+// A document that fails for good is named in the main log with its reason, unless the outcome
+// brings a line of its own; one that waits for a retry is not, as it is tried again.
+void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome, const QString &lRemoteId)
 {
     store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text}](TQamDatabase &lDb) {
         TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, lID, outcome);
     });
     if (!lOutcome.LogLine.isEmpty())
         fContext.LogPrinter(lOutcome.LogLine);
+    else if (lOutcome.Status == ZulDocumentStatus::Failed)
+        logFailed(lID, lRemoteId, lOutcome.Text, lOutcome.Code);
     if (lOutcome.PausePool)
         fContext.setDisablePool(true);
+}
+
+void TZulDocumentPool::logFailed(int32_t lID, const QString &lRemoteId, const QString &lText, int32_t lCode) const
+{
+    fContext.LogPrinter(QStringLiteral(" *** Dokument %1 (id: %2) nie został wydrukowany: %3 (%4)")
+                            .arg(lID)
+                            .arg(lRemoteId, lText)
+                            .arg(lCode));
 }
 
 void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,

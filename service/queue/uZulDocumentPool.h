@@ -80,7 +80,8 @@ private:
     void linkTransaction(int32_t lID, int32_t lTransaction);
     void readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers &lNumbers);
     int32_t retryStatus() const;
-    void writeOutcome(int32_t lID, const TOutcome &lOutcome);
+    void writeOutcome(int32_t lID, const TOutcome &lOutcome, const QString &lRemoteId);
+    void logFailed(int32_t lID, const QString &lRemoteId, const QString &lText, int32_t lCode) const;
     void writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,
                       const QString &lCmdRes);
     static void writePrintedRow(TQamDatabase &lDb, int32_t lID, int32_t lType, const QString &lNow,

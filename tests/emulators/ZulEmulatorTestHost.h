@@ -112,6 +112,21 @@ public:
         Send(lRequest);
         return Frames(lAnswers);
     }
+    // Sends lByte again and again, one at a time with a short wait for the close between
+    // them, until the server closes the connection; false when it is still open at the end
+    // of the time.
+    bool TrickleUntilClosed(char lByte)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kEmulatorWaitMs) {
+            fSocket.write(&lByte, 1);
+            fSocket.waitForBytesWritten(100);
+            if (fSocket.state() == QAbstractSocket::UnconnectedState || fSocket.waitForDisconnected(50))
+                return true;
+        }
+        return false;
+    }
     bool ClosedByServer()
     {
         return fSocket.state() == QAbstractSocket::UnconnectedState || fSocket.waitForDisconnected(kEmulatorWaitMs);

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -181,13 +180,14 @@ TEST_F(NovitusXMLEmulator, EscapesTheValuesOfItsAnswers)
               "<pakiet><informacja akcja=\"wersja\" wersja=\"A&amp;B v1.0\" data=\"\"/>\r\n</pakiet>");
 }
 
-// A packet cut short is given up after the silence the host allows; the next packet is read on
-// its own, and the one given up is no refused request.
+// A packet cut short ends its connection at the time the host allows; the next connection is
+// served, and the packet given up is no refused request.
 TEST_F(NovitusXMLEmulator, GivesUpAPacketCutShort)
 {
     fHost->setUnfinishedLimit(std::chrono::milliseconds(200));
     fClient->Send("<pakiet><dle_pl/>");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(fClient->ClosedByServer());
+    fClient = std::make_unique<EmulatorClient>(fHost->ListeningPort());
     EXPECT_EQ(exchange(kVersion), kVersionAnswer);
     EXPECT_EQ(exchange(kErrorQuery), kNoError);
 }

@@ -171,13 +171,14 @@ TEST_F(PosnetEmulator, WritesTheRollInWholePrintouts)
     EXPECT_EQ(rollPieces().last().split(QLatin1Char('\n')), roll().mid(18));
 }
 
-// A frame cut short is given up after the silence the host allows, and the next frame is read
-// on its own.
+// A frame cut short ends its connection at the time the host allows; the next connection is
+// served as any other.
 TEST_F(PosnetEmulator, GivesUpAFrameCutShort)
 {
     fHost->setUnfinishedLimit(std::chrono::milliseconds(200));
     fClient->Send(kTrInit.left(4));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(fClient->ClosedByServer());
+    fClient = std::make_unique<EmulatorClient>(fHost->ListeningPort());
     expectAnswer(kRtcGet, kRtcGetAnswer);
 }
 

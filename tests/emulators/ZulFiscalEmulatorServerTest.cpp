@@ -85,4 +85,19 @@ TEST_F(EmulatorTest, RefusesClientsPastTheBoundAndStillAnswersThoseItHolds)
     EXPECT_EQ(log.count("FiscalEmulator: Connections below the bound again: new ones are taken"), 1);
 }
 
+// A client that sends a frame one byte at a time, never ending it, is cut off at the frame's
+// bound from its first byte, while another client is answered meanwhile.
+TEST_F(EmulatorTest, CutsOffAClientThatTricklesAFrameAtTheFrameBound)
+{
+    fHost->setUnfinishedLimit(std::chrono::milliseconds(300));
+    const uint16_t port = listen();
+    EmulatorClient trickler(port);
+    EmulatorClient other(port);
+    trickler.Send("\x02rtc");
+    EXPECT_EQ(other.Exchange(kRtcGet), kRtcGetAnswer);
+    EXPECT_TRUE(trickler.TrickleUntilClosed('x'));
+    EXPECT_EQ(other.Exchange(kRtcGet), kRtcGetAnswer);
+    ASSERT_TRUE(zultest::WaitUntil([&] { return fHost->ClientCount() == 1; }));
+}
+
 } // namespace

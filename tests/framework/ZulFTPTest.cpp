@@ -3,14 +3,21 @@
 #include "framework/ZulFTP.h"
 
 #include "core/ZulError.h"
+#include "tests/peers/FtpPeer.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <mutex>
 #include <ostream>
 
@@ -94,6 +101,135 @@ TEST(ZulFTP, GivesUpOnASilentServer)
                      ZulError);
         EXPECT_FALSE(ftp.Connected());
     }
+}
+
+// ---- Against a server that misbehaves ------------------------------------------------------
+
+class ZulFTPHostilePeer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fTemp.isValid());
+        ASSERT_TRUE(fPeer.start());
+        fFtp.TimeoutMs = 10000;
+    }
+    void connect()
+    {
+        ASSERT_TRUE(fFtp.Connect(QStringLiteral("ftp"), QStringLiteral("127.0.0.1"), fPeer.port(), QStringLiteral("u"),
+                                 QStringLiteral("p"), {}, true));
+    }
+    QString local(const QString &lName) const { return fTemp.filePath(lName); }
+    // GetFile's error, empty when it succeeded.
+    QString fetchError(const QString &lName)
+    {
+        try {
+            fFtp.GetFile(lName, local(lName));
+            return {};
+        } catch (const ZulError &e) {
+            return e.message();
+        }
+    }
+
+    QTemporaryDir fTemp;
+    FtpPeer fPeer;
+    TZulFTP fFtp;
+};
+
+// A listing past its bound in bytes (long lines) or in lines (short ones) fails with the
+// bound's text instead of filling the memory; the connection still serves.
+TEST_F(ZulFTPHostilePeer, RefusesAFolderListingPastItsBounds)
+{
+    struct Case
+    {
+        const char *what;
+        int64_t lineBytes;
+        int64_t lines;
+    };
+    const Case cases[] = {
+        {"bytes", 1000, TZulFTP::kMaxListingBytes / 1000 + 100},
+        {"lines", 60, TZulFTP::kMaxListingLines + 100},
+    };
+    fPeer.addFile(QStringLiteral("a.xml"), {"<root/>"});
+    connect();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray line = "-rw-r--r--    1 ftp      ftp      1 Jan 02  2024 pad";
+        line += QByteArray(c.lineBytes - line.size() - 2, 'p') + "\r\n";
+        fPeer.setListingPadding(line, c.lines);
+        QStringList names;
+        EXPECT_FALSE(fFtp.ListFiles(&names));
+        EXPECT_TRUE(names.isEmpty());
+        EXPECT_TRUE(fFtp.LastError().startsWith(TZulFTP::kListingTooLarge.arg(TZulFTP::kMaxListingBytes)
+                                                    .arg(TZulFTP::kMaxListingLines)))
+            << qPrintable(fFtp.LastError());
+    }
+    fPeer.setListingPadding({}, 0);
+    QStringList names;
+    ASSERT_TRUE(fFtp.ListFiles(&names)) << qPrintable(fFtp.LastError());
+    EXPECT_EQ(names, QStringList{QStringLiteral("a.xml")});
+}
+
+// A file the server announces larger than the bound is not fetched at all; one whose size
+// the server does not tell is given up at the bound, and one it announces smaller than it is
+// is taken no further than announced. None leaves a local file.
+TEST_F(ZulFTPHostilePeer, FetchesNoFileLargerThanItsBound)
+{
+    fFtp.MaxFileBytes = 64 * 1024;
+    const QString tooLarge = TZulFTP::kFileTooLarge.arg(fFtp.MaxFileBytes);
+    FtpPeer::File big;
+    big.repeatBytes = int64_t(64) << 20;
+    fPeer.addFile(QStringLiteral("big.xml"), big);
+    FtpPeer::File hidden = big;
+    hidden.hideSize = true;
+    fPeer.addFile(QStringLiteral("hidden.xml"), hidden);
+    FtpPeer::File lying = big;
+    lying.announced = 10;
+    fPeer.addFile(QStringLiteral("liar.xml"), lying);
+    fPeer.addFile(QStringLiteral("small.xml"), {QByteArray(fFtp.MaxFileBytes, 's')});
+    connect();
+
+    EXPECT_EQ(fetchError(QStringLiteral("big.xml")), tooLarge + QStringLiteral("/big.xml"));
+    EXPECT_TRUE(fPeer.commands().contains(QStringLiteral("SIZE big.xml")));
+    EXPECT_FALSE(fPeer.commands().contains(QStringLiteral("RETR big.xml")));
+    EXPECT_EQ(fPeer.sentBytes(), 0);
+
+    EXPECT_EQ(fetchError(QStringLiteral("hidden.xml")), tooLarge + QStringLiteral("/hidden.xml"));
+    EXPECT_FALSE(fetchError(QStringLiteral("liar.xml")).isEmpty());
+    // What the sockets hold between the two sides is far below the file.
+    EXPECT_LT(fPeer.sentBytes(), big.repeatBytes);
+    EXPECT_EQ(QDir(fTemp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A file of the bound's size is fetched whole.
+    EXPECT_EQ(fetchError(QStringLiteral("small.xml")), QString());
+    EXPECT_EQ(QFileInfo(local(QStringLiteral("small.xml"))).size(), fFtp.MaxFileBytes);
+}
+
+// A transfer that trickles for ever (never slow enough for the stall time-out) is given up
+// as soon as the client is asked to stop.
+TEST_F(ZulFTPHostilePeer, StoppingGivesUpATransferInProgress)
+{
+    FtpPeer::File endless;
+    endless.trickle = true;
+    fPeer.addFile(QStringLiteral("slow.xml"), endless);
+    connect();
+    std::atomic<bool> stop{false};
+    fFtp.Stopping = [&stop] { return stop.load(); };
+    auto fetch = std::async(std::launch::async, [this] { return fetchError(QStringLiteral("slow.xml")); });
+    QElapsedTimer clock;
+    clock.start();
+    while (!fPeer.transferring() && clock.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fPeer.transferring());
+    stop = true;
+    // Far below the trickle's length (for ever) and the stall time-out; the peer is stopped
+    // after it, so a client that does not stop fails the test rather than hanging it.
+    const bool ended = fetch.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+    if (!ended)
+        fPeer.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(fetch.get().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("slow.xml"))));
 }
 
 // ---- Against the servers ---------------------------------------------------------------

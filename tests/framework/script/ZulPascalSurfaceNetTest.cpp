@@ -5,12 +5,19 @@
 
 #include "tests/framework/ZulHttpTestPeer.h"
 #include "tests/framework/ZulScriptMessageSink.h"
+#include "tests/peers/FtpPeer.h"
+#include "script/ZulScriptContext.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +246,41 @@ TEST_P(PascalFtpTest, ScriptLogInFailureKeepsThePasswordSecret)
     EXPECT_FALSE(failure().contains(secret)) << failure().toStdString();
     std::lock_guard lock(gLogLock);
     EXPECT_FALSE(gLog.join(QLatin1Char('\n')).contains(secret));
+}
+
+// A script's transfer that trickles on for ever ends when the program ends: the call is given
+// up, and the script stopped.
+TEST_F(PascalNetTest, ScriptTransferEndsWhenTheProgramEnds)
+{
+    ::FtpPeer server;
+    ASSERT_TRUE(server.start());
+    ::FtpPeer::File endless;
+    endless.trickle = true;
+    server.addFile(QStringLiteral("slow.xml"), endless);
+    std::atomic<bool> finished{false};
+    auto ender = std::async(std::launch::async, [&server, &finished] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!server.transferring() && clock.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        TScriptContext::stopAllRuns();
+        // Far below the trickle's length (for ever); then the server ends the transfer itself,
+        // so a call that does not stop fails the test rather than hanging it.
+        for (clock.restart(); !finished && clock.elapsed() < 8000;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool stopped = finished;
+        if (!stopped)
+            server.stop();
+        return stopped;
+    });
+    const QString result = run(QStringLiteral("var F: TZulFTP; F := TZulFTP.Create; F.Connect('ftp', '127.0.0.1', %1, "
+                                              "'u', 'p', '', True); F.GetFile('slow.xml', '%2'); Result := 'fetched';")
+                                   .arg(server.port())
+                                   .arg(fDir.filePath(QStringLiteral("slow.xml"))));
+    finished = true;
+    EXPECT_TRUE(ender.get()) << "the call ended only when the server stopped";
+    EXPECT_EQ(result, QString());
+    EXPECT_TRUE(server.commands().contains(QStringLiteral("RETR slow.xml")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PascalFtpTest,

@@ -3,15 +3,22 @@
 #include "core/ZulError.h"
 #include "tests/ZulTestApplication.h"
 #include "service/queue/uZulJobSink.h"
+#include "framework/ZulFTP.h"
+#include "tests/peers/FtpPeer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -233,6 +240,81 @@ TEST_F(FTPMonitor, ConnectionFailureIsLoggedWithoutThePassword)
     EXPECT_EQ(fLog[0], kConnecting);
     EXPECT_TRUE(fLog[1].startsWith(QStringLiteral("FTP: Connection fail! Msg: "))) << fLog[1].toStdString();
     EXPECT_FALSE(fLog.join(QString()).contains(QStringLiteral("zły-sekret")));
+}
+
+// The channel against a server of the test's own that misbehaves.
+class FTPMonitorHostile : public FTPMonitor
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fData.isValid());
+        ASSERT_TRUE(fPeer.start());
+        TZulChannelHooks hooks;
+        hooks.Log = [this](const QString &l) { fLog.append(l); };
+        fMonitor = new TFTPMonitor(nullptr, *this, std::move(hooks), fData.path() + QLatin1Char('/'),
+                                   fData.path() + QStringLiteral("/xml/"), true);
+        fMonitor->setSettings(QStringLiteral("127.0.0.1"), fPeer.port(), QStringLiteral("u"), QStringLiteral("p"), {},
+                              true);
+    }
+    qsizetype loggedTimes(const QString &lLine) const { return fLog.count(lLine); }
+
+    FtpPeer fPeer;
+    std::atomic<bool> fPolled{false};
+};
+
+// A file larger than a job may be is skipped unfetched, and a name too long for the local disk
+// is skipped too; each is logged once however many polls pass, while the job beside them is
+// taken.
+TEST_F(FTPMonitorHostile, SkipsFilesItCannotTakeAndLogsEachOnce)
+{
+    FtpPeer::File big;
+    big.repeatBytes = ZulMaxJobBytes + 1;
+    fPeer.addFile(QStringLiteral("big.xml"), big);
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral(".xml");
+    fPeer.addFile(longName, {kReceipt});
+    fPeer.addFile(QStringLiteral("a.xml"), {kReceipt});
+    for (int poll = 0; poll < 3; ++poll)
+        fMonitor->FTPPoll();
+
+    EXPECT_EQ(fCalls, (std::vector<Call>{{"a.xml", kReceipt, 5}}));
+    EXPECT_FALSE(fPeer.commands().contains(QStringLiteral("RETR big.xml")));
+    EXPECT_LE(fPeer.sentBytes(), 4 * kReceipt.size());  // the small files' bytes, nothing of the big one
+    EXPECT_EQ(loggedTimes(QStringLiteral("FTP: LoadLinesFromFile! Msg: ") + TZulFTP::kFileTooLarge.arg(ZulMaxJobBytes) +
+                          QStringLiteral("/big.xml")),
+              1)
+        << qPrintable(fLog.join(QLatin1Char('\n')));
+    EXPECT_EQ(fLog.filter(longName).size(), 1) << qPrintable(fLog.join(QLatin1Char('\n')));
+    EXPECT_EQ(localFiles(), QStringList());
+}
+
+// Asked to end while a transfer trickles on for ever, the poll gives the transfer up at once.
+TEST_F(FTPMonitorHostile, EndingGivesUpATransferInProgress)
+{
+    FtpPeer::File endless;
+    endless.trickle = true;
+    fPeer.addFile(QStringLiteral("slow.xml"), endless);
+    auto stopper = std::async(std::launch::async, [this] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!fPeer.transferring() && clock.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        fMonitor->Terminate();
+        // Far below the trickle's length (for ever) and the answer time-out; then the peer
+        // ends the transfer itself, so a poll that does not stop fails the test, not hangs it.
+        for (clock.restart(); !fPolled && clock.elapsed() < 8000;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool polled = fPolled;
+        if (!polled)
+            fPeer.stop();
+        return polled;
+    });
+    fMonitor->FTPPoll();
+    fPolled = true;
+    EXPECT_TRUE(stopper.get()) << "the poll ended only when the server stopped";
+    EXPECT_TRUE(fPeer.commands().contains(QStringLiteral("RETR slow.xml")));
+    EXPECT_TRUE(fCalls.empty());
+    EXPECT_EQ(localFiles(), QStringList());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "service/queue/uZulJobSink.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -194,15 +195,21 @@ TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
         const char *name;
         QByteArray content;
         bool taken;
+        bool settled = false;  // last changed an hour ago, else being written (an hour ahead)
     };
     const Case cases[] = {
         {"s1.in", "print\nexecute\n", true},        // any letter case
         {"s2.in", "PRINTER_INFO\nEXEC UTE\n", false},
+        {"s4.in", "PRINTER_INFO\nEXEC UTE\n", false, true},  // a script is whole only with its end
         {"s3.in", "", false},
         {"x1.xml", "<a/>", true},
         {"x2.xml", "<a", false},
         {"x3.xml", "a>", false},
         {"x5.XmL", kReceipt, true},                 // mask in any case
+        // Left as they are, they never become documents: the intake refuses them.
+        {"x6.xml", "not xml at all", true, true},
+        {"x7.xml", "", true, true},
+        {"x8.xml", "not xml at all", false},
         {"t1.txt", "EXECUTE <a/>", false},          // no job extension
         {"t2.xml.bak", kReceipt, false},
         {"big.in", QByteArray(ZulMaxJobBytes + 1, ' '), true},  // unread: the intake refuses it
@@ -215,6 +222,9 @@ TEST_F(FolderMonitor, TakesOnlyFilesWhoseContentAndNameMakeThemJobs)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.content);
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(c.settled ? -3600 : 3600),
+                                  QFileDevice::FileModificationTime));
         f.close();
         const size_t before = calls().size();
         monitor(dir.path())->FolderPoll();

@@ -5,6 +5,7 @@
 #include "tests/service/ZulRunningService.h"
 #include "service/queue/uZulPrinterTables.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -60,6 +61,34 @@ TEST(JobQueueProgram, JobFilesDroppedIntoTheFolderPrintOnTheSimulatedPrinter)
     // Every taken file is gone from the folder but the refused one.
     EXPECT_EQ(QDir(service.jobsFolder()).entryList(QDir::Files), QStringList{"bad.err"});
     service.stop();
+}
+
+// A file that never becomes a document and a receipt that cannot print each leave their
+// trace where a user looks: the ".err" file and the main log.
+TEST(JobQueueProgram, JobsThatCannotBeTakenOrPrintedAreLoggedWithTheirReason)
+{
+    RunningService service(kSimulated);
+    service.start();
+    service.drop("junk.xml", "not xml at all");
+    // Its sender is long done with it.
+    QFile junk(service.jobsFolder() + "junk.xml");
+    ASSERT_TRUE(junk.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(junk.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    junk.close();
+    service.drop("abc.xml", receipt("P1", "Chleb").replace("price=\"2.50\"", "price=\"abc\""));
+    ASSERT_TRUE(service.waitUntil([&] {
+        return service.settled("P1") && QFileInfo::exists(service.jobsFolder() + "junk.err");
+    })) << qPrintable(service.mainLog());
+    const Row failed = service.document("P1");
+    EXPECT_EQ(failed["pstatus"], "6");
+    EXPECT_EQ(failed["perrorcode"], "-500");
+    service.stop();
+    const QString log = service.mainLog();
+    EXPECT_EQ(log.count(" *** Odrzucono plik: " + service.jobsFolder() + "junk.xml"), 1) << qPrintable(log);
+    EXPECT_EQ(log.count(QStringLiteral(" *** Dokument %1 (id: P1) nie został wydrukowany: %2 (-500)")
+                            .arg(failed["id"], failed["perrorstr"])),
+              1)
+        << qPrintable(log);
 }
 
 TEST(JobQueueProgram, CommandScriptDroppedIntoTheFolderGetsTheRealAnswersBesideIt)

@@ -537,7 +537,7 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
          ZulDocumentStatus::Failed, -404, "Nierozpoznany typ dokumentu", false},
         {"a card payment on a terminal", "<receipt card=\"20.00\" terminal=\"true\"><item name=\"x\"/></receipt>",
          false, ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true},
-        {"an unreadable amount", "<receipt><item name=\"x\" price=\"abc\"/></receipt>", false,
+        {"an unreadable amount", "<receipt id=\"R9\"><item name=\"x\" price=\"abc\"/></receipt>", false,
          ZulDocumentStatus::Failed, -500, "Nieprawidłowa kwota", false},
     };
     for (const Case &c : cases) {
@@ -554,6 +554,13 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
         EXPECT_TRUE(outcome["perrorstr"].startsWith(QString::fromUtf8(c.text))) << qPrintable(outcome["perrorstr"]);
         EXPECT_EQ(service.DisablePool(), c.paused);
         EXPECT_EQ(service.RunPool(0, false), !c.paused);
+        // A document that fails for good is named in the main log once, with its reason; one
+        // that waits for a retry is not.
+        const QString failedLine = QStringLiteral(" *** Dokument %1 (id: %2) nie został wydrukowany: %3 (%4)")
+                                       .arg(id)
+                                       .arg(c.code == -500 ? QStringLiteral("R9") : QString(), outcome["perrorstr"])
+                                       .arg(c.code);
+        EXPECT_EQ(mainLog().count(failedLine), c.status == ZulDocumentStatus::Failed ? 1 : 0) << qPrintable(mainLog());
         fApp.reset();
         QFile::remove(fTree.dataFolder() + "database.dat");
     }
