@@ -1,4 +1,4 @@
-// Page documents laid out by the page program: a document the engine would take minutes over
+// Page documents laid out by the page program: a document the engine would take hours over
 // is refused at its time limit while the caller's events are served, and the next one prints.
 #include "framework/html/ZulHtmlPagesApart.h"
 
@@ -13,11 +13,12 @@
 
 namespace {
 
-// Floats nested in floats: the engine's time grows far faster than their number (minutes
-// for these).
+// Floats nested in floats, each beside a word: the engine measures each one's content and
+// lays it out again, so its time doubles with every float (hours for these), while the text
+// is read at once.
 QString nestedFloats(int lCount)
 {
-    return QStringLiteral("<div style=\"float:left;width:1px\">x").repeated(lCount);
+    return QStringLiteral("<div style=\"float:left\">x").repeated(lCount);
 }
 
 } // namespace
@@ -37,7 +38,7 @@ TEST(HtmlPagesApart, ADocumentPastItsTimeLimitIsRefusedAtItWhileEventsAreServedA
     QElapsedTimer took;
     took.start();
     try {
-        ZulHtmlToPdfApart(nestedFloats(8000), setup, file, serveEvents);
+        ZulHtmlToPdfApart(nestedFloats(30), setup, file, serveEvents);
         ADD_FAILURE() << "the document was laid out";
     } catch (const TZulHtmlRefused &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Laying out the HTML document took longer than 1000 ms"));
