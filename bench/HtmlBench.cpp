@@ -1,8 +1,11 @@
 // The HTML engine's hot paths, offscreen: a three-page invoice of 200 table rows laid out
-// into its PDF file as the page printer does it (goal: under 300 ms), and an HTML panel of 500
-// elements laid out again after a script changed one of them (goal: under 20 ms).
+// into its PDF file (goal: under 300 ms), and by the page program as the page printer does it;
+// an HTML panel of 500 elements laid out again after a script changed one of them (goal:
+// under 20 ms); the worst panels a panel's bounds let through, read and laid out (goal: under
+// 100 ms each).
 #include "bench/ZulBenchWidgets.h"
 #include "framework/html/ZulHtmlPages.h"
+#include "framework/html/ZulHtmlPagesApart.h"
 #include "framework/html/ZulHtmlPanel.h"
 
 #include <QBuffer>
@@ -81,6 +84,65 @@ void BM_PanelOf500ElementsRelaidAfterAChange(benchmark::State &state)
     state.counters["nodes"] = panel.Document()->NodeCount();  // the 500 elements, their texts, html, head and body
 }
 BENCHMARK(BM_PanelOf500ElementsRelaidAfterAChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The worst panels the panel's bounds let through (TZulHtmlPanel::Limits, kMaxLayoutWork),
+// read and laid out from the start as a window's panel is: each under 0.1 s is the goal.
+QString nestedOf(const QString &lOpen, int lCount)
+{
+    return lOpen.repeated(lCount);
+}
+
+const struct
+{
+    const char *name;
+    QString html;
+} kWorstPanels[] = {
+    // 2 000 nodes, the deepest 50 deep, most of them beside each other there.
+    {"most elements nested deepest",
+     nestedOf(QStringLiteral("<div>x"), 47) + QStringLiteral("<div>x</div>").repeated(951)},
+    // 8 192 characters as one-letter words, each word and space an element of the engine.
+    {"most words", QStringLiteral("<p>") + QStringLiteral("x ").repeated(4096) + QStringLiteral("<br>").repeated(1990)},
+    // 124 KB: 400 elements, each with a word and a style of its own (290 bytes of declarations).
+    {"most styles",
+     QStringLiteral("<div style=\"%1\">x</div>")
+         .arg(QStringLiteral("border:1px solid #123456;padding:1px 2px 3px 4px;margin:1px;color:#654321;").repeated(3) +
+              QStringLiteral("font-weight:bold;text-align:right;background-color:#abcdef;width:50%"))
+         .repeated(400)},
+    // Floats holding a word and the next float, thirteen deep: the work bound's exponential case.
+    {"floats nested to the work bound", nestedOf(QStringLiteral("<div style=\"float:left\">x"), 13)},
+    // Tables four deep around words: the costliest unit of work.
+    {"tables nested to the work bound",
+     nestedOf(QStringLiteral("<table><tr><td>"), 4) + QStringLiteral("x ").repeated(950)},
+};
+
+void BM_WorstPanelLaidOut(benchmark::State &state)
+{
+    const auto &worst = kWorstPanels[state.range(0)];
+    state.SetLabel(worst.name);
+    TZulHtmlPanel panel;
+    panel.resize(600, 400);
+    panel.show();
+    for (auto _ : state) {
+        panel.setHtml(worst.html);
+        panel.Relayout();
+    }
+    if (!panel.Refusal().isEmpty())
+        state.SkipWithError(qPrintable(panel.Refusal()));
+    state.counters["nodes"] = panel.Document()->NodeCount();
+}
+BENCHMARK(BM_WorstPanelLaidOut)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The invoice laid out by the page program: what a process of its own adds.
+void BM_InvoiceOf200RowsToPdfApart(benchmark::State &state)
+{
+    const QString html = invoice();
+    for (auto _ : state) {
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        ZulHtmlToPdfApart(html, TZulHtmlPageSetup(), pdf);
+    }
+}
+BENCHMARK(BM_InvoiceOf200RowsToPdfApart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -4,10 +4,11 @@
 #include "core/ZulIniFiles.h"
 #include "core/ZulTranslate.h"
 #include "core/ZulUtils.h"
-#include "framework/html/ZulHtmlPages.h"
+#include "framework/html/ZulHtmlPagesApart.h"
 
 #include <QFileInfo>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <memory>
@@ -99,24 +100,36 @@ bool TZulGPrinter::Disconnect()
 bool TZulGPrinter::PrintFileData(const QString &lData, const QString &lType, int32_t lWidth, int32_t lHeight,
                                  bool lRotate)
 {
+    if (fPrintingThread.load() == std::this_thread::get_id()) {
+        setLastErrorStr(QStringLiteral("Another document is being printed on this printer!"));
+        Logs(QStringLiteral("Print ") + lType, false);
+        return false;
+    }
     const std::lock_guard<std::mutex> printing(fPrintLock);
+    fPrintingThread = std::this_thread::get_id();
+    const auto released = qScopeGuard([this] { fPrintingThread = std::thread::id(); });
+    fDocumentRefused = false;
     const QString type = lType.isEmpty() ? QStringLiteral("pdf") : lType;
     const bool pdf = type == QLatin1String("pdf");
     const QByteArray bytes = pdf ? TZulUtils::Base64DecodeB(lData) : lData.toUtf8();
     setLastErrorStr(QString());
     LowLogs(this, TTL(QStringLiteral("Drukarka:")) + QStringLiteral("Printing from data. Format: ") + type +
                       QStringLiteral(", Length=") + QString::number(bytes.size()));
+    // The error is the print's own: one refused from the events served while it waited has
+    // set and read its own meanwhile.
+    QString error;
     try {
         if (pdf)
             printPdfData(bytes);
         else if (type == QLatin1String("html"))
             printHtml(lData, lWidth, lHeight, lRotate);
         else
-            setLastErrorStr(QStringLiteral("Format ") + type + QStringLiteral(" is not supported!"));
+            error = QStringLiteral("Format ") + type + QStringLiteral(" is not supported!");
     } catch (const std::exception &e) {
-        setLastErrorStr(ZulErrorText(e));
+        error = ZulErrorText(e);
     }
-    const bool printed = LastErrorStr().isEmpty();
+    setLastErrorStr(error);
+    const bool printed = error.isEmpty();
     Logs(QStringLiteral("Print ") + type, printed);
     return printed;
 }
@@ -138,7 +151,12 @@ void TZulGPrinter::printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeig
     setup.Landscape = lRotate;
     setup.ResourceFolder = ResourceFolder();
     const auto file = makeTempPdf();
-    ZulHtmlToPdf(lHtml, setup, *file);
+    try {
+        ZulHtmlToPdfApart(lHtml, setup, *file, fProcEvent);
+    } catch (const TZulHtmlRefused &) {
+        fDocumentRefused = true;
+        throw;
+    }
     if (!file->flush())
         throw ZulError(QStringLiteral("Cannot write the temporary file: ") + file->errorString());
     printPdfFile(file->fileName(), TZulPageOrientation::AsPages);

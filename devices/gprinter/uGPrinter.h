@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 class TIniFile;
 
@@ -49,7 +50,10 @@ public:
     // compared with regard to case.
     // False with LastErrorStr set when the type is unknown, the queue does not exist, the
     // document cannot be read or laid out, or the print job fails. Any thread: each print
-    // has its own temporary files, and the prints of one printer go out one after another.
+    // has its own temporary files, and the prints of one printer go out one after another;
+    // a print asked for on the thread that is printing on this printer (from the events its
+    // wait serves) is refused. An HTML text is laid out apart from this program within its
+    // time limit (see ZulHtmlPagesApart.h) while the caller serves events through ProcEvent.
     [[nodiscard]] bool PrintFileData(const QString &lData, const QString &lType, int32_t lWidth, int32_t lHeight,
                                      bool lRotate);
 
@@ -60,6 +64,9 @@ public:
     // The device log, with this printer as the sender.
     void LowLogs(TObject *Sender, const QString &S);
 
+    // Whether the last print failed for the document itself (an HTML text beyond the bounds of
+    // laying it out), so printing it again would fail the same way.
+    bool LastDocumentRefused() const { return fDocumentRefused; }
     const QString &LastCom() const { return fLastCom; }
     // The folder HTML documents may take images and style sheets from; empty: none.
     QString ResourceFolder() const;
@@ -71,7 +78,7 @@ public:
     void setLog(TLogEvent lValue) { fLog = std::move(lValue); }
     const TLogEvent &LowLog() const { return fLowLog; }
     void setLowLog(TLogEvent lValue) { fLowLog = std::move(lValue); }
-    // Set by the service; printing does not pump messages of its own.
+    // Set by the service; run while an HTML text is being laid out.
     const TProcessMessagesEvent &ProcEvent() const { return fProcEvent; }
     void setProcEvent(TProcessMessagesEvent lValue) { fProcEvent = std::move(lValue); }
 
@@ -86,6 +93,8 @@ private:
     QString fResourceFolder;
     mutable std::mutex fErrorLock;  // guards fLastErrorStr and fResourceFolder
     std::mutex fPrintLock;          // one document at a time
+    std::atomic<std::thread::id> fPrintingThread;  // the thread holding fPrintLock; none when free
+    std::atomic<bool> fDocumentRefused{false};
     std::atomic<bool> fConnecting{false};
     std::atomic<bool> fConnected{false};
     TLogEvent fLog;

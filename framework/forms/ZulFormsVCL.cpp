@@ -1,5 +1,6 @@
 #include "framework/forms/ZulFormsVCL.h"
 
+#include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "framework/ZulAppContext.h"
@@ -662,7 +663,7 @@ void TZulFormItem::SetValue(const QString &lValue)
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && value == TZulKindValue::AdvancedMemo) {
         memo->setPlainText(lValue);
     } else if (auto *html = dynamic_cast<TZulHtmlPanel *>(control)) {
-        html->setHtml(lValue);
+        showPanelText(*html, lValue);
     } else if (QAbstractButton *check = ticked(control)) {
         check->setChecked(ZulIsTrueText(lValue));
     } else if (isChoiceList(control)) {
@@ -865,5 +866,14 @@ void TZulFormItem::preparePanel(TZulHtmlPanel &lPanel)
 
 void TZulFormItem::showPanelPage(TZulHtmlPanel &lPanel)
 {
-    lPanel.setHtml(fE->getText());
+    showPanelText(lPanel, fE->getText());
+}
+
+// A text beyond the panel's bounds costs the window nothing: the panel shows why in its place.
+void TZulFormItem::showPanelText(TZulHtmlPanel &lPanel, const QString &lHtml)
+{
+    try {
+        lPanel.setHtml(lHtml);
+    } catch (const ZulError &) {
+    }
 }

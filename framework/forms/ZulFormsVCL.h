@@ -95,6 +95,7 @@ private:
     QString htmlBase() const;
     QStringList htmlRoots() const;
     void showPanelPage(TZulHtmlPanel &lPanel);
+    static void showPanelText(TZulHtmlPanel &lPanel, const QString &lHtml);
     QObject *findComponent(const QString &lName) const;
     QPoint position() const;
     void setList(const QString &lValue);

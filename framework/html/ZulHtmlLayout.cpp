@@ -314,6 +314,14 @@ bool isTablePart(litehtml::style_display lDisplay)
     }
 }
 
+// A box laid out once to measure its content and again to place it.
+bool fitsItsContent(const litehtml::element &lElement)
+{
+    const litehtml::style_display display = lElement.get_display();
+    return lElement.get_float() != litehtml::float_none || display == litehtml::display_inline_block ||
+           display == litehtml::display_inline_table || display == litehtml::display_table;
+}
+
 } // namespace
 
 TZulHtmlLayout::TZulHtmlLayout(TZulHtmlResources &lResources, TZulHtmlPainter::TSettings lSettings)
@@ -387,6 +395,27 @@ void TZulHtmlLayout::mapElements(const litehtml::element::ptr &lElement)
     }
     for (size_t i = 0; i < lElement->get_children_count(); ++i)
         mapElements(lElement->get_child(int(i)));
+}
+
+int64_t TZulHtmlLayout::LayoutWork(int64_t lBound) const
+{
+    if (!fDocument)
+        return 0;
+    constexpr int kMaxFitting = 40;  // 2^40 is past every bound
+    int64_t work = 0;
+    std::vector<std::pair<const litehtml::element *, int>> pending{{fDocument->root().get(), 0}};
+    while (!pending.empty() && work <= lBound) {
+        const auto [element, within] = pending.back();
+        pending.pop_back();
+        if (element->get_display() == litehtml::display_none)
+            continue;
+        const bool fits = fitsItsContent(*element);
+        const int fitting = std::min(kMaxFitting, within + (fits ? 1 : 0));
+        work += int64_t(1) << fitting;
+        for (size_t i = 0; i < element->get_children_count(); ++i)
+            pending.push_back({element->get_child(int(i)).get(), fitting});
+    }
+    return work;
 }
 
 int TZulHtmlLayout::Render(int lWidth)

@@ -40,6 +40,11 @@ public:
     // the widgets that show them.
     void Build(const TZulHtmlDocument &lDocument, const QString &lStyles, bool lFieldsAsWidgets);
     bool IsBuilt() const { return fDocument != nullptr; }
+    // The engine lays a box that fits its content (a float, an inline block, a table) out to
+    // measure it and again to place it, so what lies within k of them is laid out about 2^k
+    // times: the sum of 2^k over the engine's elements, words and spaces included, measures
+    // the work of laying the built document out. Counting stops once it passes lBound.
+    int64_t LayoutWork(int64_t lBound) const;
     // Lays the document out lWidth pixels wide; the width its content needs, at most lWidth
     // unless something in it is wider.
     int Render(int lWidth);

@@ -1,5 +1,7 @@
 #include "framework/html/ZulHtmlPanel.h"
 
+#include "core/ZulError.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -95,11 +97,22 @@ struct TZulHtmlPanel::TField
     bool alive() const { return Guard && Widget; }
 };
 
+TZulHtmlLimits TZulHtmlPanel::Limits()
+{
+    TZulHtmlLimits limits;
+    limits.MaxBytes = 128 << 10;
+    limits.MaxNodes = 2000;
+    limits.MaxTextChars = 8192;
+    limits.MaxDepth = 50;
+    limits.NestDeeperBeside = false;
+    return limits;
+}
+
 TZulHtmlPanel::TZulHtmlPanel(QWidget *lParent) : QAbstractScrollArea(lParent)
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
-    adopt(new TZulHtmlDocument(QString(), TZulHtmlLimits(), this));
+    adopt(new TZulHtmlDocument(QString(), Limits(), this));
 }
 
 TZulHtmlPanel::~TZulHtmlPanel()
@@ -117,9 +130,10 @@ void TZulHtmlPanel::setHtml(const QString &lHtml)
 {
     std::unique_ptr<TZulHtmlDocument> document;
     try {
-        document = std::make_unique<TZulHtmlDocument>(lHtml, TZulHtmlLimits());
-    } catch (...) {
-        adopt(new TZulHtmlDocument(QString(), TZulHtmlLimits(), this));
+        document = std::make_unique<TZulHtmlDocument>(lHtml, Limits());
+    } catch (const std::exception &e) {
+        adopt(new TZulHtmlDocument(QString(), Limits(), this));
+        fReadRefusal = ZulErrorText(e);
         throw;
     }
     document->setParent(this);
@@ -130,6 +144,7 @@ void TZulHtmlPanel::adopt(TZulHtmlDocument *lDocument)
 {
     // The layout and the fields point into the old tree, which goes now.
     fLayout.reset();
+    fReadRefusal.clear();
     delete fDocument;
     fDocument = lDocument;
     fDocument->setOnChanged([this](TZulHtmlElement *lElement, bool lLayout) { changed(lElement, lLayout); });
@@ -207,12 +222,36 @@ void TZulHtmlPanel::ensureLaidOut()
     }
     fLayout->Painter().setViewport(viewport()->size());
     if (!fBuilt) {
-        fLayout->Build(*fDocument, fStyles, true);
+        build();
         fBuilt = true;
         fRenderedWidth = -1;
     }
     if (fRenderedWidth != viewport()->width())
         render();
+}
+
+// The text, or in its place the reason it is not shown.
+void TZulHtmlPanel::build()
+{
+    QString refusal = fReadRefusal;
+    if (refusal.isEmpty()) {
+        fLayout->Build(*fDocument, fStyles, true);
+        if (fLayout->LayoutWork(kMaxLayoutWork) <= kMaxLayoutWork) {
+            fNotice.reset();
+            return;
+        }
+        refusal = QStringLiteral("The HTML document nests floats, inline blocks and tables too deep for its size "
+                                 "to be laid out here");
+    }
+    fNotice = std::make_unique<TZulHtmlDocument>(QString());
+    fNotice->Body()->setInnerText(refusal);
+    fLayout->Build(*fNotice, QString(), true);
+}
+
+QString TZulHtmlPanel::Refusal()
+{
+    ensureLaidOut();
+    return fNotice ? fNotice->Body()->InnerText() : QString();
 }
 
 void TZulHtmlPanel::render()
@@ -237,12 +276,14 @@ QPoint TZulHtmlPanel::offset() const
 TZulHtmlElement *TZulHtmlPanel::ElementAt(const QPoint &lPoint)
 {
     ensureLaidOut();
-    return fLayout->ElementAt(lPoint + offset());
+    return fNotice ? nullptr : fLayout->ElementAt(lPoint + offset());
 }
 
 QRect TZulHtmlPanel::BoxOf(const TZulHtmlElement *lElement)
 {
     ensureLaidOut();
+    if (fNotice)
+        return QRect();
     const QRect box = fLayout->BoxOf(lElement);
     return box.isEmpty() ? box : box.translated(-offset());
 }
@@ -250,7 +291,7 @@ QRect TZulHtmlPanel::BoxOf(const TZulHtmlElement *lElement)
 std::vector<TZulHtmlElement *> TZulHtmlPanel::Select(const QString &lSelector, const TZulHtmlElement *lWithin)
 {
     ensureLaidOut();
-    return fLayout->Select(lSelector, lWithin);
+    return fNotice ? std::vector<TZulHtmlElement *>() : fLayout->Select(lSelector, lWithin);
 }
 
 // ---- Fields ---------------------------------------------------------------------------------------

@@ -22,11 +22,20 @@
 class TZulHtmlPanel : public QAbstractScrollArea
 {
 public:
+    // A panel is laid out on the main thread, so its text is bounded to what the engine lays
+    // out in well under 0.1 s (bench/HtmlBench.cpp): the elements, the characters of text and
+    // the nesting of the text (Limits), and the work of laying it out (kMaxLayoutWork, see
+    // TZulHtmlLayout::LayoutWork). A text beyond them is not laid out: the panel shows the
+    // reason in its place.
+    static TZulHtmlLimits Limits();
+    static constexpr int64_t kMaxLayoutWork = 32768;
+
     explicit TZulHtmlPanel(QWidget *lParent = nullptr);
     ~TZulHtmlPanel() override;
 
     // Shows lHtml in a new element tree; the elements of the old one are gone. A text beyond
-    // the bounds leaves the panel empty and throws ZulError with the reason.
+    // the limits leaves the panel's tree empty, the panel showing the reason, and throws
+    // ZulError with it.
     void setHtml(const QString &lHtml);
     // The text as it stands now, changes included.
     QString Html() const;
@@ -58,6 +67,8 @@ public:
     std::vector<TZulHtmlElement *> Select(const QString &lSelector, const TZulHtmlElement *lWithin);
     // The widget that shows a field; null for other elements.
     QWidget *FieldWidget(const TZulHtmlElement *lField);
+    // Why the text is not shown; empty while it is.
+    QString Refusal();
 
 protected:
     void paintEvent(QPaintEvent *lEvent) override;
@@ -73,6 +84,7 @@ private:
     void adopt(TZulHtmlDocument *lDocument);
     void changed(TZulHtmlElement *lElement, bool lLayout);
     void ensureLaidOut();
+    void build();
     void render();
     void placeFields();
     void makeWidget(const std::shared_ptr<TField> &lField);
@@ -85,6 +97,8 @@ private:
     QString fStyles;
     TZulHtmlDocument *fDocument = nullptr;  // a child of the panel
     std::unique_ptr<TZulHtmlLayout> fLayout;
+    QString fReadRefusal;  // why the text last set could not be read
+    std::unique_ptr<TZulHtmlDocument> fNotice;  // laid out in the text's place: why it is not shown
     bool fBuilt = false;     // the layout holds the tree as it is
     int fRenderedWidth = -1;
     bool fRelayoutPosted = false;

@@ -149,7 +149,7 @@ public:
             int32_t depth = next.Depth;
             const bool element = next.Node->type == GUMBO_NODE_ELEMENT || next.Node->type == GUMBO_NODE_TEMPLATE;
             if (element && depth >= fLimits.MaxDepth) {
-                if (!into->Parent())
+                if (!into->Parent() || !fLimits.NestDeeperBeside)
                     throw ZulError(QStringLiteral("The HTML document nests elements more than %1 deep").arg(fLimits.MaxDepth));
                 into = into->Parent();
                 --depth;
@@ -208,11 +208,20 @@ private:
     qsizetype fTextChars;
 };
 
-QByteArray boundedText(const QString &lHtml, const TZulHtmlLimits &lLimits)
+// The parser's time grows with the square of the nesting, which the tree built after it
+// bounds too late: a text with more start tags ("<" and a letter) than the elements allowed
+// (lRoom) is refused before it is read.
+QByteArray boundedText(const QString &lHtml, const TZulHtmlLimits &lLimits, int32_t lRoom)
 {
     const QByteArray text = lHtml.toUtf8();
     if (text.size() > lLimits.MaxBytes)
         throw ZulError(QStringLiteral("The HTML document is larger than %1 bytes").arg(lLimits.MaxBytes));
+    int32_t tags = 0;
+    for (qsizetype at = text.indexOf('<'); at >= 0 && at + 1 < text.size(); at = text.indexOf('<', at + 1)) {
+        const char next = text[at + 1];
+        if (((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) && ++tags > lRoom)
+            throw ZulError(QStringLiteral("The HTML document has more than %1 elements").arg(lLimits.MaxNodes));
+    }
     return text;
 }
 
@@ -244,7 +253,7 @@ QDeadlineTimer readDeadline(const TZulHtmlLimits &lLimits, QDeadlineTimer lDeadl
 
 TZulHtmlParsed ZulParseHtml(const QString &lHtml, const TZulHtmlLimits &lLimits, QDeadlineTimer lDeadline)
 {
-    const QByteArray text = boundedText(lHtml, lLimits);
+    const QByteArray text = boundedText(lHtml, lLimits, lLimits.MaxNodes);
     TParserMemory memory(lLimits.MaxParserBytes, readDeadline(lLimits, lDeadline));
     GumboOutput *output = parseBounded(memory, parserOptions(), text, lLimits);
     auto document = std::make_unique<TZulHtmlElement>(TZulHtmlElement::TKind::Document, QString());
@@ -261,7 +270,7 @@ TZulHtmlParsed ZulParseHtmlFragment(const QString &lHtml, const QString &lContex
                                     int32_t lNodes, qsizetype lTextChars, const TZulHtmlLimits &lLimits,
                                     QDeadlineTimer lDeadline)
 {
-    const QByteArray text = boundedText(lHtml, lLimits);
+    const QByteArray text = boundedText(lHtml, lLimits, lLimits.MaxNodes - lNodes);
     GumboOptions options = parserOptions();
     const GumboTag context = gumbo_tag_enum(lContextTag.toUtf8().constData());
     options.fragment_context = context == GUMBO_TAG_UNKNOWN ? GUMBO_TAG_DIV : context;

@@ -1,8 +1,9 @@
 // Reading an HTML text into an element tree the way browsers read it (gumbo's HTML5 parser),
-// within bounds: a text too large, with too many nodes or too much text, or one that would
-// make the parser take too much memory or time is refused with an error; elements nested deeper than
-// the bound are placed beside the deepest allowed one, as browsers do, so drawing never
-// recurses without end. Comments are left out.
+// within bounds: a text too large, with too many nodes (or start tags) or too much text, or
+// one that would make the parser take too much memory or time is refused with an error;
+// elements nested deeper than the bound are placed beside the deepest allowed one, as
+// browsers do, so drawing never recurses without end (or refused, where the limits say so).
+// Comments are left out.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -21,6 +22,7 @@ struct TZulHtmlLimits
     int32_t MaxNodes = 50000;            // elements and texts of one document
     qsizetype MaxTextChars = 1 << 20;    // the characters of all texts of one document
     int32_t MaxDepth = 100;              // elements below it go beside the deepest allowed one
+    bool NestDeeperBeside = true;        // false: a text nesting elements deeper is refused
     std::size_t MaxParserBytes = 256 << 20;  // memory the parser may take for one text
     int32_t MaxReadMs = 10000;           // reading one text
 };

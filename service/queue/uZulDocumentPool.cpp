@@ -295,7 +295,8 @@ bool TZulDocumentPool::processPage(const TZulReceipt &lDoc, int32_t lID)
 
 // Each file in document order. When nothing printed yet the document waits for a retry; once
 // a file came out, printing the document again would repeat it, so it fails for good and
-// says which files printed.
+// says which files printed. A file refused for what it is (an HTML text beyond the bounds of
+// laying it out) would be refused again: the document fails for good and the pool goes on.
 std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiles(const TZulReceipt &lDoc,
                                                                         TZulGPrinter &lPrinter)
 {
@@ -308,8 +309,9 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiles(const TZu
         QString text = lPrinter.LastErrorStr();
         if (!printed.isEmpty())
             text += partlyPrintedText(printed, static_cast<int32_t>(lDoc.Files.size()));
-        return TOutcome{printed.isEmpty() ? retryStatus() : ZulDocumentStatus::Failed,
-                        ZulDocumentError::PagePrinterOrTerminal, text, true,
+        const bool retry = printed.isEmpty() && !lPrinter.LastDocumentRefused();
+        return TOutcome{retry ? retryStatus() : ZulDocumentStatus::Failed, ZulDocumentError::PagePrinterOrTerminal,
+                        text, !lPrinter.LastDocumentRefused(),
                         ZulTTL(QStringLiteral("Błąd: Nie udało się wydrukować dokumentu! Msg: ")) + text};
     }
     return std::nullopt;

@@ -142,6 +142,30 @@ TEST_F(GPrinterOnCups, HtmlPrintsOnA4InPortraitOrTurnedToLandscape)
     }
 }
 
+// The text is laid out apart while the printer serves the caller's events: a print asked for
+// from them on the same thread is refused at once, and the text prints.
+TEST_F(GPrinterOnCups, APrintAskedForWhileAnHtmlTextIsLaidOutIsRefusedAndTheTextPrints)
+{
+    const QString title = CupsTestQueues::UniqueTitle("wtrakcie");
+    ASSERT_TRUE(printer.Connect(queues.PdfQueue));
+    int served = 0;
+    bool innerPrinted = true;
+    QString innerError;
+    printer.setProcEvent([&] {
+        if (served++ > 0)
+            return;
+        innerPrinted = printer.PrintFileData(htmlTitled(QStringLiteral("drugi")), QStringLiteral("html"), 0, 0, false);
+        innerError = printer.LastErrorStr();
+    });
+    ASSERT_TRUE(printer.PrintFileData(htmlTitled(title), QStringLiteral("html"), 0, 0, false))
+        << printer.LastErrorStr().toStdString();
+    EXPECT_GT(served, 0);
+    EXPECT_FALSE(innerPrinted);
+    EXPECT_EQ(innerError, QStringLiteral("Another document is being printed on this printer!"));
+    EXPECT_EQ(printer.LastErrorStr(), QString());
+    EXPECT_EQ(queues.PdfJobs(title, 1).size(), 1);
+}
+
 // The raw queue keeps the job as the program sent it: a PDF whose pages are images of at most
 // 300 dpi over the whole A4 page, each turned the way the PDF's page lies, and turned to
 // landscape for an HTML text printed turned. (One test only prints on the raw queue: its file

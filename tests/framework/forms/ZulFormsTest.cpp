@@ -759,6 +759,20 @@ function Report: string; begin Result := Seen + Form.Caption; end;
     EXPECT_EQ(widget<QLineEdit>(creator, QStringLiteral("pw"))->echoMode(), QLineEdit::Password);
 }
 
+// A panel whose text is over a bound costs its window nothing: the window opens, and the panel
+// shows why in place of the text.
+TEST_F(FormsTest, AWindowWhoseHTMLPanelIsOverABoundOpensWithThePanelSayingWhy)
+{
+    start("<form name=\"h\"><html name=\"page\"><![CDATA[" + QByteArray("<div>x").repeated(3000) +
+          "]]></html><edit name=\"e\"/></form>");
+    TZulFormCreator *creator = show(QStringLiteral("t.h"));
+    ASSERT_NE(creator, nullptr);
+    auto *page = widget<TZulHtmlPanel>(creator, QStringLiteral("page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Refusal(), QStringLiteral("The HTML document has more than 2000 elements"));
+    EXPECT_NE(widget<QLineEdit>(creator, QStringLiteral("e")), nullptr);
+}
+
 // ---- Script errors --------------------------------------------------------------------------
 
 // Whatever way the toolkit reaches a window's script, a run error is shown in the error box

@@ -118,4 +118,30 @@ TEST_F(JobQueuePage, APageJobWhoseSecondFileFailsIsNotPrintedAgain)
     EXPECT_EQ(queues.PdfJobs(firstTitle, 1).size(), 1);
 }
 
+// An HTML text refused for what it is would be refused again: the document fails for good
+// with the reason, the pool is not paused, and the next document prints.
+TEST_F(JobQueuePage, AnHtmlFileBeyondTheBoundsFailsItsDocumentAndTheNextDocumentPrints)
+{
+    const QString nextTitle = CupsTestQueues::UniqueTitle("nastepny");
+    QByteArray settings = printers();
+    settings.replace("NoProbeOnError=1\r\n", "");  // a retry would be taken again
+    RunningService service(settings);
+    service.start();
+    service.drop("g4.xml", pageJob("G4", {}, "<file type=\"html\"><![CDATA[" + QByteArray("<b></b>").repeated(50001) +
+                                                 "]]></file>"));
+    service.drop("g5.xml", pageJob("G5", {},
+                                   "<file type=\"html\"><![CDATA[<html><head><title>" + nextTitle.toUtf8() +
+                                       "</title></head><body><p>Dalej</p></body></html>]]></file>"));
+    ASSERT_TRUE(service.waitUntil([&] { return service.settled("G4") && service.settled("G5"); }))
+        << qPrintable(service.mainLog());
+    service.stop();
+
+    const zultest::Row refused = service.document("G4");
+    EXPECT_EQ(refused["pstatus"], "6");
+    EXPECT_EQ(refused["perrorcode"], "-450");
+    EXPECT_EQ(refused["perrorstr"], "The HTML document has more than 50000 elements");
+    EXPECT_EQ(service.document("G5")["pstatus"], "2") << service.document("G5")["perrorstr"].toStdString();
+    EXPECT_EQ(queues.PdfJobs(nextTitle, 1).size(), 1);
+}
+
 } // namespace
