@@ -32,6 +32,7 @@
 #include "devices/gprinter/uGPrinter.h"
 #include "devices/scanner/uScanner.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -579,7 +580,7 @@ void TQamFiscalPrinter::DisconnectAll()
     ZulRunOnMainThread([this] {
         const ZulDriverClock clock = ZulDriverClock::system();
         const int64_t start = clock.nowMs();
-        while (PaymentRunning() && clock.nowMs() - start < DisconnectWaitMs) {
+        while (PaymentRunning() && clock.nowMs() - start < DisconnectWaitMs && !ZulProgramEndAsked()) {
             ProcessMessages();
             clock.sleepMs(TZulCardPayments::WaitStepMs);
         }
@@ -929,7 +930,7 @@ TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
 void TQamFiscalPrinter::Wait(int32_t lMs)
 {
     constexpr int32_t kStepMs = 100;
-    for (int32_t left = lMs; left > 0; left -= kStepMs) {
+    for (int32_t left = lMs; left > 0 && !ZulProgramEndAsked(); left -= kStepMs) {
         ProcessMessages();
         QThread::msleep(kStepMs);
     }

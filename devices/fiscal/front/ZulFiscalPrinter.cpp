@@ -9,6 +9,7 @@
 #include "devices/ZulMainThreadTimer.h"
 #include "core/ZulUtils.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -183,7 +184,7 @@ void TZulFiscalPrinter::ProcessMessages()
 
 void TZulFiscalPrinter::Wait(int32_t ATimeOut)
 {
-    while (ATimeOut > 0) {
+    while (ATimeOut > 0 && !ZulProgramEndAsked()) {
         ProcessMessages();
         sleepMs(100);
         ATimeOut -= 100;
