@@ -396,10 +396,12 @@ void TQamFiscalPrinter::runTickWork(const std::function<void()> &lWork)
     }
 }
 
+// The channels first, so the command servers listen and answer while a slow device connects.
 // Under AutoDisconnect the devices come up only when a job or a command needs them.
 void TQamFiscalPrinter::bringDevicesUp()
 {
     fDevicesUp = true;
+    InitTasks();
     if (!fCONFIG.fAutoDisconnect) {
         fDisablePool = true;
         InitPrinters();
@@ -408,7 +410,6 @@ void TQamFiscalPrinter::bringDevicesUp()
         InitTerminals();
         fDisablePool = false;
     }
-    InitTasks();
     countStartRun();
 }
 
@@ -988,7 +989,12 @@ TZulCardServices TQamFiscalPrinter::cardServices()
     services.Log = [this](const QString &S) { LogPrinter(S); };
     services.Database = [this] { return fTransactionLog ? fDatabase.get() : nullptr; };
     services.Owner = fRunOwner;
-    services.ProcessMessages = [this] { ProcessMessages(); };
+    // The wait for the dialog waits for a person, not for a device: the command servers answer
+    // meanwhile as in the main loop; the dialog's own exchanges with the terminal are device waits.
+    services.ProcessMessages = [] {
+        if (ZulOnMainThread())
+            QCoreApplication::processEvents();
+    };
     services.ErrorBox = [](const QString &S) {
         if (APP)
             APP->ShowMessageErrorThread(S);

@@ -108,6 +108,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
               [this](const QString &lError) { log(QStringLiteral("HTTPServer: Error: ") + lError); },
               fHooks.DeviceWaiting,
               [this] { return Terminated(); },
+              {},
           },
           kRequestTimeoutMs)
 {
