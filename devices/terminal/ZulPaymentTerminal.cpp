@@ -379,7 +379,7 @@ bool TZulPaymentTerminal::failConnect(const QString &lText)
 
 QString TZulPaymentTerminal::linkText(const QString &lCom, const QString &lIP, int32_t lIPPort) const
 {
-    return lIP.isEmpty() ? QStringLiteral("na porcie ") + lCom
+    return lIP.isEmpty() ? QStringLiteral("na porcie ") + ZulLinkSerial::describe(lCom)
                          : QStringLiteral("z ") + lIP + QLatin1Char(':') + QString::number(lIPPort);
 }
 

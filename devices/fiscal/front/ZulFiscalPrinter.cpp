@@ -478,7 +478,7 @@ void TZulFiscalPrinter::logConnecting(const QString &lCom, const QString &lIP, i
         fLog(this,
              QStringLiteral("Bluetooth: ") + connecting + QStringLiteral(" [") + fBluetoothName + QLatin1Char(']'));
     else if (!lCom.isEmpty())
-        fLog(this, fiscal + connecting + QStringLiteral(" [") + lCom + QLatin1Char(']'));
+        fLog(this, fiscal + connecting + QStringLiteral(" [") + ZulLinkSerial::describe(lCom) + QLatin1Char(']'));
     else
         fLog(this, fiscal + connecting);
 }
@@ -497,7 +497,7 @@ QString TZulFiscalPrinter::linkDescription(bool lConnected, const QString &lIP) 
     else if (printer && !printer->COM().isEmpty())
         where = TTL(lConnected ? QStringLiteral("Nawiązano połączenie na porcie ")
                                : QStringLiteral("Błąd połączenia na porcie "))
-                + printer->COM();
+                + ZulLinkSerial::describe(printer->COM());
     else
         where = TTL(lConnected ? QStringLiteral("Nawiązano połączenie") : QStringLiteral("Błąd połączenia"));
     // What is not known (a device without a port, no driver) is left out rather than left blank.
