@@ -1,6 +1,8 @@
 // TZulLinkBusy: the link held by one thread at a time, the others waiting or passing.
 #include "devices/ZulLinkBusy.h"
 
+#include "platform/ZulProgramEnd.h"
+
 #include <chrono>
 
 TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, const std::function<void()> &lPump, Bound lBound)
@@ -19,7 +21,7 @@ TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, const std::function<vo
     } else {
         const int64_t deadline = lBound.clock ? lBound.clock->nowMs() + lBound.maxWaitMs : 0;
         while (!lBusy.fMutex.try_lock_for(std::chrono::milliseconds(PumpEveryMs))) {
-            if (lBound.clock && lBound.clock->nowMs() >= deadline) {
+            if ((lBound.clock && lBound.clock->nowMs() >= deadline) || ZulProgramEndAsked()) {
                 fTaken = Taken::Busy;
                 return;
             }

@@ -11,8 +11,8 @@
 #include <thread>
 
 // One exchange at a time on a driver's link, whichever thread asks. A thread that finds the
-// link busy waits, pumping its owner's messages every 100 ms; a keep-alive only looks and
-// goes away. The thread that holds the link cannot take it again: a message pumped during
+// link busy waits, pumping its owner's messages every 100 ms, until the program's end is
+// asked for; a keep-alive only looks and goes away. The thread that holds the link cannot take it again: a message pumped during
 // its own wait must not start a second exchange inside the first.
 class TZulLinkBusy
 {
@@ -25,7 +25,7 @@ public:
     enum class Taken
     {
         Yes,
-        Busy,      // IfFree found another exchange running, or a bounded Wait gave up
+        Busy,      // IfFree found another exchange running, or a Wait gave up
         Reentered, // the calling thread holds the link already
     };
     // How long a Wait may last: without a clock until the link is free, otherwise at most

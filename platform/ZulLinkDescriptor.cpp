@@ -1,6 +1,8 @@
 // Reads and writes on a non-blocking descriptor under poll(), woken by close().
 #include "platform/ZulLinkDescriptor.h"
 
+#include "platform/ZulProgramEnd.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +13,7 @@ namespace {
 
 const char kClosedHere[] = "The link was closed";
 const char kClosedThere[] = "The link was closed by the other end";
+const char kProgramEnds[] = "The program is ending";
 
 // The most bytes one flushInput() discards, so that a device that never stops sending
 // cannot hold the caller.
@@ -168,6 +171,7 @@ bool ZulLinkDescriptor::write(const QByteArray &bytes, int timeoutMs)
         case Wait::Woken:
             setError(QString::fromLatin1(kClosedHere));
             return false;
+        case Wait::Ending:
         case Wait::Failed:
             return false;
         }
@@ -214,6 +218,8 @@ ZulLinkRead ZulLinkDescriptor::receive(int maxBytes, int timeoutMs)
         case Wait::Woken:
             setError(QString::fromLatin1(kClosedHere));
             return {ZulLinkStatus::Closed, {}};
+        case Wait::Ending:
+            return {ZulLinkStatus::Closed, {}};
         case Wait::Failed:
             return {ZulLinkStatus::Failed, {}};
         }
@@ -248,14 +254,16 @@ int ZulLinkDescriptor::connectWithin(int fd, const sockaddr *address, socklen_t 
         return errno;
     const ZulLinkDeadline deadline(timeoutMs);
     for (;;) {
-        pollfd entry{fd, POLLOUT, 0};
-        const int n = ::poll(&entry, 1, deadline.remainingMs());
+        pollfd entries[2] = {{fd, POLLOUT, 0}, {ZulProgramEndDescriptor(), POLLIN, 0}};
+        const int n = ::poll(entries, 2, deadline.remainingMs());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno;
         if (n == 0)
             return ETIMEDOUT;
+        if (entries[1].revents != 0)
+            return ECANCELED;
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == -1)
@@ -267,8 +275,8 @@ int ZulLinkDescriptor::connectWithin(int fd, const sockaddr *address, socklen_t 
 ZulLinkDescriptor::Wait ZulLinkDescriptor::waitFor(const Use &use, short events, const ZulLinkDeadline &deadline)
 {
     for (;;) {
-        pollfd entries[2] = {{use.fd, events, 0}, {use.wake, POLLIN, 0}};
-        const int n = ::poll(entries, 2, deadline.remainingMs());
+        pollfd entries[3] = {{use.fd, events, 0}, {use.wake, POLLIN, 0}, {ZulProgramEndDescriptor(), POLLIN, 0}};
+        const int n = ::poll(entries, 3, deadline.remainingMs());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -277,6 +285,10 @@ ZulLinkDescriptor::Wait ZulLinkDescriptor::waitFor(const Use &use, short events,
         }
         if (entries[1].revents != 0)
             return Wait::Woken;
+        if (entries[2].revents != 0) {
+            setError(QString::fromLatin1(kProgramEnds));
+            return Wait::Ending;
+        }
         if (n == 0)
             return Wait::TimedOut;
         if (entries[0].revents & POLLNVAL) {

@@ -1,6 +1,8 @@
 // The half that the device links share: a non-blocking descriptor (a terminal or a socket)
 // read and written under poll() with per-call time-outs, and a wake-up pipe through which
-// close() from another thread ends a wait at once. Each kind of link adds its own open().
+// close() from another thread ends a wait at once. Once the program's end is asked for, a
+// wait ends at once too ("The program is ending"), and so does a connect (ECANCELED). Each
+// kind of link adds its own open().
 #pragma once
 
 #include "platform/ZulLink.h"
@@ -52,7 +54,7 @@ protected:
 
 private:
     class Use;
-    enum class Wait { Ready, TimedOut, Woken, Failed };
+    enum class Wait { Ready, TimedOut, Woken, Ending, Failed };
 
     Wait waitFor(const Use &use, short events, const ZulLinkDeadline &deadline);
     ssize_t writeOnce(const Use &use, const char *data, size_t size) const;

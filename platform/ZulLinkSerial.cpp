@@ -135,6 +135,14 @@ QString ZulLinkSerial::devicePath(const QString &portName)
     return QStringLiteral("/dev/ttyS%1").arg(number - 1);
 }
 
+QString ZulLinkSerial::describe(const QString &portName)
+{
+    const QString path = devicePath(portName);
+    if (path.isEmpty() || path == portName || portName.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return portName;
+    return portName + QStringLiteral(" (") + path + QLatin1Char(')');
+}
+
 bool ZulLinkSerial::toTermios(const ZulSerialSettings &settings, termios &tio, QString &error)
 {
     speed_t speed = B0;

@@ -51,6 +51,10 @@ public:
     // name's fourth character on, 1 when there is none ("COM3" and "COM" give 3 and 1), names
     // /dev/ttyS(number - 1). Empty when the number is below 1.
     static QString devicePath(const QString &portName);
+    // The port name for a log line: as it is, followed by the device in brackets when the
+    // name is neither "COM..." nor a path, so that a mistaken value ("host:port", which opens
+    // /dev/ttyS0) shows what was really opened.
+    static QString describe(const QString &portName);
     // Puts tio in raw mode with settings applied, keeping its other fields. False with error
     // set, tio untouched, for a baud rate that is not a standard one or data bits outside 5 to 8.
     [[nodiscard]] static bool toTermios(const ZulSerialSettings &settings, termios &tio, QString &error);

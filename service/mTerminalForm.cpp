@@ -393,16 +393,14 @@ void TfTerminalForm::tick()
 {
     TZulPaymentTerminal *terminal = fTerminal.get();
     if (!terminal || !terminal->Connected()) {
-        Logs(QStringLiteral("Brak połączenia z terminalem! (0x91)"), true);
-        finish();
+        failTick(QStringLiteral("Brak połączenia z terminalem! (0x91)"));
         return;
     }
     bool missing = false;
     const std::shared_ptr<TZulFiscalPrinter> printer = slipPrinter(*terminal, missing);
     if (missing) {
-        Logs(QStringLiteral("Brak połączenia z drukarką fiskalną! (0x992)"), true);
         static_cast<void>(terminal->fncDataInput(lastSeq, kCancel));
-        finish();
+        failTick(QStringLiteral("Brak połączenia z drukarką fiskalną! (0x992)"));
         return;
     }
     if (fWaitForCopyQuestion) {
@@ -414,8 +412,7 @@ void TfTerminalForm::tick()
     QString seq;
     QStringList prompt;
     if (!terminal->fncStatus(status, desc, seq, &prompt)) {
-        Logs(QStringLiteral("Błąd komunikacji: (0x93) ") + terminal->LastErrorStr(), true);
-        finish();
+        failTick(QStringLiteral("Błąd komunikacji: (0x93) ") + terminal->LastErrorStr());
         return;
     }
     if (!seq.isEmpty())
@@ -436,8 +433,7 @@ void TfTerminalForm::tick()
     } else if (status == 0 && fSawFlow) {
         // The terminal is ready again without an end this dialog read: whatever happened to
         // the payment is for a person to find out.
-        Logs(QStringLiteral("Terminal zakończył transakcję bez wyniku - sprawdź terminal!"), true);
-        finish();
+        failTick(QStringLiteral("Terminal zakończył transakcję bez wyniku - sprawdź terminal!"));
     }
     if (status != 0)
         fSawFlow = true;
@@ -484,8 +480,7 @@ void TfTerminalForm::endOfTransaction(TZulPaymentTerminal &lTerminal, TZulFiscal
     QString desc;
     QStringList record;
     if (!lTerminal.fncEnd(type, result, desc, &record)) {
-        Logs(QStringLiteral("Błąd komunikacji: (0x95) ") + lTerminal.LastErrorStr(), true);
-        finish();
+        failTick(QStringLiteral("Błąd komunikacji: (0x95) ") + lTerminal.LastErrorStr());
         return;
     }
     const TZulCardEnd end{type, 0, record, result};
@@ -503,13 +498,11 @@ void TfTerminalForm::endOfTransaction(TZulPaymentTerminal &lTerminal, TZulFiscal
     QString seq;
     QStringList prompt;
     if (!lTerminal.fncStatus(status, statusText, seq, &prompt)) {
-        Logs(QStringLiteral("Błąd komunikacji: (0x96) ") + lTerminal.LastErrorStr(), true);
-        finish();
+        failTick(QStringLiteral("Błąd komunikacji: (0x96) ") + lTerminal.LastErrorStr());
         return;
     }
     if (status == 13 && !lTerminal.fncBatchRead()) {
-        Logs(QStringLiteral("Błąd komunikacji: (0x97) ") + lTerminal.LastErrorStr(), true);
-        finish();
+        failTick(QStringLiteral("Błąd komunikacji: (0x97) ") + lTerminal.LastErrorStr());
         return;
     }
     LastTransaction = record;
@@ -613,6 +606,15 @@ void TfTerminalForm::finish()
     btnClose->setEnabled(true);
     setStartControls(true);
     ePrice->setFocus();
+}
+
+// A tick that failed ends the payment; a dialog that closes by itself closes then too, since
+// nobody may be at its screen to close it and its caller waits for it.
+void TfTerminalForm::failTick(const QString &lText)
+{
+    Logs(lText, true);
+    finish();
+    autoClose();
 }
 
 void TfTerminalForm::settleOpenRequest(int32_t lState)

@@ -143,6 +143,7 @@ private:
     void dataInput(const QString &lText, bool lCopyBranch, int32_t lTag);
     void finish();
     void autoClose();
+    void failTick(const QString &lText);
     void settleOpenRequest(int32_t lState);
     std::shared_ptr<TZulFiscalPrinter> slipPrinter(TZulPaymentTerminal &lTerminal, bool &lMissing);
     void setStartControls(bool lEnabled);

@@ -5,6 +5,7 @@
 #include "framework/forms/ZulFormWait.h"
 #include "framework/script/ZulWindowScriptWatch.h"
 #include "platform/ZulOpenFileLimit.h"
+#include "platform/ZulProgramEnd.h"
 #include "platform/ZulRuntimeFolder.h"
 #include "platform/ZulThreadStack.h"
 #include "script/ZulScriptContext.h"
@@ -32,6 +33,8 @@ void onTerminationSignal(int)
     // A script running now, on the main thread too, stops at its next poll, so the loop
     // gets to the byte.
     TScriptContext::stopAllRuns();
+    // Device waits end at once, so the loop is reached whatever a device is doing.
+    ZulAskProgramEnd();
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
 }

@@ -6,6 +6,7 @@
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulServiceText.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QPushButton>
 
@@ -69,7 +70,7 @@ void TZulCardPayments::TerminalFormClosed()
 bool TZulCardPayments::waitWhileOpen()
 {
     const int64_t start = fWaitClock.nowMs();
-    while (fFormOpen && fWaitClock.nowMs() - start < EndBoundMs) {
+    while (fFormOpen && fWaitClock.nowMs() - start < EndBoundMs && !ZulProgramEndAsked()) {
         if (ZulOnMainThread() && fServices.ProcessMessages)
             fServices.ProcessMessages();
         fWaitClock.sleepMs(WaitStepMs);

@@ -56,11 +56,12 @@ public:
     bool showTerminalForm(std::shared_ptr<TZulPaymentTerminal> lTerminal, double lPrice, bool lAutoRun,
                           bool lAutoClose, const QString &lPrintConfirm, int32_t lTransactionType,
                           int32_t lDocument = 0);
-    // Waits while a dialog is open, pumping the main thread's events there, at most EndBoundMs;
-    // true when no dialog is open then.
+    // Waits while a dialog is open, pumping the main thread's events there, at most EndBoundMs
+    // and no longer than until the program's end is asked for; true when no dialog is open then.
     bool waitWhileOpen();
     // Waits while a dialog is open, pumping the main thread's events every 100 ms there, for
-    // at most EndBoundMs on the wait clock; then gives the payment up (TfTerminalForm::Abandon).
+    // at most EndBoundMs on the wait clock or until the program's end is asked for; then gives
+    // the payment up (TfTerminalForm::Abandon).
     // Answers LastTerminalFormStatus.
     int32_t waitForTerminalEnd();
     // The card payment of document lDocument: the dialog opened with the automatic start and

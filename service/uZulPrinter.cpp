@@ -32,6 +32,7 @@
 #include "devices/gprinter/uGPrinter.h"
 #include "devices/scanner/uScanner.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -395,10 +396,12 @@ void TQamFiscalPrinter::runTickWork(const std::function<void()> &lWork)
     }
 }
 
+// The channels first, so the command servers listen and answer while a slow device connects.
 // Under AutoDisconnect the devices come up only when a job or a command needs them.
 void TQamFiscalPrinter::bringDevicesUp()
 {
     fDevicesUp = true;
+    InitTasks();
     if (!fCONFIG.fAutoDisconnect) {
         fDisablePool = true;
         InitPrinters();
@@ -407,7 +410,6 @@ void TQamFiscalPrinter::bringDevicesUp()
         InitTerminals();
         fDisablePool = false;
     }
-    InitTasks();
     countStartRun();
 }
 
@@ -579,7 +581,7 @@ void TQamFiscalPrinter::DisconnectAll()
     ZulRunOnMainThread([this] {
         const ZulDriverClock clock = ZulDriverClock::system();
         const int64_t start = clock.nowMs();
-        while (PaymentRunning() && clock.nowMs() - start < DisconnectWaitMs) {
+        while (PaymentRunning() && clock.nowMs() - start < DisconnectWaitMs && !ZulProgramEndAsked()) {
             ProcessMessages();
             clock.sleepMs(TZulCardPayments::WaitStepMs);
         }
@@ -929,7 +931,7 @@ TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
 void TQamFiscalPrinter::Wait(int32_t lMs)
 {
     constexpr int32_t kStepMs = 100;
-    for (int32_t left = lMs; left > 0; left -= kStepMs) {
+    for (int32_t left = lMs; left > 0 && !ZulProgramEndAsked(); left -= kStepMs) {
         ProcessMessages();
         QThread::msleep(kStepMs);
     }
@@ -987,7 +989,12 @@ TZulCardServices TQamFiscalPrinter::cardServices()
     services.Log = [this](const QString &S) { LogPrinter(S); };
     services.Database = [this] { return fTransactionLog ? fDatabase.get() : nullptr; };
     services.Owner = fRunOwner;
-    services.ProcessMessages = [this] { ProcessMessages(); };
+    // The wait for the dialog waits for a person, not for a device: the command servers answer
+    // meanwhile as in the main loop; the dialog's own exchanges with the terminal are device waits.
+    services.ProcessMessages = [] {
+        if (ZulOnMainThread())
+            QCoreApplication::processEvents();
+    };
     services.ErrorBox = [](const QString &S) {
         if (APP)
             APP->ShowMessageErrorThread(S);

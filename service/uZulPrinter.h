@@ -144,8 +144,8 @@ public:
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
     // Disconnects every payment terminal, then every fiscal printer, in list order, after a
-    // running card payment ended or DisconnectWaitMs passed (a terminal under a payment
-    // refuses the disconnect then). Any thread.
+    // running card payment ended, DisconnectWaitMs passed or the program's end was asked for
+    // (a terminal under a payment refuses the disconnect then). Any thread.
     void DisconnectAll();
     static constexpr int64_t DisconnectWaitMs = 30000;
     // The lookup of TZulDeviceList::Find. Any thread.
@@ -202,7 +202,7 @@ public:
     // device's wait calls it; meanwhile DeviceWaiting is true.
     void ProcessMessages();
     // Waits lMs milliseconds in steps of 100 ms, pumping the events before each step on the
-    // main thread. Any thread.
+    // main thread, and no longer once the program's end was asked for. Any thread.
     void Wait(int32_t lMs);
     // Posts one form field for a script (ZulPostXML): logs "POST " and the address without its
     // credentials and query, and the field's name, never its value; the answer goes to the

@@ -59,6 +59,7 @@ constexpr TZulErrorEntry ErrorTable[] = {
     {9983, u"Odpowiedź terminala bez pola wyniku"},
     {9984, u"Niepełna odpowiedź terminala"},
     {9985, u"Tekst dla terminala zawiera niedozwolony znak sterujący"},
+    {9987, u"Odpowiedź terminala przekracza dopuszczalny rozmiar"},
     {9988, u"Brak odpowiedzi z drukarki"},
 };
 static_assert(ZulSortedByCode(ErrorTable));

@@ -10,6 +10,7 @@
 #include "devices/terminal/ZulPaymentTerminalEService.h"
 #include "core/ZulUtils.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -117,7 +118,7 @@ void TZulPaymentTerminal::ProcessMessages()
 
 void TZulPaymentTerminal::Wait(int32_t ATimeOut)
 {
-    while (ATimeOut > 0) {
+    while (ATimeOut > 0 && !ZulProgramEndAsked()) {
         ProcessMessages();
         fClock.sleepMs(100);
         ATimeOut -= 100;
@@ -378,7 +379,7 @@ bool TZulPaymentTerminal::failConnect(const QString &lText)
 
 QString TZulPaymentTerminal::linkText(const QString &lCom, const QString &lIP, int32_t lIPPort) const
 {
-    return lIP.isEmpty() ? QStringLiteral("na porcie ") + lCom
+    return lIP.isEmpty() ? QStringLiteral("na porcie ") + ZulLinkSerial::describe(lCom)
                          : QStringLiteral("z ") + lIP + QLatin1Char(':') + QString::number(lIPPort);
 }
 

@@ -76,7 +76,8 @@ public:
     void LowLogs(TObject *Sender, const QString &S) override;
     // ProcEvent when set; otherwise pending events on the main thread, nothing elsewhere.
     void ProcessMessages() override;
-    // While ATimeOut is above 0: ProcessMessages, sleep 100 ms, 100 less.
+    // While ATimeOut is above 0: ProcessMessages, sleep 100 ms, 100 less; over at once when
+    // the program's end was asked for.
     void Wait(int32_t ATimeOut);
     // Logs the transaction to the main and the terminal log and hands it to the
     // TransactionEvent.

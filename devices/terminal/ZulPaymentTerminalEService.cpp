@@ -141,6 +141,8 @@ TZulPaymentTerminalEService::Outcome TZulPaymentTerminalEService::exchange(ILink
         }
         if (!answer && (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed))
             answer = Outcome{LinkErrorCode, {}, QStringLiteral("###ERROR:") + lLink.lastError()};
+        if (!answer && received.size() > MaxReplyBytes)
+            answer = Outcome{TooLongCode, {}, {}};
         if (!answer)
             Pump();
     }

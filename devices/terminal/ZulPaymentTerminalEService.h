@@ -22,7 +22,8 @@ class ZulMainThreadTimer;
 // link. Before a request the input is drained, so a reply that came after its wait never
 // answers the next one. A reply is read up to ETX and its LRC however the stream splits it,
 // within TcpReplyMs on TCP or the serial bound; a frame that is not a reply to this request
-// (the tail of an earlier reply, or another request's reply) is passed over. The terminal
+// (the tail of an earlier reply, or another request's reply) is passed over, and an exchange
+// that takes in more than MaxReplyBytes without its reply fails with TooLongCode. The terminal
 // operations raise ZulError with the error text of the code (ZulEServiceTexts::ErrorText).
 class TZulPaymentTerminalEService : public TZulPaymentTerminalBase
 {
@@ -37,9 +38,13 @@ public:
     static constexpr int32_t ShortReplyCode = 9984;  // fewer fields than the reply's kind needs
     static constexpr int32_t ControlByteCode = 9985; // a text to send holds STX, ETX, EOT or FS
     static constexpr int32_t NotNumericCode = 9986;  // a result field that is no number
+    static constexpr int32_t TooLongCode = 9987;     // more than MaxReplyBytes came without a reply
     static constexpr int32_t NoReplyCode = 9988;     // no whole reply in time
 
     static constexpr int64_t BusyWaitMs = 1000;
+    // The bytes one exchange takes in at most: a reply with a full transaction record is a
+    // few hundred bytes.
+    static constexpr int MaxReplyBytes = 64 * 1024;
     static constexpr int64_t TcpReplyMs = 5000;
     // Serial: 1000 ms for the first bytes, then 500 rounds of 150 ms and 10 ms.
     static constexpr int64_t SerialReplyMs = 1000 + 500 * 160;

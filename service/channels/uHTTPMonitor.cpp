@@ -111,6 +111,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
               [this](TZulServerConnection &, qint64 lBytes) {
                   log(QStringLiteral("HTTPServer: Connection ended with %1 bytes of requests unanswered").arg(lBytes));
               },
+              {},
           },
           kRequestTimeoutMs)
 {

@@ -74,9 +74,11 @@ struct TTCPMonitor::TConnection : TZulServerConnection
 
     TZulCommandSession Session;
     TZulTcpRequestReader Reader;
+    // A request read during a device's wait that must wait for the wait to end.
+    std::optional<TZulTcpRequest> Held;
 
 protected:
-    qsizetype Buffered() const override { return Reader.Buffered(); }
+    qsizetype Buffered() const override { return Reader.Buffered() + (Held ? 1 : 0); }
 };
 
 TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner, bool lCreateSuspended)
@@ -97,6 +99,7 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLi
               [this](TZulServerConnection &, qint64 lBytes) {
                   log(QStringLiteral("TCPServer: Connection ended with %1 bytes of requests unanswered").arg(lBytes));
               },
+              [this](TZulServerConnection &c) { return answersDuringDeviceWait(static_cast<TConnection &>(c)); },
           },
           kRequestTimeoutMs)
 {
@@ -211,7 +214,8 @@ QString TTCPMonitor::connectionLine(const TZulServerConnection &lConnection) con
 
 bool TTCPMonitor::answerNext(TConnection &lConnection)
 {
-    const std::optional<TZulTcpRequest> request = nextRequest(lConnection);
+    const std::optional<TZulTcpRequest> request =
+        lConnection.Held ? std::exchange(lConnection.Held, std::nullopt) : nextRequest(lConnection);
     if (request)
         handle(lConnection, *request);
     return request.has_value();
@@ -238,6 +242,41 @@ std::optional<TZulTcpRequest> TTCPMonitor::nextRequest(TConnection &lConnection)
     }
     lConnection.Socket->readAll();
     return std::nullopt;
+}
+
+// Inside a device's wait only what the server answers itself goes: its greeting and clock, the
+// goodbye, the client list, telnet and refused bytes. The request read to find that out is
+// held for answerNext.
+bool TTCPMonitor::answersDuringDeviceWait(TConnection &lConnection)
+{
+    if (!lConnection.Held)
+        lConnection.Held = nextRequest(lConnection);
+    if (!lConnection.Held)
+        return false;
+    switch (lConnection.Held->Kind) {
+    case TZulTcpRequest::Line:
+        return answeredHere(lConnection.Held->Text);
+    case TZulTcpRequest::RawFrame:
+        return false;
+    case TZulTcpRequest::Telnet:
+    case TZulTcpRequest::Rejected:
+        break;
+    }
+    return true;
+}
+
+// Whether runServerCmd answers the line without the interpreter (see answerLocal).
+bool TTCPMonitor::answeredHere(const QString &lCmd)
+{
+    const TZulCommandLine line = TZulCommandLine::Parse(lCmd);
+    if (line.Text.isEmpty())
+        return true;
+    if (line.Comment || !line.ProtocolFilter.isEmpty())
+        return false;
+    static const QStringList kNames = {QStringLiteral("HELLO"), QStringLiteral("DATE"),  QStringLiteral("TIME"),
+                                       QStringLiteral("DATETIME"), QStringLiteral("QUIT"), QStringLiteral("EXIT"),
+                                       QStringLiteral("Q"), QStringLiteral("BYE"), QStringLiteral("CLIENTSCORE")};
+    return kNames.contains(line.Name);
 }
 
 // The request is refused in words; then the connection's bytes are dropped until the peer

@@ -88,6 +88,8 @@ private:
     [[nodiscard]] bool accept(qintptr lDescriptor);
     [[nodiscard]] bool answerNext(TConnection &lConnection);
     [[nodiscard]] std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
+    [[nodiscard]] bool answersDuringDeviceWait(TConnection &lConnection);
+    [[nodiscard]] static bool answeredHere(const QString &lCmd);
     void cutOff(TConnection &lConnection);
     void late(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);

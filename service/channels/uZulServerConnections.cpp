@@ -161,12 +161,12 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
 {
     if (fServer.Ended && fServer.Ended())
         return;
-    if (fServing) {
-        fWaiting.push_back(lConnection);
+    if (deviceWaiting()) {
+        serveDuringDeviceWait(lConnection);
         return;
     }
-    if (deviceWaiting()) {
-        serveAfterDeviceWait(lConnection);
+    if (fServing) {
+        fWaiting.push_back(lConnection);
         return;
     }
     fServing = true;
@@ -209,8 +209,37 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     }
 }
 
-// The document pool or another part of the service is in the middle of a device's exchange
-// and serves events while it waits: the request waits for the exchange to end.
+// The document pool or a command is in the middle of a device's exchange and serves events while
+// it waits: the requests that drive no device are answered now, so a slow device leaves the
+// server answering; the first other one waits for the exchange to end, and those behind it too.
+void TZulServerConnections::serveDuringDeviceWait(const TConnectionPtr &lConnection)
+{
+    const TZulServerConnection *const outer = fAnswering;
+    int answered = 0;
+    try {
+        while (lConnection.get() != outer && answered < ZulServerBounds::kRequestsPerTurn && lConnection->Open() &&
+               !lConnection->BackedUp() && fServer.AnswersDuringDeviceWait &&
+               fServer.AnswersDuringDeviceWait(*lConnection)) {
+            fAnswering = lConnection.get();
+            static_cast<void>(fServer.AnswerNext(*lConnection));
+            fAnswering = outer;
+            ++answered;
+        }
+    } catch (const std::exception &e) {
+        fAnswering = outer;
+        if (fServer.Failed)
+            fServer.Failed(ZulErrorText(e));
+        lConnection->Close();
+    }
+    watch(*lConnection, answered > 0);
+    if (answered > 0)
+        lConnection->Socket->flush();
+    // A peer that ended its side is closed by the turn after the wait, once all it sent is answered.
+    if (lConnection->Open() && (lConnection->Pending() || lConnection->fPeerEnded))
+        serveAfterDeviceWait(lConnection);
+}
+
+// The request waits for the device's exchange to end.
 void TZulServerConnections::serveAfterDeviceWait(const TConnectionPtr &lConnection)
 {
     const std::weak_ptr<TZulServerConnection> weak = lConnection;

@@ -3,7 +3,8 @@
 // whose device wait serves the event loop leaves the other connections' requests waiting until
 // it ends, so no request lands in the middle of another's exchange. A connection has at most
 // ZulServerBounds::kRequestsPerTurn requests a turn and none while its peer leaves more than
-// ZulServerBounds::kMaxUnsentBytes of answers untaken; a request waits while the service is inside a device's wait. A connection
+// ZulServerBounds::kMaxUnsentBytes of answers untaken; a request waits while the service is inside a device's wait,
+// unless the server finds it one that drives no device (a greeting): that one is answered at once. A connection
 // that sends no whole request within the time goes back to its server to be answered or
 // closed, so a client that trickles or says nothing holds no connection for ever.
 //
@@ -102,6 +103,9 @@ public:
         // The connection ended while it still held this many bytes of requests it sent (the
         // peer reset it, or the server was switched off): the server logs it.
         std::function<void(TZulServerConnection &, qint64)> LeftUnanswered;
+        // Whether the connection's next request is whole and drives no device, so that it is
+        // answered inside a device's wait; empty: every request waits for the wait to end.
+        std::function<bool(TZulServerConnection &)> AnswersDuringDeviceWait;
     };
 
     // lRequestTimeoutMs: how long a request may take to come whole, and a connection may stay
@@ -136,6 +140,7 @@ private:
     void drop(const TConnectionPtr &lConnection);
     void reportUnanswered(TZulServerConnection &lConnection) const;
     void serve(const TConnectionPtr &lConnection);
+    void serveDuringDeviceWait(const TConnectionPtr &lConnection);
     void serveAfterDeviceWait(const TConnectionPtr &lConnection);
     void serveLater(const TConnectionPtr &lConnection);
     bool deviceWaiting() const;

@@ -14,6 +14,7 @@
 #include "devices/gprinter/uGPrinter.h"
 #include "service/queue/uZulTransactionLog.h"
 #include "devices/terminal/ZulPaymentTerminal.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <exception>
 #include <optional>
@@ -109,7 +110,8 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
         if (lID <= 0)
             fWaiting.Saw(!rows || rows->GetEOF());
         if (rows && !rows->GetEOF()) {
-            for (; !rows->GetEOF() && fUnstored.empty(); rows->Next())
+            // Once the program's end is asked for, the rows not taken yet wait for the next start.
+            for (; !rows->GetEOF() && fUnstored.empty() && !ZulProgramEndAsked(); rows->Next())
                 printed += runRow(rows->GetFieldValueL(QStringLiteral("id")),
                                   rows->GetFieldValueL(QStringLiteral("pstatus")), documentText(*rows),
                                   rows->GetFieldValueS(QStringLiteral("pprinter")));

@@ -39,7 +39,7 @@ public:
     // an unreadable one, an error raised on the way) is stored as Failed with the reason, so
     // it neither waits for ever nor prints again. lMust resumes a paused pool first. False
     // when the pool is paused, there is no database, or another run is in progress (it does
-    // not wait). A run that printed something asks the channels for a poll (RunLoop). A run
+    // not wait). Once the program's end is asked for, no further row is taken. A run that printed something asks the channels for a poll (RunLoop). A run
     // for every row reads nothing while the database is unchanged since one found none.
     // An outcome the database could not take (a full disk) is kept, logged, and written
     // again at the start of every run, which takes no row until it is stored: a document that

@@ -227,6 +227,14 @@ void EServicePeer::record(const Frame &lFrame)
 
 void EServicePeer::send(const Outgoing &lOutgoing)
 {
+    if (lOutgoing.fault == Fault::HangUp) {
+        fLink.closeClient();
+        return;
+    }
+    if (lOutgoing.fault == Fault::Flood) {
+        flood();
+        return;
+    }
     if (lOutgoing.frame.isEmpty())
         return;
     switch (lOutgoing.fault) {
@@ -248,6 +256,16 @@ void EServicePeer::send(const Outgoing &lOutgoing)
     }
 }
 
+// A frame that never ends. A write the driver does not take blocks the peer's thread until the
+// driver closes the link.
+void EServicePeer::flood()
+{
+    const QByteArray chunk(64 * 1024, 'x');
+    fLink.send(QByteArray(1, Stx));
+    for (qsizetype sent = 0; sent < FloodBytes && fLink.hasClient(); sent += chunk.size())
+        fLink.send(chunk);
+}
+
 EServicePeer::Outgoing EServicePeer::respond(const QStringList &lFields)
 {
     std::lock_guard lock(fMutex);
@@ -261,6 +279,9 @@ EServicePeer::Outgoing EServicePeer::respond(const QStringList &lFields)
     switch (outgoing.fault) {
     case Fault::Silent:
         return {};
+    case Fault::HangUp:
+    case Fault::Flood:
+        return {{}, outgoing.fault, 0};
     case Fault::Busy:
         reply = QStringList{code, ResultWrongOrder};
         break;

@@ -71,7 +71,8 @@ public:
     // Misbehaviour for the next frames that ask something: frames with a good LRC (EOT and a
     // frame with a bad LRC never count). Silent and Busy leave the request undone (no flow
     // starts or moves on); the others carry it out and spoil only its reply. ShortEnd only
-    // counts on end requests that answer a record; other frames pass it by untouched.
+    // counts on end requests that answer a record; other frames pass it by untouched. HangUp
+    // and Flood leave the request undone too.
     enum class Fault
     {
         None,
@@ -83,7 +84,11 @@ public:
         ShortEnd,   // an end reply whose record field holds only 10 items
         OnlyCode,   // a reply holding STX, the request code and ETX, LRC (no result field)
         Busy,       // result field "7" (wrong order of calls)
+        HangUp,     // no reply: the connection is ended (TCP; on a pseudo-terminal nothing comes)
+        Flood,      // STX, then FloodBytes without ETX in 64 KiB writes, or until the link fails
     };
+    // The bytes a Flood sends after its STX.
+    static constexpr qsizetype FloodBytes = 100 * 1024 * 1024;
 
     EServicePeer();
     ~EServicePeer();
@@ -155,6 +160,7 @@ private:
     void serveFrame(const QByteArray &lRaw);
     void record(const Frame &lFrame);
     void send(const Outgoing &lOutgoing);
+    void flood();
 
     // The terminal itself; all of these run under fMutex.
     Outgoing respond(const QStringList &lFields);

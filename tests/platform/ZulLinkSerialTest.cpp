@@ -63,6 +63,24 @@ TEST(ZulLinkSerial, PortNamesMapToDevices)
         EXPECT_EQ(ZulLinkSerial::devicePath(QString::fromLatin1(c.name)), QString::fromLatin1(c.path)) << c.name;
 }
 
+// A value that is no port name ("host:port" in Port) opens /dev/ttyS0: log lines name it.
+TEST(ZulLinkSerial, ALogNamesTheDeviceAMistakenPortNameOpens)
+{
+    const struct
+    {
+        const char *name;
+        const char *described;
+    } cases[] = {
+        {"COM3", "COM3"},
+        {"com2", "com2"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"127.0.0.1:19503", "127.0.0.1:19503 (/dev/ttyS0)"},
+        {"COM0", "COM0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ZulLinkSerial::describe(QString::fromLatin1(c.name)), QString::fromLatin1(c.described)) << c.name;
+}
+
 TEST(ZulSerialSettings, SettingCodesTranslateAndABaudRateBelowOneMeans9600EightNoneOne)
 {
     struct Case

@@ -1,4 +1,5 @@
 #include "platform/ZulLinkTcp.h"
+#include "platform/ZulProgramEnd.h"
 
 #include "tests/platform/ZulLinkTestPrinters.h"
 #include "tests/ZulTestDeviceEnds.h"
@@ -111,6 +112,29 @@ TEST_F(ZulLinkTcpToPeer, CloseFromAnotherThreadWakesABlockedReader)
 
     EXPECT_EQ(read.status, ZulLinkStatus::Closed);
     EXPECT_TRUE(seesTheEnd(peer));
+}
+
+// Once the program's end is asked for, a read waiting for a silent device ends at once, and so
+// does every later wait, so a program going down never waits out a device's time-out.
+TEST_F(ZulLinkTcpToPeer, TheProgramsEndWakesABlockedReaderAndEndsEveryLaterWait)
+{
+    struct Forget
+    {
+        ~Forget() { ZulForgetProgramEnd(); }
+    } forget;
+    ZulLinkRead read;
+    std::thread reader([&] { read = link.readUntil('\x03', 60000, 999); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block
+
+    ZulAskProgramEnd();
+    reader.join();
+    const auto start = Clock::now();
+    const ZulLinkRead later = link.readSome(16, 60000);
+
+    EXPECT_EQ(read.status, ZulLinkStatus::Closed);
+    EXPECT_EQ(later.status, ZulLinkStatus::Closed);
+    EXPECT_EQ(link.lastError(), QStringLiteral("The program is ending"));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(ZulLinkTcp, AClosedPortRefusesAtOnce)

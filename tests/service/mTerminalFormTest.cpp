@@ -339,6 +339,22 @@ TEST_F(TerminalFormTest, ATerminalThatStopsAnsweringLeavesThePaymentForAPerson)
     EXPECT_EQ(fPayments->LastTerminalFormStatus(), -5);
 }
 
+// A dialog that closes by itself (a document's payment, nobody at the screen) closes when a tick
+// fails too, so whoever waits for it goes on.
+TEST_F(TerminalFormTest, ADialogThatClosesByItselfClosesWhenTheTerminalStopsAnswering)
+{
+    TfTerminalForm *form = open(11, true, true);
+    fire(form->TimerStart());
+    const int32_t id = form->OpenRequest();
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(fire(form->TimerPayment()));  // status 1: the card
+    fPeer.setFault(Fault::Silent, 0);
+    static_cast<void>(fire(form->TimerPayment()));
+    EXPECT_FALSE(fPayments->FormOpen());
+    EXPECT_EQ(fPayments->LastTerminalFormStatus(), -5);
+    EXPECT_EQ(column(id, "trstate"), QString::number(ZulCardState::Unknown));
+}
+
 TEST_F(TerminalFormTest, AWaitThatRunsOutGivesThePaymentUpAndClosesTheDialog)
 {
     auto now = std::make_shared<int64_t>(0);

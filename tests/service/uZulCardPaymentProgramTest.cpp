@@ -1,11 +1,17 @@
 // Card payments through the running program: a receipt job paid on the eService test
 // terminal and printed on the Posnet test printer; and the program killed before the sale
 // request, after the terminal took it and after its end before the receipt closed, started
-// again, with no document charged twice and every charge either stored or left for a person.
+// again, with no document charged twice and every charge either stored or left for a person;
+// and a terminal that hangs up, stays silent or leaves the dialog waiting for a person, with the
+// command server answering meanwhile and the program ending when asked.
 #include "tests/peers/EServicePeer.h"
 #include "tests/service/ZulRunningService.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulTransactionLog.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +26,32 @@ using zultest::printedReceipts;
 using zultest::receipt;
 using zultest::receiptFrames;
 using Fault = EServicePeer::Fault;
+using Flow = EServicePeer::Flow;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// One line to the command server over a connection of its own, and the answer line; empty when
+// none came within lTimeoutMs.
+QByteArray askTcp(quint16 lPort, const QByteArray &lLine, int lTimeoutMs = zultest::kWaitMs)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    if (!socket.waitForConnected(lTimeoutMs))
+        return {};
+    socket.write(lLine);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    while (!answer.endsWith("\r\n") && clock.elapsed() < lTimeoutMs &&
+           socket.waitForReadyRead(static_cast<int>(lTimeoutMs - clock.elapsed())))
+        answer += socket.readAll();
+    return answer.endsWith("\r\n") ? answer : QByteArray();
+}
 
 QByteArray terminalOn(const EServicePeer &lPeer)
 {
@@ -47,7 +79,18 @@ protected:
     {
         ASSERT_TRUE(fTerminal.startTcp());
         ASSERT_TRUE(fPrinter.startTcp());
-        fService = std::make_unique<RunningService>(posnetOn(fPrinter) + terminalOn(fTerminal));
+        fService = std::make_unique<RunningService>(posnetOn(fPrinter) + terminalOn(fTerminal) +
+                                                    "[Settings]\r\nTCPServer=1\r\nTCPServerPort=" +
+                                                    QByteArray::number(fPort) + "\r\n");
+    }
+
+    // The zul_trans rows of document lRemoteId whose outcome is for a person to find out.
+    int unknownCharges(const QString &lRemoteId)
+    {
+        int count = 0;
+        for (const Row &row : transactionsOf(lRemoteId))
+            count += row["trstate"] == QString::number(ZulCardState::Unknown);
+        return count;
     }
 
     std::vector<Row> transactionsOf(const QString &lRemoteId)
@@ -59,6 +102,7 @@ protected:
 
     EServicePeer fTerminal;
     PosnetPeer fPrinter;
+    const quint16 fPort = freePort();
     std::unique_ptr<RunningService> fService;
 };
 
@@ -147,6 +191,71 @@ TEST_F(CardProgram, KilledAtEachStepOfAPaymentNoDocumentIsChargedTwiceAndNoCharg
         EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Failed)) << id;
     }
     EXPECT_EQ(printedReceipts(fPrinter).size(), 0u);
+}
+
+// The terminal takes the sale, then hangs up at a status request: the document's payment ends
+// at once, its charge left for a person, nothing printed, and the service goes on answering.
+TEST_F(CardProgram, ATerminalThatHangsUpMidPaymentLeavesTheChargeForAPersonAndTheServiceAnswering)
+{
+    fService->drop(QStringLiteral("h1.xml"), cardReceipt(QStringLiteral("H1"), QStringLiteral("Towar")));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return fTerminal.chargeRequests() == 1; })) << qPrintable(fService->mainLog());
+    fTerminal.setFaultOn(QStringLiteral("20"), Fault::HangUp, 0);
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("H1")); }))
+        << qPrintable(fService->mainLog());
+    EXPECT_TRUE(askTcp(fPort, "DATE\r\n").startsWith("+OK#"));
+    fService->stop();
+
+    EXPECT_EQ(fService->document(QStringLiteral("H1"))["pstatus"], QString::number(ZulDocumentStatus::Failed));
+    EXPECT_EQ(unknownCharges(QStringLiteral("H1")), 1);
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+    EXPECT_EQ(printedReceipts(fPrinter).size(), 0u);
+}
+
+// While the terminal asks whether to print a copy and the dialog waits for a person (for up to
+// ten minutes), the command server answers, and SIGTERM ends the program at once with the
+// charge left for a person.
+TEST_F(CardProgram, ADialogWaitingForAPersonLeavesTheServiceAnsweringAndEndsWithTheProgram)
+{
+    fTerminal.setFlow(Flow::CopyPrompt);
+    fService->drop(QStringLiteral("p1.xml"), receipt(QStringLiteral("P1"), QStringLiteral("Towar"),
+                                                     "card=\"5.00\" terminal=\"true\" printconfirm=\"auto\""));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return fTerminal.chargeRequests() == 1; })) << qPrintable(fService->mainLog());
+    // Card, server, then the copy question on every status request that follows.
+    const int atCharge = requestsOf(fTerminal, "20");
+    ASSERT_TRUE(fService->waitUntil([&] { return requestsOf(fTerminal, "20") >= atCharge + 4; }));
+
+    EXPECT_TRUE(askTcp(fPort, "DATE\r\n").startsWith("+OK#"));
+    QElapsedTimer ending;
+    ending.start();
+    fService->stop();
+    EXPECT_LT(ending.elapsed(), 10000) << "the dialog would have waited ten minutes";
+
+    EXPECT_EQ(unknownCharges(QStringLiteral("P1")), 1);
+    EXPECT_NE(fService->document(QStringLiteral("P1"))["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_EQ(printedReceipts(fPrinter).size(), 0u);
+}
+
+// A terminal that stops answering holds no client of the command server while each status
+// request waits its 5 s for the reply.
+TEST_F(CardProgram, ASilentTerminalHoldsNoClientWhileItsReplyIsAwaited)
+{
+    fService->drop(QStringLiteral("s1.xml"), cardReceipt(QStringLiteral("S1"), QStringLiteral("Towar")));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return fTerminal.chargeRequests() == 1; })) << qPrintable(fService->mainLog());
+    const int before = requestsOf(fTerminal, "20");
+    fTerminal.setFaultOn(QStringLiteral("20"), Fault::Silent, 0);
+    ASSERT_TRUE(fService->waitUntil([&] { return requestsOf(fTerminal, "20") > before; }));
+
+    QElapsedTimer asked;
+    asked.start();
+    EXPECT_TRUE(askTcp(fPort, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_LT(asked.elapsed(), 2500) << "answered while the terminal's reply is awaited (5 s)";
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("S1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+    EXPECT_EQ(unknownCharges(QStringLiteral("S1")), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "devices/ZulMainThreadTimer.h"
 #include "core/ZulUtils.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -183,7 +184,7 @@ void TZulFiscalPrinter::ProcessMessages()
 
 void TZulFiscalPrinter::Wait(int32_t ATimeOut)
 {
-    while (ATimeOut > 0) {
+    while (ATimeOut > 0 && !ZulProgramEndAsked()) {
         ProcessMessages();
         sleepMs(100);
         ATimeOut -= 100;
@@ -477,7 +478,7 @@ void TZulFiscalPrinter::logConnecting(const QString &lCom, const QString &lIP, i
         fLog(this,
              QStringLiteral("Bluetooth: ") + connecting + QStringLiteral(" [") + fBluetoothName + QLatin1Char(']'));
     else if (!lCom.isEmpty())
-        fLog(this, fiscal + connecting + QStringLiteral(" [") + lCom + QLatin1Char(']'));
+        fLog(this, fiscal + connecting + QStringLiteral(" [") + ZulLinkSerial::describe(lCom) + QLatin1Char(']'));
     else
         fLog(this, fiscal + connecting);
 }
@@ -496,7 +497,7 @@ QString TZulFiscalPrinter::linkDescription(bool lConnected, const QString &lIP) 
     else if (printer && !printer->COM().isEmpty())
         where = TTL(lConnected ? QStringLiteral("Nawiązano połączenie na porcie ")
                                : QStringLiteral("Błąd połączenia na porcie "))
-                + printer->COM();
+                + ZulLinkSerial::describe(printer->COM());
     else
         where = TTL(lConnected ? QStringLiteral("Nawiązano połączenie") : QStringLiteral("Błąd połączenia"));
     // What is not known (a device without a port, no driver) is left out rather than left blank.

@@ -63,7 +63,8 @@ public:
     // Runs ProcEvent when set; otherwise processes pending events on the main thread, and
     // does nothing on other threads.
     void ProcessMessages() override;
-    // While ATimeOut is above 0: ProcessMessages, sleep 100 ms, 100 less (250 waits 300 ms).
+    // While ATimeOut is above 0: ProcessMessages, sleep 100 ms, 100 less (250 waits 300 ms);
+    // over at once when the program's end was asked for.
     void Wait(int32_t ATimeOut) override;
     // The protocol names of getProtocolsArray, each followed by CR LF.
     QString getSupportedProtocols() const;

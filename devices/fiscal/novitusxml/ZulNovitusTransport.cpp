@@ -153,7 +153,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
             // A reply to another query is kept: when nothing better comes, it is what came.
             result = {0, std::move(reply)};
         }
-        if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong)
+        if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong || received.size() > MaxReceivedBytes)
             break;
         if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
             fDriver.LowLog(QStringLiteral("###ERROR:") + lLink.lastError());

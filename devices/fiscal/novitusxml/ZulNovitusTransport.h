@@ -43,6 +43,8 @@ public:
     static constexpr int32_t LinkErrorCode = 998;
     // The read passes of every exchange: how long a reply may take (see query).
     static constexpr int DefaultPasses = 100;
+    // The bytes one exchange takes in at most, noise included: past them it ends unanswered.
+    static constexpr qsizetype MaxReceivedBytes = 2 * TZulNovitusPacket::MaxReplyBytes;
 
     explicit TZulNovitusTransport(TZulFiscaPrinterBase &lDriver) : fDriver(lDriver) {}
 

@@ -107,7 +107,7 @@ TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &l
             return outcome;
         }
         keepUnfinished(pending);
-        if (pending.size() > lLimit)
+        if (pending.size() > lLimit || outcome.received.size() > MaxReceivedBytes)
             break; // longer than any answer to this command: cut off or noise
         if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
             outcome.code = TransportErrorCode;

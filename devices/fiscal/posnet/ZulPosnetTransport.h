@@ -43,6 +43,9 @@ public:
     static constexpr int32_t TransportErrorCode = 998;
     // The read tries of every command but the end of an invoice.
     static constexpr int DefaultTries = 100;
+    // The bytes one exchange takes in at most, noise and other commands' answers included:
+    // past them the exchange ends without an answer.
+    static constexpr qsizetype MaxReceivedBytes = 64 * 1024;
 
     // The transport of lDriver's link; refusals get their messages from lTable.
     // lPaced: on TCP, 15 ms pass between the send and the first read and 5 ms after each

@@ -22,6 +22,7 @@ constexpr int StatusLength = 1;
 constexpr int FrameLength = 999;
 
 const char NoLinkText[] = "Brak połączenia z drukarką fiskalną!";
+const char TooLongText[] = "Odpowiedź drukarki dłuższa niż %1 bajtów";
 
 } // namespace
 
@@ -94,6 +95,13 @@ QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t l
             lAnswer.code = LinkErrorCode;
             lAnswer.text = QStringLiteral("###ERROR:") + lLink.lastError();
             fDriver.LowLog(lAnswer.text);
+            break;
+        }
+        if (received.size() > MaxAnswerBytes) {
+            lAnswer.code = LinkErrorCode;
+            lAnswer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(TooLongText).arg(MaxAnswerBytes);
+            fDriver.LowLog(lAnswer.text);
+            received.truncate(MaxAnswerBytes);
             break;
         }
         fDriver.Pump();

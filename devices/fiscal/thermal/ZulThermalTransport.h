@@ -29,6 +29,8 @@ class TZulThermalTransport
 public:
     static constexpr int32_t LinkErrorCode = 998;
     static constexpr int DefaultPasses = 100;
+    // The bytes one answer may take: a reply frame is a few hundred.
+    static constexpr int MaxAnswerBytes = 64 * 1024;
 
     enum class Expect
     {
@@ -42,7 +44,8 @@ public:
     // Sends lBytes unchanged (on every link, Bluetooth included) and collects the answer
     // lExpect names. The answer may take lPasses x 50 ms on TCP, lPasses x (the serial delay,
     // 50 ms when 0, + 5 ms) on a serial port (then the "Waiting: Step=" line is logged),
-    // lPasses x 250 ms over Bluetooth. Never throws.
+    // lPasses x 250 ms over Bluetooth. An answer that grows past MaxAnswerBytes without its end
+    // fails with LinkErrorCode. Never throws.
     TZulThermalAnswer exchange(const QByteArray &lBytes, Expect lExpect, int lPasses = DefaultPasses);
     // ENQ (lQuery ENQ) or DLE and its status byte, logged with its flags; none when no byte
     // came or the link failed (lFailure then says why).

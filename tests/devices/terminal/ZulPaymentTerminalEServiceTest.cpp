@@ -180,6 +180,20 @@ TEST_P(EServiceFront, RepliesThatCannotBeTrustedFailWithTheirOwnCode)
     }
 }
 
+// A reply without end (100 MB, no ETX) fails its exchange once the driver took in its bound,
+// long before its wait is over: the driver holds no more of it.
+TEST_P(EServiceFront, AReplyThatNeverEndsFailsAtTheBound)
+{
+    if (!tcp())
+        GTEST_SKIP() << "a flood blocks the pseudo-terminal's writer for good";
+    fPeer.setFault(Fault::Flood);
+    int32_t code = 0;
+    QString desc;
+    QString seq;
+    EXPECT_FALSE(fFront.fncStatus(code, desc, seq, nullptr));
+    EXPECT_EQ(fFront.LastErrorStr(), text("Odpowiedź terminala przekracza dopuszczalny rozmiar Kod:9987"));
+}
+
 TEST_P(EServiceFront, AReplySplitOverTwoWritesIsReadWhole)
 {
     fPeer.setFault(Fault::Split);
