@@ -160,6 +160,7 @@ struct TLineList
 // (a reused one) then leaves its lists as they are instead of comparing every line.
 const char kListWatchProperty[] = "zulListWatch";
 const char kListTextProperty[] = "zulListText";
+const char kListFilledProperty[] = "zulListFilled";
 
 QObject *listWatchOf(const QObject *lControl)
 {
@@ -176,6 +177,12 @@ void noteListFrom(const TLineList &lList, const QString &lText)
 {
     QObject *control = lList.combo ? static_cast<QObject *>(lList.combo) : lList.list;
     QObject *watch = listWatchOf(control);
+    // A list filled once (a window built for one showing) is not watched: only one filled
+    // again (a reused window) pays for the watch.
+    if (!watch && control && !control->property(kListFilledProperty).toBool()) {
+        control->setProperty(kListFilledProperty, true);
+        return;
+    }
     if (!watch && control) {
         QAbstractItemModel *model = lList.combo ? lList.combo->model() : lList.list->model();
         watch = new QObject(control);
