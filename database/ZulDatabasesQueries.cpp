@@ -5,6 +5,7 @@
 
 #include "database/ZulDbBackend.h"
 #include "database/ZulDbTimings.h"
+#include "database/ZulOwnChanges.h"
 #include "core/ZulError.h"
 #include "core/ZulFormatSettings.h"
 #include "database/ZulSqlStatement.h"
@@ -14,10 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -89,6 +92,32 @@ QString WhereClause(const QString &lCondition)
 // cannot see the commits of another one in SQLite's data version when they share a cache.
 std::atomic<uint64_t> gChangingStatements{0};
 
+// The same statements by table (lower case); those whose table is not known count for all.
+class TOwnChangesByTable
+{
+public:
+    void Note(const TQamCacheChange &lChange)
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        if (lChange.What == TQamCacheChange::Everything)
+            ++fAnyTable;
+        else
+            ++fByTable[lChange.Table];
+    }
+    uint64_t Of(const QString &lTable) const
+    {
+        const std::lock_guard<std::mutex> lock(fMutex);
+        return fAnyTable + fByTable.value(lTable.toLower());
+    }
+
+private:
+    mutable std::mutex fMutex;
+    uint64_t fAnyTable = 0;
+    QHash<QString, uint64_t> fByTable;
+};
+
+TOwnChangesByTable gOwnChangesByTable;
+
 } // namespace
 
 // ---- Query cache bookkeeping ----------------------------------------------------------------------
@@ -115,6 +144,7 @@ void TQamDatabase::NoteStatementRan(const QString &SQL)
     if (change.What == TQamCacheChange::Nothing)
         return;
     ++gChangingStatements;
+    gOwnChangesByTable.Note(change);
     TQamQueriesCache &cache = QueriesCache();
     if (change.What == TQamCacheChange::Everything)
         cache.Clear();
@@ -128,6 +158,11 @@ void TQamDatabase::NoteStatementRan(const QString &SQL)
         else if (!fTablesWrittenInTransaction.contains(change.Table))
             fTablesWrittenInTransaction.append(change.Table);
     }
+}
+
+uint64_t ZulOwnChangesOf(const QString &lTable)
+{
+    return gOwnChangesByTable.Of(lTable);
 }
 
 std::optional<TQamChangeMark> TQamDatabase::ChangeMark()

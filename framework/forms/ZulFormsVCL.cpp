@@ -156,6 +156,50 @@ struct TLineList
     }
 };
 
+// The list text a choice list's lines were made from is kept by a watch object beside the
+// lines, until they change by other means (a script, an option list): a window cleared again
+// (a reused one) then leaves its lists as they are instead of comparing every line.
+const char kListWatchProperty[] = "zulListWatch";
+const char kListTextProperty[] = "zulListText";
+const char kListFilledProperty[] = "zulListFilled";
+
+QObject *listWatchOf(const QObject *lControl)
+{
+    return lControl ? lControl->property(kListWatchProperty).value<QObject *>() : nullptr;
+}
+
+bool listStillFrom(const QObject *lControl, const QString &lText)
+{
+    const QObject *watch = listWatchOf(lControl);
+    return watch && watch->property(kListTextProperty).toString() == lText;
+}
+
+void noteListFrom(const TLineList &lList, const QString &lText)
+{
+    QObject *control = lList.combo ? static_cast<QObject *>(lList.combo) : lList.list;
+    QObject *watch = listWatchOf(control);
+    // A list filled once (a window built for one showing) is not watched: only one filled
+    // again (a reused window) pays for the watch.
+    if (!watch && control && !control->property(kListFilledProperty).toBool()) {
+        control->setProperty(kListFilledProperty, true);
+        return;
+    }
+    if (!watch && control) {
+        QAbstractItemModel *model = lList.combo ? lList.combo->model() : lList.list->model();
+        watch = new QObject(control);
+        const auto forget = [watch] { watch->setProperty(kListTextProperty, QVariant()); };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, watch, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, watch, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, watch, forget);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, watch, forget);
+        QObject::connect(model, &QAbstractItemModel::modelReset, watch, forget);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, watch, forget);
+        control->setProperty(kListWatchProperty, QVariant::fromValue(watch));
+    }
+    if (watch)
+        watch->setProperty(kListTextProperty, lText);
+}
+
 // A check box or a radio button: its value is whether it is ticked, and its caption stays.
 QAbstractButton *ticked(QObject *lControl)
 {
@@ -606,6 +650,12 @@ void TZulFormItem::setList(const QString &lValue)
     const bool byText = value.startsWith(QLatin1String("%%"));
     if (byText)
         value = value.mid(2);
+    const bool listText = value.startsWith(QLatin1String("$$")) || value.startsWith(QLatin1String("@@"));
+    if (listText && listStillFrom(fControl, value)) {
+        const QSignalBlocker blocker(fControl.data());
+        list.select(-1);
+        return;
+    }
     if (value.startsWith(QLatin1String("$$"))) {
         QList<TLineList::TLine> lines;
         for (const QStringView line : listLines(QStringView(value).mid(2))) {
@@ -615,6 +665,7 @@ void TZulFormItem::setList(const QString &lValue)
                                    : TLineList::TLine{line.mid(colon + 1).toString(), line.left(colon).toString()});
         }
         list.replace(lines, true);
+        noteListFrom(list, value);
         return;
     }
     if (value.startsWith(QLatin1String("@@"))) {
@@ -622,6 +673,7 @@ void TZulFormItem::setList(const QString &lValue)
         for (const QStringView line : listLines(QStringView(value).mid(2)))
             lines.append({line.toString(), QString()});
         list.replace(lines, false);
+        noteListFrom(list, value);
         return;
     }
     if (value.startsWith(QLatin1String("##"))) {

@@ -96,6 +96,8 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
         const TZulSingleRun run(fLockRunPool);
         if (!run.Held() || !storeKept() || fContext.DisablePool())
             return false;
+        if (lID <= 0 && fWaiting.Unchanged(*db))
+            return true;
         // Scan rows belong to their scanner: the pool never takes one, not even by its id.
         QString sql = QStringLiteral("SELECT id, pstatus, pdata, pprinter FROM zul_receipts WHERE (ptype IS NULL OR "
                                      "ptype<>%1) AND ")
@@ -104,8 +106,6 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
                        : QStringLiteral("pstatus IN (%1,%2) ORDER BY id")
                              .arg(ZulDocumentStatus::Waiting)
                              .arg(ZulDocumentStatus::Retry);
-        if (lID <= 0 && fWaiting.Unchanged(*db))
-            return true;
         const auto rows = db->GetAll(sql);
         if (lID <= 0)
             fWaiting.Saw(!rows || rows->GetEOF());

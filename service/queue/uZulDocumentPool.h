@@ -93,6 +93,7 @@ private:
 
     IZulQueueContext &fContext;
     std::atomic<bool> fLockRunPool{false};
-    TZulChangeWatch fWaiting;  // the waiting documents, read only while the run is held
+    // The waiting documents, read only while the run is held.
+    TZulChangeWatch fWaiting{QStringLiteral("zul_receipts")};
     std::vector<TUnstored> fUnstored;  // in the order they were to be written
 };

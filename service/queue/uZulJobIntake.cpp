@@ -415,12 +415,12 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
     const TZulSingleRun run(fLockRunFiscalPool);
     if (!run.Held())
         return false;
+    if (lID <= 0 && fAccepted.Unchanged(*db))
+        return true;
     QString sql = QStringLiteral("SELECT id, pdata, pfilename, psource, pxmlsource, pprintername, pkind FROM zul_data "
                                  "WHERE pstatus=%1")
                       .arg(ZulJobStatus::Accepted);
     sql += lID > 0 ? QStringLiteral(" AND id=%1").arg(lID) : QStringLiteral(" ORDER BY id");
-    if (lID <= 0 && fAccepted.Unchanged(*db))
-        return true;
     const auto rows = db->GetAll(sql);
     if (lID <= 0)
         fAccepted.Saw(!rows || rows->GetEOF());

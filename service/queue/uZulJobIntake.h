@@ -101,6 +101,7 @@ private:
 
     IZulQueueContext &fContext;
     std::atomic<bool> fLockRunFiscalPool{false};
-    TZulChangeWatch fAccepted;  // the accepted jobs, read only while the run is held
+    // The accepted jobs, read only while the run is held.
+    TZulChangeWatch fAccepted{QStringLiteral("zul_data")};
     TZulParsedJobs fParsed;     // the trees of jobs stored and not yet run
 };

@@ -3,6 +3,7 @@
 // nothing behind, the local mirror, clones and the registry, the connection lock, and the
 // placeholder connection.
 #include "database/ZulDatabases.h"
+#include "database/ZulOwnChanges.h"
 
 #include "tests/database/ZulDbTestServers.h"
 #include "database/ZulDbTimings.h"
@@ -238,6 +239,24 @@ TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEvery
     sqlite3_close(other);
 
     EXPECT_FALSE(TQamDatabase::EmptyDB()->ChangeMark().has_value());
+}
+
+// This program's changes are also counted per table: those of another table leave a table's
+// count as it is, a statement whose table is not known counts for every table.
+TEST_F(ZulDatabasesSQLiteTest, OwnChangesAreCountedPerTable)
+{
+    const auto db = TQamDatabase::CreateSQLite(path("own.db"), QString());
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE jobs (a INT)"));
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE beats (a INT)"));
+    const uint64_t start = ZulOwnChangesOf(QStringLiteral("jobs"));
+    ASSERT_GT(db->ExecSQL(QStringLiteral("INSERT INTO beats (a) VALUES (1)")), 0);
+    EXPECT_EQ(CountRows(*db, "jobs"), 0);
+    EXPECT_EQ(ZulOwnChangesOf(QStringLiteral("jobs")), start);
+    ASSERT_GT(db->ExecSQL(QStringLiteral("INSERT INTO JOBS (a) VALUES (1)")), 0);
+    const uint64_t afterOwn = ZulOwnChangesOf(QStringLiteral("Jobs"));
+    EXPECT_GT(afterOwn, start);
+    ASSERT_GE(db->ExecSQL(QStringLiteral("REINDEX")), 0);
+    EXPECT_GT(ZulOwnChangesOf(QStringLiteral("jobs")), afterOwn);
 }
 
 // Statements that differ only in their values share one prepared statement with the values

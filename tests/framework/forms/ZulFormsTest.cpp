@@ -35,6 +35,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 class FormsTest : public ::testing::Test
@@ -296,6 +298,41 @@ TEST_F(FormsTest, ListCommandsFillAndSelectAChoiceOnlyComboBox)
     EXPECT_EQ(creator->GetValue(QStringLiteral("en"), QString()), QString());
     creator->SetDefault(QStringLiteral("ed=;en=a%3Bb"));
     EXPECT_EQ(creator->GetValue(QStringLiteral("ed"), QStringLiteral("?")), QString());
+}
+
+// A window cleared again keeps lists its default text made, but one whose lines changed in
+// between (a line added, removed or renamed) gets the default's lines back.
+TEST_F(FormsTest, ClearingAgainRestoresTheDefaultLinesOfAListWhoseLinesChanged)
+{
+    start(R"(<form name="rl"><combobox name="cb" default="$$1:Jeden|2:Dwa"/></form>)");
+    TZulFormCreator *creator = show(QStringLiteral("t.rl"));
+    ASSERT_NE(creator, nullptr);
+    auto *combo = widget<QComboBox>(creator, QStringLiteral("cb"));
+    const auto lines = [combo] {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts.append(combo->itemText(i) + QLatin1Char('=') + combo->itemData(i, Qt::UserRole).toString());
+        return texts.join(QLatin1Char('|'));
+    };
+    const QString expected = QStringLiteral("Jeden=1|Dwa=2");
+    ASSERT_EQ(lines(), expected);
+    const std::function<void()> changes[] = {
+        [combo] { combo->addItem(QStringLiteral("Trzy")); },
+        [combo] { combo->removeItem(0); },
+        [combo] { combo->setItemText(1, QStringLiteral("Inny")); },
+        [combo] { combo->setItemData(0, QStringLiteral("9"), Qt::UserRole); },
+        [combo] { combo->clear(); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        combo->setCurrentIndex(0);
+        creator->EventFormClear();
+        EXPECT_EQ(lines(), expected) << i;
+        EXPECT_EQ(combo->currentIndex(), -1) << i;
+        changes[i]();
+        creator->EventFormClear();
+        EXPECT_EQ(lines(), expected) << i;
+        EXPECT_EQ(combo->currentIndex(), -1) << i;
+    }
 }
 
 // ---- Events ---------------------------------------------------------------------------------
