@@ -3,6 +3,7 @@
 #include "platform/ZulThreadStack.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -129,9 +130,13 @@ uintptr_t TScriptContext::stackFloor()
 
 QString ScriptRepeated(TScriptContext *lContext, QChar lChar, qsizetype lCount)
 {
+    // Each part is a copy of one part made by Qt, which fills far faster than a loop here.
+    const QString part(std::min(lCount, TScriptContext::kPartBytes / qsizetype(sizeof(QChar))), lChar);
     QString text(lCount, Qt::Uninitialized);
     QChar *at = text.data();
-    const auto fill = [&](qsizetype lFrom, qsizetype lTo) { std::fill(at + lFrom, at + lTo, lChar); };
+    const auto fill = [&](qsizetype lFrom, qsizetype lTo) {
+        std::memcpy(static_cast<void *>(at + lFrom), part.constData(), std::size_t(lTo - lFrom) * sizeof(QChar));
+    };
     lContext ? lContext->inParts(lCount, qsizetype(sizeof(QChar)), fill) : fill(0, lCount);
     return text;
 }

@@ -91,6 +91,12 @@ void TZulServerConnections::Add(const TConnectionPtr &lConnection)
     QObject::connect(socket, &QIODevice::bytesWritten, &fContext, sent);
     if (auto *tls = qobject_cast<QSslSocket *>(socket))
         QObject::connect(tls, &QSslSocket::encryptedBytesWritten, &fContext, sent);
+    // A connection closed with answers its peer does not take goes after the time a request
+    // may take, so that a peer that never reads holds no connection for ever.
+    QObject::connect(socket, &QAbstractSocket::stateChanged, &fContext, [this, socket](QAbstractSocket::SocketState lState) {
+        if (lState == QAbstractSocket::ClosingState)
+            QTimer::singleShot(fRequestTimeoutMs, socket, [socket] { socket->abort(); });
+    });
     QObject::connect(&lConnection->fDeadline, &QTimer::timeout, &fContext, [this, weak] {
         if (const TConnectionPtr c = weak.lock())
             timedOut(*c);

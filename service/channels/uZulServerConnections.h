@@ -6,7 +6,8 @@
 // ZulServerBounds::kMaxUnsentBytes of answers untaken; a request waits while the service is inside a device's wait,
 // unless the server finds it one that drives no device (a greeting): that one is answered at once. A connection
 // that sends no whole request within the time goes back to its server to be answered or
-// closed, so a client that trickles or says nothing holds no connection for ever.
+// closed, and one closed whose peer takes no answers within the time is cut, so a client that
+// trickles, says nothing or reads nothing holds no connection for ever.
 //
 //   TZulServerConnections connections({answerNext, late, dropped, failed, deviceWaiting, ended, leftUnanswered});
 //   connections.Add(std::make_shared<TMyConnection>(socket));  // served as its bytes come

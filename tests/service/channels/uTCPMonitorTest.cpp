@@ -594,6 +594,25 @@ TEST_F(TcpServer, RequestsLeftUnansweredWhenAConnectionEndsAreLogged)
         << qPrintable(log.right(2000));
 }
 
+// A connection closed while its peer takes none of its answers (here one left unfinished in
+// time) is cut once the time for a request has run out again: it holds no place for ever.
+TEST_F(TcpServer, AClosedConnectionWhosePeerReadsNothingGoesInTime)
+{
+    const QString text(1 << 20, QLatin1Char('x'));
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &) {
+        lAnswers.append(QStringLiteral("+OK#") + text);
+        return false;
+    });
+    fService->CONFIG().fLogFile = false;
+    fOwnServer->Connections().setRequestTimeout(300);
+    Client client(fPort);
+    client.socket().setReadBufferSize(16 * 1024);
+    client.socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    client.send(QByteArray("DOCUMENT#1\r\n").repeated(8));
+    ASSERT_TRUE(serveEventsUntil([&] { return fOwnServer->ClientCount() == 1; }));
+    EXPECT_TRUE(serveEventsUntil([&] { return fOwnServer->ClientCount() == 0; }));
+}
+
 // One client pipelines a hundred thousand lines and reads none of the answers; the others,
 // each on a connection of its own, are answered meanwhile without waiting for it. Each of its
 // lines takes a millisecond: served before the others, they would hold them for minutes,
