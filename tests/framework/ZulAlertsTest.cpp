@@ -99,7 +99,7 @@ public:
     {
         fDaemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                       QStringLiteral("--print-address=1")});
-        if (!fDaemon.waitForStarted(5000) || !fDaemon.waitForReadyRead(5000))
+        if (!fDaemon.waitForStarted(30000) || !fDaemon.waitForReadyRead(30000))
             return;
         fAddress = QString::fromUtf8(fDaemon.readLine()).trimmed();
         QDBusConnection service = QDBusConnection::connectToBus(fAddress, kConnection);

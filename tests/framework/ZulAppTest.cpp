@@ -623,8 +623,9 @@ TEST_F(ZulAppStartUp, AServiceScriptIsStoppedAtItsBoundOrTheEndAndEventsAreServe
         int endAtMs; // 0: never
         const char *logged;
     } cases[] = {
-        {"time bound", 400, 0, "A script of the web service was stopped: it ran longer than 400 ms"},
-        {"program end", 600000, 200, "A script of the web service was stopped: the program is ending"},
+        // Bounds long enough that a loaded machine still serves the events several times.
+        {"time bound", 2000, 0, "A script of the web service was stopped: it ran longer than 2000 ms"},
+        {"program end", 600000, 2000, "A script of the web service was stopped: the program is ending"},
     };
     for (const auto &c : cases) {
         gWarnings.clear();

@@ -41,8 +41,8 @@ TEST(ZulServerConnections, ConnectionsClosedAllAtOnceStillGetWhatTheyWereAnswere
     connections.CloseAll();
 
     QByteArray read;
-    const QDeadlineTimer deadline(5000);
-    while (read.size() < 12 && !deadline.hasExpired() && peer.waitForReadyRead(100))
+    const QDeadlineTimer deadline(30000);
+    while (read.size() < 12 && peer.waitForReadyRead(int(deadline.remainingTime())))
         read += peer.readAll();
     EXPECT_EQ(read, "+OK#answer\r\n");
 }

@@ -66,7 +66,7 @@ QByteArray answerLine(uint16_t lPort, const QByteArray &lRequest, const QByteArr
         return {};
     socket.write(lRequest);
     QByteArray answer;
-    while (socket.waitForReadyRead(3000)) {
+    while (socket.waitForReadyRead(kWaitMs)) {
         answer += socket.readAll();
         const qsizetype at = answer.indexOf(lAfter);
         const qsizetype end = at >= 0 ? answer.indexOf("\r\n", at + lAfter.size()) : -1;
@@ -99,7 +99,7 @@ TEST(ServerPortProgram, IdleClientsTakeAShareOfTheDescriptorsAndBothServersAnswe
         const struct rlimit limit = {kOpenFiles, kOpenFiles};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     });
-    ASSERT_TRUE(service.waitUntil([&] { return tcpAnswers(tcpPort); }, kWaitMs));
+    ASSERT_TRUE(service.waitUntil([&] { return tcpAnswers(tcpPort); }));
     ASSERT_TRUE(httpAnswers(httpPort));
 
     // More clients than the limit lets the program open, on each server.
@@ -109,14 +109,14 @@ TEST(ServerPortProgram, IdleClientsTakeAShareOfTheDescriptorsAndBothServersAnswe
     const QString httpFull = QStringLiteral("HTTPServer: Too many connections (%1)").arg(kOpenFiles / 4);
     const QString tcpFull = QStringLiteral("TCPServer: Too many connections (%1)").arg(kOpenFiles / 4);
     ASSERT_TRUE(service.waitUntil(
-        [&] { return service.mainLog().contains(httpFull) && service.mainLog().contains(tcpFull); }, kWaitMs))
+        [&] { return service.mainLog().contains(httpFull) && service.mainLog().contains(tcpFull); }))
         << qPrintable(service.mainLog());
     // The program still opens what it needs: a job file, its database, the printer.
     service.drop(QStringLiteral("flood.xml"), zultest::receipt(QStringLiteral("F1"), QStringLiteral("Chleb")));
-    EXPECT_TRUE(service.waitUntil([&] { return service.settled(QStringLiteral("F1")); }, kWaitMs));
+    EXPECT_TRUE(service.waitUntil([&] { return service.settled(QStringLiteral("F1")); }));
     idle.closeAll();
 
-    EXPECT_TRUE(service.waitUntil([&] { return tcpAnswers(tcpPort); }, kWaitMs));
+    EXPECT_TRUE(service.waitUntil([&] { return tcpAnswers(tcpPort); }));
     EXPECT_TRUE(httpAnswers(httpPort));
     service.stop();
     EXPECT_EQ(service.document(QStringLiteral("F1")).value(QStringLiteral("pstatus")), QStringLiteral("2"));
