@@ -1,6 +1,7 @@
 #include "framework/html/ZulHtmlLabel.h"
 
 #include "core/ZulError.h"
+#include "framework/html/ZulHtmlPanel.h"
 
 #include <QPainter>
 
@@ -27,6 +28,7 @@ TZulHtmlLabel::TZulHtmlLabel(QWidget *lParent) : QLabel(lParent)
 
 TZulHtmlLabel::~TZulHtmlLabel()
 {
+    // The layout holds the document's and the notice's elements by address: it goes first.
     fLayout.reset();
 }
 
@@ -37,6 +39,19 @@ void TZulHtmlLabel::setFolders(const QString &lBase, const QStringList &lRoots)
     update();
 }
 
+void TZulHtmlLabel::setHtml(const QString &lHtml)
+{
+    setText(lHtml);
+    if (const QString refusal = Refusal(); !refusal.isEmpty())
+        throw ZulError(refusal);
+}
+
+QString TZulHtmlLabel::Refusal() const
+{
+    laidOut(contentsRect().width());
+    return TZulHtmlPanel::RefusalOf(fNotice.get());
+}
+
 TZulHtmlLayout &TZulHtmlLabel::laidOut(int lWidth) const
 {
     const QString styles = QStringLiteral("body { margin: 0; color: %1; text-align: %2; %3 }")
@@ -45,17 +60,20 @@ TZulHtmlLayout &TZulHtmlLabel::laidOut(int lWidth) const
     const QString key = text() + QLatin1Char('\n') + styles + font().key();
     if (!fLayout || key != fText) {
         fText = key;
+        // The layout holds the old document's elements by address: it goes first.
+        fLayout.reset();
+        QString refusal;
         try {
-            fDocument = std::make_unique<TZulHtmlDocument>(text());
-        } catch (const ZulError &) {
+            fDocument = std::make_unique<TZulHtmlDocument>(text(), TZulHtmlPanel::Limits());
+        } catch (const std::exception &e) {
             fDocument = std::make_unique<TZulHtmlDocument>(QString());
+            refusal = ZulErrorText(e);
         }
         TZulHtmlPainter::TSettings settings;
         settings.FontFamily = font().family();
         settings.FontSize = font().pixelSize() > 0 ? font().pixelSize() : qRound(font().pointSizeF() * 96 / 72);
-        fLayout.reset();
         fLayout = std::make_unique<TZulHtmlLayout>(fResources, settings);
-        fLayout->Build(*fDocument, styles, false);
+        fNotice = TZulHtmlPanel::BuildWithinBounds(*fLayout, *fDocument, styles, false, refusal);
         fWidth = -1;
     }
     if (lWidth != fWidth) {

@@ -1,7 +1,9 @@
 // An HTML label: a QLabel whose text is HTML laid out and drawn by the engine, in the label's
 // font and colour, aligned as the label's alignment says (the text's block within the label's
 // height, its lines within its width), wrapped unless word wrap is off. Everything QLabel
-// offers (text, alignment, font) stays as it is.
+// offers (text, alignment, font) stays as it is. A label is laid out on the main thread as a
+// panel is, within the panel's bounds: a text beyond them is not laid out, the label showing
+// the reason in its place.
 //
 //     auto *label = new TZulHtmlLabel(parent);
 //     label->setText(QStringLiteral("Suma: <b>12,00 zł</b>"));
@@ -23,6 +25,11 @@ public:
     // lBase: the folder relative names of images start from; lRoots: the folders they may be
     // read from (none until set).
     void setFolders(const QString &lBase, const QStringList &lRoots);
+    // Sets the text as setText does; a text beyond the bounds throws ZulError with the reason
+    // the label shows.
+    void setHtml(const QString &lHtml);
+    // Why the text is not shown; empty while it is.
+    QString Refusal() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,6 +45,7 @@ private:
 
     mutable TZulHtmlResources fResources{QString(), {}};
     mutable std::unique_ptr<TZulHtmlDocument> fDocument;
+    mutable std::unique_ptr<TZulHtmlDocument> fNotice;  // laid out in the text's place: why it is not shown
     mutable std::unique_ptr<TZulHtmlLayout> fLayout;
     mutable QString fText;   // what the layout shows: text, styles and font
     mutable int fWidth = -1;

@@ -230,28 +230,39 @@ void TZulHtmlPanel::ensureLaidOut()
         render();
 }
 
+std::unique_ptr<TZulHtmlDocument> TZulHtmlPanel::BuildWithinBounds(TZulHtmlLayout &lLayout,
+                                                                   const TZulHtmlDocument &lDocument,
+                                                                   const QString &lStyles, bool lFieldsAsWidgets,
+                                                                   QString lRefusal)
+{
+    if (lRefusal.isEmpty()) {
+        lLayout.Build(lDocument, lStyles, lFieldsAsWidgets);
+        if (lLayout.LayoutWork(kMaxLayoutWork) <= kMaxLayoutWork)
+            return nullptr;
+        lRefusal = QStringLiteral("The HTML document nests floats, inline blocks and tables too deep for its size "
+                                  "to be laid out here");
+    }
+    auto notice = std::make_unique<TZulHtmlDocument>(QString());
+    notice->Body()->setInnerText(lRefusal);
+    lLayout.Build(*notice, lStyles, lFieldsAsWidgets);
+    return notice;
+}
+
+QString TZulHtmlPanel::RefusalOf(const TZulHtmlDocument *lNotice)
+{
+    return lNotice ? lNotice->Body()->InnerText() : QString();
+}
+
 // The text, or in its place the reason it is not shown.
 void TZulHtmlPanel::build()
 {
-    QString refusal = fReadRefusal;
-    if (refusal.isEmpty()) {
-        fLayout->Build(*fDocument, fStyles, true);
-        if (fLayout->LayoutWork(kMaxLayoutWork) <= kMaxLayoutWork) {
-            fNotice.reset();
-            return;
-        }
-        refusal = QStringLiteral("The HTML document nests floats, inline blocks and tables too deep for its size "
-                                 "to be laid out here");
-    }
-    fNotice = std::make_unique<TZulHtmlDocument>(QString());
-    fNotice->Body()->setInnerText(refusal);
-    fLayout->Build(*fNotice, QString(), true);
+    fNotice = BuildWithinBounds(*fLayout, *fDocument, fStyles, true, fReadRefusal);
 }
 
 QString TZulHtmlPanel::Refusal()
 {
     ensureLaidOut();
-    return fNotice ? fNotice->Body()->InnerText() : QString();
+    return RefusalOf(fNotice.get());
 }
 
 void TZulHtmlPanel::render()

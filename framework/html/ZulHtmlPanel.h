@@ -26,9 +26,17 @@ public:
     // out in well under 0.1 s (bench/HtmlBench.cpp): the elements, the characters of text and
     // the nesting of the text (Limits), and the work of laying it out (kMaxLayoutWork, see
     // TZulHtmlLayout::LayoutWork). A text beyond them is not laid out: the panel shows the
-    // reason in its place.
+    // reason in its place. HTML labels are bounded the same way.
     static TZulHtmlLimits Limits();
     static constexpr int64_t kMaxLayoutWork = 32768;
+    // Builds lDocument into lLayout, or in its place a notice saying why it is not laid out:
+    // lRefusal, why its text could not be read, or its layout work over kMaxLayoutWork. The
+    // notice, null while the text is shown, must outlive what lLayout built.
+    static std::unique_ptr<TZulHtmlDocument> BuildWithinBounds(TZulHtmlLayout &lLayout, const TZulHtmlDocument &lDocument,
+                                                               const QString &lStyles, bool lFieldsAsWidgets,
+                                                               QString lRefusal);
+    // What a notice says.
+    static QString RefusalOf(const TZulHtmlDocument *lNotice);
 
     explicit TZulHtmlPanel(QWidget *lParent = nullptr);
     ~TZulHtmlPanel() override;

@@ -6,12 +6,12 @@
 #include "framework/script/ZulPascalSurfaceHtml.h"
 
 #include "core/ZulError.h"
+#include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalControlEvents.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
-#include <QLabel>
 #include <QPointer>
 
 namespace {
@@ -42,6 +42,14 @@ TZulHtmlPanel &panelOf(void *self)
     if (!panel)
         throw TScriptValueError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
     return *panel;
+}
+
+TZulHtmlLabel &labelOf(void *self)
+{
+    auto *label = dynamic_cast<TZulHtmlLabel *>(static_cast<QObject *>(self));
+    if (!label)
+        throw TScriptValueError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
+    return *label;
 }
 
 // The panel that shows a document; CSS selectors are the engine's, which lays it out.
@@ -201,11 +209,8 @@ void addControls(TScriptLibrary &lib)
     TScriptClass &label = lib.addClass(QStringLiteral("THtLabel"), control);
     ZulScriptRegisterKindClass(label);
     label.property(
-        QStringLiteral("HTML"), 0,
-        [](void *self, TScriptArgs &) { return TScriptValue(static_cast<QLabel *>(static_cast<QObject *>(self))->text()); },
-        [](void *self, TScriptArgs &, const TScriptValue &v) {
-            static_cast<QLabel *>(static_cast<QObject *>(self))->setText(v.toString());
-        });
+        QStringLiteral("HTML"), 0, [](void *self, TScriptArgs &) { return TScriptValue(labelOf(self).text()); },
+        [](void *self, TScriptArgs &, const TScriptValue &v) { change([&] { labelOf(self).setHtml(v.toString()); }); });
 
     TScriptClass &panel = lib.addClass(QStringLiteral("THtPanel"), control);
     ZulScriptRegisterKindClass(panel);

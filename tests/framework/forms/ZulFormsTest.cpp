@@ -9,6 +9,7 @@
 
 #include "framework/ZulApp.h"
 #include "framework/ZulFiles.h"
+#include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulWindowScriptWatch.h"
@@ -807,6 +808,25 @@ TEST_F(FormsTest, AWindowWhoseHTMLPanelIsOverABoundOpensWithThePanelSayingWhy)
     auto *page = widget<TZulHtmlPanel>(creator, QStringLiteral("page"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Refusal(), QStringLiteral("The HTML document has more than 2000 elements"));
+    EXPECT_NE(widget<QLineEdit>(creator, QStringLiteral("e")), nullptr);
+}
+
+// HTML labels are bounded as panels are: over a bound, each label of the window shows why, and
+// the window opens.
+TEST_F(FormsTest, AWindowWhoseHTMLLabelsAreOverABoundOpensWithTheLabelsSayingWhy)
+{
+    const QByteArray over = QByteArray("&lt;div&gt;x").repeated(3000);
+    start("<form name=\"h\"><labelhtml name=\"l\" text=\"" + over + "\"/><labelsimplehtml name=\"s\" text=\"" + over +
+          "\"/><edit name=\"e\"/></form>");
+    TZulFormCreator *creator = show(QStringLiteral("t.h"));
+    ASSERT_NE(creator, nullptr);
+    for (const char *name : {"l", "s"}) {
+        SCOPED_TRACE(name);
+        auto *label = widget<TZulHtmlLabel>(creator, QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("<div>x").repeated(3000));
+        EXPECT_EQ(label->Refusal(), QStringLiteral("The HTML document has more than 2000 elements"));
+    }
     EXPECT_NE(widget<QLineEdit>(creator, QStringLiteral("e")), nullptr);
 }
 

@@ -1,5 +1,7 @@
-// An HTML panel's bounds: a text the engine could not lay out quickly on the main thread is
-// not laid out, the panel showing why in its place; a text at each bound is shown.
+// An HTML panel's bounds, which HTML labels share: a text the engine could not lay out quickly
+// on the main thread is not laid out, the panel or label showing why in its place; a text at
+// each bound is shown.
+#include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
 
 #include "core/ZulError.h"
@@ -42,18 +44,19 @@ QString nestedFloats(int lCount)
 const QString kTooCostly = QStringLiteral(
     "The HTML document nests floats, inline blocks and tables too deep for its size to be laid out here");
 
-} // namespace
+struct TBoundCase
+{
+    const char *bound;
+    QString atBound;
+    QString over;
+    QString why;
+};
 
-TEST(HtmlPanel, ATextOverABoundIsNotLaidOutAndThePanelSaysWhyWhileATextAtTheBoundIsShown)
+// A text at each bound and one just over it.
+std::vector<TBoundCase> boundCases()
 {
     const TZulHtmlLimits limits = TZulHtmlPanel::Limits();
-    const struct
-    {
-        const char *bound;
-        QString atBound;
-        QString over;
-        QString why;
-    } cases[] = {
+    return {
         {"elements", textOfNodes(limits.MaxNodes), textOfNodes(limits.MaxNodes + 1),
          QStringLiteral("The HTML document has more than 2000 elements")},
         {"start tags", textOfNodes(limits.MaxNodes), nested(QStringLiteral("<div>"), 3000),
@@ -71,7 +74,13 @@ TEST(HtmlPanel, ATextOverABoundIsNotLaidOutAndThePanelSaysWhyWhileATextAtTheBoun
         {"work of a large text", nested(QStringLiteral("<table><tr><td>"), 2) + QStringLiteral("x ").repeated(4000),
          nested(QStringLiteral("<table><tr><td>"), 3) + QStringLiteral("x ").repeated(4000), kTooCostly},
     };
-    for (const auto &c : cases) {
+}
+
+} // namespace
+
+TEST(HtmlPanel, ATextOverABoundIsNotLaidOutAndThePanelSaysWhyWhileATextAtTheBoundIsShown)
+{
+    for (const auto &c : boundCases()) {
         SCOPED_TRACE(c.bound);
         TZulHtmlPanel panel;
         panel.resize(400, 300);
@@ -103,4 +112,29 @@ TEST(HtmlPanel, AChangeOverTheWorkBoundShowsWhyUntilItIsUndone)
     EXPECT_EQ(panel.Refusal(), kTooCostly);
     holder->setInnerHTML(shown);
     EXPECT_EQ(panel.Refusal(), QString());
+}
+
+// A label is laid out on the main thread as a panel is, within the same bounds: over one it
+// shows why in place of its text, and setting such a text throws the reason.
+TEST(HtmlLabel, ATextOverAPanelsBoundIsNotLaidOutAndTheLabelSaysWhyWhileATextAtTheBoundIsShown)
+{
+    for (const auto &c : boundCases()) {
+        SCOPED_TRACE(c.bound);
+        TZulHtmlLabel label;
+        label.setWordWrap(true);
+        label.resize(400, 300);
+        label.setHtml(c.atBound);
+        EXPECT_EQ(label.Refusal(), QString());
+        EXPECT_GT(label.heightForWidth(400), 0);
+
+        try {
+            label.setHtml(c.over);
+            ADD_FAILURE() << "no error";
+        } catch (const ZulError &e) {
+            EXPECT_EQ(e.message(), c.why);
+        }
+        EXPECT_EQ(label.Refusal(), c.why);
+        label.setText(c.atBound);
+        EXPECT_EQ(label.Refusal(), QString());
+    }
 }

@@ -193,6 +193,19 @@ TEST_F(SurfaceHtmlTest, TheHtmlLabelShowsItsMarkupDrawnByTheEngine)
     EXPECT_GT(label->heightForWidth(400), oneLine);
 }
 
+// A script that sets a label's text over the panel's bounds gets the reason the label shows.
+TEST_F(SurfaceHtmlTest, AScriptSettingAnHtmlLabelsTextOverABoundGetsTheReason)
+{
+    auto *label = dynamic_cast<TZulHtmlLabel *>(fCreator->FindFieldControl(QStringLiteral("lh")));
+    ASSERT_NE(label, nullptr);
+    const QString why = QStringLiteral("The HTML document nests elements more than 50 deep");
+    EXPECT_EQ(load(QStringLiteral("var L: THtLabel; i: Integer; s: string; begin L := Home.FindFieldControl('lh');"
+                                  " for i := 1 to 60 do s := s + '<div>x'; try L.HTML := s; Result := 'set';"
+                                  " except on E: Exception do Result := E.Message; end; end.")),
+              why);
+    EXPECT_EQ(label->Refusal(), why);
+}
+
 // Images come from the definition's folder; an address on the network is not fetched.
 TEST_F(SurfaceHtmlTest, PanelsAndLabelsShowImagesOfLocalFilesOnly)
 {
