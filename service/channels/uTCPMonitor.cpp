@@ -2,6 +2,7 @@
 
 #include "framework/ZulApp.h"
 #include "core/ZulCodePages.h"
+#include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "service/commands/uZulCommandLine.h"
 #include "service/commands/uZulCommandSession.h"
@@ -90,7 +91,10 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLi
           {
               [this](TZulServerConnection &c) { return answerNext(static_cast<TConnection &>(c)); },
               [this](TZulServerConnection &c) { late(static_cast<TConnection &>(c)); },
-              [this](TZulServerConnection &c) { log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(c)); },
+              [this](TZulServerConnection &c) {
+                  log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(c));
+                  cancelOpenDocument(static_cast<TConnection &>(c), QStringLiteral("the client disconnected"));
+              },
               [this](const QString &lError) { log(QStringLiteral("TCPServer: Error: ") + lError); },
               fHooks.DeviceWaiting,
               [this] { return Terminated(); },
@@ -125,6 +129,8 @@ void TTCPMonitor::setEnabled(bool lEnabled)
         return;
     const bool wasListening = fServer->isListening();
     if (!lEnabled) {
+        for (const TZulServerConnections::TConnectionPtr &connection : fConnections.List())
+            cancelOpenDocument(static_cast<TConnection &>(*connection), QStringLiteral("the server stopped"));
         fConnections.CloseAll();
         fPortKeeper.Stop();
         if (wasListening)
@@ -336,6 +342,23 @@ void TTCPMonitor::runCommand(TConnection &lConnection, const TZulCommandLine &lL
     answers.reserve(1);  // most commands answer one line
     fRunner(lConnection.Session, answers, lLine);
     lConnection.Session.Deliver(answers);
+}
+
+// The session's own cancel runs as ROLLBACK would, in the interpreter's turn, so the next
+// client finds the printer free rather than its own lines added to the document left open.
+void TTCPMonitor::cancelOpenDocument(TConnection &lConnection, const QString &lReason)
+{
+    TZulCommandSession &session = lConnection.Session;
+    if (!fRunner || !session.Document().HoldsLock(session.Printer()))
+        return;
+    QStringList answers;
+    try {
+        static_cast<void>(fRunner(session, answers, TZulCommandLine::Parse(QStringLiteral("ROLLBACK"))));
+    } catch (const std::exception &e) {
+        answers.append(QStringLiteral("+ERR#") + ZulErrorText(e));
+    }
+    mainLog(QStringLiteral("TCPServer: The document of %1 was left open (%2); cancelled on the printer: %3")
+                .arg(lConnection.Peer.toString(), lReason, answers.join(QLatin1Char(' '))));
 }
 
 // A raw frame goes to the printer of the connection's session only for a connection the
