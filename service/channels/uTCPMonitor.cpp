@@ -2,7 +2,6 @@
 
 #include "framework/ZulApp.h"
 #include "core/ZulCodePages.h"
-#include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "service/commands/uZulCommandLine.h"
 #include "service/commands/uZulCommandSession.h"
@@ -344,21 +343,12 @@ void TTCPMonitor::runCommand(TConnection &lConnection, const TZulCommandLine &lL
     lConnection.Session.Deliver(answers);
 }
 
-// The session's own cancel runs as ROLLBACK would, in the interpreter's turn, so the next
-// client finds the printer free rather than its own lines added to the document left open.
 void TTCPMonitor::cancelOpenDocument(TConnection &lConnection, const QString &lReason)
 {
-    TZulCommandSession &session = lConnection.Session;
-    if (!fRunner || !session.Document().HoldsLock(session.Printer()))
-        return;
-    QStringList answers;
-    try {
-        static_cast<void>(fRunner(session, answers, TZulCommandLine::Parse(QStringLiteral("ROLLBACK"))));
-    } catch (const std::exception &e) {
-        answers.append(QStringLiteral("+ERR#") + ZulErrorText(e));
-    }
-    mainLog(QStringLiteral("TCPServer: The document of %1 was left open (%2); cancelled on the printer: %3")
-                .arg(lConnection.Peer.toString(), lReason, answers.join(QLatin1Char(' '))));
+    const QStringList answers = ZulCancelOpenDocument(lConnection.Session, fRunner);
+    if (!answers.isEmpty())
+        mainLog(QStringLiteral("TCPServer: The document of %1 was left open (%2); cancelled on the printer: %3")
+                    .arg(lConnection.Peer.toString(), lReason, answers.join(QLatin1Char(' '))));
 }
 
 // A raw frame goes to the printer of the connection's session only for a connection the
