@@ -165,6 +165,7 @@ void THTTPMonitor::setEnabled(bool lEnabled)
     const TZulSwitchLines lines{QString(), ZulSwitchLines(QStringLiteral("HTTPServer")).Off};
     if (!ZulSwitchChannel(*this, lEnabled, lines, [this](const QString &lLine) { log(lLine); }))
         return;
+    fCommands->CancelOpenDocument(QStringLiteral("the server stopped"));
     fConnections.CloseAll();
     fPorts.clear();
     fListeners.clear();

@@ -92,7 +92,10 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLi
           {
               [this](TZulServerConnection &c) { return answerNext(static_cast<TConnection &>(c)); },
               [this](TZulServerConnection &c) { late(static_cast<TConnection &>(c)); },
-              [this](TZulServerConnection &c) { log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(c)); },
+              [this](TZulServerConnection &c) {
+                  log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(c));
+                  cancelOpenDocument(static_cast<TConnection &>(c), QStringLiteral("the client disconnected"));
+              },
               [this](const QString &lError) { log(QStringLiteral("TCPServer: Error: ") + lError); },
               fHooks.DeviceWaiting,
               [this] { return Terminated(); },
@@ -128,6 +131,8 @@ void TTCPMonitor::setEnabled(bool lEnabled)
         return;
     const bool wasListening = fServer->isListening();
     if (!lEnabled) {
+        for (const TZulServerConnections::TConnectionPtr &connection : fConnections.List())
+            cancelOpenDocument(static_cast<TConnection &>(*connection), QStringLiteral("the server stopped"));
         fConnections.CloseAll();
         fPortKeeper.Stop();
         if (wasListening)
@@ -375,6 +380,14 @@ void TTCPMonitor::runCommand(TConnection &lConnection, const TZulCommandLine &lL
     answers.reserve(1);  // most commands answer one line
     fRunner(lConnection.Session, answers, lLine);
     lConnection.Session.Deliver(answers);
+}
+
+void TTCPMonitor::cancelOpenDocument(TConnection &lConnection, const QString &lReason)
+{
+    const QStringList answers = ZulCancelOpenDocument(lConnection.Session, fRunner);
+    if (!answers.isEmpty())
+        mainLog(QStringLiteral("TCPServer: The document of %1 was left open (%2); cancelled on the printer: %3")
+                    .arg(lConnection.Peer.toString(), lReason, answers.join(QLatin1Char(' '))));
 }
 
 // A raw frame goes to the printer of the connection's session only for a connection the

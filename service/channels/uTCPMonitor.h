@@ -96,6 +96,8 @@ private:
     void runServerCmd(TConnection &lConnection, const QString &lCmd, uint8_t lFraming);
     [[nodiscard]] bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
     void runCommand(TConnection &lConnection, const TZulCommandLine &lLine);
+    // A connection that ends with its document open on the printer has it cancelled there.
+    void cancelOpenDocument(TConnection &lConnection, const QString &lReason);
     void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
     void send(TConnection &lConnection, const QString &S, uint8_t lFraming);
     QString connectionLine(const TZulServerConnection &lConnection) const;

@@ -123,6 +123,16 @@ bool TZulHttpCommands::passwordAccepted(const TZulHttpCall &lCall, const QString
     return true;
 }
 
+void TZulHttpCommands::CancelOpenDocument(const QString &lReason)
+{
+    if (!fSession)
+        return;
+    const QStringList answers = ZulCancelOpenDocument(*fSession, fRunner);
+    if (!answers.isEmpty() && fHooks.Log)
+        fHooks.Log(QStringLiteral("HTTPServer: The document was left open (%1); cancelled on the printer: %2")
+                       .arg(lReason, answers.join(QLatin1Char(' '))));
+}
+
 // Each line runs in the server's session; a line that breaks off the script ends the run.
 void TZulHttpCommands::runLines(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer)
 {

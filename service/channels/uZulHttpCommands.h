@@ -60,6 +60,9 @@ public:
     // The server's command session: the lines of every request run in it, one request
     // after another, so that a document built over several requests keeps its journal.
     void setSession(std::shared_ptr<TZulCommandSession> lSession) { fSession = std::move(lSession); }
+    // Cancels on the printer the document the session left open and logs it with lReason;
+    // nothing when it holds none.
+    void CancelOpenDocument(const QString &lReason);
 
     // The answer to lCall. An error raised while answering becomes the line
     // {"error":"Exception - Msg: ..."} after what the answer holds, and is logged.

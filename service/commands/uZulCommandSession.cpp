@@ -2,7 +2,10 @@
 
 #include "service/commands/uZulCommandLine.h"
 
+#include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
+
+#include <exception>
 
 bool TZulCommandJournal::Record(const TZulCommandLine &lLine)
 {
@@ -45,4 +48,17 @@ void TZulCommandDocument::ReleaseLock()
     if (fLocked)
         static_cast<void>(fLocked->UnlockTransaction());
     fLocked.reset();
+}
+
+QStringList ZulCancelOpenDocument(TZulCommandSession &lSession, const TZulCommandLineRunner &lRunner)
+{
+    QStringList answers;
+    if (!lRunner || !lSession.Document().HoldsLock(lSession.Printer()))
+        return answers;
+    try {
+        static_cast<void>(lRunner(lSession, answers, TZulCommandLine::Parse(QStringLiteral("ROLLBACK"))));
+    } catch (const std::exception &e) {
+        answers.append(QStringLiteral("+ERR#") + ZulErrorText(e));
+    }
+    return answers;
 }

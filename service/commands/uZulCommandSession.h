@@ -166,3 +166,9 @@ using TZulCommandRunner =
 // servers, which answer some lines themselves.
 using TZulCommandLineRunner =
     std::function<bool(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine)>;
+
+// Cancels on the printer the document lSession left open, running its ROLLBACK through lRunner,
+// for a session that ends (its client went away, its server stopped): the next document then
+// finds the printer free, not this one's lines in it. The cancel's answers; none when the
+// session holds no document.
+QStringList ZulCancelOpenDocument(TZulCommandSession &lSession, const TZulCommandLineRunner &lRunner);

@@ -79,6 +79,19 @@ bool refusedBusy(TZulCommandCall &lCall)
     return true;
 }
 
+// True, with the printer's refusal for an open document, when the printer has a document open
+// that this session did not start (it sent no start, or its start was refused): lines and
+// ends go only into the session's own document, never into one another left open.
+bool refusedForeignDocument(TZulCommandCall &lCall)
+{
+    if (refusedBusy(lCall))
+        return true;
+    if (lCall.Session.Document().HoldsLock(lCall.Session.Printer()) || !printerOf(lCall).InTransaction())
+        return false;
+    lCall.ErrorText(TZulFiscalPrinter::LockedText(false, true));
+    return true;
+}
+
 // The forms and reports print outside a document: refused while one is open or locked.
 bool refusedInTransaction(TZulCommandCall &lCall)
 {
@@ -296,7 +309,7 @@ void applyNamed(const TZulCommandLine &lLine, TSaleLine &lSale)
 // A line the printer refused cancels the document and drops its journal.
 bool cmdItem(TZulCommandCall &lCall)
 {
-    if (refusedBusy(lCall))
+    if (refusedForeignDocument(lCall))
         return true;
     TZulFiscalPrinter &printer = printerOf(lCall);
     TSaleLine line = saleLine(lCall, printer.DiscountMode());
@@ -327,7 +340,7 @@ bool cmdItem(TZulCommandCall &lCall)
 // lines after it.
 bool cmdCommit(TZulCommandCall &lCall)
 {
-    if (refusedBusy(lCall))
+    if (refusedForeignDocument(lCall))
         return true;
     const double cash = amount(argument(lCall, 1));
     const double card = amount(argument(lCall, 2));
@@ -347,7 +360,7 @@ bool cmdCommit(TZulCommandCall &lCall)
 
 bool cmdLine(TZulCommandCall &lCall)
 {
-    if (refusedBusy(lCall))
+    if (refusedForeignDocument(lCall))
         return true;
     answer(lCall, printerOf(lCall).LineAfterTransaction(integer(argument(lCall, 0)), argument(lCall, 1)));
     return false;
@@ -355,7 +368,7 @@ bool cmdLine(TZulCommandCall &lCall)
 
 bool cmdEndLines(TZulCommandCall &lCall)
 {
-    if (refusedBusy(lCall))
+    if (refusedForeignDocument(lCall))
         return true;
     const bool ended = answer(lCall, printerOf(lCall).EndLinesAfterTransaction());
     recordDocument(lCall, ended, ZulJobSource::CommandLanguage, 0);

@@ -639,9 +639,7 @@ bool TZulFiscalPrinter::LockTransaction()
     try {
         const bool documentOpen = fPrinter->InTransaction();
         if (fLockTransaction || documentOpen)
-            fLastErrorStr = TTL(QStringLiteral("Drukarka fiskalna zablokowana! Trwa wydruk!")) + QStringLiteral(" (")
-                            + (fLockTransaction ? QStringLiteral("A") : QString())
-                            + (documentOpen ? QStringLiteral("B") : QString()) + QLatin1Char(')');
+            fLastErrorStr = LockedText(fLockTransaction, documentOpen);
     } catch (const std::exception &e) {
         fLastErrorStr = ZulErrorText(e);
     }
@@ -655,6 +653,13 @@ bool TZulFiscalPrinter::LockTransaction()
     Logs(QStringLiteral("LockTransaction"), false);
     raiseIfError();
     return false;
+}
+
+QString TZulFiscalPrinter::LockedText(bool lLocked, bool lDocumentOpen)
+{
+    return TTL(QStringLiteral("Drukarka fiskalna zablokowana! Trwa wydruk!")) + QStringLiteral(" (") +
+           (lLocked ? QStringLiteral("A") : QString()) + (lDocumentOpen ? QStringLiteral("B") : QString()) +
+           QLatin1Char(')');
 }
 
 bool TZulFiscalPrinter::UnlockTransaction()

@@ -108,6 +108,8 @@ public:
     // open) or with the device's status text. Raises "Protokół nie jest obsługiwany!" when
     // there is no driver, whatever RaiseError says.
     bool LockTransaction();
+    // The refusal of LockTransaction: " (A)" for a lock held, " (B)" for a document open.
+    static QString LockedText(bool lLocked, bool lDocumentOpen);
     // Releases the lock; true.
     bool UnlockTransaction();
     // True while the lock is taken.

@@ -385,6 +385,48 @@ TEST_F(TcpServer, AReceiptSentLineByLinePrintsAndIsRecordedWhileAnotherClientIsK
     expectAnswer(other, "RECEIPT#\r\n", ok);
 }
 
+// A client that goes away with its receipt open leaves nothing of it to the next client: the
+// receipt is cancelled on the printer, and the next receipt carries only its own lines.
+TEST_F(TcpServer, AReceiptLeftOpenByAClientThatGoesAwayIsCancelledBeforeTheNextOne)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    startServer("TCPServerPass=tajne\r\n", zultest::posnetOn(peer));
+    const auto documentFrames = [&] {
+        QStringList frames;
+        for (const QString &frame : peer.journal()) {
+            if (frame.startsWith("tr"))
+                frames.append(frame);
+        }
+        return frames;
+    };
+    const QByteArray ok = "\x01+OK\r\n";
+    {
+        Client gone(fPort);
+        expectAnswer(gone, "PASSWORD#tajne\r\n", ok);
+        expectAnswer(gone, "RECEIPT#\r\n", ok);
+        expectAnswer(gone, "ITEM#Obce#1#1#A\r\n", ok);
+        ASSERT_TRUE(documentFrames().endsWith("trline\tnaObce\tvt0\tpr100\til1\tjmszt.\top\t"));
+        peer.clearJournal();
+    }
+    ASSERT_TRUE(serveEventsUntil([&] { return documentFrames().contains("trcancel\t"); }))
+        << qPrintable(peer.journal().join('|'));
+    Client next(fPort);
+    expectAnswer(next, "PASSWORD#tajne\r\n", ok);
+    expectAnswer(next, "RECEIPT#\r\n", ok);
+    expectAnswer(next, "ITEM#Chleb#2.50#1#A\r\n", ok);
+    expectAnswer(next, "COMMIT#\r\n", ok);
+    EXPECT_EQ(documentFrames(), (QStringList{
+                                    "trcancel\t",
+                                    "trinit\t",
+                                    "trline\tnaChleb\tvt0\tpr250\til1\tjmszt.\top\t",
+                                    "trpayment\tty0\twa250\tre0\t",
+                                    "trend\tto250\tfp250\tre0\tfe1\t",
+                                }))
+        << qPrintable(peer.journal().join('|'));
+    EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("left open (the client disconnected)")));
+}
+
 // A command that serves the event loop while it waits for its device (as a driver's busy
 // wait does) never lets another client's line run in its middle.
 TEST_F(TcpServer, ALineWaitsUntilTheCommandRunningBeforeItEnds)

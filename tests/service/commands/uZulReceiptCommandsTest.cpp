@@ -283,6 +283,27 @@ TEST_F(ReceiptCommands, ALockASessionTookItselfKeepsOnlyTheOthersOut)
     expectAnswers(next, other);
 }
 
+// A document open on the printer that the session did not start (a client that went away left
+// it, or it was started on the printer itself) takes none of the session's lines: the start is
+// refused, and so is every line and end after it, with the printer's refusal.
+TEST_F(ReceiptCommands, ASessionNeverWritesIntoADocumentItDidNotStart)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    ASSERT_TRUE(printer().TransactionStart(QString(), QString()));
+    const QString open = QStringLiteral("+ERR#Drukarka fiskalna zablokowana! Trwa wydruk! (B)");
+    const Case refused[] = {
+        {"RECEIPT#", {open}, true}, {"ITEM#Obce#1", {open}, true}, {"COMMIT#", {open}, true},
+        {"END#", {open}, true},     {"LINE#1#Obca", {open}, true}, {"ENDLINES", {open}, true},
+    };
+    expectAnswers(refused);
+    EXPECT_TRUE(documents().empty());
+    EXPECT_FALSE(printed().contains("Obc")) << qPrintable(printed());
+
+    const Case own[] = {{"CANCEL", {"+OK"}}, {"RECEIPT#", {"+OK"}}, {"ITEM#Chleb#2.50", {"+OK"}}, {"COMMIT#", {"+OK"}}};
+    expectAnswers(own);
+    EXPECT_EQ(documents().size(), 1u);
+}
+
 TEST_F(ReceiptCommands, ALockTakenByTheDocumentPoolKeepsTheSessionsOut)
 {
     ASSERT_TRUE(printer().AutoConnect());
