@@ -92,9 +92,9 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLi
           {
               [this](TZulServerConnection &c) { return answerNext(static_cast<TConnection &>(c)); },
               [this](TZulServerConnection &c) { late(static_cast<TConnection &>(c)); },
-              [this](TZulServerConnection &c) {
-                  log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(c));
-                  cancelOpenDocument(static_cast<TConnection &>(c), QStringLiteral("the client disconnected"));
+              [this](const TZulServerConnections::TConnectionPtr &c) {
+                  log(QStringLiteral("TCPServer: Rozłączono... ") + connectionLine(*c));
+                  cancelLeftDocument(c);
               },
               [this](const QString &lError) { log(QStringLiteral("TCPServer: Error: ") + lError); },
               fHooks.DeviceWaiting,
@@ -380,6 +380,19 @@ void TTCPMonitor::runCommand(TConnection &lConnection, const TZulCommandLine &lL
     answers.reserve(1);  // most commands answer one line
     fRunner(lConnection.Session, answers, lLine);
     lConnection.Session.Deliver(answers);
+}
+
+// The client may be seen going away while the main thread serves events inside a device's
+// exchange (its own command's among them): its document is cancelled once that has ended, so
+// the cancel never drives the printer in the middle of another exchange.
+void TTCPMonitor::cancelLeftDocument(const TZulServerConnections::TConnectionPtr &lConnection)
+{
+    if (fHooks.DeviceWaiting && fHooks.DeviceWaiting()) {
+        QTimer::singleShot(TZulServerConnections::kDeviceWaitRetryMs, fServer.get(),
+                           [this, lConnection] { cancelLeftDocument(lConnection); });
+        return;
+    }
+    cancelOpenDocument(static_cast<TConnection &>(*lConnection), QStringLiteral("the client disconnected"));
 }
 
 void TTCPMonitor::cancelOpenDocument(TConnection &lConnection, const QString &lReason)

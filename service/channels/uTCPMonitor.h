@@ -97,6 +97,7 @@ private:
     [[nodiscard]] bool answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming);
     void runCommand(TConnection &lConnection, const TZulCommandLine &lLine);
     // A connection that ends with its document open on the printer has it cancelled there.
+    void cancelLeftDocument(const TZulServerConnections::TConnectionPtr &lConnection);
     void cancelOpenDocument(TConnection &lConnection, const QString &lReason);
     void rawFrame(TConnection &lConnection, const QByteArray &lFrame);
     void send(TConnection &lConnection, const QString &S, uint8_t lFraming);

@@ -122,7 +122,7 @@ void TZulServerConnections::drop(const TConnectionPtr &lConnection)
     fConnections.erase(at);
     reportUnanswered(*lConnection);
     if (fServer.Dropped)
-        fServer.Dropped(*lConnection);
+        fServer.Dropped(lConnection);
 }
 
 // What a connection sent and no answer took is told, unless a refused request cut it off

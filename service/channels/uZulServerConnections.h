@@ -93,8 +93,8 @@ public:
         // The connection's time ran out while no request of it was answered or held back:
         // the server answers it in words or closes it.
         std::function<void(TZulServerConnection &)> Late;
-        // The peer closed the connection.
-        std::function<void(TZulServerConnection &)> Dropped;
+        // The peer closed the connection; the pointer keeps it for work that must wait.
+        std::function<void(const TConnectionPtr &)> Dropped;
         // A request failed with this text; the connection is closed.
         std::function<void(const QString &)> Failed;
         // True while the main thread serves events inside a device's wait.
