@@ -161,6 +161,7 @@ QString TZulRest::Get(const QString &lURL, const QString &lPOST, const QString &
         request.ProxyPort = proxy.port;
         request.URL = urlFor(lURL + lAddURL);
         TZulWebClient client(settings(kGetConnectMs, kGetStallMs));
+        client.Stopping = Stopping;
         const TZulWebAnswer answer = client.Send(request);
         if (!answer.Ok)
             return kErrorAnswer + answer.Error;
@@ -184,6 +185,7 @@ QString TZulRest::GetFile(const QString &lURL, const QString &lSaveTo, const QSt
             return kErrorAnswer + file.errorString();
         request.SaveTo = &file;
         TZulWebClient client(settings(kFileConnectMs, kFileStallMs));
+        client.Stopping = Stopping;
         // A file may be as large as the server sends.
         client.Settings.MaxAnswerBytes = 0;
         const TZulWebAnswer answer = client.Send(request);

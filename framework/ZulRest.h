@@ -80,6 +80,9 @@ public:
 
     // The Unix time OAuth signs with; the system clock unless a test sets another.
     std::function<int64_t()> UnixTime;
+    // Asked while a call runs; true gives the call up at once (kErrorAnswer + libcurl's
+    // "Callback aborted").
+    std::function<bool()> Stopping;
 
 private:
     struct Proxy

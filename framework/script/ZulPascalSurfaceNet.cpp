@@ -10,11 +10,19 @@
 #include "script/ZulScriptContext.h"
 #include "script/ZulScriptEngine.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// A client's call in progress is given up when the program ends, as the script is stopped then
+// too and cannot get past the call on its own.
+std::function<bool()> stoppedWithTheScript()
+{
+    return [stops = TScriptContext::stopCount()] { return TScriptContext::stopCount() != stops; };
+}
 
 // A TZulRest of the script: its Headers and Parameters are TStringList objects the script
 // fills, handed to the client before every call.
@@ -23,6 +31,17 @@ struct TZulScriptRest : TZulRest
     TScriptValue HeadersHandle = TScriptValue::object(new TZulScriptStrings, ZulScriptClassOf<TZulScriptStrings>, true);
     TScriptValue ParametersHandle =
         TScriptValue::object(new TZulScriptStrings, ZulScriptClassOf<TZulScriptStrings>, true);
+
+    TZulScriptRest() { Stopping = stoppedWithTheScript(); }
+
+    // A call may take long: the script stops at its end when it was stopped meanwhile (a call
+    // the stop gave up answers no answer).
+    static QString checked(const QString &lAnswer)
+    {
+        if (TScriptContext *context = TScriptContext::running())
+            context->pollNow();
+        return lAnswer;
+    }
 
     static QStringList &items(const TScriptValue &lHandle)
     {
@@ -37,12 +56,18 @@ struct TZulScriptRest : TZulRest
                       const QString &lAddURL)
     {
         takeLists();
-        return Get(lURL, lPOST, lMethod, lContent, lAddURL);
+        return checked(Get(lURL, lPOST, lMethod, lContent, lAddURL));
     }
     QString ScriptGetFile(const QString &lURL, const QString &lSaveTo, const QString &lPOST, const QString &lMethod)
     {
         takeLists();
-        return GetFile(lURL, lSaveTo, lPOST, lMethod);
+        return checked(GetFile(lURL, lSaveTo, lPOST, lMethod));
+    }
+    // SGET's client with the defaults is the script's too, so it is given up as the others.
+    static QString ScriptSGET(const QString &lURL, const QString &lPost)
+    {
+        TZulScriptRest rest;
+        return checked(rest.Get(lURL, lPost, QStringLiteral("POST"), {}, {}));
     }
 };
 
@@ -76,7 +101,7 @@ void addRest(TScriptLibrary &lib)
     ZulBindMethod<&TZulScriptRest::ScriptGetFile>(c, QStringLiteral("GetFile"));
     ZulBindMethod<&TZulRest::GetAuth10RequestString>(c, QStringLiteral("GetAuth10RequestString"));
     ZulBindMethod<&TZulRest::GetAuth10AccessTokenString>(c, QStringLiteral("GetAuth10AccessTokenString"));
-    ZulBindClassFunction<&TZulRest::SGET>(c, QStringLiteral("SGET"));
+    ZulBindClassFunction<&TZulScriptRest::ScriptSGET>(c, QStringLiteral("SGET"));
     ZulBindClassFunction<&TZulRest::DecodeAuth10Request>(c, QStringLiteral("DecodeAuth10Request"));
     ZulBindClassFunction<&TZulRest::DecodeAuth10AccessToken>(c, QStringLiteral("DecodeAuth10AccessToken"));
     ZulBindClassFunction<&TZulRest::urlEncodeRFC3986>(c, QStringLiteral("urlEncodeRFC3986"));
@@ -94,12 +119,7 @@ struct TZulScriptFTP : TZulFTP
     TScriptValue OnState;
     std::optional<TScriptError> HandlerError;
 
-    // A transfer in progress is given up when the program ends, as the script is stopped then
-    // too and cannot get past the call on its own.
-    TZulScriptFTP()
-    {
-        Stopping = [stops = TScriptContext::stopCount()] { return TScriptContext::stopCount() != stops; };
-    }
+    TZulScriptFTP() { Stopping = stoppedWithTheScript(); }
 
     // The handler hears nothing of the client going away: its script may be going too.
     ~TZulScriptFTP() { OnStateEvent = nullptr; }

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <future>
@@ -46,6 +47,8 @@ public:
         qsizetype cutAfter = -1;
         // Sends nothing at all and keeps the connection open.
         bool silent = false;
+        // When above 0: the headers at once, then the body one byte each trickleMs.
+        int trickleMs = 0;
     };
     using Handler = std::function<Reply(const Request &)>;
 
@@ -140,11 +143,31 @@ private:
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(lReply.status) + " Status\r\n" + lReply.headers +
                          "Content-Length: " + QByteArray::number(lReply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (lReply.trickleMs > 0) {
+            lSocket->write(out);
+            trickle(lSocket, lReply.body, lReply.trickleMs);
+            return;
+        }
         out += lReply.cutAfter < 0 ? lReply.body : lReply.body.left(lReply.cutAfter);
         lSocket->write(out);
         if (lReply.cutAfter >= 0)
             lSocket->flush();
         lSocket->disconnectFromHost();
+    }
+
+    // The timer goes with the socket, so a client that leaves ends the trickle.
+    static void trickle(QTcpSocket *lSocket, const QByteArray &lBody, int lEveryMs)
+    {
+        auto *timer = new QTimer(lSocket);
+        QObject::connect(timer, &QTimer::timeout, lSocket, [lSocket, timer, lBody, sent = qsizetype(0)]() mutable {
+            if (sent < lBody.size()) {
+                lSocket->write(lBody.mid(sent++, 1));
+                return;
+            }
+            timer->stop();
+            lSocket->disconnectFromHost();
+        });
+        timer->start(lEveryMs);
     }
 
     std::unique_ptr<QTcpServer> fServer;

@@ -260,10 +260,8 @@ void EServicePeer::send(const Outgoing &lOutgoing)
 // driver closes the link.
 void EServicePeer::flood()
 {
-    const QByteArray chunk(64 * 1024, 'x');
     fLink.send(QByteArray(1, Stx));
-    for (qsizetype sent = 0; sent < FloodBytes && fLink.hasClient(); sent += chunk.size())
-        fLink.send(chunk);
+    fLink.flood(FloodBytes);
 }
 
 EServicePeer::Outgoing EServicePeer::respond(const QStringList &lFields)

@@ -458,6 +458,9 @@ void NovitusPeer::reply(const QString &lAnswer, const Rule &lRule)
     case Answer::Garbage:
         send(QByteArray("\x15#?!\xff no packet here\r\n"));
         break;
+    case Answer::Flood:
+        fLink.flood(PeerLink::FloodBytes, PacketEnd);
+        break;
     default:
         send(packet);
         break;
@@ -488,7 +491,8 @@ void NovitusPeer::answerCommand(const Element &lCommand, const Rule &lRule)
         return;
     case Answer::Split:
     case Answer::Cut:
-    case Answer::Garbage: {
+    case Answer::Garbage:
+    case Answer::Flood: {
         const int32_t error = carryOut(lCommand);
         std::lock_guard lock(fMutex);
         fLastError = error;

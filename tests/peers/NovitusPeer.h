@@ -36,6 +36,8 @@ public:
         Cut,      // the reply without its closing "</pakiet>"
         Garbage,  // bytes that are no packet in place of the reply
         Close,    // no reply; the connection is closed (a TCP peer then accepts the next one)
+        Flood,    // PeerLink::FloodBytes in place of the reply: the ends of packets whose
+                  // start never came ("xx…x</pakiet>"), so no one of them grows long
     };
 
     struct Rule
@@ -87,8 +89,8 @@ public:
     QString document() const;
     void setNumbers(int32_t lLastReceipt, int32_t lLastInvoice, int32_t lReceiptCount);
 
-    // A rule on a command: Error, Silent and Close leave the command undone; Split, Cut and
-    // Garbage do it and spoil the reply to the error query right after it.
+    // A rule on a command: Error, Silent and Close leave the command undone; Split, Cut,
+    // Garbage and Flood do it and spoil the reply to the error query right after it.
     void setRule(const QString &lElement, const Rule &lRule);
 
     // ---- What the printer received -----------------------------------------------------
@@ -106,6 +108,8 @@ public:
     void setOnPacket(std::function<void(const QString &lElement)> lOnPacket);
     // Packets and replies in UTF-8 in place of Windows-1250 (the Bluetooth link's form).
     void setUtf8(bool lUtf8);
+    // Whether a Flood answer is being written (PeerLink::flooding).
+    bool flooding() const { return fLink.flooding(); }
 
 private:
     struct Element; // one element of a packet as the peer's reader gives it

@@ -188,3 +188,12 @@ void PeerLink::send(const QByteArray &lBytes)
     if (fClientFd >= 0 && !writeAll(fClientFd, fIsTcp, lBytes.constData(), lBytes.size()))
         closeClient();
 }
+
+void PeerLink::flood(qsizetype lCount, const QByteArray &lTail)
+{
+    const QByteArray chunk = QByteArray(64 * 1024 - lTail.size(), 'x') + lTail;
+    fFlooding = true;
+    for (qsizetype sent = 0; sent < lCount && hasClient(); sent += chunk.size())
+        send(chunk.left(lCount - sent));
+    fFlooding = false;
+}

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -35,12 +36,22 @@ public:
     // On the link's thread only (from lOnInput): write to the connection, end it, ask
     // whether one is there. A write that fails ends the connection.
     void send(const QByteArray &lBytes);
+    // A flood the printers' peers write: more than the socket buffers of both ends hold, so
+    // it cannot all be written while the driver does not read.
+    static constexpr qsizetype FloodBytes = 64 * 1024 * 1024;
+    // Writes lCount bytes that make no frame of any protocol ('x') in 64 KiB writes, each
+    // ending in lTail, until all are written or the connection ends: a write the driver does not
+    // take blocks the link's thread until the driver reads on or closes the link.
+    void flood(qsizetype lCount, const QByteArray &lTail = {});
     void closeClient();
     bool hasClient() const { return fClientFd >= 0; }
     // Whether the bytes written have reached the driver's side and wait there unread: over
     // TCP, none is left that the driver's system has not acknowledged; on a pseudo-terminal,
     // its input queue holds bytes. For a driver that is not reading. Any thread.
     bool unreadAtDriver() const;
+    // Whether a flood is being written: begun and neither all written nor ended by the
+    // connection's end. Any thread.
+    bool flooding() const { return fFlooding; }
 
 private:
     bool startThread();
@@ -60,4 +71,5 @@ private:
     bool fIsTcp = false;
     uint16_t fPort = 0;
     QString fDevicePath;
+    std::atomic<bool> fFlooding = false;
 };

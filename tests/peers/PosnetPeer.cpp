@@ -257,6 +257,9 @@ void PosnetPeer::answer(const QString &lMnemonic, const QString &lBody)
         send(reply.left(reply.size() / 2));
         fLink.closeClient();
         break;
+    case Answer::Flood:
+        fLink.flood(PeerLink::FloodBytes);
+        break;
     }
     if (!rule.suffix.isEmpty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -34,6 +34,7 @@ public:
         Split,      // the reply in Rule::pieces writes, 20 ms apart
         Close,      // no reply; the connection is closed (a TCP peer then accepts the next one)
         CloseMidReply, // the first half of the reply, then the connection is closed
+        Flood,      // PeerLink::FloodBytes that make no frame, in place of the reply
     };
 
     struct Rule
@@ -84,6 +85,8 @@ public:
     [[nodiscard]] bool waitForAnswers(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
     // Waits until the bytes written wait unread at the driver's side (PeerLink::unreadAtDriver).
     [[nodiscard]] bool waitForDelivery(std::chrono::milliseconds lTimeout) const;
+    // Whether a Flood answer is being written (PeerLink::flooding).
+    bool flooding() const { return fLink.flooding(); }
 
 private:
     void readInput(const QByteArray &lBytes);

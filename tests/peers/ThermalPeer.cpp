@@ -365,6 +365,9 @@ void ThermalPeer::reply(const QByteArray &lFrame, const Rule &lRule)
     case Answer::Cut:
         fLink.send(lFrame.chopped(FrameEnd.size()));
         break;
+    case Answer::Flood:
+        fLink.flood(PeerLink::FloodBytes);
+        break;
     default:
         fLink.send(lFrame);
         break;

@@ -46,6 +46,7 @@ public:
         Silent,  // the frame is not done and nothing is answered (ENQ/DLE: no status byte)
         Split,   // the reply in Rule::pieces writes, 20 ms apart
         Cut,     // the reply without its closing ESC "\"
+        Flood,   // PeerLink::FloodBytes that make no frame, in place of the reply
     };
 
     struct Rule
@@ -144,7 +145,7 @@ public:
     // A rule on the frames of a command: the key is the command with its parameters ("50#s")
     // or the command alone ("#s", "$h"), the longer one winning; "ENQ", "DLE", "BEL", "CAN" for
     // the single bytes (of which only Silent applies, to ENQ and DLE). Refuse and Silent leave
-    // the command undone; Split and Cut do it and spoil its reply.
+    // the command undone; Split, Cut and Flood do it and spoil its reply.
     void setRule(const QString &lCommand, const Rule &lRule);
 
     // ---- What the printer received -----------------------------------------------------
@@ -156,6 +157,8 @@ public:
     [[nodiscard]] bool waitForFrames(qsizetype lCount, std::chrono::milliseconds lTimeout) const;
     // Called on the peer's thread with each entry before it is answered.
     void setOnFrame(std::function<void(const Frame &lFrame)> lOnFrame);
+    // Whether a Flood answer is being written (PeerLink::flooding).
+    bool flooding() const { return fLink.flooding(); }
 
 private:
     void readInput(const QByteArray &lBytes);

@@ -283,6 +283,42 @@ TEST_F(PascalNetTest, ScriptTransferEndsWhenTheProgramEnds)
     EXPECT_TRUE(server.commands().contains(QStringLiteral("RETR slow.xml")));
 }
 
+// A script's request whose answer trickles on ends when the program ends: the call is given
+// up, and the script stopped. Both ways a script sends a request.
+TEST_F(PascalNetTest, ScriptRequestEndsWhenTheProgramEnds)
+{
+    HttpPeer peer;
+    ASSERT_TRUE(peer.listen());
+    // 100 bytes, one each 200 ms: 20 s, far beyond the wait below.
+    peer.handler = [](const HttpPeer::Request &) {
+        HttpPeer::Reply reply;
+        reply.body = QByteArray(100, 'x');
+        reply.trickleMs = 200;
+        return reply;
+    };
+    for (const char *call : {"R.Get('%1', '', 'GET', '', '')", "TZulRest.SGET('%1', '')"}) {
+        SCOPED_TRACE(call);
+        const qsizetype asked = peer.requests().size();
+        std::atomic<bool> finished{false};
+        auto ender = std::async(std::launch::async, [&peer, &finished, asked] {
+            QElapsedTimer clock;
+            clock.start();
+            while (peer.requests().size() == asked && clock.elapsed() < 30000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            TScriptContext::stopAllRuns();
+            for (clock.restart(); !finished && clock.elapsed() < 8000;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return bool(finished);
+        });
+        const QString result = run(QStringLiteral("var R: TZulRest; S: String; R := TZulRest.Create; S := ") +
+                                   QString::fromLatin1(call).arg(QString::fromLatin1(peer.url())) +
+                                   QStringLiteral("; Result := 'answered';"));
+        finished = true;
+        EXPECT_TRUE(ender.get()) << "the call ended only when the whole answer came";
+        EXPECT_EQ(result, QString());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Peers, PascalFtpTest,
                          testing::Values(FtpPeer{"Ftps", "ftps", "ZUL_TEST_FTP"},
                                          FtpPeer{"Sftp", "sftp", "ZUL_TEST_SFTP"}),

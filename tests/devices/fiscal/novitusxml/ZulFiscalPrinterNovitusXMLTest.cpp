@@ -244,6 +244,17 @@ TEST_P(NovitusLinks, TakesBrokenRepliesAsErrorsNeverAsSuccess)
     EXPECT_TRUE(fFront.Beep()) << error();
 }
 
+// Ends of packets whose start never came, each short, end the exchange once the driver took in
+// its bound, while the printer is still sending: the driver holds no more of them.
+TEST_F(NovitusFront, EndlessPacketEndsEndTheExchangeAtTheBound)
+{
+    fPeer.setRule(u8("gotowka"), peerRule(A::Flood, 0, 1));
+    double cash = 0;
+    EXPECT_FALSE(fFront.Cash(cash));
+    EXPECT_TEXT(fFront.LastErrorStr(), UnlistedCode + u8("985"));
+    EXPECT_TRUE(fPeer.flooding());
+}
+
 TEST_P(NovitusLinks, PassesOverALateReplyToAnEarlierQuery)
 {
     // The status reply comes in pieces long after the driver gave up on it; the next query

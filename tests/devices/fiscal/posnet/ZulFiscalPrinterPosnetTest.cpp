@@ -595,6 +595,17 @@ TEST_F(ZulFiscalPrinterPosnet, SilentDeviceTimesOutInRealTime)
     EXPECT_EQ(fDriver->LastErrorCode(), 9988);
 }
 
+// Bytes that never make a frame end the exchange once the driver took in its bound, while the
+// printer is still sending: the driver holds no more of them.
+TEST_F(ZulFiscalPrinterPosnet, AReplyThatNeverEndsEndsTheExchangeAtTheBound)
+{
+    connect();
+    fPeer.setRule("opendrwr", rule(A::Flood, 0, 1));
+    EXPECT_EQ(raised([&] { (void)fDriver->OpenDrawer(); }), NoReplyText);
+    EXPECT_EQ(fDriver->LastErrorCode(), 9988);
+    EXPECT_TRUE(fPeer.flooding());
+}
+
 TEST_P(ZulFiscalPrinterPosnetLinks, LateReplyIsDrainedBeforeTheNextCommand)
 {
     connect();

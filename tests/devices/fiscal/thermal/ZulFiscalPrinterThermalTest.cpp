@@ -169,6 +169,18 @@ TEST_F(ThermalReceipts, ReadsRepliesThatComeInPiecesAndFailsOnCutOnes)
     EXPECT_EQ(fFront.Printer()->LastErrorCode(), 998);
 }
 
+// Bytes that never make a frame fail the exchange once the driver took in its bound, while the
+// printer is still sending: the driver holds no more of them.
+TEST_F(ThermalReceipts, AReplyThatNeverEndsFailsAtTheBound)
+{
+    fPeer.setRule(QStringLiteral("1#c"), thermalRule(A::Flood, 4, 1));
+    TDateTime clock = 0;
+    EXPECT_FALSE(fFront.GetDateTime(clock));
+    EXPECT_EQ(fFront.Printer()->LastErrorCode(), 998);
+    EXPECT_EQ(fFront.LastErrorStr(), u8("###ERROR:Odpowiedź drukarki dłuższa niż 65536 bajtów"));
+    EXPECT_TRUE(fPeer.flooding());
+}
+
 TEST_F(ThermalReceipts, PassesRawCommandsAndWaitsForTheAnswersOfQueries)
 {
     QString result;
