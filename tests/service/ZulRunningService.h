@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QMap>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,24 @@ namespace zultest {
 using Row = QMap<QString, QString>;
 
 inline constexpr int kLongWaitMs = 60000;
+
+// One line to the command server over a connection of its own, and the answer line; empty when
+// none came within lTimeoutMs.
+inline QByteArray AskTcp(quint16 lPort, const QByteArray &lLine, int lTimeoutMs = kWaitMs)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    if (!socket.waitForConnected(lTimeoutMs))
+        return {};
+    socket.write(lLine);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray answer;
+    while (!answer.endsWith("\r\n") && clock.elapsed() < lTimeoutMs &&
+           socket.waitForReadyRead(static_cast<int>(lTimeoutMs - clock.elapsed())))
+        answer += socket.readAll();
+    return answer;
+}
 
 // Where the program keeps its jobs: its own "jobs" folder and "database.dat" unless told.
 struct TRunningServiceSharing

@@ -35,24 +35,6 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-// One line to the command server over a connection of its own, and the answer line; empty when
-// none came within lTimeoutMs.
-QByteArray askTcp(quint16 lPort, const QByteArray &lLine, int lTimeoutMs = zultest::kWaitMs)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, lPort);
-    if (!socket.waitForConnected(lTimeoutMs))
-        return {};
-    socket.write(lLine);
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray answer;
-    while (!answer.endsWith("\r\n") && clock.elapsed() < lTimeoutMs &&
-           socket.waitForReadyRead(static_cast<int>(lTimeoutMs - clock.elapsed())))
-        answer += socket.readAll();
-    return answer.endsWith("\r\n") ? answer : QByteArray();
-}
-
 QByteArray terminalOn(const EServicePeer &lPeer)
 {
     return "[PaymentTerminal1]\r\nName=t1\r\nProtocol=eService\r\nIP=127.0.0.1\r\nIPPort=" +
@@ -203,7 +185,7 @@ TEST_F(CardProgram, ATerminalThatHangsUpMidPaymentLeavesTheChargeForAPersonAndTh
     fTerminal.setFaultOn(QStringLiteral("20"), Fault::HangUp, 0);
     ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("H1")); }))
         << qPrintable(fService->mainLog());
-    EXPECT_TRUE(askTcp(fPort, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_TRUE(zultest::AskTcp(fPort, "DATE\r\n").startsWith("+OK#"));
     fService->stop();
 
     EXPECT_EQ(fService->document(QStringLiteral("H1"))["pstatus"], QString::number(ZulDocumentStatus::Failed));
@@ -226,7 +208,7 @@ TEST_F(CardProgram, ADialogWaitingForAPersonLeavesTheServiceAnsweringAndEndsWith
     const int atCharge = requestsOf(fTerminal, "20");
     ASSERT_TRUE(fService->waitUntil([&] { return requestsOf(fTerminal, "20") >= atCharge + 4; }));
 
-    EXPECT_TRUE(askTcp(fPort, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_TRUE(zultest::AskTcp(fPort, "DATE\r\n").startsWith("+OK#"));
     QElapsedTimer ending;
     ending.start();
     fService->stop();
@@ -250,7 +232,7 @@ TEST_F(CardProgram, ASilentTerminalHoldsNoClientWhileItsReplyIsAwaited)
 
     QElapsedTimer asked;
     asked.start();
-    EXPECT_TRUE(askTcp(fPort, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_TRUE(zultest::AskTcp(fPort, "DATE\r\n").startsWith("+OK#"));
     EXPECT_LT(asked.elapsed(), 2500) << "answered while the terminal's reply is awaited (5 s)";
     ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("S1")); }))
         << qPrintable(fService->mainLog());

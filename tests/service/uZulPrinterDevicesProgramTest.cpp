@@ -21,21 +21,6 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-// One line to the command server over a connection of its own, and the answer line; empty when
-// none came within the wait.
-QByteArray askTcp(quint16 lPort, const QByteArray &lLine)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, lPort);
-    if (!socket.waitForConnected(zultest::kWaitMs))
-        return {};
-    socket.write(lLine);
-    QByteArray answer;
-    while (!answer.endsWith("\r\n") && socket.waitForReadyRead(zultest::kWaitMs))
-        answer += socket.readAll();
-    return answer;
-}
-
 // The Posnet driver waits 100 x 215 ms for the first answer over TCP: over 20 s held.
 TEST(SlowDevicesProgram, AFiscalPrinterThatNeverAnswersHoldsNeitherTheServerNorTheEnd)
 {
@@ -50,7 +35,7 @@ TEST(SlowDevicesProgram, AFiscalPrinterThatNeverAnswersHoldsNeitherTheServerNorT
     const QString failed = QStringLiteral("Błąd połączenia");
     ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().contains(connecting); })) << qPrintable(service.mainLog());
 
-    EXPECT_TRUE(askTcp(port, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"));
     EXPECT_FALSE(service.mainLog().contains(failed)) << "answered while the printer's connect still waits";
     QElapsedTimer ending;
     ending.start();

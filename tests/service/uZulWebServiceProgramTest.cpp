@@ -140,23 +140,6 @@ TEST(WebServiceProgram, AServiceWhoseCertificateTheNamedAuthorityDidNotSignIsNot
 
 } // namespace
 
-namespace {
-
-QByteArray askTcp(quint16 lPort, const QByteArray &lLine)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, lPort);
-    if (!socket.waitForConnected(zultest::kWaitMs))
-        return "(no connection)";
-    socket.write(lLine);
-    QByteArray answer;
-    while (!answer.endsWith("\r\n") && socket.waitForReadyRead(zultest::kWaitMs))
-        answer += socket.readAll();
-    return answer;
-}
-
-} // namespace
-
 // A script the service asks for that never ends does not take the program with it: the
 // command server answers while it runs, and an ordinary end (SIGTERM) stops it and ends the
 // program, the stop logged.
@@ -182,7 +165,7 @@ TEST(WebServiceProgram, AServiceScriptThatNeverEndsLeavesTheProgramReachableAndE
     ASSERT_TRUE(zultest::serveEventsUntil([&] { return QFileInfo::exists(started); }, zultest::kWaitMs))
         << qPrintable(service.mainLog());
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(askTcp(port, "DATE\r\n").startsWith("+OK#")) << i;
+        EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#")) << i;
     service.stop();
     EXPECT_TRUE(service.errorOutput().contains(QStringLiteral("A script of the web service was stopped: the program is ending")));
 }

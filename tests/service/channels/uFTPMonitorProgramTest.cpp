@@ -16,19 +16,6 @@ namespace {
 
 using zultest::RunningService;
 
-QByteArray askTcp(quint16 lPort, const QByteArray &lLine)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, lPort);
-    if (!socket.waitForConnected(zultest::kWaitMs))
-        return "(no connection)";
-    socket.write(lLine);
-    QByteArray answer;
-    while (!answer.endsWith("\r\n") && socket.waitForReadyRead(zultest::kWaitMs))
-        answer += socket.readAll();
-    return answer;
-}
-
 TEST(FTPMonitorProgram, AHungTransferHoldsNeitherTheCommandServerNorTheEnd)
 {
     FtpPeer peer;
@@ -48,7 +35,7 @@ TEST(FTPMonitorProgram, AHungTransferHoldsNeitherTheCommandServerNorTheEnd)
         QThread::msleep(20);
     ASSERT_TRUE(peer.transferring()) << qPrintable(service.mainLog());
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(askTcp(port, "DATE\r\n").startsWith("+OK#")) << i;
+        EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#")) << i;
     // The transfer would hold the end for ever: the program ends within the wait only when it
     // gives the transfer up.
     service.stop();
