@@ -151,11 +151,12 @@ struct TCachedControl
     std::vector<TCachedLine> lines;
 };
 
-// A cache file as read, with the text it had then.
+// A cache file as read, with the text it had then, and the list rows of the windows read from it.
 struct TCachedWindow
 {
     QByteArray text;
     std::vector<TCachedControl> controls;
+    std::shared_ptr<TZulFormCache::TListRows> listRows = std::make_shared<TZulFormCache::TListRows>();
 };
 
 TCachedControl controlOf(const QJsonObject &lRecord)
@@ -287,7 +288,23 @@ void Save(const QString &lCacheFile, QWidget *lForm)
         throw ZulError(QStringLiteral("Cannot create file \"%1\". %2").arg(lCacheFile, out.errorString()));
 }
 
-void Load(const QString &lCacheFile, QWidget *lForm)
+TListRows::TListRows() = default;
+
+TListRows::~TListRows()
+{
+    for (const QList<QStandardItem *> &rows : std::as_const(fRows))
+        qDeleteAll(rows);
+}
+
+const QList<QStandardItem *> &TListRows::Rows(const QString &lText, const std::function<QList<QStandardItem *>()> &lMake)
+{
+    auto it = fRows.find(lText);
+    if (it == fRows.end())
+        it = fRows.insert(lText, lMake());
+    return *it;
+}
+
+std::shared_ptr<TListRows> Load(const QString &lCacheFile, QWidget *lForm)
 {
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));
@@ -303,6 +320,7 @@ void Load(const QString &lCacheFile, QWidget *lForm)
     made.reserve(qsizetype(window->controls.size()) + 1);
     for (const TCachedControl &control : window->controls)
         restore(control, made);
+    return window->listRows;
 }
 
 } // namespace TZulFormCache

@@ -5,10 +5,18 @@
 // tray icon and the controls made only with their item (a grid, a page control) are not
 // kept: their items make them again from the definition. A file is decoded once per text,
 // its properties named and converted then, so reading it back sets them without a lookup.
+// With a file's text it also keeps the rows that the default texts of the windows' choice
+// lists make, so a window read from the cache fills each list with copies in one step.
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QStandardItem;
 class QWidget;
 
 namespace TZulFormCache {
@@ -18,7 +26,26 @@ namespace TZulFormCache {
 // Writes lForm's controls to lCacheFile (its folder is not made). Throws ZulError "Component
 // is not assigned" without a window, and when the file cannot be written.
 void Save(const QString &lCacheFile, QWidget *lForm);
-// Frees every control of lForm and makes the controls of lCacheFile in their place. Throws
+
+// The rows of list texts ("$$value:caption|..." or "@@lines"), each made once and copied into
+// every list filled from that text. Main thread, as the windows it fills.
+class TListRows
+{
+public:
+    TListRows();
+    ~TListRows();
+    TListRows(const TListRows &) = delete;
+    TListRows &operator=(const TListRows &) = delete;
+
+    // The rows kept for lText (lMake makes them the first time), not to be changed.
+    const QList<QStandardItem *> &Rows(const QString &lText, const std::function<QList<QStandardItem *>()> &lMake);
+
+private:
+    QHash<QString, QList<QStandardItem *>> fRows;  // owned
+};
+
+// Frees every control of lForm and makes the controls of lCacheFile in their place; the
+// answer keeps the list rows of the windows read from the file's present text. Throws
 // ZulError for a file that cannot be read or holds a control kind that is not known.
-void Load(const QString &lCacheFile, QWidget *lForm);
+std::shared_ptr<TListRows> Load(const QString &lCacheFile, QWidget *lForm);
 } // namespace TZulFormCache

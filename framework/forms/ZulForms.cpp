@@ -262,7 +262,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
     if (topLevel && fCache && fFormInfo && fItems.Count() == 0) {
         cacheFile = cacheFileName();
         if (TZulFormCache::IsFresh(cacheFile, fFormInfo->FileName)) {
-            TZulFormCache::Load(cacheFile, fForm);
+            fListRows = TZulFormCache::Load(cacheFile, fForm);
             indexComponents();
             fFormLayout = dynamic_cast<TZulLayout *>(FindComponent(QStringLiteral("fFormLayout")));
             fCacheLoaded = true;

@@ -27,6 +27,9 @@ class TQamDatabase;
 class TZulPascalExt;
 class TZulShortCuts;
 struct TZulFormInfo;
+namespace TZulFormCache {
+class TListRows;
+}
 
 class TZulFormCreator;
 
@@ -161,6 +164,9 @@ public:
     bool IsClearing() const { return fIsClearing; }
     bool Cache() const { return fCache; }
     void setCache(bool lCache) { fCache = lCache; }
+    // The list rows kept with the form cache the window was read from; null for a window
+    // built from its definition.
+    TZulFormCache::TListRows *ListRows() const { return fListRows.get(); }
     bool Buffering() const { return fBuffering; }
     void setBuffering(bool lBuffering) { fBuffering = lBuffering; }
     bool CreatedForm() const { return fCreatedForm; }
@@ -215,6 +221,7 @@ private:
     std::unique_ptr<QTimer> fTimer;
     std::unique_ptr<QObject> fWatcher;
     QHash<QString, QPointer<QObject>> fComponents;  // by lower-case name
+    std::shared_ptr<TZulFormCache::TListRows> fListRows;
     int32_t fTimerTag = 0;
     static constexpr int32_t kLastTimerTick = 2;
     int32_t fNameUniq = 0;

@@ -6,6 +6,7 @@
 #include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
+#include "framework/forms/ZulFormCache.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/html/ZulHtmlLabel.h"
@@ -111,34 +112,65 @@ struct TLineList
         QString caption;
         QString value;
     };
+    // A combo box's model when it is the standard one, whose rows are set in one step.
+    QStandardItemModel *standardModel() const
+    {
+        return combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr;
+    }
+    // The rows of a combo box holding lLines: each a copy of one that holds what all rows
+    // share, a role fewer to set.
+    static QList<QStandardItem *> rowsOf(const QList<TLine> &lLines, bool lHasItems)
+    {
+        QStandardItem prototype;
+        prototype.setData(lHasItems, kHasItemRole);
+        QList<QStandardItem *> rows;
+        rows.reserve(lLines.size());
+        for (const TLine &line : lLines) {
+            QStandardItem *row = prototype.clone();
+            row->setText(line.caption);
+            row->setData(line.value, kValueRole);
+            rows.append(row);
+        }
+        return rows;
+    }
+    bool holds(int i, const QString &lCaption, const QString &lValue, bool lHasItem) const
+    {
+        return text(i) == lCaption && data(i, kValueRole).toString() == lValue &&
+               data(i, kHasItemRole).toBool() == lHasItem;
+    }
     // The lines replaced, nothing selected; a list that already holds exactly these lines is
     // left as it is. No change events: the list is set, not chosen from.
     void replace(const QList<TLine> &lLines, bool lHasItems) const
     {
         bool same = count() == lLines.size();
         for (int i = 0; same && i < count(); ++i)
-            same = text(i) == lLines[i].caption && data(i, kValueRole).toString() == lLines[i].value &&
-                   data(i, kHasItemRole).toBool() == lHasItems;
+            same = holds(i, lLines[i].caption, lLines[i].value, lHasItems);
         const QSignalBlocker blocker(combo ? static_cast<QObject *>(combo) : list);
         if (!same) {
             clear();
-            if (auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr) {
-                // Each row a copy of one that holds what all rows share: a role fewer to set.
-                QStandardItem prototype;
-                prototype.setData(lHasItems, kHasItemRole);
-                QList<QStandardItem *> rows;
-                rows.reserve(lLines.size());
-                for (const TLine &line : lLines) {
-                    QStandardItem *row = prototype.clone();
-                    row->setText(line.caption);
-                    row->setData(line.value, kValueRole);
-                    rows.append(row);
-                }
-                model->invisibleRootItem()->appendRows(rows);
+            if (QStandardItemModel *model = standardModel()) {
+                model->invisibleRootItem()->appendRows(rowsOf(lLines, lHasItems));
             } else {
                 for (const TLine &line : lLines)
                     add(line.caption, line.value, lHasItems);
             }
+        }
+        select(-1);
+    }
+    // As replace, for a combo box with the standard model: its lines copies of lRows.
+    void replaceWithCopies(const QList<QStandardItem *> &lRows) const
+    {
+        bool same = count() == lRows.size();
+        for (int i = 0; same && i < count(); ++i)
+            same = holds(i, lRows[i]->text(), lRows[i]->data(kValueRole).toString(), lRows[i]->data(kHasItemRole).toBool());
+        const QSignalBlocker blocker(combo);
+        if (!same) {
+            clear();
+            QList<QStandardItem *> rows;
+            rows.reserve(lRows.size());
+            for (const QStandardItem *row : lRows)
+                rows.append(row->clone());
+            standardModel()->invisibleRootItem()->appendRows(rows);
         }
         select(-1);
     }
@@ -155,6 +187,24 @@ struct TLineList
         return -1;
     }
 };
+
+// The lines of a list text: "$$value:caption|..." (a line without a colon is its own value)
+// or "@@caption|..." (lines without values).
+QList<TLineList::TLine> linesOf(const QString &lText)
+{
+    const bool withValues = lText.startsWith(QLatin1String("$$"));
+    QList<TLineList::TLine> lines;
+    for (const QStringView line : listLines(QStringView(lText).mid(2))) {
+        const qsizetype colon = withValues ? line.indexOf(QLatin1Char(':')) : -1;
+        const QString whole = colon < 0 ? line.toString() : QString();
+        if (!withValues)
+            lines.append({whole, QString()});
+        else
+            lines.append(colon < 0 ? TLineList::TLine{whole, whole}
+                                   : TLineList::TLine{line.mid(colon + 1).toString(), line.left(colon).toString()});
+    }
+    return lines;
+}
 
 // The list text a choice list's lines were made from is kept by a watch object beside the
 // lines, until they change by other means (a script, an option list): a window cleared again
@@ -656,23 +706,15 @@ void TZulFormItem::setList(const QString &lValue)
         list.select(-1);
         return;
     }
-    if (value.startsWith(QLatin1String("$$"))) {
-        QList<TLineList::TLine> lines;
-        for (const QStringView line : listLines(QStringView(value).mid(2))) {
-            const qsizetype colon = line.indexOf(QLatin1Char(':'));
-            const QString whole = colon < 0 ? line.toString() : QString();
-            lines.append(colon < 0 ? TLineList::TLine{whole, whole}
-                                   : TLineList::TLine{line.mid(colon + 1).toString(), line.left(colon).toString()});
-        }
-        list.replace(lines, true);
-        noteListFrom(list, value);
-        return;
-    }
-    if (value.startsWith(QLatin1String("@@"))) {
-        QList<TLineList::TLine> lines;
-        for (const QStringView line : listLines(QStringView(value).mid(2)))
-            lines.append({line.toString(), QString()});
-        list.replace(lines, false);
+    if (listText) {
+        const bool hasItems = value.startsWith(QLatin1String("$$"));
+        // A window read from the form cache fills a list from its default text with copies of
+        // the rows the cache keeps for that text.
+        TZulFormCache::TListRows *kept = lValue == fDefault && fOwner ? fOwner->ListRows() : nullptr;
+        if (kept && list.standardModel())
+            list.replaceWithCopies(kept->Rows(value, [&value, hasItems] { return TLineList::rowsOf(linesOf(value), hasItems); }));
+        else
+            list.replace(linesOf(value), hasItems);
         noteListFrom(list, value);
         return;
     }

@@ -638,6 +638,68 @@ TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
     EXPECT_EQ(creator->GetValue(QStringLiteral("head"), QString()), QStringLiteral("Zamówienia"));
 }
 
+namespace {
+
+// Each line of a combo box as "text=value/has value", then the line chosen.
+QString comboLines(QObject *lControl)
+{
+    auto *combo = qobject_cast<QComboBox *>(lControl);
+    if (!combo)
+        return QString();
+    QStringList lines;
+    for (int i = 0; i < combo->count(); ++i)
+        lines << combo->itemText(i) + QLatin1Char('=') + combo->itemData(i, kZulValueRole).toString() + QLatin1Char('/') +
+                     combo->itemData(i, kZulHasItemRole).toString();
+    lines << QStringLiteral("chosen %1").arg(combo->currentIndex());
+    return lines.join(QLatin1String(" | "));
+}
+
+} // namespace
+
+TEST_F(FormsTest, AWindowFromItsCacheFillsItsListsFromTheirDefaultsAsABuiltOneDoes)
+{
+    // The create event fills one list otherwise: clearing the window gives it its default again.
+    const QByteArray module = R"(<module name="t"><forms><form name="cl" cache="1"><script><![CDATA[
+function fOnFormCreate: string; begin Home.SetValue('c', '$$9:Inna'); end;
+]]></script><combobox name="c" default="$$1:Jeden|2:Dwa|Trzy"/><combobox name="d" default="@@Pierwsza|Druga"/>
+</form></forms></module>)";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), module});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    setModified(fApp->path(QStringLiteral("bin/modules/t/t.xml")), QDateTime::currentDateTime().addSecs(-60));
+    TZulFormInfo *info = APP->Preloader()->Forms().find(QStringLiteral("t.cl"));
+    const auto build = [info] {
+        return APP->FindFormCreator(APP->CreateOrReuseForm(nullptr, info, false, nullptr, nullptr, nullptr, 0, nullptr, false, QString()));
+    };
+
+    TZulFormCreator *built = build();
+    ASSERT_NE(built, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(built->ListRows(), nullptr);
+    const QString c = comboLines(built->FindFieldControl(QStringLiteral("c")));
+    const QString d = comboLines(built->FindFieldControl(QStringLiteral("d")));
+    EXPECT_EQ(c, QStringLiteral("Jeden=1/true | Dwa=2/true | Trzy=Trzy/true | chosen -1"));
+    EXPECT_EQ(d, QStringLiteral("Pierwsza=/false | Druga=/false | chosen -1"));
+    delete built->Form();
+
+    TZulFormCreator *cached = build();
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(cached->ListRows(), nullptr);
+    EXPECT_EQ(comboLines(cached->FindFieldControl(QStringLiteral("c"))), c);
+    EXPECT_EQ(comboLines(cached->FindFieldControl(QStringLiteral("d"))), d);
+    cached->SetValue(QStringLiteral("c"), QStringLiteral("2"));
+    EXPECT_EQ(cached->GetValue(QStringLiteral("c"), QString()), QStringLiteral("2"));
+    // A window's lines are its own: another window from the cache does not see them changed.
+    qobject_cast<QComboBox *>(cached->FindFieldControl(QStringLiteral("c")))->setItemText(0, QStringLiteral("Zmieniona"));
+    TZulFormCreator *again = build();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(comboLines(again->FindFieldControl(QStringLiteral("c"))), c);
+    delete again->Form();
+    cached->EventFormClear();
+    EXPECT_EQ(comboLines(cached->FindFieldControl(QStringLiteral("c"))), c);
+    delete cached->Form();
+}
+
 // An HTML panel fills what its container leaves after the docked items, whatever its own
 // position and size say, as the README tells window authors.
 TEST_F(FormsTest, AnHtmlPanelFillsWhatTheDockedItemsLeave)
