@@ -118,11 +118,13 @@ struct TLineList
         return combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr;
     }
     // The rows of a combo box holding lLines: each a copy of one that holds what all rows
-    // share, a role fewer to set.
+    // share and has its text and value in place, set without growing the row's data.
     static QList<QStandardItem *> rowsOf(const QList<TLine> &lLines, bool lHasItems)
     {
         QStandardItem prototype;
         prototype.setData(lHasItems, kHasItemRole);
+        prototype.setText(QString());
+        prototype.setData(QString(), kValueRole);
         QList<QStandardItem *> rows;
         rows.reserve(lLines.size());
         for (const TLine &line : lLines) {
