@@ -45,7 +45,7 @@ public:
 
 private:
     bool LiftAny(const QByteArray &lSql);
-    bool LiftFrom(const char *lBegin, const char *lEnd, bool lSelect);
+    class Scan;
 
     bool fNamed = false;
     QByteArray fText;
