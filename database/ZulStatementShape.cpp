@@ -126,6 +126,179 @@ const char *NumberEnd(const char *lBegin, const char *lEnd)
 // The prefix of the names LiftBesideNames gives the values it takes out.
 constexpr char kValueName[] = "zulshape";
 
+// One pass over a statement: the text written so far with its values taken out, the values,
+// and where the pass stands in a SELECT. Each step answers where the pass goes on after the
+// token at p, or null when the statement is refused.
+class TQamStatementShape::Scan
+{
+public:
+    Scan(TQamStatementShape &lShape, const char *lBegin, const char *lEnd, bool lSelect)
+        : fShape(lShape), fBegin(lBegin), fEnd(lEnd), fSelect(lSelect), fLifting(!lSelect), fCopied(lBegin)
+    {
+        // The text is written through a pointer: without names it never grows longer than lSql.
+        fShape.fText.resize(lEnd - lBegin);
+        fShape.fValues.reserve(16);
+    }
+
+    // The statement's shape into fShape; false when the statement is refused.
+    bool run()
+    {
+        for (const char *p = fBegin; p < fEnd;) {
+            p = KindOf(*p) == CharKind::Plain ? p + 1 : step(p);
+            if (p == nullptr)
+                return false;
+        }
+        put(fCopied, fEnd - fCopied);
+        fShape.fText.resize(fFilled);
+        return !fSelect || fSawWhere;
+    }
+
+private:
+    // The token at p, whose first character is no plain one.
+    const char *step(const char *p)
+    {
+        const char c = *p;
+        const bool followsWord = p > fBegin && (IsWordChar(p[-1]) || p[-1] == '.');
+        if (c == '\'' && !followsWord)
+            return afterText(p);
+        if (c == '\'' || c == '"' || c == '`' || c == '[')
+            return afterQuoted(p, c == '[' ? ']' : c);
+        if (c == '-' && p + 1 < fEnd && p[1] == '-')
+            return afterLineComment(p);
+        if (c == '/' && p + 1 < fEnd && p[1] == '*')
+            return afterBlockComment(p);
+        if (c == ':' && fShape.fNamed && p + 1 < fEnd && IsWordChar(p[1]))
+            return afterOwnName(p);
+        if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#' || c == ';')
+            return nullptr;
+        if (IsDigit(c) && !followsWord)
+            return afterNumber(p);
+        if (IsWordChar(c) && !followsWord)
+            return afterWord(p);
+        if (c == '(')
+            ++fDepth;
+        else if (c == ')')
+            --fDepth;
+        return p + 1;
+    }
+
+    // A quoted text: taken out as a value where values are lifted.
+    const char *afterText(const char *p)
+    {
+        bool doubled = false;
+        const char *next = QuotedEnd(p, fEnd, '\'', doubled);
+        if (next == nullptr || !fLifting)
+            return next;
+        TQamShapeValue value;
+        value.IsText = true;
+        value.Text = QByteArray(p + 1, int(next - p - 2));
+        if (doubled)
+            value.Text.replace("''", "'");
+        takeOut(p, next, std::move(value));
+        return next;
+    }
+
+    // A quoted name (or a text right after a word), which stays as it is.
+    const char *afterQuoted(const char *p, char lClose) const
+    {
+        bool doubled = false;
+        return QuotedEnd(p, fEnd, lClose, doubled);
+    }
+
+    const char *afterLineComment(const char *p) const
+    {
+        const void *lineEnd = std::memchr(p, '\n', size_t(fEnd - p));
+        return lineEnd != nullptr ? static_cast<const char *>(lineEnd) : fEnd;
+    }
+
+    const char *afterBlockComment(const char *p) const
+    {
+        const char *close = std::strstr(p + 2, "*/");
+        return close != nullptr && close < fEnd ? close + 2 : fEnd;
+    }
+
+    // A named parameter of the statement's own; refused when it looks like one given to a value.
+    const char *afterOwnName(const char *p) const
+    {
+        const char *next = p + 1;
+        while (next < fEnd && IsWordChar(*next))
+            ++next;
+        if (QByteArray::fromRawData(p + 1, int(next - p - 1)).startsWith(kValueName))
+            return nullptr;
+        return next;
+    }
+
+    // A number: a whole one that surely fits an int64 is taken out where values are lifted.
+    const char *afterNumber(const char *p)
+    {
+        const char *next = NumberEnd(p, fEnd);
+        TQamShapeValue value;
+        bool whole = next - p <= kMaxDigits;
+        for (const char *d = p; whole && d < next; ++d) {
+            whole = IsDigit(*d);
+            value.Number = value.Number * 10 + (*d - '0');
+        }
+        if (whole && fLifting)
+            takeOut(p, next, std::move(value));
+        return next;
+    }
+
+    // A word: refused ones end the scan; in a SELECT, its own WHERE starts the lifting and
+    // its LIMIT stops it.
+    const char *afterWord(const char *p)
+    {
+        const char *next = p + 1;
+        while (next < fEnd && IsWordChar(*next))
+            ++next;
+        if (IsRefusedWord(p, next))
+            return nullptr;
+        if (fSelect) {
+            if (p != fBegin && IsSelectRefusedWord(p, next))
+                return nullptr;
+            if (fDepth == 0 && !fSawWhere && WordIs(p, next, "WHERE"))
+                fLifting = fSawWhere = true;
+            else if (fDepth == 0 && WordIs(p, next, "LIMIT"))
+                fLifting = false;
+        }
+        return next;
+    }
+
+    // The text before the value, then its parameter in its place.
+    void takeOut(const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue)
+    {
+        put(fCopied, lValueBegin - fCopied);
+        if (fShape.fNamed) {
+            char name[kParameterRoom];
+            put(name, ValueParameter(fShape.fValues.size(), name));
+        } else {
+            put("?", 1);
+        }
+        fShape.fValues.push_back(std::move(lValue));
+        fCopied = lValueEnd;
+    }
+
+    void put(const char *lFrom, qsizetype lSize)
+    {
+        QByteArray &text = fShape.fText;
+        if (fFilled + lSize > text.size())
+            text.resize(std::max(text.size() * 2, fFilled + lSize));
+        std::memcpy(text.data() + fFilled, lFrom, size_t(lSize));
+        fFilled += lSize;
+    }
+
+    TQamStatementShape &fShape;
+    const char *const fBegin;
+    const char *const fEnd;
+    const bool fSelect;
+    // A SELECT gives only the values of its own WHERE: a value before it may name a result
+    // column ("SELECT 1" answers a column named "1"), and its limits stay as written.
+    bool fLifting;
+    bool fSawWhere = false;
+    int fDepth = 0;            // of the parentheses around the scan
+    const char *fCopied;       // the text up to here is in fText already
+    qsizetype fFilled = 0;     // the bytes of fText written
+};
+
 bool TQamStatementShape::Lift(const QByteArray &lSql)
 {
     fNamed = false;
@@ -166,115 +339,9 @@ bool TQamStatementShape::LiftAny(const QByteArray &lSql)
     // SQLite reads a statement text only up to a zero byte; a bound text would go past it.
     if (std::memchr(begin, 0, size_t(end - begin)) != nullptr)
         return false;
-    if (LiftFrom(begin, end, select))
+    if (Scan(*this, begin, end, select).run())
         return true;
     fText.clear();
     fValues.clear();
     return false;
-}
-
-bool TQamStatementShape::LiftFrom(const char *lBegin, const char *lEnd, bool lSelect)
-{
-    // A SELECT gives only the values of its own WHERE: a value before it may name a result
-    // column ("SELECT 1" answers a column named "1"), and its limits stay as written.
-    bool lifting = !lSelect;
-    bool sawWhere = false;
-    int depth = 0; // of the parentheses around p
-    // The text is written through a pointer: without names it never grows longer than lSql.
-    fText.resize(lEnd - lBegin);
-    qsizetype filled = 0;
-    const auto put = [&](const char *lFrom, qsizetype lSize) {
-        if (filled + lSize > fText.size())
-            fText.resize(std::max(fText.size() * 2, filled + lSize));
-        std::memcpy(fText.data() + filled, lFrom, size_t(lSize));
-        filled += lSize;
-    };
-    fValues.reserve(16);
-    const char *copied = lBegin; // the text up to here is in fText already
-    const auto takeOut = [&](const char *lValueBegin, const char *lValueEnd, TQamShapeValue lValue) {
-        put(copied, lValueBegin - copied);
-        if (fNamed) {
-            char name[kParameterRoom];
-            put(name, ValueParameter(fValues.size(), name));
-        } else {
-            put("?", 1);
-        }
-        fValues.push_back(std::move(lValue));
-        copied = lValueEnd;
-    };
-    const char *p = lBegin;
-    bool doubled = false;
-    while (p < lEnd) {
-        const char c = *p;
-        if (KindOf(c) == CharKind::Plain) {
-            ++p;
-            continue;
-        }
-        const bool afterWord = p > lBegin && (IsWordChar(p[-1]) || p[-1] == '.');
-        const char *next = p + 1;
-        if (c == '\'' && !afterWord) {
-            next = QuotedEnd(p, lEnd, '\'', doubled);
-            if (next == nullptr)
-                return false;
-            if (!lifting) {
-                p = next;
-                continue;
-            }
-            TQamShapeValue value;
-            value.IsText = true;
-            value.Text = QByteArray(p + 1, int(next - p - 2));
-            if (doubled)
-                value.Text.replace("''", "'");
-            takeOut(p, next, std::move(value));
-        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            next = QuotedEnd(p, lEnd, c == '[' ? ']' : c, doubled);
-            if (next == nullptr)
-                return false;
-        } else if (c == '-' && next < lEnd && *next == '-') {
-            const void *lineEnd = std::memchr(p, '\n', size_t(lEnd - p));
-            next = lineEnd != nullptr ? static_cast<const char *>(lineEnd) : lEnd;
-        } else if (c == '/' && next < lEnd && *next == '*') {
-            const char *close = std::strstr(p + 2, "*/");
-            next = close != nullptr && close < lEnd ? close + 2 : lEnd;
-        } else if (c == ':' && fNamed && next < lEnd && IsWordChar(*next)) {
-            while (next < lEnd && IsWordChar(*next))
-                ++next;
-            // A name of the statement's own that looks like one given to a value.
-            if (QByteArray::fromRawData(p + 1, int(next - p - 1)).startsWith(kValueName))
-                return false;
-        } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#' || c == ';') {
-            return false;
-        } else if (IsDigit(c) && !afterWord) {
-            next = NumberEnd(p, lEnd);
-            TQamShapeValue value;
-            bool whole = next - p <= kMaxDigits;
-            for (const char *d = p; whole && d < next; ++d) {
-                whole = IsDigit(*d);
-                value.Number = value.Number * 10 + (*d - '0');
-            }
-            if (whole && lifting)
-                takeOut(p, next, std::move(value));
-        } else if (IsWordChar(c) && !afterWord) {
-            while (next < lEnd && IsWordChar(*next))
-                ++next;
-            if (IsRefusedWord(p, next))
-                return false;
-            if (lSelect) {
-                if (p != lBegin && IsSelectRefusedWord(p, next))
-                    return false;
-                if (depth == 0 && !sawWhere && WordIs(p, next, "WHERE"))
-                    lifting = sawWhere = true;
-                else if (depth == 0 && WordIs(p, next, "LIMIT"))
-                    lifting = false;
-            }
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        }
-        p = next;
-    }
-    put(copied, lEnd - copied);
-    fText.resize(filled);
-    return !lSelect || sawWhere;
 }

@@ -27,10 +27,10 @@ public:
     // matches a pattern (LIKE, GLOB, MATCH, REGEXP), which SQLite plans on its text. Of a
     // SELECT only the values of its own WHERE are taken, up to its LIMIT; a SELECT without
     // such a WHERE, with a sub-select or with a compound (UNION ...) is refused.
-    bool Lift(const QByteArray &lSql);
+    [[nodiscard]] bool Lift(const QByteArray &lSql);
     // The same for a statement with named parameters of its own (":name"), which stay in the
     // text; the values taken out become ":zulshape1", ":zulshape2", ... in their order.
-    bool LiftBesideNames(const QByteArray &lSql);
+    [[nodiscard]] bool LiftBesideNames(const QByteArray &lSql);
 
     const QByteArray &Text() const { return fText; }
     const std::vector<TQamShapeValue> &Values() const { return fValues; }
@@ -45,7 +45,7 @@ public:
 
 private:
     bool LiftAny(const QByteArray &lSql);
-    bool LiftFrom(const char *lBegin, const char *lEnd, bool lSelect);
+    class Scan;
 
     bool fNamed = false;
     QByteArray fText;

@@ -58,9 +58,21 @@ bool TZulFiscalEmulatorBase::emulateCommand(TZulEmulatorIO &)
     throw ZulError(QStringLiteral("Funkcja nie jest obsługiwana!:emulateCommand"));
 }
 
-void TZulFiscalEmulatorBase::LoadState(const QString &) {}
+void TZulFiscalEmulatorBase::LoadState(const QString &lConfigFile)
+{
+    fState.Load(lConfigFile, stateSection());
+    fStateAsRead = fState;
+}
 
-void TZulFiscalEmulatorBase::SaveState(const QString &) const {}
+void TZulFiscalEmulatorBase::SaveState(const QString &lConfigFile) const
+{
+    fState.Save(lConfigFile, stateSection(), fStateAsRead);
+}
+
+QString TZulFiscalEmulatorBase::stateSection() const
+{
+    return QStringLiteral("Emulator") + fProtocol;
+}
 
 void TZulFiscalEmulatorBase::CommandDone() const
 {

@@ -53,10 +53,11 @@ public:
     // holds no whole command yet, which then stays for the next call. Server thread. The
     // base raises ZulError "Funkcja nie jest obsługiwana!:emulateCommand".
     virtual bool emulateCommand(TZulEmulatorIO &IO);
-    // The emulated printer's state from, and to, its section of the settings file. The base
-    // keeps none.
-    virtual void LoadState(const QString &lConfigFile);
-    virtual void SaveState(const QString &lConfigFile) const;
+    // The emulated printer's state from, and to, its section of the settings file:
+    // "Emulator" and the protocol ("EmulatorPosnet"). Saving writes only what changed since
+    // the state was read.
+    void LoadState(const QString &lConfigFile);
+    void SaveState(const QString &lConfigFile) const;
     // The emulated printer. Server thread.
     const TZulEmulatorState &State() const { return fState; }
 
@@ -100,6 +101,8 @@ protected:
     TZulEmulatorState fStateAsRead;  // as the settings file had it, or as it started
 
 private:
+    QString stateSection() const;
+
     TZulFiscalEmulator &fOwner;
     QString fProtocol;
     // The lines of the printout in progress; printing is a const operation of the roll.

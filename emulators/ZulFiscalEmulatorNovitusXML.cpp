@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("EmulatorNovitusXML");
 // A request may carry attributes in its start tag.
 const QByteArray kOpen = "<pakiet";
 const QByteArray kClose(TZulNovitusPacket::Close.data(), TZulNovitusPacket::Close.size());
@@ -162,17 +161,6 @@ TZulFiscalEmulatorNovitusXML::TZulFiscalEmulatorNovitusXML(TZulFiscalEmulator &A
 {
     fState.PRINTER_NAME = QStringLiteral("zulNovitusXMLEmulator");
     fStateAsRead = fState;
-}
-
-void TZulFiscalEmulatorNovitusXML::LoadState(const QString &lConfigFile)
-{
-    fState.Load(lConfigFile, kSection);
-    fStateAsRead = fState;
-}
-
-void TZulFiscalEmulatorNovitusXML::SaveState(const QString &lConfigFile) const
-{
-    fState.Save(lConfigFile, kSection, fStateAsRead);
 }
 
 // ---- Requests ----------------------------------------------------------------------------------

@@ -27,8 +27,6 @@ public:
     // number becomes kRefused. The error query answers the error of the last request refused
     // since the previous query, 0 when none was. False while the packet is not whole.
     bool emulateCommand(TZulEmulatorIO &IO) override;
-    void LoadState(const QString &lConfigFile) override;
-    void SaveState(const QString &lConfigFile) const override;
 
     int32_t LastError() const { return fLastError; }
 

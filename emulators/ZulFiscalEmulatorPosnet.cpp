@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("EmulatorPosnet");
 constexpr int32_t kWideRoll = 56;
 constexpr int32_t kDiscountOutOfRange = 2601;
 
@@ -200,17 +199,6 @@ const TZulFiscalEmulatorPosnet::TCommand TZulFiscalEmulatorPosnet::kCommands[] =
 TZulFiscalEmulatorPosnet::TZulFiscalEmulatorPosnet(TZulFiscalEmulator &AOwner)
     : TZulFiscalEmulatorBase(AOwner, QStringLiteral("Posnet"))
 {
-}
-
-void TZulFiscalEmulatorPosnet::LoadState(const QString &lConfigFile)
-{
-    fState.Load(lConfigFile, kSection);
-    fStateAsRead = fState;
-}
-
-void TZulFiscalEmulatorPosnet::SaveState(const QString &lConfigFile) const
-{
-    fState.Save(lConfigFile, kSection, fStateAsRead);
 }
 
 // ---- Frames ------------------------------------------------------------------------------------

@@ -21,9 +21,6 @@ public:
     // field; otherwise the command's answer. False while no ETX came and the bound is not
     // reached: the bytes wait for the rest of the frame.
     bool emulateCommand(TZulEmulatorIO &IO) override;
-    void LoadState(const QString &lConfigFile) override;
-    void SaveState(const QString &lConfigFile) const override;
-
 
 private:
     struct TCommand;

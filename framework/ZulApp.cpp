@@ -5,6 +5,7 @@
 #include "framework/ZulFiles.h"
 #include "core/ZulFormatSettings.h"
 #include "framework/ZulLang.h"
+#include "framework/ZulLogging.h"
 #include "framework/forms/ZulForms.h"
 #include "platform/ZulNamedMutex.h"
 #include "framework/script/ZulPascal.h"
@@ -35,8 +36,6 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
-
-Q_LOGGING_CATEGORY(lcZulApp, "zul.framework")
 
 TZulApp *APP = nullptr;
 
@@ -305,7 +304,7 @@ void TZulApp::setDataFolder()
         base += INFO.DIRNAME + PATH.S;
     PATH.DATA = base + QStringLiteral("data");
     if (!QDir().mkpath(PATH.DATA))
-        qCWarning(lcZulApp, "The data folder %s cannot be made", qUtf8Printable(PATH.DATA));
+        qCWarning(lcZulFramework, "The data folder %s cannot be made", qUtf8Printable(PATH.DATA));
     PATH.DATA += PATH.S;
 }
 
@@ -335,7 +334,7 @@ bool TZulApp::holdSingleInstance()
         return true;
     case ZulNamedMutex::State::Unavailable:
         // Without a lock file nothing can tell another instance apart; the start goes on.
-        qCWarning(lcZulApp, "The single-instance lock %s cannot be made: %s",
+        qCWarning(lcZulFramework, "The single-instance lock %s cannot be made: %s",
                   qUtf8Printable(fInstanceMutex->FileName()), qUtf8Printable(fInstanceMutex->ErrorString()));
         return true;
     case ZulNamedMutex::State::HeldElsewhere:
@@ -407,7 +406,7 @@ void TZulApp::CreateMainForm(QWidget *lForm)
         CreateOrReuseForm(nullptr, info, false, fMainApp ? fMainApp->DB() : nullptr, nullptr, nullptr, 0, lForm, false,
                           QString());
     } catch (const std::exception &e) {
-        qCWarning(lcZulApp, "The home window could not be built: %s", e.what());
+        qCWarning(lcZulFramework, "The home window could not be built: %s", e.what());
     }
     watchMinimize(lForm);
     armTimer(1);
@@ -433,7 +432,7 @@ void TZulApp::BeforeEnd()
         QThread::msleep(kEndWaitMs);
     }
     if (TZulWebApi::Instance())
-        qCWarning(lcZulApp, "The web-service worker did not end in time");
+        qCWarning(lcZulFramework, "The web-service worker did not end in time");
 }
 
 // ---- Windows and scripts ---------------------------------------------------------------------
@@ -519,9 +518,9 @@ void TZulApp::RunServiceScript(const QString &lCode)
     if (ran)
         return;
     if (late)
-        qCWarning(lcZulApp, "A script of the web service was stopped: it ran longer than %d ms", fServiceScriptTimeLimitMs);
+        qCWarning(lcZulFramework, "A script of the web service was stopped: it ran longer than %d ms", fServiceScriptTimeLimitMs);
     else if (TScriptContext::stopCount() != stops)
-        qCWarning(lcZulApp, "A script of the web service was stopped: the program is ending");
+        qCWarning(lcZulFramework, "A script of the web service was stopped: the program is ending");
 }
 
 bool TZulApp::runPascal(const QString &Code, const QString &fncName, const std::vector<TScriptValue> &lArgs,
@@ -536,7 +535,7 @@ bool TZulApp::runPascal(const QString &Code, const QString &fncName, const std::
             pascal.RunFunctionIfExists(fncName, lArgs);
         return true;
     } catch (const std::exception &e) {
-        qCWarning(lcZulApp, "A script failed: %s", qUtf8Printable(ZulErrorText(e)));
+        qCWarning(lcZulFramework, "A script failed: %s", qUtf8Printable(ZulErrorText(e)));
     }
     return false;
 }
@@ -676,9 +675,9 @@ void runLogged(const char *lWhat, Work &&lWork)
     try {
         lWork();
     } catch (const ZulError &e) {
-        qCWarning(lcZulApp, "%s failed: %s", lWhat, qUtf8Printable(e.message()));
+        qCWarning(lcZulFramework, "%s failed: %s", lWhat, qUtf8Printable(e.message()));
     } catch (const std::exception &e) {
-        qCWarning(lcZulApp, "%s failed: %s", lWhat, e.what());
+        qCWarning(lcZulFramework, "%s failed: %s", lWhat, e.what());
     }
 }
 
@@ -878,7 +877,7 @@ void TZulApp::notify(const TAlertSystem &lAlert)
 void TZulApp::runScript(const QString &lCode)
 {
     if (!fScriptRunner) {
-        qCWarning(lcZulApp, "A script alert was dropped: no script interpreter is available");
+        qCWarning(lcZulFramework, "A script alert was dropped: no script interpreter is available");
         return;
     }
     fScriptRunner(lCode);
@@ -919,7 +918,7 @@ QString defaultTitle(int32_t lDlgType)
 void TZulApp::ShowMessage(const QString &lMsg)
 {
     if (!ZulOnWidgetThread()) {
-        qCWarning(lcZulApp, "A message box cannot be shown here: %s", qUtf8Printable(lMsg));
+        qCWarning(lcZulFramework, "A message box cannot be shown here: %s", qUtf8Printable(lMsg));
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, QString(), lMsg, QMessageBox::Ok);
@@ -1023,7 +1022,7 @@ TZulApp::~TZulApp()
         try {
             fMainApp->BeforeEnd();
         } catch (const std::exception &e) {
-            qCWarning(lcZulApp, "The application object failed to end: %s", e.what());
+            qCWarning(lcZulFramework, "The application object failed to end: %s", e.what());
         }
     }
     BeforeEnd();

@@ -3,6 +3,7 @@
 #include "framework/ZulCurl.h"
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
+#include "framework/ZulLogging.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcFtp, "zul.framework")
 
 const QString kNotConnected = QStringLiteral("Brak połączenia z serwerem.");
 
@@ -151,7 +150,7 @@ int checkHostKey(CURL *, const curl_khkey *, const curl_khkey *, curl_khmatch lM
     case CURLKHMATCH_MISSING:
         return CURLKHSTAT_FINE_ADD_TO_FILE;
     default:
-        qCWarning(lcFtp) << "SFTP host key differs from the stored one: connection refused";
+        qCWarning(lcZulFramework) << "SFTP host key differs from the stored one: connection refused";
         return CURLKHSTAT_REJECT;
     }
 }
@@ -276,7 +275,7 @@ bool TZulFTP::Connect(const QString &lProtocol, const QString &lHost, uint16_t l
     try {
         ChangeDir(folder);
     } catch (const ZulError &e) {
-        qCInfo(lcFtp) << "start folder" << folder << "not reached:" << e.message();
+        qCInfo(lcZulFramework) << "start folder" << folder << "not reached:" << e.message();
     }
     fStartFolder = fCurrent;
     return true;
@@ -298,7 +297,7 @@ void TZulFTP::openSession(Protocol lProtocol, const QString &lHost, uint16_t lPo
     fPass = lPass;
     fPassive = lPassive;
     fCurl = std::make_unique<TZulCurl>();
-    qCInfo(lcFtp).noquote() << "connecting to" << fUser + QLatin1Char('@') + fHost + QLatin1Char(':') + QString::number(fPort);
+    qCInfo(lcZulFramework).noquote() << "connecting to" << fUser + QLatin1Char('@') + fHost + QLatin1Char(':') + QString::number(fPort);
     // The log-in itself: the server's first folder, with no change of folder before it.
     prepare(fProtocol == Protocol::Sftp ? QStringLiteral("/~/") : QString());
     curl_easy_setopt(fCurl->handle(), CURLOPT_NOBODY, 1L);

@@ -2,14 +2,13 @@
 
 #include "core/ZulError.h"
 #include "core/ZulXMLReader.h"
+#include "framework/ZulLogging.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcFiles, "zul.framework")
 
 bool isDefinitionRoot(const QString &lName)
 {
@@ -81,7 +80,7 @@ void TZulFiles::parseListed(const QStringList &lFiles)
         try {
             parseXML(fFiles.getItemByName(file), fBXML.ParseXMLFile(file));
         } catch (const ZulError &e) {
-            qCWarning(lcFiles).noquote() << "definition file skipped:" << e.message();
+            qCWarning(lcZulFramework).noquote() << "definition file skipped:" << e.message();
         }
     }
 }

@@ -22,7 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcMessage, "zul.framework")
+#include "framework/ZulLogging.h"
+static const QLoggingCategory &lcMessage() { return lcZulFramework(); }
 
 namespace {
 

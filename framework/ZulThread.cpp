@@ -1,6 +1,7 @@
 #include "framework/ZulThread.h"
 
 #include "core/ZulError.h"
+#include "framework/ZulLogging.h"
 #include "platform/ZulMainThread.h"
 #include "platform/ZulThreadStack.h"
 
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcThread, "zul.framework")
 
 // The registry of workers. A plain mutex guards it: every operation is short and calls
 // nothing while holding it, so no caller ever needs to go on without it.
@@ -147,11 +146,11 @@ void TZulThread::run()
     try {
         loop();
     } catch (const ZulError &e) {
-        qCWarning(lcThread) << "worker" << Name() << "ended by an error:" << e.message();
+        qCWarning(lcZulFramework) << "worker" << Name() << "ended by an error:" << e.message();
     } catch (const std::exception &e) {
-        qCWarning(lcThread) << "worker" << Name() << "ended by an error:" << e.what();
+        qCWarning(lcZulFramework) << "worker" << Name() << "ended by an error:" << e.what();
     } catch (...) {
-        qCWarning(lcThread) << "worker" << Name() << "ended by an unknown error";
+        qCWarning(lcZulFramework) << "worker" << Name() << "ended by an unknown error";
     }
 }
 
@@ -241,9 +240,9 @@ void TZulThread::endNotice()
         try {
             handler(this);
         } catch (const ZulError &e) {
-            qCWarning(lcThread) << "end notice of" << Name() << "failed:" << e.message();
+            qCWarning(lcZulFramework) << "end notice of" << Name() << "failed:" << e.message();
         } catch (const std::exception &e) {
-            qCWarning(lcThread) << "end notice of" << Name() << "failed:" << e.what();
+            qCWarning(lcZulFramework) << "end notice of" << Name() << "failed:" << e.what();
         }
     }
     DelThread(this);

@@ -16,4 +16,4 @@ class QTcpSocket;
 // that cannot be watched (an encrypted socket, or no read notifier to watch): the caller then
 // flushes the socket itself after writing, and Qt closes it at the peer's end. The socket's
 // thread only.
-bool ZulSendBeforeRead(QTcpSocket &lSocket, std::function<void()> lPeerEnded);
+[[nodiscard]] bool ZulSendBeforeRead(QTcpSocket &lSocket, std::function<void()> lPeerEnded);

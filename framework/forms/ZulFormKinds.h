@@ -80,24 +80,25 @@ struct TZulKindSettings
     void defaultFromText() const;
 };
 
+// A row of the kinds table; a row names the fields that differ from these defaults.
 struct TZulFormKind
 {
-    const char *Name;
+    const char *Name = nullptr;
     // The bare control in lParent; lItem is the item it is made for, null when the form cache
     // or a script makes it (kinds that need their item then make none). Null: no control.
-    QWidget *(*Make)(QWidget *lParent, TZulFormItem *lItem);
+    QWidget *(*Make)(QWidget *lParent, TZulFormItem *lItem) = nullptr;
     QSize Size;
-    TZulKindBuild Build;
+    TZulKindBuild Build = TZulKindBuild::Placed;
     // Child elements are items inside the control.
-    bool Children;
+    bool Children = true;
     // Applies the kind's own attributes; null: none.
-    void (*Settings)(const TZulKindSettings &lSettings);
-    TZulKindEvents Events;
-    TZulKindValue Value;
+    void (*Settings)(const TZulKindSettings &lSettings) = nullptr;
+    TZulKindEvents Events = TZulKindEvents::None;
+    TZulKindValue Value = TZulKindValue::Standard;
     // The script class the control is seen under; null: the class of its Qt class.
-    const char *ScriptClass;
+    const char *ScriptClass = nullptr;
     // The script class whose Create makes a control of this kind; null: none.
-    const char *ScriptMaker;
+    const char *ScriptMaker = nullptr;
 };
 
 // The kind of an element name (lower case); null for a name that is no kind.

@@ -21,9 +21,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcForms, "zul.framework.forms")
+#include "framework/ZulLogging.h"
 
 // ---- The window -----------------------------------------------------------------------------
 
@@ -371,7 +369,7 @@ bool TZulFormCreator::SaveForm()
         fID = id;
         return true;
     } catch (const std::exception &lError) {
-        qCWarning(lcForms) << "SaveForm" << fTable << lError.what();
+        qCWarning(lcZulFrameworkForms) << "SaveForm" << fTable << lError.what();
         return false;
     }
 }

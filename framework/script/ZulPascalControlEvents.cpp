@@ -1,11 +1,10 @@
 #include "framework/script/ZulPascalControlEvents.h"
 
 #include "framework/ZulAppContext.h"
+#include "framework/ZulLogging.h"
 #include "script/ZulScriptEngine.h"
 
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcControlEvents, "zul.framework.script")
 
 namespace {
 
@@ -37,7 +36,7 @@ void TZulControlEvents::fire(const QString &lEvent, const std::vector<TScriptVal
     TScriptError error;
     if (TScriptEngine::callReference(handler, lArgs, result, &error) != TScriptCallResult::Failed)
         return;
-    qCWarning(lcControlEvents) << lEvent << error.message;
+    qCWarning(lcZulFrameworkScript) << lEvent << error.message;
     if (IZulAppContext *app = ZulAppContext())
         app->ShowMessageError(error.message);
 }

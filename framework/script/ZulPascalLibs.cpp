@@ -2,6 +2,7 @@
 
 #include "core/ZulCrypt.h"
 #include "core/ZulError.h"
+#include "framework/ZulLogging.h"
 #include "framework/script/ZulPascalCode.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLBuffers.h"
@@ -12,8 +13,6 @@
 #include <QLoggingCategory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcScriptLibs, "zul.framework")
 
 // The first directive from lFrom: the lower-case form, or the upper-case one only when
 // no lower-case one follows.
@@ -53,7 +52,7 @@ void TZulScriptLibraries::AddFile(const QString &lFileName)
     if (!script.exists())
         return;
     if (script.size() > ZulMaxDefinitionFileBytes) {
-        qCWarning(lcScriptLibs).noquote() << "script file skipped:" << ZulTooLargeFileText(lFileName, script.size());
+        qCWarning(lcZulFramework).noquote() << "script file skipped:" << ZulTooLargeFileText(lFileName, script.size());
         return;
     }
     const QFileInfo code(TZulCompiledScript::FileNameFor(lFileName));

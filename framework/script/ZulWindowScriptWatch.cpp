@@ -1,5 +1,6 @@
 #include "framework/script/ZulWindowScriptWatch.h"
 
+#include "framework/ZulLogging.h"
 #include "platform/ZulMainThread.h"
 
 #include <QAbstractEventDispatcher>
@@ -7,8 +8,6 @@
 #include <QPointer>
 
 #include <chrono>
-
-Q_LOGGING_CATEGORY(lcWindowScripts, "zul.framework.script")
 
 namespace {
 
@@ -85,7 +84,7 @@ bool TZulWindowScriptWatch::Overdue()
         return false;
     if (!gWatch.reported) {
         gWatch.reported = true;
-        qCWarning(lcWindowScripts, "A window script was stopped: %s", qUtf8Printable(StopReason()));
+        qCWarning(lcZulFrameworkScript, "A window script was stopped: %s", qUtf8Printable(StopReason()));
     }
     return true;
 }

@@ -24,6 +24,44 @@ namespace {
 // The framing of a raw frame's reply: its bytes, nothing added.
 constexpr uint8_t kRawReply = 255;
 
+// What the server answers to one of its own commands.
+enum class TOwnAnswer
+{
+    Greeting,     // the program's name and version
+    Date,         // the clock's answers
+    Time,
+    DateAndTime,
+    Goodbye,      // "+OK#BYE", then the connection closes
+    ClientList,   // the number of clients and a line for each
+};
+
+struct TOwnCommand
+{
+    QLatin1StringView Name;
+    TOwnAnswer Answer;
+};
+
+// The commands the server answers itself, without the interpreter, even inside a device's wait.
+constexpr TOwnCommand kOwnCommands[] = {
+    {QLatin1StringView("HELLO"), TOwnAnswer::Greeting},
+    {QLatin1StringView("DATE"), TOwnAnswer::Date},
+    {QLatin1StringView("TIME"), TOwnAnswer::Time},
+    {QLatin1StringView("DATETIME"), TOwnAnswer::DateAndTime},
+    {QLatin1StringView("QUIT"), TOwnAnswer::Goodbye},
+    {QLatin1StringView("EXIT"), TOwnAnswer::Goodbye},
+    {QLatin1StringView("Q"), TOwnAnswer::Goodbye},
+    {QLatin1StringView("BYE"), TOwnAnswer::Goodbye},
+    {QLatin1StringView("CLIENTSCORE"), TOwnAnswer::ClientList},
+};
+
+// The server's own command of the name (upper-case); null for any other name.
+const TOwnCommand *ownCommand(const QString &lName)
+{
+    const auto found = std::find_if(std::begin(kOwnCommands), std::end(kOwnCommands),
+                                    [&](const TOwnCommand &c) { return lName == c.Name; });
+    return found != std::end(kOwnCommands) ? found : nullptr;
+}
+
 // A password line stays out of the log altogether. Only "#", "C" and "c" begin such a line
 // once in capitals, so any other line (the most, and two a request) is passed at once.
 bool carriesPassword(const QString &lText)
@@ -278,10 +316,7 @@ bool TTCPMonitor::answeredHere(const QString &lCmd)
         return true;
     if (line.Comment || !line.ProtocolFilter.isEmpty())
         return false;
-    static const QStringList kNames = {QStringLiteral("HELLO"), QStringLiteral("DATE"),  QStringLiteral("TIME"),
-                                       QStringLiteral("DATETIME"), QStringLiteral("QUIT"), QStringLiteral("EXIT"),
-                                       QStringLiteral("Q"), QStringLiteral("BYE"), QStringLiteral("CLIENTSCORE")};
-    return kNames.contains(line.Name);
+    return ownCommand(line.Name) != nullptr;
 }
 
 // The request is refused in words; then the connection's bytes are dropped until the peer
@@ -350,22 +385,37 @@ void TTCPMonitor::runServerCmd(TConnection &lConnection, const QString &lCmd, ui
         runCommand(lConnection, line);
 }
 
-// The server's own commands, framed as the request was; false for any other name.
+// The server's own commands, framed as the request was (the client list always marked); false
+// for any other name.
 bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, uint8_t lFraming)
 {
-    if (const QString answer = ZulServerAnswer(lName, fClock); !answer.isEmpty()) {
-        send(lConnection, answer, lFraming);
-    } else if (lName == QLatin1StringView("QUIT") || lName == QLatin1StringView("EXIT") ||
-               lName == QLatin1StringView("Q") || lName == QLatin1StringView("BYE")) {
+    const TOwnCommand *command = ownCommand(lName);
+    if (!command)
+        return false;
+    switch (command->Answer) {
+    case TOwnAnswer::Greeting:
+        send(lConnection, ZulServerGreeting(), lFraming);
+        break;
+    case TOwnAnswer::Date:
+        send(lConnection, ZulClockAnswer(fClock(), TZulClockText::Date), lFraming);
+        break;
+    case TOwnAnswer::Time:
+        send(lConnection, ZulClockAnswer(fClock(), TZulClockText::Time), lFraming);
+        break;
+    case TOwnAnswer::DateAndTime:
+        send(lConnection, ZulClockAnswer(fClock(), TZulClockText::DateAndTime), lFraming);
+        break;
+    case TOwnAnswer::Goodbye:
         send(lConnection, QStringLiteral("+OK#BYE"), lFraming);
         lConnection.Close();
-    } else if (lName == QLatin1StringView("CLIENTSCORE")) {
+        break;
+    case TOwnAnswer::ClientList: {
         QString text = QStringLiteral("Clients:%1\r\n").arg(ClientCount());
         for (const QString &client : ClientList())
             text += client + QStringLiteral("\r\n");
         send(lConnection, QStringLiteral("+OK#") + text, TZulTcpRequest::Marked);
-    } else {
-        return false;
+        break;
+    }
     }
     return true;
 }

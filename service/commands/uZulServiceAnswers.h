@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
-
 // What a clock answer tells of the wall clock.
 enum class TZulClockText
 {
@@ -18,8 +16,6 @@ enum class TZulClockText
 // "+OK#" and lNow in the format of lText.
 QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText);
 
-// The TCP server's own answer to the command name lName (upper-case): HELLO gives "+OK#",
-// the program's name, a blank, its full version and " (SERVER)"; DATE, TIME and DATETIME the
-// clock answers of what lNow tells, asked only for these (the local time costs a look at the
-// system's zone). Empty for any other name.
-QString ZulServerAnswer(const QString &lName, const std::function<QDateTime()> &lNow);
+// The TCP server's own greeting: "+OK#", the program's name, a blank, its full version and
+// " (SERVER)".
+QString ZulServerGreeting();

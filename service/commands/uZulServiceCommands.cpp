@@ -56,18 +56,10 @@ QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText)
     return answer;
 }
 
-QString ZulServerAnswer(const QString &lName, const std::function<QDateTime()> &lNow)
+QString ZulServerGreeting()
 {
-    if (lName == QLatin1StringView("HELLO"))
-        return QStringLiteral("+OK#") + (APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString()) +
-               QStringLiteral(" (SERVER)");
-    if (lName == QLatin1StringView("DATE"))
-        return ZulClockAnswer(lNow(), TZulClockText::Date);
-    if (lName == QLatin1StringView("TIME"))
-        return ZulClockAnswer(lNow(), TZulClockText::Time);
-    if (lName == QLatin1StringView("DATETIME"))
-        return ZulClockAnswer(lNow(), TZulClockText::DateAndTime);
-    return {};
+    return QStringLiteral("+OK#") + (APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString()) +
+           QStringLiteral(" (SERVER)");
 }
 
 namespace {

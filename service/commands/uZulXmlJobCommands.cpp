@@ -1,20 +1,17 @@
-// XMLDATA: a job handed in as one command line. Its XML is written to a file of its own, taken
-// in as a job of the command channel, split into documents by the file pool at once, and
+// XMLDATA: a job handed in as one command line. Its XML is handed on as the channels hand on
+// a document they fetched (TZulFetchedJobs), as a job of the command channel, split into documents by the file pool at once, and
 // answered with the job's id and its documents' ids; printing follows in the document pool.
 #include "service/commands/uZulCommandCall.h"
 
 #include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 #include "core/ZulTranslate.h"
+#include "service/queue/uZulFetchedJobs.h"
 #include "service/queue/uZulIntakeErrors.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulDataFolder.h"
 
-#include <QDir>
-#include <QTemporaryFile>
-
 #include <exception>
-#include <memory>
 
 namespace {
 
@@ -32,23 +29,37 @@ bool isBrokenText(const QString &lText)
     return !lText.isValidUtf16() || lText.contains(QChar::ReplacementCharacter);
 }
 
-// lText as a UTF-8 file (with its byte order mark, so it is never read in another code page)
-// of a name no other request shares, in the folder "tcpfile" of the data folder. The file
-// goes when the answer's object goes, however the command ends. Raises ZulError when the
-// file cannot be written.
-std::unique_ptr<QTemporaryFile> writeJobFile(const QString &lDataFolder, const QString &lText)
+// The command host as the sink of the hand-off: it takes the job file in without running the
+// pools, and the job database puts the stored jobs on the disk. A command line is never
+// fetched twice, so no job of it is stored already.
+class TCommandJobSink : public IZulJobSink
 {
-    const QString folder = lDataFolder + ZulDataFolder::CommandFiles;
-    if (!QDir().mkpath(folder))
-        throw ZulError(QStringLiteral("Nie utworzono folderu: ") + folder);
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("tcpxmlXXXXXX.xml"));
-    if (!file->open())
-        throw ZulError(QStringLiteral("Nie utworzono pliku w folderze: ") + folder);
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8();
-    if (file->write(bytes) != bytes.size() || !file->flush())
-        throw ZulError(QStringLiteral("Nie zapisano pliku: ") + file->fileName());
-    file->close();
-    return file;
+public:
+    TCommandJobSink(IZulCommandHost &lHost, TQamDatabase &lDb) : fHost(lHost), fDb(lDb) {}
+
+    int32_t TakeJob(const TZulJobFile &lJob, QString &lError) override
+    {
+        return fHost.TakeJobFile(lJob.FileName, lJob.Source, lError);
+    }
+    bool IsStored(const QString &, const QString &) override { return false; }
+    void SyncToDisk() override { fDb.SyncToDisk(); }
+    void RunStoredJobs() override { fHost.RunFilePool(0); }
+
+private:
+    IZulCommandHost &fHost;
+    TQamDatabase &fDb;
+};
+
+// lText as a UTF-8 file (with its byte order mark, so it is never read in another code page)
+// of a name no other request shares, beginning "tcpxml", in the folder "tcpfile" of the data folder,
+// taken in as a job of the command channel. Answers the intake's answer.
+int32_t handOnXml(TZulCommandCall &lCall, TQamDatabase &lDb, const QString &lText, QString &lError)
+{
+    TCommandJobSink sink(lCall.Host, lDb);
+    const TZulFetchedJobs jobs(sink, lCall.Host.DataFolder() + ZulDataFolder::CommandFiles, QStringLiteral("tcpxml"));
+    TZulJobFile job;
+    job.Source = ZulJobSource::XmlData;
+    return jobs.HandOn(QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8(), QStringLiteral(".xml"), job, lError);
 }
 
 // The ids of the job's documents, joined by ";".
@@ -85,12 +96,8 @@ void answerJob(TZulCommandCall &lCall, TQamDatabase &lDb, int32_t lID)
 
 void takeXmlJob(TZulCommandCall &lCall, TQamDatabase &lDb, const QString &lXml)
 {
-    int32_t id = 0;
     QString error;
-    {
-        const std::unique_ptr<QTemporaryFile> file = writeJobFile(lCall.Host.DataFolder(), lXml);
-        id = lCall.Host.TakeJobFile(file->fileName(), ZulJobSource::XmlData, error);
-    }
+    const int32_t id = handOnXml(lCall, lDb, lXml, error);
     if (id < 1) {
         refused(lCall, id, error.isEmpty() ? ZulTTL(QStringLiteral("Zadanie bez dokumentów do wydruku pominięte!")) : error);
         return;

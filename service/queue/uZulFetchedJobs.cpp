@@ -7,8 +7,8 @@
 
 #include <utility>
 
-TZulFetchedJobs::TZulFetchedJobs(IZulJobSink &lSink, QString lImportFolder)
-    : fSink(lSink), fImportFolder(std::move(lImportFolder))
+TZulFetchedJobs::TZulFetchedJobs(IZulJobSink &lSink, QString lImportFolder, QString lPrefix)
+    : fSink(lSink), fImportFolder(std::move(lImportFolder)), fPrefix(std::move(lPrefix))
 {
 }
 
@@ -18,7 +18,7 @@ int32_t TZulFetchedJobs::HandOn(const QByteArray &lContent, const QString &lExte
     if (!QDir().mkpath(fImportFolder))
         throw ZulError(QStringLiteral("Nie utworzono folderu: ") + fImportFolder);
     // Made exclusively under a name no other file has; removed when this function ends.
-    QTemporaryFile file(fImportFolder + QStringLiteral("importXXXXXX") + lExtension);
+    QTemporaryFile file(fImportFolder + fPrefix + QStringLiteral("XXXXXX") + lExtension);
     if (!file.open())
         throw ZulError(QStringLiteral("Nie utworzono pliku w folderze: ") + fImportFolder);
     if (file.write(lContent) != lContent.size() || !file.flush())

@@ -18,12 +18,12 @@ class TZulFetchedJobs
 {
 public:
     // lSink outlives this object; lImportFolder ends with the separator and is made when
-    // missing.
-    TZulFetchedJobs(IZulJobSink &lSink, QString lImportFolder);
+    // missing. lPrefix begins the names of the files written there.
+    TZulFetchedJobs(IZulJobSink &lSink, QString lImportFolder, QString lPrefix = QStringLiteral("import"));
 
     const QString &ImportFolder() const { return fImportFolder; }
 
-    // Writes lContent to a new file in the import folder, "import", six characters no other
+    // Writes lContent to a new file in the import folder, the prefix, six characters no other
     // file there has, and lExtension (".in" tells a command script from a document). The sink
     // takes it as lJob, with that file as FileName (and as FoundAs when lJob has none), and
     // the jobs stored so far are on the disk before this returns. The file goes whatever
@@ -35,4 +35,5 @@ public:
 private:
     IZulJobSink &fSink;
     QString fImportFolder;
+    QString fPrefix;
 };

@@ -338,16 +338,12 @@ bool TZulFiscalPrinterElzab::SetDateTime(TDateTime newDate)
 
 bool TZulFiscalPrinterElzab::GetVersionName(QString &lName)
 {
-    lName = fVersion;
-    return true;
+    return AnswerVersion(lName);
 }
 
 bool TZulFiscalPrinterElzab::GetVAT(QStringList &L)
 {
-    for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
-                               fVATRates.PTU_F, fVATRates.PTU_G})
-        L.append(QString::asprintf("%.2f", rate / 100.0));
-    return true;
+    return AnswerVATRates(L);
 }
 
 bool TZulFiscalPrinterElzab::SetVAT(const QStringList &L)

@@ -280,6 +280,20 @@ void TZulFiscaPrinterBase::ClearLastError()
     SetLastError(0, QString());
 }
 
+bool TZulFiscaPrinterBase::AnswerVersion(QString &lName) const
+{
+    lName = fVersion;
+    return true;
+}
+
+bool TZulFiscaPrinterBase::AnswerVATRates(QStringList &L) const
+{
+    for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
+                               fVATRates.PTU_F, fVATRates.PTU_G})
+        L.append(QString::number(rate / 100.0, 'f', 2));
+    return true;
+}
+
 void TZulFiscaPrinterBase::Sleep(int32_t ms) const
 {
     fClock.sleepMs(ms);

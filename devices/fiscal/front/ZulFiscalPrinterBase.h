@@ -317,6 +317,12 @@ protected:
     void SetLastError(int32_t lCode, const QString &lText);
     // Forgets the last error (code 0, empty text).
     void ClearLastError();
+    // GetVersionName of a driver that keeps the version it read at connect: lName the
+    // Version. True.
+    bool AnswerVersion(QString &lName) const;
+    // GetVAT of a driver that keeps the rates it read: VATRates A to G appended to L as
+    // "23.00". True.
+    bool AnswerVATRates(QStringList &L) const;
     // Sleeps ms milliseconds through Clock().
     void Sleep(int32_t ms) const;
     // Pumps the owner's messages (nothing without an owner): for the waits of TZulLinkBusy.

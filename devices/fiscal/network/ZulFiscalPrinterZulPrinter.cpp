@@ -210,8 +210,7 @@ bool TZulFiscalPrinterZulPrinter::GetDateTime(TDateTime &lDate)
 
 bool TZulFiscalPrinterZulPrinter::GetVersionName(QString &lName)
 {
-    lName = fVersion;
-    return true;
+    return AnswerVersion(lName);
 }
 
 bool TZulFiscalPrinterZulPrinter::CheckOptions(const QString &lOpt)

@@ -31,7 +31,7 @@ QString text(const char *lUtf8)
 
 TZulFiscalPrinterNovitusXML::TZulFiscalPrinterNovitusXML(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                                          ZulLinkSerial *AOwnerSerial)
-    : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial), fTransport(*this)
+    : TZulFiscalLinkDriver(AOwner, AProtocol, AOwnerSerial), fTransport(*this)
 {
 }
 
@@ -100,18 +100,8 @@ void TZulFiscalPrinterNovitusXML::raise(const TZulNovitusOutcome &lOutcome)
 
 // ---- Connection ---------------------------------------------------------------------------------
 
-bool TZulFiscalPrinterNovitusXML::Connect(const QString &lCom, const QString &lIP, uint16_t lPort,
-                                          bool lAutoDisconnect)
+bool TZulFiscalPrinterNovitusXML::greetDevice()
 {
-    if (!lAutoDisconnect && Connected())
-        return true;
-    (void)Disconnect();
-    fCOM = lCom;
-    fIP = lIP;
-    fPort = lPort;
-    ClearLastError();
-    if (!openLink())
-        return false;
     if (!readVersion() && !identifyAgain())
         return false;
     readSetUp();
@@ -129,16 +119,9 @@ bool TZulFiscalPrinterNovitusXML::Connected()
     return false;
 }
 
-bool TZulFiscalPrinterNovitusXML::FastConnected()
-{
-    return LinkOpen();
-}
-
-bool TZulFiscalPrinterNovitusXML::Disconnect()
+void TZulFiscalPrinterNovitusXML::forgetDocument()
 {
     fInTransaction = 0;
-    CloseLinkWhenFree(fBusy);
-    return true;
 }
 
 bool TZulFiscalPrinterNovitusXML::openLink()
@@ -300,14 +283,6 @@ void TZulFiscalPrinterNovitusXML::cancelOpenDocument(TZulNovitusDocument lOpen)
     record(after.outcome);
 }
 
-void TZulFiscalPrinterNovitusXML::ownerWait(int32_t lMs)
-{
-    if (fOwner)
-        fOwner->Wait(lMs);
-    else
-        Sleep(lMs);
-}
-
 // ---- Device, settings and reports ----------------------------------------------------------------
 
 bool TZulFiscalPrinterNovitusXML::DeviceStatusCode(int32_t &lCode)
@@ -362,8 +337,7 @@ bool TZulFiscalPrinterNovitusXML::SetDateTime(TDateTime newDate)
 
 bool TZulFiscalPrinterNovitusXML::GetVersionName(QString &lName)
 {
-    lName = fVersion;
-    return true;
+    return AnswerVersion(lName);
 }
 
 bool TZulFiscalPrinterNovitusXML::GetVAT(QStringList &L)
@@ -371,10 +345,7 @@ bool TZulFiscalPrinterNovitusXML::GetVAT(QStringList &L)
     const TZulNovitusOutcome outcome = readRates();
     if (!outcome.ok())
         raise(outcome);
-    for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
-                               fVATRates.PTU_F, fVATRates.PTU_G})
-        L.append(QString::number(rate / 100.0, 'f', 2));
-    return true;
+    return AnswerVATRates(L);
 }
 
 bool TZulFiscalPrinterNovitusXML::GetHeader(QString &lHeader)

@@ -5,7 +5,7 @@
 // operations, one packet exchange each (TZulNovitusTransport).
 #pragma once
 
-#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalLinkDriver.h"
 #include "devices/fiscal/novitusxml/ZulNovitusElements.h"
 #include "devices/fiscal/novitusxml/ZulNovitusTransport.h"
 #include "devices/ZulLinkBusy.h"
@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-class TZulFiscalPrinterNovitusXML : public TZulFiscaPrinterBase
+class TZulFiscalPrinterNovitusXML : public TZulFiscalLinkDriver
 {
 public:
     // A driver for AOwner (see TZulFiscaPrinterBase). It reads its replies itself, so its owner
@@ -37,22 +37,19 @@ public:
 
     // ---- Connection ----------------------------------------------------------------------
 
-    // With an answering link and lAutoDisconnect false: true after one clock query. Otherwise
-    // opens the link (Bluetooth tried twice; TCP; the serial port tried as set, with RS-485,
-    // then also with hardware flow control), asks the version, reads rates, clock, state and
-    // header, and cancels the document the device still has open (a set-up query that fails,
-    // or a refused cancel while the document stays open, raises). False with LastErrorCode 1
-    // when the link cannot be opened or a TCP device does not answer the version query
-    // ("Urządzenie nie odpowiedziało prawidłowo!"); a serial device that fails it twice (the
-    // second time with RS-485 and hardware flow control) raises its error.
-    bool Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect) override;
+    // Connect (see TZulFiscalLinkDriver), with an answering link and lAutoDisconnect false:
+    // true after one clock query. Otherwise it opens the link (Bluetooth tried twice; TCP; the
+    // serial port tried as set, with RS-485, then also with hardware flow control), asks the
+    // version, reads rates, clock, state and header, and cancels the document the device
+    // still has open (a set-up query that fails, or a refused cancel while the document stays
+    // open, raises). False with LastErrorCode 1 when the link cannot be opened or a TCP
+    // device does not answer the version query ("Urządzenie nie odpowiedziało prawidłowo!");
+    // a serial device that fails it twice (the second time with RS-485 and hardware flow
+    // control) raises its error. Disconnect forgets any open document.
+
     // The link is open and the device answers its clock query; otherwise disconnects and
     // answers false. Never raises.
     bool Connected() override;
-    // The link is open; nothing is sent.
-    bool FastConnected() override;
-    // Closes the link and forgets any open document. Always true.
-    bool Disconnect() override;
 
     // ---- Device, settings and reports ----------------------------------------------------
 
@@ -149,7 +146,9 @@ private:
     [[noreturn]] static void raise(const TZulNovitusOutcome &lOutcome);
 
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool openLink();
+    [[nodiscard]] bool openLink() override;
+    [[nodiscard]] bool greetDevice() override;
+    void forgetDocument() override;
     [[nodiscard]] bool openBluetooth();
     [[nodiscard]] bool openSerial();
     [[nodiscard]] bool identifyAgain();
@@ -167,7 +166,6 @@ private:
         bool header = false;
     };
     DeviceState readState();
-    void ownerWait(int32_t lMs);
 
     // ---- Receipt helpers ---------------------------------------------------------------------
     void ensureRates();
@@ -176,7 +174,6 @@ private:
     // Cancels the document lInvoice names after lFailure and raises lFailure's text.
     [[noreturn]] void cancelAndRaise(const TZulNovitusOutcome &lFailure, bool lInvoice);
 
-    TZulLinkBusy fBusy;
     TZulNovitusTransport fTransport;
     int32_t fMode = 0;
     // 0 no document open, 1 a receipt, 2 an invoice.

@@ -73,7 +73,7 @@ TZulFiscalPrinterPosnet::TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, 
 
 TZulFiscalPrinterPosnet::TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                                  ZulLinkSerial *AOwnerSerial, const TZulPosnetModel &lModel)
-    : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial),
+    : TZulFiscalLinkDriver(AOwner, AProtocol, AOwnerSerial),
       fTransport(*this, lModel.errorTable, lModel.pacedTcp),
       fModel(lModel)
 {
@@ -84,17 +84,8 @@ TZulFiscalPrinterPosnet::~TZulFiscalPrinterPosnet()
     (void)TZulFiscalPrinterPosnet::Disconnect();
 }
 
-bool TZulFiscalPrinterPosnet::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
+bool TZulFiscalPrinterPosnet::greetDevice()
 {
-    if (!lAutoDisconnect && Connected())
-        return true;
-    (void)Disconnect();
-    fCOM = lCom;
-    fIP = lIP;
-    fPort = lPort;
-    ClearLastError();
-    if (!openLink())
-        return false;
     if (!querySid() && !greetAgain())
         return false;
     readSetUp();
@@ -114,16 +105,9 @@ bool TZulFiscalPrinterPosnet::Connected()
     return false;
 }
 
-bool TZulFiscalPrinterPosnet::FastConnected()
-{
-    return LinkOpen();
-}
-
-bool TZulFiscalPrinterPosnet::Disconnect()
+void TZulFiscalPrinterPosnet::forgetDocument()
 {
     fInTransaction = 0;
-    CloseLinkWhenFree(fBusy);
-    return true;
 }
 
 bool TZulFiscalPrinterPosnet::openLink()
@@ -359,14 +343,6 @@ void TZulFiscalPrinterPosnet::logFailedAnswer()
         LowLog(QStringLiteral("ERROR - Failed answer! Disconnect..."));
 }
 
-void TZulFiscalPrinterPosnet::ownerWait(int32_t lMs)
-{
-    if (fOwner)
-        fOwner->Wait(lMs);
-    else
-        Sleep(lMs);
-}
-
 // ---- Queries and settings --------------------------------------------------------------------
 
 bool TZulFiscalPrinterPosnet::DeviceStatusCode(int32_t &lCode)
@@ -430,18 +406,14 @@ bool TZulFiscalPrinterPosnet::SetDateTime(TDateTime newDate)
 
 bool TZulFiscalPrinterPosnet::GetVersionName(QString &lName)
 {
-    lName = fVersion;
-    return true;
+    return AnswerVersion(lName);
 }
 
 bool TZulFiscalPrinterPosnet::GetVAT(QStringList &L)
 {
     if (!queryVAT())
         raise(TZulPosnetOutcome::Failure(fLastErrorCode, fLastErrorStr));
-    for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
-                               fVATRates.PTU_F, fVATRates.PTU_G})
-        L.append(QString::number(rate / 100.0, 'f', 2));
-    return true;
+    return AnswerVATRates(L);
 }
 
 bool TZulFiscalPrinterPosnet::SetVAT(const QStringList &L)

@@ -4,7 +4,7 @@
 // generations differ the driver asks its model (TZulPosnetModel).
 #pragma once
 
-#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalLinkDriver.h"
 #include "devices/ZulLinkBusy.h"
 #include "devices/fiscal/posnet/ZulPosnetFrame.h"
 #include "devices/fiscal/posnet/ZulPosnetModel.h"
@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-class TZulFiscalPrinterPosnet : public TZulFiscaPrinterBase
+class TZulFiscalPrinterPosnet : public TZulFiscalLinkDriver
 {
 public:
     // The driver of the classic Posnet printers for AOwner (see TZulFiscaPrinterBase). It
@@ -29,23 +29,18 @@ public:
 
     // ---- Connection ----------------------------------------------------------------------
 
-    // With an open, answering link and lAutoDisconnect false: true at once. Otherwise closes
-    // the link, opens it again (Bluetooth, TCP to lIP:lPort, or the serial port lCom tried
-    // three times: as set, with RS-485, then also with hardware flow control), greets the
-    // device with "sid" and reads its set-up (VAT rates, clock, state, header). False with
-    // LastErrorCode 1 when the link cannot be opened or a TCP device answers the greeting
-    // wrongly ("Urządzenie nie odpowiedziało prawidłowo!"). A serial or Bluetooth device that
-    // fails the greeting twice (the second time with RS-485 and hardware flow control)
-    // raises its error. A refused status query at the end raises too.
-    bool Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect) override;
+    // Connect (see TZulFiscalLinkDriver) opens Bluetooth, TCP to lIP:lPort, or the serial
+    // port lCom tried three times: as set, with RS-485, then also with hardware flow control;
+    // it greets the device with "sid" and reads its set-up (VAT rates, clock, state, header).
+    // False with LastErrorCode 1 when the link cannot be opened or a TCP device answers the
+    // greeting wrongly ("Urządzenie nie odpowiedziało prawidłowo!"). A serial or Bluetooth
+    // device that fails the greeting twice (the second time with RS-485 and hardware flow
+    // control) raises its error. A refused status query at the end raises too. Disconnect
+    // forgets any open document.
+
     // The link is open and the device answers its clock query; otherwise disconnects and
     // answers false. Never raises.
     bool Connected() override;
-    // The link is open; nothing is sent.
-    bool FastConnected() override;
-    // Closes the link, waiting for a running exchange to end, and forgets any open document.
-    // Always true.
-    bool Disconnect() override;
 
     // ---- Queries and settings ------------------------------------------------------------
     // Each sends one command and answers true when the device answered it. A refusal, a
@@ -217,7 +212,9 @@ protected:
 
 private:
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool openLink();
+    [[nodiscard]] bool openLink() override;
+    [[nodiscard]] bool greetDevice() override;
+    void forgetDocument() override;
     [[nodiscard]] bool openSerial();
     [[nodiscard]] bool reopenLink();
     void logSerialSettings(int lAttempt);
@@ -237,9 +234,7 @@ private:
     void record(const TZulPosnetOutcome &lOutcome);
     [[noreturn]] void raise(const TZulPosnetOutcome &lOutcome);
     void logFailedAnswer();
-    void ownerWait(int32_t lMs);
 
-    TZulLinkBusy fBusy;
     TZulPosnetTransport fTransport;
 
     // ---- Receipt and form helpers (ZulFiscalPrinterPosnetReceipts.cpp) ---------------------

@@ -40,7 +40,7 @@ QString text(const char *lUtf8)
 
 TZulFiscalPrinterThermal::TZulFiscalPrinterThermal(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                                    ZulLinkSerial *AOwnerSerial)
-    : TZulFiscaPrinterBase(AOwner, AProtocol, AOwnerSerial), fTransport(*this),
+    : TZulFiscalLinkDriver(AOwner, AProtocol, AOwnerSerial), fTransport(*this),
       fThermalMode(FamilyOf(AProtocol, QString()))
 {
     SetCharSet(QStringLiteral("Mazovia"));
@@ -195,17 +195,8 @@ QString TZulFiscalPrinterThermal::decode(const QByteArray &lBytes) const
 
 // ---- Connection ---------------------------------------------------------------------------------
 
-bool TZulFiscalPrinterThermal::Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect)
+bool TZulFiscalPrinterThermal::greetDevice()
 {
-    if (!lAutoDisconnect && Connected())
-        return true;
-    (void)Disconnect();
-    fCOM = lCom;
-    fIP = lIP;
-    fPort = lPort;
-    ClearLastError();
-    if (!openLink())
-        return false;
     try {
         if (!probe())
             return false;
@@ -355,17 +346,6 @@ bool TZulFiscalPrinterThermal::Connected()
     return false;
 }
 
-bool TZulFiscalPrinterThermal::FastConnected()
-{
-    return LinkOpen();
-}
-
-bool TZulFiscalPrinterThermal::Disconnect()
-{
-    CloseLinkWhenFree(fBusy);
-    return true;
-}
-
 // ---- Device, settings, cash and reports ---------------------------------------------------------
 
 bool TZulFiscalPrinterThermal::DeviceStatusCode(int32_t &lCode)
@@ -444,8 +424,7 @@ bool TZulFiscalPrinterThermal::SetDateTime(TDateTime newDate)
 
 bool TZulFiscalPrinterThermal::GetVersionName(QString &lName)
 {
-    lName = fVersion;
-    return true;
+    return AnswerVersion(lName);
 }
 
 bool TZulFiscalPrinterThermal::GetVAT(QStringList &L)

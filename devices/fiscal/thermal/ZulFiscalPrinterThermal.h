@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/ZulCodePages.h"
-#include "devices/fiscal/front/ZulFiscalPrinterBase.h"
+#include "devices/fiscal/front/ZulFiscalLinkDriver.h"
 #include "devices/ZulLinkBusy.h"
 #include "devices/fiscal/thermal/ZulThermalTransport.h"
 
@@ -31,7 +31,7 @@ struct TZulThermalState23
     void Read(const QString &lData);
 };
 
-class TZulFiscalPrinterThermal : public TZulFiscaPrinterBase
+class TZulFiscalPrinterThermal : public TZulFiscalLinkDriver
 {
 public:
     // The device family, from the protocol name (or the device's version text).
@@ -60,11 +60,8 @@ public:
     // refuses (its error text, " Kod:" and the number; 254 when the number is unreadable),
     // does not answer its status byte or a query (998), or the link fails (998).
 
-    bool Connect(const QString &lCom, const QString &lIP, uint16_t lPort, bool lAutoDisconnect) override;
     // The link is open and the device answers ENQ; otherwise disconnects. Never raises.
     bool Connected() override;
-    bool FastConnected() override;
-    bool Disconnect() override;
 
     // 0; 2 a device error (DLE bit 0); 5 (wins) DLE bit 1.
     bool DeviceStatusCode(int32_t &lCode) override;
@@ -170,7 +167,8 @@ private:
     TZulCodePage codePage() const;
 
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool openLink();
+    [[nodiscard]] bool openLink() override;
+    [[nodiscard]] bool greetDevice() override;
     [[nodiscard]] bool openSerial();
     [[nodiscard]] bool reopenSerial(int lAttempt);
     [[nodiscard]] bool probe();
@@ -189,7 +187,6 @@ private:
     QString rateLetter(const QString &lVAT, bool lLettersToo) const;
     QString periodicReport(TDateTime lFrom, TDateTime lTo, int32_t lType) const;
 
-    TZulLinkBusy fBusy;
     TZulThermalTransport fTransport;
     Family fThermalMode = Family::Posnet;
     int32_t fLastDocumentType = 0;
