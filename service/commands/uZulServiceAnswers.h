@@ -1,5 +1,5 @@
 // The answers of the greeting and the clock, in one place: the service's command family gives
-// them, and the TCP server gives its own greeting and the clock without the interpreter.
+// them, and the TCP and HTTP servers give the greeting and the clock without the interpreter.
 #pragma once
 
 #include <QDateTime>
@@ -17,6 +17,9 @@ enum class TZulClockText
 
 // "+OK#" and lNow in the format of lText.
 QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText);
+
+// The program's name and version as the greeting HELLO gives them: "zulPrinter v1.2".
+QString ZulProgramTitle();
 
 // The TCP server's own answer to the command name lName (upper-case): HELLO gives "+OK#",
 // the program's name, a blank, its full version and " (SERVER)"; DATE, TIME and DATETIME the

@@ -56,6 +56,11 @@ QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText)
     return answer;
 }
 
+QString ZulProgramTitle()
+{
+    return APP ? APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION : QString();
+}
+
 QString ZulServerAnswer(const QString &lName, const std::function<QDateTime()> &lNow)
 {
     if (lName == QLatin1StringView("HELLO"))
