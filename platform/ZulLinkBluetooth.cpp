@@ -45,7 +45,8 @@ std::optional<ZulLinkBluetooth::Address> ZulLinkBluetooth::parseAddress(const QS
     return bytes;
 }
 
-bool ZulLinkBluetooth::open(const QString &address, int channel, int connectTimeoutMs)
+bool ZulLinkBluetooth::open(const QString &address, int channel, int connectTimeoutMs,
+                            const std::function<void()> &whileWaiting)
 {
     close();
     const std::optional<Address> device = parseAddress(address);
@@ -67,7 +68,7 @@ bool ZulLinkBluetooth::open(const QString &address, int channel, int connectTime
     std::memcpy(target.device, device->data(), device->size());
     target.channel = static_cast<uint8_t>(channel);
     const int error = connectWithin(fd.get(), reinterpret_cast<const sockaddr *>(&target), sizeof target,
-                                    connectTimeoutMs);
+                                    connectTimeoutMs, whileWaiting);
     if (error != 0) {
         setError(error, QStringLiteral("%1 channel %2").arg(address).arg(channel));
         return false;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class ZulLinkBluetooth : public ZulLinkDescriptor
@@ -22,8 +23,10 @@ public:
     // waiting at most connectTimeoutMs; an open link is closed first. False with lastError
     // set when the address or channel is invalid, the system has no Bluetooth sockets
     // ("Bluetooth RFCOMM socket: " and the system's message), the device cannot be reached,
-    // or the time-out passes first; nothing is left open then.
-    [[nodiscard]] bool open(const QString &address, int channel, int connectTimeoutMs);
+    // or the time-out passes first; nothing is left open then. whileWaiting (may be empty)
+    // runs every kConnectStepMs while the connect is in progress.
+    [[nodiscard]] bool open(const QString &address, int channel, int connectTimeoutMs,
+                            const std::function<void()> &whileWaiting = {});
 
     // The system lists a Bluetooth adapter: lClassFolder (the kernel's adapter list) holds
     // an entry. Asks nothing of the Bluetooth service, so a system without one stays quiet.

@@ -3,6 +3,7 @@
 
 #include "platform/ZulProgramEnd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -245,7 +246,8 @@ void ZulLinkDescriptor::discardReceived()
     }
 }
 
-int ZulLinkDescriptor::connectWithin(int fd, const sockaddr *address, socklen_t length, int timeoutMs)
+int ZulLinkDescriptor::connectWithin(int fd, const sockaddr *address, socklen_t length, int timeoutMs,
+                                     const std::function<void()> &whileWaiting)
 {
     if (::connect(fd, address, length) == 0)
         return 0;
@@ -254,14 +256,20 @@ int ZulLinkDescriptor::connectWithin(int fd, const sockaddr *address, socklen_t 
         return errno;
     const ZulLinkDeadline deadline(timeoutMs);
     for (;;) {
+        const int left = deadline.remainingMs();
         pollfd entries[2] = {{fd, POLLOUT, 0}, {ZulProgramEndDescriptor(), POLLIN, 0}};
-        const int n = ::poll(entries, 2, deadline.remainingMs());
+        const int n = ::poll(entries, 2, whileWaiting ? std::min(left, kConnectStepMs) : left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno;
-        if (n == 0)
-            return ETIMEDOUT;
+        if (n == 0) {
+            if (whileWaiting)
+                whileWaiting();
+            if (deadline.remainingMs() <= 0)
+                return ETIMEDOUT;
+            continue;
+        }
         if (entries[1].revents != 0)
             return ECANCELED;
         int error = 0;

@@ -8,6 +8,7 @@
 #include "platform/ZulLink.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <sys/socket.h>
 
@@ -46,8 +47,11 @@ protected:
     // earlier one. False with lastError set, fd closed, when the wake-up pipe cannot be made.
     [[nodiscard]] bool adopt(int fd, Kind kind);
     // Connects the non-blocking socket fd to address, waiting at most timeoutMs; answers 0,
-    // or the error number (ETIMEDOUT when the time-out passed first).
-    static int connectWithin(int fd, const sockaddr *address, socklen_t length, int timeoutMs);
+    // or the error number (ETIMEDOUT when the time-out passed first). whileWaiting (may be
+    // empty) runs every kConnectStepMs while the connect is in progress.
+    static int connectWithin(int fd, const sockaddr *address, socklen_t length, int timeoutMs,
+                             const std::function<void()> &whileWaiting);
+    static constexpr int kConnectStepMs = 50;
 
     ZulLinkRead receive(int maxBytes, int timeoutMs) override;
     void discardReceived() override;

@@ -7,7 +7,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
-bool ZulLinkTcp::open(const QString &host, uint16_t port, int connectTimeoutMs)
+bool ZulLinkTcp::open(const QString &host, uint16_t port, int connectTimeoutMs,
+                      const std::function<void()> &whileWaiting)
 {
     close();
     const QString where = QStringLiteral("%1:%2").arg(host).arg(port);
@@ -36,7 +37,8 @@ bool ZulLinkTcp::open(const QString &host, uint16_t port, int connectTimeoutMs)
             error = errno;
             continue;
         }
-        error = connectWithin(fd.get(), address->ai_addr, address->ai_addrlen, deadline.remainingMs());
+        error = connectWithin(fd.get(), address->ai_addr, address->ai_addrlen, deadline.remainingMs(),
+                              whileWaiting);
         if (error != 0)
             continue;
         const int on = 1;

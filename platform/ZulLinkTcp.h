@@ -5,6 +5,7 @@
 #include "platform/ZulLinkDescriptor.h"
 
 #include <cstdint>
+#include <functional>
 
 class ZulLinkTcp : public ZulLinkDescriptor
 {
@@ -15,6 +16,9 @@ public:
     // the name gives while connectTimeoutMs lasts; an open link is closed first. Resolving a
     // name is not bounded by the time-out. False with lastError "host:port: message" when the
     // port is 0, the name does not resolve, the peer refuses, or the time-out passes first
-    // ("Connection timed out"); nothing is left open then.
-    [[nodiscard]] bool open(const QString &host, uint16_t port, int connectTimeoutMs);
+    // ("Connection timed out"); nothing is left open then. whileWaiting (may be empty) runs
+    // every kConnectStepMs while a connect is in progress: a caller on the main thread serves
+    // its events there.
+    [[nodiscard]] bool open(const QString &host, uint16_t port, int connectTimeoutMs,
+                            const std::function<void()> &whileWaiting = {});
 };

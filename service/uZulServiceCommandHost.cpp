@@ -1,6 +1,7 @@
 #include "service/uZulServiceCommandHost.h"
 
 #include "framework/ZulApp.h"
+#include "service/commands/uZulServiceAnswers.h"
 #include "service/uZulPrinter.h"
 #include "platform/ZulMainThread.h"
 
@@ -24,7 +25,7 @@ TZulDeviceEntries<T> entriesOf(const TZulDeviceList<T> &lList)
 
 QString TZulServiceCommandHost::ProgramTitle() const
 {
-    return APP ? APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION : QString();
+    return ZulProgramTitle();
 }
 
 QString TZulServiceCommandHost::CommandPassword() const

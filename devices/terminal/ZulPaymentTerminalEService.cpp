@@ -443,7 +443,7 @@ bool TZulPaymentTerminalEService::openLink(const QString &lCOM, const QString &l
 bool TZulPaymentTerminalEService::openTcp(const QString &lIP, uint16_t lPort)
 {
     Log(QStringLiteral("LANConnection:IP=") + lIP + QStringLiteral(", Port=") + QString::number(lPort));
-    if (fTCPClient->open(lIP, lPort, ConnectTimeoutMs))
+    if (fTCPClient->open(lIP, lPort, ConnectTimeoutMs, [this] { Pump(); }))
         return true;
     const QString why = fTCPClient->lastError();
     Log(QStringLiteral("LANConnection:Error[") + why + QLatin1Char(']'));

@@ -1,6 +1,7 @@
 #include "framework/html/ZulHtmlPagesApart.h"
 
 #include "core/ZulError.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -109,6 +110,11 @@ void ZulHtmlToPdfApart(const QString &lHtml, const TZulHtmlPageSetup &lSetup, QI
         if (deadline.hasExpired()) {
             end(process);
             throw TZulHtmlRefused(tookTooLong(lSetup.TimeLimitMs));
+        }
+        // The document is not to blame: it may be laid out again by the next run.
+        if (ZulProgramEndAsked()) {
+            end(process);
+            throw ZulError(QStringLiteral("The program is ending"));
         }
         process.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 1, kZulHtmlPagesWaitStepMs)));
         if (lWhileWaiting)

@@ -2,7 +2,7 @@
 // this one. The engine's time grows much faster than the text (nested floats take minutes)
 // and nothing stops it from within, so no thread of this program runs it: the caller waits,
 // serving its events meanwhile, and at the time limit the process is ended and the document
-// refused, whatever it was doing.
+// refused, whatever it was doing; when the program is asked to end, the process is ended too.
 //
 //     ZulHtmlToPdfApart(html, setup, file, [] { QCoreApplication::processEvents(); });
 #pragma once
@@ -30,7 +30,8 @@ inline constexpr int kZulHtmlPagesWaitStepMs = 20;
 // works. The time limit counts from the call and holds whatever the text is. Throws
 // TZulHtmlRefused with the reason when the text is refused (ZulHtmlToPdf's reasons and the
 // time limit); ZulError when the page program cannot be started or ends without a document,
-// or nothing could be written.
+// nothing could be written, or the program's end was asked for (the page program is ended
+// then at once).
 void ZulHtmlToPdfApart(const QString &lHtml, const TZulHtmlPageSetup &lSetup, QIODevice &lOut,
                        const std::function<void()> &lWhileWaiting = {});
 

@@ -75,6 +75,26 @@ QString hostOfField(const QByteArray &lField)
     return QString::fromLatin1(bracketed ? field.mid(1, hostEnd - 2) : field.left(hostEnd));
 }
 
+// The parameters of a request's query and of its form-encoded body (none for any other body);
+// none when either is not percent-encoded UTF-8.
+struct TForm
+{
+    TZulHttpParams Query;
+    TZulHttpParams Body;
+};
+
+std::optional<TForm> formOf(const TZulHttpRequest &lRequest)
+{
+    std::optional<TZulHttpParams> query = ZulHttpDecodeForm(lRequest.Query);
+    const bool formBody =
+        lRequest.Method != "GET" &&
+        lRequest.Header("content-type").toLower().startsWith("application/x-www-form-urlencoded");
+    std::optional<TZulHttpParams> body = formBody ? ZulHttpDecodeForm(lRequest.Body) : TZulHttpParams();
+    if (!query || !body)
+        return std::nullopt;
+    return TForm{std::move(*query), std::move(*body)};
+}
+
 } // namespace
 
 // One client: the bytes read from it and whether it speaks TLS.
@@ -90,9 +110,11 @@ struct THTTPMonitor::TConnection : TZulServerConnection
     bool Tls;
     TZulHttpRequestReader Reader;
     uint16_t LocalPort;
+    // A request read during a device's wait that must wait for the wait to end.
+    std::optional<TZulHttpRequest> Held;
 
 protected:
-    qsizetype Buffered() const override { return Reader.Buffered(); }
+    qsizetype Buffered() const override { return Reader.Buffered() + (Held ? 1 : 0); }
 };
 
 THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks lHooks, TZulCommandLineRunner lRunner,
@@ -111,7 +133,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
               [this](TZulServerConnection &, qint64 lBytes) {
                   log(QStringLiteral("HTTPServer: Connection ended with %1 bytes of requests unanswered").arg(lBytes));
               },
-              {},
+              [this](TZulServerConnection &c) { return answersDuringDeviceWait(static_cast<TConnection &>(c)); },
           },
           kRequestTimeoutMs)
 {
@@ -238,41 +260,58 @@ bool THTTPMonitor::accept(qintptr lDescriptor, uint16_t lPort)
 
 // ---- Requests -----------------------------------------------------------------------------
 
-// Moves what the socket holds into the reader until a whole request came, and answers it;
-// a request the reader refuses is answered with its status and cuts the connection off.
 bool THTTPMonitor::answerNext(TConnection &lConnection)
 {
+    const std::optional<TZulHttpRequest> request =
+        lConnection.Held ? std::exchange(lConnection.Held, std::nullopt) : nextRequest(lConnection);
+    if (request)
+        handle(lConnection, *request);
+    return request.has_value();
+}
+
+// Moves what the socket holds into the reader until a whole request came; a request the
+// reader refuses is answered with its status and cuts the connection off.
+std::optional<TZulHttpRequest> THTTPMonitor::nextRequest(TConnection &lConnection)
+{
     while (!lConnection.CutOff) {
-        if (const std::optional<TZulHttpRequest> request = lConnection.Reader.Next()) {
-            handle(lConnection, *request);
-            return true;
-        }
+        if (std::optional<TZulHttpRequest> request = lConnection.Reader.Next())
+            return request;
         if (lConnection.Reader.Refusal()) {
             refuse(lConnection, *lConnection.Reader.Refusal());
-            return false;
+            return std::nullopt;
         }
         if (lConnection.Reader.TakeContinue())
             lConnection.Socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         if (lConnection.Socket->bytesAvailable() == 0)
-            return false;
+            return std::nullopt;
         lConnection.Reader.Append(lConnection.Socket->read(ZulServerBounds::kReadChunk));
     }
     lConnection.Socket->readAll();
-    return false;
+    return std::nullopt;
+}
+
+// Inside a device's wait only what needs no device goes: the status page, the greeting and the
+// clock, and a request refused for its encoding. The request read to find that out is held
+// for answerNext.
+bool THTTPMonitor::answersDuringDeviceWait(TConnection &lConnection)
+{
+    if (!lConnection.Held)
+        lConnection.Held = nextRequest(lConnection);
+    if (!lConnection.Held)
+        return false;
+    const std::optional<TForm> form = formOf(*lConnection.Held);
+    return !form || TZulHttpCommands::NeedsNoDevice(ZulHttpParam(form->Query + form->Body, QStringLiteral("cmd")));
 }
 
 void THTTPMonitor::handle(TConnection &lConnection, const TZulHttpRequest &lRequest)
 {
-    const std::optional<TZulHttpParams> query = ZulHttpDecodeForm(lRequest.Query);
-    const bool formBody =
-        lRequest.Method != "GET" &&
-        lRequest.Header("content-type").toLower().startsWith("application/x-www-form-urlencoded");
-    const std::optional<TZulHttpParams> body = formBody ? ZulHttpDecodeForm(lRequest.Body) : TZulHttpParams();
-    if (!query || !body) {
+    const std::optional<TForm> form = formOf(lRequest);
+    if (!form) {
         refuse(lConnection, {400, "Bad Request", QStringLiteral("Bad percent-encoding or text that is not UTF-8")});
         return;
     }
-    TZulHttpCall call{lRequest, *query + *body, *query, lConnection.LocalPort, localOrigin(lConnection, lRequest)};
+    TZulHttpCall call{lRequest, form->Query + form->Body, form->Query, lConnection.LocalPort,
+                      localOrigin(lConnection, lRequest)};
     const QString cmd = ZulHttpParam(call.Params, QStringLiteral("cmd"));
     log(QStringLiteral("HTTP:> ") + QString::fromLatin1(lRequest.Method) + QLatin1Char(' ') +
         QString::fromLatin1(lRequest.Path) + (cmd.isEmpty() ? QString() : QStringLiteral(" cmd=") + cmd));

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSslConfiguration;
@@ -92,6 +93,8 @@ private:
     void listen(uint16_t lPort, const QString &lLogLine);
     [[nodiscard]] bool accept(qintptr lDescriptor, uint16_t lPort);
     [[nodiscard]] bool answerNext(TConnection &lConnection);
+    [[nodiscard]] std::optional<TZulHttpRequest> nextRequest(TConnection &lConnection);
+    [[nodiscard]] bool answersDuringDeviceWait(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulHttpRequest &lRequest);
     void refuse(TConnection &lConnection, const TZulHttpRefusal &lRefusal);
     void send(TConnection &lConnection, const TZulHttpAnswer &lAnswer, bool lKeepAlive, bool lHead = false);

@@ -4,6 +4,7 @@
 #include "core/ZulError.h"
 #include "service/commands/uZulCommandHost.h"
 #include "service/commands/uZulCommandLine.h"
+#include "service/commands/uZulServiceAnswers.h"
 #include "service/channels/uZulHttpHistory.h"
 #include "service/channels/uZulHttpRequestReader.h"
 #include "service/channels/uZulJsonText.h"
@@ -12,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -46,6 +48,34 @@ QString documentJob(const QString &lFileAttributes, const QString &lData)
 int32_t intParam(const TZulHttpParams &lParams, const QString &lName)
 {
     return ZulHttpParam(lParams, lName).toInt();
+}
+
+// The lines of a command, each trimmed, empty ones left out.
+QStringList commandLines(const QString &lCmd)
+{
+    static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines;
+    for (const QString &line : lCmd.split(kLineBreak)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
+// The greeting's or the clock's answer to a line of lName, as the interpreter gives it; empty
+// for any other name.
+QString greetingAnswer(const QString &lName)
+{
+    if (lName == QLatin1StringView("HELLO"))
+        return QStringLiteral("+OK#") + ZulProgramTitle();
+    if (lName == QLatin1StringView("DATE"))
+        return ZulClockAnswer(QDateTime::currentDateTime(), TZulClockText::Date);
+    if (lName == QLatin1StringView("TIME"))
+        return ZulClockAnswer(QDateTime::currentDateTime(), TZulClockText::Time);
+    if (lName == QLatin1StringView("DATETIME"))
+        return ZulClockAnswer(QDateTime::currentDateTime(), TZulClockText::DateAndTime);
+    return QString();
 }
 
 } // namespace
@@ -133,23 +163,46 @@ void TZulHttpCommands::CancelOpenDocument(const QString &lReason)
                        .arg(lReason, answers.join(QLatin1Char(' '))));
 }
 
+bool TZulHttpCommands::NeedsNoDevice(const QString &lCmd)
+{
+    if (lCmd.isEmpty())
+        return true;
+    if (!lCmd.startsWith(QLatin1Char('#')))
+        return false;
+    const QStringList lines = commandLines(lCmd);
+    return std::all_of(lines.cbegin(), lines.cend(), [](const QString &lLine) {
+        const TZulCommandLine line = TZulCommandLine::Parse(lLine);
+        return !line.Comment && line.ProtocolFilter.isEmpty() && !greetingAnswer(line.Name).isEmpty();
+    });
+}
+
 // Each line runs in the server's session; a line that breaks off the script ends the run.
+// Inside a device's wait the interpreter is busy with the command that waits: lines that need
+// no device are answered here (the server lets no other request in then).
 void TZulHttpCommands::runLines(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer)
 {
     QStringList answers;
     const std::shared_ptr<TZulCommandSession> session = fSession;
-    if (session && fRunner) {
+    if (fHooks.DeviceWaiting && fHooks.DeviceWaiting() && NeedsNoDevice(lCmd)) {
+        answers = serverAnswers(lCmd);
+    } else if (session && fRunner) {
         session->setLocalPeer(lCall.LocalOrigin);
         if (!session->Printer() && fHooks.Printer)
             session->setPrinter(fHooks.Printer(false));
-        static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\r|\n"));
-        for (const QString &line : lCmd.split(kLineBreak)) {
-            const QString trimmed = line.trimmed();
-            if (!trimmed.isEmpty() && fRunner(*session, answers, TZulCommandLine::Parse(trimmed)))
+        for (const QString &line : commandLines(lCmd)) {
+            if (fRunner(*session, answers, TZulCommandLine::Parse(line)))
                 break;
         }
     }
     lAnswer.Lines.append(ZulJsonObject({{QLatin1StringView("result"), answers.join(QStringLiteral("\r\n")).trimmed()}}));
+}
+
+QStringList TZulHttpCommands::serverAnswers(const QString &lCmd)
+{
+    QStringList answers;
+    for (const QString &line : commandLines(lCmd))
+        answers.append(greetingAnswer(TZulCommandLine::Parse(line).Name));
+    return answers;
 }
 
 // A GET request's document comes with the other parameters; any other method's from the

@@ -65,14 +65,21 @@ public:
     void CancelOpenDocument(const QString &lReason);
 
     // The answer to lCall. An error raised while answering becomes the line
-    // {"error":"Exception - Msg: ..."} after what the answer holds, and is logged.
+    // {"error":"Exception - Msg: ..."} after what the answer holds, and is logged. Inside a
+    // device's wait (the DeviceWaiting hook) command lines that need no device are answered
+    // by the server itself, as the interpreter answers them.
     TZulHttpAnswer Answer(const TZulHttpCall &lCall);
+    // Whether a request with the parameter cmd lCmd is answered without a device: the status
+    // page (no cmd), or command lines that are each the greeting or the clock (HELLO, DATE,
+    // TIME, DATETIME). Such a request is answered inside a device's wait.
+    static bool NeedsNoDevice(const QString &lCmd);
 
 private:
     void answerCommand(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
     [[nodiscard]] bool passwordAccepted(const TZulHttpCall &lCall, const QString &lPassword,
                                         TZulHttpAnswer &lAnswer) const;
     void runLines(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
+    static QStringList serverAnswers(const QString &lCmd);
     void takeDocument(const TZulHttpCall &lCall, const QString &lCmd, TZulHttpAnswer &lAnswer);
     [[nodiscard]] int32_t storeJob(const QString &lText, const QString &lExtension);
     void readHistory(const TZulHttpCall &lCall, TZulHttpAnswer &lAnswer);

@@ -1,5 +1,5 @@
 // The answers of the greeting and the clock, in one place: the service's command family gives
-// them, and the TCP server gives its own greeting and the clock without the interpreter.
+// them, and the TCP and HTTP servers give the greeting and the clock without the interpreter.
 #pragma once
 
 #include <QDateTime>
@@ -19,3 +19,6 @@ QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText);
 // The TCP server's own greeting: "+OK#", the program's name, a blank, its full version and
 // " (SERVER)".
 QString ZulServerGreeting();
+
+// The program's name and version as the greeting HELLO gives them: "zulPrinter v1.2".
+QString ZulProgramTitle();

@@ -56,6 +56,11 @@ QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText)
     return answer;
 }
 
+QString ZulProgramTitle()
+{
+    return APP ? APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION : QString();
+}
+
 QString ZulServerGreeting()
 {
     return QStringLiteral("+OK#") + (APP ? APP->INFO.NAME + QLatin1Char(' ') + APP->INFO.FULLVERSION : QString()) +

@@ -151,7 +151,7 @@ TEST(ZulLinkTcp, AClosedPortRefusesAtOnce)
     EXPECT_FALSE(link.isOpen());
 }
 
-TEST(ZulLinkTcp, ConnectGivesUpAtItsTimeOutWhenThePeerDoesNotAccept)
+TEST(ZulLinkTcp, ConnectGivesUpAtItsTimeOutWhenThePeerDoesNotAcceptAndRunsTheCallersWorkMeanwhile)
 {
     // A listener with a backlog of 0 takes one connection; later attempts get no answer.
     const Listener full(0);
@@ -162,15 +162,17 @@ TEST(ZulLinkTcp, ConnectGivesUpAtItsTimeOutWhenThePeerDoesNotAccept)
             break;
     }
     ZulLinkTcp link;
+    int waitingRuns = 0;
 
     const auto start = Clock::now();
-    const bool opened = link.open(QStringLiteral("127.0.0.1"), full.port(), 200);
+    const bool opened = link.open(QStringLiteral("127.0.0.1"), full.port(), 200, [&] { ++waitingRuns; });
     const auto waited = Clock::now() - start;
 
     EXPECT_FALSE(opened);
     EXPECT_EQ(link.lastError(), QStringLiteral("127.0.0.1:%1: Connection timed out").arg(full.port()));
     EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_LT(waited, std::chrono::seconds(10)) << "the time-out bounds the wait";
+    EXPECT_GT(waitingRuns, 0) << "the caller's work runs while the connect waits";
 }
 
 TEST(ZulLinkTcp, ALinkThatIsNotOpenRefusesReadsAndWrites)

@@ -69,6 +69,8 @@ public:
     ~RunningService() { stop(); }
 
     QString jobsFolder() const { return fJobsFolder; }
+    // The running program's process id; 0 when it does not run.
+    qint64 processId() const { return fProgram ? fProgram->processId() : 0; }
     const ServiceTree &tree() const { return fTree; }
 
     // lInChild as startProgram takes it.

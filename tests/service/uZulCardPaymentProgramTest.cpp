@@ -229,11 +229,10 @@ TEST_F(CardProgram, ASilentTerminalHoldsNoClientWhileItsReplyIsAwaited)
     const int before = requestsOf(fTerminal, "20");
     fTerminal.setFaultOn(QStringLiteral("20"), Fault::Silent, 0);
     ASSERT_TRUE(fService->waitUntil([&] { return requestsOf(fTerminal, "20") > before; }));
+    const int awaited = requestsOf(fTerminal, "20");
 
-    QElapsedTimer asked;
-    asked.start();
     EXPECT_TRUE(zultest::AskTcp(fPort, "DATE\r\n").startsWith("+OK#"));
-    EXPECT_LT(asked.elapsed(), 2500) << "answered while the terminal's reply is awaited (5 s)";
+    EXPECT_EQ(requestsOf(fTerminal, "20"), awaited) << "answered while the reply to that request is still awaited";
     ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("S1")); }))
         << qPrintable(fService->mainLog());
     fService->stop();

@@ -1,10 +1,14 @@
-// A fiscal printer that takes the connection and never answers, met by the running program at
-// its start: the command server listens and answers while the printer's connect waits, and
-// SIGTERM ends the program at once.
+// Slow devices met by the running program: a fiscal printer that takes the connection and
+// never answers, one that never takes it, and a page document that takes long to lay out. The
+// command server answers meanwhile, the client that asked gets its answer when the work ends,
+// and SIGTERM ends the program at once.
+#include "platform/ZulLinkTcp.h"
 #include "tests/ZulTestDeviceEnds.h"
 #include "tests/service/ZulRunningService.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -13,6 +17,67 @@
 namespace {
 
 using zultest::RunningService;
+
+// A client of the command server that stays connected: lines out, answer lines in.
+class Client
+{
+public:
+    explicit Client(quint16 lPort)
+    {
+        fSocket.connectToHost(QHostAddress::LocalHost, lPort);
+        fSocket.waitForConnected(zultest::kWaitMs);
+    }
+    void send(const QByteArray &lLine)
+    {
+        fSocket.write(lLine);
+        fSocket.waitForBytesWritten(zultest::kWaitMs);
+    }
+    // The next answer line; empty when none came within lTimeoutMs.
+    QByteArray answer(int lTimeoutMs = zultest::kLongWaitMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!fSocket.canReadLine() && clock.elapsed() < lTimeoutMs &&
+               fSocket.waitForReadyRead(static_cast<int>(lTimeoutMs - clock.elapsed()))) {
+        }
+        return fSocket.readLine();
+    }
+    // Whether any answer came so far.
+    bool answered()
+    {
+        fSocket.waitForReadyRead(0);
+        return fSocket.bytesAvailable() > 0;
+    }
+
+private:
+    QTcpSocket fSocket;
+};
+
+// The service's command server on lPort, its password "tajne".
+QByteArray tcpServerOn(quint16 lPort)
+{
+    return "[Settings]\r\nTCPServer=1\r\nTCPServerPass=tajne\r\nTCPServerPort=" + QByteArray::number(lPort) + "\r\n";
+}
+
+// The id of the child of lParent named lName (as the system shortens it); 0 when none runs.
+qint64 childNamed(qint64 lParent, const QByteArray &lName)
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, the last ")" ends it.
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == lName && rest.size() > 1 && rest[1].toLongLong() == lParent)
+            return entry.toLongLong();
+    }
+    return 0;
+}
 
 quint16 freePort()
 {
@@ -41,6 +106,72 @@ TEST(SlowDevicesProgram, AFiscalPrinterThatNeverAnswersHoldsNeitherTheServerNorT
     ending.start();
     service.stop();
     EXPECT_LT(ending.elapsed(), 10000) << "the connect would have waited over 20 s";
+}
+
+// SETPRINTER chooses a printer whose address never takes the connection: the client that asked
+// waits for the connect's end and gets its answer then, and another client's DATE is answered
+// while the connect is still waiting.
+TEST(SlowDevicesProgram, AConnectThatIsNeverTakenHoldsOnlyTheClientThatAskedForIt)
+{
+    // A listener with a backlog of 0 takes one connection; later attempts get no answer.
+    const zultest::Listener full(0);
+    ASSERT_NE(full.port(), 0);
+    ZulLinkTcp fillers[8];
+    for (ZulLinkTcp &filler : fillers) {
+        if (!filler.open(QStringLiteral("127.0.0.1"), full.port(), 200))
+            break;
+    }
+    const quint16 port = freePort();
+    RunningService service("[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n"
+                           "[FiscalPrinter2]\r\nName=cicha\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=" +
+                           QByteArray::number(full.port()) + "\r\n" + tcpServerOn(port));
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] { return zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"); }));
+    Client asking(port);
+    asking.send("PASSWORD#tajne\r\n");
+    ASSERT_EQ(asking.answer(), "\x01+OK\r\n");
+    const QString connecting = QStringLiteral("[127.0.0.1:%1]").arg(full.port());
+    const qsizetype connectsBefore = service.mainLog().count(connecting);
+    asking.send("SETPRINTER#cicha\r\n");
+    ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().count(connecting) > connectsBefore; }))
+        << qPrintable(service.mainLog());
+
+    EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_FALSE(asking.answered()) << "answered while the printer's connect still waits";
+    EXPECT_TRUE(asking.answer().startsWith("\x01+ERR#")) << qPrintable(service.mainLog());
+}
+
+// Floats nested in floats: the page program's time doubles with each one (far past the time
+// limit for these) while the text is read at once.
+QByteArray nestedFloats(int lCount)
+{
+    return QByteArray("<div style=\"float:left\">x").repeated(lCount);
+}
+
+// A page document whose layout takes longer than its time limit: the client that sent it
+// waits, another client's DATE is answered while the page program works, and SIGTERM ends the
+// program and the page program at once.
+TEST(SlowDevicesProgram, APageDocumentBeingLaidOutHoldsOnlyTheClientThatSentItAndNotTheEnd)
+{
+    const quint16 port = freePort();
+    RunningService service("[GPrinter1]\r\nName=laser\r\nPort=ZulNoSuchQueue\r\n" + tcpServerOn(port));
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] { return zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"); }));
+    Client printing(port);
+    printing.send("PASSWORD#tajne\r\n");
+    ASSERT_EQ(printing.answer(), "\x01+OK\r\n");
+    printing.send("PRINTHTML#0#0#0#" + nestedFloats(40) + "\r\n");
+    qint64 pages = 0;
+    ASSERT_TRUE(service.waitUntil([&] { return (pages = childNamed(service.processId(), "zulhtmlpages")) != 0; }))
+        << qPrintable(service.mainLog());
+
+    EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_FALSE(printing.answered()) << "answered while the page program still works";
+    EXPECT_EQ(childNamed(service.processId(), "zulhtmlpages"), pages) << "the page program still works";
+    service.stop();
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(pages))) << "the page program was ended";
+    EXPECT_TRUE(service.mainLog().contains(QStringLiteral("Print html - FAIL The program is ending")))
+        << qPrintable(service.mainLog());
 }
 
 } // namespace

@@ -600,7 +600,8 @@ ILink *TZulFiscalPrinter::BluetoothSocket()
 
 bool TZulFiscalPrinter::ConnectBluetoothSocket(int timeoutMs)
 {
-    return fBluetoothSocket && fBluetoothSocket->open(fBluetoothSocketDevice, fBluetoothChannel, timeoutMs);
+    return fBluetoothSocket &&
+           fBluetoothSocket->open(fBluetoothSocketDevice, fBluetoothChannel, timeoutMs, [this] { ProcessMessages(); });
 }
 
 void TZulFiscalPrinter::SetBluetoothPairing(std::shared_ptr<ZulBluetoothPairing> lPairing)

@@ -370,7 +370,7 @@ bool TZulFiscaPrinterBase::openBluetooth()
 
 bool TZulFiscaPrinterBase::openTcp(const QString &lIP, uint16_t lPort)
 {
-    if (!fTCPClient->open(lIP, lPort, fConnectTimeout)) {
+    if (!fTCPClient->open(lIP, lPort, fConnectTimeout, OwnerPump())) {
         SetLastError(LinkErrorCode, fTCPClient->lastError());
         return false;
     }

@@ -90,8 +90,9 @@ public:
     virtual QString BluetoothDevice() const = 0;
     // The owner's socket to that device; null when it holds none. Owned by the owner.
     virtual ILink *BluetoothSocket() = 0;
-    // Connects BluetoothSocket to the device, waiting at most timeoutMs. False with the
-    // socket's lastError set when it cannot, or when there is no socket.
+    // Connects BluetoothSocket to the device, waiting at most timeoutMs and pumping the
+    // owner's messages meanwhile. False with the socket's lastError set when it cannot, or
+    // when there is no socket.
     [[nodiscard]] virtual bool ConnectBluetoothSocket(int timeoutMs) = 0;
     // One line of the device log, with the owner as sender; nothing when no handler is set.
     virtual void LowLogs(TObject *Sender, const QString &S) = 0;
@@ -281,7 +282,8 @@ public:
     // Opens the link a Connect chooses, closing any open one first: the owner's Bluetooth
     // socket when the owner has a Bluetooth device and a socket; TCP to lIP:lPort when lIP
     // is not empty (and, unless the owner is Blocking, the receive thread on it); otherwise
-    // the serial port lCom with COMSettings applied. True when open, with the last error
+    // the serial port lCom with COMSettings applied. A TCP connect pumps the owner's messages
+    // while it waits, as an exchange does. True when open, with the last error
     // cleared; false with LastErrorCode LinkErrorCode and LastErrorStr the link's message,
     // nothing left open.
     [[nodiscard]] bool ConnectLink(const QString &lCom, const QString &lIP, uint16_t lPort);

@@ -126,7 +126,7 @@ bool TZulFiscalPrinterZulPrinter::Connect(const QString &, const QString &lIP, u
     fIP = lIP;
     fPort = lPort;
     LowLog(QStringLiteral("LANConnection:IP=") + lIP + QStringLiteral(", Port=") + QString::number(lPort));
-    if (!fTCPClient->open(lIP, lPort, fConnectTimeout)) {
+    if (!fTCPClient->open(lIP, lPort, fConnectTimeout, OwnerPump())) {
         SetLastError(ConnectErrorCode, fTCPClient->lastError());
         LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
         return false;

@@ -2,6 +2,7 @@
 // is refused at its time limit while the caller's events are served, and the next one prints.
 #include "framework/html/ZulHtmlPagesApart.h"
 
+#include "platform/ZulProgramEnd.h"
 #include "tests/ZulPdfWords.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,29 @@ TEST(HtmlPagesApart, ADocumentPastItsTimeLimitIsRefusedAtItWhileEventsAreServedA
     file.flush();
     const std::vector<ZulPdfWord> words = ZulPdfWord::Of(file.fileName());
     EXPECT_EQ(ZulPdfWord::Find(words, QStringLiteral("Paragon")).Page, 1);
+}
+
+// The program asked to end while a document is laid out ends the page program at once; the
+// document is not refused for it, so the next run lays it out again.
+TEST(HtmlPagesApart, TheProgramsEndEndsTheLayoutWithoutRefusingTheDocument)
+{
+    struct Forget
+    {
+        ~Forget() { ZulForgetProgramEnd(); }
+    } forget;
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    TZulHtmlPageSetup setup;
+    setup.TimeLimitMs = 20000;
+    try {
+        ZulHtmlToPdfApart(nestedFloats(30), setup, file, [] { ZulAskProgramEnd(); });
+        ADD_FAILURE() << "the document was laid out";
+    } catch (const TZulHtmlRefused &e) {
+        ADD_FAILURE() << "refused: " << e.message().toStdString();
+    } catch (const ZulError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The program is ending"));
+    }
+    EXPECT_EQ(file.size(), 0);
 }
 
 TEST(HtmlPagesApart, ADocumentBeyondTheBoundsIsRefusedWithTheReason)

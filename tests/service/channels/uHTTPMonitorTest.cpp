@@ -14,8 +14,11 @@
 #include "service/uZulPrinter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +337,70 @@ TEST_F(HttpServer, TheJobTablesAreReadBackNewestFirstAPageAtATime)
     EXPECT_EQ(get({{QStringLiteral("cmd"), QStringLiteral("getdocument")}, {QStringLiteral("id"), QStringLiteral("99")}}), "{}\r\n");
     EXPECT_EQ(get({{QStringLiteral("cmd"), QStringLiteral("gethistory")}, {QStringLiteral("id"), QStringLiteral("x")}}), "[]\r\n");
     EXPECT_EQ(get({{QStringLiteral("cmd"), QStringLiteral("gethistory")}, {QStringLiteral("type"), QStringLiteral("inne")}}), "");
+}
+
+// lRequest sent on a connection of its own; its answer is read from the socket.
+std::unique_ptr<QTcpSocket> sendRequest(uint16_t lPort, const QByteArray &lRequest)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, lPort);
+    socket->write(lRequest);
+    return socket;
+}
+
+// Whether lAnswer holds a whole answer: its head and the body its Content-Length gives.
+bool wholeAnswer(const QByteArray &lAnswer)
+{
+    const qsizetype headEnd = lAnswer.indexOf("\r\n\r\n");
+    static const QRegularExpression kLength(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"));
+    const QRegularExpressionMatch length = kLength.match(QString::fromLatin1(lAnswer.left(headEnd + 2)));
+    return headEnd >= 0 && length.hasMatch() && lAnswer.size() - headEnd - 4 >= length.captured(1).toLongLong();
+}
+
+// While a command serves events as a device's wait does, the status page, the greeting and the
+// clock are answered at once, as the interpreter answers them; a request that needs the device
+// waits until the command has ended and runs after it.
+TEST_F(HttpServer, RequestsThatNeedNoDeviceAreAnsweredInsideADevicesWaitAndTheOthersWaitTheirTurn)
+{
+    QStringList order;
+    std::unique_ptr<QTcpSocket> greeting;
+    std::unique_ptr<QTcpSocket> page;
+    std::unique_ptr<QTcpSocket> device;
+    QByteArray greeted;
+    QByteArray paged;
+    startServerWith([&](TZulCommandSession &, QStringList &lAnswers, const TZulCommandLine &lLine) {
+        order << QStringLiteral("start ") + lLine.Name;
+        if (lLine.Name == u"SLOW") {
+            device = sendRequest(fPort, "GET /?cmd=%23FAST&password=tajne HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            greeting = sendRequest(fPort, "GET /?cmd=%23HELLO%0A%23DATE&password=tajne HTTP/1.1\r\n"
+                                          "Host: 127.0.0.1\r\n\r\n");
+            page = sendRequest(fPort, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QElapsedTimer waited;
+            waited.start();
+            while (!(wholeAnswer(greeted) && wholeAnswer(paged)) && waited.elapsed() < zultest::kWaitMs) {
+                fService->ProcessMessages();
+                greeted += greeting->readAll();
+                paged += page->readAll();
+                QThread::msleep(1);
+            }
+        }
+        order << QStringLiteral("end ") + lLine.Name;
+        lAnswers << QStringLiteral("+OK#") + lLine.Name;
+        return false;
+    });
+
+    EXPECT_EQ(command(QStringLiteral("#SLOW")), "{\"result\":\"+OK#SLOW\"}\r\n");
+    EXPECT_TRUE(greeted.startsWith("HTTP/1.1 200 OK\r\n")) << greeted.constData();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\r\n\\{\"result\":\"\\+OK#zulPrinter v1\\.2\\\\r\\\\n"
+                                                  "\\+OK#\\d{4}-\\d\\d-\\d\\d\"\\}\r\n$"))
+                    .match(QString::fromUtf8(greeted))
+                    .hasMatch())
+        << greeted.constData();
+    EXPECT_TRUE(paged.startsWith("HTTP/1.1 200 OK\r\n")) << paged.constData();
+    QByteArray fast;
+    ASSERT_TRUE(zultest::serveEventsUntil([&] { return wholeAnswer(fast += device->readAll()); }));
+    EXPECT_TRUE(fast.endsWith("{\"result\":\"+OK#FAST\"}\r\n")) << fast.constData();
+    EXPECT_EQ(order, (QStringList{"start SLOW", "end SLOW", "start FAST", "end FAST"}));
 }
 
 // An error raised inside a request is answered and logged, and the server goes on; no

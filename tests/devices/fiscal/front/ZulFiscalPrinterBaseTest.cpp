@@ -442,7 +442,7 @@ TEST(TZulFiscaPrinterBase, ASuccessfulConnectLinkClearsTheErrorOfAnEarlierAttemp
 
 // ---- TCP link and the receive thread -------------------------------------------------------
 
-TEST(TZulFiscaPrinterBaseTcp, AConnectThatTimesOutIsReportedAsALinkError)
+TEST(TZulFiscaPrinterBaseTcp, AConnectThatTimesOutPumpsTheOwnersMessagesAndIsReportedAsALinkError)
 {
     // A listener with a backlog of 0 takes one connection; later attempts get no answer.
     const Listener full(0);
@@ -465,6 +465,7 @@ TEST(TZulFiscaPrinterBaseTcp, AConnectThatTimesOutIsReportedAsALinkError)
     EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_EQ(printer.Link(), nullptr);
+    EXPECT_GT(owner.pumps, 0) << "the owner's messages are pumped while the connect waits";
 }
 
 TEST(TZulFiscaPrinterBaseTcp, ARefusedConnectIsReportedAsALinkError)
