@@ -333,6 +333,8 @@ public:
     // (CR LF, CR or LF split) ending with CR LF. lFileName, or "" when writing failed.
     static QString SaveTextToUTF8File(const QString &lContent, const QString &lFileName,
                                       const QString &lPassword = {});
+    // The bytes SaveTextToUTF8File writes for lContent without a password.
+    static QByteArray TextToUTF8FileBytes(const QString &lContent);
     // Writes the bytes to the file, replacing it as a whole (never left half-written).
     [[nodiscard]] static bool SaveBinaryToFile(const QByteArray &lContent, const QString &lFileName);
     // Every byte of the stream, read from position 0 (a sequential one from where it

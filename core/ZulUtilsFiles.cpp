@@ -767,11 +767,16 @@ QString TZulUtils::SaveTextToUTF8File(const QString &lContent, const QString &lF
 {
     if (!lPassword.isEmpty())
         return TZulCrypt::EncryptTextToFile(lContent, lFileName, lPassword) == 0 ? lFileName : QString();
+    QString error;
+    return writeWholeFile(lFileName, TextToUTF8FileBytes(lContent), error) ? lFileName : QString();
+}
+
+QByteArray TZulUtils::TextToUTF8FileBytes(const QString &lContent)
+{
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString &line : splitLines(lContent))
         bytes += line.toUtf8() + "\r\n";
-    QString error;
-    return writeWholeFile(lFileName, bytes, error) ? lFileName : QString();
+    return bytes;
 }
 
 bool TZulUtils::SaveBinaryToFile(const QByteArray &lContent, const QString &lFileName)

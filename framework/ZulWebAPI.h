@@ -123,7 +123,14 @@ private:
     void saveFiles(IXMLNode *lRoot);
     void runCommands(IXMLNode *lRoot);
     void runCommand(const QString &lName, IXMLNode *lCommand);
-    QString safeTarget(const QString &lName) const;
+    // Where a reply's file goes: the data folder as the file system resolves it, and the file's
+    // full name in it (empty when refused).
+    struct TTarget
+    {
+        QString Folder;
+        QString File;
+    };
+    TTarget safeTarget(const QString &lName) const;
 
     TZulWebApiHost *fHost;
     std::mutex fPendingLock;

@@ -12,15 +12,23 @@
 
 namespace {
 
-// Watches the socket's read notifier: each time it is about to be served, the socket's
-// waiting bytes are sent first, and when only the peer's end of input is left to read, Qt
-// does not read it. A child of the socket, so it goes with it.
+// Watches the read notifier of the socket that reads the connection's bytes (a TLS socket's
+// plain one): each time it is about to be served, the socket's waiting bytes are sent first,
+// and when only the peer's end of input is left to read, Qt does not read it. A child of that
+// socket, so it goes with it.
 class TSendBeforeRead : public QObject
 {
 public:
-    TSendBeforeRead(QTcpSocket &lSocket, std::function<void()> lPeerEnded)
-        : QObject(&lSocket), fSocket(lSocket), fPeerEnded(std::move(lPeerEnded))
+    TSendBeforeRead(QTcpSocket &lWire, std::function<void()> lPeerEnded)
+        : QObject(&lWire), fWire(lWire), fPeerEnded(std::move(lPeerEnded))
     {
+    }
+
+    // The peer ended its side, as found on the connection or told by the TLS layer: told once.
+    void PeerEnded()
+    {
+        if (!std::exchange(fEndSeen, true))
+            fPeerEnded();
     }
 
 protected:
@@ -29,8 +37,8 @@ protected:
         if (lEvent->type() != QEvent::SockAct)
             return false;
         const QPointer<QObject> notifier(lNotifier);
-        if (fSocket.bytesToWrite() > 0) {
-            fSocket.flush();
+        if (fWire.bytesToWrite() > 0) {
+            fWire.flush();
             // A send the system refused aborts the socket, and its notifiers are gone with
             // it: the event then ends here.
             if (notifier.isNull())
@@ -41,8 +49,7 @@ protected:
         // Qt enables the notifier again when the socket is next read; the end is then found
         // again and the notifier set aside again, once for each read, never in a loop.
         static_cast<QSocketNotifier *>(lNotifier)->setEnabled(false);
-        if (!std::exchange(fEndSeen, true))
-            fPeerEnded();
+        PeerEnded();
         return true;
     }
 
@@ -51,25 +58,42 @@ private:
     bool peerEnded() const
     {
         char byte = 0;
-        return ::recv(int(fSocket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+        return ::recv(int(fWire.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
     }
 
-    QTcpSocket &fSocket;
+    QTcpSocket &fWire;
     std::function<void()> fPeerEnded;
     bool fEndSeen = false;
 };
+
+QSocketNotifier *readNotifierOf(const QTcpSocket &lSocket)
+{
+    for (QSocketNotifier *notifier : lSocket.findChildren<QSocketNotifier *>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            return notifier;
+    }
+    return nullptr;
+}
 
 } // namespace
 
 bool ZulSendBeforeRead(QTcpSocket &lSocket, std::function<void()> lPeerEnded)
 {
-    if (qobject_cast<QSslSocket *>(&lSocket))
+    auto *tls = qobject_cast<QSslSocket *>(&lSocket);
+    // A TLS socket reads and writes the connection's bytes through a plain socket of its own.
+    QTcpSocket *wire = tls ? lSocket.findChild<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly) : &lSocket;
+    QSocketNotifier *notifier = wire ? readNotifierOf(*wire) : nullptr;
+    if (!notifier)
         return false;
-    for (QSocketNotifier *notifier : lSocket.findChildren<QSocketNotifier *>()) {
-        if (notifier->type() == QSocketNotifier::Read) {
-            notifier->installEventFilter(new TSendBeforeRead(lSocket, std::move(lPeerEnded)));
-            return true;
-        }
+    auto *watch = new TSendBeforeRead(*wire, std::move(lPeerEnded));
+    notifier->installEventFilter(watch);
+    // The peer's TLS layer says it ends its stream (the alert a client sends at the end of its
+    // input) while the connection stays open for the answers.
+    if (tls) {
+        QObject::connect(tls, &QAbstractSocket::errorOccurred, watch, [watch](QAbstractSocket::SocketError lError) {
+            if (lError == QAbstractSocket::RemoteHostClosedError)
+                watch->PeerEnded();
+        });
     }
-    return false;
+    return true;
 }

@@ -47,7 +47,14 @@ bool TZulServerConnection::BackedUp() const
 
 bool TZulServerConnection::Pending() const
 {
-    return Socket->bytesAvailable() > 0 || Buffered() > 0;
+    return Socket->bytesAvailable() > 0 || Buffered() > 0 || undecrypted() > 0;
+}
+
+// What came over TLS and waits to be decrypted: the TLS socket decrypts more as what it
+// decrypted is read, and tells it as it comes.
+qint64 TZulServerConnection::undecrypted() const
+{
+    return fTls ? fTls->encryptedBytesAvailable() : 0;
 }
 
 void TZulServerConnection::Close()
@@ -102,12 +109,14 @@ void TZulServerConnections::Add(const TConnectionPtr &lConnection)
             timedOut(*c);
     });
     lConnection->fDeadline.start(fRequestTimeoutMs);
-    lConnection->fSendsAtTurnEnd = !ZulSendBeforeRead(*socket, [this, weak] {
+    const bool sendsBeforeRead = ZulSendBeforeRead(*socket, [this, weak] {
         if (const TConnectionPtr c = weak.lock()) {
             c->fPeerEnded = true;
             serveLater(c);
         }
     });
+    // A TLS connection's answers are encrypted when it is flushed.
+    lConnection->fSendsAtTurnEnd = !sendsBeforeRead || lConnection->fTls;
     if (socket->bytesAvailable() > 0)
         serveLater(lConnection);
 }
@@ -198,7 +207,7 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     fServing = false;
     // The peer sent its last request and every one was answered: the connection closes once
     // the answers went out.
-    if (takenAll && lConnection->fPeerEnded && lConnection->Open())
+    if (takenAll && lConnection->fPeerEnded && lConnection->Open() && lConnection->undecrypted() == 0)
         lConnection->Close();
     watch(*lConnection, answered > 0);
     // The answers go out when the loop next finds the socket writable, as a bare Qt server

@@ -62,10 +62,11 @@ protected:
 
 private:
     friend class TZulServerConnections;
+    qint64 undecrypted() const;
     const QSslSocket *const fTls;  // the socket, when it is an encrypted one: asked before every request
     bool fTurnQueued = false;  // a turn waits in the event queue: another would only jump the line
     bool fSendsAtTurnEnd = true;  // its answers are flushed after each turn, not when the loop finds it writable
-    bool fPeerEnded = false;   // the peer closed its sending side: what it sent before is still answered
+    bool fPeerEnded = false;   // the peer ended its side (TCP or TLS): what it sent before is still answered
     QTimer fDeadline;          // the time the request in progress, or the next one, may take
     // The end of the last turn that answered: the deadline runs from it. The timer is not
     // started again for every turn (stopping a timer searches all of the thread's timers);

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -18,22 +17,18 @@
 
 namespace {
 
-// Takes one connection on a socket of the kind asked for.
+// Takes one connection.
 class Server : public QTcpServer
 {
 public:
-    explicit Server(bool lEncrypted) : fEncrypted(lEncrypted) {}
     std::unique_ptr<QTcpSocket> Taken;
 
 protected:
     void incomingConnection(qintptr lDescriptor) override
     {
-        Taken = fEncrypted ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
+        Taken = std::make_unique<QTcpSocket>();
         Taken->setSocketDescriptor(lDescriptor);
     }
-
-private:
-    bool fEncrypted;
 };
 
 // A connection on loopback: the writing end taken by a server, and its peer; on a Qt
@@ -41,9 +36,7 @@ private:
 class SocketPair
 {
 public:
-    explicit SocketPair(bool lEncrypted = false)
-        : fApplication(QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(fArgc, fArgv)),
-          fServer(lEncrypted)
+    SocketPair() : fApplication(QCoreApplication::instance() ? nullptr : std::make_unique<QCoreApplication>(fArgc, fArgv))
     {
         fServer.listen(QHostAddress::LocalHost);
         fPeer.connectToHost(QHostAddress::LocalHost, fServer.serverPort());
@@ -75,9 +68,6 @@ void serveUntilClosed(QTcpSocket &lWriter)
 
 TEST(SendBeforeReadTest, APeerThatClosedItsSendingSideGetsWhatWasWrittenBeforeItsEndWasSeen)
 {
-    SocketPair encrypted(true);
-    EXPECT_FALSE(ZulSendBeforeRead(encrypted.writer(), [] {}));
-
     SocketPair pair;
     ASSERT_TRUE(ZulSendBeforeRead(pair.writer(), [&] { pair.writer().disconnectFromHost(); }));
     // Answered as a server answers: into the socket's buffer, left for the loop to send.

@@ -111,11 +111,13 @@ public:
             lTrusted.isEmpty() ? fSocket.waitForConnected(kWaitMs) : fSocket.waitForEncrypted(kWaitMs);
     }
 
-    // Writes lBytes; on its own thread, returns once they are sent or the connection broke.
+    // Writes lBytes; on its own thread, returns once they are sent (encrypted ones too) or the
+    // connection broke.
     void send(const QByteArray &lBytes)
     {
         fSocket.write(lBytes);
-        while (fOwnThread && fSocket.bytesToWrite() > 0 && fSocket.waitForBytesWritten(kWaitMs)) {
+        while (fOwnThread && fSocket.bytesToWrite() + fSocket.encryptedBytesToWrite() > 0 &&
+               fSocket.waitForBytesWritten(kWaitMs)) {
         }
     }
     // The next whole answer; none when the connection closed or the time ran out first.
@@ -297,32 +299,72 @@ TEST_F(HttpLoad, FiftyKeptConnectionsGetEveryAnswerOnceAndInOrder)
 }
 
 // A client that sends its requests in one go and then closes its sending side gets the answer
-// to every one, in order, and then the end of the connection.
+// to every one, in order, and then the end of the connection, over plain HTTP and over HTTPS
+// alike (there the client shuts the sending side of its TCP connection, as Python's
+// SSLSocket.shutdown does).
 TEST_F(HttpLoad, EveryRequestSentBeforeAHalfCloseIsAnsweredInOrder)
 {
-    startServer();
+    startTlsServer();
     fService->CONFIG().fLogFile = false;
     constexpr int kRequests = 300;
     const QDate firstDay = QDate::currentDate();
-    std::vector<WireAnswer> answers;
-    bool closed = false;
-    std::atomic<bool> done{false};
-    const uint16_t port = fPort;
-    std::thread client([&] {
-        WireClient wire(port, WireClient::OwnThread);
-        wire.send(dateRequest(port).repeated(kRequests));
-        ::shutdown(int(wire.socket().socketDescriptor()), SHUT_WR);
-        while (const std::optional<WireAnswer> answer = wire.answer())
-            answers.push_back(*answer);
-        closed = wire.closedByServer();
-        done = true;
-    });
-    EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, kLongWaitMs));
-    client.join();
-    ASSERT_EQ(answers.size(), size_t(kRequests));
-    for (const WireAnswer &answer : answers)
-        EXPECT_TRUE(isDateAnswer(answer.Body, firstDay)) << answer.Body.constData();
-    EXPECT_TRUE(closed);
+    for (const bool tls : {false, true}) {
+        std::vector<WireAnswer> answers;
+        bool closed = false;
+        std::atomic<bool> done{false};
+        const uint16_t port = tls ? fSSLPort : fPort;
+        const QList<QSslCertificate> trusted = tls ? certificate().trusted() : QList<QSslCertificate>();
+        std::thread client([&] {
+            WireClient wire(port, WireClient::OwnThread, trusted);
+            wire.send(dateRequest(port).repeated(kRequests));
+            ::shutdown(int(wire.socket().socketDescriptor()), SHUT_WR);
+            while (const std::optional<WireAnswer> answer = wire.answer())
+                answers.push_back(*answer);
+            closed = wire.closedByServer();
+            done = true;
+        });
+        EXPECT_TRUE(serveEventsUntil([&] { return done.load(); }, kLongWaitMs));
+        client.join();
+        ASSERT_EQ(answers.size(), size_t(kRequests)) << (tls ? "HTTPS" : "HTTP");
+        for (const WireAnswer &answer : answers)
+            EXPECT_TRUE(isDateAnswer(answer.Body, firstDay)) << answer.Body.constData();
+        EXPECT_TRUE(closed);
+    }
+}
+
+// socat ends its TLS stream with the alert that says so once its input has ended, and waits
+// for the rest of the answers: every request it sent is answered, in order, and the server
+// then closes the connection.
+TEST_F(HttpLoad, EveryRequestSentBeforeTheClientEndsItsTlsStreamIsAnswered)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        GTEST_SKIP() << "socat is not installed";
+    startTlsServer();
+    fService->CONFIG().fLogFile = false;
+    constexpr int kRequests = 300;
+    QProcess socat;
+    socat.start(QStringLiteral("socat"),
+                {QStringLiteral("-t"), QString::number(2 * kLongWaitMs / 1000), QStringLiteral("-"),
+                 QStringLiteral("OPENSSL:localhost:%1,cafile=%2").arg(fSSLPort).arg(certificate().CertificateFile)});
+    socat.write(dateRequest(fSSLPort).repeated(kRequests));
+    socat.closeWriteChannel();
+    QByteArray out;
+    EXPECT_TRUE(serveEventsUntil(
+        [&] {
+            out += socat.readAllStandardOutput();
+            return socat.state() == QProcess::NotRunning;
+        },
+        kLongWaitMs));
+    out += socat.readAllStandardOutput();
+    EXPECT_EQ(socat.exitCode(), 0) << socat.readAllStandardError().constData();
+    const QDate firstDay = QDate::currentDate();
+    int answered = 0;
+    while (const std::optional<WireAnswer> answer = takeAnswer(out)) {
+        EXPECT_TRUE(isDateAnswer(answer->Body, firstDay)) << answer->Body.constData();
+        ++answered;
+    }
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_EQ(out, QByteArray());
 }
 
 // A client that sends its requests and reads none of the answers is answered only until its

@@ -427,6 +427,57 @@ TEST_F(TcpServer, AReceiptLeftOpenByAClientThatGoesAwayIsCancelledBeforeTheNextO
     EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(QStringLiteral("left open (the client disconnected)")));
 }
 
+// A client seen going away while the service is in the middle of a device's exchange (its wait
+// serving events) has its receipt cancelled once that exchange has ended, never inside it: the
+// printer gets no frame during the exchange, and the cancel right after it.
+TEST_F(TcpServer, AReceiptLeftOpenDuringADevicesExchangeIsCancelledOnceTheExchangeHasEnded)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    TTCPMonitor &monitor = startServer("TCPServerPass=tajne\r\n", zultest::posnetOn(peer));
+    const QString log = fTree.logFile("logsA-");
+    const auto documentFrames = [&] {
+        QStringList frames;
+        for (const QString &frame : peer.journal()) {
+            if (frame.startsWith("tr"))
+                frames.append(frame);
+        }
+        return frames;
+    };
+    const QByteArray ok = "\x01+OK\r\n";
+    {
+        Client gone(fPort);
+        expectAnswer(gone, "PASSWORD#tajne\r\n", ok);
+        expectAnswer(gone, "RECEIPT#\r\n", ok);
+        expectAnswer(gone, "ITEM#Obce#1#1#A\r\n", ok);
+        peer.clearJournal();
+        // Gone at once, as a till that is switched off: the connection is reset.
+        const linger none{1, 0};
+        ASSERT_EQ(::setsockopt(int(gone.socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &none, sizeof none), 0);
+        gone.socket().abort();
+    }
+    // The exchange: the service serves events as a device's wait does, until it has seen the
+    // client go and a while after.
+    QElapsedTimer exchange;
+    exchange.start();
+    while (monitor.ClientCount() > 0 && exchange.elapsed() < kWaitMs) {
+        fService->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(monitor.ClientCount(), 0);
+    exchange.restart();
+    while (exchange.elapsed() < 100) {
+        fService->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(documentFrames(), QStringList());
+    EXPECT_FALSE(fTree.read(log).contains(QStringLiteral("left open")));
+
+    ASSERT_TRUE(serveEventsUntil([&] { return !documentFrames().isEmpty(); }));
+    EXPECT_EQ(documentFrames(), QStringList{"trcancel\t"});
+    EXPECT_TRUE(fTree.read(log).contains(QStringLiteral("left open (the client disconnected)")));
+}
+
 // A command that serves the event loop while it waits for its device (as a driver's busy
 // wait does) never lets another client's line run in its middle.
 TEST_F(TcpServer, ALineWaitsUntilTheCommandRunningBeforeItEnds)
