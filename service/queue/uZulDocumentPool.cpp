@@ -6,6 +6,7 @@
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "core/ZulXMLReader.h"
 #include "service/queue/uZulCommandScript.h"
+#include "service/queue/uZulExclusiveTransaction.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulQueueContext.h"
 #include "service/queue/uZulReceiptDocument.h"
@@ -16,6 +17,7 @@
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "platform/ZulProgramEnd.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -94,7 +96,14 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
     int32_t printed = 0;
     {
         const TZulSingleRun run(fLockRunPool);
-        if (!run.Held() || !storeKept() || fContext.DisablePool())
+        if (!run.Held())
+            return false;
+        if (!fUnstored.empty()) {
+            if (!storeKept())
+                return false;
+            db->SyncToDisk();
+        }
+        if (fContext.DisablePool())
             return false;
         if (lID <= 0 && fWaiting.Unchanged(*db))
             return true;
@@ -110,17 +119,33 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
         if (lID <= 0)
             fWaiting.Saw(!rows || rows->GetEOF());
         if (rows && !rows->GetEOF()) {
-            // Once the program's end is asked for, the rows not taken yet wait for the next start.
-            for (; !rows->GetEOF() && fUnstored.empty() && !ZulProgramEndAsked(); rows->Next())
-                printed += runRow(rows->GetFieldValueL(QStringLiteral("id")),
-                                  rows->GetFieldValueL(QStringLiteral("pstatus")), documentText(*rows),
-                                  rows->GetFieldValueS(QStringLiteral("pprinter")));
+            printed = runRows(*rows);
             db->SyncToDisk();
         }
     }
     if (printed > 0)
         fContext.RunLoop();
     return true;
+}
+
+// Once the program's end is asked for, the rows not taken yet wait for the next start. The
+// outcomes still waiting for a take are written when the rows end, or an error stops them.
+int32_t TZulDocumentPool::runRows(TQamTable &lRows)
+{
+    int32_t printed = 0;
+    fRunThread = std::this_thread::get_id();
+    try {
+        for (; !lRows.GetEOF() && !outcomeRefused() && !ZulProgramEndAsked(); lRows.Next())
+            printed += runRow(lRows.GetFieldValueL(QStringLiteral("id")), lRows.GetFieldValueL(QStringLiteral("pstatus")),
+                              documentText(lRows), lRows.GetFieldValueS(QStringLiteral("pprinter")));
+    } catch (...) {
+        fRunThread = std::thread::id();
+        storeKept();
+        throw;
+    }
+    fRunThread = std::thread::id();
+    storeKept();
+    return printed;
 }
 
 // A document is taken from the status the pool read by one conditional statement, so of the
@@ -132,8 +157,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
 int32_t TZulDocumentPool::runRow(int32_t lID, int32_t lStatus, const QString &lData, const QString &lPrinter)
 {
     TQamDatabase &db = *fContext.Database();
-    if (lStatus == ZulDocumentStatus::Taken ||
-        !TZulPrinterTables::TakeRow(db, TZulJobTable::Documents, lID, lStatus, fContext.RunOwner()))
+    if (lStatus == ZulDocumentStatus::Taken || !take(db, lID, lStatus))
         return 0;
     db.SyncToDisk();
     if (db.Dialect().Kind() != TQamServerKind::SQLite && TZulPrinterTables::HeldByEarlierDocument(db, lID)) {
@@ -180,36 +204,68 @@ void TZulDocumentPool::failTakenRow(int32_t lID, const QString &lReason)
     });
 }
 
-void TZulDocumentPool::store(int32_t lID, std::function<void(TQamDatabase &)> lWrite)
+// The outcomes kept since the last take are written in the transaction that takes row lID:
+// one commit for both. When that transaction fails they are written alone first, and the row
+// is taken only once they are stored.
+bool TZulDocumentPool::take(TQamDatabase &lDb, int32_t lID, int32_t lStatus)
 {
+    const auto takeRow = [&] {
+        return TZulPrinterTables::TakeRow(lDb, TZulJobTable::Documents, lID, lStatus, fContext.RunOwner());
+    };
+    if (fUnstored.empty())
+        return takeRow();
     try {
-        lWrite(*fContext.Database());
-        return;
-    } catch (const std::exception &e) {
-        fContext.LogPrinter(QStringLiteral(" *** Nie zapisano wyniku dokumentu %1 (%2): zapis zostanie ponowiony")
-                                .arg(lID)
-                                .arg(ZulErrorText(e)));
+        TZulExclusiveTransaction transaction(lDb);
+        for (const TUnstored &kept : fUnstored)
+            kept.Write(lDb);
+        const bool taken = takeRow();
+        transaction.Commit();
+        for (const TUnstored &kept : fUnstored)
+            if (kept.Refused)
+                fContext.LogPrinter(QStringLiteral(" *** Zapisano wynik dokumentu %1").arg(kept.ID));
+        fUnstored.clear();
+        return taken;
+    } catch (const std::exception &) {
     }
-    fUnstored.push_back({lID, std::move(lWrite)});
+    return storeKept() && takeRow();
 }
 
-// Writes the kept outcomes in order; false while the database still refuses one.
+// Inside a run, on its thread, an outcome waits for the next take; elsewhere it is written at
+// once. One the database refuses is kept.
+void TZulDocumentPool::store(int32_t lID, std::function<void(TQamDatabase &)> lWrite)
+{
+    fUnstored.push_back({lID, std::move(lWrite)});
+    if (fRunThread.load() != std::this_thread::get_id())
+        storeKept();
+}
+
+// Writes the kept outcomes in order, each on its own; false while the database still refuses
+// one. A refusal is logged once; a kept outcome that was refused is logged when stored.
 bool TZulDocumentPool::storeKept()
 {
-    if (fUnstored.empty())
-        return true;
     TQamDatabase &db = *fContext.Database();
     while (!fUnstored.empty()) {
+        TUnstored &kept = fUnstored.front();
         try {
-            fUnstored.front().Write(db);
-        } catch (const std::exception &) {
+            kept.Write(db);
+        } catch (const std::exception &e) {
+            if (!kept.Refused)
+                fContext.LogPrinter(QStringLiteral(" *** Nie zapisano wyniku dokumentu %1 (%2): zapis zostanie ponowiony")
+                                        .arg(kept.ID)
+                                        .arg(ZulErrorText(e)));
+            kept.Refused = true;
             return false;
         }
-        fContext.LogPrinter(QStringLiteral(" *** Zapisano wynik dokumentu %1").arg(fUnstored.front().ID));
+        if (kept.Refused)
+            fContext.LogPrinter(QStringLiteral(" *** Zapisano wynik dokumentu %1").arg(kept.ID));
         fUnstored.erase(fUnstored.begin());
     }
-    db.SyncToDisk();
     return true;
+}
+
+bool TZulDocumentPool::outcomeRefused() const
+{
+    return std::any_of(fUnstored.begin(), fUnstored.end(), [](const TUnstored &lKept) { return lKept.Refused; });
 }
 
 int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
@@ -220,6 +276,9 @@ int32_t TZulDocumentPool::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, c
     int32_t printed = 0;
     int32_t number = 0;
     ZulForEachReceipt(*lRoot, [&](const IXMLNode &lReceipt) {
+        // A further receipt drives the device again: the outcome so far is written first.
+        if (number > 0)
+            storeKept();
         if (!processReceipt(lReceipt, ++number, lID, lPrinterName))
             return false;
         ++printed;

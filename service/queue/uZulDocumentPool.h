@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class IXMLNode;
@@ -23,6 +24,7 @@ class TZulCommandSession;
 class TZulFiscalPrinter;
 class TZulGPrinter;
 class TQamDatabase;
+class TQamTable;
 struct TZulReceipt;
 
 class TZulDocumentPool
@@ -34,8 +36,9 @@ public:
     // whatever its status but Taken (a run is printing it). A row another run sharing the
     // database takes first is passed over. Each row is stored as Taken, with this run as its
     // owner, and put on the disk before its device
-    // is driven, and gets its outcome right after (on the disk at the next row's flush and at
-    // the end of the run); a row whose processing ends without an outcome (no document,
+    // is driven, and gets its outcome right after: it is written with the next row's take, in
+    // one commit, and on the disk with that take's flush; the last row's at the end of the
+    // run, however the run ends; a row whose processing ends without an outcome (no document,
     // an unreadable one, an error raised on the way) is stored as Failed with the reason, so
     // it neither waits for ever nor prints again. lMust resumes a paused pool first. False
     // when the pool is paused, there is no database, or another run is in progress (it does
@@ -60,6 +63,7 @@ private:
     {
         int32_t ID;
         std::function<void(TQamDatabase &)> Write;
+        bool Refused = false;  // the database refused it once (logged)
     };
     // The numbers the printer gives a printed document; these values without items.
     struct TDocumentNumbers
@@ -87,8 +91,11 @@ private:
     static void writePrintedRow(TQamDatabase &lDb, int32_t lID, int32_t lType, const QString &lNow,
                                 const QString &lPrinter, const TDocumentNumbers &lNumbers, const QString &lCmdRes);
     void failTakenRow(int32_t lID, const QString &lReason);
+    int32_t runRows(TQamTable &lRows);
+    bool take(TQamDatabase &lDb, int32_t lID, int32_t lStatus);
     void store(int32_t lID, std::function<void(TQamDatabase &)> lWrite);
     bool storeKept();
+    bool outcomeRefused() const;
     QString runCommands(TZulCommandSession &lSession, const TZulReceipt &lReceipt);
 
     IZulQueueContext &fContext;
@@ -96,4 +103,6 @@ private:
     // The waiting documents, read only while the run is held.
     TZulChangeWatch fWaiting{QStringLiteral("zul_receipts")};
     std::vector<TUnstored> fUnstored;  // in the order they were to be written
+    // The thread of the run in progress; the outcomes it stores wait for its next take.
+    std::atomic<std::thread::id> fRunThread;
 };

@@ -8,6 +8,7 @@
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "service/queue/uZulCommandScript.h"
+#include "service/queue/uZulExclusiveTransaction.h"
 #include "service/queue/uZulJobFilters.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulQueueContext.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -168,46 +170,6 @@ int32_t jobKind(const QString &lFileName)
 {
     return ZulIsCommandScript(lFileName, QString()) ? ZulJobKind::Script : ZulJobKind::Document;
 }
-
-// One thread's transaction on the shared connection. The connection is held for the
-// transaction's length, so no statement of another thread lands in it or is undone by its
-// rollback. Rolled back unless committed.
-class TExclusiveTransaction
-{
-public:
-    explicit TExclusiveTransaction(TQamDatabase &lDb) : fDb(lDb)
-    {
-        fDb.SetBlock(true);
-        if (!fDb.BeginTransaction()) {
-            fDb.SetBlock(false);
-            throw ZulError(QStringLiteral("Nie rozpoczęto transakcji"));
-        }
-    }
-    ~TExclusiveTransaction()
-    {
-        if (!fCommitted) {
-            try {
-                fDb.Rollback();
-            } catch (const std::exception &) {
-                // The connection drops an unfinished transaction by itself.
-            }
-        }
-        fDb.SetBlock(false);
-    }
-    TExclusiveTransaction(const TExclusiveTransaction &) = delete;
-    TExclusiveTransaction &operator=(const TExclusiveTransaction &) = delete;
-
-    void Commit()
-    {
-        fCommitted = fDb.Commit();
-        if (!fCommitted)
-            throw ZulError(QStringLiteral("Nie zatwierdzono transakcji"));
-    }
-
-private:
-    TQamDatabase &fDb;
-    bool fCommitted = false;
-};
 
 } // namespace
 
@@ -424,6 +386,17 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
     const auto rows = db->GetAll(sql);
     if (lID <= 0)
         fAccepted.Saw(!rows || rows->GetEOF());
+    // On a SQLite file every commit takes the file's locks: the documents of several jobs in
+    // a row are split in one transaction, which a command script ends before it is taken.
+    const bool batching = db->Dialect().Kind() == TQamServerKind::SQLite;
+    std::optional<TZulExclusiveTransaction> batch;
+    int32_t batched = 0;
+    const auto endBatch = [&] {
+        if (batch)
+            batch->Commit();
+        batch.reset();
+        batched = 0;
+    };
     for (; rows && !rows->GetEOF(); rows->Next()) {
         TStoredJob job;
         job.Data = rows->GetFieldValueS(QStringLiteral("pdata"));
@@ -434,8 +407,19 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
         job.Kind = rows->GetFieldValueL(QStringLiteral("pkind"));
         const int32_t id = rows->GetFieldValueL(QStringLiteral("id"));
         const std::unique_ptr<TXMLDocument> parsed = fParsed.Take(id, job.Data);
-        runJobRow(id, job, parsed ? parsed->DocumentElement() : nullptr);
+        const IXMLNode *root = parsed ? parsed->DocumentElement() : nullptr;
+        if (!batching || job.Kind != ZulJobKind::Document) {
+            endBatch();
+            runJobRow(id, job, root);
+            continue;
+        }
+        if (!batch)
+            batch.emplace(*db);
+        splitInBatch(id, job, root);
+        if (++batched == kSplitBatchJobs)
+            endBatch();
     }
+    endBatch();
     return true;
 }
 
@@ -456,7 +440,7 @@ void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNod
             db.SyncToDisk();
             RunCommandScript(lJob.Data, lJob.FileName, lJob.Source, lJob.XmlSource, lJob.PrinterName, 0);
         } else {
-            TExclusiveTransaction transaction(db);
+            TZulExclusiveTransaction transaction(db);
             if (!takeJob(db, lID, fContext.RunOwner()))
                 return;
             splitJob(lID, lJob, lParsedRoot, code, error);
@@ -465,11 +449,37 @@ void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNod
             return;
         }
     } catch (const std::exception &e) {
-        code = ZulJobError::Processing;
-        error = ZulJobError::ProcessingText + ZulErrorText(e);
-        log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(e) + QLatin1Char(')'));
+        failRun(lID, e);
+        return;
     }
     markRun(db, lID, code, error);
+}
+
+// A receipt document's job inside a batch's transaction, under a savepoint of its own: an
+// error undoes this job's take and documents alone, and the job fails as in runJobRow.
+void TZulJobIntake::splitInBatch(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot)
+{
+    TQamDatabase &db = *fContext.Database();
+    TZulPrinterTables::Update(db, QStringLiteral("SAVEPOINT zul_job"));
+    try {
+        if (takeJob(db, lID, fContext.RunOwner())) {
+            int32_t code = 0;
+            QString error;
+            splitJob(lID, lJob, lParsedRoot, code, error);
+            markRun(db, lID, code, error);
+        }
+    } catch (const std::exception &e) {
+        TZulPrinterTables::Update(db, QStringLiteral("ROLLBACK TO zul_job"));
+        failRun(lID, e);
+    }
+    TZulPrinterTables::Update(db, QStringLiteral("RELEASE zul_job"));
+}
+
+// A job whose run raised lError: Failed with it, and logged.
+void TZulJobIntake::failRun(int32_t lID, const std::exception &lError)
+{
+    log(QStringLiteral(" *** Błąd przy przetwarzaniu pliku! (Msg:") + ZulErrorText(lError) + QLatin1Char(')'));
+    markRun(*fContext.Database(), lID, ZulJobError::Processing, ZulJobError::ProcessingText + ZulErrorText(lError));
 }
 
 // The job's text is parsed here unless the intake hands its tree on. A text the parser

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 
 class IXMLNode;
 class IZulQueueContext;
@@ -50,10 +51,14 @@ public:
     // when it is Accepted: Taken, then Done, or Failed with the row's error. The row's kind,
     // stored when the job was taken, says how: a command script is stored as Taken and put
     // on the disk before its commands run; a receipt document is split in one transaction
-    // with its status, so an interrupted split leaves the job waiting, whole.
+    // with its status, so an interrupted split leaves the job waiting, whole. On a SQLite
+    // database up to kSplitBatchJobs such jobs in a row share that transaction, each under a
+    // savepoint: an interrupted batch leaves all its jobs waiting, whole, and an error fails
+    // the one job alone.
     // False without a database or while another run is in progress (it does not wait). A run
     // for every row reads nothing while the database is unchanged since one found none.
     bool RunFiscalPool(int32_t lID);
+    static constexpr int32_t kSplitBatchJobs = 64;
 
     // Runs lScript (ZulRunCommandScript) in a session of its own whose printer is the one
     // lPrinterName names (the current one when empty), and writes the answers to lFileName
@@ -92,6 +97,8 @@ private:
     int32_t storeJob(const TStoredJob &lJob);
     int32_t refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err);
     void runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot);
+    void splitInBatch(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot);
+    void failRun(int32_t lID, const std::exception &lError);
     void splitJob(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot, int32_t &lErrorCode,
                   QString &lErrorText);
     bool storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,

@@ -439,6 +439,32 @@ TEST_F(JobQueue, ASecondFilePoolRunWhileOneRunsAnswersFalseAtOnce)
     EXPECT_EQ(row(service, "zul_data", id)["pstatus"], "2");
 }
 
+// The jobs of one run share a transaction: a job whose second document the database refuses
+// fails alone and leaves none of its documents behind, and the jobs around it are split.
+TEST_F(JobQueue, AJobTheDatabaseRefusesFailsAloneAndLeavesNoneOfItsDocuments)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    ASSERT_GT(service.Database()->ExecSQL(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON zul_receipts WHEN "
+                                                         "NEW.premoteid='BAD' BEGIN SELECT RAISE(ABORT, 'odmowa'); END")),
+              -1);
+    const int32_t before = parse(service, "a.xml", "<root><receipts><receipt id=\"A1\"><item name=\"x\"/></receipt></receipts></root>");
+    const int32_t refused = parse(service, "b.xml",
+                                  "<root><receipts><receipt id=\"B1\"><item name=\"x\"/></receipt>"
+                                  "<receipt id=\"BAD\"><item name=\"x\"/></receipt></receipts></root>");
+    const int32_t after = parse(service, "c.xml", "<root><receipts><receipt id=\"C1\"><item name=\"x\"/></receipt></receipts></root>");
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(row(service, "zul_data", before)["pstatus"], QString::number(ZulJobStatus::Done));
+    EXPECT_EQ(row(service, "zul_data", after)["pstatus"], QString::number(ZulJobStatus::Done));
+    const Row failed = row(service, "zul_data", refused);
+    EXPECT_EQ(failed["pstatus"], QString::number(ZulJobStatus::Failed));
+    EXPECT_EQ(failed["perrorcode"], QString::number(ZulJobError::Processing));
+    EXPECT_TRUE(failed["perrorstr"].startsWith(ZulJobError::ProcessingText)) << qPrintable(failed["perrorstr"]);
+    QStringList split;
+    for (const Row &doc : documents(service))
+        split.append(doc["premoteid"]);
+    EXPECT_EQ(split, (QStringList{"A1", "C1"}));
+}
+
 // Another program sharing the database stores a job while this one's pools have nothing to
 // do: their next polls still find it, split it and print it.
 TEST_F(JobQueue, AJobAnotherProgramStoresWhileThePoolsIdleIsSplitAndPrinted)
@@ -847,26 +873,41 @@ int32_t documentStatusIn(const QString &lCopy, int32_t lID)
 }
 
 // A power cut while the printer prints leaves the document taken, never waiting to print
-// again; once the run is over its outcome is on the disk as well.
+// again, and the document printed before it with its outcome; once the run is over the last
+// outcome is on the disk as well.
 TEST_F(PosnetJobQueue, ADocumentIsOnTheDiskAsTakenBeforeThePrinterStartsIt)
 {
     zultest::PowerCutFiles::Install();
     TQamFiscalPrinter &service = startOnPeer();
-    const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    const int32_t first = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
+    const int32_t second = queue(service, "<receipt><item name=\"Bułka\" price=\"0.80\" vat=\"A\"/></receipt>");
     const QString database = fTree.dataFolder() + QStringLiteral("database.dat");
-    const QString cutAtPrinting = fTree.path(QStringLiteral("cut-at-printing.dat"));
-    std::atomic<bool> copied{false};
+    std::vector<QString> cuts;  // at each document's start on the printer, then after the run
+    std::atomic<bool> copied{true};
+    const auto cut = [&] {
+        cuts.push_back(fTree.path(QStringLiteral("cut-%1.dat").arg(cuts.size())));
+        copied = copied && zultest::PowerCutFiles::CopyAfterPowerCut(database, cuts.back());
+    };
     fPeer.setOnFrame([&](const QString &lMnemonic) {
         if (lMnemonic == u"trinit")
-            copied = zultest::PowerCutFiles::CopyAfterPowerCut(database, cutAtPrinting);
+            cut();
     });
     ASSERT_TRUE(service.RunPool(0, false));
     fPeer.setOnFrame({});
-    const QString cutAfterRun = fTree.path(QStringLiteral("cut-after-run.dat"));
+    cut();
     ASSERT_TRUE(copied);
-    ASSERT_TRUE(zultest::PowerCutFiles::CopyAfterPowerCut(database, cutAfterRun));
-    EXPECT_EQ(documentStatusIn(cutAtPrinting, id), ZulDocumentStatus::Taken);
-    EXPECT_EQ(documentStatusIn(cutAfterRun, id), ZulDocumentStatus::Done);
+    ASSERT_EQ(cuts.size(), 3u);
+    const struct
+    {
+        int32_t first, second;
+    } expected[] = {{ZulDocumentStatus::Taken, ZulDocumentStatus::Waiting},
+                    {ZulDocumentStatus::Done, ZulDocumentStatus::Taken},
+                    {ZulDocumentStatus::Done, ZulDocumentStatus::Done}};
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(documentStatusIn(cuts[i], first), expected[i].first);
+        EXPECT_EQ(documentStatusIn(cuts[i], second), expected[i].second);
+    }
 }
 
 TEST_F(PosnetJobQueue, ASymbolWithoutLinesLeavesTheTransactionOpenForTheSymbolLine)
