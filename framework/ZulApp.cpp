@@ -1057,3 +1057,60 @@ TfHome::TfHome()
         move(frame.topLeft());
     }
 }
+
+// ---- The host over the application base object ----------------------------------------
+
+QStringList TZulAppWebApiHost::ServiceUrls() const
+{
+    return fApp->URLS();
+}
+
+QString TZulAppWebApiHost::CAFile() const
+{
+    return fApp->URLSCAFile();
+}
+
+QList<std::pair<QString, QString>> TZulAppWebApiHost::InstallationFields() const
+{
+    return {{QStringLiteral("appname"), fApp->INFO.NAME},
+            {QStringLiteral("appversion"), fApp->INFO.VERSION},
+            {QStringLiteral("appcoreversion"), QStringLiteral("10")},
+            {QStringLiteral("appplatform"), QStringLiteral("Windows")},
+            {QStringLiteral("appbit"), QStringLiteral("32bit")},
+            {QStringLiteral("lang"), fApp->Lang() ? fApp->Lang()->LangCode() : QString()},
+            {QStringLiteral("country"), fApp->TTCName()},
+            {QStringLiteral("appid"), fApp->INFO.ID},
+            {QStringLiteral("developer"), fApp->isDEVELOPER() ? QStringLiteral("1") : QStringLiteral("0")}};
+}
+
+void TZulAppWebApiHost::SendMessageAlert(int32_t lType, const QString &lMsg1, const QString &lMsg2,
+                                         const QString &lMsg3)
+{
+    fApp->SendMessageAlert(nullptr, nullptr, lType, lMsg1, lMsg2, lMsg3);
+}
+
+void TZulAppWebApiHost::ShowMessageError(const QString &lMsg)
+{
+    fApp->ShowMessageErrorThread(lMsg);
+}
+
+QString TZulAppWebApiHost::ExpandFileName(const QString &lName) const
+{
+    return fApp->S2Vis(lName, nullptr);
+}
+
+QString TZulAppWebApiHost::DataFolder() const
+{
+    return fApp->PATH.DATA;
+}
+
+TZulBaseApp *TZulAppWebApiHost::MainApp() const
+{
+    return fApp->MainApp();
+}
+
+bool TZulAppWebApiHost::MaySave(const QString &lFile) const
+{
+    TZulBaseApp *app = fApp->MainApp();
+    return !app || app->WebAPIMaySave(lFile);
+}

@@ -10,6 +10,7 @@
 #include "framework/ZulAppContext.h"
 #include "framework/ZulBaseApp.h"
 #include "framework/ZulFormVCLMessage.h"
+#include "framework/ZulWebAPI.h"
 #include "core/ZulXMLBuffers.h"
 
 #include <QElapsedTimer>
@@ -157,6 +158,7 @@ public:
     const QString &SkinName() const { return fSkinName; }
     // The home window once built from "@Main"; null before and without that definition.
     QWidget *HomeForm() const override { return fHomeForm; }
+    QWidget *InnermostModalForm() const override { return ModalForms.Count() > 0 ? ModalForms.getItem(-1) : nullptr; }
 
     // ---- Windows and scripts
     // The application's one tray icon, set by the first "tray" item; not owned, null without
@@ -268,7 +270,7 @@ public:
     void ShowMessageAlertTitle(const QString &lMsg, const QString &lTitle);
     // As the ...Title calls with the default title; queued when called off the main thread.
     void ShowMessageError(const QString &lMsg) override;
-    void ShowMessageInfo(const QString &lMsg);
+    void ShowMessageInfo(const QString &lMsg) override;
     void ShowMessageAlert(const QString &lMsg);
     // ShowDebugErrorExt without lSpc and lMsgException.
     void ShowDebugError(const QString &lMsg, bool lShow);
@@ -460,4 +462,25 @@ class TfHome : public QWidget
 {
 public:
     TfHome();
+};
+
+// The host over the application base object: its web-service addresses, program
+// information, translation, alert queue, data folder and application object.
+class TZulAppWebApiHost : public TZulWebApiHost
+{
+public:
+    explicit TZulAppWebApiHost(TZulApp *lApp) : fApp(lApp) {}
+    QStringList ServiceUrls() const override;
+    QList<std::pair<QString, QString>> InstallationFields() const override;
+    void SendMessageAlert(int32_t lType, const QString &lMsg1, const QString &lMsg2, const QString &lMsg3) override;
+    void ShowMessageError(const QString &lMsg) override;
+    QString ExpandFileName(const QString &lName) const override;
+    QString DataFolder() const override;
+    TZulBaseApp *MainApp() const override;
+    // What the application object says (WebAPIMaySave); true without one.
+    bool MaySave(const QString &lFile) const override;
+    QString CAFile() const override;
+
+private:
+    TZulApp *fApp;
 };

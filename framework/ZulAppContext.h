@@ -54,6 +54,8 @@ public:
     // ---- Windows
     // The home window; null before it is built.
     virtual QWidget *HomeForm() const = 0;
+    // The innermost window open modally; null when none is.
+    virtual QWidget *InnermostModalForm() const { return nullptr; }
     // The element's platform conditions all hold.
     virtual bool testXMLNode(IXMLNode *E, TQamDatabase *lDB) const = 0;
     // The window of lCreator is being destroyed: the creator leaves the window list and is freed.
@@ -75,6 +77,8 @@ public:
     // ---- Message boxes
     virtual void ShowMessage(const QString &lMsg) = 0;
     virtual void ShowMessageError(const QString &lMsg) = 0;
+    // An information box; a context without one shows the plain box.
+    virtual void ShowMessageInfo(const QString &lMsg) { ShowMessage(lMsg); }
     // In developer mode and with lAShow only: an error box telling that code failed.
     virtual void ShowDebugErrorExt(const QString &lSpc, const QString &lMsgException, const QString &lMsg,
                                    bool lAShow) = 0;

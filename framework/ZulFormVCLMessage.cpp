@@ -1,7 +1,8 @@
 // The message dialog and the message and input boxes built on it.
 #include "framework/ZulFormVCLMessage.h"
 
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
+#include "framework/ZulLang.h"
 #include "platform/ZulMainThread.h"
 
 #include <QApplication>
@@ -67,7 +68,15 @@ bool takeMarkup(QString &lText, QLatin1StringView lOpen, QLatin1StringView lClos
 // Message translation of a box text, by the name "#" and lType ("Title" or "Msg").
 QString translated(const QString &lText, const QString &lType)
 {
-    return APP ? APP->TL(lText, QStringLiteral("#"), lType) : lText;
+    const IZulAppContext *app = ZulAppContext();
+    return app ? TranslateMessage(app->Lang(), lText, QStringLiteral("#"), lType) : lText;
+}
+
+// The home window, owner of the boxes; null without one.
+QWidget *homeForm()
+{
+    const IZulAppContext *app = ZulAppContext();
+    return app ? app->HomeForm() : nullptr;
 }
 
 // The icon pictures: 0 information, 1 error, 2 question, 3 warning.
@@ -455,10 +464,10 @@ int32_t TZulMessageBoxes::MessageBoxQuery(const QString &lTitle, const QString &
         qCWarning(lcMessage, "A message box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(msg));
         return ID_NONE;
     }
-    QWidget *owner = APP ? APP->HomeForm() : nullptr;
-    const bool insideModalWindow = APP && APP->ModalForms.Count() > 0;
-    if (insideModalWindow)
-        owner = APP->ModalForms.getItem(-1);
+    const IZulAppContext *app = ZulAppContext();
+    QWidget *const modalWindow = app ? app->InnermostModalForm() : nullptr;
+    const bool insideModalWindow = modalWindow != nullptr;
+    QWidget *owner = insideModalWindow ? modalWindow : homeForm();
 
     auto *dialog = new TfZulMessage(owner);
     dialog->IDMessage = id;
@@ -485,7 +494,7 @@ QString TZulMessageBoxes::InputBox(const QString &lTitle, const QString &lCaptio
         qCWarning(lcMessage, "An input box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
         return NOVALUE;
     }
-    auto *dialog = new TfZulMessage(APP ? APP->HomeForm() : nullptr);
+    auto *dialog = new TfZulMessage(homeForm());
     dialog->Code = lCode;
     dialog->SetInputParams(caption, title, desc, lDefault);
     if (lModal != -1 && lModal != 1) {
@@ -506,7 +515,7 @@ int32_t TZulMessageBoxes::InputSelectBox(const QString &lTitle, const QString &l
         qCWarning(lcMessage, "A choice box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
         return lDefault;
     }
-    QDialog dialog(APP ? APP->HomeForm() : nullptr);
+    QDialog dialog(homeForm());
     dialog.setObjectName(QStringLiteral("InputSelectBox"));
     dialog.setWindowTitle(title);
     auto *layout = new QVBoxLayout(&dialog);

@@ -172,7 +172,7 @@ public:
     // button, "{(seconds|button)}" or "{(seconds)}" starts a countdown; each is removed.
     // Title and message are translated, then every "%1%" and "%2%" of the message is
     // replaced by lP1 and lP2, and CR LF becomes a line break.
-    // The owner is the innermost window open modally (APP->ModalForms), else the home
+    // The owner is the innermost window open modally (ModalForms), else the home
     // window. The box is waited for when a window is open modally, when lModal is 1, or
     // when lModal is -1 and lButtons is not exactly OK; otherwise it stays open on its own
     // and the answer is ID_NONE.

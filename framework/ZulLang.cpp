@@ -1,7 +1,7 @@
 // The translation service and the message translation.
 #include "framework/ZulLang.h"
 
-#include "framework/ZulApp.h"
+#include "framework/ZulAppContext.h"
 #include "core/ZulCrypt.h"
 #include "core/ZulIniFiles.h"
 #include "platform/ZulRegistry.h"
@@ -231,8 +231,8 @@ void TZulLang::onMenuClick(const QString &lCode)
     if (fLangFolder.isEmpty() || !QDir(fLangFolder).exists())
         return;
     SetLang(lCode, true);
-    if (APP)
-        APP->ShowMessageInfo(kLanguageChanged);
+    if (IZulAppContext *app = ZulAppContext())
+        app->ShowMessageInfo(kLanguageChanged);
 }
 
 void TZulLang::SetLang(const QString &lName, bool lSaveSettings)

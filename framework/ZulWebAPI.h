@@ -18,7 +18,6 @@
 
 class IXMLNode;
 class TZulBaseApp;
-class TZulApp;
 
 // What the worker needs of the program. Called on the worker's thread: every member must be
 // safe there (TZulAppWebApiHost reads only what start-up wrote and queues alerts).
@@ -50,27 +49,6 @@ public:
     // The certificates the service's TLS certificate must be signed by (a PEM file); the
     // system's trusted ones when empty.
     virtual QString CAFile() const { return {}; }
-};
-
-// The host over the application base object: its web-service addresses, program
-// information, translation, alert queue, data folder and application object.
-class TZulAppWebApiHost : public TZulWebApiHost
-{
-public:
-    explicit TZulAppWebApiHost(TZulApp *lApp) : fApp(lApp) {}
-    QStringList ServiceUrls() const override;
-    QList<std::pair<QString, QString>> InstallationFields() const override;
-    void SendMessageAlert(int32_t lType, const QString &lMsg1, const QString &lMsg2, const QString &lMsg3) override;
-    void ShowMessageError(const QString &lMsg) override;
-    QString ExpandFileName(const QString &lName) const override;
-    QString DataFolder() const override;
-    TZulBaseApp *MainApp() const override;
-    // What the application object says (WebAPIMaySave); true without one.
-    bool MaySave(const QString &lFile) const override;
-    QString CAFile() const override;
-
-private:
-    TZulApp *fApp;
 };
 
 // Life: created and started enabled by its owner (the one worker, see Instance) -> checks

@@ -3,7 +3,7 @@
 // end (SIGTERM, SIGINT); then takes the program down in order.
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormWait.h"
-#include "framework/script/ZulWindowScriptWatch.h"
+#include "framework/ZulWindowScriptWatch.h"
 #include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulProgramEnd.h"
 #include "platform/ZulRuntimeFolder.h"

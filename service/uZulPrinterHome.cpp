@@ -9,7 +9,7 @@
 #include "framework/forms/ZulForms.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
-#include "framework/script/ZulScriptBoundary.h"
+#include "framework/ZulScriptBoundary.h"
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulPrinterLogs.h"
 #include "platform/ZulMainThread.h"

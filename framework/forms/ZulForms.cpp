@@ -7,12 +7,10 @@
 #include "framework/ZulBaseApp.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
+#include "framework/ZulScriptBoundary.h"
 #include "framework/forms/ZulFormCache.h"
 #include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulShortCuts.h"
-#include "framework/script/ZulPascal.h"
-#include "framework/script/ZulPascalBind.h"
-#include "framework/script/ZulScriptBoundary.h"
 
 #include <QAction>
 #include <QEvent>
@@ -102,7 +100,7 @@ bool isTrueText(const QString &lText)
 TZulFormCreator::TZulFormCreator(TZulFormInfo *lFormInfo, IXMLNode *lFormXML, QWidget *lForm, QWidget *lPlace,
                                  QWidget *lFormHome, QWidget *lParent, TObject *lPageHome, TQamDatabase *lDB)
     : fFormInfo(lFormInfo), fFormXML(lFormXML), fParent(lParent), fDB(lDB), fPageHome(lPageHome),
-      fPascal(std::make_unique<TZulPascalExt>()), fShortCuts(std::make_unique<TZulShortCuts>(this))
+      fScripts(ZulNewFormScripts()), fShortCuts(std::make_unique<TZulShortCuts>(this))
 {
     fTimer = std::make_unique<QTimer>();
     fTimer->setInterval(250);
@@ -143,7 +141,7 @@ TZulFormCreator::~TZulFormCreator()
         fFormLayout->hide();
     delete fMainMenu.data();
     fItems.Clear();
-    fPascal.reset();
+    fScripts.reset();
     delete fFormLayout.data();
     if (fCreatedForm && fForm && !fWindowGoing) {
         auto *form = static_cast<TZulForm *>(fForm.data());
@@ -160,10 +158,7 @@ void TZulFormCreator::watchWindow(QWidget *lForm)
 
 bool TZulFormCreator::isRunning() const
 {
-    for (int32_t i = 0; i < fPascal->Count(); ++i)
-        if (fPascal->getItem(i)->isRunning())
-            return true;
-    return false;
+    return fScripts->Running();
 }
 
 void TZulFormCreator::WindowDestroyed()
@@ -183,7 +178,7 @@ void TZulFormCreator::setDB(TQamDatabase *lDB)
 {
     if (lDB == fDB)
         return;
-    fPascal->setDB(lDB);
+    fScripts->setDB(lDB);
     fDB = lDB;
     for (int32_t i = 0; i < fItems.Count(); ++i)
         if (auto *grid = dynamic_cast<TZulGrid *>(fItems[i]->Control()))
@@ -199,11 +194,7 @@ void TZulFormCreator::loadScripts()
         IXMLNode *element = fFormXML->FindFieldByIndex(i);
         if (!element || element->NodeName() != QLatin1String("script"))
             continue;
-        const IZulAppContext *app = ZulAppContext();
-        auto *pascal = new TZulPascal(this, fPageHome, fDB, app ? app->MainApp() : nullptr);
-        fPascal->AddObject(pascal);
-        // A script that does not load or run has shown its error; the window goes on without it.
-        static_cast<void>(pascal->LoadFromXML(element, folder, true));
+        fScripts->Load(element, folder, this, fPageHome, fDB);
     }
 }
 
@@ -569,17 +560,17 @@ void TZulFormCreator::SetFocus(const QString &lName)
 
 std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulFormItemBase *lItem)
 {
-    const TScriptClass *controlClass = ZulScriptClassOf<QObject>;
-    const TScriptClass *itemClass = ZulScriptClassOf<TZulFormItemBase>;
-    return {lControl && controlClass ? ZulPascalBind::toScript(lControl) : TScriptValue::nil(),
-            lItem && itemClass ? ZulPascalBind::toScript(lItem) : TScriptValue::nil()};
+    IZulFormScripting *scripting = ZulFormScripting();
+    if (!scripting)
+        return {TScriptValue::nil(), TScriptValue::nil()};
+    return {scripting->ControlValue(lControl), scripting->ItemValue(lItem)};
 }
 
 void TZulFormCreator::EventFormCreate()
 {
     if (const IZulAppContext *app = ZulAppContext(); app && app->Lang() && fForm)
         app->Lang()->InitForm(fForm, fFormInfo ? fFormInfo->Name : QString());
-    fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormCreate"));
+    fScripts->RunFunctionIfExistsG(QStringLiteral("fOnFormCreate"));
 }
 
 void TZulFormCreator::EventFormShow()
@@ -587,32 +578,32 @@ void TZulFormCreator::EventFormShow()
     fIsVisible = true;
     if (fTimerTag < kLastTimerTick)
         fTimer->start();
-    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormShow"));
+    fScripts->RunFunctionIfExists(QStringLiteral("fOnFormShow"));
 }
 
 void TZulFormCreator::EventFormActivate()
 {
-    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormActivate"));
+    fScripts->RunFunctionIfExists(QStringLiteral("fOnFormActivate"));
 }
 
 void TZulFormCreator::EventFormHide()
 {
     fIsVisible = false;
-    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormHide"));
+    fScripts->RunFunctionIfExists(QStringLiteral("fOnFormHide"));
 }
 
 bool TZulFormCreator::EventFormCloseQuery()
 {
-    const TScriptValue answer = fPascal->RunFunctionIfExists(QStringLiteral("fOnFormCloseQuery"));
+    const TScriptValue answer = fScripts->RunFunctionIfExists(QStringLiteral("fOnFormCloseQuery"));
     QString text;
-    return !TZulPascal::parseResult(answer, text) || !TZulPascal::resultIsFalse(text);
+    return !ZulScriptAnswer(answer, text) || !ZulScriptAnswerIsFalse(text);
 }
 
 void TZulFormCreator::EventFormClose()
 {
     fTimer->stop();
     // The window goes whatever its script does: an error is shown here, never left to stop that.
-    ZulRunAtScriptBoundary([this] { fPascal->RunFunctionIfExists(QStringLiteral("fOnFormClose")); });
+    ZulRunAtScriptBoundary([this] { fScripts->RunFunctionIfExists(QStringLiteral("fOnFormClose")); });
     // A window of the creator's own that is neither modal nor buffered goes once the close
     // has finished, never from inside a handler still running on it.
     if (fCreatedForm && !fModal && !fBuffering && fForm)
@@ -621,7 +612,7 @@ void TZulFormCreator::EventFormClose()
 
 void TZulFormCreator::EventFormDestroy()
 {
-    ZulRunAtScriptBoundary([this] { fPascal->RunFunctionIfExists(QStringLiteral("fOnFormDestroy")); });
+    ZulRunAtScriptBoundary([this] { fScripts->RunFunctionIfExists(QStringLiteral("fOnFormDestroy")); });
     if (IZulAppContext *app = ZulAppContext())
         app->FormDestroyed(this);
 }
@@ -631,7 +622,7 @@ void TZulFormCreator::EventFormClear()
     fIsClearing = true;
     try {
         ClearForm();
-        fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormClear"));
+        fScripts->RunFunctionIfExistsG(QStringLiteral("fOnFormClear"));
     } catch (...) {
         fIsClearing = false;
         throw;
@@ -645,22 +636,22 @@ void TZulFormCreator::EventFormKeyDown(int lKey)
     const IZulAppContext *app = ZulAppContext();
     if (!fKeyResult && lKey == Qt::Key_Escape && (!app || app->HomeForm() != fForm.data()))
         Close();
-    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormKeyDown"));
+    fScripts->RunFunctionIfExists(QStringLiteral("fOnFormKeyDown"));
 }
 
 void TZulFormCreator::EventFormKeyUp(int)
 {
-    fPascal->RunFunctionIfExists(QStringLiteral("fOnFormKeyUp"));
+    fScripts->RunFunctionIfExists(QStringLiteral("fOnFormKeyUp"));
 }
 
 void TZulFormCreator::MenuItemClick(QAction *lItem)
 {
-    if (!ZulAppContext() || fPascal->Count() == 0)
+    if (!ZulAppContext() || fScripts->Empty())
         return;
     const auto *entry = fMenuItems.IndexOfExt(lItem);
     const QString code = entry ? entry->Param1.trimmed() : QString();
     if (!code.isEmpty())
-        fPascal->RunCode(code, EventArgs(lItem, nullptr));
+        fScripts->RunCode(code, EventArgs(lItem, nullptr));
 }
 
 // The window's timer has work for its first two ticks only; it then stops rather than wake
@@ -673,5 +664,5 @@ void TZulFormCreator::FormTimerTick()
     if (fTimerTag == 1 && app && app->HomeForm() && app->HomeForm() == fForm.data() && app->MainApp())
         app->MainApp()->AfterShowGUI();
     else if (fTimerTag == 2)
-        fPascal->RunFunctionIfExistsG(QStringLiteral("fOnFormShowDelay"));
+        fScripts->RunFunctionIfExistsG(QStringLiteral("fOnFormShowDelay"));
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/ZulClasses.h"
+#include "framework/forms/ZulFormScripts.h"
 #include "framework/forms/ZulFormsVCL.h"
 #include "script/ZulScriptValue.h"
 
@@ -154,7 +155,10 @@ public:
     TObject *PageHome() const { return fPageHome; }
     TObject *Page() const { return fPage; }
     void setPage(TObject *lPage) { fPage = lPage; }
-    TZulPascalExt *Interpreter() const { return fPascal.get(); }
+    // The window's interpreters; never null.
+    IZulFormScripts *Scripts() const { return fScripts.get(); }
+    // The same as the script layer sees them; defined there.
+    TZulPascalExt *Interpreter() const;
     // The window's keyboard shortcuts; items register their "shortcut" in group "Standard".
     TZulShortCuts *ShortCuts() const { return fShortCuts.get(); }
     TZulList<TZulFormItem> &Items() { return fItems; }
@@ -214,7 +218,7 @@ private:
     int32_t fID = 0;
     TZulList<TZulFormItem> fItems{true};
     TZulList<QAction> fMenuItems{false};
-    std::unique_ptr<TZulPascalExt> fPascal;
+    std::unique_ptr<IZulFormScripts> fScripts;
     std::unique_ptr<TZulShortCuts> fShortCuts;
     QPointer<TZulLayout> fFormLayout;
     QPointer<QMenuBar> fMainMenu;

@@ -7,7 +7,6 @@
 #include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/forms/ZulForms.h"
-#include "framework/script/ZulPascal.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -928,18 +927,18 @@ void TZulFormItemBase::Clear()
 
 void TZulFormItemBase::runItemEvent(const QString &lEvent)
 {
-    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
+    if (!ZulAppContext() || !fOwner || fOwner->Scripts()->Empty())
         return;
-    fOwner->Interpreter()->RunFunctionIfExistsG(lEvent + fName, TZulFormCreator::EventArgs(fControl, this));
+    fOwner->Scripts()->RunFunctionIfExistsG(lEvent + fName, TZulFormCreator::EventArgs(fControl, this));
 }
 
 void TZulFormItemBase::GlobalFieldEventClick()
 {
-    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
+    if (!ZulAppContext() || !fOwner || fOwner->Scripts()->Empty())
         return;
     const QString code = fOnClick.trimmed();
     if (!code.isEmpty())
-        fOwner->Interpreter()->RunCode(code, TZulFormCreator::EventArgs(fControl, this));
+        fOwner->Scripts()->RunCode(code, TZulFormCreator::EventArgs(fControl, this));
     runItemEvent(QStringLiteral("fOnClick_"));
 }
 

@@ -10,9 +10,7 @@
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsVCL.h"
-#include "framework/script/ZulPascal.h"
-#include "framework/script/ZulPascalBind.h"
-#include "framework/script/ZulScriptBoundary.h"
+#include "framework/ZulScriptBoundary.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -235,7 +233,8 @@ TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
                               "fOnCanEditCell_", "fOnEditCellDone_", "fOnClick_", "fOnDblClick"};
     for (size_t i = 0; i < std::size(prefixes); ++i)
         fFunctions[i] = QLatin1String(prefixes[i]) + name;
-    fSelf = ZulScriptClassOf<QObject> ? ZulPascalBind::toScript(static_cast<QObject *>(this)) : TScriptValue::nil();
+    IZulFormScripting *scripting = ZulFormScripting();
+    fSelf = scripting ? scripting->ControlValue(this) : TScriptValue::nil();
     connect(fGrid, &QTableView::clicked, this,
             [this] { ZulRunAtScriptBoundary([this] { callScript(TCallback::Click, {}); }); });
     connect(fGrid, &QTableView::doubleClicked, this,
@@ -250,8 +249,8 @@ TZulGrid::~TZulGrid() = default;
 TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializer_list<TScriptValue> lArgs)
 {
     TScriptAnswer answer;
-    TZulPascalExt *pascal = fItem && fItem->Owner() ? fItem->Owner()->Interpreter() : nullptr;
-    if (!pascal || pascal->Count() == 0)
+    IZulFormScripts *pascal = fItem && fItem->Owner() ? fItem->Owner()->Scripts() : nullptr;
+    if (!pascal || pascal->Empty())
         return answer;
     std::vector<TScriptValue> args;
     args.reserve(lArgs.size() + 1);
@@ -279,7 +278,7 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
         return answer;
     }
     answer.exists = !(result.isString() && result.rawString() == kZulNotFound);
-    answer.answered = TZulPascal::parseResult(result, answer.text);
+    answer.answered = ZulScriptAnswer(result, answer.text);
     return answer;
 }
 
@@ -456,8 +455,8 @@ void TZulGrid::RunQuery()
         fQueryRowRows += fLastQueryRowCount;
         fAllRowsLoaded = fLastQueryRowCount < fGetRowsLimit;
         const std::vector<int32_t> columnOf = columnsOf(*rows);
-        const TScriptClass *tableClass = ZulScriptClassOf<TQamTable>;
-        const TScriptValue table = tableClass ? TScriptValue::object(rows.get(), tableClass) : TScriptValue::nil();
+        IZulFormScripting *scripting = ZulFormScripting();
+        const TScriptValue table = scripting ? scripting->TableValue(rows.get()) : TScriptValue::nil();
         bool askScript = true;
         for (rows->MoveFirst(); !rows->GetEOF(); rows->Next())
             addFromQueryRow(*rows, columnOf, table, askScript);
@@ -718,7 +717,7 @@ int TZulGrid::Alignment(int32_t lCol, int32_t lRow)
 bool TZulGrid::CanEditCell(int32_t lCol, int32_t lRow)
 {
     const TScriptAnswer answer = callScript(TCallback::CanEditCell, {TScriptValue(int(lRow)), TScriptValue(int(lCol))});
-    return answer.answered && TZulPascal::resultIsTrue(answer.text);
+    return answer.answered && ZulScriptAnswerIsTrue(answer.text);
 }
 
 bool TZulGrid::CalculatorEditor(int32_t lCol, int32_t lRow)

@@ -11,17 +11,13 @@
 #include "framework/forms/ZulPages.h"
 #include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
-#include "framework/script/ZulPascal.h"
-#include "framework/script/ZulPascalBind.h"
-#include "framework/script/ZulPascalSurfaceHtml.h"
-#include "framework/script/ZulScriptBoundary.h"
+#include "framework/ZulScriptBoundary.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QDir>
 #include <QFile>
@@ -41,7 +37,6 @@
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QUrl>
 
 #include <atomic>
 #include <climits>
@@ -492,17 +487,9 @@ void TZulFormItem::connectEvents()
         }
         break;
     case TZulKindEvents::HtmlElements:
-        if (auto *html = dynamic_cast<TZulHtmlPanel *>(control)) {
-            html->OnElementClick = [this](TZulHtmlElement *lElement, Qt::MouseButton lButton, Qt::KeyboardModifiers lShift) {
-                ZulRunAtScriptBoundary([&] { GlobalHTMLPanelElementClickEx(lElement, lButton, lShift); });
-            };
-            html->OnLinkClick = [this](TZulHtmlElement *lLink) {
-                ZulRunAtScriptBoundary([&] { GlobalHTMLPanelUrlClick(lLink); });
-            };
-            html->OnFieldChange = [](TZulHtmlElement *lField) {
-                ZulRunAtScriptBoundary([&] { ZulFireHtmlElementEvent(lField, QStringLiteral("OnChange"), false); });
-            };
-        }
+        if (auto *html = dynamic_cast<TZulHtmlPanel *>(control); html && fOwner)
+            if (IZulFormScripting *scripting = ZulFormScripting())
+                scripting->WatchHtmlPanel(*fOwner->Scripts(), *html);
         break;
     }
 }
@@ -898,42 +885,6 @@ void TZulFormItem::GlobalFieldClickBtn()
         QFileDialog::getExistingDirectory(fOwner ? fOwner->FormHome() : nullptr, QStringLiteral("Wybierz folder"), GetValue());
     if (!folder.isEmpty())
         SetValue(folder);
-}
-
-void TZulFormItem::GlobalHTMLPanelElementClickEx(TZulHtmlElement *lElement, Qt::MouseButton, Qt::KeyboardModifiers)
-{
-    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0)
-        return;
-    TZulPascalExt *pascal = fOwner->Interpreter();
-    // The scripts may change the panel's text: the element is used only while it is there.
-    const QPointer<QObject> there = lElement->ScriptGuard();
-    pascal->RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {ZulHtmlElementValue(lElement)});
-    for (TZulHtmlElement *element = lElement; element && there; element = element->ParentElement()) {
-        QString action = element->getAttribute(QStringLiteral("href"));
-        if (action.isEmpty())
-            action = element->getAttribute(QStringLiteral("onclick"));
-        if (action.isEmpty())
-            continue;
-        if (action.startsWith(QLatin1String("pascal:"))) {
-            const QString function = action.mid(7);
-            pascal->RunFunctionIfExistsG(function, {ZulHtmlElementValue(element), TScriptValue(function)});
-        }
-        break;
-    }
-    if (there)
-        ZulFireHtmlElementEvent(lElement, QStringLiteral("OnClick"), true);
-}
-
-void TZulFormItem::GlobalHTMLPanelUrlClick(TZulHtmlElement *lLink)
-{
-    if (!ZulAppContext() || !fOwner || fOwner->Interpreter()->Count() == 0 || lLink->TagName() != QLatin1String("a"))
-        return;
-    const QString href = lLink->getAttribute(QStringLiteral("href"));
-    const TScriptValue answer = fOwner->Interpreter()->RunFunctionIfExistsG(QStringLiteral("fOnHTMLURLClick"),
-                                                                          {ZulHtmlElementValue(lLink), TScriptValue(href)});
-    if (!answer.toString().isEmpty() &&
-        (href.startsWith(QLatin1String("http://")) || href.startsWith(QLatin1String("https://"))))
-        QDesktopServices::openUrl(QUrl(href));
 }
 
 QString TZulFormItem::htmlBase() const

@@ -12,7 +12,6 @@
 class QMenu;
 class QMenuBar;
 class QTabWidget;
-class TZulHtmlElement;
 class TZulHtmlPanel;
 
 // The item data of a combo or list line: its value (TZulItem.Name), whether it carries a
@@ -71,14 +70,6 @@ public:
     void Go();
     // The button of an edit of type "folder": a folder chosen becomes the value.
     void GlobalFieldClickBtn();
-    // A click on an element of an HTML panel: fOnHTMLElementClick with the element, then the
-    // "pascal:" function its href (else onclick) names, or that of the nearest element above it
-    // that names one, then the elements' own OnClick events.
-    void GlobalHTMLPanelElementClickEx(TZulHtmlElement *lElement, Qt::MouseButton lButton,
-                                       Qt::KeyboardModifiers lShift);
-    // A click on a link ("a") of an HTML panel: fOnHTMLURLClick, whose non-empty answer opens an
-    // http(s) address in the browser.
-    void GlobalHTMLPanelUrlClick(TZulHtmlElement *lLink);
 
 private:
     void place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent);

@@ -2,8 +2,7 @@
 
 #include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulFormsVCL.h"
-#include "framework/script/ZulPascal.h"
-#include "framework/script/ZulScriptBoundary.h"
+#include "framework/ZulScriptBoundary.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -291,7 +290,7 @@ void TZulShortCuts::run(TMShortCut *lShortCut)
             lShortCut->Item->Go();
         } else if (!lShortCut->Code.isEmpty() && fCreator) {
             if (!lShortCut->Code.startsWith(QLatin1String("btn:")))
-                fCreator->Interpreter()->RunFunctionIfExists(lShortCut->Code);
+                fCreator->Scripts()->RunFunctionIfExists(lShortCut->Code);
             else if (TZulFormItem *item = fCreator->FindField(lShortCut->Code.mid(4)))
                 item->Go();
         } else if (lShortCut->Fnc) {

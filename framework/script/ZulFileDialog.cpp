@@ -44,3 +44,45 @@ bool TZulFileDialog::Execute()
     fFileName = dialog.selectedFiles().constFirst();
     return true;
 }
+
+namespace {
+
+TZulFileDialog &dialog(void *lSelf)
+{
+    return *static_cast<TZulFileDialog *>(static_cast<TObject *>(lSelf));
+}
+
+} // namespace
+
+void ZulBindFileDialogClass(TScriptClass &c)
+{
+    using Getter = const QString &(TZulFileDialog::*)() const;
+    using Setter = void (TZulFileDialog::*)(const QString &);
+    const std::pair<const char *, std::pair<Getter, Setter>> texts[] = {
+        {"FileName", {&TZulFileDialog::FileName, &TZulFileDialog::setFileName}},
+        {"Filter", {&TZulFileDialog::Filter, &TZulFileDialog::setFilter}},
+        {"InitialDir", {&TZulFileDialog::InitialDir, &TZulFileDialog::setInitialDir}},
+        {"Title", {&TZulFileDialog::Title, &TZulFileDialog::setTitle}},
+        {"DefaultExt", {&TZulFileDialog::DefaultExt, &TZulFileDialog::setDefaultExt}},
+    };
+    for (const auto &[name, access] : texts) {
+        const auto [get, set] = access;
+        c.property(
+            QString::fromLatin1(name), 0, [get](void *p, TScriptArgs &) { return TScriptValue((dialog(p).*get)()); },
+            [set](void *p, TScriptArgs &, const TScriptValue &v) { (dialog(p).*set)(v.toString()); });
+    }
+    c.method(QStringLiteral("Execute"), {0, 0}, [](void *p, TScriptArgs &) { return TScriptValue(dialog(p).Execute()); });
+}
+
+std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog)
+{
+    auto lib = std::make_shared<TScriptLibrary>();
+    TScriptClass &dialogClass = lib->addClass(QStringLiteral("TZulFileDialog"));
+    ZulBindFileDialogClass(dialogClass);
+    auto object = [&dialogClass](TZulFileDialog &lDialog) {
+        return TScriptValue::object(static_cast<void *>(static_cast<TObject *>(&lDialog)), &dialogClass);
+    };
+    lib->setObject(QStringLiteral("OpenDialog"), object(lOpenDialog));
+    lib->setObject(QStringLiteral("SaveDialog"), object(lSaveDialog));
+    return lib;
+}

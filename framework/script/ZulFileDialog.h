@@ -2,10 +2,12 @@
 // (OpenDialog, SaveDialog). It keeps what a script sets (a filter written the Windows
 // way, "Tekst|*.txt;*.csv|Wszystkie pliki|*.*", the starting folder, the title, the
 // default extension and the file name) and shows the program's own file dialog over
-// the active window when the script calls Execute.
+// the active window when the script calls Execute. Scripts see it as the class
+// TZulFileDialog, an interpreter's two as the objects OpenDialog and SaveDialog.
 #pragma once
 
 #include "core/ZulClasses.h"
+#include "script/ZulScriptHost.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,3 +48,9 @@ private:
     QString fTitle;
     QString fDefaultExt;
 };
+
+// Binds the file dialog's members (FileName, Filter, InitialDir, Title, DefaultExt, Execute)
+// to a class whose instances are TZulFileDialogs handed over as TObject.
+void ZulBindFileDialogClass(TScriptClass &lClass);
+// The dialog class and the two dialog objects of one interpreter.
+std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog);

@@ -6,10 +6,9 @@
 #include "core/ZulError.h"
 #include "framework/script/ZulFileDialog.h"
 #include "framework/script/ZulPascalCode.h"
-#include "framework/script/ZulPascalSelf.h"
-#include "framework/script/ZulScriptBoundary.h"
+#include "framework/ZulScriptBoundary.h"
 #include "framework/script/ZulPascalSurface.h"
-#include "framework/script/ZulWindowScriptWatch.h"
+#include "framework/ZulWindowScriptWatch.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLBuffers.h"
 #include "core/ZulXMLReader.h"
@@ -27,26 +26,6 @@ namespace {
 QMutex gInterpretersLock;
 std::vector<TZulPascal *> gInterpreters;
 std::vector<TZulPascalExt *> gSets;
-
-QMutex gSinkLock;
-TZulPascal::TMessageSink gSink;
-
-void showMessage(TZulPascal::TMessageKind lKind, const QString &lText)
-{
-    TZulPascal::TMessageSink sink;
-    {
-        QMutexLocker lock(&gSinkLock);
-        sink = gSink;
-    }
-    if (sink) {
-        sink(lKind, lText);
-    } else if (IZulAppContext *app = ZulAppContext()) {
-        if (lKind == TZulPascal::TMessageKind::Plain)
-            app->ShowMessage(lText);
-        else
-            app->ShowMessageError(lText);
-    }
-}
 
 bool isText(const TScriptValue &lValue, const QString &lText)
 {
@@ -101,12 +80,6 @@ TTimerEvent::TTimerEvent(std::unique_ptr<QTimer> lTimer, const QString &lName, c
 TTimerEvent::~TTimerEvent() = default;
 
 // ---- TZulPascal: life -----------------------------------------------------------------------
-
-void TZulPascal::setMessageSink(TMessageSink lSink)
-{
-    QMutexLocker lock(&gSinkLock);
-    gSink = std::move(lSink);
-}
 
 TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP)
     : fFormCreator(lFormCreator), fPage(lPage), fDB(lDB), fAPP(lAPP), fNullObject(std::make_unique<TNullObject>()),
@@ -212,17 +185,12 @@ QString TZulPascal::codeFileName() const
 {
     if (!fUsePrecompile || fFileName.isEmpty() || encrypted())
         return QString();
-    return TZulCompiledScript::FileNameFor(fFileName);
+    return ZulScriptCodeFileName(fFileName);
 }
 
 void TZulPascal::report(TMessageKind lKind, const QString &lText)
 {
-    showMessage(lKind, lText);
-}
-
-void TZulPascal::ShowMessage(TMessageKind lKind, const QString &lText)
-{
-    showMessage(lKind, lText);
+    ZulShowScriptMessage(lKind, lText);
 }
 
 // ---- Loading -------------------------------------------------------------------------------
@@ -542,29 +510,6 @@ void TZulPascal::TimerTick(QTimer *lTimer)
 
 // ---- Class functions ------------------------------------------------------------------------
 
-bool TZulPascal::parseResult(const TScriptValue &V, QString &S)
-{
-    if (V.isEmpty())
-        return false;
-    const QString text = V.toString();
-    if (text == kZulNoValue || text == kZulNotFound)
-        return false;
-    S = text;
-    return true;
-}
-
-bool TZulPascal::resultIsTrue(const QString &S)
-{
-    const QString lower = S.toLower();
-    return lower == QLatin1String("true") || lower == QLatin1String("yes") || lower == QLatin1String("1");
-}
-
-bool TZulPascal::resultIsFalse(const QString &S)
-{
-    const QString lower = S.toLower();
-    return lower == QLatin1String("false") || lower == QLatin1String("no") || lower == QLatin1String("0");
-}
-
 void TZulPascal::shareBoundsOf(const TZulPascal &lFrom)
 {
     for (const auto &library : lFrom.fLibraries)
@@ -677,7 +622,7 @@ TScriptValue TZulPascalExt::RunCode(const QString &Code, const std::vector<TScri
         return pascal.RunCode(lFound, Code, Input);
     });
     if (!found)
-        showMessage(TZulPascal::TMessageKind::Error, QStringLiteral("Nie udało się odnaleźć funkcji: ") + Code);
+        ZulShowScriptMessage(TZulScriptMessageKind::Error, QStringLiteral("Nie udało się odnaleźć funkcji: ") + Code);
     return result;
 }
 
@@ -685,4 +630,22 @@ void TZulPascalExt::setDB(TQamDatabase *lDB)
 {
     for (int32_t i = 0; i < Count(); ++i)
         getItem(i)->setDB(lDB);
+}
+
+bool TZulPascalExt::Running() const
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (getItem(i)->isRunning())
+            return true;
+    return false;
+}
+
+void TZulPascalExt::Load(IXMLNode *lScript, const QString &lFolder, TObject *lCreator, TObject *lPage,
+                         TQamDatabase *lDB)
+{
+    const IZulAppContext *app = ZulAppContext();
+    auto *pascal = new TZulPascal(lCreator, lPage, lDB, app ? app->MainApp() : nullptr);
+    AddObject(pascal);
+    // A script that does not load or run has shown its error; the window goes on without it.
+    static_cast<void>(pascal->LoadFromXML(lScript, lFolder, true));
 }

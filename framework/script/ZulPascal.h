@@ -8,6 +8,8 @@
 #pragma once
 
 #include "core/ZulClasses.h"
+#include "framework/ZulScriptBoundary.h"
+#include "framework/forms/ZulFormScripts.h"
 #include "framework/script/ZulPascalLibs.h"
 #include "script/ZulScriptEngine.h"
 
@@ -24,13 +26,6 @@ class QTimer;
 class TQamDatabase;
 class TZulBaseApp;
 class TZulFileDialog;
-
-// Nothing was returned: the start value of every run over a window's interpreters.
-inline const QString kZulNoValue = QStringLiteral("@@%$!@");
-// Returned by a script function to stop a run over a window's interpreters.
-inline const QString kZulBreakValue = QStringLiteral("@##!#$@");
-// The interpreter has no routine of the name asked for.
-inline const QString kZulNotFound = QStringLiteral("@%%$!@");
 
 // Stands in for a missing Home, Page, Form, DB or Main.
 class TNullObject : public TObject
@@ -59,13 +54,12 @@ private:
 class TZulPascal : public TObject
 {
 public:
-    // How the interpreter shows a message when errors are not raised: a plain box or an
-    // error box. The default goes to the application's boxes (APP), when there is one.
-    enum class TMessageKind { Plain, Error };
-    using TMessageSink = std::function<void(TMessageKind lKind, const QString &lText)>;
-    static void setMessageSink(TMessageSink lSink);
-    // Shows lText as interpreters show their messages: through the sink, else APP's boxes.
-    static void ShowMessage(TMessageKind lKind, const QString &lText);
+    // How the interpreter shows a message when errors are not raised (ZulShowScriptMessage).
+    using TMessageKind = TZulScriptMessageKind;
+    using TMessageSink = TZulScriptMessageSink;
+    static void setMessageSink(TMessageSink lSink) { ZulSetScriptMessageSink(std::move(lSink)); }
+    // Shows lText as interpreters show their messages: through the sink, else the application's boxes.
+    static void ShowMessage(TMessageKind lKind, const QString &lText) { ZulShowScriptMessage(lKind, lText); }
 
     // The owners are opaque to the interpreter; lAPP gets InitPascal while the engine is set up.
     TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP);
@@ -136,9 +130,9 @@ public:
     // on again unless the timer was deleted meanwhile.
     void TimerTick(QTimer *lTimer);
 
-    [[nodiscard]] static bool parseResult(const TScriptValue &V, QString &S);
-    static bool resultIsTrue(const QString &S);
-    static bool resultIsFalse(const QString &S);
+    [[nodiscard]] static bool parseResult(const TScriptValue &V, QString &S) { return ZulScriptAnswer(V, S); }
+    static bool resultIsTrue(const QString &S) { return ZulScriptAnswerIsTrue(S); }
+    static bool resultIsFalse(const QString &S) { return ZulScriptAnswerIsFalse(S); }
     // The first live interpreter of the file (any case) and page; none for an empty name.
     static TZulPascal *FindInterpreterByFile(const QString &lFileName, TObject *lPage);
     // Runs lPreprocessed over Code; see TZulPreprocessor.
@@ -213,6 +207,11 @@ public:
     TZulPascalExt(const TZulPascalExt &) = delete;
     TZulPascalExt &operator=(const TZulPascalExt &) = delete;
 
+    // One of the interpreters is running a script.
+    bool Running() const;
+    // Adds an interpreter of the window lCreator (page lPage, connection lDB) and runs the
+    // script element lScript in it; one that does not load or run has shown its error.
+    void Load(IXMLNode *lScript, const QString &lFolder, TObject *lCreator, TObject *lPage, TQamDatabase *lDB);
     // Last interpreter to first (RunFunctionIfExists), first to last (...G), until one
     // answers BREAKVALUE. The answer is that of the last interpreter that ran the function.
     TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});

@@ -15,12 +15,6 @@ constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
 
 } // namespace
 
-QString TZulCompiledScript::FileNameFor(const QString &lScriptFile)
-{
-    const QFileInfo script(lScriptFile);
-    return script.path() + QLatin1String("/compiled32/") + script.fileName() + QLatin1String(".code");
-}
-
 std::optional<TZulCompiledScript> TZulCompiledScript::read(const QString &lCodeFile)
 {
     QFile file(lCodeFile);

@@ -29,8 +29,6 @@ struct TZulCompiledScript
     QStringList libs;
     QString text; // the preprocessed text
 
-    // The code file of a script: its folder, "compiled32", its name and ".code".
-    static QString FileNameFor(const QString &lScriptFile);
     // Nothing for a missing, foreign, other-version or damaged file.
     static std::optional<TZulCompiledScript> read(const QString &lCodeFile);
     // Creates the folder when missing; false when the file cannot be written.

@@ -2,10 +2,9 @@
 
 #include "core/ZulCrypt.h"
 #include "core/ZulError.h"
-#include "framework/ZulLogging.h"
-#include "framework/script/ZulPascalCode.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLBuffers.h"
+#include "framework/ZulLogging.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +45,12 @@ TZulScriptLibraries &TZulScriptLibraries::instance()
     return registry;
 }
 
+QString ZulScriptCodeFileName(const QString &lScriptFile)
+{
+    const QFileInfo script(lScriptFile);
+    return script.path() + QLatin1String("/compiled32/") + script.fileName() + QLatin1String(".code");
+}
+
 void TZulScriptLibraries::AddFile(const QString &lFileName)
 {
     const QFileInfo script(lFileName);
@@ -55,7 +60,7 @@ void TZulScriptLibraries::AddFile(const QString &lFileName)
         qCWarning(lcZulFramework).noquote() << "script file skipped:" << ZulTooLargeFileText(lFileName, script.size());
         return;
     }
-    const QFileInfo code(TZulCompiledScript::FileNameFor(lFileName));
+    const QFileInfo code(ZulScriptCodeFileName(lFileName));
     if (code.exists() && code.lastModified() < script.lastModified())
         QFile::remove(code.filePath());
     QString text;

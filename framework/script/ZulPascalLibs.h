@@ -21,6 +21,9 @@ struct TQamBufFile
     bool lAnalysed = false;
 };
 
+// The compiled-code file of a script: its folder, "compiled32", its name and ".code".
+QString ZulScriptCodeFileName(const QString &lScriptFile);
+
 // A file the preprocessed text depends on: an included file on disk, or a registered
 // file (an included text or a library). Digest is the MD5 of its text as read.
 struct TZulScriptDependency

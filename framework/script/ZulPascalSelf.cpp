@@ -1,6 +1,5 @@
 #include "framework/script/ZulPascalSelf.h"
 
-#include "framework/script/ZulFileDialog.h"
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "script/ZulScriptContext.h"
@@ -10,11 +9,6 @@ namespace {
 TZulPascal &pascal(void *lSelf)
 {
     return *static_cast<TZulPascal *>(lSelf);
-}
-
-TZulFileDialog &dialog(void *lSelf)
-{
-    return *static_cast<TZulFileDialog *>(static_cast<TObject *>(lSelf));
 }
 
 // A script's argument list: an open array's items, nothing for an empty value, else the one value.
@@ -197,37 +191,4 @@ void ZulBindScripterClass(TScriptClass &c)
 TScriptValue ZulScripterObject(TZulPascal &lPascal)
 {
     return TScriptValue::object(&lPascal, gScripterClass);
-}
-
-void ZulBindFileDialogClass(TScriptClass &c)
-{
-    using Getter = const QString &(TZulFileDialog::*)() const;
-    using Setter = void (TZulFileDialog::*)(const QString &);
-    const std::pair<const char *, std::pair<Getter, Setter>> texts[] = {
-        {"FileName", {&TZulFileDialog::FileName, &TZulFileDialog::setFileName}},
-        {"Filter", {&TZulFileDialog::Filter, &TZulFileDialog::setFilter}},
-        {"InitialDir", {&TZulFileDialog::InitialDir, &TZulFileDialog::setInitialDir}},
-        {"Title", {&TZulFileDialog::Title, &TZulFileDialog::setTitle}},
-        {"DefaultExt", {&TZulFileDialog::DefaultExt, &TZulFileDialog::setDefaultExt}},
-    };
-    for (const auto &[name, access] : texts) {
-        const auto [get, set] = access;
-        c.property(
-            QString::fromLatin1(name), 0, [get](void *p, TScriptArgs &) { return TScriptValue((dialog(p).*get)()); },
-            [set](void *p, TScriptArgs &, const TScriptValue &v) { (dialog(p).*set)(v.toString()); });
-    }
-    c.method(QStringLiteral("Execute"), {0, 0}, [](void *p, TScriptArgs &) { return TScriptValue(dialog(p).Execute()); });
-}
-
-std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog)
-{
-    auto lib = std::make_shared<TScriptLibrary>();
-    TScriptClass &dialogClass = lib->addClass(QStringLiteral("TZulFileDialog"));
-    ZulBindFileDialogClass(dialogClass);
-    auto object = [&dialogClass](TZulFileDialog &lDialog) {
-        return TScriptValue::object(static_cast<void *>(static_cast<TObject *>(&lDialog)), &dialogClass);
-    };
-    lib->setObject(QStringLiteral("OpenDialog"), object(lOpenDialog));
-    lib->setObject(QStringLiteral("SaveDialog"), object(lSaveDialog));
-    return lib;
 }

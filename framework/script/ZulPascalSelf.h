@@ -1,14 +1,12 @@
 // What an interpreter offers its scripts of itself: the members of the class TZulPascal
-// (its object Self is registered with the script surface), its engine as the class
-// TatScripter (the object SSP), and the class TZulFileDialog with the objects OpenDialog and
-// SaveDialog, the interpreter's two file dialogs.
+// (its object Self is registered with the script surface) and its engine as the class
+// TatScripter (the object SSP).
 #pragma once
 
 #include "script/ZulScriptHost.h"
 
 #include <memory>
 
-class TZulFileDialog;
 class TZulPascal;
 
 // Binds the interpreter's public members to lClass.
@@ -20,8 +18,3 @@ void ZulBindPascalClass(TScriptClass &lClass);
 void ZulBindScripterClass(TScriptClass &lClass);
 // The engine object of lPascal, SSP.
 TScriptValue ZulScripterObject(TZulPascal &lPascal);
-// Binds the file dialog's members (FileName, Filter, InitialDir, Title, DefaultExt, Execute)
-// to a class whose instances are TZulFileDialogs handed over as TObject.
-void ZulBindFileDialogClass(TScriptClass &lClass);
-// The dialog class and the two dialog objects of one interpreter.
-std::shared_ptr<TScriptLibrary> ZulPascalDialogsLibrary(TZulFileDialog &lOpenDialog, TZulFileDialog &lSaveDialog);

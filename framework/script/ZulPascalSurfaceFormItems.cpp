@@ -3,6 +3,8 @@
 // edit with button of the memo and edit kinds (TAdvMemo, TAdvEditBtn), and the
 // parts of a form creator (TZulFormInfo, TZulShortCuts, TZulPascalExt, its item and menu
 // lists), and the application's lists of windows (TZulFormCreators, TZulModalForms). A control is offered under the class of the element kind that made it.
+// Windows run their scripts in these interpreters, their objects converted here, from the
+// start of the program.
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
 #include "database/ZulDatabases.h"
@@ -14,6 +16,7 @@
 #include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalControlEvents.h"
+#include "framework/script/ZulPascalSurfaceHtml.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -325,7 +328,72 @@ void addList(TScriptLibrary &lib, const QString &lName)
     });
 }
 
+
+
+// ---- The interpreters of windows
+
+// A window's interpreters as the window sees them.
+class TZulWindowScripts : public IZulFormScripts
+{
+public:
+    TZulPascalExt &Set() { return fSet; }
+
+    bool Empty() const override { return fSet.Count() == 0; }
+    bool Running() const override { return fSet.Running(); }
+    void setDB(TQamDatabase *lDB) override { fSet.setDB(lDB); }
+    void Load(IXMLNode *lScript, const QString &lFolder, TObject *lCreator, TObject *lPage, TQamDatabase *lDB) override
+    {
+        fSet.Load(lScript, lFolder, lCreator, lPage, lDB);
+    }
+    TScriptValue RunFunctionIfExists(const QString &lName, const std::vector<TScriptValue> &lArgs) override
+    {
+        return fSet.RunFunctionIfExists(lName, lArgs);
+    }
+    TScriptValue RunFunctionIfExistsG(const QString &lName, const std::vector<TScriptValue> &lArgs) override
+    {
+        return fSet.RunFunctionIfExistsG(lName, lArgs);
+    }
+    TScriptValue RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs) override
+    {
+        return fSet.RunCode(lCode, lArgs);
+    }
+
+private:
+    TZulPascalExt fSet;
+};
+
+class TZulWindowScripting : public IZulFormScripting
+{
+public:
+    std::unique_ptr<IZulFormScripts> NewFormScripts() override { return std::make_unique<TZulWindowScripts>(); }
+    TScriptValue ControlValue(QObject *lControl) override
+    {
+        return lControl && ZulScriptClassOf<QObject> ? ZulPascalBind::toScript(lControl) : TScriptValue::nil();
+    }
+    TScriptValue ItemValue(TZulFormItemBase *lItem) override
+    {
+        return lItem && ZulScriptClassOf<TZulFormItemBase> ? ZulPascalBind::toScript(lItem) : TScriptValue::nil();
+    }
+    TScriptValue TableValue(TQamTable *lTable) override
+    {
+        const TScriptClass *tableClass = ZulScriptClassOf<TQamTable>;
+        return tableClass ? TScriptValue::object(lTable, tableClass) : TScriptValue::nil();
+    }
+    void WatchHtmlPanel(IZulFormScripts &lScripts, TZulHtmlPanel &lPanel) override
+    {
+        ZulWatchHtmlPanel(static_cast<TZulWindowScripts &>(lScripts).Set(), lPanel);
+    }
+};
+
+TZulWindowScripting gWindowScripting;
+const bool gWindowScriptingSet = (ZulSetFormScripting(&gWindowScripting), true);
+
 } // namespace
+
+TZulPascalExt *TZulFormCreator::Interpreter() const
+{
+    return &static_cast<TZulWindowScripts *>(Scripts())->Set();
+}
 
 void ZulPascalSurfaceFormItems(TScriptLibrary &lib)
 {

@@ -8,11 +8,16 @@
 #include "core/ZulError.h"
 #include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
+#include "framework/ZulAppContext.h"
+#include "framework/ZulScriptBoundary.h"
+#include "framework/script/ZulPascal.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalControlEvents.h"
 #include "framework/script/ZulPascalSurfaceAreas.h"
 
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 
@@ -244,16 +249,79 @@ TScriptValue ZulHtmlElementValue(TZulHtmlElement *lElement)
     return ZulPascalBind::partValue(lElement, lElement->ScriptGuard(), cls);
 }
 
-void ZulFireHtmlElementEvent(TZulHtmlElement *lElement, const QString &lEvent, bool lBubbles)
+namespace {
+
+// Calls the routine a script set on lElement's event lEvent ("OnClick", "OnChange") with the
+// element (lValue when given: the element as scripts already see it); with lBubbles then those
+// set on the elements above it, innermost first, each with its own element, while lElement is
+// still there.
+void fireEvent(TZulHtmlElement *lElement, const TScriptValue *lValue, const QString &lEvent, bool lBubbles)
 {
     const QPointer<QObject> clicked = lElement ? lElement->ScriptGuard() : nullptr;
     for (TZulHtmlElement *element = lElement; element && clicked; element = lBubbles ? element->ParentElement() : nullptr) {
         const QPointer<QObject> guard = element->ScriptGuard();
         if (const TZulControlEvents *events = TZulControlEvents::of(guard, false))
-            events->fire(lEvent, {ZulHtmlElementValue(element)});
+            events->fire(lEvent, {element == lElement && lValue ? *lValue : ZulHtmlElementValue(element)});
         if (!guard)
             return;
     }
+}
+
+bool runsScripts(const TZulPascalExt &lScripts)
+{
+    return ZulAppContext() && lScripts.Count() > 0;
+}
+
+void elementClicked(TZulPascalExt &lScripts, TZulHtmlElement *lElement)
+{
+    if (!runsScripts(lScripts))
+        return;
+    // The scripts may change the panel's text: the element is used only while it is there.
+    const QPointer<QObject> there = lElement->ScriptGuard();
+    const TScriptValue clicked = ZulHtmlElementValue(lElement);
+    lScripts.RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {clicked});
+    for (TZulHtmlElement *element = lElement; element && there; element = element->ParentElement()) {
+        QString action = element->getAttribute(QStringLiteral("href"));
+        if (action.isEmpty())
+            action = element->getAttribute(QStringLiteral("onclick"));
+        if (action.isEmpty())
+            continue;
+        if (action.startsWith(QLatin1String("pascal:"))) {
+            const QString function = action.mid(7);
+            lScripts.RunFunctionIfExistsG(
+                function, {element == lElement ? clicked : ZulHtmlElementValue(element), TScriptValue(function)});
+        }
+        break;
+    }
+    if (there)
+        fireEvent(lElement, &clicked, QStringLiteral("OnClick"), true);
+}
+
+void linkClicked(TZulPascalExt &lScripts, TZulHtmlElement *lLink)
+{
+    if (!runsScripts(lScripts) || lLink->TagName() != QLatin1String("a"))
+        return;
+    const QString href = lLink->getAttribute(QStringLiteral("href"));
+    const TScriptValue answer = lScripts.RunFunctionIfExistsG(QStringLiteral("fOnHTMLURLClick"),
+                                                              {ZulHtmlElementValue(lLink), TScriptValue(href)});
+    if (!answer.toString().isEmpty() &&
+        (href.startsWith(QLatin1String("http://")) || href.startsWith(QLatin1String("https://"))))
+        QDesktopServices::openUrl(QUrl(href));
+}
+
+} // namespace
+
+void ZulWatchHtmlPanel(TZulPascalExt &lScripts, TZulHtmlPanel &lPanel)
+{
+    lPanel.OnElementClick = [&lScripts](TZulHtmlElement *lElement, Qt::MouseButton, Qt::KeyboardModifiers) {
+        ZulRunAtScriptBoundary([&] { elementClicked(lScripts, lElement); });
+    };
+    lPanel.OnLinkClick = [&lScripts](TZulHtmlElement *lLink) {
+        ZulRunAtScriptBoundary([&] { linkClicked(lScripts, lLink); });
+    };
+    lPanel.OnFieldChange = [](TZulHtmlElement *lField) {
+        ZulRunAtScriptBoundary([&] { fireEvent(lField, nullptr, QStringLiteral("OnChange"), false); });
+    };
 }
 
 void ZulPascalSurfaceHtml(TScriptLibrary &lib)

@@ -8,11 +8,12 @@
 #include "framework/forms/ZulShortCuts.h"
 
 #include "framework/ZulApp.h"
+#include "core/ZulXMLReader.h"
 #include "framework/ZulFiles.h"
 #include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/script/ZulPascal.h"
-#include "framework/script/ZulWindowScriptWatch.h"
+#include "framework/ZulWindowScriptWatch.h"
 #include "tests/framework/ZulTestApp.h"
 #include "tests/framework/ZulScriptMessageSink.h"
 
@@ -66,6 +67,18 @@ protected:
         return pascal.LastResult().toString();
     }
 
+    // Builds the window lForm (one form element) with no application object; its creator.
+    TZulFormCreator *build(const QByteArray &lForm)
+    {
+        fDocument.LoadFromCode(QString::fromUtf8(lForm));
+        fDocument.setActive(true);
+        fInfo.E = fDocument.DocumentElement();
+        fInfo.Name = fInfo.E->getAttrS(QStringLiteral("name"));
+        fBuilt = std::make_unique<TZulFormCreator>(&fInfo, fInfo.E, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        fBuilt->CreateForm(true);
+        return fBuilt.get();
+    }
+
     // Shows the window lName from a script; its creator.
     TZulFormCreator *show(const QString &lName, int lModal = 0)
     {
@@ -91,6 +104,9 @@ protected:
     std::unique_ptr<ZulTest::StartedApp> fApp;
     QStringList fMessages;
     ZulTest::ScriptMessageSink fSink{fMessages};
+    TXMLDocument fDocument;
+    TZulFormInfo fInfo;
+    std::unique_ptr<TZulFormCreator> fBuilt;
 };
 
 } // namespace
@@ -138,11 +154,10 @@ end;
 
 TEST_F(FormsTest, ItemsArePlacedByThePreviousItemTheirAlignmentAndTheirContainer)
 {
-    start(R"(<form name="p"><label name="l1" align="left"/><label name="l2"/><label name="l3" top="60" left="30" x="2" y="3"/>
+    TZulFormCreator *creator = build(R"(<form name="p"><label name="l1" align="left"/><label name="l2"/><label name="l3" top="60" left="30" x="2" y="3"/>
 <groupbox name="g" top="100" starty="40"><checkbox name="c1"/><checkbox name="c2" top="-1"/></groupbox>
 <panel name="pn" top="300"><button name="bt" top="-1"/></panel>
 <button name="w" top="400" width="-132"/><label/><panel top="500"><label/></panel></form>)");
-    TZulFormCreator *creator = show(QStringLiteral("t.p"));
     ASSERT_NE(creator, nullptr);
     const struct
     {
@@ -167,9 +182,8 @@ TEST_F(FormsTest, ItemsArePlacedByThePreviousItemTheirAlignmentAndTheirContainer
 
 TEST_F(FormsTest, AutoSizeTakesTheChildrensEdgesAndARepeatedNameOnlyReappliesSettings)
 {
-    start(R"(<form name="a"><panel name="box" autowidth="true" autoheight="true"><button name="b" left="20" top="10"/></panel>
+    TZulFormCreator *creator = build(R"(<form name="a"><panel name="box" autowidth="true" autoheight="true"><button name="b" left="20" top="10"/></panel>
 <label name="x" text="first"/><label name="x" text="second" top="200"/></form>)");
-    TZulFormCreator *creator = show(QStringLiteral("t.a"));
     ASSERT_NE(creator, nullptr);
     EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("box"))->size(), QSize(20 + 75, 10 + 25 + 5));
     EXPECT_EQ(creator->Items().Count(), 3);
@@ -195,9 +209,8 @@ TEST_F(FormsTest, ElementsWhosePlatformConditionsFailAreSkipped)
 
 TEST_F(FormsTest, PropertyAttributesAndMarginsReachTheControl)
 {
-    start(R"(<form name="pr"><label name="hid" c:Visible="FALSE"/><label name="al" c:Align="alNowhere"/>
+    TZulFormCreator *creator = build(R"(<form name="pr"><label name="hid" c:Visible="FALSE"/><label name="al" c:Align="alNowhere"/>
 <panel name="m" marginleft="7"/><panel name="n"/><button name="cw" c:Width="90" width="60"/></form>)");
-    TZulFormCreator *creator = show(QStringLiteral("t.pr"));
     ASSERT_NE(creator, nullptr);
     EXPECT_TRUE(widget<QWidget>(creator, QStringLiteral("hid"))->isHidden());
     EXPECT_EQ(TZulFormItemBase::getPropertyS(creator->FindFieldControl(QStringLiteral("al")), QStringLiteral("align")),

@@ -10,7 +10,18 @@
 //     });
 #pragma once
 
+#include <QString>
+
 #include <functional>
+
+// How a script's message is shown when its errors are not raised: a plain box or an error box.
+enum class TZulScriptMessageKind { Plain, Error };
+using TZulScriptMessageSink = std::function<void(TZulScriptMessageKind lKind, const QString &lText)>;
+// Where scripts' messages go in place of the application's boxes; empty: the boxes.
+void ZulSetScriptMessageSink(TZulScriptMessageSink lSink);
+// Shows lText as interpreters show their messages: through the sink, else the boxes of the
+// application base object, when there is one.
+void ZulShowScriptMessage(TZulScriptMessageKind lKind, const QString &lText);
 
 // Runs lWork; true when it returned, false when it raised (the error then shown).
 bool ZulRunAtScriptBoundary(const std::function<void()> &lWork) noexcept;

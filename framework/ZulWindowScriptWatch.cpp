@@ -1,4 +1,4 @@
-#include "framework/script/ZulWindowScriptWatch.h"
+#include "framework/ZulWindowScriptWatch.h"
 
 #include "framework/ZulLogging.h"
 #include "platform/ZulMainThread.h"

@@ -1,0 +1,64 @@
+#include "framework/forms/ZulFormScripts.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<IZulFormScripting *> gScripting{nullptr};
+
+// The interpreters of a window in a program without scripts.
+class TZulNoFormScripts final : public IZulFormScripts
+{
+public:
+    bool Empty() const override { return true; }
+    bool Running() const override { return false; }
+    void setDB(TQamDatabase *) override {}
+    void Load(IXMLNode *, const QString &, TObject *, TObject *, TQamDatabase *) override {}
+    TScriptValue RunFunctionIfExists(const QString &, const std::vector<TScriptValue> &) override { return nothing(); }
+    TScriptValue RunFunctionIfExistsG(const QString &, const std::vector<TScriptValue> &) override { return nothing(); }
+    TScriptValue RunCode(const QString &, const std::vector<TScriptValue> &) override { return nothing(); }
+
+private:
+    static TScriptValue nothing() { return TScriptValue(kZulNoValue); }
+};
+
+} // namespace
+
+bool ZulScriptAnswer(const TScriptValue &lValue, QString &lText)
+{
+    if (lValue.isEmpty())
+        return false;
+    const QString text = lValue.toString();
+    if (text == kZulNoValue || text == kZulNotFound)
+        return false;
+    lText = text;
+    return true;
+}
+
+bool ZulScriptAnswerIsTrue(const QString &lText)
+{
+    const QString lower = lText.toLower();
+    return lower == QLatin1String("true") || lower == QLatin1String("yes") || lower == QLatin1String("1");
+}
+
+bool ZulScriptAnswerIsFalse(const QString &lText)
+{
+    const QString lower = lText.toLower();
+    return lower == QLatin1String("false") || lower == QLatin1String("no") || lower == QLatin1String("0");
+}
+
+IZulFormScripting *ZulFormScripting()
+{
+    return gScripting.load(std::memory_order_acquire);
+}
+
+void ZulSetFormScripting(IZulFormScripting *lScripting)
+{
+    gScripting.store(lScripting, std::memory_order_release);
+}
+
+std::unique_ptr<IZulFormScripts> ZulNewFormScripts()
+{
+    IZulFormScripting *scripting = ZulFormScripting();
+    return scripting ? scripting->NewFormScripts() : std::make_unique<TZulNoFormScripts>();
+}
