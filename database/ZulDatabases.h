@@ -572,9 +572,11 @@ public:
     int32_t CountSQLSelectCache() const { return fCountSQLSelectCache; }
 
 private:
-    // Drops the cached queries a statement that ran may have made stale; inside a
-    // transaction the tables are remembered and dropped again when it ends.
-    void NoteStatementRan(const QString &SQL);
+    // Counts a statement that ran among this program's changes (not an INSERT, UPDATE or
+    // DELETE that changed no row) and drops the cached queries it may have made stale; inside
+    // a transaction the tables are remembered and dropped again when it ends. lRowsChanged:
+    // the rows an INSERT, UPDATE or DELETE changed, -1 when not known.
+    void NoteStatementRan(const QString &SQL, int64_t lRowsChanged = -1);
     void NoteTransactionEnded();
     bool CacheUsable();
     // Opens a connection a loss closed; false when it stays closed.

@@ -215,13 +215,16 @@ bool TQamDatabase::TryStatement(const QString &SQL, int32_t lType, const QVarian
     try {
         TQamConnectionLockGuard guard(fLock, SQL, DatabaseTimings().FileLockWaitMs);
         EnsureOpen();
-        const auto ran = qScopeGuard([this, &SQL] { NoteStatementRan(SQL); });
+        int64_t rowsChanged = -1;
+        const auto ran = qScopeGuard([this, &SQL, &rowsChanged] { NoteStatementRan(SQL, rowsChanged); });
         TQamResultData data;
         OnOwnThread([this, &SQL, lValues, &data] {
             data = lValues ? fBackend->ExecBound(SQL, *lValues) : fBackend->Exec(SQL);
         });
         lResult = 0;
         lRowsChanged = data.RowsAffected;
+        if (lType == stInsert || lType == stUpdate || lType == stDelete)
+            rowsChanged = data.RowsAffected;
         if (lType == stInsert) {
             // Read while the lock is held, so that no other statement's row can answer.
             // An INSERT ... RETURNING answers its key itself: the one this statement made.

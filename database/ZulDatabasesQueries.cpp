@@ -138,13 +138,17 @@ void TQamDatabase::ClearCachedQuery(int32_t ID)
         QueriesCache().Delete(ID);
 }
 
-void TQamDatabase::NoteStatementRan(const QString &SQL)
+void TQamDatabase::NoteStatementRan(const QString &SQL, int64_t lRowsChanged)
 {
     const TQamCacheChange change = CacheChangeOf(SQL);
     if (change.What == TQamCacheChange::Nothing)
         return;
-    ++gChangingStatements;
-    gOwnChangesByTable.Note(change);
+    // One INSERT, UPDATE or DELETE that changed no row left its table as it was: a sweep that
+    // finds nothing to mark sends no poll back to read the table.
+    if (change.What != TQamCacheChange::OneTable || lRowsChanged != 0) {
+        ++gChangingStatements;
+        gOwnChangesByTable.Note(change);
+    }
     TQamQueriesCache &cache = QueriesCache();
     if (change.What == TQamCacheChange::Everything)
         cache.Clear();

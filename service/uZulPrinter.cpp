@@ -14,6 +14,7 @@
 #include "core/ZulXMLReader.h"
 #include "service/channels/uZulChannelRegistry.h"
 #include "service/uZulCardPayments.h"
+#include "service/queue/uZulChangeWatch.h"
 #include "service/queue/uZulDocumentPool.h"
 #include "service/queue/uZulScanRows.h"
 #include "service/queue/uZulTransactionLog.h"
@@ -99,6 +100,7 @@ TQamFiscalPrinter::TQamFiscalPrinter()
     TZulFiscalPrinter::SetBluetoothLog([this](TObject *, const QString &S) { LogPrinter(S); });
     fJobIntake = std::make_unique<TZulJobIntake>(*this);
     fDocumentPool = std::make_unique<TZulDocumentPool>(*this);
+    fChangeMarks = std::make_unique<TZulChangeMarks>();
     fCommandHost = std::make_unique<TZulServiceCommandHost>(*this);
     fInterpreter = std::make_unique<TZulCommandInterpreter>(*fCommandHost);
     fCardPayments = std::make_unique<TZulCardPayments>(cardServices());
@@ -358,11 +360,14 @@ void TQamFiscalPrinter::BeforeEnd()
 // the document pool every second, the file pool every 2.5 s, a paused pool resumed every
 // 62.5 s, the idle disconnection 15 s after the last device use; for the other runs sharing
 // the database a beat every 10 s and a sweep of what ended runs left taken every minute; the
-// memory freed after a burst of load handed back within 10 s.
+// memory freed after a burst of load handed back within 10 s. The pools polled by the ticks
+// of one wake-up ask the database for its change mark once.
 void TQamFiscalPrinter::RunTimer(int32_t lTimer)
 {
     if (!APP)
         return;
+    fChangeMarks->setShared(true);
+    const auto ownMarks = qScopeGuard([this] { fChangeMarks->setShared(false); });
     if (lTimer == kDevicesTick && !fDevicesUp)
         bringDevicesUp();
     if (lTimer % 4 == 0)

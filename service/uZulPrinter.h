@@ -27,6 +27,7 @@ class IXMLNode;
 class IZulChannel;
 class TQamDatabase;
 class TZulDocumentPool;
+class TZulChangeMarks;
 class TZulInstances;
 class TZulFiscalPrinter;
 class TZulPaymentTerminal;
@@ -226,6 +227,7 @@ public:
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
     TQamDatabase *Database() const override { return fDatabase.get(); }
+    TZulChangeMarks *ChangeMarks() override { return fChangeMarks.get(); }
     // Why the service runs without its job database; empty when it has one.
     QString DatabaseProblem() const { return fDatabaseProblem; }
     // This run's tag, stamped on the job rows it takes.
@@ -314,6 +316,7 @@ private:
     std::unique_ptr<TZulCommandInterpreter> fInterpreter;
     std::unique_ptr<TZulJobIntake> fJobIntake;
     std::unique_ptr<TZulDocumentPool> fDocumentPool;
+    std::unique_ptr<TZulChangeMarks> fChangeMarks;  // shared by the pools' polls of one tick
     std::unique_ptr<TZulInstances> fInstances;  // with the database
     std::unique_ptr<TZulCardPayments> fCardPayments;
     std::unique_ptr<TZulTransactionLog> fTransactionLog;  // with the database

@@ -105,7 +105,7 @@ bool TZulDocumentPool::RunPool(int32_t lID, bool lMust)
         }
         if (fContext.DisablePool())
             return false;
-        if (lID <= 0 && fWaiting.Unchanged(*db))
+        if (lID <= 0 && fWaiting.Unchanged(*db, fContext.ChangeMarks()))
             return true;
         // Scan rows belong to their scanner: the pool never takes one, not even by its id.
         QString sql = QStringLiteral("SELECT id, pstatus, pdata, pprinter FROM zul_receipts WHERE (ptype IS NULL OR "

@@ -377,7 +377,7 @@ bool TZulJobIntake::RunFiscalPool(int32_t lID)
     const TZulSingleRun run(fLockRunFiscalPool);
     if (!run.Held())
         return false;
-    if (lID <= 0 && fAccepted.Unchanged(*db))
+    if (lID <= 0 && fAccepted.Unchanged(*db, fContext.ChangeMarks()))
         return true;
     QString sql = QStringLiteral("SELECT id, pdata, pfilename, psource, pxmlsource, pprintername, pkind FROM zul_data "
                                  "WHERE pstatus=%1")

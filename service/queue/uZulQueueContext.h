@@ -13,6 +13,7 @@
 #include <memory>
 
 class TQamDatabase;
+class TZulChangeMarks;
 class TZulFiscalPrinter;
 class TZulGPrinter;
 class TZulPaymentTerminal;
@@ -25,6 +26,8 @@ public:
 
     // The service database; null when the service runs without one.
     virtual TQamDatabase *Database() const = 0;
+    // The change marks the pools' polls share; null when each poll asks the database.
+    virtual TZulChangeMarks *ChangeMarks() { return nullptr; }
     // The tag of this run, stamped on the job rows it takes, so that runs sharing the
     // database never take one row twice nor mark another's work interrupted.
     virtual const QString &RunOwner() const = 0;

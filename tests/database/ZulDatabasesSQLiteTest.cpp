@@ -242,7 +242,8 @@ TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEvery
 }
 
 // This program's changes are also counted per table: those of another table leave a table's
-// count as it is, a statement whose table is not known counts for every table.
+// count as it is, and so does a change that matched no row; a statement whose table is not
+// known counts for every table.
 TEST_F(ZulDatabasesSQLiteTest, OwnChangesAreCountedPerTable)
 {
     const auto db = TQamDatabase::CreateSQLite(path("own.db"), QString());
@@ -256,7 +257,14 @@ TEST_F(ZulDatabasesSQLiteTest, OwnChangesAreCountedPerTable)
     const uint64_t afterOwn = ZulOwnChangesOf(QStringLiteral("Jobs"));
     EXPECT_GT(afterOwn, start);
     ASSERT_GE(db->ExecSQL(QStringLiteral("REINDEX")), 0);
-    EXPECT_GT(ZulOwnChangesOf(QStringLiteral("jobs")), afterOwn);
+    const uint64_t afterAll = ZulOwnChangesOf(QStringLiteral("jobs"));
+    EXPECT_GT(afterAll, afterOwn);
+    for (const char *none : {"UPDATE jobs SET a=2 WHERE a=7", "DELETE FROM jobs WHERE a=7",
+                             "INSERT INTO jobs (a) SELECT a FROM jobs WHERE a=7"})
+        ASSERT_GE(db->ExecSQL(QString::fromLatin1(none)), 0) << none;
+    EXPECT_EQ(ZulOwnChangesOf(QStringLiteral("jobs")), afterAll);
+    ASSERT_GE(db->ExecSQL(QStringLiteral("UPDATE jobs SET a=2 WHERE a=1")), 0);
+    EXPECT_GT(ZulOwnChangesOf(QStringLiteral("jobs")), afterAll);
 }
 
 // Statements that differ only in their values share one prepared statement with the values
