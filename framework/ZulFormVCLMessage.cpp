@@ -3,6 +3,7 @@
 
 #include "framework/ZulAppContext.h"
 #include "framework/ZulLang.h"
+#include "framework/ZulLogging.h"
 #include "platform/ZulMainThread.h"
 
 #include <QApplication>
@@ -22,9 +23,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include "framework/ZulLogging.h"
-static const QLoggingCategory &lcMessage() { return lcZulFramework(); }
 
 namespace {
 
@@ -461,7 +459,7 @@ int32_t TZulMessageBoxes::MessageBoxQuery(const QString &lTitle, const QString &
     msg.replace(QStringLiteral("%2%"), lP2);
 
     if (!ZulOnWidgetThread()) {
-        qCWarning(lcMessage, "A message box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(msg));
+        qCWarning(lcZulFramework, "A message box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(msg));
         return ID_NONE;
     }
     const IZulAppContext *app = ZulAppContext();
@@ -491,7 +489,7 @@ QString TZulMessageBoxes::InputBox(const QString &lTitle, const QString &lCaptio
         caption += QLatin1Char(':');
 
     if (!ZulOnWidgetThread()) {
-        qCWarning(lcMessage, "An input box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
+        qCWarning(lcZulFramework, "An input box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
         return NOVALUE;
     }
     auto *dialog = new TfZulMessage(homeForm());
@@ -512,7 +510,7 @@ int32_t TZulMessageBoxes::InputSelectBox(const QString &lTitle, const QString &l
     const QString caption = translated(lCaption, QStringLiteral("Msg"));
     const QString desc = translated(lDesc, QStringLiteral("Msg"));
     if (!ZulOnWidgetThread()) {
-        qCWarning(lcMessage, "A choice box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
+        qCWarning(lcZulFramework, "A choice box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
         return lDefault;
     }
     QDialog dialog(homeForm());
