@@ -70,6 +70,9 @@ bool isTrueWord(const QString &s)
 // characters long and becomes at most two, so the text never grows.
 QString decodeCharacterReferences(const QString &s)
 {
+    // Most texts hold no "&": a search for it runs far faster than the loop below.
+    if (!QStringView(s).contains(u'&'))
+        return s;
     const qsizetype size = s.size();
     const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
     QString out;
@@ -111,6 +114,9 @@ QString decodeCharacterReferences(const QString &s)
 // Every "from" replaced by one character, left to right.
 QString replacedByChar(const QString &s, QLatin1String from, QChar to)
 {
+    // A search for the first character runs far faster than one for the whole of "from".
+    if (from.isEmpty() || !QStringView(s).contains(QLatin1Char(from.front())))
+        return s;
     qsizetype at = s.indexOf(from);
     if (at < 0)
         return s;
@@ -156,6 +162,8 @@ int entityAt(QStringView s, qsizetype i, int from)
 QString decodeEntities(const QString &s)
 {
     const QStringView text(s);
+    if (!text.contains(u'&'))
+        return s;
     const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
     QString out;
     char16_t *written = nullptr;

@@ -225,6 +225,14 @@ bool TZulApp::testXMLNode(IXMLNode *E, TQamDatabase *) const
 {
     if (!E)
         return true;
+    // Every condition is an attribute named "if...": most elements have none and are done
+    // after one look at their attribute names.
+    const IXMLNodeList *attributes = E->AttributeNodes();
+    bool anyCondition = false;
+    for (int32_t i = 0; i < attributes->GetCount() && !anyCondition; ++i)
+        anyCondition = attributes->GetNode(i)->LocalName().startsWith(QLatin1String("if"), Qt::CaseInsensitive);
+    if (!anyCondition)
+        return true;
     const struct
     {
         const char *attribute;

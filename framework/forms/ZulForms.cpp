@@ -273,13 +273,15 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         QString name = element->getAttrS(QStringLiteral("name"));
         if (name.isEmpty())
             name = QStringLiteral("zulItem") + QString::number(NextNameUniq());
-        if (TZulFormItem *existing = fItems.getItemByName(name)) {
+        if (TZulFormItem *existing = parsedItem(name)) {
             existing->setSettings(element);
             previous = existing;
             continue;
         }
         auto *item = new TZulFormItem(this, name, element, container, previous, fCacheLoaded, startX, startY);
         fItems.Add(name, item, 0);
+        fParsedItems.insert(name.toCaseFolded(), item);
+        fParsedCount = fItems.Count();
         if (!item->ShortCut().isEmpty())
             fShortCuts->RegisterByObjectShortCut(item->ShortCut(), item, QStringLiteral("Standard"));
         if (!item->Control() || item->Kind()->Build == TZulKindBuild::Tray)
@@ -304,12 +306,27 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         }
         previous = item;
     }
+    if (topLevel) {
+        fParsedItems.clear();
+        fParsedCount = -1;
+    }
     if (fFormLayout && fFormLayout->isHidden() && topLevel)
         fFormLayout->show();
     outMaxX = maxX;
     outMaxY = maxY;
     if (writeCache)
         TZulFormCache::Save(cacheFile, fForm);
+}
+
+TZulFormItem *TZulFormCreator::parsedItem(const QString &lName)
+{
+    if (fParsedCount != fItems.Count()) {
+        fParsedItems.clear();
+        for (int32_t i = fItems.Count() - 1; i >= 0; --i)
+            fParsedItems.insert(fItems.getItemName(i).toCaseFolded(), fItems[i]);
+        fParsedCount = fItems.Count();
+    }
+    return fParsedItems.value(lName.toCaseFolded());
 }
 
 void TZulFormCreator::ClearForm()

@@ -203,6 +203,9 @@ private:
     QWidget *componentOwner() const;
     // Indexes every named component below componentOwner().
     void indexComponents();
+    // The item of that name (any case) while the definition is parsed, from an index made
+    // again whenever the items changed other than by the parse itself.
+    TZulFormItem *parsedItem(const QString &lName);
 
     std::unique_ptr<QObject> fScriptGuard = std::make_unique<QObject>();
     TZulFormInfo *fFormInfo;
@@ -225,6 +228,8 @@ private:
     std::unique_ptr<QTimer> fTimer;
     std::unique_ptr<QObject> fWatcher;
     QHash<QString, QPointer<QObject>> fComponents;  // by lower-case name
+    QHash<QString, TZulFormItem *> fParsedItems;    // by case-folded name, while parsing
+    int32_t fParsedCount = -1;                      // the item count fParsedItems was made at
     std::shared_ptr<TZulFormCache::TListRows> fListRows;
     int32_t fTimerTag = 0;
     static constexpr int32_t kLastTimerTick = 2;

@@ -533,7 +533,7 @@ function Who: string; begin Result := 'base'; end;
 ]]></script><edit name="e" caption="Stare"/></form>
 <form name="orders" inherited="t.base" caption="Orders" cache="1"><script><![CDATA[
 function Who: string; begin Result := 'orders'; end;
-]]></script><edit name="e" caption="Nowe"/><edit name="f"/></form>)");
+]]></script><edit name="E" caption="Nowe"/><edit name="f"/></form>)");
     show(QStringLiteral("t.orders"));
     // One window, one creator: the base's, switched to the inheriting definition.
     TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.base"));
@@ -542,6 +542,7 @@ function Who: string; begin Result := 'orders'; end;
     EXPECT_EQ(creator->Form()->windowTitle(), QStringLiteral("Orders"));
     EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele"))->text(), QStringLiteral("Nowe:"));
     EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("layoutf"))->pos(), QPoint(5, 45));
+    EXPECT_EQ(creator->Items().Count(), 2);  // "E" is the base's "e": names are read without regard to case
     EXPECT_EQ(creator->Interpreter()->Count(), 2);
     EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Who")).toString(), QStringLiteral("base"));
     // The cache stays off for an inheriting definition: every item keeps a live control.
