@@ -246,8 +246,8 @@ void addGrid(TScriptLibrary &lib, const TScriptClass *lControl)
         return ZulPascalBind::toScript(static_cast<QObject *>(static_cast<TZulGrid *>(self)->Grid()));
     });
     c.property(QStringLiteral("Interpreter"), 0, [](void *self, TScriptArgs &) {
-        TZulFormItem *item = static_cast<TZulGrid *>(self)->Item();
-        TZulFormCreator *creator = item ? item->Owner() : nullptr;
+        TZulFormItemBase *item = static_cast<TZulGrid *>(self)->Item();
+        auto *creator = item ? static_cast<TZulFormCreator *>(item->Owner()) : nullptr;
         return creator ? ZulPascalBind::partValue(creator->Interpreter(), creator->ScriptGuard()) : TScriptValue::nil();
     });
 }
