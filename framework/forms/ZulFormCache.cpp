@@ -1,7 +1,8 @@
 #include "framework/forms/ZulFormCache.h"
 
 #include "core/ZulError.h"
-#include "framework/forms/ZulFormsVCL.h"
+#include "framework/forms/ZulFormKinds.h"
+#include "framework/forms/ZulFormsBase.h"
 
 #include <QComboBox>
 #include <QFile>

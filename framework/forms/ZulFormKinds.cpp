@@ -3,8 +3,8 @@
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
-#include "framework/forms/ZulForms.h"
 #include "framework/forms/ZulControlStyle.h"
+#include "framework/forms/ZulFormsBase.h"
 #include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/html/ZulHtmlLabel.h"
@@ -62,13 +62,13 @@ QLabel *makeLabel(QWidget *lParent, Qt::TextFormat lFormat, bool lWrap, Qt::Alig
     return label;
 }
 
-QWidget *makePlainLabel(QWidget *lParent, TZulFormItem *)
+QWidget *makePlainLabel(QWidget *lParent, TZulFormItemBase *)
 {
     return makeLabel(lParent, Qt::PlainText, true, Qt::AlignLeft | Qt::AlignTop);
 }
 
 // HTML labels are drawn by the HTML engine; the QLabel's text is their HTML.
-QWidget *makeHtmlLabel(QWidget *lParent, TZulFormItem *)
+QWidget *makeHtmlLabel(QWidget *lParent, TZulFormItemBase *)
 {
     auto *label = new TZulHtmlLabel(lParent);
     label->setWordWrap(true);
@@ -76,31 +76,31 @@ QWidget *makeHtmlLabel(QWidget *lParent, TZulFormItem *)
     return label;
 }
 
-QWidget *makeSimpleHtmlLabel(QWidget *lParent, TZulFormItem *)
+QWidget *makeSimpleHtmlLabel(QWidget *lParent, TZulFormItemBase *)
 {
     auto *label = new TZulHtmlLabel(lParent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
 
-QWidget *makeHtmlPanel(QWidget *lParent, TZulFormItem *)
+QWidget *makeHtmlPanel(QWidget *lParent, TZulFormItemBase *)
 {
     auto *html = new TZulHtmlPanel(lParent);
     html->setStyles(QString::fromLatin1(kZulHtmlPanelStyles));
     return html;
 }
 
-QWidget *makeButton(QWidget *lParent, TZulFormItem *)
+QWidget *makeButton(QWidget *lParent, TZulFormItemBase *)
 {
     return new QPushButton(lParent);
 }
 
-QWidget *makeEdit(QWidget *lParent, TZulFormItem *)
+QWidget *makeEdit(QWidget *lParent, TZulFormItemBase *)
 {
     return new QLineEdit(lParent);
 }
 
-QWidget *makeEditWithButton(QWidget *lParent, TZulFormItem *)
+QWidget *makeEditWithButton(QWidget *lParent, TZulFormItemBase *)
 {
     auto *edit = new QLineEdit(lParent);
     QAction *button = edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
@@ -117,29 +117,29 @@ QPlainTextEdit *makeMemo(QWidget *lParent, QPlainTextEdit::LineWrapMode lWrap)
     return memo;
 }
 
-QWidget *makeAdvancedMemo(QWidget *lParent, TZulFormItem *)
+QWidget *makeAdvancedMemo(QWidget *lParent, TZulFormItemBase *)
 {
     return makeMemo(lParent, QPlainTextEdit::WidgetWidth);
 }
 
-QWidget *makePlainMemo(QWidget *lParent, TZulFormItem *)
+QWidget *makePlainMemo(QWidget *lParent, TZulFormItemBase *)
 {
     return makeMemo(lParent, QPlainTextEdit::NoWrap);
 }
 
-QWidget *makeSpin(QWidget *lParent, TZulFormItem *)
+QWidget *makeSpin(QWidget *lParent, TZulFormItemBase *)
 {
     auto *spin = new QSpinBox(lParent);
     spin->setRange(INT_MIN, INT_MAX);
     return spin;
 }
 
-QWidget *makeList(QWidget *lParent, TZulFormItem *)
+QWidget *makeList(QWidget *lParent, TZulFormItemBase *)
 {
     return new QListWidget(lParent);
 }
 
-QWidget *makeColourList(QWidget *lParent, TZulFormItem *)
+QWidget *makeColourList(QWidget *lParent, TZulFormItemBase *)
 {
     auto *list = new QListWidget(lParent);
     for (const auto &[name, value] : listedColours())
@@ -154,17 +154,17 @@ QComboBox *makeCombo(QWidget *lParent, bool lEditable)
     return combo;
 }
 
-QWidget *makeChoiceCombo(QWidget *lParent, TZulFormItem *)
+QWidget *makeChoiceCombo(QWidget *lParent, TZulFormItemBase *)
 {
     return makeCombo(lParent, false);
 }
 
-QWidget *makeEditCombo(QWidget *lParent, TZulFormItem *)
+QWidget *makeEditCombo(QWidget *lParent, TZulFormItemBase *)
 {
     return makeCombo(lParent, true);
 }
 
-QWidget *makeColourCombo(QWidget *lParent, TZulFormItem *)
+QWidget *makeColourCombo(QWidget *lParent, TZulFormItemBase *)
 {
     QComboBox *combo = makeCombo(lParent, false);
     for (const auto &[name, value] : listedColours())
@@ -172,46 +172,46 @@ QWidget *makeColourCombo(QWidget *lParent, TZulFormItem *)
     return combo;
 }
 
-QWidget *makeCheckBox(QWidget *lParent, TZulFormItem *)
+QWidget *makeCheckBox(QWidget *lParent, TZulFormItemBase *)
 {
     return new QCheckBox(lParent);
 }
 
-QWidget *makeRadio(QWidget *lParent, TZulFormItem *)
+QWidget *makeRadio(QWidget *lParent, TZulFormItemBase *)
 {
     return new QRadioButton(lParent);
 }
 
-QWidget *makeLayout(QWidget *lParent, TZulFormItem *)
+QWidget *makeLayout(QWidget *lParent, TZulFormItemBase *)
 {
     return new TZulLayout(lParent);
 }
 
-QWidget *makePanel(QWidget *lParent, TZulFormItem *)
+QWidget *makePanel(QWidget *lParent, TZulFormItemBase *)
 {
     auto *panel = new TZulLayout(lParent);
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     return panel;
 }
 
-QWidget *makeScrollBox(QWidget *lParent, TZulFormItem *)
+QWidget *makeScrollBox(QWidget *lParent, TZulFormItemBase *)
 {
     auto *scroll = new QScrollArea(lParent);
     scroll->setWidget(new TZulLayout(scroll));
     return scroll;
 }
 
-QWidget *makeGroupBox(QWidget *lParent, TZulFormItem *)
+QWidget *makeGroupBox(QWidget *lParent, TZulFormItemBase *)
 {
     return new QGroupBox(lParent);
 }
 
-QWidget *makeTabs(QWidget *lParent, TZulFormItem *)
+QWidget *makeTabs(QWidget *lParent, TZulFormItemBase *)
 {
     return new QTabWidget(lParent);
 }
 
-QWidget *makeSheet(QWidget *lParent, TZulFormItem *)
+QWidget *makeSheet(QWidget *lParent, TZulFormItemBase *)
 {
     auto *tabs = qobject_cast<QTabWidget *>(lParent);
     if (!tabs)
@@ -221,7 +221,7 @@ QWidget *makeSheet(QWidget *lParent, TZulFormItem *)
     return page;
 }
 
-QWidget *makeImage(QWidget *lParent, TZulFormItem *)
+QWidget *makeImage(QWidget *lParent, TZulFormItemBase *)
 {
     return new QLabel(lParent);
 }
@@ -233,27 +233,27 @@ QFrame *makeFrame(QWidget *lParent, QFrame::Shadow lShadow)
     return frame;
 }
 
-QWidget *makeShape(QWidget *lParent, TZulFormItem *)
+QWidget *makeShape(QWidget *lParent, TZulFormItemBase *)
 {
     return makeFrame(lParent, QFrame::Plain);
 }
 
-QWidget *makeBevel(QWidget *lParent, TZulFormItem *)
+QWidget *makeBevel(QWidget *lParent, TZulFormItemBase *)
 {
     return makeFrame(lParent, QFrame::Sunken);
 }
 
-QWidget *makeGrid(QWidget *lParent, TZulFormItem *lItem)
+QWidget *makeGrid(QWidget *lParent, TZulFormItemBase *lItem)
 {
     return lItem ? new TZulGrid(lItem, lParent) : nullptr;
 }
 
-QWidget *makePages(QWidget *lParent, TZulFormItem *lItem)
+QWidget *makePages(QWidget *lParent, TZulFormItemBase *lItem)
 {
     return lItem ? new TZulPages(lItem, lParent) : nullptr;
 }
 
-QWidget *makeBigLabel(QWidget *lParent, TZulFormItem *)
+QWidget *makeBigLabel(QWidget *lParent, TZulFormItemBase *)
 {
     return new TZulLabel(lParent);
 }
@@ -494,8 +494,8 @@ void sheetSettings(const TZulKindSettings &s)
         return;
     if (given(s.ItemCaption))
         tabs->setTabText(tabs->indexOf(page), s.ItemCaption);
-    TZulFormCreator *owner = s.Item.Owner();
-    TZulFormItem *tabsItem = owner ? owner->FindField(tabs) : nullptr;
+    IZulFormOwner *owner = s.Item.Owner();
+    TZulFormItemBase *tabsItem = owner ? owner->FindField(tabs) : nullptr;
     if (tabsItem && tabsItem->E() &&
         tabsItem->E()->getAttrS(QStringLiteral("tabposition")).toLower() == QLatin1String("none")) {
         tabs->tabBar()->hide();

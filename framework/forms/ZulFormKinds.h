@@ -17,7 +17,7 @@ class IXMLNode;
 class QObject;
 class QTabWidget;
 class QWidget;
-class TZulFormItem;
+class TZulFormItemBase;
 
 // The dynamic property that names the element kind a control was made for.
 inline constexpr const char *kZulKindProperty = "zulKind";
@@ -64,7 +64,7 @@ enum class TZulKindValue {
 // when absent), and the item's caption and default value, which a step may take from them.
 struct TZulKindSettings
 {
-    TZulFormItem &Item;
+    TZulFormItemBase &Item;
     QObject *Control;
     IXMLNode *Element;
     QString Text;
@@ -86,7 +86,7 @@ struct TZulFormKind
     const char *Name = nullptr;
     // The bare control in lParent; lItem is the item it is made for, null when the form cache
     // or a script makes it (kinds that need their item then make none). Null: no control.
-    QWidget *(*Make)(QWidget *lParent, TZulFormItem *lItem) = nullptr;
+    QWidget *(*Make)(QWidget *lParent, TZulFormItemBase *lItem) = nullptr;
     QSize Size;
     TZulKindBuild Build = TZulKindBuild::Placed;
     // Child elements are items inside the control.

@@ -5,7 +5,6 @@
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
 #include "framework/ZulAppContext.h"
-#include "framework/forms/ZulFormsVCL.h"
 
 #include <QComboBox>
 

@@ -11,12 +11,19 @@
 #include "core/ZulUtils.h"
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 
 class IXMLNode;
 class QComboBox;
 class TQamDatabase;
+
+// The item data of a combo or list line: its value (TZulItem.Name), whether it carries a
+// value of its own, and its extra value (TZulItem.ValueExt).
+inline constexpr int kZulValueRole = Qt::UserRole;
+inline constexpr int kZulHasItemRole = Qt::UserRole + 1;
+inline constexpr int kZulValueExtRole = Qt::UserRole + 2;
 
 class TZulOptionLists
 {

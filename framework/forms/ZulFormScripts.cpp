@@ -57,6 +57,14 @@ void ZulSetFormScripting(IZulFormScripting *lScripting)
     gScripting.store(lScripting, std::memory_order_release);
 }
 
+std::vector<TScriptValue> ZulFormEventArgs(QObject *lControl, TZulFormItemBase *lItem)
+{
+    IZulFormScripting *scripting = ZulFormScripting();
+    if (!scripting)
+        return {TScriptValue::nil(), TScriptValue::nil()};
+    return {scripting->ControlValue(lControl), scripting->ItemValue(lItem)};
+}
+
 std::unique_ptr<IZulFormScripts> ZulNewFormScripts()
 {
     IZulFormScripting *scripting = ZulFormScripting();

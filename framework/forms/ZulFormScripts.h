@@ -80,5 +80,8 @@ public:
 // starts, before any window exists.
 IZulFormScripting *ZulFormScripting();
 void ZulSetFormScripting(IZulFormScripting *lScripting);
+// The arguments of an item event: the control and the item, as script objects (nil without
+// the script layer).
+std::vector<TScriptValue> ZulFormEventArgs(QObject *lControl, TZulFormItemBase *lItem);
 // A new window's interpreters: the script layer's, else a set that holds and runs nothing.
 std::unique_ptr<IZulFormScripts> ZulNewFormScripts();

@@ -575,12 +575,9 @@ void TZulFormCreator::SetFocus(const QString &lName)
 
 // ---- Window events --------------------------------------------------------------------------
 
-std::vector<TScriptValue> TZulFormCreator::EventArgs(QObject *lControl, TZulFormItemBase *lItem)
+std::unique_ptr<IZulFormOwner> TZulFormCreator::NewPageForm(TZulFormInfo *lInfo, QWidget *lPlace, TObject *lPageHome)
 {
-    IZulFormScripting *scripting = ZulFormScripting();
-    if (!scripting)
-        return {TScriptValue::nil(), TScriptValue::nil()};
-    return {scripting->ControlValue(lControl), scripting->ItemValue(lItem)};
+    return std::make_unique<TZulFormCreator>(lInfo, lInfo->E, nullptr, lPlace, FormHome(), nullptr, lPageHome, nullptr);
 }
 
 void TZulFormCreator::EventFormCreate()
@@ -668,7 +665,7 @@ void TZulFormCreator::MenuItemClick(QAction *lItem)
     const auto *entry = fMenuItems.IndexOfExt(lItem);
     const QString code = entry ? entry->Param1.trimmed() : QString();
     if (!code.isEmpty())
-        fScripts->RunCode(code, EventArgs(lItem, nullptr));
+        fScripts->RunCode(code, ZulFormEventArgs(lItem, nullptr));
 }
 
 // The window's timer has work for its first two ticks only; it then stops rather than wake

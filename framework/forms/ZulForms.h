@@ -48,7 +48,7 @@ private:
     TZulFormCreator *fCreator = nullptr;
 };
 
-class TZulFormCreator : public TObject
+class TZulFormCreator : public IZulFormOwner
 {
 public:
     // lForm/lPlace: a window or place to fill (the creator then owns no window and keeps
@@ -63,7 +63,7 @@ public:
     // Loads the definition's "script" elements into interpreters (run at once), builds the
     // items from (5, 5), then with lRunEvent the create event. Throws ZulError when building
     // fails (a value that does not convert, an unreadable form cache).
-    void CreateForm(bool lRunEvent);
+    void CreateForm(bool lRunEvent) override;
     // Switches to an inheriting definition: its "cache" and "buffering", its window
     // attributes on a window of the creator's own. A following CreateForm adds its scripts
     // and items.
@@ -83,8 +83,8 @@ public:
     // Closes the window (FormHome).
     void Close();
 
-    TZulFormItem *FindField(const QObject *lObject) const;
-    TZulFormItem *FindField(const QString &lName) const;
+    TZulFormItem *FindField(const QObject *lObject) const override;
+    TZulFormItem *FindField(const QString &lName) const override;
     TZulFormItem *FindFieldByName(const QString &lName) const { return FindField(lName); }
     TZulFormItem *FindFieldByObject(const QObject *lObject) const { return FindField(lObject); }
     QObject *FindFieldControl(const QString &lName) const;
@@ -92,8 +92,8 @@ public:
     // The window's component of that name (any case), below FormHome; null when none. The
     // components are indexed by name: those the window had when the creator took it (or
     // read from the form cache), and those registered as they are made.
-    QObject *FindComponent(const QString &lName) const;
-    void RegisterComponent(QObject *lComponent);
+    QObject *FindComponent(const QString &lName) const override;
+    void RegisterComponent(QObject *lComponent) override;
 
     // Values by item name; a missing item does nothing and answers lDefault.
     void SetValue(const QString &lName, const QString &lValue);
@@ -120,13 +120,13 @@ public:
 
     // ---- Window events: the script functions fOnForm... of the window.
     void EventFormCreate();
-    void EventFormShow();
+    void EventFormShow() override;
     void EventFormActivate();
     void EventFormHide();
     // False when fOnFormCloseQuery answered a value that reads as false.
-    [[nodiscard]] bool EventFormCloseQuery();
-    void EventFormClose();
-    void EventFormDestroy();
+    [[nodiscard]] bool EventFormCloseQuery() override;
+    void EventFormClose() override;
+    void EventFormDestroy() override;
     void EventFormClear();
     void EventFormKeyDown(int lKey);
     void EventFormKeyUp(int lKey);
@@ -136,45 +136,44 @@ public:
     // application then frees the creator.
     void WindowDestroyed();
     // A click on a menu item made from the definition: its onclick text.
-    void MenuItemClick(QAction *lItem);
+    void MenuItemClick(QAction *lItem) override;
 
     // Lives exactly as long as the creator: script values of the creator, its items and its
     // lists hold it, so a script that keeps them after the window went gets a run error.
     QObject *ScriptGuard() const { return fScriptGuard.get(); }
 
-    // The arguments of an item event: the control and the item, as script objects.
-    static std::vector<TScriptValue> EventArgs(QObject *lControl, TZulFormItemBase *lItem);
+    std::unique_ptr<IZulFormOwner> NewPageForm(TZulFormInfo *lInfo, QWidget *lPlace, TObject *lPageHome) override;
 
     QWidget *Form() const { return fForm; }
-    QWidget *FormHome() const { return fFormHome; }
+    QWidget *FormHome() const override { return fFormHome; }
     QWidget *Place() const { return fPlace; }
     QWidget *ParentForm() const { return fParent; }
-    TZulLayout *FormLayout() const { return fFormLayout; }
-    TZulFormInfo *FormInfo() const { return fFormInfo; }
+    TZulLayout *FormLayout() const override { return fFormLayout; }
+    TZulFormInfo *FormInfo() const override { return fFormInfo; }
     IXMLNode *FormXML() const { return fFormXML; }
     TObject *PageHome() const { return fPageHome; }
     TObject *Page() const { return fPage; }
     void setPage(TObject *lPage) { fPage = lPage; }
     // The window's interpreters; never null.
-    IZulFormScripts *Scripts() const { return fScripts.get(); }
+    IZulFormScripts *Scripts() const override { return fScripts.get(); }
     // The same as the script layer sees them; defined there.
     TZulPascalExt *Interpreter() const;
     // The window's keyboard shortcuts; items register their "shortcut" in group "Standard".
     TZulShortCuts *ShortCuts() const { return fShortCuts.get(); }
     TZulList<TZulFormItem> &Items() { return fItems; }
-    TZulList<QAction> &MenuItems() { return fMenuItems; }
-    QMenuBar *MainMenu();
+    TZulList<QAction> &MenuItems() override { return fMenuItems; }
+    QMenuBar *MainMenu() override;
     bool isVisible() const { return fIsVisible; }
     bool IsClearing() const { return fIsClearing; }
     bool Cache() const { return fCache; }
     void setCache(bool lCache) { fCache = lCache; }
     // The list rows kept with the form cache the window was read from; null for a window
     // built from its definition.
-    TZulFormCache::TListRows *ListRows() const { return fListRows.get(); }
+    TZulFormCache::TListRows *ListRows() const override { return fListRows.get(); }
     bool Buffering() const { return fBuffering; }
     void setBuffering(bool lBuffering) { fBuffering = lBuffering; }
     bool CreatedForm() const { return fCreatedForm; }
-    TQamDatabase *DB() const { return fDB; }
+    TQamDatabase *DB() const override { return fDB; }
     // Also hands the connection to the window's interpreters.
     void setDB(TQamDatabase *lDB);
     const QString &TableName() const { return fTable; }
@@ -183,7 +182,7 @@ public:
     void setID(int32_t lID) { fID = lID; }
     // The section under which the window's texts are translated: the window's name, "Home"
     // for the home window "@Main".
-    QString SectionName() const;
+    QString SectionName() const override;
     // The next number of an unnamed item.
     int32_t NextNameUniq() { return fNameUniq++; }
     // The window is being shown modally by the application; its close then only hides it.

@@ -4,9 +4,7 @@
 #include "core/ZulXMLReader.h"
 #include "framework/ZulAppContext.h"
 #include "framework/forms/ZulFormOptions.h"
-#include "framework/forms/ZulFormsGrid.h"
-#include "framework/forms/ZulPages.h"
-#include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulFormScripts.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -262,6 +260,18 @@ TZulLayout::TZulLayout(QWidget *lParent) : QFrame(lParent)
 {
     setFrameShape(QFrame::NoFrame);
     installEventFilter(&TZulAligner::Instance());
+}
+
+TZulLabel::TZulLabel(QWidget *lParent) : QFrame(lParent), fLabel(new QLabel(this))
+{
+    fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont font = fLabel->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    fLabel->setFont(font);
+    ZulAlign::SetMargins(fLabel, QMargins(10, 0, 0, 0));
+    ZulAlign::SetAlignWithMargins(fLabel, true);
+    ZulAlign::Set(fLabel, TZulAlign::alClient);
 }
 
 // ---- Properties by name ----------------------------------------------------------------------
@@ -805,7 +815,7 @@ void TZulFormItemBase::setFormProperties(QWidget *lForm, IXMLNode *lElement)
 
 // ---- The item -------------------------------------------------------------------------------
 
-TZulFormItemBase::TZulFormItemBase(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement,
+TZulFormItemBase::TZulFormItemBase(IZulFormOwner *lOwner, const QString &lName, IXMLNode *lElement,
                                    bool lCacheLoaded)
     : fOwner(lOwner), fE(lElement), fName(lName), fCacheLoaded(lCacheLoaded)
 {
@@ -906,10 +916,6 @@ void TZulFormItemBase::SetFocus()
 
 void TZulFormItemBase::Clear()
 {
-    if (auto *grid = dynamic_cast<TZulGrid *>(fControl.data())) {
-        grid->Clear();
-        return;
-    }
     auto *combo = qobject_cast<QComboBox *>(fControl);
     const bool hasOptions = combo && fE && fE->FindNode(QStringLiteral("option"));
     if (hasOptions)
@@ -929,7 +935,7 @@ void TZulFormItemBase::runItemEvent(const QString &lEvent)
 {
     if (!ZulAppContext() || !fOwner || fOwner->Scripts()->Empty())
         return;
-    fOwner->Scripts()->RunFunctionIfExistsG(lEvent + fName, TZulFormCreator::EventArgs(fControl, this));
+    fOwner->Scripts()->RunFunctionIfExistsG(lEvent + fName, ZulFormEventArgs(fControl, this));
 }
 
 void TZulFormItemBase::GlobalFieldEventClick()
@@ -938,7 +944,7 @@ void TZulFormItemBase::GlobalFieldEventClick()
         return;
     const QString code = fOnClick.trimmed();
     if (!code.isEmpty())
-        fOwner->Scripts()->RunCode(code, TZulFormCreator::EventArgs(fControl, this));
+        fOwner->Scripts()->RunCode(code, ZulFormEventArgs(fControl, this));
     runItemEvent(QStringLiteral("fOnClick_"));
 }
 

@@ -1,7 +1,8 @@
 // What every item of a window built from a form definition shares: edge alignment of
 // controls inside their container (top, bottom, left, right, client, with margins and
-// paddings), the layout panel TZulLayout, access to a control's properties and methods by
-// their definition names ("Caption", "Text", "Visible", "Margins.Left" ...), and
+// paddings), the layout panel TZulLayout and the big label TZulLabel, access to a control's
+// properties and methods by their definition names ("Caption", "Text", "Visible",
+// "Margins.Left" ...), the window that owns items as they see it (IZulFormOwner), and
 // TZulFormItemBase, the common attributes, value rules and script events of one item.
 //
 //     item->setPropertyS(control, "visible", "FALSE");   // hides the control
@@ -17,11 +18,22 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 class IXMLNode;
+class IZulFormScripts;
+class QAction;
 class QMenu;
-class TZulFormCreator;
+class QMenuBar;
+class TQamDatabase;
+class TZulFormItem;
+class TZulFormItemBase;
+class TZulLayout;
+struct TZulFormInfo;
+namespace TZulFormCache {
+class TListRows;
+}
 
 // Edge alignment of a control inside its container, as definitions name it.
 enum class TZulAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -52,6 +64,53 @@ class TZulLayout : public QFrame
 {
 public:
     explicit TZulLayout(QWidget *lParent);
+};
+
+// A panel with one large bold line of text: the control of a "biglabel" element.
+class TZulLabel : public QFrame
+{
+public:
+    explicit TZulLabel(QWidget *lParent);
+
+    QLabel *mLabel() const { return fLabel; }
+    QString Text() const { return fLabel->text(); }
+    void setText(const QString &lText) { fLabel->setText(lText); }
+
+private:
+    QLabel *fLabel;
+};
+
+// The window that owns items, as they, their controls and the kinds table see it; the form
+// creator (ZulForms.h) is the one there is.
+class IZulFormOwner : public TObject
+{
+public:
+    virtual TQamDatabase *DB() const = 0;
+    // The window's interpreters; never null.
+    virtual IZulFormScripts *Scripts() const = 0;
+    virtual QWidget *FormHome() const = 0;
+    virtual TZulLayout *FormLayout() const = 0;
+    virtual TZulFormInfo *FormInfo() const = 0;
+    // The section under which the window's texts are translated.
+    virtual QString SectionName() const = 0;
+    // The list rows kept with the form cache the window was read from; null when none.
+    virtual TZulFormCache::TListRows *ListRows() const = 0;
+    virtual TZulFormItemBase *FindField(const QObject *lObject) const = 0;
+    virtual TZulFormItem *FindField(const QString &lName) const = 0;
+    virtual QObject *FindComponent(const QString &lName) const = 0;
+    virtual void RegisterComponent(QObject *lComponent) = 0;
+    virtual QMenuBar *MainMenu() = 0;
+    virtual TZulList<QAction> &MenuItems() = 0;
+    virtual void MenuItemClick(QAction *lItem) = 0;
+
+    // The window of a page of a page control: lInfo's definition built into lPlace, its page
+    // home lPageHome, its home window this one's.
+    virtual std::unique_ptr<IZulFormOwner> NewPageForm(TZulFormInfo *lInfo, QWidget *lPlace, TObject *lPageHome) = 0;
+    virtual void CreateForm(bool lRunEvent) = 0;
+    virtual void EventFormShow() = 0;
+    [[nodiscard]] virtual bool EventFormCloseQuery() = 0;
+    virtual void EventFormClose() = 0;
+    virtual void EventFormDestroy() = 0;
 };
 
 struct TZulPropDef;
@@ -86,12 +145,12 @@ class TZulFormItemBase : public TObject
 public:
     // Reads the common attributes of lElement; a non-empty "shortcut" is kept for the
     // window's shortcut registry.
-    TZulFormItemBase(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, bool lCacheLoaded);
+    TZulFormItemBase(IZulFormOwner *lOwner, const QString &lName, IXMLNode *lElement, bool lCacheLoaded);
     ~TZulFormItemBase() override;
     TZulFormItemBase(const TZulFormItemBase &) = delete;
     TZulFormItemBase &operator=(const TZulFormItemBase &) = delete;
 
-    TZulFormCreator *Owner() const { return fOwner; }
+    IZulFormOwner *Owner() const { return fOwner; }
     // Goes with the item; script handles of the item watch it, so a script that keeps the
     // item after its window went gets a run error.
     QObject *ScriptGuard() const { return fScriptGuard.get(); }
@@ -165,7 +224,7 @@ public:
     void SetFocus();
     // Resets the item: the value becomes the "default" attribute (empty without one), the
     // caption the one the definition gave.
-    void Clear();
+    virtual void Clear();
 
     // ---- Events that reach the window's script functions. Nothing without an application
     // base object or without the window's interpreters.
@@ -179,7 +238,7 @@ protected:
     QPointer<QObject> fControl;
     QPointer<QLabel> fLabel;
     QPointer<TZulLayout> fLayout;
-    TZulFormCreator *fOwner;
+    IZulFormOwner *fOwner;
     IXMLNode *fE;
     QString fName;
     QString fDBName;

@@ -8,8 +8,8 @@
 #include "framework/ZulAppContext.h"
 #include "framework/forms/ZulCalcEdit.h"
 #include "framework/forms/ZulFormOptions.h"
-#include "framework/forms/ZulForms.h"
-#include "framework/forms/ZulFormsVCL.h"
+#include "framework/forms/ZulFormScripts.h"
+#include "framework/forms/ZulFormsBase.h"
 #include "framework/ZulScriptBoundary.h"
 
 #include <QAbstractTableModel>
@@ -216,7 +216,7 @@ bool isNoValue(const QString &lText)
 
 // ---- The grid ------------------------------------------------------------------------------------
 
-TZulGrid::TZulGrid(TZulFormItem *lItem, QWidget *lParent)
+TZulGrid::TZulGrid(TZulFormItemBase *lItem, QWidget *lParent)
     : QFrame(lParent), fItem(lItem), fDB(lItem && lItem->Owner() ? lItem->Owner()->DB() : nullptr),
       fGrid(new QTableView(this)), fModel(new TZulGridModel(this))
 {

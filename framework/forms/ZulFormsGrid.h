@@ -29,7 +29,7 @@ class IXMLNode;
 class QTableView;
 class TQamDatabase;
 class TQamTable;
-class TZulFormItem;
+class TZulFormItemBase;
 class TZulGridModel;
 
 // One column of a grid: the result column it shows, its select-list and search forms, and
@@ -75,7 +75,7 @@ class TZulGrid : public QFrame
 {
 public:
     // Builds the grid of lItem's element in lParent and loads the first page.
-    TZulGrid(TZulFormItem *lItem, QWidget *lParent);
+    TZulGrid(TZulFormItemBase *lItem, QWidget *lParent);
     ~TZulGrid() override;
 
     // Columns and query rebuilt from the element, first page loaded.
@@ -110,7 +110,7 @@ public:
     void EditCell(int32_t lCol, int32_t lRow);
 
     QTableView *Grid() const { return fGrid; }
-    TZulFormItem *Item() const { return fItem; }
+    TZulFormItemBase *Item() const { return fItem; }
     TQamDatabase *DB() const { return fDB; }
     // A new database: stored, and with a table the grid is rebuilt.
     void setDB(TQamDatabase *lDB);
@@ -162,7 +162,7 @@ private:
     // Shows a failure of the load, unless it repeats the one the first load showed.
     void showError(const QString &lMsg);
 
-    TZulFormItem *fItem;
+    TZulFormItemBase *fItem;
     QString fFunctions[static_cast<size_t>(TCallback::Count)];
     TScriptValue fSelf; // the grid as the scripts see it
     TQamDatabase *fDB;

@@ -7,8 +7,8 @@
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
 #include "framework/forms/ZulFormCache.h"
-#include "framework/forms/ZulForms.h"
-#include "framework/forms/ZulPages.h"
+#include "framework/forms/ZulFormScripts.h"
+#include "framework/forms/ZulFormsGrid.h"
 #include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
 #include "framework/ZulScriptBoundary.h"
@@ -264,7 +264,7 @@ bool isChoiceList(QObject *lControl)
 
 } // namespace
 
-TZulFormItem::TZulFormItem(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
+TZulFormItem::TZulFormItem(IZulFormOwner *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
                            TZulFormItem *lastT, bool lCacheLoaded, int32_t startX, int32_t startY)
     : TZulFormItemBase(lOwner, lName, lElement, lCacheLoaded), fKind(ZulFormKind(fCMD))
 {
@@ -848,6 +848,15 @@ bool TZulFormItem::GetVisible() const
     if (QTabWidget *tabs = sheetTabs())
         return tabs->isTabVisible(tabs->indexOf(Widget()));
     return TZulFormItemBase::GetVisible();
+}
+
+void TZulFormItem::Clear()
+{
+    if (auto *grid = dynamic_cast<TZulGrid *>(fControl.data())) {
+        grid->Clear();
+        return;
+    }
+    TZulFormItemBase::Clear();
 }
 
 void TZulFormItem::SetStyle(const QString &lStyle)

@@ -7,18 +7,13 @@
 #pragma once
 
 #include "framework/forms/ZulFormKinds.h"
+#include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulFormsBase.h"
 
 class QMenu;
 class QMenuBar;
 class QTabWidget;
 class TZulHtmlPanel;
-
-// The item data of a combo or list line: its value (TZulItem.Name), whether it carries a
-// value of its own, and its extra value (TZulItem.ValueExt).
-inline constexpr int kZulValueRole = Qt::UserRole;
-inline constexpr int kZulHasItemRole = Qt::UserRole + 1;
-inline constexpr int kZulValueExtRole = Qt::UserRole + 2;
 
 class TZulFormItem : public TZulFormItemBase
 {
@@ -28,7 +23,7 @@ public:
     // lParent and applies the settings unless the control came from the form cache. A
     // container that is no widget gives an item without control, 0 x 0. Throws ZulError
     // for a value that does not convert and for a "tab" outside a "tabs".
-    TZulFormItem(TZulFormCreator *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
+    TZulFormItem(IZulFormOwner *lOwner, const QString &lName, IXMLNode *lElement, QWidget *lParent,
                  TZulFormItem *lastT, bool lCacheLoaded, int32_t startX, int32_t startY);
     ~TZulFormItem() override;
 
@@ -64,6 +59,8 @@ public:
     QString GetCaption() const override;
     void SetVisible(bool lVisible) override;
     bool GetVisible() const override;
+    // A grid empties itself; other items as the base rules say.
+    void Clear() override;
     // "color=VALUE" on a plain label sets its text colour; other styles are ignored.
     void SetStyle(const QString &lStyle);
     // A button runs its click; an edit takes the focus; others nothing.

@@ -4,9 +4,6 @@
 #include "core/ZulXMLReader.h"
 #include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
-#include "framework/forms/ZulForms.h"
-#include "framework/forms/ZulFormsBase.h"
-#include "framework/forms/ZulFormsVCL.h"
 
 // ---- Page ------------------------------------------------------------------------------------
 
@@ -15,14 +12,15 @@ TZulPage::TZulPage(TZulPages *lPages, const QString &lTitle)
 {
     lPages->addTab(this, lTitle);
     ZulAlign::Set(fFrame, TZulAlign::alClient);
-    TZulFormItem *item = lPages->Item();
+    TZulFormItemBase *item = lPages->Item();
     const QString formName = item && item->E() ? item->E()->getAttrS(QStringLiteral("form")) : QString();
     const IZulAppContext *app = ZulAppContext();
     TZulFormInfo *info = app && app->Preloader() ? app->Preloader()->Forms().find(formName) : nullptr;
     if (!info)
         return;
-    QWidget *home = item->Owner() ? item->Owner()->FormHome() : nullptr;
-    fFormCreator = std::make_unique<TZulFormCreator>(info, info->E, nullptr, fFrame, home, nullptr, this, nullptr);
+    if (!item->Owner())
+        return;
+    fFormCreator = item->Owner()->NewPageForm(info, fFrame, this);
     fFormCreator->CreateForm(true);
     fFormCreator->EventFormShow();
 }
@@ -45,7 +43,7 @@ void TZulPage::setTitle(const QString &lTitle)
 
 // ---- Page control ------------------------------------------------------------------------------
 
-TZulPages::TZulPages(TZulFormItem *lItem, QWidget *lParent) : QTabWidget(lParent), fItem(lItem)
+TZulPages::TZulPages(TZulFormItemBase *lItem, QWidget *lParent) : QTabWidget(lParent), fItem(lItem)
 {
     IZulAppContext *app = ZulAppContext();
     if (app && app->Pages())
@@ -87,18 +85,4 @@ bool TZulPages::closePage()
 TZulPage *TZulPages::Page(int lIndex) const
 {
     return dynamic_cast<TZulPage *>(widget(lIndex));
-}
-
-// ---- Big label ----------------------------------------------------------------------------------
-
-TZulLabel::TZulLabel(QWidget *lParent) : QFrame(lParent), fLabel(new QLabel(this))
-{
-    fLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QFont font = fLabel->font();
-    font.setPointSize(18);
-    font.setBold(true);
-    fLabel->setFont(font);
-    ZulAlign::SetMargins(fLabel, QMargins(10, 0, 0, 0));
-    ZulAlign::SetAlignWithMargins(fLabel, true);
-    ZulAlign::Set(fLabel, TZulAlign::alClient);
 }

@@ -1,23 +1,21 @@
-// The page control of a "multipage" element and the big label of a "biglabel" element.
-// TZulPages holds pages added at run time; each TZulPage builds, in a frame on its tab, the
-// content of the form definition the element's "form" attribute names, with a form creator
-// and interpreters of its own. There is one page control in the application (IZulAppContext::Pages)
-// while it exists. TZulLabel is a panel with one large bold line of text.
+// The page control of a "multipage" element. TZulPages holds pages added at run time; each
+// TZulPage builds, in a frame on its tab, the content of the form definition the element's
+// "form" attribute names, with a form creator and interpreters of its own, which the
+// element's window makes. There is one page control in the application (IZulAppContext::Pages)
+// while it exists. The big label of a "biglabel" element, TZulLabel, is in ZulFormsBase.h.
 //
 //     <multipage name="mp" form="t.page"/>
 //     ZulAppContext()->Pages()->addPage("Zamówienie");
 #pragma once
 
 #include "core/ZulClasses.h"
+#include "framework/forms/ZulFormsBase.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QTabWidget>
 
 #include <memory>
 
-class TZulFormCreator;
-class TZulFormItem;
 class TZulPages;
 
 // A page is also the page home of its form: the form's interpreters see it as Page, and
@@ -34,42 +32,29 @@ public:
     QString Title() const { return fTitle; }
     void setTitle(const QString &lTitle);
     QFrame *Frame() const { return fFrame; }
-    TZulFormCreator *FormCreator() const { return fFormCreator.get(); }
+    IZulFormOwner *FormCreator() const { return fFormCreator.get(); }
     TZulPages *Pages() const { return fParent; }
 
 private:
     TZulPages *fParent;
     QString fTitle;
     QFrame *fFrame;
-    std::unique_ptr<TZulFormCreator> fFormCreator;
+    std::unique_ptr<IZulFormOwner> fFormCreator;
 };
 
 class TZulPages : public QTabWidget
 {
 public:
     // Becomes the application's page control. Throws ZulError when the application has one.
-    TZulPages(TZulFormItem *lItem, QWidget *lParent);
+    TZulPages(TZulFormItemBase *lItem, QWidget *lParent);
     ~TZulPages() override;
 
     TZulPage *addPage(const QString &lTitle);
     // Closes the active page unless its fOnFormCloseQuery refuses; true when one was closed.
     bool closePage();
     TZulPage *Page(int lIndex) const;
-    TZulFormItem *Item() const { return fItem; }
+    TZulFormItemBase *Item() const { return fItem; }
 
 private:
-    TZulFormItem *fItem;
-};
-
-class TZulLabel : public QFrame
-{
-public:
-    explicit TZulLabel(QWidget *lParent);
-
-    QLabel *mLabel() const { return fLabel; }
-    QString Text() const { return fLabel->text(); }
-    void setText(const QString &lText) { fLabel->setText(lText); }
-
-private:
-    QLabel *fLabel;
+    TZulFormItemBase *fItem;
 };

@@ -1,6 +1,6 @@
 #include "framework/forms/ZulShortCuts.h"
 
-#include "framework/forms/ZulForms.h"
+#include "framework/forms/ZulFormScripts.h"
 #include "framework/forms/ZulFormsVCL.h"
 #include "framework/ZulScriptBoundary.h"
 
@@ -93,7 +93,7 @@ TParsedName parseName(const QString &lName)
 class TShortCutWatcher : public QObject
 {
 public:
-    TShortCutWatcher(TZulFormCreator *lCreator, TZulShortCuts *lShortCuts)
+    TShortCutWatcher(IZulFormOwner *lCreator, TZulShortCuts *lShortCuts)
         : fCreator(lCreator), fShortCuts(lShortCuts)
     {
     }
@@ -127,14 +127,14 @@ public:
     }
 
 private:
-    TZulFormCreator *fCreator;
+    IZulFormOwner *fCreator;
     TZulShortCuts *fShortCuts;
     QSet<uint16_t> fUntaken;
 };
 
 } // namespace
 
-TZulShortCuts::TZulShortCuts(TZulFormCreator *lCreator) : fCreator(lCreator)
+TZulShortCuts::TZulShortCuts(IZulFormOwner *lCreator) : fCreator(lCreator)
 {
     if (fCreator && qApp) {
         fWatcher = std::make_unique<TShortCutWatcher>(fCreator, this);

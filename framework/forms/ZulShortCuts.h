@@ -20,7 +20,7 @@
 
 class QAbstractButton;
 class QWidget;
-class TZulFormCreator;
+class IZulFormOwner;
 class TZulFormItem;
 
 // A native shortcut action: the registry as Sender, then the two arguments registered.
@@ -49,7 +49,7 @@ class TZulShortCuts : public TObject
 {
 public:
     // lCreator's window (FormHome) is watched for key presses; null watches nothing.
-    explicit TZulShortCuts(TZulFormCreator *lCreator);
+    explicit TZulShortCuts(IZulFormOwner *lCreator);
     ~TZulShortCuts() override;
     TZulShortCuts(const TZulShortCuts &) = delete;
     TZulShortCuts &operator=(const TZulShortCuts &) = delete;
@@ -88,7 +88,7 @@ private:
     TMShortCut *take(const QString &lName, const QString &lGroup);
     void run(TMShortCut *lShortCut);
 
-    TZulFormCreator *fCreator;
+    IZulFormOwner *fCreator;
     TZulList<TMShortCut> fList{true};
     std::unique_ptr<QObject> fWatcher;
 };

@@ -191,22 +191,6 @@ QString TZulHtmlElement::OuterHTML() const
     return html + InnerHTML() + QStringLiteral("</") + fTagName + QLatin1Char('>');
 }
 
-void TZulHtmlElement::setInnerHTML(const QString &lHtml)
-{
-    // The document as it will be without the present children.
-    int32_t nodes = 0;
-    qsizetype chars = 0;
-    if (fDocument) {
-        const auto [childNodes, childChars] = sizeOf(fChildren);
-        nodes = fDocument->NodeCount() - childNodes;
-        chars = fDocument->TextChars() - childChars;
-    }
-    const TZulHtmlLimits limits = fDocument ? fDocument->Limits() : TZulHtmlLimits();
-    TZulHtmlParsed parsed = ZulParseHtmlFragment(lHtml, isElement() ? fTagName : QStringLiteral("body"), Depth(),
-                                                 nodes, chars, limits);
-    replaceChildren(std::move(parsed.Nodes));
-}
-
 QString TZulHtmlElement::Value() const
 {
     if (fValue)
@@ -322,6 +306,11 @@ int32_t TZulHtmlElement::Depth() const
     return depth;
 }
 
+std::pair<int32_t, qsizetype> TZulHtmlElement::childrenSize() const
+{
+    return sizeOf(fChildren);
+}
+
 void TZulHtmlElement::replaceChildren(std::vector<std::unique_ptr<TZulHtmlElement>> lChildren)
 {
     if (fDocument) {
@@ -342,16 +331,6 @@ void TZulHtmlElement::changed(bool lLayout)
 }
 
 // ---- The document -------------------------------------------------------------------------------
-
-TZulHtmlDocument::TZulHtmlDocument(const QString &lHtml, const TZulHtmlLimits &lLimits, QObject *lParent)
-    : QObject(lParent), fLimits(lLimits)
-{
-    TZulHtmlParsed parsed = ZulParseHtml(lHtml, lLimits);
-    fRoot = std::move(parsed.Nodes.front());
-    fNodeCount = parsed.NodeCount;
-    fTextChars = parsed.TextChars;
-    fRoot->adopt(this);
-}
 
 TZulHtmlDocument::~TZulHtmlDocument() = default;
 
@@ -396,4 +375,14 @@ void TZulHtmlDocument::count(int32_t lNodes, qsizetype lTextChars)
         throw ZulError(QStringLiteral("The HTML document has more than %1 characters of text").arg(fLimits.MaxTextChars));
     fNodeCount += lNodes;
     fTextChars += lTextChars;
+}
+
+bool ZulHtmlIsVoid(const QString &lTag)
+{
+    static const QSet<QString> tags = {QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),
+                                       QStringLiteral("col"),   QStringLiteral("embed"), QStringLiteral("hr"),
+                                       QStringLiteral("img"),   QStringLiteral("input"), QStringLiteral("link"),
+                                       QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
+                                       QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("keygen")};
+    return tags.contains(lTag);
 }

@@ -7,11 +7,11 @@
 //     doc.getElementById(QStringLiteral("a"))->InnerText();   // "Suma: 12"
 #pragma once
 
-#include "framework/html/ZulHtmlParser.h"
-
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +19,21 @@
 #include <vector>
 
 class TZulHtmlDocument;
+
+// The bounds of one document and of reading its text.
+struct TZulHtmlLimits
+{
+    qsizetype MaxBytes = 4 << 20;        // one text to read, in UTF-8
+    int32_t MaxNodes = 50000;            // elements and texts of one document
+    qsizetype MaxTextChars = 1 << 20;    // the characters of all texts of one document
+    int32_t MaxDepth = 100;              // elements below it go beside the deepest allowed one
+    bool NestDeeperBeside = true;        // false: a text nesting elements deeper is refused
+    std::size_t MaxParserBytes = 256 << 20;  // memory the parser may take for one text
+    int32_t MaxReadMs = 10000;           // reading one text
+};
+
+// The names of elements that hold no content (br, img, input ...).
+bool ZulHtmlIsVoid(const QString &lTag);
 
 // One node: the document, an element or a text.
 class TZulHtmlElement
@@ -98,6 +113,7 @@ public:
     int32_t Depth() const;
 
 private:
+    std::pair<int32_t, qsizetype> childrenSize() const;
     void replaceChildren(std::vector<std::unique_ptr<TZulHtmlElement>> lChildren);
     void changed(bool lLayout);
     QString selectedOptionValue() const;

@@ -1,9 +1,6 @@
 #include "framework/html/ZulHtmlParser.h"
 
 #include "core/ZulError.h"
-#include "framework/html/ZulHtmlDocument.h"
-
-#include <QSet>
 
 #include <gumbo.h>
 
@@ -287,12 +284,30 @@ TZulHtmlParsed ZulParseHtmlFragment(const QString &lHtml, const QString &lContex
     return parsed;
 }
 
-bool ZulHtmlIsVoid(const QString &lTag)
+// ---- Reading a document and an element's content ----------------------------------------------
+
+TZulHtmlDocument::TZulHtmlDocument(const QString &lHtml, const TZulHtmlLimits &lLimits, QObject *lParent)
+    : QObject(lParent), fLimits(lLimits)
 {
-    static const QSet<QString> tags = {QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),
-                                       QStringLiteral("col"),   QStringLiteral("embed"), QStringLiteral("hr"),
-                                       QStringLiteral("img"),   QStringLiteral("input"), QStringLiteral("link"),
-                                       QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
-                                       QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("keygen")};
-    return tags.contains(lTag);
+    TZulHtmlParsed parsed = ZulParseHtml(lHtml, lLimits);
+    fRoot = std::move(parsed.Nodes.front());
+    fNodeCount = parsed.NodeCount;
+    fTextChars = parsed.TextChars;
+    fRoot->adopt(this);
+}
+
+void TZulHtmlElement::setInnerHTML(const QString &lHtml)
+{
+    // The document as it will be without the present children.
+    int32_t nodes = 0;
+    qsizetype chars = 0;
+    if (fDocument) {
+        const auto [childNodes, childChars] = childrenSize();
+        nodes = fDocument->NodeCount() - childNodes;
+        chars = fDocument->TextChars() - childChars;
+    }
+    const TZulHtmlLimits limits = fDocument ? fDocument->Limits() : TZulHtmlLimits();
+    TZulHtmlParsed parsed = ZulParseHtmlFragment(lHtml, isElement() ? fTagName : QStringLiteral("body"), Depth(),
+                                                 nodes, chars, limits);
+    replaceChildren(std::move(parsed.Nodes));
 }

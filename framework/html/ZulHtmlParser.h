@@ -3,8 +3,11 @@
 // one that would make the parser take too much memory or time is refused with an error;
 // elements nested deeper than the bound are placed beside the deepest allowed one, as
 // browsers do, so drawing never recurses without end (or refused, where the limits say so).
-// Comments are left out.
+// Comments are left out. A document read from a text and an element's new inner HTML are read
+// here, so the tree itself needs no parser.
 #pragma once
+
+#include "framework/html/ZulHtmlDocument.h"
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -13,19 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-class TZulHtmlElement;
-
-struct TZulHtmlLimits
-{
-    qsizetype MaxBytes = 4 << 20;        // one text to read, in UTF-8
-    int32_t MaxNodes = 50000;            // elements and texts of one document
-    qsizetype MaxTextChars = 1 << 20;    // the characters of all texts of one document
-    int32_t MaxDepth = 100;              // elements below it go beside the deepest allowed one
-    bool NestDeeperBeside = true;        // false: a text nesting elements deeper is refused
-    std::size_t MaxParserBytes = 256 << 20;  // memory the parser may take for one text
-    int32_t MaxReadMs = 10000;           // reading one text
-};
 
 // What a read gave: the nodes and what they count towards the limits.
 struct TZulHtmlParsed
@@ -47,6 +37,3 @@ TZulHtmlParsed ZulParseHtml(const QString &lHtml, const TZulHtmlLimits &lLimits,
 TZulHtmlParsed ZulParseHtmlFragment(const QString &lHtml, const QString &lContextTag, int32_t lDepth,
                                     int32_t lNodes, qsizetype lTextChars, const TZulHtmlLimits &lLimits,
                                     QDeadlineTimer lDeadline = QDeadlineTimer(QDeadlineTimer::Forever));
-
-// The names of elements that hold no content (br, img, input ...).
-bool ZulHtmlIsVoid(const QString &lTag);

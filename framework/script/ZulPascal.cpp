@@ -7,7 +7,6 @@
 #include "framework/script/ZulFileDialog.h"
 #include "framework/script/ZulPascalCode.h"
 #include "framework/ZulScriptBoundary.h"
-#include "framework/script/ZulPascalSurface.h"
 #include "framework/ZulWindowScriptWatch.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLBuffers.h"
@@ -81,16 +80,17 @@ TTimerEvent::~TTimerEvent() = default;
 
 // ---- TZulPascal: life -----------------------------------------------------------------------
 
-TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP)
-    : fFormCreator(lFormCreator), fPage(lPage), fDB(lDB), fAPP(lAPP), fNullObject(std::make_unique<TNullObject>()),
+TZulPascal::TZulPascal(const TZulPascalSetup &lSetup, TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB,
+                       TZulBaseApp *lAPP)
+    : fSetup(lSetup), fFormCreator(lFormCreator), fPage(lPage), fDB(lDB), fAPP(lAPP), fNullObject(std::make_unique<TNullObject>()),
       fConstants(std::make_shared<TScriptLibrary>()), fThread(QThread::currentThread())
 {
     createDialogs();
     newEngine();
-    ZulPascalSurface::InitScripter(*this, *fConstants);
+    fSetup.Init(*this, *fConstants);
     if (fAPP)
         fAPP->InitPascal(this);
-    ZulPascalSurface::AddConstants(*this, *fConstants);
+    fSetup.AddConstants(*this, *fConstants);
     QMutexLocker lock(&gInterpretersLock);
     gInterpreters.push_back(this);
 }
@@ -139,7 +139,7 @@ void TZulPascal::setDB(TQamDatabase *lDB)
     if (lDB == fDB)
         return;
     fDB = lDB;
-    ZulPascalSurface::SetDB(*this, *fConstants, lDB);
+    fSetup.SetDB(*this, *fConstants, lDB);
 }
 
 void TZulPascal::setLimits(const TScriptLimits &lLimits)
@@ -360,7 +360,7 @@ void TZulPascal::fail(const QString &lPrefix, const TScriptError &lError)
 
 bool TZulPascal::CompileAndRun(bool fAutoRun)
 {
-    ZulPascalSurface::AddConstants(*this, *fConstants);
+    fSetup.AddConstants(*this, *fConstants);
     if (!fCompiled) {
         if (isRunning())
             return false;
@@ -443,7 +443,7 @@ TScriptValue TZulPascal::CallRoutine(const QString &lName, bool lOnlyFunction, c
 // when it ran, the not-found marker when it did not compile or failed.
 TScriptValue TZulPascal::runAsProgram(const QString &lText)
 {
-    TZulPascal program(fFormCreator, fPage, fDB, fAPP);
+    TZulPascal program(fSetup, fFormCreator, fPage, fDB, fAPP);
     program.setRaiseError(true);
     program.shareBoundsOf(*this);
     try {

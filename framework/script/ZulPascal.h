@@ -51,6 +51,18 @@ private:
     quint64 fSerial;
 };
 
+class TZulPascal;
+
+// What the program's script surface (ZulPascalSurface.h) does for an interpreter: offers it
+// the shared classes and registers its own objects, sets its constants before every
+// compilation, and offers a new connection as DB.
+struct TZulPascalSetup
+{
+    void (*Init)(TZulPascal &lPascal, TScriptLibrary &lOwn);
+    void (*AddConstants)(const TZulPascal &lPascal, TScriptLibrary &lOwn);
+    void (*SetDB)(const TZulPascal &lPascal, TScriptLibrary &lOwn, TQamDatabase *lDB);
+};
+
 class TZulPascal : public TObject
 {
 public:
@@ -62,7 +74,10 @@ public:
     static void ShowMessage(TMessageKind lKind, const QString &lText) { ZulShowScriptMessage(lKind, lText); }
 
     // The owners are opaque to the interpreter; lAPP gets InitPascal while the engine is set up.
+    // Set up by the program's script surface, with which this constructor is defined.
     TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP);
+    TZulPascal(const TZulPascalSetup &lSetup, TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB,
+               TZulBaseApp *lAPP);
     ~TZulPascal() override;
     TZulPascal(const TZulPascal &) = delete;
     TZulPascal &operator=(const TZulPascal &) = delete;
@@ -164,6 +179,7 @@ private:
     TScriptValue runAsProgram(const QString &lText);
     void writeCodeFile();
 
+    TZulPascalSetup fSetup;
     TObject *fFormCreator;
     TObject *fPage;
     TQamDatabase *fDB;

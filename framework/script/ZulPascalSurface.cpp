@@ -137,3 +137,10 @@ void SetDB(const TZulPascal &lPascal, TScriptLibrary &lOwn, TQamDatabase *lDB)
 }
 
 } // namespace ZulPascalSurface
+
+TZulPascal::TZulPascal(TObject *lFormCreator, TObject *lPage, TQamDatabase *lDB, TZulBaseApp *lAPP)
+    : TZulPascal(TZulPascalSetup{&ZulPascalSurface::InitScripter, &ZulPascalSurface::AddConstants,
+                                 &ZulPascalSurface::SetDB},
+                 lFormCreator, lPage, lDB, lAPP)
+{
+}

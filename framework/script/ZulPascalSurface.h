@@ -1,6 +1,7 @@
 // What every script interpreter offers its script: the program's host classes and native
 // functions (built once and shared by every interpreter), the interpreter's own objects
 // (Application, APP, Self, SSP, Home, Page, Form, DB, Main) and the constants of AddConstants.
+// An interpreter made without a setup of its own is set up by these (TZulPascalSetup).
 #pragma once
 
 #include <memory>

@@ -202,7 +202,9 @@ void addPages(TScriptLibrary &lib, const TScriptClass *lControl)
     TScriptClass &page = lib.addClass(QStringLiteral("TZulPage"), lControl);
     ZulScriptClassOf<TZulPage> = &page;
     ZulBindProperty<&TZulPage::Title, &TZulPage::setTitle>(page, QStringLiteral("Title"));
-    ZulBindProperty<&TZulPage::FormCreator>(page, QStringLiteral("FormCreator"));
+    page.property(QStringLiteral("FormCreator"), 0, [](void *self, TScriptArgs &) {
+        return ZulPascalBind::toScript(static_cast<TZulFormCreator *>(static_cast<TZulPage *>(self)->FormCreator()));
+    });
     ZulBindProperty<&TZulPage::Pages>(page, QStringLiteral("PageControl"));
     page.property(QStringLiteral("Frame"), 0, [](void *self, TScriptArgs &) {
         return ZulPascalBind::toScript(static_cast<QObject *>(static_cast<TZulPage *>(self)->Frame()));
@@ -246,8 +248,8 @@ void addGrid(TScriptLibrary &lib, const TScriptClass *lControl)
         return ZulPascalBind::toScript(static_cast<QObject *>(static_cast<TZulGrid *>(self)->Grid()));
     });
     c.property(QStringLiteral("Interpreter"), 0, [](void *self, TScriptArgs &) {
-        TZulFormItem *item = static_cast<TZulGrid *>(self)->Item();
-        TZulFormCreator *creator = item ? item->Owner() : nullptr;
+        TZulFormItemBase *item = static_cast<TZulGrid *>(self)->Item();
+        auto *creator = item ? static_cast<TZulFormCreator *>(item->Owner()) : nullptr;
         return creator ? ZulPascalBind::partValue(creator->Interpreter(), creator->ScriptGuard()) : TScriptValue::nil();
     });
 }

@@ -70,7 +70,9 @@ void addItem(TScriptLibrary &lib)
     ZulBindProperty<&TZulFormItemBase::DBName>(c, QStringLiteral("DBName"));
     ZulBindProperty<&TZulFormItemBase::CMD>(c, QStringLiteral("CMD"));
     ZulBindProperty<&TZulFormItemBase::Control>(c, QStringLiteral("Control"));
-    ZulBindProperty<&TZulFormItemBase::Owner>(c, QStringLiteral("Owner"));
+    c.property(QStringLiteral("Owner"), 0, [](void *self, TScriptArgs &) {
+        return ZulPascalBind::toScript(static_cast<TZulFormCreator *>(static_cast<TZulFormItemBase *>(self)->Owner()));
+    });
     ZulBindProperty<&TZulFormItemBase::Left>(c, QStringLiteral("Left"));
     ZulBindProperty<&TZulFormItemBase::Top>(c, QStringLiteral("Top"));
     ZulBindProperty<&TZulFormItemBase::X>(c, QStringLiteral("X"));

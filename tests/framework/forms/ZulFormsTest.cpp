@@ -486,7 +486,7 @@ end;
         ASSERT_NE(creator, nullptr);
         seen = creator->Form();
         answer = creator->Interpreter()->RunFunctionIfExistsG(
-            QStringLiteral("fOnClick_ok"), TZulFormCreator::EventArgs(creator->FindFieldControl(QStringLiteral("ok")),
+            QStringLiteral("fOnClick_ok"), ZulFormEventArgs(creator->FindFieldControl(QStringLiteral("ok")),
                                                                       creator->FindField(QStringLiteral("ok")))).toString();
     });
     EXPECT_EQ(run(QStringLiteral("begin if APP.ShowForm(Self, 't.modal', '', 1) = nil then Result := 'nil'; end.")),

@@ -35,6 +35,12 @@ function fOnFormCloseQuery: Boolean; begin Result := Home.GetValue('allow', '') 
         return APP->FindFormCreator(form);
     }
 
+    // The window a page built.
+    static TZulFormCreator *creatorOf(const TZulPage *lPage)
+    {
+        return static_cast<TZulFormCreator *>(lPage->FormCreator());
+    }
+
     std::unique_ptr<ZulTest::StartedApp> fApp;
 };
 
@@ -52,11 +58,11 @@ TEST_F(PagesTest, PagesOfOneTitleAreTwoPagesEachWithItsOwnFormAndCloseOnlyWhenTh
     ASSERT_EQ(pages->count(), 2);
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Zamówienie"));
     ASSERT_TRUE(first->FormCreator() && second->FormCreator());
-    EXPECT_NE(first->FormCreator()->Interpreter(), second->FormCreator()->Interpreter());
-    EXPECT_NE(first->FormCreator()->FindFieldControl(QStringLiteral("allow")), nullptr);
+    EXPECT_NE(creatorOf(first)->Interpreter(), creatorOf(second)->Interpreter());
+    EXPECT_NE(creatorOf(first)->FindFieldControl(QStringLiteral("allow")), nullptr);
     // Each page shows its own form in its frame, the frame filling the page.
     const auto shows = [](TZulPage *lPage) {
-        auto *control = qobject_cast<QWidget *>(lPage->FormCreator()->FindFieldControl(QStringLiteral("allow")));
+        auto *control = qobject_cast<QWidget *>(creatorOf(lPage)->FindFieldControl(QStringLiteral("allow")));
         return control && lPage->Frame()->isAncestorOf(control) && control->isVisible() && control->width() > 0
                && lPage->Frame()->size() == lPage->size();
     };
@@ -68,7 +74,7 @@ TEST_F(PagesTest, PagesOfOneTitleAreTwoPagesEachWithItsOwnFormAndCloseOnlyWhenTh
     // The active page is the second; its form refuses to close.
     EXPECT_FALSE(pages->closePage());
     EXPECT_EQ(pages->count(), 2);
-    second->FormCreator()->SetValue(QStringLiteral("allow"), QStringLiteral("1"));
+    creatorOf(second)->SetValue(QStringLiteral("allow"), QStringLiteral("1"));
     EXPECT_TRUE(pages->closePage());
     EXPECT_EQ(pages->count(), 1);
     ZulTest::Spin(1);

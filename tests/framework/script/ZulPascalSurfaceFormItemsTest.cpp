@@ -200,7 +200,7 @@ end.)")),
               QStringLiteral("Zamówienie,1,t.page,Nowe,Nowe"));
     TZulPage *page = APP->Pages()->Page(0);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->FormCreator()->Interpreter()->RunFunctionIfExists(QStringLiteral("fTitle")).toString(),
+    EXPECT_EQ(static_cast<TZulFormCreator *>(page->FormCreator())->Interpreter()->RunFunctionIfExists(QStringLiteral("fTitle")).toString(),
               QStringLiteral("Nowe/Nowe"));
 }
 
