@@ -28,9 +28,7 @@ constexpr uint8_t kRawReply = 255;
 enum class TOwnAnswer
 {
     Greeting,     // the program's name and version
-    Date,         // the clock's answers
-    Time,
-    DateAndTime,
+    Clock,        // the clock's answer the command's name asks for
     Goodbye,      // "+OK#BYE", then the connection closes
     ClientList,   // the number of clients and a line for each
 };
@@ -44,9 +42,9 @@ struct TOwnCommand
 // The commands the server answers itself, without the interpreter, even inside a device's wait.
 constexpr TOwnCommand kOwnCommands[] = {
     {QLatin1StringView("HELLO"), TOwnAnswer::Greeting},
-    {QLatin1StringView("DATE"), TOwnAnswer::Date},
-    {QLatin1StringView("TIME"), TOwnAnswer::Time},
-    {QLatin1StringView("DATETIME"), TOwnAnswer::DateAndTime},
+    {QLatin1StringView("DATE"), TOwnAnswer::Clock},
+    {QLatin1StringView("TIME"), TOwnAnswer::Clock},
+    {QLatin1StringView("DATETIME"), TOwnAnswer::Clock},
     {QLatin1StringView("QUIT"), TOwnAnswer::Goodbye},
     {QLatin1StringView("EXIT"), TOwnAnswer::Goodbye},
     {QLatin1StringView("Q"), TOwnAnswer::Goodbye},
@@ -396,14 +394,8 @@ bool TTCPMonitor::answerLocal(TConnection &lConnection, const QString &lName, ui
     case TOwnAnswer::Greeting:
         send(lConnection, ZulServerGreeting(), lFraming);
         break;
-    case TOwnAnswer::Date:
-        send(lConnection, ZulClockAnswer(fClock(), TZulClockText::Date), lFraming);
-        break;
-    case TOwnAnswer::Time:
-        send(lConnection, ZulClockAnswer(fClock(), TZulClockText::Time), lFraming);
-        break;
-    case TOwnAnswer::DateAndTime:
-        send(lConnection, ZulClockAnswer(fClock(), TZulClockText::DateAndTime), lFraming);
+    case TOwnAnswer::Clock:
+        send(lConnection, ZulClockAnswer(fClock(), *ZulClockTextOf(lName)), lFraming);
         break;
     case TOwnAnswer::Goodbye:
         send(lConnection, QStringLiteral("+OK#BYE"), lFraming);

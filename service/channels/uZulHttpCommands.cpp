@@ -69,12 +69,8 @@ QString greetingAnswer(const QString &lName)
 {
     if (lName == QLatin1StringView("HELLO"))
         return QStringLiteral("+OK#") + ZulProgramTitle();
-    if (lName == QLatin1StringView("DATE"))
-        return ZulClockAnswer(QDateTime::currentDateTime(), TZulClockText::Date);
-    if (lName == QLatin1StringView("TIME"))
-        return ZulClockAnswer(QDateTime::currentDateTime(), TZulClockText::Time);
-    if (lName == QLatin1StringView("DATETIME"))
-        return ZulClockAnswer(QDateTime::currentDateTime(), TZulClockText::DateAndTime);
+    if (const std::optional<TZulClockText> clock = ZulClockTextOf(lName))
+        return ZulClockAnswer(QDateTime::currentDateTime(), *clock);
     return QString();
 }
 

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // What a clock answer tells of the wall clock.
 enum class TZulClockText
 {
@@ -15,6 +17,10 @@ enum class TZulClockText
 
 // "+OK#" and lNow in the format of lText.
 QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText);
+
+// The clock answer the command name lName (upper-case) asks for: DATE, TIME or DATETIME; none
+// for any other name.
+std::optional<TZulClockText> ZulClockTextOf(const QString &lName);
 
 // The TCP server's own greeting: "+OK#", the program's name, a blank, its full version and
 // " (SERVER)".

@@ -56,6 +56,17 @@ QString ZulClockAnswer(const QDateTime &lNow, TZulClockText lText)
     return answer;
 }
 
+std::optional<TZulClockText> ZulClockTextOf(const QString &lName)
+{
+    if (lName == QLatin1StringView("DATE"))
+        return TZulClockText::Date;
+    if (lName == QLatin1StringView("TIME"))
+        return TZulClockText::Time;
+    if (lName == QLatin1StringView("DATETIME"))
+        return TZulClockText::DateAndTime;
+    return std::nullopt;
+}
+
 QString ZulProgramTitle()
 {
     return APP ? APP->INFO.NAME + QStringLiteral(" v") + APP->INFO.VERSION : QString();
