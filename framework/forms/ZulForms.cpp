@@ -13,6 +13,7 @@
 #include "framework/forms/ZulShortCuts.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -204,6 +205,10 @@ void TZulFormCreator::CreateForm(bool lRunEvent)
     int32_t maxX = 0;
     int32_t maxY = 0;
     Parse(nullptr, nullptr, maxX, maxY, 5, 5);
+    // Every new control has a polish request queued. Delivered here in one pass over the event
+    // queue, they no longer leave each control, when it is freed, to search the whole queue for
+    // its own: freeing a window that never reached the event loop stays linear.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
     if (lRunEvent)
         EventFormCreate();
 }
