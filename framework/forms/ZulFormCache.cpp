@@ -246,8 +246,10 @@ void restore(const TCachedControl &lRecord, TMade &lMade)
         tabs->setTabText(index, lRecord.tab ? lRecord.tab->first : QString());
         tabs->setTabVisible(index, lRecord.tab ? lRecord.tab->second : true);
     }
-    // The item panel stays hidden while the controls go in; building the window shows it.
-    control->setVisible(!lRecord.hidden && lRecord.name != QLatin1String("fFormLayout"));
+    if (lRecord.hidden)
+        control->hide();
+    else
+        ZulShowMadeControl(control);
 }
 
 } // namespace

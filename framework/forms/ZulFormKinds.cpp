@@ -650,6 +650,12 @@ bool ZulIsTrueText(const QString &lText)
     return lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes");
 }
 
+void ZulShowMadeControl(QWidget *lControl)
+{
+    if (lControl->isHidden())
+        lControl->show();
+}
+
 QTabWidget *ZulSheetTabs(QWidget *lPage)
 {
     return qobject_cast<QTabWidget *>(lPage->parentWidget() ? lPage->parentWidget()->parentWidget() : nullptr);

@@ -120,5 +120,9 @@ inline constexpr QSize kZulWrappedSize{185, 35};
 inline constexpr QSize kZulWrappedTallSize{200, 180};
 // "true", "1" or "yes", in any case, around spaces.
 bool ZulIsTrueText(const QString &lText);
+// Shows a control just made, where it would not show with its window: one in a window not
+// yet shown shows with it, so it is neither shown nor polished now, one control at a time;
+// one in a shown window, or hidden before, is shown now.
+void ZulShowMadeControl(QWidget *lControl);
 // The page control of a tab sheet (its parent is the control's inner stack); null for none.
 QTabWidget *ZulSheetTabs(QWidget *lPage);

@@ -332,13 +332,13 @@ QWidget *TZulFormItem::makeWrapped(QWidget *lParent)
     fOwner->RegisterComponent(layout);
     layout->resize(fKind->Build == TZulKindBuild::WrappedTall ? kZulWrappedTallSize : kZulWrappedSize);
     layout->move(position());
-    layout->show();
+    ZulShowMadeControl(layout);
     auto *label = new QLabel(layout);
     label->setObjectName(QLatin1String(kZulLabelKind) + fName);
     label->setProperty(kKindProp, QLatin1String(kZulLabelKind));
     fOwner->RegisterComponent(label);
     label->resize(label->width(), label->fontMetrics().height());
-    label->show();
+    ZulShowMadeControl(label);
     ZulAlign::Set(label, TZulAlign::alTop);
     fLayout = layout;
     fLabel = label;
@@ -396,12 +396,12 @@ void TZulFormItem::makeControl(QWidget *lParent)
         fOwner->RegisterComponent(scroll->widget());
     }
     if (wrapped) {
-        control->show();
+        ZulShowMadeControl(control);
         ZulAlign::Set(control, TZulAlign::alClient);
     } else if (fKind->Build != TZulKindBuild::Sheet) {
         control->resize(fKind->Size);
         control->move(position());
-        control->show();
+        ZulShowMadeControl(control);
         if (fKind->Build == TZulKindBuild::Filling)
             ZulAlign::Set(control, TZulAlign::alClient);
     }
