@@ -321,6 +321,8 @@ std::shared_ptr<TListRows> Load(const QString &lCacheFile, QWidget *lForm)
     }
     TMade made{{QString(), lForm}};
     made.reserve(qsizetype(window->controls.size()) + 1);
+    // The controls go in with the geometry their containers gave them when the file was written.
+    const ZulAlign::THold arranged;
     for (const TCachedControl &control : window->controls)
         restore(control, made);
     return window->listRows;
