@@ -648,7 +648,7 @@ TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
     auto *grid = dynamic_cast<TZulGrid *>(creator->FindFieldControl(QStringLiteral("g")));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->size(), QSize(300, 120));
-    EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->property("zulKind").toString(), QStringLiteral("biglabel"));
+    EXPECT_EQ(ZulKindName(*creator->FindFieldControl(QStringLiteral("head"))), QStringLiteral("biglabel"));
     EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->objectName(), QStringLiteral("head"));
     EXPECT_EQ(creator->GetValue(QStringLiteral("head"), QString()), QStringLiteral("Zamówienia"));
 }
