@@ -98,11 +98,11 @@ void setLines(QObject *lControl, const std::vector<TCachedLine> &lLines)
 QJsonObject recordOf(QWidget *lWidget, const QWidget *lForm, QWidget *lFresh)
 {
     QJsonObject record;
-    record.insert(QStringLiteral("kind"), lWidget->property(kZulKindProperty).toString());
+    record.insert(QStringLiteral("kind"), ZulKindName(*lWidget));
     record.insert(QStringLiteral("name"), lWidget->objectName());
     // A tab sheet's parent is its page control, whose pages sit in an inner stack.
     QWidget *parent = lWidget->parentWidget();
-    if (parent && !parent->property(kZulKindProperty).isValid() && parent != lForm && parent->parentWidget() &&
+    if (parent && ZulKindName(*parent).isEmpty() && parent != lForm && parent->parentWidget() &&
         qobject_cast<QTabWidget *>(parent->parentWidget()))
         parent = parent->parentWidget();
     record.insert(QStringLiteral("parent"), parent == lForm ? QString() : parent->objectName());
@@ -227,7 +227,7 @@ void restore(const TCachedControl &lRecord, TMade &lMade)
     if (!control)
         throw ZulError(QStringLiteral("Class ") + lRecord.kind + QStringLiteral(" not found"));
     control->setObjectName(lRecord.name);
-    control->setProperty(kZulKindProperty, lRecord.kind);
+    ZulSetKindName(*control, lRecord.kind);
     lMade.insert(lRecord.name, control);
     if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
         scroll->widget()->setObjectName(QStringLiteral("inner") + lRecord.name);
@@ -246,8 +246,10 @@ void restore(const TCachedControl &lRecord, TMade &lMade)
         tabs->setTabText(index, lRecord.tab ? lRecord.tab->first : QString());
         tabs->setTabVisible(index, lRecord.tab ? lRecord.tab->second : true);
     }
-    // The item panel stays hidden while the controls go in; building the window shows it.
-    control->setVisible(!lRecord.hidden && lRecord.name != QLatin1String("fFormLayout"));
+    if (lRecord.hidden)
+        control->hide();
+    else
+        ZulShowMadeControl(control);
 }
 
 } // namespace
@@ -268,7 +270,7 @@ void Save(const QString &lCacheFile, QWidget *lForm)
     QWidget fresh;  // holds one new control per kind, to compare with
     QHash<QString, QWidget *> freshControls;
     for (QWidget *widget : lForm->findChildren<QWidget *>()) {
-        const QString kind = widget->property(kZulKindProperty).toString();
+        const QString kind = ZulKindName(*widget);
         if (kind.isEmpty() && widget->objectName() != QLatin1String("fFormLayout"))
             continue;
         // A tab sheet is made only inside its page control.
@@ -319,6 +321,8 @@ std::shared_ptr<TListRows> Load(const QString &lCacheFile, QWidget *lForm)
     }
     TMade made{{QString(), lForm}};
     made.reserve(qsizetype(window->controls.size()) + 1);
+    // The controls go in with the geometry their containers gave them when the file was written.
+    const ZulAlign::THold arranged;
     for (const TCachedControl &control : window->controls)
         restore(control, made);
     return window->listRows;

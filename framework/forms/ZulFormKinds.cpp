@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -613,10 +614,55 @@ const TZulFormKind *ZulFormKind(const QString &lName)
     return kindsByName().value(lName);
 }
 
+namespace {
+
+// The kind names of controls by control, each dropped as its control goes.
+struct TKindNames
+{
+    QMutex lock;
+    QHash<const QObject *, QString> names;
+};
+
+TKindNames &kindNames()
+{
+    static auto *names = new TKindNames;
+    return *names;
+}
+
+} // namespace
+
+QString ZulKindName(const QObject &lControl)
+{
+    TKindNames &table = kindNames();
+    const QMutexLocker locker(&table.lock);
+    return table.names.value(&lControl);
+}
+
+void ZulSetKindName(QObject &lControl, const QString &lKind)
+{
+    TKindNames &table = kindNames();
+    const QMutexLocker locker(&table.lock);
+    auto it = table.names.find(&lControl);
+    if (it != table.names.end()) {
+        *it = lKind;
+        return;
+    }
+    table.names.insert(&lControl, lKind);
+    // Direct, whichever thread frees the control: its address may serve a new one at once.
+    QObject::connect(
+        &lControl, &QObject::destroyed, &lControl,
+        [control = &lControl] {
+            TKindNames &names = kindNames();
+            const QMutexLocker dropping(&names.lock);
+            names.names.remove(control);
+        },
+        Qt::DirectConnection);
+}
+
 const TZulFormKind *ZulFormKindOf(const QObject &lControl)
 {
-    const QVariant kind = lControl.property(kZulKindProperty);
-    return kind.isValid() ? ZulFormKind(kind.toString()) : nullptr;
+    const QString kind = ZulKindName(lControl);
+    return kind.isEmpty() ? nullptr : ZulFormKind(kind);
 }
 
 const TZulFormKind *ZulFormKindMadeBy(const QString &lScriptClass)
@@ -648,6 +694,12 @@ bool ZulIsTrueText(const QString &lText)
 {
     const QString lower = lText.trimmed().toLower();
     return lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes");
+}
+
+void ZulShowMadeControl(QWidget *lControl)
+{
+    if (lControl->isHidden())
+        lControl->show();
 }
 
 QTabWidget *ZulSheetTabs(QWidget *lPage)

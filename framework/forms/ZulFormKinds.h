@@ -19,8 +19,6 @@ class QTabWidget;
 class QWidget;
 class TZulFormItemBase;
 
-// The dynamic property that names the element kind a control was made for.
-inline constexpr const char *kZulKindProperty = "zulKind";
 // The kinds items make of their own: the panel and the caption label of a wrapped item, named
 // after their kind and the item ("layout" + name). And the menu a control may hold.
 inline constexpr const char *kZulLayoutKind = "layout";
@@ -103,7 +101,13 @@ struct TZulFormKind
 
 // The kind of an element name (lower case); null for a name that is no kind.
 const TZulFormKind *ZulFormKind(const QString &lName);
-// The kind lControl was made for (its "zulKind" property); null when none.
+// The name of the kind lControl was made for: an element kind, or one of the script's own
+// ("action"); empty when none. Kept beside the control, and gone with it, rather than in a
+// dynamic property, which costs a search of the control's class properties and an event to
+// set and a search to read. Any thread.
+QString ZulKindName(const QObject &lControl);
+void ZulSetKindName(QObject &lControl, const QString &lKind);
+// The element kind lControl was made for; null when none.
 const TZulFormKind *ZulFormKindOf(const QObject &lControl);
 // The kind a script class's Create makes; null when none.
 const TZulFormKind *ZulFormKindMadeBy(const QString &lScriptClass);
@@ -120,5 +124,9 @@ inline constexpr QSize kZulWrappedSize{185, 35};
 inline constexpr QSize kZulWrappedTallSize{200, 180};
 // "true", "1" or "yes", in any case, around spaces.
 bool ZulIsTrueText(const QString &lText);
+// Shows a control just made, where it would not show with its window: one in a window not
+// yet shown shows with it, so it is neither shown nor polished now, one control at a time;
+// one in a shown window, or hidden before, is shown now.
+void ZulShowMadeControl(QWidget *lControl);
 // The page control of a tab sheet (its parent is the control's inner stack); null for none.
 QTabWidget *ZulSheetTabs(QWidget *lPage);

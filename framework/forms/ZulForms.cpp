@@ -13,6 +13,7 @@
 #include "framework/forms/ZulShortCuts.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -204,6 +205,11 @@ void TZulFormCreator::CreateForm(bool lRunEvent)
     int32_t maxX = 0;
     int32_t maxY = 0;
     Parse(nullptr, nullptr, maxX, maxY, 5, 5);
+    // Every new control has a polish request queued. Dropped here in one pass over the event
+    // queue, they no longer leave each control, when it is freed, to search the whole queue for
+    // its own: freeing a window that never reached the event loop stays linear. A widget is
+    // polished anyway before it first shows, so a window is not polished before it is shown.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
     if (lRunEvent)
         EventFormCreate();
 }
@@ -234,9 +240,20 @@ void TZulFormCreator::makeFormLayout()
     auto *layout = new TZulLayout(parent);
     layout->setObjectName(QStringLiteral("fFormLayout"));
     RegisterComponent(layout);
-    layout->hide();
-    ZulAlign::Set(layout, TZulAlign::alClient);
+    // In a shown window the panel stays hidden while the items go in. In one not yet shown it
+    // shows with the window, so it is neither shown nor polished now. Either way it fills the
+    // window only once the items are in (showFormLayout).
+    if (parent->isVisible())
+        layout->hide();
     fFormLayout = layout;
+}
+
+void TZulFormCreator::showFormLayout()
+{
+    if (ZulAlign::Of(fFormLayout) == TZulAlign::alNone)
+        ZulAlign::Set(fFormLayout, TZulAlign::alClient);
+    if (fFormLayout->isHidden())
+        fFormLayout->show();
 }
 
 void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX, int32_t &outMaxY, int32_t startX,
@@ -310,8 +327,8 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         fParsedItems.clear();
         fParsedCount = -1;
     }
-    if (fFormLayout && fFormLayout->isHidden() && topLevel)
-        fFormLayout->show();
+    if (fFormLayout && topLevel)
+        showFormLayout();
     outMaxX = maxX;
     outMaxY = maxY;
     if (writeCache)

@@ -197,6 +197,7 @@ private:
     void loadScripts();
     QString cacheFileName() const;
     void makeFormLayout();
+    void showFormLayout();
     // The widget whose children are the window's components, found by name: the page for a
     // page's form, else FormHome.
     QWidget *componentOwner() const;

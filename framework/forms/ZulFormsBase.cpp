@@ -94,6 +94,8 @@ public:
     }
     // The containers being arranged now: a child they resize does not arrange them again.
     QSet<QWidget *> fArranging;
+    // The holds living now (ZulAlign::THold).
+    int fHolds = 0;
 
 private:
     QHash<const QWidget *, TZulAlignState> fStates;
@@ -202,9 +204,19 @@ QMargins Padding(const QWidget *lContainer)
     return state ? state->padding : QMargins();
 }
 
+THold::THold()
+{
+    ++TZulAligner::Instance().fHolds;
+}
+
+THold::~THold()
+{
+    --TZulAligner::Instance().fHolds;
+}
+
 void Arrange(QWidget *lContainer)
 {
-    if (!lContainer)
+    if (!lContainer || TZulAligner::Instance().fHolds > 0)
         return;
     QList<QWidget *> aligned;
     for (QObject *child : lContainer->children()) {

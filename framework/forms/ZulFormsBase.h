@@ -56,6 +56,16 @@ void SetPadding(QWidget *lContainer, const QMargins &lPadding);
 QMargins Padding(const QWidget *lContainer);
 // Arranges lContainer's aligned children now.
 void Arrange(QWidget *lContainer);
+// While one lives, containers are not arranged: for controls that go in with their arranged
+// geometry already (read back from the form cache). Main thread.
+class THold
+{
+public:
+    THold();
+    ~THold();
+    THold(const THold &) = delete;
+    THold &operator=(const THold &) = delete;
+};
 } // namespace ZulAlign
 
 // A plain panel without bevel: the window's item panel ("fFormLayout") and the panel of a

@@ -43,7 +43,6 @@
 
 namespace {
 
-const char *const kKindProp = kZulKindProperty;
 const int kValueRole = kZulValueRole;
 const int kHasItemRole = kZulHasItemRole;
 
@@ -328,17 +327,17 @@ QWidget *TZulFormItem::makeWrapped(QWidget *lParent)
 {
     auto *layout = new TZulLayout(lParent);
     layout->setObjectName(QLatin1String(kZulLayoutKind) + fName);
-    layout->setProperty(kKindProp, QLatin1String(kZulLayoutKind));
+    ZulSetKindName(*layout, QLatin1String(kZulLayoutKind));
     fOwner->RegisterComponent(layout);
     layout->resize(fKind->Build == TZulKindBuild::WrappedTall ? kZulWrappedTallSize : kZulWrappedSize);
     layout->move(position());
-    layout->show();
+    ZulShowMadeControl(layout);
     auto *label = new QLabel(layout);
     label->setObjectName(QLatin1String(kZulLabelKind) + fName);
-    label->setProperty(kKindProp, QLatin1String(kZulLabelKind));
+    ZulSetKindName(*label, QLatin1String(kZulLabelKind));
     fOwner->RegisterComponent(label);
     label->resize(label->width(), label->fontMetrics().height());
-    label->show();
+    ZulShowMadeControl(label);
     ZulAlign::Set(label, TZulAlign::alTop);
     fLayout = layout;
     fLabel = label;
@@ -358,7 +357,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
         return;
     }
     const bool wrapped = fKind->Build == TZulKindBuild::Wrapped || fKind->Build == TZulKindBuild::WrappedTall;
-    if (QObject *found = findComponent(fName); found && found->property(kKindProp).toString() == fCMD) {
+    if (QObject *found = findComponent(fName); found && ZulKindName(*found) == fCMD) {
         if (wrapped) {
             fLayout = dynamic_cast<TZulLayout *>(findComponent(QLatin1String(kZulLayoutKind) + fName));
             fLabel = qobject_cast<QLabel *>(findComponent(QLatin1String(kZulLabelKind) + fName));
@@ -389,19 +388,19 @@ void TZulFormItem::makeControl(QWidget *lParent)
     if (!control)
         return;
     control->setObjectName(fName);
-    control->setProperty(kKindProp, fCMD);
+    ZulSetKindName(*control, fCMD);
     fOwner->RegisterComponent(control);
     if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
         scroll->widget()->setObjectName(QStringLiteral("inner") + fName);
         fOwner->RegisterComponent(scroll->widget());
     }
     if (wrapped) {
-        control->show();
+        ZulShowMadeControl(control);
         ZulAlign::Set(control, TZulAlign::alClient);
     } else if (fKind->Build != TZulKindBuild::Sheet) {
         control->resize(fKind->Size);
         control->move(position());
-        control->show();
+        ZulShowMadeControl(control);
         if (fKind->Build == TZulKindBuild::Filling)
             ZulAlign::Set(control, TZulAlign::alClient);
     }
@@ -433,7 +432,7 @@ void TZulFormItem::makeTray()
     }
     auto *tray = new QSystemTrayIcon(fOwner->FormHome());
     tray->setObjectName(fName);
-    tray->setProperty(kKindProp, fCMD);
+    ZulSetKindName(*tray, fCMD);
     fOwner->RegisterComponent(tray);
     QObject::connect(tray, &QSystemTrayIcon::activated, tray, [](QSystemTrayIcon::ActivationReason lReason) {
         if (IZulAppContext *current = ZulAppContext(); current && lReason == QSystemTrayIcon::DoubleClick)

@@ -29,9 +29,8 @@ TQtClasses &qtClasses()
 const TScriptClass *registeredClass(const QObject &lObject)
 {
     const TQtClasses &classes = qtClasses();
-    const QVariant kind = lObject.property(kZulKindProperty);
-    if (kind.isValid())
-        if (const TScriptClass *cls = classes.byKind.value(kind.toString()))
+    if (const QString kind = ZulKindName(lObject); !kind.isEmpty())
+        if (const TScriptClass *cls = classes.byKind.value(kind))
             return cls;
     for (const auto &[is, cls] : classes.byTest)
         if (is(lObject))

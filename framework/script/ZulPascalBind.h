@@ -27,8 +27,8 @@ inline const TScriptClass *ZulScriptClassOf = nullptr;
 // ---- Qt objects
 // A Qt object reaches a script through a guarded handle, so a script that keeps it after the
 // object is gone (its window closed) gets a run error, never a freed object. It is seen under
-// the most specific class registered for it: the class of its form-item kind (the "zulKind"
-// property), else of a C++ class without its own meta-object that a type test finds, else of
+// the most specific class registered for it: the class of its form-item kind (ZulKindName),
+// else of a C++ class without its own meta-object that a type test finds, else of
 // its nearest registered Qt class, else TForm for a window; a class that
 // does not refine the static one the caller asks for is not taken. Registered while the
 // classes are built; the classes registered this way take the QObject's address as instance.

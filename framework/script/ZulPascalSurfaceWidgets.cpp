@@ -166,7 +166,7 @@ constexpr const char *kActionKind = "action";
 
 bool isScriptAction(const QObject &lObject)
 {
-    return qobject_cast<const QAction *>(&lObject) && lObject.property(kZulKindProperty).toString() == QLatin1String(kActionKind);
+    return qobject_cast<const QAction *>(&lObject) && ZulKindName(lObject) == QLatin1String(kActionKind);
 }
 
 TZulScriptEvents::TConnect onWindowEvent()
@@ -363,7 +363,7 @@ void addLabelAndPanel(TScriptLibrary &lib)
     const TZulFormKind &panelKind = kindMadeBy(panel);
     bindConstructor(panel, [make = ofKind(panelKind), &panelKind](QWidget *lOwner) {
         QObject *control = make(lOwner);
-        control->setProperty(kZulKindProperty, QLatin1String(panelKind.Name));
+        ZulSetKindName(*control, QLatin1String(panelKind.Name));
         return control;
     });
     bindEvent(panel, "OnClick", onMouseClick());
@@ -484,7 +484,7 @@ void addActions(TScriptLibrary &lib)
     ZulScriptRegisterTypeClass(isScriptAction, action);
     bindConstructor(action, [](QWidget *lOwner) {
         auto *made = new QAction(lOwner);
-        made->setProperty(kZulKindProperty, QLatin1String(kActionKind));
+        ZulSetKindName(*made, QLatin1String(kActionKind));
         return made;
     });
     bindFree(action);

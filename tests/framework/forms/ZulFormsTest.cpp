@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -647,9 +648,49 @@ TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
     auto *grid = dynamic_cast<TZulGrid *>(creator->FindFieldControl(QStringLiteral("g")));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->size(), QSize(300, 120));
-    EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->property("zulKind").toString(), QStringLiteral("biglabel"));
+    EXPECT_EQ(ZulKindName(*creator->FindFieldControl(QStringLiteral("head"))), QStringLiteral("biglabel"));
     EXPECT_EQ(creator->FindFieldControl(QStringLiteral("head"))->objectName(), QStringLiteral("head"));
     EXPECT_EQ(creator->GetValue(QStringLiteral("head"), QString()), QStringLiteral("Zamówienia"));
+}
+
+// A window not yet shown leaves its controls to show with it: whether built or read from its
+// cache, what the definition hides stays hidden once it shows, and the rest shows. A form
+// built into a place already shown shows its controls too.
+TEST_F(FormsTest, ControlsShowWithTheirWindowSaveThoseTheDefinitionHides)
+{
+    const QByteArray form = R"(<form name="v" cache="1"><edit name="e" caption="Widoczne"/><edit name="h" visible="0"/>
+<label name="l" text="Etykieta"/><label name="lh" text="Ukryta" visible="false"/><button name="b" text="OK"/></form>)";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), "<module name=\"t\"><forms>" + form + "</forms></module>"});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    setModified(fApp->path(QStringLiteral("bin/modules/t/t.xml")), QDateTime::currentDateTime().addSecs(-60));
+    const auto expectShown = [this](TZulFormCreator *lCreator, const char *lHow) {
+        for (const char *name : {"fFormLayout", "layoute", "labele", "e", "l", "b"})
+            EXPECT_TRUE(widget<QWidget>(lCreator, QString::fromLatin1(name))->isVisible()) << lHow << " " << name;
+        for (const char *name : {"layouth", "h", "lh"})
+            EXPECT_FALSE(widget<QWidget>(lCreator, QString::fromLatin1(name))->isVisible()) << lHow << " " << name;
+    };
+    for (const char *how : {"built", "from its cache"}) {
+        QPointer<QWidget> window = APP->ShowForm(nullptr, QStringLiteral("t.v"), QString(), 0);
+        TZulFormCreator *creator = APP->FindFormCreator(window);
+        ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(creator->ListRows() != nullptr, how != std::string_view("built"));
+        expectShown(creator, how);
+        window->close();
+        ASSERT_TRUE(ZulTest::WaitUntil([&] { return window.isNull(); }, 2000));
+    }
+
+    QWidget home;
+    auto *place = new QWidget(&home);
+    home.show();
+    fDocument.LoadFromCode(QString::fromUtf8(form));
+    fDocument.setActive(true);
+    fInfo.E = fDocument.DocumentElement();
+    fInfo.Name = QStringLiteral("v");
+    TZulFormCreator inPlace(&fInfo, fInfo.E, nullptr, place, &home, nullptr, nullptr, nullptr);
+    inPlace.CreateForm(true);
+    expectShown(&inPlace, "in a shown place");
 }
 
 namespace {
