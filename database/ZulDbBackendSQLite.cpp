@@ -91,6 +91,23 @@ int ShapeValueIndex(sqlite3_stmt *lStatement, const TQamStatementShape &lShape, 
     return sqlite3_bind_parameter_index(lStatement, name);
 }
 
+// Whether lSql holds the word "pragma" in any case; only a pragma changes the journal or
+// locking mode. Every statement passes here: a byte compare each, no case folding.
+bool MentionsPragma(const QByteArray &lSql)
+{
+    static constexpr char kWord[] = "pragma";
+    constexpr qsizetype kLength = sizeof kWord - 1;
+    const char *text = lSql.constData();
+    for (qsizetype i = 0; i + kLength <= lSql.size(); ++i) {
+        qsizetype matched = 0;
+        while (matched < kLength && (text[i + matched] | 0x20) == kWord[matched])
+            ++matched;
+        if (matched == kLength)
+            return true;
+    }
+    return false;
+}
+
 QString Quoted(const QString &lText)
 {
     return QLatin1Char('\'') + QString(lText).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
@@ -190,9 +207,9 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
 {
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
-    if (SQL.contains(QLatin1String("pragma"), Qt::CaseInsensitive))
-        ++fPragmas;
     const QByteArray text = SQL.toUtf8();
+    if (MentionsPragma(text))
+        ++fPragmas;
     TQamResultData result;
     if (ExecShaped(text, nullptr, result))
         return result;
@@ -314,9 +331,9 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
 {
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
-    if (SQL.contains(QLatin1String("pragma"), Qt::CaseInsensitive))
-        ++fPragmas;
     const QByteArray text = SQL.toUtf8();
+    if (MentionsPragma(text))
+        ++fPragmas;
     TQamResultData result;
     if (ExecShaped(text, &lValues, result))
         return result;
@@ -437,9 +454,12 @@ std::optional<TQamSQLiteBackend::TLogHeader> TQamSQLiteBackend::ReadLogHeader()
     return first;
 }
 
+// A connection in shared-cache mode shares its journal mode with the other connections of
+// that cache, whose pragmas it does not see: it always asks.
 bool TQamSQLiteBackend::SharesLogIndex()
 {
-    return StepText(fJournalMode, "PRAGMA journal_mode") == "wal" && StepText(fLockingMode, "PRAGMA locking_mode") == "normal";
+    return !fSettings.SharedCache && StepText(fJournalMode, "PRAGMA journal_mode") == "wal"
+           && StepText(fLockingMode, "PRAGMA locking_mode") == "normal";
 }
 
 QByteArray TQamSQLiteBackend::StepText(sqlite3_stmt *&lStatement, const char *lSql)

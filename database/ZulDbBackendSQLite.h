@@ -90,7 +90,8 @@ private:
     // The header as every connection maps it; empty without a mapped index, or while a
     // commit is writing it.
     std::optional<TLogHeader> ReadLogHeader();
-    // Whether the connection reads through the shared index: WAL mode, normal locking.
+    // Whether the connection reads through the shared index: WAL mode, normal locking, a
+    // cache of its own.
     bool SharesLogIndex();
     // The text of the first column of lStatement's row, prepared from lSql once.
     QByteArray StepText(sqlite3_stmt *&lStatement, const char *lSql);

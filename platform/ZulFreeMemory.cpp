@@ -4,29 +4,22 @@
 #include <cstdio>
 #include <utility>
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
-// The second figure of /proc/self/statm: the resident pages. The file stays open; read again
-// from its start it gives the figures of that moment, in one system call.
+// The second figure of /proc/self/statm: the resident pages.
 std::size_t residentBytes()
 {
-    static const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (statm < 0)
+    std::FILE *statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
         return 0;
-    char text[128];
-    const ssize_t got = ::pread(statm, text, sizeof text - 1, 0);
-    if (got <= 0)
-        return 0;
-    text[got] = '\0';
     unsigned long size = 0;
     unsigned long resident = 0;
-    if (std::sscanf(text, "%lu %lu", &size, &resident) != 2)
-        return 0;
-    return std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE));
+    const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 } // namespace
