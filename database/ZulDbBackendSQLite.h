@@ -82,9 +82,6 @@ private:
     // Binds each value of lValues to the statement's parameter ":" + its key, where it has one.
     void BindNamed(sqlite3_stmt *lStatement, const QVariantMap &lValues) const;
 
-    TQamSQLiteSettings fSettings;
-    sqlite3 *fDb = nullptr;
-    std::atomic<bool> fOpen{false};
     // The header of the shared index of the write-ahead log.
     using TLogHeader = std::array<unsigned char, 48>;
     // The header as every connection maps it; empty without a mapped index, or while a
@@ -99,6 +96,9 @@ private:
     int64_t AskDataVersion();
     void ForgetLogIndex();
 
+    TQamSQLiteSettings fSettings;
+    sqlite3 *fDb = nullptr;
+    std::atomic<bool> fOpen{false};
     // "PRAGMA data_version" prepared once: the idle poll asks every second.
     std::mutex fDataVersionLock;
     sqlite3_stmt *fDataVersion = nullptr;
