@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -90,6 +91,23 @@ int ShapeValueIndex(sqlite3_stmt *lStatement, const TQamStatementShape &lShape, 
     return sqlite3_bind_parameter_index(lStatement, name);
 }
 
+// Whether lSql holds the word "pragma" in any case; only a pragma changes the journal or
+// locking mode. Every statement passes here: a byte compare each, no case folding.
+bool MentionsPragma(const QByteArray &lSql)
+{
+    static constexpr char kWord[] = "pragma";
+    constexpr qsizetype kLength = sizeof kWord - 1;
+    const char *text = lSql.constData();
+    for (qsizetype i = 0; i + kLength <= lSql.size(); ++i) {
+        qsizetype matched = 0;
+        while (matched < kLength && (text[i + matched] | 0x20) == kWord[matched])
+            ++matched;
+        if (matched == kLength)
+            return true;
+    }
+    return false;
+}
+
 QString Quoted(const QString &lText)
 {
     return QLatin1Char('\'') + QString(lText).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
@@ -159,8 +177,11 @@ void TQamSQLiteBackend::Close()
     }
     {
         const std::lock_guard<std::mutex> lock(fDataVersionLock);
-        sqlite3_finalize(fDataVersion);
-        fDataVersion = nullptr;
+        for (sqlite3_stmt **statement : {&fDataVersion, &fJournalMode, &fLockingMode}) {
+            sqlite3_finalize(*statement);
+            *statement = nullptr;
+        }
+        ForgetLogIndex();
     }
     sqlite3_close_v2(fDb);
     fDb = nullptr;
@@ -187,6 +208,8 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const QByteArray text = SQL.toUtf8();
+    if (MentionsPragma(text))
+        ++fPragmas;
     TQamResultData result;
     if (ExecShaped(text, nullptr, result))
         return result;
@@ -309,6 +332,8 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const QByteArray text = SQL.toUtf8();
+    if (MentionsPragma(text))
+        ++fPragmas;
     TQamResultData result;
     if (ExecShaped(text, &lValues, result))
         return result;
@@ -361,6 +386,29 @@ int64_t TQamSQLiteBackend::DataVersion()
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const std::lock_guard<std::mutex> lock(fDataVersionLock);
+    // In WAL mode no other connection can take the file out of it while this one has it
+    // open; only this connection's own pragmas can.
+    const uint64_t pragmas = fPragmas;
+    if (fModesFoundAt != pragmas) {
+        ForgetLogIndex();
+        fSharesLogIndex = SharesLogIndex();
+        fModesFoundAt = pragmas;
+    }
+    if (!fSharesLogIndex)
+        return AskDataVersion();
+    // Read before the version: a commit between the two shows as a header that moved.
+    const std::optional<TLogHeader> header = ReadLogHeader();
+    if (header && fVersionSeen && *header == fVersionSeen->LogHeader)
+        return fVersionSeen->Version;
+    fVersionSeen.reset();
+    const int64_t version = AskDataVersion();
+    if (header)
+        fVersionSeen = TVersionSeen{.LogHeader = *header, .Version = version};
+    return version;
+}
+
+int64_t TQamSQLiteBackend::AskDataVersion()
+{
     if (fDataVersion == nullptr && sqlite3_prepare_v2(fDb, "PRAGMA data_version", -1, &fDataVersion, nullptr) != SQLITE_OK)
         Fail(QString());
     const int rc = sqlite3_step(fDataVersion);
@@ -369,6 +417,60 @@ int64_t TQamSQLiteBackend::DataVersion()
     if (rc != SQLITE_ROW)
         Fail(QString());
     return version;
+}
+
+void TQamSQLiteBackend::ForgetLogIndex()
+{
+    fModesFoundAt.reset();
+    fSharesLogIndex = false;
+    fLogIndex = nullptr;
+    fVersionSeen.reset();
+}
+
+// The index begins with two copies of its header; a commit writes the second, then the
+// first, and a reader takes the first, then the second, with a barrier between, as SQLite's
+// own readers do: copies that differ mean a commit is under way. The index stays mapped
+// while the connection stays in WAL mode.
+std::optional<TQamSQLiteBackend::TLogHeader> TQamSQLiteBackend::ReadLogHeader()
+{
+    constexpr int kIndexRegion = 32768;  // SQLite maps the index in pieces of this size
+    constexpr size_t kInitialised = 12;  // the header's "isInit" byte
+    if (fLogIndex == nullptr) {
+        sqlite3_file *file = nullptr;
+        volatile void *region = nullptr;
+        if (sqlite3_file_control(fDb, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr
+            || file->pMethods == nullptr || file->pMethods->iVersion < 2 || file->pMethods->xShmMap == nullptr
+            || file->pMethods->xShmMap(file, 0, kIndexRegion, 0, &region) != SQLITE_OK || region == nullptr)
+            return std::nullopt;
+        fLogIndex = static_cast<const volatile unsigned char *>(region);
+    }
+    TLogHeader first;
+    TLogHeader second;
+    std::memcpy(first.data(), const_cast<const unsigned char *>(fLogIndex), first.size());
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::memcpy(second.data(), const_cast<const unsigned char *>(fLogIndex) + first.size(), second.size());
+    if (first != second || first[kInitialised] == 0)
+        return std::nullopt;
+    return first;
+}
+
+// A connection in shared-cache mode shares its journal mode with the other connections of
+// that cache, whose pragmas it does not see: it always asks.
+bool TQamSQLiteBackend::SharesLogIndex()
+{
+    return !fSettings.SharedCache && StepText(fJournalMode, "PRAGMA journal_mode") == "wal"
+           && StepText(fLockingMode, "PRAGMA locking_mode") == "normal";
+}
+
+QByteArray TQamSQLiteBackend::StepText(sqlite3_stmt *&lStatement, const char *lSql)
+{
+    if (lStatement == nullptr && sqlite3_prepare_v2(fDb, lSql, -1, &lStatement, nullptr) != SQLITE_OK)
+        Fail(QString());
+    QByteArray text;
+    if (sqlite3_step(lStatement) == SQLITE_ROW)
+        text = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(lStatement, 0)));
+    sqlite3_reset(lStatement);
+    return text.toLower();
 }
 
 QStringList TQamSQLiteBackend::TableNames()

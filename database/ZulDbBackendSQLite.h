@@ -7,9 +7,11 @@
 
 #include <QHash>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,6 +48,9 @@ public:
     bool InTransaction() const override;
     QStringList TableNames() override;
     // SQLite's "PRAGMA data_version": it changes with every commit of another connection.
+    // On a file in WAL mode the answer is kept with the header of the log's shared index,
+    // which every commit of every connection rewrites: while the header reads the same, the
+    // kept answer is given without a statement, a lock or a system call.
     int64_t DataVersion() override;
     // Flushes the write-ahead log, which under "PRAGMA synchronous=NORMAL" commits write
     // without flushing. Without an open log (a rollback journal, a closed file) every commit
@@ -77,12 +82,41 @@ private:
     // Binds each value of lValues to the statement's parameter ":" + its key, where it has one.
     void BindNamed(sqlite3_stmt *lStatement, const QVariantMap &lValues) const;
 
+    // The header of the shared index of the write-ahead log.
+    using TLogHeader = std::array<unsigned char, 48>;
+    // The header as every connection maps it; empty without a mapped index, or while a
+    // commit is writing it.
+    std::optional<TLogHeader> ReadLogHeader();
+    // Whether the connection reads through the shared index: WAL mode, normal locking, a
+    // cache of its own.
+    bool SharesLogIndex();
+    // The text of the first column of lStatement's row, prepared from lSql once.
+    QByteArray StepText(sqlite3_stmt *&lStatement, const char *lSql);
+    // Runs the kept "PRAGMA data_version".
+    int64_t AskDataVersion();
+    void ForgetLogIndex();
+
     TQamSQLiteSettings fSettings;
     sqlite3 *fDb = nullptr;
     std::atomic<bool> fOpen{false};
     // "PRAGMA data_version" prepared once: the idle poll asks every second.
     std::mutex fDataVersionLock;
     sqlite3_stmt *fDataVersion = nullptr;
+    sqlite3_stmt *fJournalMode = nullptr;
+    sqlite3_stmt *fLockingMode = nullptr;
+    // Pragmas run on the connection, counted: only a pragma changes its journal or locking
+    // mode, so the modes found hold while the count stays.
+    std::atomic<uint64_t> fPragmas{0};
+    std::optional<uint64_t> fModesFoundAt;
+    bool fSharesLogIndex = false;
+    const volatile unsigned char *fLogIndex = nullptr;  // mapped while the modes hold
+    // The last answer of data_version and the log header read just before it.
+    struct TVersionSeen
+    {
+        TLogHeader LogHeader{};
+        int64_t Version = 0;
+    };
+    std::optional<TVersionSeen> fVersionSeen;
     // Prepared statements by their shape: the job tables write, and look up, the same few
     // shapes with other values again and again.
     QHash<QByteArray, sqlite3_stmt *> fShapes;

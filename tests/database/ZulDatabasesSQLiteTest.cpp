@@ -241,6 +241,64 @@ TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEvery
     EXPECT_FALSE(TQamDatabase::EmptyDB()->ChangeMark().has_value());
 }
 
+// In WAL mode the mark is kept while the log's shared header reads the same. Every way
+// another connection can change the file must still move it: a commit, a commit after the
+// log was restarted (as long as before, so its size and frame count are as they were), and
+// a commit after this connection left WAL mode (its view of the shared header is gone).
+TEST_F(ZulDatabasesSQLiteTest, InWalModeEveryCommitElsewhereStillMovesTheMark)
+{
+    struct Case
+    {
+        const char *name;
+        const char *here;   // run by this program once the mark is kept
+        const char *before; // run by the other connection before the mark is taken
+        const char *other;  // the other connection's change
+    };
+    const Case cases[] = {
+        {.name = "a commit", .here = "", .before = "", .other = "INSERT INTO t (a) VALUES (7)"},
+        {.name = "a commit into a restarted log",
+         .here = "",
+         .before = "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO t (a) VALUES (7)",
+         .other = "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO t (a) VALUES (7)"},
+        {.name = "a commit after this program left WAL mode",
+         .here = "PRAGMA journal_mode=DELETE",
+         .before = "",
+         .other = "INSERT INTO t (a) VALUES (7)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("wal.db");
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        const auto db = TQamDatabase::CreateSQLite(file, QString());
+        db->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+        const auto otherRuns = [other](const char *lSql) {
+            return sqlite3_exec(other, lSql, nullptr, nullptr, nullptr);
+        };
+        ASSERT_EQ(otherRuns(c.before), SQLITE_OK);
+        std::optional<TQamChangeMark> start = db->ChangeMark();
+        ASSERT_TRUE(start.has_value());
+        EXPECT_EQ(db->ChangeMark(), start);
+        EXPECT_EQ(db->ChangeMark(), start);
+        if (*c.here) {
+            db->RunQuery(QString::fromLatin1(c.here));
+            start = db->ChangeMark();
+        }
+
+        ASSERT_EQ(otherRuns(c.other), SQLITE_OK);
+        const std::optional<TQamChangeMark> after = db->ChangeMark();
+        EXPECT_NE(after, start);
+        EXPECT_EQ(db->ChangeMark(), after);
+        // Out of WAL mode the shared index is gone, and asking for the mark makes none.
+        EXPECT_EQ(QFile::exists(file + QStringLiteral("-shm")), !*c.here);
+    }
+}
+
 // This program's changes are also counted per table: those of another table leave a table's
 // count as it is, and so does a change that matched no row; a statement whose table is not
 // known counts for every table.
