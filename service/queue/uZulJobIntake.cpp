@@ -71,17 +71,39 @@ int32_t documentType(TZulReceiptType lType)
     return ZulDocumentType::Other;
 }
 
-// The bytes of the job file lFileName; raises ZulError when it cannot be read.
-QByteArray jobBytes(const QString &lFileName)
+// What became of reading a job file.
+enum class TJobFileRead
+{
+    Read,
+    NotFound,
+    TooLarge,  // left unread
+};
+
+// The bytes of the job file lFileName into lBytes, its size into lSize: the file is opened
+// once, and its size, asked of the open file, decides whether it is read, in one piece (a
+// channel hands a file on once it is whole). Raises ZulError when a file that is there cannot
+// be read.
+TJobFileRead readJobFile(const QString &lFileName, QByteArray &lBytes, int64_t &lSize)
 {
     QFile file(lFileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw ZulError(QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(lFileName), file.errorString()));
-    return bytes;
+    const auto unreadable = [&] {
+        return ZulError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(lFileName), file.errorString()));
+    };
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (!file.exists())
+            return TJobFileRead::NotFound;
+        throw unreadable();
+    }
+    lSize = file.size();
+    if (lSize > ZulMaxJobBytes)
+        return TJobFileRead::TooLarge;
+    lBytes.resize(lSize);
+    const int64_t read = lSize > 0 ? file.read(lBytes.data(), lSize) : 0;
+    if (read < 0)
+        throw unreadable();
+    lBytes.truncate(read);
+    return TJobFileRead::Read;
 }
 
 // Why a job text is no receipt document.
@@ -203,14 +225,18 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
     job.XmlSource = XMLURLSource;
     job.PrinterName = lPrinterName;
     job.Kind = jobKind(lOrgFileName);
-    if (!TZulUtils::FileExists(lFileName))
+    QByteArray bytes;
+    int64_t size = 0;
+    switch (readJobFile(lFileName, bytes, size)) {
+    case TJobFileRead::NotFound:
         return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFileName), job, Err);
-    const int64_t size = TZulUtils::FileSize(lFileName);
-    if (size > ZulMaxJobBytes)
+    case TJobFileRead::TooLarge:
         return refuse(ZulIntakeError::TooLarge,
                       QStringLiteral("Plik [%1] jest za duży (%2 B, najwięcej %3 B)!").arg(lFileName).arg(size).arg(ZulMaxJobBytes),
                       job, Err);
-    const QByteArray bytes = jobBytes(lFileName);
+    case TJobFileRead::Read:
+        break;
+    }
     job.MD5 = TZulCrypt::MD5B(bytes);
     const bool xml = extensionIs(lOrgFileName, ".xml");
     try {
