@@ -71,17 +71,39 @@ int32_t documentType(TZulReceiptType lType)
     return ZulDocumentType::Other;
 }
 
-// The bytes of the job file lFileName; raises ZulError when it cannot be read.
-QByteArray jobBytes(const QString &lFileName)
+// What became of reading a job file.
+enum class TJobFileRead
+{
+    Read,
+    NotFound,
+    TooLarge,  // left unread
+};
+
+// The bytes of the job file lFileName into lBytes, its size into lSize: the file is opened
+// once, and its size, asked of the open file, decides whether it is read, in one piece (a
+// channel hands a file on once it is whole). Raises ZulError when a file that is there cannot
+// be read.
+TJobFileRead readJobFile(const QString &lFileName, QByteArray &lBytes, int64_t &lSize)
 {
     QFile file(lFileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw ZulError(QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(lFileName), file.errorString()));
-    return bytes;
+    const auto unreadable = [&] {
+        return ZulError(QStringLiteral("Cannot open file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(lFileName), file.errorString()));
+    };
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (!file.exists())
+            return TJobFileRead::NotFound;
+        throw unreadable();
+    }
+    lSize = file.size();
+    if (lSize > ZulMaxJobBytes)
+        return TJobFileRead::TooLarge;
+    lBytes.resize(lSize);
+    const int64_t read = lSize > 0 ? file.read(lBytes.data(), lSize) : 0;
+    if (read < 0)
+        throw unreadable();
+    lBytes.truncate(read);
+    return TJobFileRead::Read;
 }
 
 // Why a job text is no receipt document.
@@ -158,11 +180,27 @@ bool takeJob(TQamDatabase &lDb, int32_t lID, const QString &lOwner)
     return TZulPrinterTables::TakeRow(lDb, TZulJobTable::Jobs, lID, ZulJobStatus::Accepted, lOwner);
 }
 
+// Takes a waiting receipt document's job as Done at once: it is split in the same
+// transaction, which no one sees before its end, and only a failed split writes its outcome
+// (markFailed). False when another run took it first.
+bool takeJobToSplit(TQamDatabase &lDb, int32_t lID, const QString &lOwner)
+{
+    return TZulPrinterTables::TakeRow(lDb, TZulJobTable::Jobs, lID, ZulJobStatus::Accepted, lOwner,
+                                      ZulJobStatus::Done);
+}
+
 // A run job: Done, or Failed with lCode and lError when lCode is not 0.
 void markRun(TQamDatabase &lDb, int32_t lID, int32_t lCode, const QString &lError)
 {
     TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Jobs, lID,
                                     {lCode != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, lCode, lError});
+}
+
+// A job taken by takeJobToSplit whose split failed with lCode and lError.
+void markFailed(TQamDatabase &lDb, int32_t lID, int32_t lCode, const QString &lError)
+{
+    if (lCode != 0)
+        markRun(lDb, lID, lCode, lError);
 }
 
 // The kind of a job, decided once, as it is taken, by its name.
@@ -203,14 +241,18 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
     job.XmlSource = XMLURLSource;
     job.PrinterName = lPrinterName;
     job.Kind = jobKind(lOrgFileName);
-    if (!TZulUtils::FileExists(lFileName))
+    QByteArray bytes;
+    int64_t size = 0;
+    switch (readJobFile(lFileName, bytes, size)) {
+    case TJobFileRead::NotFound:
         return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFileName), job, Err);
-    const int64_t size = TZulUtils::FileSize(lFileName);
-    if (size > ZulMaxJobBytes)
+    case TJobFileRead::TooLarge:
         return refuse(ZulIntakeError::TooLarge,
                       QStringLiteral("Plik [%1] jest za duży (%2 B, najwięcej %3 B)!").arg(lFileName).arg(size).arg(ZulMaxJobBytes),
                       job, Err);
-    const QByteArray bytes = jobBytes(lFileName);
+    case TJobFileRead::Read:
+        break;
+    }
     job.MD5 = TZulCrypt::MD5B(bytes);
     const bool xml = extensionIs(lOrgFileName, ".xml");
     try {
@@ -441,10 +483,10 @@ void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNod
             RunCommandScript(lJob.Data, lJob.FileName, lJob.Source, lJob.XmlSource, lJob.PrinterName, 0);
         } else {
             TZulExclusiveTransaction transaction(db);
-            if (!takeJob(db, lID, fContext.RunOwner()))
+            if (!takeJobToSplit(db, lID, fContext.RunOwner()))
                 return;
             splitJob(lID, lJob, lParsedRoot, code, error);
-            markRun(db, lID, code, error);
+            markFailed(db, lID, code, error);
             transaction.Commit();
             return;
         }
@@ -462,11 +504,11 @@ void TZulJobIntake::splitInBatch(int32_t lID, const TStoredJob &lJob, const IXML
     TQamDatabase &db = *fContext.Database();
     TZulPrinterTables::Update(db, QStringLiteral("SAVEPOINT zul_job"));
     try {
-        if (takeJob(db, lID, fContext.RunOwner())) {
+        if (takeJobToSplit(db, lID, fContext.RunOwner())) {
             int32_t code = 0;
             QString error;
             splitJob(lID, lJob, lParsedRoot, code, error);
-            markRun(db, lID, code, error);
+            markFailed(db, lID, code, error);
         }
     } catch (const std::exception &e) {
         TZulPrinterTables::Update(db, QStringLiteral("ROLLBACK TO zul_job"));
