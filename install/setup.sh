@@ -92,11 +92,13 @@ test)
     # shellcheck disable=SC1091
     . "$state/net/env"
     export QT_QPA_PLATFORM=offscreen
-    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    # The leak check's own record of dynamically loaded libraries' thread-local blocks can go
+    # wrong (a block at a bogus address, scanned at exit, crashes the check): the blocks are
+    # heap blocks the scan reaches anyway, so that record is not kept.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     cd "$top/build-asan"
-    # A shard that fails is run once more (LeakSanitizer's exit scan of a long-lived test
-    # program can crash on a thread that is just ending); failing again fails the run.
+    # A shard that fails is run once more; failing again fails the run.
     # A failing shard shows the end of its output (where a shard that hangs stopped), and a
     # failing run the room left where the build and the temporary folders are.
     ctest --output-on-failure --test-output-truncation head -j "$jobs" --repeat until-pass:2 ||
