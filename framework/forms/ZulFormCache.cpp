@@ -152,12 +152,12 @@ struct TCachedControl
     std::vector<TCachedLine> lines;
 };
 
-// A cache file as read, with the text it had then, and the list rows of the windows read from it.
+// A cache file as read, with the text it had then, and what the windows read from it share.
 struct TCachedWindow
 {
     QByteArray text;
     std::vector<TCachedControl> controls;
-    std::shared_ptr<TZulFormCache::TListRows> listRows = std::make_shared<TZulFormCache::TListRows>();
+    TZulFormCache::TShared shared{std::make_shared<TZulFormCache::TListRows>(), std::make_shared<TZulItemReadings>()};
 };
 
 TCachedControl controlOf(const QJsonObject &lRecord)
@@ -307,7 +307,7 @@ const QList<QStandardItem *> &TListRows::Rows(const QString &lText, const std::f
     return *it;
 }
 
-std::shared_ptr<TListRows> Load(const QString &lCacheFile, QWidget *lForm)
+TShared Load(const QString &lCacheFile, QWidget *lForm)
 {
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));
@@ -325,7 +325,7 @@ std::shared_ptr<TListRows> Load(const QString &lCacheFile, QWidget *lForm)
     const ZulAlign::THold arranged;
     for (const TCachedControl &control : window->controls)
         restore(control, made);
-    return window->listRows;
+    return window->shared;
 }
 
 } // namespace TZulFormCache

@@ -6,7 +6,8 @@
 // kept: their items make them again from the definition. A file is decoded once per text,
 // its properties named and converted then, so reading it back sets them without a lookup.
 // With a file's text it also keeps the rows that the default texts of the windows' choice
-// lists make, so a window read from the cache fills each list with copies in one step.
+// lists make, so a window read from the cache fills each list with copies in one step, and
+// what the windows' items read from their definition elements, read once.
 #pragma once
 
 #include <QHash>
@@ -18,6 +19,7 @@
 
 class QStandardItem;
 class QWidget;
+class TZulItemReadings;
 
 namespace TZulFormCache {
 // The cache file exists and is not older than the definition file, so it was written from
@@ -44,8 +46,15 @@ private:
     QHash<QString, QList<QStandardItem *>> fRows;  // owned
 };
 
+// What the windows read from one text of a cache file share.
+struct TShared
+{
+    std::shared_ptr<TListRows> ListRows;
+    std::shared_ptr<TZulItemReadings> ItemReadings;
+};
+
 // Frees every control of lForm and makes the controls of lCacheFile in their place; the
-// answer keeps the list rows of the windows read from the file's present text. Throws
-// ZulError for a file that cannot be read or holds a control kind that is not known.
-std::shared_ptr<TListRows> Load(const QString &lCacheFile, QWidget *lForm);
+// answer is what the windows read from the file's present text share. Throws ZulError for a
+// file that cannot be read or holds a control kind that is not known.
+TShared Load(const QString &lCacheFile, QWidget *lForm);
 } // namespace TZulFormCache

@@ -268,7 +268,10 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
     if (topLevel && fCache && fFormInfo && fItems.Count() == 0) {
         cacheFile = cacheFileName();
         if (TZulFormCache::IsFresh(cacheFile, fFormInfo->FileName)) {
-            fListRows = TZulFormCache::Load(cacheFile, fForm);
+            const TZulFormCache::TShared shared = TZulFormCache::Load(cacheFile, fForm);
+            fListRows = shared.ListRows;
+            fItemReadings = shared.ItemReadings;
+            fItemReadings->Bind(fFormInfo->Document);
             indexComponents();
             fFormLayout = dynamic_cast<TZulLayout *>(FindComponent(QStringLiteral("fFormLayout")));
             fCacheLoaded = true;
@@ -287,7 +290,8 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
             continue;
         if (const IZulAppContext *app = ZulAppContext(); app && !app->testXMLNode(element, fDB))
             continue;
-        QString name = element->getAttrS(QStringLiteral("name"));
+        const TZulItemReadings::TKept *kept = fItemReadings ? fItemReadings->Of(*element) : nullptr;
+        QString name = kept ? kept->Name : element->getAttrS(QStringLiteral("name"));
         if (name.isEmpty())
             name = QStringLiteral("zulItem") + QString::number(NextNameUniq());
         if (TZulFormItem *existing = parsedItem(name)) {
@@ -471,6 +475,7 @@ void TZulFormCreator::indexComponents()
     fComponents.clear();
     if (QWidget *owner = componentOwner()) {
         const QList<QObject *> all = owner->findChildren<QObject *>();
+        fComponents.reserve(all.size());
         // The first of a name wins, as a walk from the window would find it.
         for (auto it = all.crbegin(); it != all.crend(); ++it)
             RegisterComponent(*it);

@@ -170,6 +170,7 @@ public:
     // The list rows kept with the form cache the window was read from; null for a window
     // built from its definition.
     TZulFormCache::TListRows *ListRows() const override { return fListRows.get(); }
+    TZulItemReadings *ItemReadings() const override { return fItemReadings.get(); }
     bool Buffering() const { return fBuffering; }
     void setBuffering(bool lBuffering) { fBuffering = lBuffering; }
     bool CreatedForm() const { return fCreatedForm; }
@@ -231,6 +232,7 @@ private:
     QHash<QString, TZulFormItem *> fParsedItems;    // by case-folded name, while parsing
     int32_t fParsedCount = -1;                      // the item count fParsedItems was made at
     std::shared_ptr<TZulFormCache::TListRows> fListRows;
+    std::shared_ptr<TZulItemReadings> fItemReadings;
     int32_t fTimerTag = 0;
     static constexpr int32_t kLastTimerTick = 2;
     int32_t fNameUniq = 0;

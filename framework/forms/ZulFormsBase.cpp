@@ -827,20 +827,74 @@ void TZulFormItemBase::setFormProperties(QWidget *lForm, IXMLNode *lElement)
 
 // ---- The item -------------------------------------------------------------------------------
 
+TZulItemReading TZulItemReading::Of(const IXMLNode &lElement)
+{
+    TZulItemReading reading;
+    reading.CMD = lElement.NodeName().toLower();
+    reading.HasDBName = lElement.isAttr(QStringLiteral("dbname"));
+    if (reading.HasDBName)
+        reading.DBName = lElement.getAttrS(QStringLiteral("dbname"));
+    reading.AutoWidth = lElement.getAttrS(QStringLiteral("autowidth")) == QLatin1String("true");
+    reading.AutoHeight = lElement.getAttrS(QStringLiteral("autoheight")) == QLatin1String("true");
+    reading.Default = lElement.getAttr(QStringLiteral("default"), kZulEmpty);
+    reading.Caption = lElement.getAttr(QStringLiteral("caption"), kZulEmpty);
+    reading.OnClick = lElement.getAttrS(QStringLiteral("onclick"));
+    reading.ShortCut = lElement.getAttrS(QStringLiteral("shortcut"));
+    TPlace &place = reading.Place;
+    place.TopText = lElement.getAttrS(QStringLiteral("top"));
+    // "-1" places the item beside the one before: its number is not read.
+    place.HasTop = place.TopText != QLatin1String("-1") && lElement.isAttr(QStringLiteral("top"));
+    if (place.HasTop)
+        place.Top = lElement.getAttr(QStringLiteral("top"), int32_t(0));
+    place.HasLeft = lElement.isAttr(QStringLiteral("left"));
+    if (place.HasLeft)
+        place.Left = lElement.getAttr(QStringLiteral("left"), int32_t(0));
+    place.X = lElement.getAttr(QStringLiteral("x"), int32_t(0));
+    place.Y = lElement.getAttr(QStringLiteral("y"), int32_t(0));
+    const QString align = lElement.getAttrS(QStringLiteral("align")).toLower();
+    place.NextBeside = align == QLatin1String("left") || align == QLatin1String("right");
+    return reading;
+}
+
+void TZulItemReadings::Bind(const std::shared_ptr<const TXMLDocument> &lDocument)
+{
+    if (fBound.lock() == lDocument && fDocument == lDocument.get())
+        return;
+    fKept.clear();
+    fBound = lDocument;
+    fDocument = lDocument.get();
+}
+
+const TZulItemReadings::TKept *TZulItemReadings::Of(const IXMLNode &lElement)
+{
+    // The bound document is alive while a window built from it reads: its definition holds it.
+    if (!fDocument || lElement.Document() != fDocument)
+        return nullptr;
+    auto it = fKept.find(&lElement);
+    if (it == fKept.end())
+        it = fKept.insert(&lElement, {lElement.getAttrS(QStringLiteral("name")), TZulItemReading::Of(lElement)});
+    return &*it;
+}
+
 TZulFormItemBase::TZulFormItemBase(IZulFormOwner *lOwner, const QString &lName, IXMLNode *lElement,
                                    bool lCacheLoaded)
     : fOwner(lOwner), fE(lElement), fName(lName), fCacheLoaded(lCacheLoaded)
 {
     if (!lElement)
         return;
-    fDBName = lElement->getAttr(QStringLiteral("dbname"), lName);
-    fCMD = lElement->NodeName().toLower();
-    fAutoWidth = lElement->getAttrS(QStringLiteral("autowidth")) == QLatin1String("true");
-    fAutoHeight = lElement->getAttrS(QStringLiteral("autoheight")) == QLatin1String("true");
-    fDefault = lElement->getAttr(QStringLiteral("default"), kZulEmpty);
-    fCaption = lElement->getAttr(QStringLiteral("caption"), kZulEmpty);
-    fOnClick = lElement->getAttrS(QStringLiteral("onclick"));
-    fShortCut = lElement->getAttrS(QStringLiteral("shortcut"));
+    TZulItemReadings *readings = lOwner ? lOwner->ItemReadings() : nullptr;
+    const TZulItemReadings::TKept *kept = readings ? readings->Of(*lElement) : nullptr;
+    std::optional<TZulItemReading> read;
+    const TZulItemReading &reading = kept ? kept->Reading : read.emplace(TZulItemReading::Of(*lElement));
+    fDBName = reading.HasDBName ? reading.DBName : TXMLDocument::CleanParam(lName, true);
+    fCMD = reading.CMD;
+    fAutoWidth = reading.AutoWidth;
+    fAutoHeight = reading.AutoHeight;
+    fDefault = reading.Default;
+    fCaption = reading.Caption;
+    fOnClick = reading.OnClick;
+    fShortCut = reading.ShortCut;
+    fPlacing = reading.Place;
 }
 
 TZulFormItemBase::~TZulFormItemBase() = default;

@@ -12,6 +12,7 @@
 #include "core/ZulClasses.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QMargins>
 #include <QPointer>
@@ -23,6 +24,7 @@
 
 class IXMLNode;
 class IZulFormScripts;
+class TXMLDocument;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -90,6 +92,60 @@ private:
     QLabel *fLabel;
 };
 
+// What an item reads from its element when it is made: its common attributes and what places
+// it, each read once.
+struct TZulItemReading
+{
+    QString CMD;  // the element name, lower case
+    bool HasDBName = false;
+    QString DBName;
+    bool AutoWidth = false;
+    bool AutoHeight = false;
+    QString Default;  // kZulEmpty when absent, as the caption
+    QString Caption;
+    QString OnClick;
+    QString ShortCut;
+    // Where the item goes: "top" ("-1": beside the item before), "left", the offsets "x" and
+    // "y", and whether the item after it goes beside it ("align" left or right).
+    struct TPlace
+    {
+        QString TopText;
+        bool HasTop = false;  // a "top" other than "-1"
+        int32_t Top = 0;
+        bool HasLeft = false;
+        int32_t Left = 0;
+        int32_t X = 0;
+        int32_t Y = 0;
+        bool NextBeside = false;
+    } Place;
+
+    [[nodiscard]] static TZulItemReading Of(const IXMLNode &lElement);
+};
+
+// The readings of the elements of one definition document, each made once, with the element's
+// "name": the windows read from one form cache take them from here instead of reading their
+// elements again at every build. Main thread, as the windows.
+class TZulItemReadings
+{
+public:
+    struct TKept
+    {
+        QString Name;
+        TZulItemReading Reading;
+    };
+
+    // Keeps readings of lDocument's elements; those of another document are dropped.
+    void Bind(const std::shared_ptr<const TXMLDocument> &lDocument);
+    // What lElement reads; null for an element of another document than the one bound.
+    // Valid until the next call.
+    const TKept *Of(const IXMLNode &lElement);
+
+private:
+    std::weak_ptr<const TXMLDocument> fBound;
+    const TXMLDocument *fDocument = nullptr;
+    QHash<const IXMLNode *, TKept> fKept;
+};
+
 // The window that owns items, as they, their controls and the kinds table see it; the form
 // creator (ZulForms.h) is the one there is.
 class IZulFormOwner : public TObject
@@ -105,6 +161,8 @@ public:
     virtual QString SectionName() const = 0;
     // The list rows kept with the form cache the window was read from; null when none.
     virtual TZulFormCache::TListRows *ListRows() const = 0;
+    // The item readings kept with the form cache the window was read from; null when none.
+    virtual TZulItemReadings *ItemReadings() const = 0;
     virtual TZulFormItemBase *FindField(const QObject *lObject) const = 0;
     virtual TZulFormItem *FindField(const QString &lName) const = 0;
     virtual QObject *FindComponent(const QString &lName) const = 0;
@@ -262,6 +320,7 @@ protected:
     bool fAutoWidth = false;
     bool fAutoHeight = false;
     bool fCacheLoaded = false;
+    TZulItemReading::TPlace fPlacing;  // as the element places the item
     QString fOnClick;
     QString fShortCut;
     QString fDefault;

@@ -88,7 +88,12 @@ struct TLineList
     QVariant data(int i, int role) const { return combo ? combo->itemData(i, role) : list->item(i)->data(role); }
     int current() const { return combo ? combo->currentIndex() : list->currentRow(); }
     void select(int i) const { combo ? combo->setCurrentIndex(i) : list->setCurrentRow(i); }
-    void clear() const { combo ? combo->clear() : list->clear(); }
+    // An empty list is left as it is: clearing it would change nothing.
+    void clear() const
+    {
+        if (count() > 0)
+            combo ? combo->clear() : list->clear();
+    }
     void add(const QString &lCaption, const QString &lValue, bool lHasItem) const
     {
         if (combo) {
@@ -202,48 +207,51 @@ QList<TLineList::TLine> linesOf(const QString &lText)
     return lines;
 }
 
-// The list text a choice list's lines were made from is kept by a watch object beside the
-// lines, until they change by other means (a script, an option list): a window cleared again
-// (a reused one) then leaves its lists as they are instead of comparing every line.
-const char kListWatchProperty[] = "zulListWatch";
-const char kListTextProperty[] = "zulListText";
-const char kListFilledProperty[] = "zulListFilled";
-
-QObject *listWatchOf(const QObject *lControl)
+// The list text a choice list's lines were made from, kept by a watch object beside the
+// lines until they change by other means (a script, an option list): a window cleared again
+// (a reused one) then leaves its lists as they are instead of comparing every line. Its item
+// holds it, and whether the list was filled before, rather than dynamic properties on the
+// control, which cost a search of the control's class properties and an event to set.
+class TListWatch : public QObject
 {
-    return lControl ? lControl->property(kListWatchProperty).value<QObject *>() : nullptr;
+public:
+    TListWatch(QObject *lControl, QAbstractItemModel *lModel) : QObject(lControl)
+    {
+        const auto forget = [this] { text.clear(); };
+        QObject::connect(lModel, &QAbstractItemModel::rowsInserted, this, forget);
+        QObject::connect(lModel, &QAbstractItemModel::rowsRemoved, this, forget);
+        QObject::connect(lModel, &QAbstractItemModel::rowsMoved, this, forget);
+        QObject::connect(lModel, &QAbstractItemModel::dataChanged, this, forget);
+        QObject::connect(lModel, &QAbstractItemModel::modelReset, this, forget);
+        QObject::connect(lModel, &QAbstractItemModel::layoutChanged, this, forget);
+    }
+
+    QString text;  // null once the lines changed
+};
+
+// The watch of lControl's lines that lWatch holds; null when none, or one of another control.
+TListWatch *listWatchOf(const QPointer<QObject> &lWatch, const QObject *lControl)
+{
+    return lWatch && lControl && lWatch->parent() == lControl ? static_cast<TListWatch *>(lWatch.data()) : nullptr;
 }
 
-bool listStillFrom(const QObject *lControl, const QString &lText)
-{
-    const QObject *watch = listWatchOf(lControl);
-    return watch && watch->property(kListTextProperty).toString() == lText;
-}
-
-void noteListFrom(const TLineList &lList, const QString &lText)
+void noteListFrom(const TLineList &lList, const QString &lText, TZulListWatch &lWatch)
 {
     QObject *control = lList.combo ? static_cast<QObject *>(lList.combo) : lList.list;
-    QObject *watch = listWatchOf(control);
+    if (!control)
+        return;
+    TListWatch *watch = listWatchOf(lWatch.watch, control);
     // A list filled once (a window built for one showing) is not watched: only one filled
     // again (a reused window) pays for the watch.
-    if (!watch && control && !control->property(kListFilledProperty).toBool()) {
-        control->setProperty(kListFilledProperty, true);
+    if (!watch && !lWatch.filled) {
+        lWatch.filled = true;
         return;
     }
-    if (!watch && control) {
-        QAbstractItemModel *model = lList.combo ? lList.combo->model() : lList.list->model();
-        watch = new QObject(control);
-        const auto forget = [watch] { watch->setProperty(kListTextProperty, QVariant()); };
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, watch, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, watch, forget);
-        QObject::connect(model, &QAbstractItemModel::rowsMoved, watch, forget);
-        QObject::connect(model, &QAbstractItemModel::dataChanged, watch, forget);
-        QObject::connect(model, &QAbstractItemModel::modelReset, watch, forget);
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, watch, forget);
-        control->setProperty(kListWatchProperty, QVariant::fromValue(watch));
+    if (!watch) {
+        watch = new TListWatch(control, lList.combo ? lList.combo->model() : lList.list->model());
+        lWatch.watch = watch;
     }
-    if (watch)
-        watch->setProperty(kListTextProperty, lText);
+    watch->text = lText;
 }
 
 // A check box or a radio button: its value is whether it is ticked, and its caption stays.
@@ -286,24 +294,19 @@ void TZulFormItem::place(TZulFormItem *lastT, int32_t startX, int32_t startY, QW
 {
     float x = startX;
     float y = lastT ? lastT->Top() + lastT->Height() + 5 : (qobject_cast<QGroupBox *>(lParent) ? 20 : startY);
-    QString topText = fE->getAttrS(QStringLiteral("top"));
-    if (lastT && lastT->E()) {
-        const QString align = lastT->E()->getAttrS(QStringLiteral("align")).toLower();
-        if (align == QLatin1String("left") || align == QLatin1String("right"))
-            topText = QStringLiteral("-1");
-    }
-    if (topText == QLatin1String("-1")) {
+    const bool beside = fPlacing.TopText == QLatin1String("-1") || (lastT && lastT->E() && lastT->fPlacing.NextBeside);
+    if (beside) {
         if (lastT) {
             x = lastT->Left() + lastT->Width() + 10;
             y = lastT->Top();
         }
-    } else if (fE->isAttr(QStringLiteral("top"))) {
-        y = fE->getAttr(QStringLiteral("top"), int32_t(0));
+    } else if (fPlacing.HasTop) {
+        y = fPlacing.Top;
     }
-    if (fE->isAttr(QStringLiteral("left")))
-        x = fE->getAttr(QStringLiteral("left"), int32_t(0));
-    fX = fE->getAttr(QStringLiteral("x"), int32_t(0));
-    fY = fE->getAttr(QStringLiteral("y"), int32_t(0));
+    if (fPlacing.HasLeft)
+        x = fPlacing.Left;
+    fX = fPlacing.X;
+    fY = fPlacing.Y;
     fLeft = x;
     fTop = y;
 }
@@ -689,7 +692,7 @@ void TZulFormItem::setList(const QString &lValue)
     if (byText)
         value = value.mid(2);
     const bool listText = value.startsWith(QLatin1String("$$")) || value.startsWith(QLatin1String("@@"));
-    if (listText && listStillFrom(fControl, value)) {
+    if (const TListWatch *watch = listText ? listWatchOf(fListWatch.watch, fControl) : nullptr; watch && watch->text == value) {
         const QSignalBlocker blocker(fControl.data());
         list.select(-1);
         return;
@@ -703,7 +706,7 @@ void TZulFormItem::setList(const QString &lValue)
             list.replaceWithCopies(kept->Rows(value, [&value, hasItems] { return TLineList::rowsOf(linesOf(value), hasItems); }));
         else
             list.replace(linesOf(value), hasItems);
-        noteListFrom(list, value);
+        noteListFrom(list, value, fListWatch);
         return;
     }
     if (value.startsWith(QLatin1String("##"))) {

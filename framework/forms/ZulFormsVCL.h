@@ -10,10 +10,20 @@
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulFormsBase.h"
 
+#include <QPointer>
+
 class QMenu;
 class QMenuBar;
 class QTabWidget;
 class TZulHtmlPanel;
+
+// What an item keeps of its choice list's filling: whether it was filled before, and the watch
+// that keeps the list text its lines were made from (ZulFormsVCL.cpp).
+struct TZulListWatch
+{
+    bool filled = false;
+    QPointer<QObject> watch;
+};
 
 class TZulFormItem : public TZulFormItemBase
 {
@@ -91,4 +101,5 @@ private:
     QTabWidget *sheetTabs() const;
 
     const TZulFormKind *fKind = nullptr;
+    TZulListWatch fListWatch;
 };

@@ -755,6 +755,89 @@ function fOnFormCreate: string; begin Home.SetValue('c', '$$9:Inna'); end;
     delete cached->Form();
 }
 
+namespace {
+
+// What an item read from its element and where it placed itself (its caption is left out: the
+// settings a built window applies, and one from the cache does not, change it).
+QString itemReading(const TZulFormItem &lItem)
+{
+    return QStringList{lItem.CMD(), lItem.DBName(), lItem.GetDefaultValue(), lItem.OnClick(),
+                       lItem.ShortCut(), QString::number(lItem.AutoWidth()), QString::number(lItem.AutoHeight()),
+                       QStringLiteral("%1,%2+%3,%4").arg(lItem.Left()).arg(lItem.Top()).arg(lItem.X()).arg(lItem.Y())}
+        .join(QLatin1Char('|'));
+}
+
+} // namespace
+
+// Windows read from a form cache take what their items read from the definition from memory
+// kept with the cache: every item reads and places itself as in a window built anew, and a
+// definition read again is what the next window's items read, though the cache stays as it was.
+TEST_F(FormsTest, ItemsOfAWindowFromItsCacheReadTheirDefinitionAsABuiltOne)
+{
+    const QString form = QStringLiteral(R"(<form name="ri" cache="1">
+<edit name="a" default="Pierwsza" dbname="pole_a" onclick="Klik" shortcut="F5"/>
+<edit name="b" top="-1" caption="Obok"/>
+<label name="c" text="Niżej" top="120" left="40" x="3" y="4"/>
+<button name="d" text="Lewy" align="left" autowidth="true"/>
+<button name="e" text="Po lewym"/>
+<label text="Bez nazwy" autoheight="true"/>
+</form>)");
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), "<module name=\"t\"><forms>" + form.toUtf8() + "</forms></module>"});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    setModified(fApp->path(QStringLiteral("bin/modules/t/t.xml")), QDateTime::currentDateTime().addSecs(-60));
+    const auto build = [](TZulFormInfo *lInfo) {
+        return APP->FindFormCreator(APP->CreateOrReuseForm(nullptr, lInfo, false, nullptr, nullptr, nullptr, 0, nullptr, false, QString()));
+    };
+    const auto readings = [](TZulFormCreator *lCreator) {
+        QStringList all;
+        for (const char *name : {"a", "b", "c", "d", "e"})
+            all << itemReading(*lCreator->FindField(QString::fromLatin1(name)));
+        return all.join(QLatin1Char('\n')).toStdString();
+    };
+    TZulFormInfo *info = APP->Preloader()->Forms().find(QStringLiteral("t.ri"));
+    ASSERT_NE(info, nullptr);
+
+    TZulFormCreator *built = build(info);
+    ASSERT_NE(built, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(built->ItemReadings(), nullptr);
+    const std::string expected = readings(built);
+    EXPECT_EQ(expected, "edit|pole_a|Pierwsza|Klik|F5|0|0|5,5+0,0\n"
+                        "edit|b|@empty@|||0|0|200,5+0,0\n"
+                        "label|c|@empty@|||0|0|40,120+3,4\n"
+                        "button|d|@empty@|||1|0|5,142+0,0\n"
+                        "button|e|@empty@|||0|0|90,142+0,0");
+    delete built->Form();
+    // The first window from the cache reads the elements, the next one takes what it read.
+    for (const char *how : {"first from the cache", "again from the cache"}) {
+        TZulFormCreator *cached = build(info);
+        ASSERT_NE(cached, nullptr);
+        ASSERT_NE(cached->ItemReadings(), nullptr);
+        EXPECT_EQ(readings(cached), expected) << how;
+        // An unnamed item takes a made-up name, and that name is its field name.
+        const TZulFormItem *unnamed = cached->Items()[cached->Items().Count() - 1];
+        EXPECT_TRUE(unnamed->Name().startsWith(QLatin1String("zulItem"))) << how;
+        EXPECT_EQ(unnamed->DBName(), unnamed->Name()) << how;
+        EXPECT_TRUE(unnamed->AutoHeight()) << how;
+        delete cached->Form();
+    }
+
+    // The same form read anew with other attributes, its cache still fresh and unchanged.
+    TZulFormInfo again = *info;
+    again.Document = APP->Preloader()->BXML().ParseXMLCode(
+        QString(form).replace(QStringLiteral("Pierwsza"), QStringLiteral("Druga")).replace(QStringLiteral("Klik"), QStringLiteral("Inny")),
+        false);
+    ASSERT_NE(again.Document, nullptr);
+    again.E = again.Document->DocumentElement();
+    TZulFormCreator *reread = build(&again);
+    ASSERT_NE(reread, nullptr);
+    ASSERT_NE(reread->ItemReadings(), nullptr);
+    EXPECT_EQ(itemReading(*reread->FindField(QStringLiteral("a"))), QStringLiteral("edit|pole_a|Druga|Inny|F5|0|0|5,5+0,0"));
+    EXPECT_EQ(reread->GetValue(QStringLiteral("a"), QString()), QStringLiteral("Druga"));
+    delete reread->Form();
+}
+
 // An HTML panel fills what its container leaves after the docked items, whatever its own
 // position and size say, as the README tells window authors.
 TEST_F(FormsTest, AnHtmlPanelFillsWhatTheDockedItemsLeave)
