@@ -128,8 +128,7 @@ void TZulThread::setOwner(TObject *lOwner)
 
 void TZulThread::setOnRunLoop(TZulRunLoop lHandler)
 {
-    std::lock_guard lock(fMutex);
-    fOnRunLoop = std::move(lHandler);
+    wakeWith([this, &lHandler] { fOnRunLoop = std::move(lHandler); });
 }
 
 void TZulThread::setOnFinish(TZulFinish lHandler)
@@ -164,7 +163,8 @@ void TZulThread::loop()
 }
 
 // Sleeps through the wake-ups that cannot call the loop handler in one wait: until the
-// next due one (the next one after RunLoopNow), or, disabled, until something changes.
+// next due one (the next one after RunLoopNow), or, disabled or without a loop handler,
+// until something changes.
 // The wake-ups slept through are counted as if each had happened; a change (enabling,
 // a new interval, RunLoopNow) ends the wait early and counts only the whole periods
 // passed. False once termination is asked for.
@@ -186,12 +186,19 @@ bool TZulThread::sleepUntilDue(TSleep &lSleep)
     }
     const int64_t ticks = fRunNow.load() ? 1 : wakeUpsToNextCall();
     const auto tick = std::chrono::milliseconds(fTickMs.load());
-    fWake.wait_until(lock, lSleep.LastTick + tick * ticks, changed);
+    // With no loop handler no wake-up has work: the sleep lasts until a change (a handler
+    // set included), and the wake-ups slept through are counted then.
+    const bool work = bool(fOnRunLoop);
+    if (work)
+        fWake.wait_until(lock, lSleep.LastTick + tick * ticks, changed);
+    else
+        fWake.wait(lock, changed);
     if (fTerminated.load())
         return false;
     const Clock::time_point now = Clock::now();
-    const int64_t passed = std::min<int64_t>((now - lSleep.LastTick) / tick, ticks);
-    lSleep.LastTick = passed == ticks ? now : lSleep.LastTick + tick * passed;
+    const int64_t elapsed = (now - lSleep.LastTick) / tick;
+    const int64_t passed = work ? std::min<int64_t>(elapsed, ticks) : elapsed;
+    lSleep.LastTick = work && passed == ticks ? now : lSleep.LastTick + tick * passed;
     fTicks += passed;
     lSleep.Counted = passed > 0;
     return true;
