@@ -247,6 +247,23 @@ TEST_F(ZulThreadWorkers, WorkerWithoutALoopHandlerSleepsUntilOneIsSet)
     EXPECT_EQ(ticks[1] % 4, 0);
 }
 
+// The wake-ups a worker without a loop handler slept through found nothing to call, as if it
+// had woken for each: a RunLoopNow asked meanwhile is spent at the next one, and a handler set
+// later runs at the next regular call, not at once.
+TEST_F(ZulThreadWorkers, HandlerSetAfterASleepWithoutOneRunsAtTheNextRegularCall)
+{
+    CallLog log;
+    TZulThread *w = worker(QStringLiteral("Bare"), 10, true);
+    w->RunLoopNow();
+    processUntil([] { return false; }, 100);
+
+    w->setOnRunLoop([&log, w] { log.add(w->Ticks()); });
+    const std::vector<int64_t> ticks = firstCalls(w, log, 1);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_GE(ticks[0], 40);
+    EXPECT_EQ(ticks[0] % 40, 0) << "called at wake-up " << ticks[0] << ", between regular calls";
+}
+
 TEST_F(ZulThreadWorkers, RunLoopNowAddsOneCallAtTheNextWakeUpWithoutShiftingTheOthers)
 {
     CallLog log;
