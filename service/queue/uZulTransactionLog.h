@@ -57,6 +57,8 @@ public:
     // Rows left Requested by runs that are over (the rows whose owner meets lOwnerCondition)
     // become Unknown. Raises as TZulPrinterTables::Update.
     static void MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition);
+    // The rows MarkInterrupted marks, as the FROM and WHERE of a query.
+    static QString InterruptedRows(const QString &lOwnerCondition);
 
 private:
     void fillEnd(class TQamInsertUpdateRow &lRow, const TZulCardEnd &lEnd) const;
