@@ -93,11 +93,12 @@ void TZulInstances::SweepInterrupted()
             fDb, QStringLiteral("DELETE FROM zul_instances WHERE pinstance IN (%1)").arg(over.join(QLatin1Char(','))));
     const QString ownerOver =
         QStringLiteral("(powner IS NULL OR powner='' OR powner NOT IN (SELECT pinstance FROM zul_instances))");
-    // The updates lock their tables for writing: one read first finds the tables that hold
-    // rows to mark, and only those are updated.
-    const QList<bool> due = holdRows({TZulPrinterTables::InterruptedRows(TZulJobTable::Jobs, ownerOver),
-                                      TZulPrinterTables::InterruptedRows(TZulJobTable::Documents, ownerOver),
-                                      TZulTransactionLog::InterruptedRows(ownerOver)});
+    // The updates lock their tables for writing: a read first finds the tables that hold
+    // taken rows at all, and only those are updated. Each read is a plain one that the
+    // database keeps prepared.
+    const QList<bool> due = holdRows({TZulPrinterTables::TakenRows(TZulJobTable::Jobs),
+                                      TZulPrinterTables::TakenRows(TZulJobTable::Documents),
+                                      TZulTransactionLog::RequestedRows()});
     if (due[0])
         TZulPrinterTables::MarkInterrupted(fDb, TZulJobTable::Jobs, ownerOver);
     if (due[1])
@@ -106,21 +107,16 @@ void TZulInstances::SweepInterrupted()
         TZulTransactionLog::MarkInterrupted(fDb, ownerOver);
 }
 
-// For each of lRows (the FROM and WHERE of a query) whether it finds any row, in one query.
+// For each of lRows (the FROM and WHERE of a query) whether it finds any row.
 QList<bool> TZulInstances::holdRows(const QStringList &lRows)
 {
-    QStringList counts;
-    for (qsizetype i = 0; i < lRows.size(); ++i)
-        counts.append(QStringLiteral("SELECT %1, count(*) FROM ").arg(i) + lRows[i]);
-    const QString sql = counts.join(QStringLiteral(" UNION ALL "));
-    const TQamResultData found = fDb.RunQuery(sql);
-    if (found.Rows.size() != lRows.size())
-        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
-    QList<bool> hold(lRows.size(), false);
-    for (const QVariantList &row : found.Rows) {
-        const qsizetype i = row.value(0).toLongLong();
-        if (i >= 0 && i < hold.size())
-            hold[i] = row.value(1).toLongLong() > 0;
+    QList<bool> hold;
+    for (const QString &rows : lRows) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM ") + rows;
+        const TQamResultData found = fDb.RunQuery(sql);
+        if (found.Rows.isEmpty())
+            throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
+        hold.append(found.Rows.first().value(0).toLongLong() > 0);
     }
     return hold;
 }

@@ -89,11 +89,11 @@ QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutco
     return sql;
 }
 
-// " WHERE" the rows of lTable taken by an owner that meets lOwnerCondition.
-QString takenWhere(TZulJobTable lTable, const QString &lOwnerCondition)
+// " WHERE" the taken rows of lTable.
+QString takenWhere(TZulJobTable lTable)
 {
     const int32_t taken = lTable == TZulJobTable::Documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken;
-    return QStringLiteral(" WHERE pstatus=%1 AND ").arg(taken) + lOwnerCondition;
+    return QStringLiteral(" WHERE pstatus=%1").arg(taken);
 }
 
 } // namespace
@@ -183,10 +183,11 @@ void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, TZulJobTable lTable, 
         lTable == TZulJobTable::Documents
             ? TZulRowOutcome{ZulDocumentStatus::Failed, ZulDocumentError::Interrupted, ZulDocumentError::InterruptedText}
             : TZulRowOutcome{ZulJobStatus::Interrupted, ZulJobError::Interrupted, ZulJobError::InterruptedText};
-    Update(lDb, outcomeUpdate(lDb, lTable, interrupted) + takenWhere(lTable, lOwnerCondition));
+    Update(lDb, outcomeUpdate(lDb, lTable, interrupted) + takenWhere(lTable) + QStringLiteral(" AND ") +
+                    lOwnerCondition);
 }
 
-QString TZulPrinterTables::InterruptedRows(TZulJobTable lTable, const QString &lOwnerCondition)
+QString TZulPrinterTables::TakenRows(TZulJobTable lTable)
 {
-    return tableName(lTable) + takenWhere(lTable, lOwnerCondition);
+    return tableName(lTable) + takenWhere(lTable);
 }

@@ -143,8 +143,9 @@ public:
     // so it is neither lost nor printed again without a person deciding. Rows in other states
     // are left alone. Raises ZulError when the update fails or finds no connection.
     static void MarkInterrupted(TQamDatabase &lDb, TZulJobTable lTable, const QString &lOwnerCondition);
-    // The rows MarkInterrupted marks in lTable, as the FROM and WHERE of a query.
-    static QString InterruptedRows(TZulJobTable lTable, const QString &lOwnerCondition);
+    // The taken rows of lTable, whatever their owner, as the FROM and WHERE of a query: with
+    // none of them MarkInterrupted has nothing to mark there.
+    static QString TakenRows(TZulJobTable lTable);
 
     // The longest error text the tables keep in perrorstr.
     static constexpr int32_t ErrorTextSize = 245;

@@ -27,10 +27,10 @@ QString pinOf(const QString &lMark, int32_t lHeader)
     return lHeader == 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// " WHERE" the rows left Requested by an owner that meets lOwnerCondition.
-QString requestedWhere(const QString &lOwnerCondition)
+// " WHERE" the rows left Requested.
+QString requestedWhere()
 {
-    return QStringLiteral(" WHERE trstate=%1 AND ").arg(ZulCardState::Requested) + lOwnerCondition;
+    return QStringLiteral(" WHERE trstate=%1").arg(ZulCardState::Requested);
 }
 
 } // namespace
@@ -136,10 +136,10 @@ int32_t TZulTransactionLog::OpenOrPaidFor(int32_t lDocument) const
 void TZulTransactionLog::MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition)
 {
     TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE %1 SET trstate=%2").arg(kTable).arg(ZulCardState::Unknown) +
-                                       requestedWhere(lOwnerCondition));
+                                       requestedWhere() + QStringLiteral(" AND ") + lOwnerCondition);
 }
 
-QString TZulTransactionLog::InterruptedRows(const QString &lOwnerCondition)
+QString TZulTransactionLog::RequestedRows()
 {
-    return kTable + requestedWhere(lOwnerCondition);
+    return kTable + requestedWhere();
 }
