@@ -175,6 +175,9 @@ std::optional<TQamChangeMark> TQamDatabase::ChangeMark()
         return std::nullopt;
     // Taken before the server is asked: a change made meanwhile shows at the next mark.
     const uint64_t own = gChangingStatements;
+    // Told without the connection while nothing moved: the poll waits for no statement.
+    if (const std::optional<int64_t> known = fBackend->KnownDataVersion())
+        return TQamChangeMark{own, *known};
     int64_t version = -1;
     {
         TQamConnectionLockGuard guard(fLock, QStringLiteral("ChangeMark"), DatabaseTimings().FileLockWaitMs);

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class TQamDbBackend
 {
 public:
@@ -53,6 +55,9 @@ public:
     // A number that changes whenever another connection commits a change to the database;
     // -1 where the backend cannot tell. Raises ZulError on failure.
     virtual int64_t DataVersion() { return -1; }
+    // DataVersion's last answer where the backend can tell, without using the connection,
+    // that it still holds; empty otherwise. Any thread, while another uses the connection.
+    virtual std::optional<int64_t> KnownDataVersion() { return std::nullopt; }
 
     // The names of the database's tables. Raises ZulError on failure.
     virtual QStringList TableNames() = 0;

@@ -208,8 +208,7 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const QByteArray text = SQL.toUtf8();
-    if (MentionsPragma(text))
-        ++fPragmas;
+    const std::unique_lock<std::mutex> modes = pragmaRuns(text);
     TQamResultData result;
     if (ExecShaped(text, nullptr, result))
         return result;
@@ -332,8 +331,7 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const QByteArray text = SQL.toUtf8();
-    if (MentionsPragma(text))
-        ++fPragmas;
+    const std::unique_lock<std::mutex> modes = pragmaRuns(text);
     TQamResultData result;
     if (ExecShaped(text, &lValues, result))
         return result;
@@ -405,6 +403,30 @@ int64_t TQamSQLiteBackend::DataVersion()
     if (header)
         fVersionSeen = TVersionSeen{.LogHeader = *header, .Version = version};
     return version;
+}
+
+// While the log's shared header reads as it did when the version was asked, the version
+// holds; the header is read as SQLite's readers read it, without the connection.
+std::optional<int64_t> TQamSQLiteBackend::KnownDataVersion()
+{
+    const std::lock_guard<std::mutex> lock(fDataVersionLock);
+    if (fLogIndex == nullptr || !fVersionSeen || fModesFoundAt != fPragmas.load())
+        return std::nullopt;
+    const std::optional<TLogHeader> header = ReadLogHeader();
+    if (!header || *header != fVersionSeen->LogHeader)
+        return std::nullopt;
+    return fVersionSeen->Version;
+}
+
+// A pragma may take the connection out of WAL mode, and SQLite then unmaps the log's index:
+// KnownDataVersion, which reads it without the connection, waits until the pragma ran.
+std::unique_lock<std::mutex> TQamSQLiteBackend::pragmaRuns(const QByteArray &lSql)
+{
+    if (!MentionsPragma(lSql))
+        return {};
+    std::unique_lock<std::mutex> modes(fDataVersionLock);
+    ++fPragmas;
+    return modes;
 }
 
 int64_t TQamSQLiteBackend::AskDataVersion()

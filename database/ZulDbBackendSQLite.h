@@ -52,6 +52,7 @@ public:
     // which every commit of every connection rewrites: while the header reads the same, the
     // kept answer is given without a statement, a lock or a system call.
     int64_t DataVersion() override;
+    std::optional<int64_t> KnownDataVersion() override;
     // Flushes the write-ahead log, which under "PRAGMA synchronous=NORMAL" commits write
     // without flushing. Without an open log (a rollback journal, a closed file) every commit
     // flushed itself and nothing is done.
@@ -95,6 +96,7 @@ private:
     // Runs the kept "PRAGMA data_version".
     int64_t AskDataVersion();
     void ForgetLogIndex();
+    std::unique_lock<std::mutex> pragmaRuns(const QByteArray &lSql);
 
     TQamSQLiteSettings fSettings;
     sqlite3 *fDb = nullptr;

@@ -128,8 +128,7 @@ void TZulThread::setOwner(TObject *lOwner)
 
 void TZulThread::setOnRunLoop(TZulRunLoop lHandler)
 {
-    std::lock_guard lock(fMutex);
-    fOnRunLoop = std::move(lHandler);
+    wakeWith([this, &lHandler] { fOnRunLoop = std::move(lHandler); });
 }
 
 void TZulThread::setOnFinish(TZulFinish lHandler)
@@ -164,8 +163,8 @@ void TZulThread::loop()
 }
 
 // Sleeps through the wake-ups that cannot call the loop handler in one wait: until the
-// next due one (the next one after RunLoopNow), or, disabled, until something changes.
-// The wake-ups slept through are counted as if each had happened; a change (enabling,
+// next due one (the next one after RunLoopNow), or, disabled or without a loop handler,
+// until something changes. The wake-ups slept through are counted as if each had happened; a change (enabling,
 // a new interval, RunLoopNow) ends the wait early and counts only the whole periods
 // passed. False once termination is asked for.
 bool TZulThread::sleepUntilDue(TSleep &lSleep)
@@ -184,16 +183,25 @@ bool TZulThread::sleepUntilDue(TSleep &lSleep)
         lSleep.Enabled = true;
         lSleep.LastTick = Clock::now();
     }
+    // Without a loop handler (a server's worker, which serves on the main loop) no wake-up
+    // has work: the sleep lasts until a change, a handler set included, and counts the
+    // wake-ups passed then, as if each had found no handler. A RunLoopNow waiting is spent
+    // at the next wake-up, as with a handler.
+    const bool idle = !fOnRunLoop && !fRunNow.load();
     const int64_t ticks = fRunNow.load() ? 1 : wakeUpsToNextCall();
     const auto tick = std::chrono::milliseconds(fTickMs.load());
-    fWake.wait_until(lock, lSleep.LastTick + tick * ticks, changed);
+    if (idle)
+        fWake.wait(lock, changed);
+    else
+        fWake.wait_until(lock, lSleep.LastTick + tick * ticks, changed);
     if (fTerminated.load())
         return false;
     const Clock::time_point now = Clock::now();
-    const int64_t passed = std::min<int64_t>((now - lSleep.LastTick) / tick, ticks);
-    lSleep.LastTick = passed == ticks ? now : lSleep.LastTick + tick * passed;
+    const int64_t elapsed = (now - lSleep.LastTick) / tick;
+    const int64_t passed = idle ? elapsed : std::min<int64_t>(elapsed, ticks);
+    lSleep.LastTick = !idle && passed == ticks ? now : lSleep.LastTick + tick * passed;
     fTicks += passed;
-    lSleep.Counted = passed > 0;
+    lSleep.Counted = !idle && passed > 0;
     return true;
 }
 

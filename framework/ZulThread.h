@@ -84,7 +84,7 @@ public:
     int32_t Tag() const { return fTag.load(); }
     void setTag(int32_t lTag) { fTag.store(lTag); }
     // Handlers may be set at any time from any thread; a loop call uses the handler
-    // current when it starts.
+    // current when it starts. A worker without a loop handler sleeps until one is set.
     void setOnRunLoop(TZulRunLoop lHandler);
     void setOnFinish(TZulFinish lHandler);
     // Wake-ups so far while enabled; those slept through are counted when the sleep ends.

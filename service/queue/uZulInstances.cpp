@@ -93,6 +93,30 @@ void TZulInstances::SweepInterrupted()
             fDb, QStringLiteral("DELETE FROM zul_instances WHERE pinstance IN (%1)").arg(over.join(QLatin1Char(','))));
     const QString ownerOver =
         QStringLiteral("(powner IS NULL OR powner='' OR powner NOT IN (SELECT pinstance FROM zul_instances))");
-    TZulPrinterTables::MarkInterrupted(fDb, ownerOver);
-    TZulTransactionLog::MarkInterrupted(fDb, ownerOver);
+    // The updates lock their tables for writing: a read first finds the tables that hold
+    // taken rows at all, and only those are updated. Each read is a plain one that the
+    // database keeps prepared.
+    const QList<bool> due = holdRows({TZulPrinterTables::TakenRows(TZulJobTable::Jobs),
+                                      TZulPrinterTables::TakenRows(TZulJobTable::Documents),
+                                      TZulTransactionLog::RequestedRows()});
+    if (due[0])
+        TZulPrinterTables::MarkInterrupted(fDb, TZulJobTable::Jobs, ownerOver);
+    if (due[1])
+        TZulPrinterTables::MarkInterrupted(fDb, TZulJobTable::Documents, ownerOver);
+    if (due[2])
+        TZulTransactionLog::MarkInterrupted(fDb, ownerOver);
+}
+
+// For each of lRows (the FROM and WHERE of a query) whether it finds any row.
+QList<bool> TZulInstances::holdRows(const QStringList &lRows)
+{
+    QList<bool> hold;
+    for (const QString &rows : lRows) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM ") + rows;
+        const TQamResultData found = fDb.RunQuery(sql);
+        if (found.Rows.isEmpty())
+            throw ZulError(QStringLiteral("Nie wykonano: %1").arg(sql));
+        hold.append(found.Rows.first().value(0).toLongLong() > 0);
+    }
+    return hold;
 }

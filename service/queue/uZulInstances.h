@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +48,7 @@ public:
 
 private:
     bool isOver(const QString &lTag, int64_t lBeat);
+    QList<bool> holdRows(const QStringList &lRows);
 
     TQamDatabase &fDb;
     QString fOwn;

@@ -89,6 +89,13 @@ QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutco
     return sql;
 }
 
+// " WHERE" the taken rows of lTable.
+QString takenWhere(TZulJobTable lTable)
+{
+    const int32_t taken = lTable == TZulJobTable::Documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken;
+    return QStringLiteral(" WHERE pstatus=%1").arg(taken);
+}
+
 } // namespace
 
 void TZulPrinterTables::WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID,
@@ -170,14 +177,17 @@ void TZulPrinterTables::createOrExtendOnce(TQamDatabase &lDb)
     indexDocumentIds(lDb);
 }
 
-void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition)
+void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, TZulJobTable lTable, const QString &lOwnerCondition)
 {
-    const QString whereTaken = QStringLiteral(" WHERE pstatus=%1 AND ") + lOwnerCondition;
-    Update(lDb, outcomeUpdate(lDb, TZulJobTable::Jobs,
-                              {ZulJobStatus::Interrupted, ZulJobError::Interrupted, ZulJobError::InterruptedText}) +
-                    whereTaken.arg(ZulJobStatus::Taken));
-    Update(lDb, outcomeUpdate(lDb, TZulJobTable::Documents,
-                              {ZulDocumentStatus::Failed, ZulDocumentError::Interrupted,
-                               ZulDocumentError::InterruptedText}) +
-                    whereTaken.arg(ZulDocumentStatus::Taken));
+    const TZulRowOutcome interrupted =
+        lTable == TZulJobTable::Documents
+            ? TZulRowOutcome{ZulDocumentStatus::Failed, ZulDocumentError::Interrupted, ZulDocumentError::InterruptedText}
+            : TZulRowOutcome{ZulJobStatus::Interrupted, ZulJobError::Interrupted, ZulJobError::InterruptedText};
+    Update(lDb, outcomeUpdate(lDb, lTable, interrupted) + takenWhere(lTable) + QStringLiteral(" AND ") +
+                    lOwnerCondition);
+}
+
+QString TZulPrinterTables::TakenRows(TZulJobTable lTable)
+{
+    return tableName(lTable) + takenWhere(lTable);
 }

@@ -135,14 +135,17 @@ public:
     // column or index: a step that fails because another made it first is taken again.
     static void CreateOrExtend(TQamDatabase &lDb);
 
-    // What runs that are over left taken, the rows whose owner meets lOwnerCondition (an SQL
-    // condition on powner; TZulInstances decides which runs are over). Jobs in zul_data:
-    // status Interrupted with -498 and "Nie ukończono wydruku!". Documents in zul_receipts:
-    // status Failed with -499 and "Przerwano drukowanie dokumentu - sprawdź drukarkę!", not
-    // yet reported; the printer may or may not have printed such a document, so it is
-    // neither lost nor printed again without a person deciding. Rows in other states are
-    // left alone. Raises ZulError when an update fails or finds no connection.
-    static void MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition);
+    // What runs that are over left taken in lTable, the rows whose owner meets lOwnerCondition
+    // (an SQL condition on powner; TZulInstances decides which runs are over). Jobs in
+    // zul_data: status Interrupted with -498 and "Nie ukończono wydruku!". Documents in
+    // zul_receipts: status Failed with -499 and "Przerwano drukowanie dokumentu - sprawdź
+    // drukarkę!", not yet reported; the printer may or may not have printed such a document,
+    // so it is neither lost nor printed again without a person deciding. Rows in other states
+    // are left alone. Raises ZulError when the update fails or finds no connection.
+    static void MarkInterrupted(TQamDatabase &lDb, TZulJobTable lTable, const QString &lOwnerCondition);
+    // The taken rows of lTable, whatever their owner, as the FROM and WHERE of a query: with
+    // none of them MarkInterrupted has nothing to mark there.
+    static QString TakenRows(TZulJobTable lTable);
 
     // The longest error text the tables keep in perrorstr.
     static constexpr int32_t ErrorTextSize = 245;

@@ -27,6 +27,12 @@ QString pinOf(const QString &lMark, int32_t lHeader)
     return lHeader == 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// " WHERE" the rows left Requested.
+QString requestedWhere()
+{
+    return QStringLiteral(" WHERE trstate=%1").arg(ZulCardState::Requested);
+}
+
 } // namespace
 
 TZulTransactionLog::TZulTransactionLog(TQamDatabase &lDb, QString lOwner) : fDb(lDb), fOwner(std::move(lOwner)) {}
@@ -129,8 +135,11 @@ int32_t TZulTransactionLog::OpenOrPaidFor(int32_t lDocument) const
 
 void TZulTransactionLog::MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition)
 {
-    TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE zul_trans SET trstate=%1 WHERE trstate=%2 AND ")
-                                           .arg(ZulCardState::Unknown)
-                                           .arg(ZulCardState::Requested) +
-                                       lOwnerCondition);
+    TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE %1 SET trstate=%2").arg(kTable).arg(ZulCardState::Unknown) +
+                                       requestedWhere() + QStringLiteral(" AND ") + lOwnerCondition);
+}
+
+QString TZulTransactionLog::RequestedRows()
+{
+    return kTable + requestedWhere();
 }

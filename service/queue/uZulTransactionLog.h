@@ -57,6 +57,9 @@ public:
     // Rows left Requested by runs that are over (the rows whose owner meets lOwnerCondition)
     // become Unknown. Raises as TZulPrinterTables::Update.
     static void MarkInterrupted(TQamDatabase &lDb, const QString &lOwnerCondition);
+    // The rows left Requested, whatever their owner, as the FROM and WHERE of a query: with
+    // none of them MarkInterrupted has nothing to mark.
+    static QString RequestedRows();
 
 private:
     void fillEnd(class TQamInsertUpdateRow &lRow, const TZulCardEnd &lEnd) const;

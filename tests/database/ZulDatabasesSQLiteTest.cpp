@@ -10,6 +10,7 @@
 #include "core/ZulError.h"
 #include "database/ZulStatementShape.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -297,6 +300,41 @@ TEST_F(ZulDatabasesSQLiteTest, InWalModeEveryCommitElsewhereStillMovesTheMark)
         // Out of WAL mode the shared index is gone, and asking for the mark makes none.
         EXPECT_EQ(QFile::exists(file + QStringLiteral("-shm")), !*c.here);
     }
+}
+
+// In WAL mode, while nothing moved, the mark is told without the connection: a poll does not
+// wait for a statement of another thread that holds it, here an insert waiting for another
+// connection's write lock. Once that connection commits, the mark moves again.
+TEST_F(ZulDatabasesSQLiteTest, InWalModeTheKeptMarkIsToldWhileAStatementHoldsTheConnection)
+{
+    const QString file = path("held.db");
+    const auto db = TQamDatabase::CreateSQLite(file, QString());
+    db->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    const std::optional<TQamChangeMark> start = db->ChangeMark();
+    ASSERT_TRUE(start.has_value());
+
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString insert = QStringLiteral("INSERT INTO t (a) VALUES (1)");
+    std::future<int32_t> inserted = std::async(std::launch::async, [&db, &insert] { return db->ExecSQL(insert); });
+    QElapsedTimer waited;
+    waited.start();
+    while (db->LockHolder() != insert && waited.elapsed() < 5000)
+        QThread::msleep(1);
+    ASSERT_EQ(db->LockHolder(), insert);
+
+    std::future<std::optional<TQamChangeMark>> told = std::async(std::launch::async, [&db] { return db->ChangeMark(); });
+    const bool toldAtOnce = told.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(toldAtOnce) << "the mark waited for the statement holding the connection";
+    EXPECT_EQ(db->LockHolder(), insert);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO t (a) VALUES (2); COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(told.get(), start);
+    EXPECT_GT(inserted.get(), 0);
+    EXPECT_NE(db->ChangeMark(), start);
+    EXPECT_EQ(CountRows(*db, "t"), 2);
 }
 
 // This program's changes are also counted per table: those of another table leave a table's

@@ -217,6 +217,53 @@ TEST_F(ZulThreadWorkers, IdleWorkerSleepsUntilItsNextCallAndWakesForChanges)
     EXPECT_EQ(ticks[1] % 4, 0);
 }
 
+// A worker with nothing to call (a server's, which serves on the main loop) is not woken for
+// its wake-ups at all; a handler set later is called at the next due one, the wake-ups
+// slept through counted.
+TEST_F(ZulThreadWorkers, WorkerWithoutALoopHandlerSleepsUntilOneIsSet)
+{
+    CallLog log;
+    std::atomic<pid_t> tid{0};
+    TZulThread *w = worker(QStringLiteral("Bare"), 1, true, false);
+    const auto handler = [&log, &tid, w] {
+        tid.store(static_cast<pid_t>(::gettid()));
+        log.add(w->Ticks());
+    };
+    w->setOnRunLoop(handler);
+    w->start();
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 1; }));
+    w->setOnRunLoop(nullptr);
+
+    const int64_t before = voluntarySwitches(tid.load());
+    processUntil([] { return false; }, 100);
+    const int64_t after = voluntarySwitches(tid.load());
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 5) << "100 wake-ups of 1 ms passed with a call due every 4th, but nothing to call";
+
+    w->setOnRunLoop(handler);
+    ASSERT_TRUE(processUntil([&] { return log.size() >= 2; }));
+    const std::vector<int64_t> ticks = log.ticks();
+    EXPECT_GE(ticks[1], 100);
+    EXPECT_EQ(ticks[1] % 4, 0);
+}
+
+// The wake-ups a worker without a loop handler slept through found nothing to call, as if it
+// had woken for each: a RunLoopNow asked meanwhile is spent at the next one, and a handler set
+// later runs at the next regular call, not at once.
+TEST_F(ZulThreadWorkers, HandlerSetAfterASleepWithoutOneRunsAtTheNextRegularCall)
+{
+    CallLog log;
+    TZulThread *w = worker(QStringLiteral("Bare"), 10, true);
+    w->RunLoopNow();
+    processUntil([] { return false; }, 100);
+
+    w->setOnRunLoop([&log, w] { log.add(w->Ticks()); });
+    const std::vector<int64_t> ticks = firstCalls(w, log, 1);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_GE(ticks[0], 40);
+    EXPECT_EQ(ticks[0] % 40, 0) << "called at wake-up " << ticks[0] << ", between regular calls";
+}
+
 TEST_F(ZulThreadWorkers, RunLoopNowAddsOneCallAtTheNextWakeUpWithoutShiftingTheOthers)
 {
     CallLog log;

@@ -3,6 +3,7 @@
 #include "database/ZulDatabases.h"
 #include "platform/ZulProcessTag.h"
 #include "service/queue/uZulInstances.h"
+#include "service/queue/uZulTransactionLog.h"
 #include "tests/database/ZulDbTestServers.h"
 #include "core/ZulError.h"
 #include "tests/service/queue/ZulJobTablesTestDrop.h"
@@ -285,6 +286,44 @@ TEST_P(PrinterTablesTest, OnlyWhatRunsThatAreOverLeftTakenIsMarked)
     EXPECT_EQ(listed(), QStringList({own.Own(), otherTill}));
     running.kill();
     running.waitForFinished(10000);
+}
+
+// An update locks its table for writing even when it changes nothing: the sweep updates only
+// the tables that hold taken rows, and those still get theirs marked.
+TEST_P(PrinterTablesTest, TheSweepUpdatesOnlyTheTablesThatHoldTakenRows)
+{
+    TZulPrinterTables::CreateOrExtend(*db);
+    TZulInstances own(*db, ZulOwnProcessTag());
+    own.Join();
+    const QString over = QStringLiteral("till-9/boot/1/1");
+    Exec(QStringLiteral("INSERT INTO zul_data (id, pstatus, powner) VALUES (1, 2, '%1')").arg(over));
+    Exec(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, powner) VALUES (1, 2, '%1')").arg(over));
+    const int32_t ended = TZulTransactionLog(*db, over).Begin(0, 1, 1);
+    Exec(QStringLiteral("UPDATE zul_trans SET trstate=%1 WHERE id=%2").arg(ZulCardState::Ended).arg(ended));
+
+    const auto updatesOfASweep = [this, &own] {
+        const int32_t before = db->CountSQLUpdate();
+        own.SweepInterrupted();
+        return db->CountSQLUpdate() - before;
+    };
+    EXPECT_EQ(updatesOfASweep(), 0) << "nothing is taken";
+
+    const int32_t left = TZulTransactionLog(*db, over).Begin(0, 1, 2);
+    EXPECT_EQ(updatesOfASweep(), 1);
+    EXPECT_EQ(TZulTransactionLog(*db, own.Own()).State(left), ZulCardState::Unknown);
+    EXPECT_EQ(TZulTransactionLog(*db, own.Own()).State(ended), ZulCardState::Ended);
+
+    Exec(QStringLiteral("INSERT INTO zul_data (id, pstatus, powner) VALUES (2, 1, '%1')").arg(over));
+    Exec(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, powner) VALUES (2, 1, '%1')").arg(over));
+    Exec(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, powner) VALUES (3, 1, '%1')").arg(own.Own()));
+    EXPECT_EQ(updatesOfASweep(), 2);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, pstatus FROM zul_data ORDER BY id")),
+              QStringList({QStringLiteral("1|2"), QStringLiteral("2|5")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, pstatus FROM zul_receipts ORDER BY id")),
+              QStringList({QStringLiteral("1|2"), QStringLiteral("2|6"), QStringLiteral("3|1")}));
+    EXPECT_EQ(updatesOfASweep(), 1) << "this run's own document is still taken";
+    Exec(QStringLiteral("UPDATE zul_receipts SET pstatus=2 WHERE id=3"));
+    EXPECT_EQ(updatesOfASweep(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PrinterTablesTest,
