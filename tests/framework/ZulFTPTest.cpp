@@ -218,9 +218,9 @@ TEST_F(ZulFTPHostilePeer, StoppingGivesUpATransferInProgress)
     auto fetch = std::async(std::launch::async, [this] { return fetchError(QStringLiteral("slow.xml")); });
     QElapsedTimer clock;
     clock.start();
-    while (!fPeer.transferring() && clock.elapsed() < 30000)
+    while (!fPeer.sendingFile() && clock.elapsed() < 30000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fPeer.transferring());
+    ASSERT_TRUE(fPeer.sendingFile());
     stop = true;
     // Far below the trickle's length (for ever) and the stall time-out; the peer is stopped
     // after it, so a client that does not stop fails the test rather than hanging it.

@@ -209,9 +209,9 @@ void FtpPeer::serve(int lControl)
                 continue;
             }
             open = answer(lControl, "150 Here it comes");
-            fTransferring = true;
+            fSendingFile = verb == "RETR";
             const bool whole = verb == "LIST" ? sendListing(data) : sendFile(data, file);
-            fTransferring = false;
+            fSendingFile = false;
             int closing = data;
             closeFd(closing);
             if (open)

@@ -48,8 +48,8 @@ public:
     QStringList commands() const;
     // The bytes of files sent so far (what the data connections took).
     int64_t sentBytes() const { return fSent.load(); }
-    // Whether a data connection is being served now.
-    bool transferring() const { return fTransferring.load(); }
+    // Whether a file's bytes are being sent now (a listing's data connection does not count).
+    bool sendingFile() const { return fSendingFile.load(); }
 
 private:
     void run();
@@ -67,7 +67,7 @@ private:
     uint16_t fPort = 0;
     std::atomic<bool> fStopping{false};
     std::atomic<int64_t> fSent{0};
-    std::atomic<bool> fTransferring{false};
+    std::atomic<bool> fSendingFile{false};
 
     mutable std::mutex fMutex; // guards the fields below
     QMap<QString, File> fFiles;

@@ -261,7 +261,7 @@ TEST_F(PascalNetTest, ScriptTransferEndsWhenTheProgramEnds)
     auto ender = std::async(std::launch::async, [&server, &finished] {
         QElapsedTimer clock;
         clock.start();
-        while (!server.transferring() && clock.elapsed() < 30000)
+        while (!server.sendingFile() && clock.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         TScriptContext::stopAllRuns();
         // Far below the trickle's length (for ever); then the server ends the transfer itself,

@@ -31,9 +31,9 @@ TEST(FTPMonitorProgram, AHungTransferHoldsNeitherTheCommandServerNorTheEnd)
     service.start();
     QElapsedTimer clock;
     clock.start();
-    while (!peer.transferring() && clock.elapsed() < zultest::kLongWaitMs)
+    while (!peer.sendingFile() && clock.elapsed() < zultest::kLongWaitMs)
         QThread::msleep(20);
-    ASSERT_TRUE(peer.transferring()) << qPrintable(service.mainLog());
+    ASSERT_TRUE(peer.sendingFile()) << qPrintable(service.mainLog());
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#")) << i;
     // The transfer would hold the end for ever: the program ends within the wait only when it

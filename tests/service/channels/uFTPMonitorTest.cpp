@@ -297,7 +297,7 @@ TEST_F(FTPMonitorHostile, EndingGivesUpATransferInProgress)
     auto stopper = std::async(std::launch::async, [this] {
         QElapsedTimer clock;
         clock.start();
-        while (!fPeer.transferring() && clock.elapsed() < 30000)
+        while (!fPeer.sendingFile() && clock.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         fMonitor->Terminate();
         // Far below the trickle's length (for ever) and the answer time-out; then the peer
