@@ -11,6 +11,7 @@
 // Beside it, the intake alone of 200 jobs without and with a trivial "xml" filter script
 // (its compiled-code file made by a first job), in milliseconds per job.
 #include "bench/ZulBenchServiceTree.h"
+#include "platform/ZulEventLoop.h"
 #include "framework/ZulApp.h"
 #include "database/ZulDatabases.h"
 #include "service/uZulPrinter.h"
@@ -182,6 +183,7 @@ BENCHMARK(BM_JobIntakeFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->It
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ZulUsePlainEventLoop();
     QApplication qtApp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,7 @@
 // To compare with an earlier surface, build this same file in a checkout of that surface
 // and run both with the same options.
 #include "bench/ZulBenchServiceTree.h"
+#include "platform/ZulEventLoop.h"
 #include "framework/ZulApp.h"
 #include "framework/script/ZulPascal.h"
 #include "service/uZulPrinter.h"
@@ -72,6 +73,7 @@ BENCHMARK(BM_FilterInterpreterEmptyScript)->Unit(benchmark::kMicrosecond)->MinTi
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ZulUsePlainEventLoop();
     QApplication qtApp(argc, argv);
     Service service;
     gService = &service;

@@ -4,6 +4,7 @@
 // size taken in through the polled job addresses channel's road (the answer written to a file
 // and taken in as it is). Reports the milliseconds of each stage.
 #include "bench/ZulBenchServiceTree.h"
+#include "platform/ZulEventLoop.h"
 #include "framework/ZulApp.h"
 #include "database/ZulDatabases.h"
 #include "service/channels/uAtomOrders.h"
@@ -124,6 +125,7 @@ BENCHMARK(BM_UrlAnswerToStoredJob)->Unit(benchmark::kMillisecond)->Iterations(5)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ZulUsePlainEventLoop();
     QApplication qtApp(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 // program + in the system); for the loaded runs, taken in turns for a few rounds, the medians
 // of the 99th percentiles and their ratio too.
 #include "bench/ZulBenchServiceTree.h"
+#include "platform/ZulEventLoop.h"
 #include "framework/ZulApp.h"
 #include "service/channels/uTCPMonitor.h"
 #include "service/uZulPrinter.h"
@@ -239,9 +240,7 @@ void print(const char *lName, const TRunResult &lResult)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The event dispatcher the program runs on, unless one is asked for.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
+    ZulUsePlainEventLoop();
     const ZulBenchServiceTree tree("[Settings]\r\nTCPServer=1\r\nTCPServerPort=0\r\nTCPServerPass=\r\n");
     QApplication qtApp(argc, argv);
     TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});

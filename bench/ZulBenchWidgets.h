@@ -1,9 +1,10 @@
 // The main of a bench of windows: the registered benchmarks run headless in a widget
-// application with the windows' font, inside what lRun sets up around them.
+// application on the program's event loop with the windows' font, inside what lRun sets up around them.
 //
 //   int main(int argc, char **argv) { return ZulBenchWidgetsMain(argc, argv, [] { benchmark::RunSpecifiedBenchmarks(); }); }
 #pragma once
 
+#include "platform/ZulEventLoop.h"
 #include "platform/ZulRuntimeFolder.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ inline int ZulBenchWidgetsMain(int argc, char **argv, const std::function<void()
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ZulUseRuntimeFolder();
+    ZulUsePlainEventLoop();
     QApplication qtApp(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     benchmark::Initialize(&argc, argv);

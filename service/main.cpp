@@ -4,6 +4,7 @@
 #include "framework/ZulApp.h"
 #include "framework/forms/ZulFormWait.h"
 #include "framework/ZulWindowScriptWatch.h"
+#include "platform/ZulEventLoop.h"
 #include "platform/ZulOpenFileLimit.h"
 #include "platform/ZulProgramEnd.h"
 #include "platform/ZulRuntimeFolder.h"
@@ -79,16 +80,6 @@ void readTheTimeZoneOnce()
         qputenv("TZ", ":/etc/localtime");
 }
 
-// Qt's GLib event dispatcher walks every socket notifier on each pass of the loop and on each
-// change of one, which with a thousand clients of the command servers costs more than their
-// requests. Nothing here needs the GLib loop (the file dialogs are Qt's own), so the plain
-// Unix dispatcher serves; an explicit QT_NO_GLIB wins.
-void useUnixEventDispatcher()
-{
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
-}
-
 // The tests of the running program shorten the bound of window scripts, so as not to wait it out.
 void takeWindowScriptLimitOfTests()
 {
@@ -106,7 +97,7 @@ int main(int argc, char *argv[])
     ZulGrowMainThreadStack();
     useOffscreenWithoutDisplay();
     readTheTimeZoneOnce();
-    useUnixEventDispatcher();
+    ZulUsePlainEventLoop();
     // Qt looks the runtime folder up while it starts: chosen first, it never has to guess
     // one and warn.
     ZulUseRuntimeFolder();

@@ -3,6 +3,7 @@
 // widgets. A test that made its own application first keeps it.
 #pragma once
 
+#include "platform/ZulEventLoop.h"
 #include "platform/ZulRuntimeFolder.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ public:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Qt looks the runtime folder up while it starts: choose it first, quietly.
         ZulUseRuntimeFolder();
+        // The program's own event loop.
+        ZulUsePlainEventLoop();
         fApp = std::make_unique<QApplication>(fArgc, fArgv);
         // Windows lay out the same on every machine: one fixed font (fonts-dejavu-core).
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
