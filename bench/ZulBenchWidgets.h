@@ -1,5 +1,6 @@
 // The main of a bench of windows: the registered benchmarks run headless in a widget
-// application on the program's event loop with the windows' font, inside what lRun sets up around them.
+// application on the program's event loop with the windows' font, inside what lRun sets up
+// around them.
 //
 //   int main(int argc, char **argv) { return ZulBenchWidgetsMain(argc, argv, [] { benchmark::RunSpecifiedBenchmarks(); }); }
 #pragma once

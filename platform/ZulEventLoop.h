@@ -1,8 +1,8 @@
 // Which event loop the program's threads run. Qt's GLib dispatcher writes to its wake-up
 // descriptor for every event posted (every widget made posts one, so a window of a few hundred
-// items makes as many system calls) and walks every socket notifier on each pass, which with a
-// thousand clients of the command servers costs more than their requests. Qt's own Unix
-// dispatcher wakes a loop once until it runs and keeps its notifiers indexed.
+// items makes as many system calls) and walks every socket notifier on each pass of the loop and
+// on each change of one, which with a thousand clients of the command servers costs more than
+// their requests. Qt's own Unix dispatcher wakes a loop once until it runs.
 #pragma once
 
 // Makes the QApplication and every thread started after it run the plain Unix dispatcher (an
