@@ -1,6 +1,7 @@
 // The running program's windows on a virtual display (Xvfb), clicked as a user clicks them
 // (xdotool): a window's script that fails, however it fails, or never ends, shows its error
-// box and the program goes on answering its command server.
+// box and the program goes on answering its command server; so it does while a folder picker
+// is open.
 #include "tests/service/ZulServiceTestTree.h"
 
 #include <QRegularExpression>
@@ -136,7 +137,7 @@ protected:
         xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), fWindow, QStringLiteral("0"), QStringLiteral("0")});
     }
 
-    ZulSavedEnvironment fEnvironment{"DISPLAY", "ZUL_TEST_WINDOW_SCRIPT_LIMIT_MS"};
+    ZulSavedEnvironment fEnvironment{"DISPLAY", "ZUL_TEST_WINDOW_SCRIPT_LIMIT_MS", "QT_QPA_PLATFORMTHEME"};
     VirtualDisplay fDisplay;
     ServiceTree fTree;
     quint16 fPort = 0;
@@ -157,6 +158,14 @@ QByteArray ask(quint16 lPort, const QByteArray &lLine)
     return answer;
 }
 
+// The command server at lPort answers "DATE" with the date.
+void expectItAnswers(quint16 lPort)
+{
+    const QByteArray date = ask(lPort, "DATE\r\n");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\+OK#\\d{4}-\\d\\d-\\d\\d\\r\\n$")).match(QString::fromLatin1(date)).hasMatch())
+        << date.constData();
+}
+
 TEST_F(WindowsProgram, AFailingWindowScriptShowsItsErrorBoxAndTheProgramStillAnswers)
 {
     ASSERT_NO_FATAL_FAILURE(startShowing(kModule));
@@ -171,9 +180,7 @@ TEST_F(WindowsProgram, AFailingWindowScriptShowsItsErrorBoxAndTheProgramStillAns
         EXPECT_TRUE(waitForWindows(QStringLiteral("^B.*d$"), shown)) << button;
         ASSERT_FALSE(fProgram->waitForFinished(0)) << button << ": " << fProgram->readAllStandardError().constData();
     }
-    const QByteArray date = ask(fPort, "DATE\r\n");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\+OK#\\d{4}-\\d\\d-\\d\\d\\r\\n$")).match(QString::fromLatin1(date)).hasMatch())
-        << date.constData();
+    expectItAnswers(fPort);
     fProgram->terminate();
     ASSERT_TRUE(fProgram->waitForFinished(kWaitMs));
     EXPECT_EQ(fProgram->exitStatus(), QProcess::NormalExit);
@@ -201,15 +208,38 @@ TEST_F(WindowsProgram, AWindowScriptThatNeverEndsIsStoppedAndTheProgramAnswersAg
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), fWindow, QStringLiteral("60"), QStringLiteral("25"),
              QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(waitForWindows(QStringLiteral("^B.*d$"), 1)) << "the error box";
-    const QByteArray date = ask(fPort, "DATE\r\n");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\+OK#\\d{4}-\\d\\d-\\d\\d\\r\\n$")).match(QString::fromLatin1(date)).hasMatch())
-        << date.constData();
+    expectItAnswers(fPort);
     fProgram->terminate();
     ASSERT_TRUE(fProgram->waitForFinished(kWaitMs));
     const QByteArray errors = fProgram->readAllStandardError();
     EXPECT_TRUE(errors.contains("A window script was stopped: it kept the program's events waiting for more than 3 s"))
         << errors.constData();
     EXPECT_EQ(fProgram->exitCode(), 0) << errors.constData();
+}
+
+// A window with a folder field.
+const QByteArray kFolderModule = R"(<module name="proba"><forms>
+<form name="@Main" inherited="@Main" priority="1"><script><![CDATA[
+function fOnFormShowDelay: string; begin APP.ShowForm(Self, 'proba.okno', '', 0); end;
+]]></script></form>
+<form name="okno" caption="Okno testowe" width="300" height="100">
+<editbtn name="katalog" type="folder" left="10" top="10" width="200" height="24"/></form>
+</forms></module>)";
+
+// The folder picker is the program's own dialog even where the desktop's theme offers GTK's,
+// whose loop would hold the program's: while it is open the command server answers.
+TEST_F(WindowsProgram, WhileTheFolderPickerIsOpenTheProgramAnswers)
+{
+    qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
+    ASSERT_NO_FATAL_FAILURE(startShowing(kFolderModule));
+    // The folder button at the field's right end.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), fWindow, QStringLiteral("192"), QStringLiteral("32"),
+             QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitForWindows(QStringLiteral("^Wybierz folder$"), 1));
+    expectItAnswers(fPort);
+    fProgram->terminate();
+    ASSERT_TRUE(fProgram->waitForFinished(kWaitMs));
+    EXPECT_EQ(fProgram->exitCode(), 0) << fProgram->readAllStandardError().constData();
 }
 
 } // namespace
