@@ -4,6 +4,8 @@
 // is open.
 #include "tests/service/ZulServiceTestTree.h"
 
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -230,6 +232,8 @@ function fOnFormShowDelay: string; begin APP.ShowForm(Self, 'proba.okno', '', 0)
 // whose loop would hold the program's: while it is open the command server answers.
 TEST_F(WindowsProgram, WhileTheFolderPickerIsOpenTheProgramAnswers)
 {
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so")))
+        GTEST_SKIP() << "needs qt6-gtk-platformtheme (install/packages.txt)";
     qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
     ASSERT_NO_FATAL_FAILURE(startShowing(kFolderModule));
     // The folder button at the field's right end.
