@@ -12,7 +12,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -50,6 +49,27 @@ protected:
 
     std::vector<int32_t> pauses;
 };
+
+// A database file in WAL mode holding the empty table t.
+std::unique_ptr<TQamDatabase> CreateWalFile(const QString &lFile)
+{
+    auto db = TQamDatabase::CreateSQLite(lFile, QString());
+    db->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    return db;
+}
+
+// A connection of the test's own to lFile, beside the program's; null when it cannot be opened.
+using TOtherConnection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+TOtherConnection OpenOtherConnection(const QString &lFile)
+{
+    sqlite3 *other = nullptr;
+    if (sqlite3_open(QFile::encodeName(lFile).constData(), &other) != SQLITE_OK) {
+        sqlite3_close(other);
+        other = nullptr;
+    }
+    return {other, &sqlite3_close};
+}
 
 // ---- Files, passwords, maintenance ----------------------------------------------------------
 
@@ -219,9 +239,9 @@ TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEvery
     const QString file = path("marks.db");
     const auto db = TQamDatabase::CreateSQLite(file, QString());
     db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
-    const auto otherRuns = [other](const char *lSql) { return sqlite3_exec(other, lSql, nullptr, nullptr, nullptr); };
+    TOtherConnection other = OpenOtherConnection(file);
+    ASSERT_NE(other, nullptr);
+    const auto otherRuns = [&other](const char *lSql) { return sqlite3_exec(other.get(), lSql, nullptr, nullptr, nullptr); };
 
     const std::optional<TQamChangeMark> start = db->ChangeMark();
     ASSERT_TRUE(start.has_value());
@@ -239,7 +259,7 @@ TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEvery
     EXPECT_NE(afterOther, afterOwn);
     EXPECT_EQ(db->ChangeMark(), afterOther);
     EXPECT_EQ(CountRows(*db, "t"), 2);
-    sqlite3_close(other);
+    other.reset();
 
     EXPECT_FALSE(TQamDatabase::EmptyDB()->ChangeMark().has_value());
 }
@@ -274,14 +294,11 @@ TEST_F(ZulDatabasesSQLiteTest, InWalModeEveryCommitElsewhereStillMovesTheMark)
         QFile::remove(file);
         QFile::remove(file + QStringLiteral("-wal"));
         QFile::remove(file + QStringLiteral("-shm"));
-        const auto db = TQamDatabase::CreateSQLite(file, QString());
-        db->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
-        db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
-        sqlite3 *other = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
-        const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
-        const auto otherRuns = [other](const char *lSql) {
-            return sqlite3_exec(other, lSql, nullptr, nullptr, nullptr);
+        const auto db = CreateWalFile(file);
+        const TOtherConnection other = OpenOtherConnection(file);
+        ASSERT_NE(other, nullptr);
+        const auto otherRuns = [&other](const char *lSql) {
+            return sqlite3_exec(other.get(), lSql, nullptr, nullptr, nullptr);
         };
         ASSERT_EQ(otherRuns(c.before), SQLITE_OK);
         std::optional<TQamChangeMark> start = db->ChangeMark();
@@ -308,16 +325,13 @@ TEST_F(ZulDatabasesSQLiteTest, InWalModeEveryCommitElsewhereStillMovesTheMark)
 TEST_F(ZulDatabasesSQLiteTest, InWalModeTheKeptMarkIsToldWhileAStatementHoldsTheConnection)
 {
     const QString file = path("held.db");
-    const auto db = TQamDatabase::CreateSQLite(file, QString());
-    db->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
-    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
-    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    const auto db = CreateWalFile(file);
+    const TOtherConnection other = OpenOtherConnection(file);
+    ASSERT_NE(other, nullptr);
     const std::optional<TQamChangeMark> start = db->ChangeMark();
     ASSERT_TRUE(start.has_value());
 
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const QString insert = QStringLiteral("INSERT INTO t (a) VALUES (1)");
     std::future<int32_t> inserted = std::async(std::launch::async, [&db, &insert] { return db->ExecSQL(insert); });
     QElapsedTimer waited;
@@ -330,7 +344,7 @@ TEST_F(ZulDatabasesSQLiteTest, InWalModeTheKeptMarkIsToldWhileAStatementHoldsThe
     const bool toldAtOnce = told.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     EXPECT_TRUE(toldAtOnce) << "the mark waited for the statement holding the connection";
     EXPECT_EQ(db->LockHolder(), insert);
-    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO t (a) VALUES (2); COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other.get(), "INSERT INTO t (a) VALUES (2); COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(told.get(), start);
     EXPECT_GT(inserted.get(), 0);
     EXPECT_NE(db->ChangeMark(), start);
@@ -374,8 +388,8 @@ TEST_F(ZulDatabasesSQLiteTest, ValuesOfKeptStatementsAreStoredAsTheirLiteralsWou
                                "e BLOB, f, g DATETIME)";
     db->ExecSQLInline(QString::fromLatin1(create));
     db->ExecSQLInline(QString::fromLatin1(create).replace(QLatin1String("TABLE t "), QLatin1String("TABLE r ")));
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    TOtherConnection other = OpenOtherConnection(file);
+    ASSERT_NE(other, nullptr);
     const QStringList values = {QStringLiteral("'12'"),     QStringLiteral("12"),    QStringLiteral("-7"),
                                 QStringLiteral("'zażółć'"), QStringLiteral("''"),    QStringLiteral("'it''s'"),
                                 QStringLiteral("NULL"),     QStringLiteral("1.99"),  QStringLiteral("'1.50'"),
@@ -383,11 +397,11 @@ TEST_F(ZulDatabasesSQLiteTest, ValuesOfKeptStatementsAreStoredAsTheirLiteralsWou
     for (const QString &value : values) {
         const QString columns = QStringLiteral("(a,b,c,d,e,f,g) values (%1,%1,%1,%1,%1,%1,%1)").arg(value);
         ASSERT_GT(db->ExecSQL(QStringLiteral("INSERT INTO t ") + columns), 0) << qPrintable(value);
-        ASSERT_EQ(sqlite3_exec(other, (QStringLiteral("INSERT INTO r ") + columns).toUtf8().constData(), nullptr, nullptr,
+        ASSERT_EQ(sqlite3_exec(other.get(), (QStringLiteral("INSERT INTO r ") + columns).toUtf8().constData(), nullptr, nullptr,
                                nullptr),
                   SQLITE_OK);
     }
-    sqlite3_close(other);
+    other.reset();
     const QString stored = QStringLiteral("SELECT typeof(a)||quote(a), typeof(b)||quote(b), typeof(c)||quote(c), "
                                           "typeof(d)||quote(d), typeof(e)||quote(e), typeof(f)||quote(f), "
                                           "typeof(g)||quote(g) FROM %1 ORDER BY id");
@@ -483,9 +497,8 @@ TEST_F(ZulDatabasesSQLiteTest, KeptLookupsFindExactlyTheRowsOfTheirLiteralText)
 {
     const QString file = path("lookups.db");
     const auto db = TQamDatabase::CreateSQLite(file, QString());
-    sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
-    const auto cleanup = qScopeGuard([other] { sqlite3_close(other); });
+    const TOtherConnection other = OpenOtherConnection(file);
+    ASSERT_NE(other, nullptr);
     const char *const values[] = {"NULL",   "5",      "'5'",    "'05'",     "5.0",      "'5.0'",  "' 5'",
                                   "'5 '",   "10",     "'10'",   "'9'",      "-5",       "'-5'",   "'abc'",
                                   "''",     "x'35'",  "1e3",    "'1e3'",    "'zażółć'", "'ZAŻÓŁĆ'", "'it''s'",
@@ -504,10 +517,10 @@ TEST_F(ZulDatabasesSQLiteTest, KeptLookupsFindExactlyTheRowsOfTheirLiteralText)
     const auto makeTable = [&](const char *lType, bool lMore) {
         const QString create = QStringLiteral("DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER PRIMARY KEY, c %1%2)")
                                    .arg(QLatin1String(lType), QLatin1String(lMore ? ", more TEXT DEFAULT 'x'" : ""));
-        ASSERT_EQ(sqlite3_exec(other, create.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other.get(), create.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         for (const char *value : values) {
             const QString insert = QStringLiteral("INSERT INTO t (c) VALUES (%1)").arg(QString::fromUtf8(value));
-            ASSERT_EQ(sqlite3_exec(other, insert.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other.get(), insert.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         }
     };
     const auto compareAll = [&](const char *lType) {
@@ -520,16 +533,16 @@ TEST_F(ZulDatabasesSQLiteTest, KeptLookupsFindExactlyTheRowsOfTheirLiteralText)
             QVariantList names;
             for (const QString &name : found.ColumnNames)
                 names.append(name);
-            const QList<QVariantList> literal = LiteralRows(other, sql);
+            const QList<QVariantList> literal = LiteralRows(other.get(), sql);
             const QVariantList literalNames = {"id", "name", "5", "typeof(c)", "c"};
             EXPECT_EQ(Sorted(names, found.Rows), Sorted(literalNames, literal)) << lType << ": " << qPrintable(sql);
             const QString exists = QStringLiteral("SELECT EXISTS (SELECT 1 FROM t WHERE %1)").arg(where);
-            EXPECT_EQ(db->RowExists(QStringLiteral("t"), where), LiteralRows(other, exists).value(0).value(0).toBool())
+            EXPECT_EQ(db->RowExists(QStringLiteral("t"), where), LiteralRows(other.get(), exists).value(0).value(0).toBool())
                 << lType << ": " << qPrintable(where);
         }
         // Every column, the one the table made anew added included.
         const QString all = QStringLiteral("SELECT * FROM t WHERE id = 2");
-        EXPECT_EQ(db->RunQuery(all).Rows, LiteralRows(other, all)) << lType;
+        EXPECT_EQ(db->RunQuery(all).Rows, LiteralRows(other.get(), all)) << lType;
     };
     for (size_t i = 0; i < std::size(firstTypes); ++i) {
         makeTable(firstTypes[i], false);
