@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,8 +133,18 @@ public:
         sqlite3_close(db);
     }
     qint64 pid() const { return fProcess.processId(); }
-    // Reads what the program wrote meanwhile, so its pipe never fills.
-    void drain() { fProcess.readAllStandardError(); }
+    // Waits lMs, reading what the program writes meanwhile so its pipe never fills. It wakes
+    // only when the program writes: a measuring process waking on a timer beside the program
+    // (pinned to the same core) would add its own switches to every wake-up measured.
+    void waitReading(qint64 lMs)
+    {
+        const QDeadlineTimer deadline(lMs);
+        while (!deadline.hasExpired() && fProcess.state() == QProcess::Running) {
+            fProcess.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            fProcess.readAllStandardOutput();
+            fProcess.readAllStandardError();
+        }
+    }
 
 private:
     QTemporaryDir fTree;
@@ -264,10 +275,7 @@ void run(const QCoreApplication &lApp)
     const TUsage before = usageOf(running.pid());
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < idleSeconds * 1000) {
-        QThread::msleep(500);
-        running.drain();
-    }
+    running.waitReading(qint64(idleSeconds) * 1000);
     const TUsage after = usageOf(running.pid());
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = 100.0 * double(after.CpuTicks - before.CpuTicks) / double(::sysconf(_SC_CLK_TCK)) / seconds;
