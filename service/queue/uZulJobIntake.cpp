@@ -180,11 +180,27 @@ bool takeJob(TQamDatabase &lDb, int32_t lID, const QString &lOwner)
     return TZulPrinterTables::TakeRow(lDb, TZulJobTable::Jobs, lID, ZulJobStatus::Accepted, lOwner);
 }
 
+// Takes a waiting receipt document's job as Done at once: it is split in the same
+// transaction, which no one sees before its end, and only a failed split writes its outcome
+// (markFailed). False when another run took it first.
+bool takeJobToSplit(TQamDatabase &lDb, int32_t lID, const QString &lOwner)
+{
+    return TZulPrinterTables::TakeRow(lDb, TZulJobTable::Jobs, lID, ZulJobStatus::Accepted, lOwner,
+                                      ZulJobStatus::Done);
+}
+
 // A run job: Done, or Failed with lCode and lError when lCode is not 0.
 void markRun(TQamDatabase &lDb, int32_t lID, int32_t lCode, const QString &lError)
 {
     TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Jobs, lID,
                                     {lCode != 0 ? ZulJobStatus::Failed : ZulJobStatus::Done, lCode, lError});
+}
+
+// A job taken by takeJobToSplit whose split failed with lCode and lError.
+void markFailed(TQamDatabase &lDb, int32_t lID, int32_t lCode, const QString &lError)
+{
+    if (lCode != 0)
+        markRun(lDb, lID, lCode, lError);
 }
 
 // The kind of a job, decided once, as it is taken, by its name.
@@ -497,10 +513,10 @@ void TZulJobIntake::runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNod
             RunCommandScript(lJob.Data, lJob.FileName, lJob.Source, lJob.XmlSource, lJob.PrinterName, 0);
         } else {
             TZulExclusiveTransaction transaction(db);
-            if (!takeJob(db, lID, fContext.RunOwner()))
+            if (!takeJobToSplit(db, lID, fContext.RunOwner()))
                 return;
             splitJob(lID, lJob, lParsedRoot, code, error);
-            markRun(db, lID, code, error);
+            markFailed(db, lID, code, error);
             transaction.Commit();
             return;
         }
@@ -518,11 +534,11 @@ void TZulJobIntake::splitInBatch(int32_t lID, const TStoredJob &lJob, const IXML
     TQamDatabase &db = *fContext.Database();
     TZulPrinterTables::Update(db, QStringLiteral("SAVEPOINT zul_job"));
     try {
-        if (takeJob(db, lID, fContext.RunOwner())) {
+        if (takeJobToSplit(db, lID, fContext.RunOwner())) {
             int32_t code = 0;
             QString error;
             splitJob(lID, lJob, lParsedRoot, code, error);
-            markRun(db, lID, code, error);
+            markFailed(db, lID, code, error);
         }
     } catch (const std::exception &e) {
         TZulPrinterTables::Update(db, QStringLiteral("ROLLBACK TO zul_job"));

@@ -101,13 +101,14 @@ void TZulPrinterTables::WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int
 }
 
 bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
-                                const QString &lOwner)
+                                const QString &lOwner, int32_t lAsStatus)
 {
     const bool documents = lTable == TZulJobTable::Documents;
+    const int32_t taken = documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken;
     // Every placeholder filled in one pass: the owner's text is never read for placeholders.
     const QString sql = QStringLiteral("UPDATE %1 SET pstatus=%2, powner='%3' WHERE id=%4 AND pstatus=%5")
                             .arg(tableName(lTable),
-                                 QString::number(documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken),
+                                 QString::number(lAsStatus >= 0 ? lAsStatus : taken),
                                  lDb.AddSlashes(lOwner), QString::number(lID), QString::number(lFromStatus));
     return UpdateRows(lDb, sql) == 1;
 }

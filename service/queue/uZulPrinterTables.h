@@ -153,12 +153,13 @@ public:
     static void WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, const TZulRowOutcome &lOutcome,
                              int32_t lOnlyFromStatus = -1);
 
-    // Takes row lID of lTable for the run lOwner: Taken, stamped with the owner, only from
+    // Takes row lID of lTable for the run lOwner: Taken (lAsStatus when given, for a take
+    // whose outcome is known before its transaction ends), stamped with the owner, only from
     // lFromStatus, the status the caller read. True when this call took it; false when
     // another run took or changed the row first, so that a row is never taken twice. Raises
     // as Update.
     static bool TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
-                        const QString &lOwner);
+                        const QString &lOwner, int32_t lAsStatus = -1);
 
     // Whether the document of zul_receipts row lID (its id and step) is held by a row stored
     // before it that is no refused duplicate itself: two runs sharing the database may split
