@@ -16,6 +16,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,18 @@ TEST_F(JobQueue, JobsHandedOnTogetherAreStoredAllOrNone)
     for (const TZulJobTaken &answer : taken)
         EXPECT_TRUE(answer.Raised);
     EXPECT_EQ(service.Database()->GetValueI(QStringLiteral("SELECT count(*) FROM zul_data"), -1), 0);
+}
+
+// The service's SQLite log is written again from its start once it holds a few hundred pages,
+// so the flushes of the queue's promises mostly rewrite the log rather than lengthen it.
+TEST_F(JobQueue, TheDatabaseLogIsWrittenAgainFromItsStartBeforeItGrowsLong)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    constexpr int kCommits = 300;  // two pages each: the row's and the table's key counter
+    for (int i = 0; i < kCommits; ++i)
+        ASSERT_GT(service.Database()->ExecSQL(QStringLiteral("INSERT INTO zul_history (pstatus) VALUES (%1)").arg(i)), 0);
+    constexpr qint64 kFrameBytes = 4096 + 24;
+    EXPECT_LT(QFileInfo(fTree.dataFolder() + QStringLiteral("database.dat-wal")).size(), kCommits * kFrameBytes);
 }
 
 TEST_F(JobQueue, RootInCapitalsIsAcceptedAndAJobWithoutAFirstDocumentStoresNothing)
