@@ -1,6 +1,6 @@
 // 1 000 one-line receipt jobs through the job queue of the service on its SQLite database
-// and the simulated printer: the intake of each job file (ParseFile, one zul_data row each,
-// on the disk once for all of them as after a poll of the folder channel), the file pool
+// and the simulated printer: the intake of each job file (one zul_data row each, handed on
+// together and put on the disk once for all of them as by a poll of the folder channel), the file pool
 // splitting them into zul_receipts rows, and the document pool printing them; each stage from
 // an event loop, as the program's channels and timer run them.
 // Reports jobs per second for the whole road and the milliseconds of each stage.
@@ -15,6 +15,7 @@
 #include "framework/ZulApp.h"
 #include "database/ZulDatabases.h"
 #include "service/uZulPrinter.h"
+#include "service/queue/uZulJobIntake.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <benchmark/benchmark.h>
@@ -68,10 +69,11 @@ void BM_JobQueueOneLineReceipts(benchmark::State &state)
         TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});
         auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
         service.InitPrinters();
-        QStringList files;
+        std::vector<TZulJobFile> jobs;
         for (int i = 0; i < kJobs; ++i) {
-            files.append(tree.path(QStringLiteral("jobs/j%1.xml").arg(i)));
-            ZulBenchWrite(files.last(), QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
+            const QString file = tree.path(QStringLiteral("jobs/j%1.xml").arg(i));
+            jobs.push_back({file, file, QString(), ZulJobSource::Folder});
+            ZulBenchWrite(file, QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
                                                "price=\"1.99\" vat=\"A\"/></receipt></receipts></root>")
                                     .arg(i)
                                     .toUtf8());
@@ -80,12 +82,13 @@ void BM_JobQueueOneLineReceipts(benchmark::State &state)
 
         QElapsedTimer clock;
         clock.start();
-        QString error;
         inEventLoop([&] {
-            for (const QString &file : files)
-                service.ParseFile(file, file, false, ZulJobSource::Folder, error, 0, QString());
-            // The folder channel puts a poll's jobs on the disk before it lets their files go.
-            service.Database()->SyncToDisk();
+            // The folder channel hands a poll's jobs on together and puts them on the disk
+            // before it lets their files go.
+            for (const TZulJobTaken &taken : service.JobIntake().TakeJobs(jobs))
+                if (taken.Raised || taken.Answer <= 0)
+                    state.SkipWithError("a job was not stored");
+            service.JobIntake().SyncToDisk();
         });
         intakeMs += clock.restart();
         inEventLoop([&] { service.RunFiscalPool(0); });

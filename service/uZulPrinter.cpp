@@ -63,6 +63,10 @@ constexpr int32_t kSweepTicks = 240;  // 60 s: what runs that ended left taken i
 constexpr int32_t kFreeMemoryTicks = 40;  // 10 s: memory freed after load goes back to the system
 constexpr int32_t kEndThreadsMs = 600;
 constexpr int32_t kBluetoothDiscoveryMs = 5000;
+// The pages the SQLite log grows to before they are copied into the file and the log is
+// written again from its start: a flush of pages written over old ones puts only them on the
+// disk, while one that makes the log longer puts its new length there as well.
+constexpr int32_t kLogPages = 256;
 
 bool readsOne(const TIniFile &lINI, const QString &lSection, const QString &lKey, const QString &lDefault)
 {
@@ -173,10 +177,12 @@ void TQamFiscalPrinter::openDatabase()
     if (fDatabase->Dialect().Kind() == TQamServerKind::SQLite) {
         try {
             const TQamResultData mode = fDatabase->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
-            if (mode.Rows.value(0).value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            if (mode.Rows.value(0).value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
                 fDatabase->RunQuery(QStringLiteral("PRAGMA synchronous=NORMAL"));
-            else
+                fDatabase->RunQuery(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kLogPages));
+            } else {
                 qCWarning(lcZulService, "The database keeps its rollback journal");
+            }
         } catch (const std::exception &e) {
             qCWarning(lcZulService, "The database keeps its rollback journal: %s", e.what());
         }

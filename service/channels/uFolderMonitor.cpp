@@ -153,13 +153,15 @@ bool TFolderMonitor::pollEntry(const TFolderEntry &lEntry)
     addFilterNames(lEntry.Folder, names);
     if (Terminated())
         return false;
-    QList<TTakenFile> taken;
+    QList<TTakenFile> claimed;
     for (const QString &name : names) {
         if (Terminated())
             break;
         if (isJob(name))
-            takeFile(name, lEntry.Printer, taken);
+            claimFile(name, claimed);
     }
+    QList<TTakenFile> taken;
+    handOn(claimed, lEntry.Printer, taken);
     letGo(taken, lEntry.Folder);
     if (Terminated())
         return false;
@@ -196,23 +198,41 @@ void TFolderMonitor::addFilterNames(const QString &lFolder, QStringList &lNames)
     }
 }
 
-// Marks the file as taken and hands it on; a file that cannot be renamed is not handed on,
-// so it is never queued twice. A file the sink answered is added to lTaken.
-// The claim comes before the rename and stays with the file: a program watching the same
-// folder neither takes the file too nor settles it as a leftover while this one holds it.
-void TFolderMonitor::takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken)
+// Marks the file as taken; a file that cannot be renamed is not handed on, so it is never
+// queued twice. The claim comes before the rename and stays with the file: a program
+// watching the same folder neither takes the file too nor settles it as a leftover while
+// this one holds it.
+void TFolderMonitor::claimFile(const QString &lName, QList<TTakenFile> &lClaimed)
 {
     auto claim = std::make_shared<ZulFileClaim>(lName);
     const QString taken = takenName(lName);
-    if (!claim->Held() || !TZulUtils::FileRename(lName, taken))
+    if (claim->Held() && TZulUtils::FileRename(lName, taken))
+        lClaimed.append({taken, lName, 0, claim});
+}
+
+// The poll's taken files go to the sink together, which may store their jobs in one commit.
+// A file the sink answered is added to lTaken; one whose job raised gets its name back.
+void TFolderMonitor::handOn(QList<TTakenFile> &lClaimed, const QString &lPrinter, QList<TTakenFile> &lTaken)
+{
+    if (lClaimed.isEmpty())
         return;
-    try {
-        QString error;
-        lTaken.append({taken, lName, fSink.TakeJob({taken, lName, lPrinter, ZulJobSource::Folder}, error), claim});
-    } catch (const std::exception &e) {
-        log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
-        if (!TZulUtils::FileRename(taken, lName))
-            log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + taken);
+    std::vector<TZulJobFile> jobs;
+    jobs.reserve(size_t(lClaimed.size()));
+    for (const TTakenFile &file : std::as_const(lClaimed))
+        jobs.push_back({file.Taken, file.FoundAs, lPrinter, ZulJobSource::Folder});
+    const std::vector<TZulJobTaken> answers = fSink.TakeJobs(jobs);
+    for (qsizetype i = 0; i < lClaimed.size(); ++i) {
+        TTakenFile &file = lClaimed[i];
+        try {
+            if (answers.at(size_t(i)).Raised)
+                std::rethrow_exception(answers[size_t(i)].Raised);
+            file.Answer = answers[size_t(i)].Answer;
+            lTaken.append(std::move(file));
+        } catch (const std::exception &e) {
+            log(QStringLiteral(" *** MonitorFolder (Error 0x04): ") + ZulErrorText(e));
+            if (!TZulUtils::FileRename(file.Taken, file.FoundAs))
+                log(QStringLiteral(" *** MonitorFolder (Error 0x05): ") + file.Taken);
+        }
     }
 }
 

@@ -79,7 +79,8 @@ private:
     [[nodiscard]] bool pollEntry(const TFolderEntry &lEntry);
     [[nodiscard]] bool collectFiles(const QString &lFolder, QStringList &lNames);
     void addFilterNames(const QString &lFolder, QStringList &lNames);
-    void takeFile(const QString &lName, const QString &lPrinter, QList<TTakenFile> &lTaken);
+    void claimFile(const QString &lName, QList<TTakenFile> &lClaimed);
+    void handOn(QList<TTakenFile> &lClaimed, const QString &lPrinter, QList<TTakenFile> &lTaken);
     void letGo(const QList<TTakenFile> &lTaken, const QString &lFolder);
     void recoverTaken(const QString &lFolder);
     void runStoredJobs();

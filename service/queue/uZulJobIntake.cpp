@@ -225,6 +225,17 @@ struct TZulJobIntake::TStoredJob
     QString ErrorText;
 };
 
+// A received job file checked: the row to store (none: nothing to store), for a refused job
+// its code and text, and the tree parsed from a receipt document.
+struct TZulJobIntake::TCheckedJob
+{
+    std::optional<TStoredJob> Row;
+    int32_t Refused = 0;
+    QString Error;
+    bool Xml = false;
+    std::unique_ptr<TXMLDocument> Parsed;
+};
+
 TZulJobIntake::TZulJobIntake(IZulQueueContext &lContext) : fContext(lContext) {}
 
 // ---- Intake ---------------------------------------------------------------------------------
@@ -235,67 +246,98 @@ int32_t TZulJobIntake::ParseFile(const QString &lFileName, const QString &lOrgFi
     Err.clear();
     if (!fContext.Database())
         return 0;
+    TCheckedJob job = checkJob({lFileName, lOrgFileName, lPrinterName, source, XMLURLSource});
+    Err = job.Error;
+    if (!job.Row)
+        return 0;
+    return stored(storeJob(*job.Row), job, autoRunPool);
+}
+
+// The database is left alone. A refused job is logged and gets a Failed row to store: the
+// sender's file never vanishes unseen.
+TZulJobIntake::TCheckedJob TZulJobIntake::checkJob(const TZulJobFile &lFile)
+{
+    TCheckedJob checked;
     TStoredJob job;
-    job.FileName = lOrgFileName;
-    job.Source = source;
-    job.XmlSource = XMLURLSource;
-    job.PrinterName = lPrinterName;
-    job.Kind = jobKind(lOrgFileName);
+    job.FileName = lFile.FoundAs;
+    job.Source = lFile.Source;
+    job.XmlSource = lFile.SenderRef;
+    job.PrinterName = lFile.PrinterName;
+    job.Kind = jobKind(lFile.FoundAs);
+    const auto refuse = [&](int32_t lCode, const QString &lError) {
+        job.Status = ZulJobStatus::Failed;
+        job.ErrorCode = lCode;
+        job.ErrorText = lError;
+        log(QStringLiteral(" *** Odrzucono plik: ") + job.FileName + QStringLiteral(" (Msg:") + lError + QLatin1Char(')'));
+        checked.Row = std::move(job);
+        checked.Refused = lCode;
+        checked.Error = lError;
+        return std::move(checked);
+    };
     QByteArray bytes;
     int64_t size = 0;
-    switch (readJobFile(lFileName, bytes, size)) {
+    switch (readJobFile(lFile.FileName, bytes, size)) {
     case TJobFileRead::NotFound:
-        return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFileName), job, Err);
+        return refuse(ZulIntakeError::FileNotFound, QStringLiteral("File [%1] not found!").arg(lFile.FileName));
     case TJobFileRead::TooLarge:
-        return refuse(ZulIntakeError::TooLarge,
-                      QStringLiteral("Plik [%1] jest za duży (%2 B, najwięcej %3 B)!").arg(lFileName).arg(size).arg(ZulMaxJobBytes),
-                      job, Err);
+        return refuse(ZulIntakeError::TooLarge, QStringLiteral("Plik [%1] jest za duży (%2 B, najwięcej %3 B)!")
+                                                    .arg(lFile.FileName)
+                                                    .arg(size)
+                                                    .arg(ZulMaxJobBytes));
     case TJobFileRead::Read:
         break;
     }
     job.MD5 = TZulCrypt::MD5B(bytes);
-    const bool xml = extensionIs(lOrgFileName, ".xml");
+    checked.Xml = extensionIs(lFile.FoundAs, ".xml");
     try {
-        if (!jobText(lFileName, lOrgFileName, xml, lPrinterName, bytes, job.Data)) {
-            log(QStringLiteral(" *** Filtr pominął plik: ") + lOrgFileName);
-            return 0;
+        if (!jobText(lFile.FileName, lFile.FoundAs, checked.Xml, lFile.PrinterName, bytes, job.Data)) {
+            log(QStringLiteral(" *** Filtr pominął plik: ") + lFile.FoundAs);
+            return checked;
         }
     } catch (const ZulJobPostponed &) {
         throw;
     } catch (const std::exception &e) {
-        job.Data = TZulUtils::LoadTextFromFile(lFileName);
-        return refuse(ZulIntakeError::FilterRefused, ZulErrorText(e), job, Err);
+        job.Data = TZulUtils::LoadTextFromFile(lFile.FileName);
+        return refuse(ZulIntakeError::FilterRefused, ZulErrorText(e));
     }
     // The tree parsed here is the one the file pool splits while the row keeps this text.
-    auto doc = std::make_unique<TXMLDocument>();
-    if (xml) {
+    checked.Parsed = std::make_unique<TXMLDocument>();
+    if (checked.Xml) {
         QString message;
-        const TJobTextFault fault = parseJobText(*doc, job.Data, message);
+        const TJobTextFault fault = parseJobText(*checked.Parsed, job.Data, message);
         if (fault != TJobTextFault::None) {
             int32_t code = 0;
             QString error;
             intakeFault(fault, message, code, error);
-            return refuse(code, error, job, Err);
+            return refuse(code, error);
         }
-        if (!hasFirstReceipt(*doc->DocumentElement())) {
-            log(QStringLiteral(" *** Plik bez dokumentów do wydruku pominięty: ") + lOrgFileName);
-            return 0;
+        if (!hasFirstReceipt(*checked.Parsed->DocumentElement())) {
+            log(QStringLiteral(" *** Plik bez dokumentów do wydruku pominięty: ") + lFile.FoundAs);
+            return checked;
         }
     }
-    const int32_t id = storeJob(job);
-    if (id <= 0)
-        return id;
+    checked.Row = std::move(job);
+    return checked;
+}
+
+// The answer for lJob stored as row lID. With autoRunPool the file pool runs the row at once
+// on the tree parsed by the check; otherwise the tree is kept for the pool's run.
+int32_t TZulJobIntake::stored(int32_t lID, TCheckedJob &lJob, bool autoRunPool)
+{
+    if (lJob.Refused != 0)
+        return lJob.Refused;
+    const TStoredJob &job = *lJob.Row;
     if (autoRunPool) {
         const TZulSingleRun run(fLockRunFiscalPool);
         if (run.Held()) {
-            runJobRow(id, job, xml ? doc->DocumentElement() : nullptr);
-            return id;
+            runJobRow(lID, job, lJob.Xml ? lJob.Parsed->DocumentElement() : nullptr);
+            return lID;
         }
     }
     // The row holds the text trimmed; blanks after the root element are no part of its tree.
-    if (xml && job.Kind == ZulJobKind::Document && !job.Data.isEmpty() && !job.Data.front().isSpace())
-        fParsed.Keep(id, job.Data.trimmed(), std::move(doc));
-    return id;
+    if (lJob.Xml && job.Kind == ZulJobKind::Document && !job.Data.isEmpty() && !job.Data.front().isSpace())
+        fParsed.Keep(lID, job.Data.trimmed(), std::move(lJob.Parsed));
+    return lID;
 }
 
 // The job's text: a filter's answer, else the file's text; false when a filter answered that
@@ -318,18 +360,6 @@ bool TZulJobIntake::jobText(const QString &lFileName, const QString &lOrgFileNam
     if (!filtered)
         lText = TZulUtils::LoadTextFromFile(lFileName);
     return !lText.isEmpty() || !filtered;
-}
-
-// A refused job is stored as failed and logged: the sender's file never vanishes unseen.
-int32_t TZulJobIntake::refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err)
-{
-    Err = lError;
-    lJob.Status = ZulJobStatus::Failed;
-    lJob.ErrorCode = lCode;
-    lJob.ErrorText = lError;
-    log(QStringLiteral(" *** Odrzucono plik: ") + lJob.FileName + QStringLiteral(" (Msg:") + lError + QLatin1Char(')'));
-    storeJob(lJob);
-    return lCode;
 }
 
 int32_t TZulJobIntake::storeJob(const TStoredJob &lJob)
@@ -648,6 +678,53 @@ int32_t TZulJobIntake::TakeJob(const TZulJobFile &lJob, QString &lError)
     if (!fContext.Database())
         throw ZulError(QStringLiteral("Brak bazy danych zadań, plik pozostaje: ") + lJob.FoundAs);
     return ParseFile(lJob.FileName, lJob.FoundAs, false, lJob.Source, lError, lJob.SenderRef, lJob.PrinterName);
+}
+
+// Every job is checked first (filters, parsing) with the database left alone; then the rows
+// are stored in one transaction, which the disk sees as one commit. A commit the database
+// refuses stores none of them, and each job raises what it raised. A statement that undoes
+// the whole transaction (SQLite does so on a full disk) ends the storing: a row stored after
+// it would stand alone, committed, while its job raised and would be taken again.
+std::vector<TZulJobTaken> TZulJobIntake::TakeJobs(const std::vector<TZulJobFile> &lJobs)
+{
+    TQamDatabase *db = fContext.Database();
+    if (!db)
+        return IZulJobSink::TakeJobs(lJobs);
+    std::vector<TZulJobTaken> taken(lJobs.size());
+    std::vector<TCheckedJob> checked(lJobs.size());
+    for (size_t i = 0; i < lJobs.size(); ++i) {
+        try {
+            checked[i] = checkJob(lJobs[i]);
+            taken[i].Error = checked[i].Error;
+        } catch (...) {
+            taken[i].Raised = std::current_exception();
+        }
+    }
+    std::vector<int32_t> ids(lJobs.size(), 0);
+    try {
+        TZulExclusiveTransaction transaction(*db);
+        for (size_t i = 0; i < lJobs.size(); ++i) {
+            if (taken[i].Raised || !checked[i].Row)
+                continue;
+            try {
+                if (!db->InTransaction())
+                    throw ZulError(QStringLiteral("Nie zapisano zadania: %1").arg(checked[i].Row->FileName));
+                ids[i] = storeJob(*checked[i].Row);
+            } catch (...) {
+                taken[i].Raised = std::current_exception();
+            }
+        }
+        transaction.Commit();
+    } catch (...) {
+        for (TZulJobTaken &job : taken)
+            if (!job.Raised)
+                job.Raised = std::current_exception();
+        return taken;
+    }
+    for (size_t i = 0; i < lJobs.size(); ++i)
+        if (!taken[i].Raised && checked[i].Row)
+            taken[i].Answer = stored(ids[i], checked[i], false);
+    return taken;
 }
 
 void TZulJobIntake::SyncToDisk()

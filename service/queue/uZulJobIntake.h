@@ -82,6 +82,8 @@ public:
     // ---- The job sink (IZulJobSink) ---------------------------------------------------
     // ParseFile without running the pool, for the job's printer and source.
     int32_t TakeJob(const TZulJobFile &lJob, QString &lError) override;
+    // TakeJob of each job, the rows stored in one transaction.
+    std::vector<TZulJobTaken> TakeJobs(const std::vector<TZulJobFile> &lJobs) override;
     // The service database's SyncToDisk; nothing without a database.
     void SyncToDisk() override;
     // RunFiscalPool for every waiting row.
@@ -89,13 +91,15 @@ public:
 
 private:
     struct TStoredJob;
+    struct TCheckedJob;
+    TCheckedJob checkJob(const TZulJobFile &lFile);
+    int32_t stored(int32_t lID, TCheckedJob &lJob, bool autoRunPool);
     bool jobText(const QString &lFileName, const QString &lOrgFileName, bool lXml, const QString &lPrinterName,
                  const QByteArray &lBytes, QString &lText);
     QList<TZulJobFilter> declaredFilters(const QString &lType) const;
     bool runFilters(const QList<TZulJobFilter> &lFilters, const QString &lFileName, const QString &lOrgFileName,
                     QString &lCode, const QString &lType, const QString &lPrinterName, const QString *lFileText);
     int32_t storeJob(const TStoredJob &lJob);
-    int32_t refuse(int32_t lCode, const QString &lError, TStoredJob lJob, QString &Err);
     void runJobRow(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot);
     void splitInBatch(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot);
     void failRun(int32_t lID, const std::exception &lError);

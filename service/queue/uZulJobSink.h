@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <vector>
 
 // The largest job file taken: a job is read whole, so a larger one is refused unread.
 constexpr int64_t ZulMaxJobBytes = int64_t(32) << 20;
@@ -31,6 +33,14 @@ struct TZulJobFile
     int32_t SenderRef = 0;  // the sender's own number for the job (the polled address, the gate's document id); 0: none
 };
 
+// What became of one job handed on with others (IZulJobSink::TakeJobs).
+struct TZulJobTaken
+{
+    int32_t Answer = 0;         // as TakeJob answers
+    QString Error;              // as TakeJob's lError
+    std::exception_ptr Raised;  // what TakeJob would have raised; the job is then not stored
+};
+
 class IZulJobSink
 {
 public:
@@ -40,6 +50,20 @@ public:
     // below 0 when the job was refused (lError says why; the refused job is stored too).
     // Raises what the database raises while storing.
     [[nodiscard]] virtual int32_t TakeJob(const TZulJobFile &lJob, QString &lError) = 0;
+    // TakeJob of each of lJobs (the jobs of one poll), answered in their order; a sink may
+    // store them in one commit.
+    [[nodiscard]] virtual std::vector<TZulJobTaken> TakeJobs(const std::vector<TZulJobFile> &lJobs)
+    {
+        std::vector<TZulJobTaken> taken(lJobs.size());
+        for (size_t i = 0; i < lJobs.size(); ++i) {
+            try {
+                taken[i].Answer = TakeJob(lJobs[i], taken[i].Error);
+            } catch (...) {
+                taken[i].Raised = std::current_exception();
+            }
+        }
+        return taken;
+    }
     // Whether the job received as lFoundAs with the content of lFileName is stored already.
     [[nodiscard]] virtual bool IsStored(const QString &lFileName, const QString &lFoundAs) = 0;
     // Puts the jobs stored so far on the disk; a channel calls it before it lets go of their

@@ -61,6 +61,14 @@ protected:
             throw ZulError(QStringLiteral("zły plik"));
         return fAnswer;
     }
+    std::vector<TZulJobTaken> TakeJobs(const std::vector<TZulJobFile> &lJobs) override
+    {
+        {
+            std::lock_guard lock(fMutex);
+            fHandOns.push_back(lJobs.size());
+        }
+        return IZulJobSink::TakeJobs(lJobs);
+    }
     bool IsStored(const QString &lFileName, const QString &lFoundAs) override
     {
         return fStored.contains(QString::fromStdString(rel(lFoundAs))) && QFileInfo::exists(lFileName);
@@ -124,6 +132,7 @@ protected:
     std::vector<QStringList> fSyncs;  // the ".pr" files present at each flush
     std::mutex fMutex;
     std::vector<Call> fCalls;
+    std::vector<size_t> fHandOns;  // the number of jobs handed on together, at each hand-on
     std::vector<QThread *> fParseThreads;
     int fPoolRuns = 0;
     QStringList fLog;
@@ -142,6 +151,8 @@ TEST_F(FolderMonitor, TakesJobFilesInNameOrderAsPrFilesAndDeletesThemOnceStored)
     const std::vector<Call> expected{
         {"a.pr", "a.in", "", 4}, {"A.pr", "A.XML", "", 4}, {"B.pr", "B.xml", "", 4}};
     EXPECT_EQ(calls(), expected);
+    // Handed on together: the sink may store the poll's jobs in one commit.
+    EXPECT_EQ(fHandOns, std::vector<size_t>{3});
     EXPECT_EQ(fContents, (std::vector<QByteArray>{kScript, kReceipt, kReceipt}));
     for (const char *gone : {"a.in", "A.XML", "B.xml", "a.pr", "A.pr", "B.pr"})
         EXPECT_FALSE(exists(gone)) << gone;

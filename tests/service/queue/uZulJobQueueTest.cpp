@@ -16,6 +16,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,77 @@ TEST_F(JobQueue, RefusedJobsAnswerTheirCodeAndAreStoredAsFailedAndLogged)
     const QByteArray huge = "<root><receipts><receipt>" + QByteArray(ZulMaxJobBytes, ' ') + "x</receipt></receipts></root>";
     EXPECT_EQ(parse(service, "huge.xml", huge), ZulIntakeError::TooLarge);
     EXPECT_TRUE(fLastError.contains("jest za duży")) << qPrintable(fLastError);
+}
+
+// The jobs of one poll handed on together are stored by one commit: each is answered as
+// TakeJob answers it, and once the sink put them on the disk a power cut keeps every one.
+TEST_F(JobQueue, JobsHandedOnTogetherAreAnsweredEachAndAreOnTheDiskTogether)
+{
+    zultest::PowerCutFiles::Install();
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    TZulJobIntake &intake = service.JobIntake();
+    const std::vector<TZulJobFile> jobs = {{job("a.xml", kOneReceipt), "a.xml", "kasa2", ZulJobSource::Folder},
+                                           {job("bad.xml", "<root><receipts>"), "bad.xml", {}, ZulJobSource::Folder},
+                                           {fTree.path("in/missing.xml"), "missing.xml", {}, ZulJobSource::Folder},
+                                           {job("none.xml", "<root/>"), "none.xml", {}, ZulJobSource::Folder},
+                                           {job("c.xml", kOneReceipt), "c.xml", {}, ZulJobSource::Folder}};
+    const std::vector<TZulJobTaken> taken = intake.TakeJobs(jobs);
+    ASSERT_EQ(taken.size(), jobs.size());
+    for (const TZulJobTaken &answer : taken)
+        EXPECT_FALSE(answer.Raised);
+    EXPECT_GT(taken[0].Answer, 0);
+    EXPECT_EQ(taken[1].Answer, ZulIntakeError::BadXml);
+    EXPECT_TRUE(taken[1].Error.startsWith("XML Parser Error: ")) << qPrintable(taken[1].Error);
+    EXPECT_EQ(taken[2].Answer, ZulIntakeError::FileNotFound);
+    EXPECT_EQ(taken[3].Answer, 0);
+    EXPECT_GT(taken[4].Answer, taken[0].Answer);
+    intake.SyncToDisk();
+
+    const QString copy = fTree.path("cut.dat");
+    ASSERT_TRUE(zultest::PowerCutFiles::CopyAfterPowerCut(fTree.dataFolder() + QStringLiteral("database.dat"), copy));
+    const auto cut = TQamDatabase::CreateByLinkText(copy);
+    const auto statusIn = [&](int32_t lID) {
+        return cut->GetValueI(QStringLiteral("SELECT pstatus FROM zul_data WHERE id=%1").arg(lID), -1);
+    };
+    EXPECT_EQ(statusIn(taken[0].Answer), ZulJobStatus::Accepted);
+    EXPECT_EQ(statusIn(taken[4].Answer), ZulJobStatus::Accepted);
+    EXPECT_EQ(cut->GetValueI(QStringLiteral("SELECT count(*) FROM zul_data WHERE pstatus=%1").arg(ZulJobStatus::Failed), -1),
+              2);
+    EXPECT_EQ(row(service, "zul_data", taken[0].Answer)["pprintername"], "kasa2");
+    // The trees parsed by the intake are the ones split.
+    ASSERT_TRUE(service.RunFiscalPool(0));
+    EXPECT_EQ(documents(service).size(), 2u);
+}
+
+// A statement that undoes the poll's transaction (as SQLite does on a full disk) stores none
+// of its jobs: every one raises, so its channel keeps its file, and none stands alone in the
+// database to be taken a second time.
+TEST_F(JobQueue, JobsHandedOnTogetherAreStoredAllOrNone)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    ASSERT_GT(service.Database()->ExecSQL(QStringLiteral("CREATE TRIGGER undo BEFORE INSERT ON zul_data WHEN "
+                                                         "NEW.pfilename='b.xml' BEGIN SELECT RAISE(ROLLBACK, 'pełny dysk'); END")),
+              -1);
+    std::vector<TZulJobFile> jobs;
+    for (const char *name : {"a.xml", "b.xml", "c.xml"})
+        jobs.push_back({job(name, kOneReceipt), QString::fromLatin1(name), {}, ZulJobSource::Folder});
+    const std::vector<TZulJobTaken> taken = service.JobIntake().TakeJobs(jobs);
+    ASSERT_EQ(taken.size(), jobs.size());
+    for (const TZulJobTaken &answer : taken)
+        EXPECT_TRUE(answer.Raised);
+    EXPECT_EQ(service.Database()->GetValueI(QStringLiteral("SELECT count(*) FROM zul_data"), -1), 0);
+}
+
+// The service's SQLite log is written again from its start once it holds a few hundred pages,
+// so the flushes of the queue's promises mostly rewrite the log rather than lengthen it.
+TEST_F(JobQueue, TheDatabaseLogIsWrittenAgainFromItsStartBeforeItGrowsLong)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    constexpr int kCommits = 300;  // two pages each: the row's and the table's key counter
+    for (int i = 0; i < kCommits; ++i)
+        ASSERT_GT(service.Database()->ExecSQL(QStringLiteral("INSERT INTO zul_history (pstatus) VALUES (%1)").arg(i)), 0);
+    constexpr qint64 kFrameBytes = 4096 + 24;
+    EXPECT_LT(QFileInfo(fTree.dataFolder() + QStringLiteral("database.dat-wal")).size(), kCommits * kFrameBytes);
 }
 
 TEST_F(JobQueue, RootInCapitalsIsAcceptedAndAJobWithoutAFirstDocumentStoresNothing)
