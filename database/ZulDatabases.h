@@ -185,8 +185,12 @@ public:
     // Nestable: only the outermost Begin starts and the matching Commit ends the server
     // transaction. False when no transaction could be started; raises ZulError where
     // TestZConnection does (an ordinary server error, such as DBF files that have none).
-    bool BeginTransaction();
+    bool BeginTransaction() { return beginTransaction(false); }
     bool Start() { return BeginTransaction(); }
+    // BeginTransaction for a transaction that is going to write: the outermost one holds the
+    // write lock from its start where the server would take it only at the first write
+    // (SQLite), so a read before that write cannot leave it unable to write.
+    bool BeginWriteTransaction() { return beginTransaction(true); }
     // True when the outermost commit reached the server, or a nested one was counted. False
     // when the transaction was broken, the connection is closed, no transaction is open or the
     // server refused the commit; a refused commit is rolled back, so no part of it stays.
@@ -319,8 +323,9 @@ private:
     void CountSQLiteTransaction(int32_t lDelta);
     void EndSQLiteSide();
     void RollbackLeftover();
+    bool beginTransaction(bool lWrite);
     // Starts the server transaction, with the lost-connection test's repetitions.
-    bool StartOnServer();
+    bool StartOnServer(bool lWrite);
     // The outermost commit with its retries: true when the server took it.
     bool CommitOnServer(const QElapsedTimer &lTimer);
     // Logs the commit and ends the transaction; one the server refused is rolled back.

@@ -78,14 +78,14 @@ void TQamDatabase::SyncToDisk()
     OnOwnThread([this] { fBackend->SyncToDisk(); });
 }
 
-bool TQamDatabase::StartOnServer()
+bool TQamDatabase::StartOnServer(bool lWrite)
 {
     for (int repeats = 0;; ++repeats) {
         QString failure;
         try {
             TQamConnectionLockGuard guard(fLock, QString(), DatabaseTimings().FileLockWaitMs);
             EnsureOpen();
-            OnOwnThread([this] { fBackend->BeginTransaction(); });
+            OnOwnThread([this, lWrite] { lWrite ? fBackend->BeginWriteTransaction() : fBackend->BeginTransaction(); });
             return true;
         } catch (const ZulError &error) {
             failure = error.message();
@@ -96,7 +96,7 @@ bool TQamDatabase::StartOnServer()
     }
 }
 
-bool TQamDatabase::BeginTransaction()
+bool TQamDatabase::beginTransaction(bool lWrite)
 {
     if (!fBackend)
         return false;
@@ -122,7 +122,7 @@ bool TQamDatabase::BeginTransaction()
         QElapsedTimer timer;
         timer.start();
         try {
-            started = StartOnServer();
+            started = StartOnServer(lWrite);
         } catch (...) {
             undo();
             throw;

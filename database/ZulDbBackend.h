@@ -43,6 +43,9 @@ public:
 
     // Server transaction. Each raises ZulError with the server's message on failure.
     virtual void BeginTransaction() = 0;
+    // A transaction that is going to write. A backend whose transactions take their write
+    // lock only at their first write takes it at once.
+    virtual void BeginWriteTransaction() { BeginTransaction(); }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     // Whether a server transaction is open on this connection.

@@ -189,7 +189,7 @@ void TQamSQLiteBackend::Close()
 
 void TQamSQLiteBackend::ExecKept(TKept lWhich)
 {
-    static const char *const kTexts[] = {"BEGIN", "COMMIT", "ROLLBACK"};
+    static const char *const kTexts[] = {"BEGIN", "BEGIN IMMEDIATE", "COMMIT", "ROLLBACK"};
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
     const auto which = size_t(lWhich);
@@ -350,6 +350,11 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
 void TQamSQLiteBackend::BeginTransaction()
 {
     ExecKept(TKept::Begin);
+}
+
+void TQamSQLiteBackend::BeginWriteTransaction()
+{
+    ExecKept(TKept::BeginWrite);
 }
 
 void TQamSQLiteBackend::Commit()

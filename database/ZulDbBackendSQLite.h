@@ -43,6 +43,9 @@ public:
     TQamResultData Exec(const QString &SQL) override;
     TQamResultData ExecBound(const QString &SQL, const QVariantMap &lValues) override;
     void BeginTransaction() override;
+    // BEGIN IMMEDIATE: a transaction that read first could not write once another connection
+    // had committed after its read (its snapshot is old), however often the write is tried.
+    void BeginWriteTransaction() override;
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override;
@@ -67,8 +70,8 @@ public:
 
 private:
     [[noreturn]] void Fail(const QString &lWhat) const;
-    enum class TKept { Begin, Commit, Rollback };
-    // Runs BEGIN, COMMIT or ROLLBACK through its statement prepared once.
+    enum class TKept { Begin, BeginWrite, Commit, Rollback };
+    // Runs BEGIN, BEGIN IMMEDIATE, COMMIT or ROLLBACK through its statement prepared once.
     void ExecKept(TKept lWhich);
     // Steps a prepared statement to its end, its rows (when it has columns) into lResult.
     void Collect(sqlite3_stmt *lStatement, TQamResultData &lResult) const;
@@ -123,5 +126,5 @@ private:
     // shapes with other values again and again.
     QHash<QByteArray, sqlite3_stmt *> fShapes;
     // The statements of ExecKept: every job runs a transaction or two.
-    sqlite3_stmt *fKept[3] = {};
+    sqlite3_stmt *fKept[4] = {};
 };

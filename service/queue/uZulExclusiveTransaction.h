@@ -18,7 +18,7 @@ public:
     explicit TZulExclusiveTransaction(TQamDatabase &lDb) : fDb(lDb)
     {
         fDb.SetBlock(true);
-        if (!fDb.BeginTransaction()) {
+        if (!fDb.BeginWriteTransaction()) {
             fDb.SetBlock(false);
             throw ZulError(QStringLiteral("Nie rozpoczęto transakcji"));
         }

@@ -232,6 +232,27 @@ TEST_F(ZulDatabasesSQLiteTest, CommitThatMeetsALockedFileGivesUpAndLeavesNothing
     EXPECT_EQ(reader->RunQuery(QStringLiteral("SELECT a FROM t")).Rows, QList<QVariantList>{{QVariant(2LL)}});
 }
 
+// A transaction begun for writing holds the write lock from its start: one that read first
+// and took the lock only at its write could never write once another connection had
+// committed in between (its snapshot is old), however often the write were tried.
+TEST_F(ZulDatabasesSQLiteTest, AWriteTransactionThatReadsFirstStillWrites)
+{
+    RecordPauses();
+    const QString file = path("write.db");
+    const auto db = CreateWalFile(file);
+    const TOtherConnection other = OpenOtherConnection(file);
+    ASSERT_NE(other, nullptr);
+    const auto otherRuns = [&other](const char *lSql) { return sqlite3_exec(other.get(), lSql, nullptr, nullptr, nullptr); };
+
+    ASSERT_TRUE(db->BeginWriteTransaction());
+    EXPECT_EQ(CountRows(*db, "t"), 0);
+    EXPECT_EQ(otherRuns("INSERT INTO t (a) VALUES (2)"), SQLITE_BUSY);
+    EXPECT_GT(db->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), 0);
+    EXPECT_TRUE(db->Commit());
+    EXPECT_EQ(otherRuns("INSERT INTO t (a) VALUES (2)"), SQLITE_OK);
+    EXPECT_EQ(CountRows(*db, "t"), 2);
+}
+
 // A change this program makes moves the mark at once, another connection's only once it is
 // committed; reading moves nothing.
 TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEveryCommitElsewhere)
