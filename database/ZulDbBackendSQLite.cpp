@@ -126,6 +126,11 @@ TQamSQLiteBackend::~TQamSQLiteBackend()
 
 void TQamSQLiteBackend::Fail(const QString &lWhat) const
 {
+    // A transaction that read before it wrote, and saw another connection commit meanwhile,
+    // can never write: its snapshot is old. Said apart from "database is locked", which
+    // passes and is worth waiting out.
+    if (lWhat.isEmpty() && sqlite3_extended_errcode(fDb) == SQLITE_BUSY_SNAPSHOT)
+        throw ZulError(QStringLiteral("The database changed since this transaction read it: roll it back and start it again"));
     throw ZulError(lWhat.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(fDb)) : lWhat);
 }
 

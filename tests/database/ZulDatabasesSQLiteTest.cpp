@@ -253,6 +253,35 @@ TEST_F(ZulDatabasesSQLiteTest, AWriteTransactionThatReadsFirstStillWrites)
     EXPECT_EQ(CountRows(*db, "t"), 2);
 }
 
+// A transaction begun without the write lock that read, and then saw another connection
+// commit, can never write (its snapshot is old): the write fails at once with the reason
+// rather than being tried again and again while the transaction holds the connection.
+TEST_F(ZulDatabasesSQLiteTest, AWriteInAReadingTransactionOvertakenByAnotherCommitFailsAtOnce)
+{
+    const QString file = path("stale.db");
+    const auto db = CreateWalFile(file);
+    const TOtherConnection other = OpenOtherConnection(file);
+    ASSERT_NE(other, nullptr);
+
+    ASSERT_TRUE(db->BeginTransaction());
+    EXPECT_EQ(CountRows(*db, "t"), 0);
+    ASSERT_EQ(sqlite3_exec(other.get(), "INSERT INTO t (a) VALUES (2)", nullptr, nullptr, nullptr), SQLITE_OK);
+    RecordPauses();
+    try {
+        static_cast<void>(db->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")));
+        ADD_FAILURE() << "the write went in on an old snapshot";
+    } catch (const ZulError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("start it again"))) << error.message().toStdString();
+    }
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_TRUE(db->Rollback());
+
+    ASSERT_TRUE(db->BeginTransaction());
+    EXPECT_GT(db->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), 0);
+    EXPECT_TRUE(db->Commit());
+    EXPECT_EQ(CountRows(*db, "t"), 2);
+}
+
 // A change this program makes moves the mark at once, another connection's only once it is
 // committed; reading moves nothing.
 TEST_F(ZulDatabasesSQLiteTest, TheChangeMarkMovesWithEveryChangeMadeHereAndEveryCommitElsewhere)
