@@ -459,9 +459,11 @@ bool TQamDatabase::DeleteRow(const QString &fTableName, const QString &IDorWHERE
         ExecSQL(QStringLiteral("DELETE FROM ") + fTableName + QLatin1Char(' ') + condition);
         return true;
     }
+    // The ids are read before the rows are deleted: the transaction holds the write lock
+    // from its start, so that no other connection's commit comes in between.
     const bool own = !InTransaction();
     if (own)
-        BeginTransaction();
+        BeginWriteTransaction();
     try {
         const std::unique_ptr<TQamTable> rows =
             GetRows(QStringLiteral("SELECT id FROM ") + fTableName + QLatin1Char(' ') + condition);

@@ -380,11 +380,11 @@ void TQamDatabase::SQLiteRebuildTable(const QString &lTable, const QString &lCol
             ExecSQLInline(QStringLiteral("PRAGMA foreign_keys = ON"));
         ClearBuffers();
     };
-    if (ownTransaction && !BeginTransaction()) {
-        restore();
-        throw ZulError(QStringLiteral("The table %1 cannot be rebuilt: no transaction could be started").arg(lTable));
-    }
     try {
+        // Holding the write lock from the start: the copy is read before it is written, and
+        // no other connection may change the table in between.
+        if (ownTransaction && !BeginWriteTransaction())
+            throw ZulError(QStringLiteral("The table %1 cannot be rebuilt: no transaction could be started").arg(lTable));
         // Read inside the transaction, so that the copy matches the table it replaces.
         const TSQLiteRebuild rebuild(*this, lTable, lColumn, lNewName, lDefinition);
         for (const QString &statement : rebuild.Statements())

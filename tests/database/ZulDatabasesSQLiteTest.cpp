@@ -8,6 +8,7 @@
 #include "tests/database/ZulDbTestServers.h"
 #include "database/ZulDbTimings.h"
 #include "core/ZulError.h"
+#include "database/ZulSqlStatement.h"
 #include "database/ZulStatementShape.h"
 
 #include <QElapsedTimer>
@@ -280,6 +281,32 @@ TEST_F(ZulDatabasesSQLiteTest, AWriteInAReadingTransactionOvertakenByAnotherComm
     EXPECT_GT(db->ExecSQL(QStringLiteral("INSERT INTO t (a) VALUES (1)")), 0);
     EXPECT_TRUE(db->Commit());
     EXPECT_EQ(CountRows(*db, "t"), 2);
+}
+
+// Deleting row by row reads the ids before it deletes: another connection cannot commit in
+// between (its write is refused until the deletion is done), so the deletion neither fails
+// on an old snapshot nor misses a row.
+TEST_F(ZulDatabasesSQLiteTest, DeletingRowByRowKeepsOtherWritersOutUntilItIsDone)
+{
+    const QString file = path("rows.db");
+    const auto db = TQamDatabase::CreateSQLite(file, QString());
+    db->RunQuery(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE r (id INTEGER PRIMARY KEY, a INT)"));
+    for (int a = 1; a <= 3; ++a)
+        ASSERT_GT(db->ExecSQL(QStringLiteral("INSERT INTO r (a) VALUES (%1)").arg(a)), 0);
+    const TOtherConnection other = OpenOtherConnection(file);
+    ASSERT_NE(other, nullptr);
+    int otherInsert = -1;
+    db->SetOnTriggerEvent([&](TQamDatabase *, int32_t lType, const QString &, int32_t, const QString &, bool lBefore, bool) {
+        if (lBefore && lType == stDelete && otherInsert < 0)
+            otherInsert = sqlite3_exec(other.get(), "INSERT INTO r (a) VALUES (1)", nullptr, nullptr, nullptr);
+        return QString();
+    });
+    db->SetDeleteByRow(true);
+
+    EXPECT_TRUE(db->DeleteRow(QStringLiteral("r"), QStringLiteral("a < 3")));
+    EXPECT_EQ(otherInsert, SQLITE_BUSY);
+    EXPECT_EQ(db->RunQuery(QStringLiteral("SELECT a FROM r")).Rows, QList<QVariantList>{{QVariant(3LL)}});
 }
 
 // A change this program makes moves the mark at once, another connection's only once it is
