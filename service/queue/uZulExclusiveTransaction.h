@@ -10,6 +10,8 @@
 #include "core/ZulError.h"
 #include "database/ZulDatabases.h"
 
+#include <QScopeGuard>
+
 #include <exception>
 
 class TZulExclusiveTransaction
@@ -18,10 +20,12 @@ public:
     explicit TZulExclusiveTransaction(TQamDatabase &lDb) : fDb(lDb)
     {
         fDb.SetBlock(true);
-        if (!fDb.BeginWriteTransaction()) {
-            fDb.SetBlock(false);
+        // A begin that fails or raises (the write lock held elsewhere past the busy timeout)
+        // must not keep the connection from the other threads.
+        auto release = qScopeGuard([this] { fDb.SetBlock(false); });
+        if (!fDb.BeginWriteTransaction())
             throw ZulError(QStringLiteral("Nie rozpoczęto transakcji"));
-        }
+        release.dismiss();
     }
     ~TZulExclusiveTransaction()
     {

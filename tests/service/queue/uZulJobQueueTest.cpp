@@ -5,24 +5,29 @@
 
 #include "tests/peers/PosnetPeer.h"
 #include "database/ZulDatabases.h"
+#include "database/ZulDbTimings.h"
 #include "tests/database/ZulDbTestServers.h"
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "tests/service/queue/ZulJobTablesTestDrop.h"
 #include "tests/service/queue/ZulPowerCutFiles.h"
 #include "tests/service/ZulServiceTestTree.h"
+#include "service/queue/uZulExclusiveTransaction.h"
 #include "service/queue/uZulJobIntake.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <utility>
@@ -192,6 +197,38 @@ TEST_F(JobQueue, JobsHandedOnTogetherAreStoredAllOrNone)
     for (const TZulJobTaken &answer : taken)
         EXPECT_TRUE(answer.Raised);
     EXPECT_EQ(service.Database()->GetValueI(QStringLiteral("SELECT count(*) FROM zul_data"), -1), 0);
+}
+
+// A job transaction that cannot begin (another program holds the write lock past the busy
+// timeout) raises and leaves the connection to the other threads.
+TEST(JobTransaction, OneThatCannotBeginLeavesTheConnectionFree)
+{
+    const int32_t busyMs = DatabaseTimings().SQLiteBusyTimeoutMs;
+    DatabaseTimings().SQLiteBusyTimeoutMs = 0;
+    const auto restore = qScopeGuard([busyMs] { DatabaseTimings().SQLiteBusyTimeoutMs = busyMs; });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("jobs.db"));
+    const auto db = TQamDatabase::CreateSQLite(file, QString());
+    db->ExecSQLInline(QStringLiteral("CREATE TABLE t (a INT)"));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_THROW(TZulExclusiveTransaction transaction(*db), ZulError);
+
+    std::promise<void> taken;
+    std::future<void> done = taken.get_future();
+    std::thread user([&] {
+        db->SetBlock(true);
+        db->SetBlock(false);
+        taken.set_value();
+    });
+    const bool free = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!free)
+        db->SetBlock(false);  // lets the waiting thread end
+    user.join();
+    EXPECT_TRUE(free);
 }
 
 // The service's SQLite log is written again from its start once it holds a few hundred pages,
