@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -30,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -616,11 +618,31 @@ const TZulFormKind *ZulFormKind(const QString &lName)
 
 namespace {
 
-// The kind names of controls by control, each dropped as its control goes.
+// The kind names of controls by address. Each entry also watches its control, so an entry
+// whose control is gone reads as none, also when a new control takes the address; such
+// entries are swept out whenever the table has doubled since the last sweep. A watch costs
+// far less than a connection to each control's destruction.
+struct TKindName
+{
+    QPointer<QObject> control;
+    QString kind;
+};
+
 struct TKindNames
 {
+    static constexpr qsizetype kFirstSweep = 1024;
+
     QMutex lock;
-    QHash<const QObject *, QString> names;
+    QHash<const QObject *, TKindName> names;
+    qsizetype sweepAt = kFirstSweep;
+
+    void sweepIfGrown()
+    {
+        if (names.size() < sweepAt)
+            return;
+        names.removeIf([](const auto &lEntry) { return lEntry.value().control.isNull(); });
+        sweepAt = std::max(kFirstSweep, 2 * names.size());
+    }
 };
 
 TKindNames &kindNames()
@@ -635,28 +657,16 @@ QString ZulKindName(const QObject &lControl)
 {
     TKindNames &table = kindNames();
     const QMutexLocker locker(&table.lock);
-    return table.names.value(&lControl);
+    const auto it = table.names.constFind(&lControl);
+    return it != table.names.cend() && it->control.data() == &lControl ? it->kind : QString();
 }
 
 void ZulSetKindName(QObject &lControl, const QString &lKind)
 {
     TKindNames &table = kindNames();
     const QMutexLocker locker(&table.lock);
-    auto it = table.names.find(&lControl);
-    if (it != table.names.end()) {
-        *it = lKind;
-        return;
-    }
-    table.names.insert(&lControl, lKind);
-    // Direct, whichever thread frees the control: its address may serve a new one at once.
-    QObject::connect(
-        &lControl, &QObject::destroyed, &lControl,
-        [control = &lControl] {
-            TKindNames &names = kindNames();
-            const QMutexLocker dropping(&names.lock);
-            names.names.remove(control);
-        },
-        Qt::DirectConnection);
+    table.names.insert(&lControl, TKindName{&lControl, lKind});
+    table.sweepIfGrown();
 }
 
 const TZulFormKind *ZulFormKindOf(const QObject &lControl)

@@ -2,6 +2,7 @@
 // by the real interpreter, offscreen with the fixed test font.
 #include "framework/forms/ZulForms.h"
 
+#include "framework/forms/ZulFormKinds.h"
 #include "framework/forms/ZulFormWait.h"
 #include "framework/forms/ZulFormsGrid.h"
 #include "framework/forms/ZulPages.h"
@@ -37,8 +38,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -262,6 +267,32 @@ TEST(FormPropertyValueTest, AValueConvertedOnceSetsWhatSettingItByNameSets)
                       TZulFormItemBase::getPropertyS(labelByName, QString::fromLatin1(read)))
                 << c.name << " " << read;
     }
+}
+
+// A kind name goes with its control: a control made later at a freed one's address has none,
+// and sweeping out the names of freed controls keeps every live one.
+TEST(FormKindNameTest, GoesWithItsControlAndSurvivesSweepsWhileItLives)
+{
+    // Made twice in one place, so the second has the first one's address for certain.
+    alignas(QObject) std::byte place[sizeof(QObject)];
+    auto *freed = new (place) QObject;
+    ZulSetKindName(*freed, QStringLiteral("edit"));
+    freed->~QObject();
+    auto *next = new (place) QObject;
+    EXPECT_TRUE(ZulKindName(*next).isEmpty());
+    next->~QObject();
+
+    std::vector<std::unique_ptr<QObject>> live;
+    for (int i = 0; i < 5000; ++i) {
+        auto object = std::make_unique<QObject>();
+        ZulSetKindName(*object, QStringLiteral("label") + QString::number(i));
+        if (i % 10 == 0)
+            live.push_back(std::move(object));
+    }
+    for (size_t i = 0; i < live.size(); ++i)
+        ASSERT_EQ(ZulKindName(*live[i]), QStringLiteral("label") + QString::number(i * 10));
+    ZulSetKindName(*live.front(), QStringLiteral("combobox"));
+    EXPECT_EQ(ZulKindName(*live.front()), QStringLiteral("combobox"));
 }
 
 TEST_F(FormsTest, AValueThatDoesNotConvertEndsTheBuildWithAConversionError)
