@@ -5,6 +5,7 @@
 #include "framework/forms/ZulFormsBase.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -152,10 +153,23 @@ struct TCachedControl
     std::vector<TCachedLine> lines;
 };
 
-// A cache file as read, with the text it had then, and what the windows read from it share.
+// What tells one state of a cache file from another without reading it: its size and the
+// times it was last written and last replaced (a new file takes another's name by a rename).
+struct TFileStamp
+{
+    qint64 size = -1;
+    QDateTime modified;
+    QDateTime changed;
+
+    explicit TFileStamp(const QFileInfo &lFile)
+        : size(lFile.size()), modified(lFile.lastModified()), changed(lFile.metadataChangeTime()) {}
+    bool operator==(const TFileStamp &) const = default;
+};
+
+// A cache file as read, with the stamp it had then, and what the windows read from it share.
 struct TCachedWindow
 {
-    QByteArray text;
+    TFileStamp stamp;
     std::vector<TCachedControl> controls;
     TZulFormCache::TShared shared{std::make_shared<TZulFormCache::TListRows>(), std::make_shared<TZulItemReadings>()};
 };
@@ -190,23 +204,26 @@ TCachedControl controlOf(const QJsonObject &lRecord)
     return control;
 }
 
-// The cache file's controls, decoded once per text of the file: a window opened again takes
-// them from memory. Main thread, as the windows they are for.
+// The cache file's controls, decoded once per state of the file: a window opened again takes
+// them from memory without reading the file while its stamp stays the same. The stamp is
+// taken before the file is read, so a file rewritten meanwhile is read again next time.
+// Main thread, as the windows they are for.
 std::shared_ptr<const TCachedWindow> readCache(const QString &lCacheFile)
 {
     static QHash<QString, std::shared_ptr<const TCachedWindow>> read;
+    const QFileInfo info(lCacheFile);
+    const TFileStamp stamp(info);
+    if (auto known = read.value(lCacheFile); known && info.exists() && known->stamp == stamp)
+        return known;
     QFile in(lCacheFile);
     if (!in.open(QIODevice::ReadOnly))
         throw ZulError(QStringLiteral("Cannot open file \"%1\". %2").arg(lCacheFile, in.errorString()));
     const QByteArray text = in.readAll();
-    if (auto known = read.value(lCacheFile); known && known->text == text)
-        return known;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (!document.isArray())
         throw ZulError(QStringLiteral("Form cache %1: %2").arg(lCacheFile, error.errorString()));
-    auto window = std::make_shared<TCachedWindow>();
-    window->text = text;
+    auto window = std::make_shared<TCachedWindow>(TCachedWindow{stamp, {}});
     const QJsonArray records = document.array();
     window->controls.reserve(size_t(records.size()));
     for (const QJsonValue &value : records)

@@ -3,11 +3,12 @@
 // JSON of our own: one record per control made for an item (its kind, name, parent, geometry,
 // visibility and the properties definitions can set), parents before children. Menus, the
 // tray icon and the controls made only with their item (a grid, a page control) are not
-// kept: their items make them again from the definition. A file is decoded once per text,
-// its properties named and converted then, so reading it back sets them without a lookup.
-// With a file's text it also keeps the rows that the default texts of the windows' choice
-// lists make, so a window read from the cache fills each list with copies in one step, and
-// what the windows' items read from their definition elements, read once.
+// kept: their items make them again from the definition. A file is decoded once per state
+// (its size and times), its properties named and converted then, so reading it back sets
+// them without a lookup. With a file's state it also keeps the rows that the default texts
+// of the windows' choice lists make, so a window read from the cache fills each list with
+// copies in one step, and what the windows' items read from their definition elements,
+// read once.
 #pragma once
 
 #include <QHash>
@@ -46,7 +47,7 @@ private:
     QHash<QString, QList<QStandardItem *>> fRows;  // owned
 };
 
-// What the windows read from one text of a cache file share.
+// What the windows read from one state of a cache file share.
 struct TShared
 {
     std::shared_ptr<TListRows> ListRows;
@@ -54,7 +55,7 @@ struct TShared
 };
 
 // Frees every control of lForm and makes the controls of lCacheFile in their place; the
-// answer is what the windows read from the file's present text share. Throws ZulError for a
+// answer is what the windows read from the file's present state share. Throws ZulError for a
 // file that cannot be read or holds a control kind that is not known.
 TShared Load(const QString &lCacheFile, QWidget *lForm);
 } // namespace TZulFormCache

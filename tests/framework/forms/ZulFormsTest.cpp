@@ -650,6 +650,17 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChange
     form->close();
     ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }, 2000));
 
+    // A cache file written again after it was read is read again.
+    writeFile(cache, QByteArray(text).replace("Z definicji", "Z kopii"));
+    setModified(cache, written.addSecs(15));
+    form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+    creator = APP->FindFormCreator(form);
+    ASSERT_NE(creator, nullptr);
+    EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z kopii"));
+    guard = form;
+    form->close();
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }, 2000));
+
     // A definition changed after the cache was written is built anew, and the cache rewritten.
     setModified(definition, written.addSecs(20));
     form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
