@@ -6,6 +6,7 @@
 #include "framework/forms/ZulControlStyle.h"
 #include "framework/forms/ZulFormsBase.h"
 #include "framework/forms/ZulFormsGrid.h"
+#include "framework/forms/ZulObjectTable.h"
 #include "framework/forms/ZulPages.h"
 #include "framework/html/ZulHtmlLabel.h"
 #include "framework/html/ZulHtmlPanel.h"
@@ -22,7 +23,6 @@
 #include <QListWidget>
 #include <QMutex>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -31,7 +31,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include <algorithm>
 #include <climits>
 
 namespace {
@@ -618,31 +617,11 @@ const TZulFormKind *ZulFormKind(const QString &lName)
 
 namespace {
 
-// The kind names of controls by address. Each entry also watches its control, so an entry
-// whose control is gone reads as none, also when a new control takes the address; such
-// entries are swept out whenever the table has doubled since the last sweep. A watch costs
-// far less than a connection to each control's destruction.
-struct TKindName
-{
-    QPointer<QObject> control;
-    QString kind;
-};
-
+// The kind names of controls, for any thread.
 struct TKindNames
 {
-    static constexpr qsizetype kFirstSweep = 1024;
-
     QMutex lock;
-    QHash<const QObject *, TKindName> names;
-    qsizetype sweepAt = kFirstSweep;
-
-    void sweepIfGrown()
-    {
-        if (names.size() < sweepAt)
-            return;
-        names.removeIf([](const auto &lEntry) { return lEntry.value().control.isNull(); });
-        sweepAt = std::max(kFirstSweep, 2 * names.size());
-    }
+    TZulObjectTable<QString> names;
 };
 
 TKindNames &kindNames()
@@ -657,16 +636,15 @@ QString ZulKindName(const QObject &lControl)
 {
     TKindNames &table = kindNames();
     const QMutexLocker locker(&table.lock);
-    const auto it = table.names.constFind(&lControl);
-    return it != table.names.cend() && it->control.data() == &lControl ? it->kind : QString();
+    const QString *kind = table.names.Find(&lControl);
+    return kind ? *kind : QString();
 }
 
 void ZulSetKindName(QObject &lControl, const QString &lKind)
 {
     TKindNames &table = kindNames();
     const QMutexLocker locker(&table.lock);
-    table.names.insert(&lControl, TKindName{&lControl, lKind});
-    table.sweepIfGrown();
+    table.names.Get(&lControl) = lKind;
 }
 
 const TZulFormKind *ZulFormKindOf(const QObject &lControl)

@@ -5,6 +5,7 @@
 #include "framework/ZulAppContext.h"
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulFormScripts.h"
+#include "framework/forms/ZulObjectTable.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -77,28 +78,16 @@ public:
         return false;
     }
     // lWidget's state; null when nothing was set on it.
-    const TZulAlignState *stateOf(const QWidget *lWidget) const
-    {
-        const auto it = fStates.constFind(lWidget);
-        return it == fStates.cend() ? nullptr : &*it;
-    }
-    // lWidget's state, made on first use and dropped with the widget.
-    TZulAlignState &stateFor(QWidget *lWidget)
-    {
-        auto it = fStates.find(lWidget);
-        if (it == fStates.end()) {
-            connect(lWidget, &QObject::destroyed, this, [this, lWidget] { fStates.remove(lWidget); });
-            it = fStates.insert(lWidget, TZulAlignState());
-        }
-        return *it;
-    }
+    const TZulAlignState *stateOf(const QWidget *lWidget) const { return fStates.Find(lWidget); }
+    // lWidget's state, made on first use and gone with the widget.
+    TZulAlignState &stateFor(QWidget *lWidget) { return fStates.Get(lWidget); }
     // The containers being arranged now: a child they resize does not arrange them again.
     QSet<QWidget *> fArranging;
     // The holds living now (ZulAlign::THold).
     int fHolds = 0;
 
 private:
-    QHash<const QWidget *, TZulAlignState> fStates;
+    TZulObjectTable<TZulAlignState> fStates;
 
     void arrangeParent(QWidget *lWidget)
     {

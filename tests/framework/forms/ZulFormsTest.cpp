@@ -269,28 +269,34 @@ TEST(FormPropertyValueTest, AValueConvertedOnceSetsWhatSettingItByNameSets)
     }
 }
 
-// A kind name goes with its control: a control made later at a freed one's address has none,
-// and sweeping out the names of freed controls keeps every live one.
-TEST(FormKindNameTest, GoesWithItsControlAndSurvivesSweepsWhileItLives)
+// What is kept beside a control (its kind name, its alignment) goes with it: a control made
+// later at a freed one's address has none, and sweeping out what freed controls left keeps
+// everything of the live ones.
+TEST(FormControlTablesTest, WhatIsKeptBesideAControlGoesWithItAndSurvivesSweepsWhileItLives)
 {
     // Made twice in one place, so the second has the first one's address for certain.
-    alignas(QObject) std::byte place[sizeof(QObject)];
-    auto *freed = new (place) QObject;
+    alignas(QWidget) std::byte place[sizeof(QWidget)];
+    auto *freed = new (place) QWidget;
     ZulSetKindName(*freed, QStringLiteral("edit"));
-    freed->~QObject();
-    auto *next = new (place) QObject;
+    ZulAlign::Set(freed, TZulAlign::alClient);
+    freed->~QWidget();
+    auto *next = new (place) QWidget;
     EXPECT_TRUE(ZulKindName(*next).isEmpty());
-    next->~QObject();
+    EXPECT_EQ(ZulAlign::Of(next), TZulAlign::alNone);
+    next->~QWidget();
 
-    std::vector<std::unique_ptr<QObject>> live;
+    std::vector<std::unique_ptr<QWidget>> live;
     for (int i = 0; i < 5000; ++i) {
-        auto object = std::make_unique<QObject>();
-        ZulSetKindName(*object, QStringLiteral("label") + QString::number(i));
+        auto widget = std::make_unique<QWidget>();
+        ZulSetKindName(*widget, QStringLiteral("label") + QString::number(i));
+        ZulAlign::Set(widget.get(), i % 20 == 0 ? TZulAlign::alTop : TZulAlign::alBottom);
         if (i % 10 == 0)
-            live.push_back(std::move(object));
+            live.push_back(std::move(widget));
     }
-    for (size_t i = 0; i < live.size(); ++i)
+    for (size_t i = 0; i < live.size(); ++i) {
         ASSERT_EQ(ZulKindName(*live[i]), QStringLiteral("label") + QString::number(i * 10));
+        ASSERT_EQ(ZulAlign::Of(live[i].get()), i % 2 == 0 ? TZulAlign::alTop : TZulAlign::alBottom) << i;
+    }
     ZulSetKindName(*live.front(), QStringLiteral("combobox"));
     EXPECT_EQ(ZulKindName(*live.front()), QStringLiteral("combobox"));
 }
