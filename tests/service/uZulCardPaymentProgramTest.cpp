@@ -5,12 +5,12 @@
 // and a terminal that hangs up, stays silent or leaves the dialog waiting for a person, with the
 // command server answering meanwhile and the program ending when asked.
 #include "tests/peers/EServicePeer.h"
+#include "tests/ZulTestPorts.h"
 #include "tests/service/ZulRunningService.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/queue/uZulTransactionLog.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -27,13 +27,6 @@ using zultest::receipt;
 using zultest::receiptFrames;
 using Fault = EServicePeer::Fault;
 using Flow = EServicePeer::Flow;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray terminalOn(const EServicePeer &lPeer)
 {
@@ -84,7 +77,7 @@ protected:
 
     EServicePeer fTerminal;
     PosnetPeer fPrinter;
-    const quint16 fPort = freePort();
+    const quint16 fPort = zultest::ReservedPort();
     std::unique_ptr<RunningService> fService;
 };
 

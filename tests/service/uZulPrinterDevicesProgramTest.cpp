@@ -4,12 +4,12 @@
 // and SIGTERM ends the program at once.
 #include "platform/ZulLinkTcp.h"
 #include "tests/ZulTestDeviceEnds.h"
+#include "tests/ZulTestPorts.h"
 #include "tests/service/ZulRunningService.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -79,19 +79,12 @@ qint64 childNamed(qint64 lParent, const QByteArray &lName)
     return 0;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The Posnet driver waits 100 x 215 ms for the first answer over TCP: over 20 s held.
 TEST(SlowDevicesProgram, AFiscalPrinterThatNeverAnswersHoldsNeitherTheServerNorTheEnd)
 {
     const zultest::Listener silent;  // the system takes the connection; nobody ever answers
     ASSERT_NE(silent.port(), 0);
-    const quint16 port = freePort();
+    const quint16 port = zultest::ReservedPort();
     RunningService service("[FiscalPrinter1]\r\nName=posnet\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=" +
                            QByteArray::number(silent.port()) + "\r\n[Settings]\r\nTCPServer=1\r\nTCPServerPort=" +
                            QByteArray::number(port) + "\r\n");
@@ -121,7 +114,7 @@ TEST(SlowDevicesProgram, AConnectThatIsNeverTakenHoldsOnlyTheClientThatAskedForI
         if (!filler.open(QStringLiteral("127.0.0.1"), full.port(), 200))
             break;
     }
-    const quint16 port = freePort();
+    const quint16 port = zultest::ReservedPort();
     RunningService service("[FiscalPrinter1]\r\nName=kasa1\r\nProtocol=simulation\r\nDefault=1\r\n"
                            "[FiscalPrinter2]\r\nName=cicha\r\nProtocol=posnet\r\nIP=127.0.0.1\r\nIPPort=" +
                            QByteArray::number(full.port()) + "\r\n" + tcpServerOn(port));
@@ -153,7 +146,7 @@ QByteArray nestedFloats(int lCount)
 // program and the page program at once.
 TEST(SlowDevicesProgram, APageDocumentBeingLaidOutHoldsOnlyTheClientThatSentItAndNotTheEnd)
 {
-    const quint16 port = freePort();
+    const quint16 port = zultest::ReservedPort();
     RunningService service("[GPrinter1]\r\nName=laser\r\nPort=ZulNoSuchQueue\r\n" + tcpServerOn(port));
     service.start();
     ASSERT_TRUE(service.waitUntil([&] { return zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"); }));

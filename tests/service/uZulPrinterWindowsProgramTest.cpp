@@ -2,13 +2,13 @@
 // (xdotool): a window's script that fails, however it fails, or never ends, shows its error
 // box and the program goes on answering its command server; so it does while a folder picker
 // is open.
+#include "tests/ZulTestPorts.h"
 #include "tests/service/ZulServiceTestTree.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -124,10 +124,8 @@ protected:
     // boxes in the middle of the screen.
     void startShowing(const QByteArray &lModule)
     {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        fPort = probe.serverPort();
-        probe.close();
+        fPort = zultest::ReservedPort();
+        ASSERT_NE(fPort, 0);
         fTree.writeConfig("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(fPort) + "\r\n");
         fTree.write(QStringLiteral("bin/modules/proba/proba.xml"), lModule);
         qputenv("DISPLAY", fDisplay.name().toLatin1());

@@ -7,10 +7,10 @@
 // the reply saves only those of its own arrive. A service whose certificate that authority
 // did not sign is never talked to.
 #include "tests/framework/ZulHttpTestPeer.h"
+#include "tests/ZulTestPorts.h"
 #include "tests/service/ZulRunningService.h"
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -20,13 +20,6 @@ namespace {
 using zultest::RunningService;
 using zultest::posnetOn;
 using zultest::receipt;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray action(const char *lWord)
 {
@@ -44,8 +37,8 @@ TEST(WebServiceProgram, TheProgramChecksInAndCarriesOutTheReplysActionsOnItsMain
 {
     PosnetPeer printer;
     ASSERT_TRUE(printer.startTcp());
-    const quint16 oldPort = freePort();
-    const quint16 newPort = freePort();
+    const quint16 oldPort = zultest::ReservedPort();
+    const quint16 newPort = zultest::ReservedPort();
     RunningService service(posnetOn(printer) + "[Settings]\r\nTCPServer=1\r\nTCPServerPort=" +
                            QByteArray::number(oldPort) + "\r\n");
     constexpr int kJobs = 8;
@@ -145,7 +138,7 @@ TEST(WebServiceProgram, AServiceWhoseCertificateTheNamedAuthorityDidNotSignIsNot
 // program, the stop logged.
 TEST(WebServiceProgram, AServiceScriptThatNeverEndsLeavesTheProgramReachableAndEndable)
 {
-    const quint16 port = freePort();
+    const quint16 port = zultest::ReservedPort();
     RunningService service("[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(port) + "\r\n");
     const QString started = service.tree().path(QStringLiteral("started.txt"));
     ZulTest::HttpPeer web;

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -22,14 +21,6 @@
 #include <vector>
 
 namespace zultest {
-
-// A port no one listens on now.
-inline uint16_t freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
 
 struct HttpReply
 {

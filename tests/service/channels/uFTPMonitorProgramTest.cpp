@@ -4,6 +4,7 @@
 #include "tests/service/ZulRunningService.h"
 
 #include "tests/peers/FtpPeer.h"
+#include "tests/ZulTestPorts.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ TEST(FTPMonitorProgram, AHungTransferHoldsNeitherTheCommandServerNorTheEnd)
     FtpPeer::File endless;
     endless.trickle = true;
     peer.addFile(QStringLiteral("slow.xml"), endless);
-    const quint16 port = zultest::freePort();
+    const quint16 port = zultest::ReservedPort();
     RunningService service("FTPMonitor=1\r\nFTPMonitorHost=127.0.0.1\r\nFTPMonitorPort=" +
                            QByteArray::number(peer.port()) +
                            "\r\nFTPMonitorLogin=u\r\nFTPMonitorPass=p\r\nFTPMonitorMode=1\r\n"

@@ -4,6 +4,7 @@
 // others are served; a certificate made here for HTTPS; and curl printing a receipt on a
 // Posnet test printer through the built program.
 #include "tests/peers/PosnetPeer.h"
+#include "tests/ZulTestPorts.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
 #include "tests/service/channels/ZulOwnServer.h"
 #include "tests/service/ZulRunningService.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-using zultest::freePort;
 using zultest::HttpClient;
 using zultest::kLongWaitMs;
 using zultest::kWaitMs;
@@ -196,7 +196,7 @@ protected:
     THTTPMonitor &startServer(const QByteArray &lSettings = {})
     {
         if (fPort == 0)
-            fPort = freePort();
+            fPort = zultest::ReservedPort();
         fService = &startOn("[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fPort) +
                             "\r\nHTTPServerPass=tajne\r\n" + lSettings + kPrinter);
         tick(*fService, 1, 4);
@@ -209,7 +209,7 @@ protected:
     THTTPMonitor &startTlsServer()
     {
         fTree.write(QStringLiteral("bin/zulPrinter/data/cert.pem"), certificate().Certificate + certificate().Key);
-        fSSLPort = freePort();
+        fSSLPort = zultest::ReservedPort();
         return startServer("HTTPServerSSLPort=" + QByteArray::number(fSSLPort) + "\r\n");
     }
     // Nothing of any request was stored: no job, no document, no import file.
@@ -572,7 +572,7 @@ TEST_F(HttpLoad, ASlowClientIsAnsweredRequestTimeoutWhileAnotherIsServed)
 // connection is not taken for an idle one and closed.
 TEST_F(HttpLoad, ARequestWaitingForAnotherClientsLongCommandIsAnswered)
 {
-    fPort = freePort();
+    fPort = zultest::ReservedPort();
     fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
     std::unique_ptr<WireClient> waiting;
     THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
@@ -671,7 +671,7 @@ TEST_F(HttpLoad, APageOfAnotherSiteInABrowserCannotUseTheBuiltInPassword)
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     if (chromium.isEmpty())
         GTEST_SKIP() << "chromium is not installed";
-    fPort = freePort();
+    fPort = zultest::ReservedPort();
     fService = &startOn("[Settings]\r\nLogFile=1\r\n" + kPrinter);
     int ran = 0;
     THTTPMonitor server(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
@@ -739,7 +739,7 @@ TEST_F(HttpLoad, CurlWithTheCertificateGetsTheAnswerOverHttps)
 TEST_F(HttpLoad, OnePortForBothSpeaksOnlyTls)
 {
     fTree.write(QStringLiteral("bin/zulPrinter/data/cert.pem"), certificate().Certificate + certificate().Key);
-    fPort = freePort();
+    fPort = zultest::ReservedPort();
     THTTPMonitor &monitor = startServer("HTTPServerSSLPort=" + QByteArray::number(fPort) + "\r\n");
     EXPECT_TRUE(monitor.HasTls());
 
@@ -764,7 +764,7 @@ TEST_F(HttpLoad, OnePortForBothSpeaksOnlyTls)
 // Without "cert.pem" the server has no TLS layer and does not listen on SSLPort.
 TEST_F(HttpLoad, WithoutACertificateThereIsNoHttps)
 {
-    fSSLPort = freePort();
+    fSSLPort = zultest::ReservedPort();
     THTTPMonitor &monitor = startServer("HTTPServerSSLPort=" + QByteArray::number(fSSLPort) + "\r\n");
     EXPECT_FALSE(monitor.HasTls());
     QTcpSocket probe;
@@ -785,7 +785,7 @@ TEST(HttpServerProgram, CurlPrintsAReceiptOnThePrinterOnce)
 {
     PosnetPeer peer;
     ASSERT_TRUE(peer.startTcp());
-    const QByteArray port = QByteArray::number(freePort());
+    const QByteArray port = QByteArray::number(zultest::ReservedPort());
     zultest::RunningService service("HTTPServer=1\r\nHTTPServerPort=" + port + "\r\nHTTPServerPass=Sklep-7f3\r\n" +
                                     zultest::posnetOn(peer));
     service.start();

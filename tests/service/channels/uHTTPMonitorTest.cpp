@@ -4,6 +4,7 @@
 // JSON written out here.
 #include "database/ZulDatabases.h"
 #include "tests/service/channels/ZulHeadlessBrowser.h"
+#include "tests/ZulTestPorts.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
 #include "tests/service/channels/ZulOwnServer.h"
 #include "database/ZulQamTable.h"
@@ -39,7 +40,7 @@ protected:
     // one when null).
     THTTPMonitor &startServer(const QByteArray &lPassword = "tajne")
     {
-        fPort = zultest::freePort();
+        fPort = zultest::ReservedPort();
         QByteArray settings = "[Settings]\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(fPort) + "\r\n";
         if (!lPassword.isNull())
             settings += "HTTPServerPass=" + lPassword + "\r\n";
@@ -54,7 +55,7 @@ protected:
     // password "tajne", whose command lines go to lRunner in place of the interpreter.
     void startServerWith(TZulCommandLineRunner lRunner)
     {
-        fPort = zultest::freePort();
+        fPort = zultest::ReservedPort();
         fService = &startOn("[Settings]\r\nHTTPServerPass=tajne\r\n" + kPrinter);
         fOwnServer = std::make_unique<THTTPMonitor>(fService, fService->JobIntake(), zultest::ownServerHooks(*fService),
                                                     std::move(lRunner), fTree.dataFolder() + QStringLiteral("xml/"), true);

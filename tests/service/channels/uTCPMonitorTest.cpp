@@ -2,6 +2,7 @@
 // sockets on loopback with the bytes written out here: the server's own answers, the
 // interpreter's marked answers, each connection's own authorisation, raw printer frames,
 // and clients that misbehave or come in numbers.
+#include "tests/ZulTestPorts.h"
 #include "tests/peers/PosnetPeer.h"
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
@@ -885,10 +886,9 @@ TEST_F(TcpServer, EveryCommandSentBeforeAHalfCloseIsAnsweredInOrder)
 // with it rather than as if the tables were empty.
 TEST(TcpServerProgram, ADamagedJobDatabaseIsReportedAndItsTablesAreNotReadAsEmpty)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const QByteArray port = QByteArray::number(probe.serverPort());
-    probe.close();
+    const quint16 reserved = zultest::ReservedPort();
+    ASSERT_NE(reserved, 0);
+    const QByteArray port = QByteArray::number(reserved);
     zultest::RunningService service("TCPServer=1\r\nTCPServerPort=" + port + "\r\nTCPServerPass=tajne\r\n" + kPrinter);
     service.start();
     ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().contains(QStringLiteral("TCPServer: Enabled")); }));
@@ -925,10 +925,9 @@ TEST(TcpServerProgram, ADamagedJobDatabaseIsReportedAndItsTablesAreNotReadAsEmpt
 
 TEST(TcpServerProgram, AnswersAClientOverTheNetwork)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const QByteArray port = QByteArray::number(probe.serverPort());
-    probe.close();
+    const quint16 reserved = zultest::ReservedPort();
+    ASSERT_NE(reserved, 0);
+    const QByteArray port = QByteArray::number(reserved);
     zultest::RunningService service("TCPServer=1\r\nTCPServerPort=" + port + "\r\nTCPServerPass=tajne\r\n" + kPrinter);
     service.start();
 

@@ -2,6 +2,7 @@
 // may take a share of the descriptors, never all of them, so the program goes on printing
 // meanwhile and both servers answer again once the clients are gone.
 #include "tests/service/ZulRunningService.h"
+#include "tests/ZulTestPorts.h"
 #include "tests/service/channels/ZulHttpTestClient.h"
 
 #include <QTcpSocket>
@@ -89,8 +90,8 @@ bool httpAnswers(uint16_t lPort)
 
 TEST(ServerPortProgram, IdleClientsTakeAShareOfTheDescriptorsAndBothServersAnswerOnceTheyAreGone)
 {
-    const uint16_t tcpPort = zultest::freePort();
-    const uint16_t httpPort = zultest::freePort();
+    const uint16_t tcpPort = zultest::ReservedPort();
+    const uint16_t httpPort = zultest::ReservedPort();
     zultest::RunningService service(
         "TCPServer=1\r\nTCPServerPort=" + QByteArray::number(tcpPort) +
         "\r\nTCPServerPass=tajne\r\nHTTPServer=1\r\nHTTPServerPort=" + QByteArray::number(httpPort) +
