@@ -451,7 +451,7 @@ function Report: string; begin Result := Seen; end;
     creator->SetValue(QStringLiteral("e"), QString());
     form->close();
     EXPECT_FALSE(form->isVisible());
-    ZulTest::WaitUntil([&] { return form.isNull(); }, 2000);
+    ZulTest::WaitUntil([&] { return form.isNull(); });
     EXPECT_TRUE(form.isNull()) << "a window that does not buffer goes once closed";
     EXPECT_EQ(APP->Forms.find(QStringLiteral("t.ev")), nullptr);
 }
@@ -467,7 +467,7 @@ function Report: string; begin Result := IntToStr(Delayed); end;
 ]]></script></form>)");
     TZulFormCreator *creator = show(QStringLiteral("t.d"));
     ASSERT_NE(creator, nullptr);
-    ZulTest::WaitUntil([&] { return creator->TimerTag() >= 2; }, 5000);
+    ZulTest::WaitUntil([&] { return creator->TimerTag() >= 2; });
     const QPointer<QWidget> form = creator->Form();
     QTest::qWait(600);
     EXPECT_EQ(creator->TimerTag(), 2);
@@ -597,7 +597,7 @@ void showAndClose(const QString &lName)
     QPointer<QWidget> form = APP->ShowForm(nullptr, lName, QString(), 0);
     ASSERT_FALSE(form.isNull());
     form->close();
-    ASSERT_TRUE(ZulTest::WaitUntil([&] { return form.isNull(); }, 2000));
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return form.isNull(); }));
 }
 
 QByteArray readFile(const QString &lName)
@@ -654,7 +654,7 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChange
     EXPECT_EQ(creator->GetValue(QStringLiteral("c"), QString()), QStringLiteral("1"));
     QPointer<QWidget> guard(form);
     form->close();
-    ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }, 2000));
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }));
 
     // A cache file written again after it was read is read again.
     writeFile(cache, QByteArray(text).replace("Z definicji", "Z kopii"));
@@ -665,7 +665,7 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChange
     EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z kopii"));
     guard = form;
     form->close();
-    ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }, 2000));
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }));
 
     // A definition changed after the cache was written is built anew, and the cache rewritten.
     setModified(definition, written.addSecs(20));
@@ -726,7 +726,7 @@ TEST_F(FormsTest, ControlsShowWithTheirWindowSaveThoseTheDefinitionHides)
         EXPECT_EQ(creator->ListRows() != nullptr, how != std::string_view("built"));
         expectShown(creator, how);
         window->close();
-        ASSERT_TRUE(ZulTest::WaitUntil([&] { return window.isNull(); }, 2000));
+        ASSERT_TRUE(ZulTest::WaitUntil([&] { return window.isNull(); }));
     }
 
     QWidget home;
@@ -914,7 +914,7 @@ TEST_F(FormsTest, TheTrayIconReferenceGoesWithItsWindowAndASecondWindowMakesANew
     EXPECT_EQ(APP->FindFormCreator(second)->FindFieldControl(QStringLiteral("tj")), static_cast<QObject *>(APP->TrayIcon()));
     second->close();
     first->close();
-    ASSERT_TRUE(ZulTest::WaitUntil([&] { return first.isNull() && second.isNull(); }, 2000));
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return first.isNull() && second.isNull(); }));
     EXPECT_EQ(APP->TrayIcon(), nullptr);
 
     // Shown where there is a tray; where there is none (offscreen here) hidden, without the
@@ -1113,7 +1113,7 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
     TZulFormCreator *creator = show(QStringLiteral("t.w"));
     ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
     creator->ShortCuts()->RegisterByPasCodeShortCut(QStringLiteral("ctrl+k"), QStringLiteral("fKey"), QStringLiteral("g"));
-    ASSERT_TRUE(ZulTest::WaitUntil([&] { return !fMessages.isEmpty(); }, 5000)) << "the delayed show function";
+    ASSERT_TRUE(ZulTest::WaitUntil([&] { return !fMessages.isEmpty(); })) << "the delayed show function";
     const auto click = [&](const char *lName) {
         return [&creator, lName] { QTest::mouseClick(widget<QPushButton>(creator, QString::fromLatin1(lName)), Qt::LeftButton); };
     };
