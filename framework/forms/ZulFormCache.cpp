@@ -208,27 +208,27 @@ TCachedControl controlOf(const QJsonObject &lRecord)
 // them from memory without reading the file while its stamp stays the same. The stamp is
 // taken before the file is read, so a file rewritten meanwhile is read again next time.
 // Main thread, as the windows they are for.
-std::shared_ptr<const TCachedWindow> readCache(const QString &lCacheFile)
+std::shared_ptr<const TCachedWindow> readCache(const QFileInfo &lCacheFile)
 {
     static QHash<QString, std::shared_ptr<const TCachedWindow>> read;
-    const QFileInfo info(lCacheFile);
-    const TFileStamp stamp(info);
-    if (auto known = read.value(lCacheFile); known && info.exists() && known->stamp == stamp)
+    const QString path = lCacheFile.filePath();
+    const TFileStamp stamp(lCacheFile);
+    if (auto known = read.value(path); known && lCacheFile.exists() && known->stamp == stamp)
         return known;
-    QFile in(lCacheFile);
+    QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        throw ZulError(QStringLiteral("Cannot open file \"%1\". %2").arg(lCacheFile, in.errorString()));
+        throw ZulError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, in.errorString()));
     const QByteArray text = in.readAll();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (!document.isArray())
-        throw ZulError(QStringLiteral("Form cache %1: %2").arg(lCacheFile, error.errorString()));
+        throw ZulError(QStringLiteral("Form cache %1: %2").arg(path, error.errorString()));
     auto window = std::make_shared<TCachedWindow>(TCachedWindow{stamp, {}});
     const QJsonArray records = document.array();
     window->controls.reserve(size_t(records.size()));
     for (const QJsonValue &value : records)
         window->controls.push_back(controlOf(value.toObject()));
-    read.insert(lCacheFile, window);
+    read.insert(path, window);
     return window;
 }
 
@@ -273,10 +273,9 @@ void restore(const TCachedControl &lRecord, TMade &lMade)
 
 namespace TZulFormCache {
 
-bool IsFresh(const QString &lCacheFile, const QString &lDefinitionFile)
+bool IsFresh(const QFileInfo &lCacheFile, const QString &lDefinitionFile)
 {
-    const QFileInfo cache(lCacheFile);
-    return cache.exists() && cache.lastModified() >= QFileInfo(lDefinitionFile).lastModified();
+    return lCacheFile.exists() && lCacheFile.lastModified() >= QFileInfo(lDefinitionFile).lastModified();
 }
 
 void Save(const QString &lCacheFile, QWidget *lForm)
@@ -324,7 +323,7 @@ const QList<QStandardItem *> &TListRows::Rows(const QString &lText, const std::f
     return *it;
 }
 
-TShared Load(const QString &lCacheFile, QWidget *lForm)
+TShared Load(const QFileInfo &lCacheFile, QWidget *lForm)
 {
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QFileInfo;
 class QStandardItem;
 class QWidget;
 class TZulItemReadings;
@@ -25,7 +26,7 @@ class TZulItemReadings;
 namespace TZulFormCache {
 // The cache file exists and is not older than the definition file, so it was written from
 // the definition as it stands.
-[[nodiscard]] bool IsFresh(const QString &lCacheFile, const QString &lDefinitionFile);
+[[nodiscard]] bool IsFresh(const QFileInfo &lCacheFile, const QString &lDefinitionFile);
 // Writes lForm's controls to lCacheFile (its folder is not made). Throws ZulError "Component
 // is not assigned" without a window, and when the file cannot be written.
 void Save(const QString &lCacheFile, QWidget *lForm);
@@ -57,5 +58,5 @@ struct TShared
 // Frees every control of lForm and makes the controls of lCacheFile in their place; the
 // answer is what the windows read from the file's present state share. Throws ZulError for a
 // file that cannot be read or holds a control kind that is not known.
-TShared Load(const QString &lCacheFile, QWidget *lForm);
+TShared Load(const QFileInfo &lCacheFile, QWidget *lForm);
 } // namespace TZulFormCache

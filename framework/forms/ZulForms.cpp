@@ -267,8 +267,9 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
     // inherited items hold, so it is used only for a first build.
     if (topLevel && fCache && fFormInfo && fItems.Count() == 0) {
         cacheFile = cacheFileName();
-        if (TZulFormCache::IsFresh(cacheFile, fFormInfo->FileName)) {
-            const TZulFormCache::TShared shared = TZulFormCache::Load(cacheFile, fForm);
+        const QFileInfo cache(cacheFile);  // looked up once for the check and the read
+        if (TZulFormCache::IsFresh(cache, fFormInfo->FileName)) {
+            const TZulFormCache::TShared shared = TZulFormCache::Load(cache, fForm);
             fListRows = shared.ListRows;
             fItemReadings = shared.ItemReadings;
             fItemReadings->Bind(fFormInfo->Document);
