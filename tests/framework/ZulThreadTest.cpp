@@ -15,6 +15,7 @@
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -232,7 +233,10 @@ TEST_F(ZulThreadWorkers, WorkerWithoutALoopHandlerSleepsUntilOneIsSet)
     w->setOnRunLoop(handler);
     w->start();
     ASSERT_TRUE(processUntil([&] { return log.size() >= 1; }));
+    // The handler may have run a few more times before it is taken away: every call so far
+    // is at or before this count.
     w->setOnRunLoop(nullptr);
+    const int64_t idleFrom = w->Ticks();
 
     const int64_t before = voluntarySwitches(tid.load());
     processUntil([] { return false; }, 100);
@@ -241,10 +245,16 @@ TEST_F(ZulThreadWorkers, WorkerWithoutALoopHandlerSleepsUntilOneIsSet)
     EXPECT_LT(after - before, 5) << "100 wake-ups of 1 ms passed with a call due every 4th, but nothing to call";
 
     w->setOnRunLoop(handler);
-    ASSERT_TRUE(processUntil([&] { return log.size() >= 2; }));
-    const std::vector<int64_t> ticks = log.ticks();
-    EXPECT_GE(ticks[1], 100);
-    EXPECT_EQ(ticks[1] % 4, 0);
+    const auto callAfterTheSleep = [&log, idleFrom]() -> std::optional<int64_t> {
+        for (const int64_t tick : log.ticks())
+            if (tick > idleFrom)
+                return tick;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(processUntil([&] { return callAfterTheSleep().has_value(); }));
+    const int64_t next = *callAfterTheSleep();
+    EXPECT_GE(next, idleFrom + 50) << "the 100 wake-ups slept through were not counted";
+    EXPECT_EQ(next % 4, 0);
 }
 
 // The wake-ups a worker without a loop handler slept through found nothing to call, as if it
