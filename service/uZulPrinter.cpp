@@ -58,7 +58,7 @@ const QString kWindow = QStringLiteral("Window");
 constexpr int32_t kPingSeconds = 30;
 constexpr int32_t kDevicesTick = 4;
 constexpr int32_t kResumeTicks = 250;
-constexpr int32_t kBeatTicks = 40;    // 10 s: this run shows the others that it goes on
+constexpr int32_t kBeatTicks = 40;    // 10 s: this run shows other machines' runs that it goes on
 constexpr int32_t kSweepTicks = 240;  // 60 s: what runs that ended left taken is marked
 constexpr int32_t kFreeMemoryTicks = 40;  // 10 s: memory freed after load goes back to the system
 constexpr int32_t kEndThreadsMs = 600;
@@ -362,12 +362,12 @@ void TQamFiscalPrinter::BeforeEnd()
 }
 
 // The schedule with the 250 ms tick: devices and channels one second after the timer starts
-// unless the start brought them up already,
-// the document pool every second, the file pool every 2.5 s, a paused pool resumed every
-// 62.5 s, the idle disconnection 15 s after the last device use; for the other runs sharing
-// the database a beat every 10 s and a sweep of what ended runs left taken every minute; the
-// memory freed after a burst of load handed back within 10 s. The pools polled by the ticks
-// of one wake-up ask the database for its change mark once.
+// unless the start brought them up already, the document pool every second, the file pool
+// every 2.5 s, a paused pool resumed every 62.5 s, the idle disconnection 15 s after the last
+// device use; for the runs of other machines sharing the database a beat every 10 s and a
+// sweep of what ended runs left taken every minute; the memory freed after a burst of load
+// handed back within 10 s. The pools polled by the ticks of one wake-up, and the beat, ask
+// the database for its change mark once.
 void TQamFiscalPrinter::RunTimer(int32_t lTimer)
 {
     if (!APP)
@@ -388,7 +388,7 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
     if (lTimer > 0 && fCONFIG.fFrequency > 0 && lTimer % (fCONFIG.fFrequency * 4) == 0)
         runTickWork(fTickWork.RunFormTimers);
     if (fInstances && lTimer > 0 && lTimer % kBeatTicks == 0)
-        runTickWork([this] { fInstances->Beat(); });
+        runTickWork([this] { fInstances->Beat(fChangeMarks.get()); });
     if (fInstances && lTimer > 0 && lTimer % kSweepTicks == 0)
         runTickWork([this] { fInstances->SweepInterrupted(); });
     if (lTimer > 0 && lTimer % kFreeMemoryTicks == 0)

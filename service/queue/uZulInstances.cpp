@@ -26,8 +26,9 @@ int64_t steadyMs()
 
 } // namespace
 
-TZulInstances::TZulInstances(TQamDatabase &lDb, QString lOwnTag, TClock lClock)
-    : fDb(lDb), fOwn(std::move(lOwnTag)), fClock(lClock ? std::move(lClock) : TClock(steadyMs))
+TZulInstances::TZulInstances(TQamDatabase &lDb, QString lOwnTag, TClock lClock, TRunState lRunState)
+    : fDb(lDb), fOwn(std::move(lOwnTag)), fClock(lClock ? std::move(lClock) : TClock(steadyMs)),
+      fRunState(lRunState ? std::move(lRunState) : TRunState(ZulProcessTagState))
 {
 }
 
@@ -41,12 +42,26 @@ void TZulInstances::Join()
         throw ZulError(QStringLiteral("Nie wykonano: INSERT INTO zul_instances"));
 }
 
-void TZulInstances::Beat()
+// A run of this machine is judged by its process, so a beat that no run of another machine
+// watches would only write to the database every time for nothing.
+void TZulInstances::Beat(TZulChangeMarks *lMarks)
 {
+    if (fListWatch.Unchanged(fDb, lMarks))
+        return;
+    bool listed = false;
+    bool watched = false;
+    for (const QVariantList &row : fDb.RunQuery(QStringLiteral("SELECT pinstance FROM zul_instances")).Rows) {
+        const QString tag = row.value(0).toString();
+        if (tag == fOwn)
+            listed = true;
+        else if (fRunState(tag) == ZulRunState::OtherMachine)
+            watched = true;
+    }
     const QString beat =
         QStringLiteral("UPDATE zul_instances SET pbeat=pbeat+1 WHERE pinstance='%1'").arg(fDb.AddSlashes(fOwn));
-    if (TZulPrinterTables::UpdateRows(fDb, beat) == 0)
+    if (!listed || (watched && TZulPrinterTables::UpdateRows(fDb, beat) == 0))
         Join();
+    fListWatch.Saw(listed && !watched);
 }
 
 void TZulInstances::Leave()
@@ -59,7 +74,7 @@ bool TZulInstances::isOver(const QString &lTag, int64_t lBeat)
 {
     if (lTag == fOwn)
         return false;
-    switch (ZulProcessTagState(lTag)) {
+    switch (fRunState(lTag)) {
     case ZulRunState::Running:
         return false;
     case ZulRunState::Ended:

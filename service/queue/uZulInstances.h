@@ -5,6 +5,9 @@
 // still prints it.
 #pragma once
 
+#include "platform/ZulProcessTag.h"
+#include "service/queue/uZulChangeWatch.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -20,20 +23,25 @@ class TZulInstances
 public:
     // Milliseconds of a steady clock.
     using TClock = std::function<int64_t()>;
+    // What can be told of the run a tag names; ZulProcessTagState by default.
+    using TRunState = std::function<ZulRunState(const QString &)>;
     // A run of another machine whose beat stays unchanged this long is taken as over.
     static constexpr int64_t StaleMs = 60000;
 
     // This run, tagged lOwnTag, on lDb.
-    TZulInstances(TQamDatabase &lDb, QString lOwnTag, TClock lClock = {});
+    TZulInstances(TQamDatabase &lDb, QString lOwnTag, TClock lClock = {}, TRunState lRunState = {});
 
     // This run's tag, the owner it stamps on the rows it takes.
     const QString &Own() const { return fOwn; }
 
     // Lists this run; done before it takes any row. Raises ZulError when the database fails.
     void Join();
-    // Shows that this run goes on (lists it again when another run took it for over).
-    // Raises ZulError when the database fails.
-    void Beat();
+    // Shows that this run goes on: lists it again when another run took it for over, and
+    // beats while a run of another machine is listed, the only kind that judges this run by
+    // its beat. The list is read again only when the database may have changed since a read
+    // found this run listed with no such run (through lMarks when given). Raises ZulError when
+    // the database fails.
+    void Beat(TZulChangeMarks *lMarks = nullptr);
     // Takes this run off the list at a clean end; its rows left taken are then marked by the
     // next sweep of any run.
     void Leave();
@@ -53,6 +61,8 @@ private:
     TQamDatabase &fDb;
     QString fOwn;
     TClock fClock;
+    TRunState fRunState;
+    TZulChangeWatch fListWatch{QStringLiteral("zul_instances")};
     // The runs of other machines as last seen: their beat and when it last changed.
     struct TSeen
     {

@@ -245,7 +245,8 @@ TEST_P(PrinterTablesTest, OnlyWhatRunsThatAreOverLeftTakenIsMarked)
     TZulInstances own(*db, ZulOwnProcessTag(), [&now] { return now; });
     TZulInstances runningRun(*db, runningTag);
     TZulInstances killedRun(*db, killedTag);
-    TZulInstances otherTillRun(*db, otherTill);
+    // Seen from the other till, every run here is one of another machine.
+    TZulInstances otherTillRun(*db, otherTill, {}, [](const QString &) { return ZulRunState::OtherMachine; });
     for (TZulInstances *run : {&own, &runningRun, &killedRun, &otherTillRun})
         run->Join();
     const QStringList owners = {own.Own(), runningTag, killedTag, otherTill};
@@ -286,6 +287,41 @@ TEST_P(PrinterTablesTest, OnlyWhatRunsThatAreOverLeftTakenIsMarked)
     EXPECT_EQ(listed(), QStringList({own.Own(), otherTill}));
     running.kill();
     running.waitForFinished(10000);
+}
+
+// Runs of this machine judge each other by their processes: a run writes its beat only while
+// a run of another machine is listed, and lists itself again once taken off the list.
+TEST_P(PrinterTablesTest, ARunBeatsOnlyWhileARunOfAnotherMachineIsListed)
+{
+    TZulPrinterTables::CreateOrExtend(*db);
+    TZulInstances own(*db, ZulOwnProcessTag());
+    own.Join();
+    // The beat after one more of own's beats, and the updates that beat wrote.
+    const auto beatOwn = [this, &own] {
+        const int32_t updates = db->CountSQLUpdate();
+        own.Beat();
+        const int32_t wrote = db->CountSQLUpdate() - updates;
+        const QStringList beat =
+            Rows(QStringLiteral("SELECT pbeat FROM zul_instances WHERE pinstance='%1'").arg(own.Own()));
+        return std::make_pair(beat.join(' ').toInt(), wrote);
+    };
+    using TBeat = std::pair<int, int32_t>;
+    EXPECT_EQ(beatOwn(), TBeat(0, 0)) << "alone on its machine";
+    EXPECT_EQ(beatOwn(), TBeat(0, 0));
+
+    TQamDatabase otherConnection(db->CDB(), false);
+    TZulInstances otherTill(otherConnection, QStringLiteral("till-2/boot/77/1234"));
+    otherTill.Join();
+    EXPECT_EQ(beatOwn(), TBeat(1, 1));
+    EXPECT_EQ(beatOwn(), TBeat(2, 1));
+    otherTill.Leave();
+    EXPECT_EQ(beatOwn(), TBeat(2, 0));
+    EXPECT_EQ(beatOwn(), TBeat(2, 0));
+
+    ASSERT_GE(otherConnection.ExecSQL(QStringLiteral("DELETE FROM zul_instances WHERE pinstance='%1'").arg(own.Own())), 0);
+    ASSERT_EQ(Rows(QStringLiteral("SELECT pinstance FROM zul_instances")), QStringList());
+    own.Beat();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT pinstance FROM zul_instances")), QStringList({own.Own()}));
 }
 
 // An update locks its table for writing even when it changes nothing: the sweep updates only
