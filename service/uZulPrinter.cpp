@@ -366,8 +366,8 @@ void TQamFiscalPrinter::BeforeEnd()
 // every 2.5 s, a paused pool resumed every 62.5 s, the idle disconnection 15 s after the last
 // device use; for the runs of other machines sharing the database a beat every 10 s and a
 // sweep of what ended runs left taken every minute; the memory freed after a burst of load
-// handed back within 10 s. The pools polled by the ticks of one wake-up, and the beat, ask
-// the database for its change mark once.
+// handed back within 10 s. The pools polled by the ticks of one wake-up, the beat and the
+// sweep ask the database for its change mark once.
 void TQamFiscalPrinter::RunTimer(int32_t lTimer)
 {
     if (!APP)
@@ -390,7 +390,7 @@ void TQamFiscalPrinter::RunTimer(int32_t lTimer)
     if (fInstances && lTimer > 0 && lTimer % kBeatTicks == 0)
         runTickWork([this] { fInstances->Beat(fChangeMarks.get()); });
     if (fInstances && lTimer > 0 && lTimer % kSweepTicks == 0)
-        runTickWork([this] { fInstances->SweepInterrupted(); });
+        runTickWork([this] { fInstances->SweepInterrupted(fChangeMarks.get()); });
     if (lTimer > 0 && lTimer % kFreeMemoryTicks == 0)
         static_cast<void>(fFreeMemory.Check());
 }

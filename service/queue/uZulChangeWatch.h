@@ -19,6 +19,8 @@
 #include "database/ZulDatabases.h"
 #include "database/ZulOwnChanges.h"
 
+#include <QStringList>
+
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -72,7 +74,9 @@ private:
 class TZulChangeWatch
 {
 public:
-    explicit TZulChangeWatch(QString lTable) : fTable(std::move(lTable)) {}
+    explicit TZulChangeWatch(QString lTable) : fTables{std::move(lTable)} {}
+    // A watch of several tables: this program's statements on any of them count.
+    explicit TZulChangeWatch(QStringList lTables) : fTables(std::move(lTables)) {}
 
     // Takes the database's mark (through lMarks when given); true when it equals the one taken
     // before the last read that found nothing. A database that fails to answer counts as changed.
@@ -80,7 +84,9 @@ public:
     {
         try {
             // Taken before the database is asked: a change made meanwhile shows next time.
-            const uint64_t own = ZulOwnChangesOf(fTable);
+            uint64_t own = 0;
+            for (const QString &table : fTables)
+                own += ZulOwnChangesOf(table);
             fMark = lMarks ? lMarks->Take(lDb) : lDb.ChangeMark();
             if (fMark)
                 fMark->OwnChanges = own;
@@ -99,7 +105,7 @@ public:
     }
 
 private:
-    QString fTable;
+    QStringList fTables;
     std::optional<TQamChangeMark> fMark;
     std::optional<TQamChangeMark> fNothingAt;
 };

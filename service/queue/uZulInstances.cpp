@@ -91,14 +91,25 @@ bool TZulInstances::isOver(const QString &lTag, int64_t lBeat)
     return now - seen->ChangedAt >= StaleMs;
 }
 
-void TZulInstances::SweepInterrupted()
+// Rows are taken by listed runs, and a run that is not listed finds nothing until it joins:
+// with this run alone on the list after a sweep, only a change of the database (another run
+// joining, another program taking rows) can give the next sweep anything to mark.
+void TZulInstances::SweepInterrupted(TZulChangeMarks *lMarks)
 {
+    if (fSweepWatch.Unchanged(fDb, lMarks))
+        return;
     QStringList over;
+    bool listed = false;
+    bool others = false;
     for (const QVariantList &row : fDb.RunQuery(QStringLiteral("SELECT pinstance, pbeat FROM zul_instances")).Rows) {
         const QString tag = row.value(0).toString();
         if (isOver(tag, row.value(1).toLongLong())) {
             over.append(QLatin1Char('\'') + fDb.AddSlashes(tag) + QLatin1Char('\''));
             fSeen.remove(tag);
+        } else if (tag == fOwn) {
+            listed = true;
+        } else {
+            others = true;
         }
     }
     // Runs that are over leave the list first: a row is then marked only when its owner is
@@ -120,6 +131,7 @@ void TZulInstances::SweepInterrupted()
         TZulPrinterTables::MarkInterrupted(fDb, TZulJobTable::Documents, ownerOver);
     if (due[2])
         TZulTransactionLog::MarkInterrupted(fDb, ownerOver);
+    fSweepWatch.Saw(listed && !others);
 }
 
 // For each of lRows (the FROM and WHERE of a query) whether it finds any row.

@@ -50,9 +50,11 @@ public:
     // documents in zul_receipts Failed with -499, not reported (as at a start), rows without
     // an owner (from before owners were kept) included; then takes those runs off the list.
     // A run of this machine is over when its process is; one of another machine when its
-    // beat has not changed for StaleMs of this run's watching. Raises ZulError when an
-    // update fails.
-    void SweepInterrupted();
+    // beat has not changed for StaleMs of this run's watching. Once a sweep left this run
+    // listed alone, nothing can be over until the database changes: the next sweeps read
+    // nothing until then (told through lMarks when given). Raises ZulError when an update
+    // fails.
+    void SweepInterrupted(TZulChangeMarks *lMarks = nullptr);
 
 private:
     bool isOver(const QString &lTag, int64_t lBeat);
@@ -63,6 +65,9 @@ private:
     TClock fClock;
     TRunState fRunState;
     TZulChangeWatch fListWatch{QStringLiteral("zul_instances")};
+    // The list and the tables whose taken rows the sweep marks.
+    TZulChangeWatch fSweepWatch{QStringList{QStringLiteral("zul_instances"), QStringLiteral("zul_data"),
+                                            QStringLiteral("zul_receipts"), QStringLiteral("zul_trans")}};
     // The runs of other machines as last seen: their beat and when it last changed.
     struct TSeen
     {

@@ -324,6 +324,45 @@ TEST_P(PrinterTablesTest, ARunBeatsOnlyWhileARunOfAnotherMachineIsListed)
     EXPECT_EQ(Rows(QStringLiteral("SELECT pinstance FROM zul_instances")), QStringList({own.Own()}));
 }
 
+// A sweep that left this run listed alone lets the next ones skip their reads while nothing
+// changed: what another connection or this one stores since is still marked, and so are the
+// rows of a run of this machine that ended without a word to the database.
+TEST_P(PrinterTablesTest, SweepsAfterOneThatLeftThisRunAloneStillFindWhatIsOver)
+{
+    TZulPrinterTables::CreateOrExtend(*db);
+    TZulInstances own(*db, ZulOwnProcessTag());
+    own.Join();
+    own.SweepInterrupted();
+    const QString unlisted = QStringLiteral("till-9/boot/1/1");
+    TQamDatabase otherConnection(db->CDB(), false);
+    const auto otherExec = [&otherConnection](const QString &lSQL) {
+        ASSERT_GE(otherConnection.ExecSQL(lSQL), 0) << lSQL.toStdString();
+    };
+    const auto statuses = [this] { return Rows(QStringLiteral("SELECT id, pstatus FROM zul_data ORDER BY id")); };
+
+    otherExec(QStringLiteral("INSERT INTO zul_data (id, pstatus, powner) VALUES (1, 1, '%1')").arg(unlisted));
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("1|5")}));
+
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    TZulInstances runHere(otherConnection, ZulProcessTag(running.processId()));
+    runHere.Join();
+    otherExec(QStringLiteral("INSERT INTO zul_data (id, pstatus, powner) VALUES (2, 1, '%1')").arg(runHere.Own()));
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("1|5"), QStringLiteral("2|1")}));
+    running.kill();
+    ASSERT_TRUE(running.waitForFinished(10000));
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("1|5"), QStringLiteral("2|5")}));
+
+    own.SweepInterrupted();
+    Exec(QStringLiteral("INSERT INTO zul_data (id, pstatus, powner) VALUES (3, 1, '%1')").arg(unlisted));
+    own.SweepInterrupted();
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("1|5"), QStringLiteral("2|5"), QStringLiteral("3|5")}));
+}
+
 // An update locks its table for writing even when it changes nothing: the sweep updates only
 // the tables that hold taken rows, and those still get theirs marked.
 TEST_P(PrinterTablesTest, TheSweepUpdatesOnlyTheTablesThatHoldTakenRows)
