@@ -1,25 +1,29 @@
 #include "platform/ZulFreeMemory.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 namespace {
 
-// The second figure of /proc/self/statm: the resident pages.
+// The second figure of /proc/self/statm: the resident pages. The file stays open and is read
+// from its start each time: one call instead of opening, reading and closing it.
 std::size_t residentBytes()
 {
-    std::FILE *statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
+    static const int statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    char text[128];
+    const ssize_t length = statm < 0 ? -1 : ::pread(statm, text, sizeof text - 1, 0);
+    if (length <= 0)
         return 0;
-    unsigned long size = 0;
-    unsigned long resident = 0;
-    const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
-    std::fclose(statm);
-    return read ? std::size_t(resident) * std::size_t(::sysconf(_SC_PAGESIZE)) : 0;
+    text[length] = '\0';
+    char *resident = nullptr;
+    std::strtoul(text, &resident, 10);
+    const unsigned long pages = std::strtoul(resident, nullptr, 10);
+    return std::size_t(pages) * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
 } // namespace
