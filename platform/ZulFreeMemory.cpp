@@ -1,7 +1,7 @@
 #include "platform/ZulFreeMemory.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
@@ -20,9 +20,9 @@ std::size_t residentBytes()
     if (length <= 0)
         return 0;
     text[length] = '\0';
-    char *resident = nullptr;
-    std::strtoul(text, &resident, 10);
-    const unsigned long pages = std::strtoul(resident, nullptr, 10);
+    unsigned long pages = 0;
+    if (std::sscanf(text, "%*s %lu", &pages) != 1)
+        return 0;
     return std::size_t(pages) * std::size_t(::sysconf(_SC_PAGESIZE));
 }
 
