@@ -888,6 +888,13 @@ TZulFormItemBase::TZulFormItemBase(IZulFormOwner *lOwner, const QString &lName, 
 
 TZulFormItemBase::~TZulFormItemBase() = default;
 
+QObject *TZulFormItemBase::ScriptGuard() const
+{
+    if (!fScriptGuard)
+        fScriptGuard = std::make_unique<QObject>();
+    return fScriptGuard.get();
+}
+
 void TZulFormItemBase::setWidth(float lWidth)
 {
     fWidth = lWidth;

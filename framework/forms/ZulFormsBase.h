@@ -220,8 +220,8 @@ public:
 
     IZulFormOwner *Owner() const { return fOwner; }
     // Goes with the item; script handles of the item watch it, so a script that keeps the
-    // item after its window went gets a run error.
-    QObject *ScriptGuard() const { return fScriptGuard.get(); }
+    // item after its window went gets a run error. Made when a script first takes the item.
+    QObject *ScriptGuard() const;
     IXMLNode *E() const { return fE; }
     // The control; null when the item has none or the control was freed with its window.
     QObject *Control() const { return fControl; }
@@ -327,7 +327,7 @@ protected:
     QString fValue;
     QString fCaption;
     std::unique_ptr<QMenu> fPopupMenu;
-    std::unique_ptr<QObject> fScriptGuard = std::make_unique<QObject>();
+    mutable std::unique_ptr<QObject> fScriptGuard;
 
     // fOn<Event>_<name> over the window's interpreters, first first, with the control and item.
     void runItemEvent(const QString &lEvent);
