@@ -119,7 +119,7 @@ void BM_BufferedWindowReused(benchmark::State &state)
 }
 BENCHMARK(BM_BufferedWindowReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The controls of windowDefinition's window as Qt makes them: a panel filling the window; a
+// The controls of windowDefinition's window as Qt makes them: one panel in the window; a
 // captioned panel for each edit and combo box, the combo box's 50 lines copied from kept rows
 // as a list from the cache is filled; a word-wrapped label for each label.
 class TControlsByHand
