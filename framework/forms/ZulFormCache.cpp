@@ -144,6 +144,8 @@ struct TCachedControl
     const TZulFormKind *row = nullptr;  // null for a kind that is not known
     QString name;
     QString parent;
+    int parentIndex = -1;      // the record of its parent, made before it; -1: the window
+    bool parentInner = false;  // the parent is the inner panel of that record's scroll box
     QRect geometry;
     bool hidden = false;
     std::vector<TZulPropertyValue> properties;
@@ -204,6 +206,24 @@ TCachedControl controlOf(const QJsonObject &lRecord)
     return control;
 }
 
+// Gives each control the record of its parent: the last record of the parent's name before
+// it. A scroll box's inner panel goes by "inner" and the box's name.
+void findParents(std::vector<TCachedControl> &lControls)
+{
+    QHash<QString, std::pair<int, bool>> byName;
+    for (int i = 0; i < int(lControls.size()); ++i) {
+        TCachedControl &control = lControls[size_t(i)];
+        if (!control.parent.isEmpty()) {
+            const auto parent = byName.constFind(control.parent);
+            if (parent == byName.cend())
+                throw ZulError(QStringLiteral("Form cache: no parent for ") + control.name);
+            std::tie(control.parentIndex, control.parentInner) = *parent;
+        }
+        byName.insert(control.name, {i, false});
+        byName.insert(QStringLiteral("inner") + control.name, {i, true});
+    }
+}
+
 // The cache file's controls, decoded once per state of the file: a window opened again takes
 // them from memory without reading the file while its stamp stays the same. The stamp is
 // taken before the file is read, so a file rewritten meanwhile is read again next time.
@@ -228,46 +248,72 @@ std::shared_ptr<const TCachedWindow> readCache(const QFileInfo &lCacheFile)
     window->controls.reserve(size_t(records.size()));
     for (const QJsonValue &value : records)
         window->controls.push_back(controlOf(value.toObject()));
+    findParents(window->controls);
     read.insert(path, window);
     return window;
 }
 
-// The controls made so far by name; the window itself under the empty name.
-using TMade = QHash<QString, QWidget *>;
-
-void restore(const TCachedControl &lRecord, TMade &lMade)
+// The controls made so far, by record; a scroll box is followed by its inner panel.
+class TRestore
 {
-    QWidget *parent = lMade.value(lRecord.parent);
-    if (!parent)
+public:
+    TRestore(QWidget *lForm, size_t lCount) : fForm(lForm) { fMade.reserve(lCount); }
+
+    void restore(const TCachedControl &lRecord)
+    {
+        QWidget *parent = parentOf(lRecord);
+        QWidget *control = lRecord.row && lRecord.row->Make ? lRecord.row->Make(parent, nullptr) : nullptr;
+        if (!control)
+            throw ZulError(QStringLiteral("Class ") + lRecord.kind + QStringLiteral(" not found"));
+        control->setObjectName(lRecord.name);
+        ZulSetKindName(*control, lRecord.kind);
+        fMade.push_back(control);
+        fControls.push_back(control);
+        if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
+            scroll->widget()->setObjectName(QStringLiteral("inner") + lRecord.name);
+            fControls.push_back(scroll->widget());
+        }
+        control->setGeometry(lRecord.geometry);
+        setLines(control, lRecord.lines);
+        for (const TZulPropertyValue &property : lRecord.properties)
+            property.SetOn(control);
+        if (lRecord.alignment)
+            if (auto *label = qobject_cast<QLabel *>(control))
+                label->setAlignment(Qt::Alignment(*lRecord.alignment));
+        if (lRecord.password)
+            if (auto *edit = qobject_cast<QLineEdit *>(control))
+                edit->setEchoMode(QLineEdit::Password);
+        if (lRecord.row->Build == TZulKindBuild::Sheet)
+            if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
+                const int index = tabs->indexOf(control);
+                tabs->setTabText(index, lRecord.tab ? lRecord.tab->first : QString());
+                tabs->setTabVisible(index, lRecord.tab ? lRecord.tab->second : true);
+            }
+        if (lRecord.hidden)
+            control->hide();
+        else
+            ZulShowMadeControl(control);
+    }
+
+    std::vector<QWidget *> takeControls() { return std::move(fControls); }
+
+private:
+    QWidget *parentOf(const TCachedControl &lRecord) const
+    {
+        if (lRecord.parentIndex < 0)
+            return fForm;
+        QWidget *parent = fMade[size_t(lRecord.parentIndex)];
+        if (!lRecord.parentInner)
+            return parent;
+        if (auto *scroll = qobject_cast<QScrollArea *>(parent))
+            return scroll->widget();
         throw ZulError(QStringLiteral("Form cache: no parent for ") + lRecord.name);
-    QWidget *control = lRecord.row && lRecord.row->Make ? lRecord.row->Make(parent, nullptr) : nullptr;
-    if (!control)
-        throw ZulError(QStringLiteral("Class ") + lRecord.kind + QStringLiteral(" not found"));
-    control->setObjectName(lRecord.name);
-    ZulSetKindName(*control, lRecord.kind);
-    lMade.insert(lRecord.name, control);
-    if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
-        scroll->widget()->setObjectName(QStringLiteral("inner") + lRecord.name);
-        lMade.insert(scroll->widget()->objectName(), scroll->widget());
     }
-    control->setGeometry(lRecord.geometry);
-    setLines(control, lRecord.lines);
-    for (const TZulPropertyValue &property : lRecord.properties)
-        property.SetOn(control);
-    if (auto *label = qobject_cast<QLabel *>(control); label && lRecord.alignment)
-        label->setAlignment(Qt::Alignment(*lRecord.alignment));
-    if (auto *edit = qobject_cast<QLineEdit *>(control); edit && lRecord.password)
-        edit->setEchoMode(QLineEdit::Password);
-    if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
-        const int index = tabs->indexOf(control);
-        tabs->setTabText(index, lRecord.tab ? lRecord.tab->first : QString());
-        tabs->setTabVisible(index, lRecord.tab ? lRecord.tab->second : true);
-    }
-    if (lRecord.hidden)
-        control->hide();
-    else
-        ZulShowMadeControl(control);
-}
+
+    QWidget *fForm;
+    std::vector<QWidget *> fMade;      // one per record
+    std::vector<QWidget *> fControls;  // and the inner panels
+};
 
 } // namespace
 
@@ -323,7 +369,7 @@ const QList<QStandardItem *> &TListRows::Rows(const QString &lText, const std::f
     return *it;
 }
 
-TShared Load(const QFileInfo &lCacheFile, QWidget *lForm)
+TLoaded Load(const QFileInfo &lCacheFile, QWidget *lForm)
 {
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));
@@ -335,13 +381,12 @@ TShared Load(const QFileInfo &lCacheFile, QWidget *lForm)
             delete widget;
         }
     }
-    TMade made{{QString(), lForm}};
-    made.reserve(qsizetype(window->controls.size()) + 1);
+    TRestore made(lForm, window->controls.size());
     // The controls go in with the geometry their containers gave them when the file was written.
     const ZulAlign::THold arranged;
     for (const TCachedControl &control : window->controls)
-        restore(control, made);
-    return window->shared;
+        made.restore(control);
+    return {window->shared, made.takeControls()};
 }
 
 } // namespace TZulFormCache

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFileInfo;
 class QStandardItem;
@@ -55,8 +56,15 @@ struct TShared
     std::shared_ptr<TZulItemReadings> ItemReadings;
 };
 
-// Frees every control of lForm and makes the controls of lCacheFile in their place; the
-// answer is what the windows read from the file's present state share. Throws ZulError for a
-// file that cannot be read or holds a control kind that is not known.
-TShared Load(const QFileInfo &lCacheFile, QWidget *lForm);
+// What a window read from a cache file gets: what the windows read from the file's present
+// state share, and the named controls made, in the order a walk from the window finds them.
+struct TLoaded
+{
+    TShared Shared;
+    std::vector<QWidget *> Controls;
+};
+
+// Frees every control of lForm and makes the controls of lCacheFile in their place. Throws
+// ZulError for a file that cannot be read or holds a control kind that is not known.
+TLoaded Load(const QFileInfo &lCacheFile, QWidget *lForm);
 } // namespace TZulFormCache

@@ -20,6 +20,8 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 
+#include <optional>
+
 #include "framework/ZulLogging.h"
 
 // ---- The window -----------------------------------------------------------------------------
@@ -35,6 +37,35 @@ TZulForm::~TZulForm()
 }
 
 namespace {
+
+// lName in lower case where it is plain ASCII, as names mostly are: that needs no case
+// tables, and no copy where it is in lower case already. None for other names.
+std::optional<QString> asciiLower(const QString &lName)
+{
+    QString lower = lName;
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const char16_t c = lower.at(i).unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        if (c >= u'A' && c <= u'Z')
+            lower[i] = QChar(c + (u'a' - u'A'));
+    }
+    return lower;
+}
+
+// The key of the component index: the name in lower case.
+QString componentKey(const QString &lName)
+{
+    std::optional<QString> lower = asciiLower(lName);
+    return lower ? *std::move(lower) : lName.toLower();
+}
+
+// The key of the items parsed so far: the name case-folded.
+QString parsedKey(const QString &lName)
+{
+    std::optional<QString> lower = asciiLower(lName);
+    return lower ? *std::move(lower) : lName.toCaseFolded();
+}
 
 // Hands the events of the creator's window to the creator.
 class TZulFormWatcher : public QObject
@@ -269,11 +300,11 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         cacheFile = cacheFileName();
         const QFileInfo cache(cacheFile);  // looked up once for the check and the read
         if (TZulFormCache::IsFresh(cache, fFormInfo->FileName)) {
-            const TZulFormCache::TShared shared = TZulFormCache::Load(cache, fForm);
-            fListRows = shared.ListRows;
-            fItemReadings = shared.ItemReadings;
+            const TZulFormCache::TLoaded loaded = TZulFormCache::Load(cache, fForm);
+            fListRows = loaded.Shared.ListRows;
+            fItemReadings = loaded.Shared.ItemReadings;
             fItemReadings->Bind(fFormInfo->Document);
-            indexComponents();
+            indexLoaded(loaded.Controls);
             fFormLayout = dynamic_cast<TZulLayout *>(FindComponent(QStringLiteral("fFormLayout")));
             fCacheLoaded = true;
         } else {
@@ -302,7 +333,7 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         }
         auto *item = new TZulFormItem(this, name, element, container, previous, fCacheLoaded, startX, startY);
         fItems.Add(name, item, 0);
-        fParsedItems.insert(name.toCaseFolded(), item);
+        fParsedItems.insert(parsedKey(name), item);
         fParsedCount = fItems.Count();
         if (!item->ShortCut().isEmpty())
             fShortCuts->RegisterByObjectShortCut(item->ShortCut(), item, QStringLiteral("Standard"));
@@ -345,10 +376,10 @@ TZulFormItem *TZulFormCreator::parsedItem(const QString &lName)
     if (fParsedCount != fItems.Count()) {
         fParsedItems.clear();
         for (int32_t i = fItems.Count() - 1; i >= 0; --i)
-            fParsedItems.insert(fItems.getItemName(i).toCaseFolded(), fItems[i]);
+            fParsedItems.insert(parsedKey(fItems.getItemName(i)), fItems[i]);
         fParsedCount = fItems.Count();
     }
-    return fParsedItems.value(lName.toCaseFolded());
+    return fParsedItems.value(parsedKey(lName));
 }
 
 void TZulFormCreator::ClearForm()
@@ -452,13 +483,15 @@ QAction *TZulFormCreator::FindMenuItem(const QString &lName) const
 
 QObject *TZulFormCreator::FindComponent(const QString &lName) const
 {
-    return lName.isEmpty() ? nullptr : fComponents.value(lName.toLower()).data();
+    return lName.isEmpty() ? nullptr : fComponents.value(componentKey(lName)).data();
 }
 
 void TZulFormCreator::RegisterComponent(QObject *lComponent)
 {
-    if (lComponent && !lComponent->objectName().isEmpty())
-        fComponents.insert(lComponent->objectName().toLower(), lComponent);
+    if (!lComponent)
+        return;
+    if (const QString name = lComponent->objectName(); !name.isEmpty())
+        fComponents.insert(componentKey(name), lComponent);
 }
 
 QWidget *TZulFormCreator::componentOwner() const
@@ -481,6 +514,14 @@ void TZulFormCreator::indexComponents()
         for (auto it = all.crbegin(); it != all.crend(); ++it)
             RegisterComponent(*it);
     }
+}
+
+void TZulFormCreator::indexLoaded(const std::vector<QWidget *> &lControls)
+{
+    fComponents.removeIf([](const auto &lEntry) { return lEntry.value().isNull(); });
+    // The first of a name wins, as a walk from the window would find it.
+    for (auto it = lControls.crbegin(); it != lControls.crend(); ++it)
+        RegisterComponent(*it);
 }
 
 // ---- Values by name -------------------------------------------------------------------------

@@ -204,6 +204,8 @@ private:
     QWidget *componentOwner() const;
     // Indexes every named component below componentOwner().
     void indexComponents();
+    // Indexes the controls a cache file made, in place of those it freed.
+    void indexLoaded(const std::vector<QWidget *> &lControls);
     // The item of that name (any case) while the definition is parsed, from an index made
     // again whenever the items changed other than by the parse itself.
     TZulFormItem *parsedItem(const QString &lName);
