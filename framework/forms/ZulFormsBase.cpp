@@ -546,7 +546,7 @@ const QHash<QString, TZulPropDef> &propertyTable()
                       widgetOf(o)->setFont(font);
                   }});
         t.insert(QStringLiteral("align"), {TPropKind::Align, isWidget,
-                                            [](QObject *o) { return QVariant(ZulAlign::Name(ZulAlign::Of(widgetOf(o)))); },
+                                            [](QObject *o) { return QVariant(int(ZulAlign::Of(widgetOf(o)))); },
                                             [](QObject *o, const QVariant &v) {
                                                 ZulAlign::Set(widgetOf(o), TZulAlign(v.toInt()));
                                             }});
@@ -712,6 +712,8 @@ QString TZulFormItemBase::getPropertyS(QObject *lControl, const QString &lName)
     const QVariant value = prop->get(lControl);
     if (prop->kind == TPropKind::Bool)
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (prop->kind == TPropKind::Align)
+        return ZulAlign::Name(TZulAlign(value.toInt()));
     return value.toString();
 }
 
