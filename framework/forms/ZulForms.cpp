@@ -519,6 +519,7 @@ void TZulFormCreator::indexComponents()
 void TZulFormCreator::indexLoaded(const std::vector<QWidget *> &lControls)
 {
     fComponents.removeIf([](const auto &lEntry) { return lEntry.value().isNull(); });
+    fComponents.reserve(fComponents.size() + qsizetype(lControls.size()));
     // The first of a name wins, as a walk from the window would find it.
     for (auto it = lControls.crbegin(); it != lControls.crend(); ++it)
         RegisterComponent(*it);

@@ -347,6 +347,33 @@ QWidget *TZulFormItem::makeWrapped(QWidget *lParent)
     return layout;
 }
 
+bool TZulFormItem::namedForItem(const QObject &lObject, QLatin1StringView lKind) const
+{
+    const QString name = lObject.objectName();
+    return name.size() == lKind.size() + fName.size() && name.startsWith(lKind) && name.endsWith(fName);
+}
+
+void TZulFormItem::findWrapping(const QObject &lControl)
+{
+    // Where the window was read from its cache, the panel is the control's container and the
+    // label the panel's, as makeWrapped made them; names are not joined and looked up then.
+    const QLatin1StringView layoutKind(kZulLayoutKind);
+    const QLatin1StringView labelKind(kZulLabelKind);
+    auto *layout = dynamic_cast<TZulLayout *>(lControl.parent());
+    if (!layout || !namedForItem(*layout, layoutKind)) {
+        fLayout = dynamic_cast<TZulLayout *>(findComponent(layoutKind + fName));
+        fLabel = qobject_cast<QLabel *>(findComponent(labelKind + fName));
+        return;
+    }
+    fLayout = layout;
+    for (QObject *child : layout->children())
+        if (auto *label = qobject_cast<QLabel *>(child); label && namedForItem(*label, labelKind)) {
+            fLabel = label;
+            return;
+        }
+    fLabel = qobject_cast<QLabel *>(findComponent(labelKind + fName));
+}
+
 void TZulFormItem::makeControl(QWidget *lParent)
 {
     if (!fKind)
@@ -361,10 +388,8 @@ void TZulFormItem::makeControl(QWidget *lParent)
     }
     const bool wrapped = fKind->Build == TZulKindBuild::Wrapped || fKind->Build == TZulKindBuild::WrappedTall;
     if (QObject *found = findComponent(fName); found && ZulKindName(*found) == fCMD) {
-        if (wrapped) {
-            fLayout = dynamic_cast<TZulLayout *>(findComponent(QLatin1String(kZulLayoutKind) + fName));
-            fLabel = qobject_cast<QLabel *>(findComponent(QLatin1String(kZulLabelKind) + fName));
-        }
+        if (wrapped)
+            findWrapping(*found);
         fControl = found;
         connectEvents();
         auto *panel = dynamic_cast<TZulHtmlPanel *>(found);

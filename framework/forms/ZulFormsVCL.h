@@ -82,6 +82,10 @@ private:
     void place(TZulFormItem *lastT, int32_t startX, int32_t startY, QWidget *lParent);
     void makeControl(QWidget *lParent);
     QWidget *makeWrapped(QWidget *lParent);
+    // Takes the panel and caption label of lControl, a wrapped control found made.
+    void findWrapping(const QObject &lControl);
+    // lObject's name is lKind followed by the item's name.
+    bool namedForItem(const QObject &lObject, QLatin1StringView lKind) const;
     void makeTray();
     void connectEvents();
     // Applies the element's attributes to lControl unless it was read from the form cache.
