@@ -649,6 +649,8 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChange
     EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("labele"))->text(), QStringLiteral("Pierwszy:"));
     // The items work on the controls read from the cache.
     EXPECT_EQ(creator->FindField(QStringLiteral("e"))->Control(), creator->FindComponent(QStringLiteral("e")));
+    EXPECT_EQ(creator->FindField(QStringLiteral("e"))->CaptionLabel(), creator->FindComponent(QStringLiteral("labele")));
+    EXPECT_EQ(creator->FindField(QStringLiteral("e"))->Layout(), creator->FindComponent(QStringLiteral("layoute")));
     creator->SetValue(QStringLiteral("c"), QStringLiteral("$$1:Jeden"));
     creator->SetValue(QStringLiteral("c"), QStringLiteral("1"));
     EXPECT_EQ(creator->GetValue(QStringLiteral("c"), QString()), QStringLiteral("1"));
