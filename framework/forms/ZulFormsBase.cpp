@@ -862,8 +862,11 @@ const TZulItemReadings::TKept *TZulItemReadings::Of(const IXMLNode &lElement)
     if (!fDocument || lElement.Document() != fDocument)
         return nullptr;
     auto it = fKept.find(&lElement);
-    if (it == fKept.end())
-        it = fKept.insert(&lElement, {lElement.getAttrS(QStringLiteral("name")), TZulItemReading::Of(lElement)});
+    if (it == fKept.end()) {
+        TKept kept{lElement.getAttrS(QStringLiteral("name")), TZulItemReading::Of(lElement), QString()};
+        kept.NameAsField = TXMLDocument::CleanParam(kept.Name, true);
+        it = fKept.insert(&lElement, std::move(kept));
+    }
     return &*it;
 }
 
@@ -877,7 +880,10 @@ TZulFormItemBase::TZulFormItemBase(IZulFormOwner *lOwner, const QString &lName, 
     const TZulItemReadings::TKept *kept = readings ? readings->Of(*lElement) : nullptr;
     std::optional<TZulItemReading> read;
     const TZulItemReading &reading = kept ? kept->Reading : read.emplace(TZulItemReading::Of(*lElement));
-    fDBName = reading.HasDBName ? reading.DBName : TXMLDocument::CleanParam(lName, true);
+    if (reading.HasDBName)
+        fDBName = reading.DBName;
+    else
+        fDBName = kept && kept->Name == lName ? kept->NameAsField : TXMLDocument::CleanParam(lName, true);
     fCMD = reading.CMD;
     fAutoWidth = reading.AutoWidth;
     fAutoHeight = reading.AutoHeight;

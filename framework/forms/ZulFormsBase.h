@@ -132,6 +132,7 @@ public:
     {
         QString Name;
         TZulItemReading Reading;
+        QString NameAsField;  // the name made a database field name, for an element without "dbname"
     };
 
     // Keeps readings of lDocument's elements; those of another document are dropped.
