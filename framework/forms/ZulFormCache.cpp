@@ -268,10 +268,11 @@ public:
         control->setObjectName(lRecord.name);
         ZulSetKindName(*control, lRecord.kind);
         fMade.push_back(control);
-        fControls.push_back(control);
+        fControls.push_back({lRecord.name, control});
         if (auto *scroll = qobject_cast<QScrollArea *>(control)) {
-            scroll->widget()->setObjectName(QStringLiteral("inner") + lRecord.name);
-            fControls.push_back(scroll->widget());
+            const QString inner = QStringLiteral("inner") + lRecord.name;
+            scroll->widget()->setObjectName(inner);
+            fControls.push_back({inner, scroll->widget()});
         }
         control->setGeometry(lRecord.geometry);
         setLines(control, lRecord.lines);
@@ -295,7 +296,7 @@ public:
             ZulShowMadeControl(control);
     }
 
-    std::vector<QWidget *> takeControls() { return std::move(fControls); }
+    std::vector<TZulFormCache::TNamedControl> takeControls() { return std::move(fControls); }
 
 private:
     QWidget *parentOf(const TCachedControl &lRecord) const
@@ -312,7 +313,7 @@ private:
 
     QWidget *fForm;
     std::vector<QWidget *> fMade;      // one per record
-    std::vector<QWidget *> fControls;  // and the inner panels
+    std::vector<TZulFormCache::TNamedControl> fControls;  // and the inner panels
 };
 
 } // namespace

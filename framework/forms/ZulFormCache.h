@@ -56,12 +56,19 @@ struct TShared
     std::shared_ptr<TZulItemReadings> ItemReadings;
 };
 
+// A control made from a cache file, with the name it was given.
+struct TNamedControl
+{
+    QString Name;
+    QWidget *Control;
+};
+
 // What a window read from a cache file gets: what the windows read from the file's present
 // state share, and the named controls made, in the order a walk from the window finds them.
 struct TLoaded
 {
     TShared Shared;
-    std::vector<QWidget *> Controls;
+    std::vector<TNamedControl> Controls;
 };
 
 // Frees every control of lForm and makes the controls of lCacheFile in their place. Throws

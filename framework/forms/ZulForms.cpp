@@ -488,10 +488,14 @@ QObject *TZulFormCreator::FindComponent(const QString &lName) const
 
 void TZulFormCreator::RegisterComponent(QObject *lComponent)
 {
-    if (!lComponent)
-        return;
-    if (const QString name = lComponent->objectName(); !name.isEmpty())
-        fComponents.insert(componentKey(name), lComponent);
+    if (lComponent)
+        registerNamed(lComponent->objectName(), lComponent);
+}
+
+void TZulFormCreator::registerNamed(const QString &lName, QObject *lComponent)
+{
+    if (!lName.isEmpty())
+        fComponents.insert(componentKey(lName), lComponent);
 }
 
 QWidget *TZulFormCreator::componentOwner() const
@@ -516,13 +520,13 @@ void TZulFormCreator::indexComponents()
     }
 }
 
-void TZulFormCreator::indexLoaded(const std::vector<QWidget *> &lControls)
+void TZulFormCreator::indexLoaded(const std::vector<TZulFormCache::TNamedControl> &lControls)
 {
     fComponents.removeIf([](const auto &lEntry) { return lEntry.value().isNull(); });
     fComponents.reserve(fComponents.size() + qsizetype(lControls.size()));
     // The first of a name wins, as a walk from the window would find it.
     for (auto it = lControls.crbegin(); it != lControls.crend(); ++it)
-        RegisterComponent(*it);
+        registerNamed(it->Name, it->Control);
 }
 
 // ---- Values by name -------------------------------------------------------------------------

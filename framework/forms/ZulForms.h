@@ -30,6 +30,7 @@ class TZulShortCuts;
 struct TZulFormInfo;
 namespace TZulFormCache {
 class TListRows;
+struct TNamedControl;
 }
 
 class TZulFormCreator;
@@ -205,7 +206,8 @@ private:
     // Indexes every named component below componentOwner().
     void indexComponents();
     // Indexes the controls a cache file made, in place of those it freed.
-    void indexLoaded(const std::vector<QWidget *> &lControls);
+    void indexLoaded(const std::vector<TZulFormCache::TNamedControl> &lControls);
+    void registerNamed(const QString &lName, QObject *lComponent);
     // The item of that name (any case) while the definition is parsed, from an index made
     // again whenever the items changed other than by the parse itself.
     TZulFormItem *parsedItem(const QString &lName);
