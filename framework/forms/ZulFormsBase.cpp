@@ -257,9 +257,9 @@ void Arrange(QWidget *lContainer)
 
 } // namespace ZulAlign
 
+// A new frame has no frame drawn already.
 TZulLayout::TZulLayout(QWidget *lParent) : QFrame(lParent)
 {
-    setFrameShape(QFrame::NoFrame);
     installEventFilter(&TZulAligner::Instance());
 }
 
