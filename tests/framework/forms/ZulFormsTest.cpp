@@ -189,11 +189,14 @@ TEST_F(FormsTest, ItemsArePlacedByThePreviousItemTheirAlignmentAndTheirContainer
 TEST_F(FormsTest, AutoSizeTakesTheChildrensEdgesAndARepeatedNameOnlyReappliesSettings)
 {
     TZulFormCreator *creator = build(R"(<form name="a"><panel name="box" autowidth="true" autoheight="true"><button name="b" left="20" top="10"/></panel>
-<label name="x" text="first"/><label name="x" text="second" top="200"/></form>)");
+<label name="x" text="first"/><label name="X" text="second" top="200"/>
+<label name="Źdźbło" text="pierwsze"/><label name="źDŹBŁO" text="drugie"/></form>)");
     ASSERT_NE(creator, nullptr);
     EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("box"))->size(), QSize(20 + 75, 10 + 25 + 5));
-    EXPECT_EQ(creator->Items().Count(), 3);
+    EXPECT_EQ(creator->Items().Count(), 4);
+    // Names match in any case, Polish letters too.
     EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("x"))->text(), QStringLiteral("second"));
+    EXPECT_EQ(widget<QLabel>(creator, QStringLiteral("ŹDŹBŁO"))->text(), QStringLiteral("drugie"));
 }
 
 TEST_F(FormsTest, ElementsWhosePlatformConditionsFailAreSkipped)
