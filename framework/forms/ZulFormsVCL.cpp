@@ -360,17 +360,15 @@ void TZulFormItem::findWrapping(const QObject &lControl)
     const QLatin1StringView layoutKind(kZulLayoutKind);
     const QLatin1StringView labelKind(kZulLabelKind);
     auto *layout = dynamic_cast<TZulLayout *>(lControl.parent());
-    if (!layout || !namedForItem(*layout, layoutKind)) {
-        fLayout = dynamic_cast<TZulLayout *>(findComponent(layoutKind + fName));
-        fLabel = qobject_cast<QLabel *>(findComponent(labelKind + fName));
-        return;
-    }
+    if (!layout || !namedForItem(*layout, layoutKind))
+        layout = dynamic_cast<TZulLayout *>(findComponent(layoutKind + fName));
     fLayout = layout;
-    for (QObject *child : layout->children())
-        if (auto *label = qobject_cast<QLabel *>(child); label && namedForItem(*label, labelKind)) {
-            fLabel = label;
-            return;
-        }
+    if (layout)
+        for (QObject *child : layout->children())
+            if (auto *label = qobject_cast<QLabel *>(child); label && namedForItem(*label, labelKind)) {
+                fLabel = label;
+                return;
+            }
     fLabel = qobject_cast<QLabel *>(findComponent(labelKind + fName));
 }
 
