@@ -1,6 +1,7 @@
 #include "framework/forms/ZulFormCache.h"
 
 #include "core/ZulError.h"
+#include "framework/forms/ZulChoiceBox.h"
 #include "framework/forms/ZulFormKinds.h"
 #include "framework/forms/ZulFormsBase.h"
 
@@ -46,7 +47,7 @@ QJsonArray linesOf(QObject *lControl)
                                  {QStringLiteral("v"), lValue.toString()},
                                  {QStringLiteral("i"), lHasItem.toBool()}});
     };
-    if (auto *combo = qobject_cast<QComboBox *>(lControl))
+    if (QComboBox *combo = ZulComboLines(lControl))
         for (int i = 0; i < combo->count(); ++i)
             add(combo->itemText(i), combo->itemData(i, kValueRole), combo->itemData(i, kHasItemRole));
     if (auto *list = qobject_cast<QListWidget *>(lControl))
@@ -65,7 +66,7 @@ struct TCachedLine
 
 void setLines(QObject *lControl, const std::vector<TCachedLine> &lLines)
 {
-    auto *combo = qobject_cast<QComboBox *>(lControl);
+    QComboBox *combo = ZulComboLines(lControl);
     auto *list = qobject_cast<QListWidget *>(lControl);
     // A new control mostly has no lines and gets none.
     if (lLines.empty() && (combo ? combo->count() : list ? list->count() : 0) == 0)
@@ -354,19 +355,12 @@ void Save(const QString &lCacheFile, QWidget *lForm)
         throw ZulError(QStringLiteral("Cannot create file \"%1\". %2").arg(lCacheFile, out.errorString()));
 }
 
-TListRows::TListRows() = default;
-
-TListRows::~TListRows()
-{
-    for (const QList<QStandardItem *> &rows : std::as_const(fRows))
-        qDeleteAll(rows);
-}
-
-const QList<QStandardItem *> &TListRows::Rows(const QString &lText, const std::function<QList<QStandardItem *>()> &lMake)
+std::shared_ptr<const TZulSharedLines> TListRows::Rows(const QString &lText,
+                                                       const std::function<QList<QStandardItem *>()> &lMake)
 {
     auto it = fRows.find(lText);
     if (it == fRows.end())
-        it = fRows.insert(lText, lMake());
+        it = fRows.insert(lText, std::make_shared<const TZulSharedLines>(lMake()));
     return *it;
 }
 

@@ -5,9 +5,9 @@
 // tray icon and the controls made only with their item (a grid, a page control) are not
 // kept: their items make them again from the definition. A file is decoded once per state
 // (its size and times), its properties named and converted then, so reading it back sets
-// them without a lookup. With a file's state it also keeps the rows that the default texts
-// of the windows' choice lists make, so a window read from the cache fills each list with
-// copies in one step, and what the windows' items read from their definition elements,
+// them without a lookup. With a file's state it also keeps the lines that the default texts
+// of the windows' choice lists make, which a window read from the cache shares until a list's
+// lines are first needed, and what the windows' items read from their definition elements,
 // read once.
 #pragma once
 
@@ -23,6 +23,7 @@ class QFileInfo;
 class QStandardItem;
 class QWidget;
 class TZulItemReadings;
+class TZulSharedLines;
 
 namespace TZulFormCache {
 // The cache file exists and is not older than the definition file, so it was written from
@@ -32,21 +33,16 @@ namespace TZulFormCache {
 // is not assigned" without a window, and when the file cannot be written.
 void Save(const QString &lCacheFile, QWidget *lForm);
 
-// The rows of list texts ("$$value:caption|..." or "@@lines"), each made once and copied into
+// The lines of list texts ("$$value:caption|..." or "@@lines"), each made once and shared by
 // every list filled from that text. Main thread, as the windows it fills.
 class TListRows
 {
 public:
-    TListRows();
-    ~TListRows();
-    TListRows(const TListRows &) = delete;
-    TListRows &operator=(const TListRows &) = delete;
-
-    // The rows kept for lText (lMake makes them the first time), not to be changed.
-    const QList<QStandardItem *> &Rows(const QString &lText, const std::function<QList<QStandardItem *>()> &lMake);
+    // The lines kept for lText (lMake makes their rows the first time).
+    std::shared_ptr<const TZulSharedLines> Rows(const QString &lText, const std::function<QList<QStandardItem *>()> &lMake);
 
 private:
-    QHash<QString, QList<QStandardItem *>> fRows;  // owned
+    QHash<QString, std::shared_ptr<const TZulSharedLines>> fRows;
 };
 
 // What the windows read from one state of a cache file share.

@@ -3,6 +3,7 @@
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
+#include "framework/forms/ZulChoiceBox.h"
 #include "framework/forms/ZulControlStyle.h"
 #include "framework/forms/ZulFormsBase.h"
 #include "framework/forms/ZulFormsGrid.h"
@@ -151,7 +152,7 @@ QWidget *makeColourList(QWidget *lParent, TZulFormItemBase *)
 
 QComboBox *makeCombo(QWidget *lParent, bool lEditable)
 {
-    auto *combo = new QComboBox(lParent);
+    auto *combo = new TZulChoiceBox(lParent);
     combo->setEditable(lEditable);
     return combo;
 }

@@ -5,6 +5,7 @@
 #include "database/ZulDatabases.h"
 #include "database/ZulQamTable.h"
 #include "framework/ZulAppContext.h"
+#include "framework/forms/ZulChoiceBox.h"
 
 #include <QComboBox>
 
@@ -100,6 +101,7 @@ void TZulOptionLists::LoadComboParams(QComboBox *lCombo, IXMLNode *lW, TQamDatab
 {
     if (!lCombo || !lW)
         return;
+    ZulComboLines(lCombo);
     if (lClearALL)
         lCombo->clear();
     // The first line added to an empty combo box is chosen by the toolkit; the options choose.

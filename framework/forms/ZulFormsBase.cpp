@@ -3,6 +3,7 @@
 #include "core/ZulError.h"
 #include "core/ZulXMLReader.h"
 #include "framework/ZulAppContext.h"
+#include "framework/forms/ZulChoiceBox.h"
 #include "framework/forms/ZulFormOptions.h"
 #include "framework/forms/ZulFormScripts.h"
 #include "framework/forms/ZulObjectTable.h"
@@ -412,7 +413,7 @@ void setTextOf(QObject *o, const QString &v)
         memo->setPlainText(v);
     else if (auto *rich = qobject_cast<QTextEdit *>(o))
         rich->setPlainText(v);
-    else if (auto *combo = qobject_cast<QComboBox *>(o)) {
+    else if (QComboBox *combo = ZulComboLines(o)) {
         if (combo->isEditable())
             combo->setEditText(v);
         else
@@ -517,7 +518,7 @@ const QHash<QString, TZulPropDef> &propertyTable()
                       return QVariant(qobject_cast<QListWidget *>(o)->currentRow());
                   },
                   [](QObject *o, const QVariant &v) {
-                      if (auto *combo = qobject_cast<QComboBox *>(o))
+                      if (QComboBox *combo = ZulComboLines(o))
                           combo->setCurrentIndex(v.toInt());
                       else
                           qobject_cast<QListWidget *>(o)->setCurrentRow(v.toInt());

@@ -6,6 +6,7 @@
 #include "framework/ZulAppContext.h"
 #include "framework/ZulFiles.h"
 #include "framework/ZulLang.h"
+#include "framework/forms/ZulChoiceBox.h"
 #include "framework/forms/ZulFormCache.h"
 #include "framework/forms/ZulFormScripts.h"
 #include "framework/forms/ZulFormsGrid.h"
@@ -80,7 +81,12 @@ struct TLineList
     QComboBox *combo = nullptr;
     QListWidget *list = nullptr;
 
-    explicit TLineList(QObject *lControl)
+    // The lines of lControl, a choice box's pending lines put in.
+    explicit TLineList(QObject *lControl) : combo(ZulComboLines(lControl)), list(qobject_cast<QListWidget *>(lControl)) {}
+    // The lines of lControl as they stand, a choice box's pending lines left pending: enough to
+    // choose no line.
+    struct TAsTheyStand {};
+    TLineList(QObject *lControl, TAsTheyStand)
         : combo(qobject_cast<QComboBox *>(lControl)), list(qobject_cast<QListWidget *>(lControl)) {}
     bool valid() const { return combo || list; }
     int count() const { return combo ? combo->count() : list->count(); }
@@ -158,23 +164,6 @@ struct TLineList
         }
         select(-1);
     }
-    // As replace, for a combo box with the standard model: its lines copies of lRows.
-    void replaceWithCopies(const QList<QStandardItem *> &lRows) const
-    {
-        bool same = count() == lRows.size();
-        for (int i = 0; same && i < count(); ++i)
-            same = holds(i, lRows[i]->text(), lRows[i]->data(kValueRole).toString(), lRows[i]->data(kHasItemRole).toBool());
-        const QSignalBlocker blocker(combo);
-        if (!same) {
-            clear();
-            QList<QStandardItem *> rows;
-            rows.reserve(lRows.size());
-            for (const QStandardItem *row : lRows)
-                rows.append(row->clone());
-            standardModel()->invisibleRootItem()->appendRows(rows);
-        }
-        select(-1);
-    }
     QString valueOf(int i) const { return data(i, kHasItemRole).toBool() ? data(i, kValueRole).toString() : text(i); }
     // The first line whose value is lValue exactly, or without a value of its own whose text
     // is lValue in any case.
@@ -235,12 +224,10 @@ TListWatch *listWatchOf(const QPointer<QObject> &lWatch, const QObject *lControl
     return lWatch && lControl && lWatch->parent() == lControl ? static_cast<TListWatch *>(lWatch.data()) : nullptr;
 }
 
-void noteListFrom(const TLineList &lList, const QString &lText, TZulListWatch &lWatch)
+// lLines: the lines of lControl.
+void noteListFrom(QObject *lControl, QAbstractItemModel *lLines, const QString &lText, TZulListWatch &lWatch)
 {
-    QObject *control = lList.combo ? static_cast<QObject *>(lList.combo) : lList.list;
-    if (!control)
-        return;
-    TListWatch *watch = listWatchOf(lWatch.watch, control);
+    TListWatch *watch = listWatchOf(lWatch.watch, lControl);
     // A list filled once (a window built for one showing) is not watched: only one filled
     // again (a reused window) pays for the watch.
     if (!watch && !lWatch.filled) {
@@ -248,7 +235,7 @@ void noteListFrom(const TLineList &lList, const QString &lText, TZulListWatch &l
         return;
     }
     if (!watch) {
-        watch = new TListWatch(control, lList.combo ? lList.combo->model() : lList.list->model());
+        watch = new TListWatch(lControl, lLines);
         lWatch.watch = watch;
     }
     watch->text = lText;
@@ -709,7 +696,6 @@ void TZulFormItem::loadMenu(IXMLNode *lElement, QObject *lParent)
 
 void TZulFormItem::setList(const QString &lValue)
 {
-    const TLineList list(fControl);
     QString value = lValue;
     const bool byText = value.startsWith(QLatin1String("%%"));
     if (byText)
@@ -717,21 +703,27 @@ void TZulFormItem::setList(const QString &lValue)
     const bool listText = value.startsWith(QLatin1String("$$")) || value.startsWith(QLatin1String("@@"));
     if (const TListWatch *watch = listText ? listWatchOf(fListWatch.watch, fControl) : nullptr; watch && watch->text == value) {
         const QSignalBlocker blocker(fControl.data());
-        list.select(-1);
+        TLineList(fControl, TLineList::TAsTheyStand{}).select(-1);
         return;
     }
     if (listText) {
         const bool hasItems = value.startsWith(QLatin1String("$$"));
-        // A window read from the form cache fills a list from its default text with copies of
-        // the rows the cache keeps for that text.
+        // A window read from the form cache gives a list from its default text the lines the
+        // cache keeps for that text, copied when first needed.
         TZulFormCache::TListRows *kept = lValue == fDefault && fOwner ? fOwner->ListRows() : nullptr;
-        if (kept && list.standardModel())
-            list.replaceWithCopies(kept->Rows(value, [&value, hasItems] { return TLineList::rowsOf(linesOf(value), hasItems); }));
-        else
-            list.replace(linesOf(value), hasItems);
-        noteListFrom(list, value, fListWatch);
+        if (auto *box = kept ? dynamic_cast<TZulChoiceBox *>(fControl.data()) : nullptr) {
+            box->SetLinesLater(kept->Rows(value, [&value, hasItems] { return TLineList::rowsOf(linesOf(value), hasItems); }));
+            noteListFrom(box, box->model(), value, fListWatch);
+            return;
+        }
+        const TLineList list(fControl);
+        if (!list.valid())
+            return;
+        list.replace(linesOf(value), hasItems);
+        noteListFrom(fControl, list.combo ? list.combo->model() : list.list->model(), value, fListWatch);
         return;
     }
+    const TLineList list(fControl);
     if (value.startsWith(QLatin1String("##"))) {
         const int index = value.mid(2).trimmed().toInt();
         if (index >= 0 && index < list.count())
@@ -792,8 +784,9 @@ QString TZulFormItem::GetValue() const
         return check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (auto *html = dynamic_cast<TZulHtmlPanel *>(control))
         return html->Html();
+    // A box whose lines are pending has none chosen.
     if (isChoiceList(control)) {
-        const TLineList list(control);
+        const TLineList list(control, TLineList::TAsTheyStand{});
         const int index = list.current();
         return index < 0 ? QString() : list.valueOf(index);
     }
@@ -813,7 +806,7 @@ QString TZulFormItem::GetValueData() const
 
 int32_t TZulFormItem::GetItemIndex() const
 {
-    const TLineList list(fControl);
+    const TLineList list(fControl, TLineList::TAsTheyStand{});
     return list.valid() ? list.current() : -1;
 }
 

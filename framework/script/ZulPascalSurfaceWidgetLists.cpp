@@ -2,6 +2,7 @@
 // combo box, reached live through the control) and the tree view with its nodes. A node is
 // reached by a number it keeps in the tree, never by its address: a script that keeps a node
 // after it was deleted, or after its tree went, gets a run error.
+#include "framework/forms/ZulChoiceBox.h"
 #include "framework/script/ZulPascalBind.h"
 #include "framework/script/ZulPascalSurfaceWidgets.h"
 
@@ -30,7 +31,7 @@ class TControlLines
 public:
     explicit TControlLines(QObject *lControl)
         : fMemo(qobject_cast<QPlainTextEdit *>(lControl)), fList(qobject_cast<QListWidget *>(lControl)),
-          fCombo(qobject_cast<QComboBox *>(lControl))
+          fCombo(ZulComboLines(lControl))
     {
         if (!fMemo && !fList && !fCombo)
             throw TScriptValueError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));

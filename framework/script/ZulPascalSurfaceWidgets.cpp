@@ -14,6 +14,7 @@
 
 #include "framework/ZulAppContext.h"
 #include "framework/ZulAppTitle.h"
+#include "framework/forms/ZulChoiceBox.h"
 #include "framework/forms/ZulFormsVCL.h"
 #include "framework/forms/ZulModalWatch.h"
 #include "framework/script/ZulFileDialog.h"
@@ -423,7 +424,7 @@ void addChoices(TScriptLibrary &lib)
                         QStringLiteral("csOwnerDrawFixed"), QStringLiteral("csOwnerDrawVariable")});
     property(
         combo, "Style", [](void *p) { return int64_t(as<QComboBox>(p).isEditable() ? 0 : 2); },
-        [](void *p, const TScriptValue &v) { as<QComboBox>(p).setEditable(v.toInt() != 2); });
+        [](void *p, const TScriptValue &v) { ZulComboLines(&as<QComboBox>(p))->setEditable(v.toInt() != 2); });
     bindEvent(combo, "OnChange", onSignal<QComboBox>(&QComboBox::currentTextChanged, "OnChange"));
 
     TScriptClass &check = controlClass(lib, "TCheckBox");

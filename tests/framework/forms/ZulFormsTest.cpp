@@ -2,6 +2,7 @@
 // by the real interpreter, offscreen with the fixed test font.
 #include "framework/forms/ZulForms.h"
 
+#include "framework/forms/ZulChoiceBox.h"
 #include "framework/forms/ZulFormKinds.h"
 #include "framework/forms/ZulFormWait.h"
 #include "framework/forms/ZulFormsGrid.h"
@@ -751,7 +752,7 @@ namespace {
 // Each line of a combo box as "text=value/has value", then the line chosen.
 QString comboLines(QObject *lControl)
 {
-    auto *combo = qobject_cast<QComboBox *>(lControl);
+    QComboBox *combo = ZulComboLines(lControl);
     if (!combo)
         return QString();
     QStringList lines;
@@ -793,12 +794,15 @@ function fOnFormCreate: string; begin Home.SetValue('c', '$$9:Inna'); end;
     TZulFormCreator *cached = build();
     ASSERT_NE(cached, nullptr);
     ASSERT_NE(cached->ListRows(), nullptr);
+    // Its lines are copied only when first needed.
+    EXPECT_EQ(qobject_cast<QComboBox *>(cached->FindFieldControl(QStringLiteral("d")))->count(), 0);
+    EXPECT_EQ(cached->GetValue(QStringLiteral("d"), QString()), QString());
     EXPECT_EQ(comboLines(cached->FindFieldControl(QStringLiteral("c"))), c);
     EXPECT_EQ(comboLines(cached->FindFieldControl(QStringLiteral("d"))), d);
     cached->SetValue(QStringLiteral("c"), QStringLiteral("2"));
     EXPECT_EQ(cached->GetValue(QStringLiteral("c"), QString()), QStringLiteral("2"));
     // A window's lines are its own: another window from the cache does not see them changed.
-    qobject_cast<QComboBox *>(cached->FindFieldControl(QStringLiteral("c")))->setItemText(0, QStringLiteral("Zmieniona"));
+    ZulComboLines(cached->FindFieldControl(QStringLiteral("c")))->setItemText(0, QStringLiteral("Zmieniona"));
     TZulFormCreator *again = build();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(comboLines(again->FindFieldControl(QStringLiteral("c"))), c);
