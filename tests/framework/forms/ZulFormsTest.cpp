@@ -770,6 +770,8 @@ TEST_F(FormsTest, AWindowFromItsCacheFillsItsListsFromTheirDefaultsAsABuiltOneDo
     // The create event fills one list otherwise: clearing the window gives it its default again.
     const QByteArray module = R"(<module name="t"><forms><form name="cl" cache="1"><script><![CDATA[
 function fOnFormCreate: string; begin Home.SetValue('c', '$$9:Inna'); end;
+function Lines: string; var d: TComboBox; begin d := TComboBox(Home.FindFieldControl('d'));
+Result := IntToStr(d.Items.Count) + d.Items[1]; end;
 ]]></script><combobox name="c" default="$$1:Jeden|2:Dwa|Trzy"/><combobox name="d" default="@@Pierwsza|Druga"/>
 </form></forms></module>)";
     ZulTest::StartedApp::Options options;
@@ -806,6 +808,7 @@ function fOnFormCreate: string; begin Home.SetValue('c', '$$9:Inna'); end;
     TZulFormCreator *again = build();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(comboLines(again->FindFieldControl(QStringLiteral("c"))), c);
+    EXPECT_EQ(again->Interpreter()->RunFunctionIfExists(QStringLiteral("Lines")).toString(), QStringLiteral("2Druga"));
     delete again->Form();
     cached->EventFormClear();
     EXPECT_EQ(comboLines(cached->FindFieldControl(QStringLiteral("c"))), c);
