@@ -101,7 +101,7 @@ void TZulOptionLists::LoadComboParams(QComboBox *lCombo, IXMLNode *lW, TQamDatab
 {
     if (!lCombo || !lW)
         return;
-    ZulComboLines(lCombo);
+    ZulComboLines(lCombo); // lines still pending go in first, so options follow them
     if (lClearALL)
         lCombo->clear();
     // The first line added to an empty combo box is chosen by the toolkit; the options choose.

@@ -2,6 +2,7 @@
 // what they see of a box filled at once, offscreen.
 #include "framework/forms/ZulChoiceBox.h"
 
+#include "core/ZulXMLReader.h"
 #include "framework/forms/ZulFormOptions.h"
 
 #include <QFocusEvent>
@@ -134,4 +135,15 @@ TEST(ChoiceBox, AUserReachesTheLinesAsInABoxFilledAtOnce)
         EXPECT_EQ(laterChanges.count(), filledChanges.count()) << way.name;
         EXPECT_EQ(later.sizeHint(), filled.sizeHint()) << way.name;
     }
+}
+
+TEST(ChoiceBox, OptionsAddedToABoxWithLinesPendingFollowThem)
+{
+    TXMLDocument definition;
+    definition.LoadFromCode(QString::fromUtf8(R"(<combobox name="c"><option id="x">Stały</option></combobox>)"));
+    definition.setActive(true);
+    TZulChoiceBox box;
+    box.SetLinesLater(sharedLines());
+    TZulOptionLists::LoadComboParams(&box, definition.DocumentElement(), nullptr, false, QString());
+    EXPECT_EQ(linesOf(box), "Jeden=jeden|Dwa=dwa|Trzy=trzy|Stały=x chosen -1 \"\"");
 }
