@@ -1041,6 +1041,55 @@ bool TZulFiscalPrinter::LastDocIdn(QString &lNumber)
                    [&](TZulFiscaPrinterBase &p) { return p.LastDocIdn(lNumber); });
 }
 
+// ---- A close whose answer was lost ----------------------------------------------------------
+
+void TZulFiscalPrinter::NoteDocumentCount(bool lInvoice)
+{
+    fNotedInvoice = lInvoice;
+    fNotedCount.reset();
+    int32_t count = 0;
+    // Quietly: a printer that gives no count prints as before, without a line in the log.
+    try {
+        if (guarded(Check::None, QString(), [&](TZulFiscaPrinterBase &p) { return p.DocumentCount(count, lInvoice); }))
+            fNotedCount = count;
+    } catch (const ZulError &) {
+    }
+    fLastErrorStr.clear();
+}
+
+bool TZulFiscalPrinter::AnswerLost() const
+{
+    return fPrinter && fPrinter->AnswerLost();
+}
+
+TZulCloseOutcome TZulFiscalPrinter::CheckClose()
+{
+    if (!AnswerLost())
+        return TZulCloseOutcome::Refused;
+    if (!fNotedCount)
+        return TZulCloseOutcome::Unknown;
+    const QString closeError = fLastErrorStr;
+    const TZulCloseOutcome outcome = CompareDocumentCount(*fNotedCount, fNotedInvoice);
+    fLastErrorStr = closeError;
+    return outcome;
+}
+
+TZulCloseOutcome TZulFiscalPrinter::CompareDocumentCount(int32_t lBefore, bool lInvoice)
+{
+    int32_t count = 0;
+    try {
+        if (!AutoConnect() || !guarded(Check::None, QStringLiteral("DocumentCount"), [&](TZulFiscaPrinterBase &p) {
+                return p.DocumentCount(count, lInvoice);
+            }))
+            return TZulCloseOutcome::NoCount;
+    } catch (const ZulError &) {
+        return TZulCloseOutcome::NoCount;
+    }
+    if (count == lBefore + 1)
+        return TZulCloseOutcome::Printed;
+    return count == lBefore ? TZulCloseOutcome::NotPrinted : TZulCloseOutcome::Unknown;
+}
+
 bool TZulFiscalPrinter::Login(const QString &lUserName, const QString &lName)
 {
     return guarded(Check::Connected, QStringLiteral("Login"), [&](TZulFiscaPrinterBase &p) {

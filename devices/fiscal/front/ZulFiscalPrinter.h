@@ -20,11 +20,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TIniFile;
 class ZulLinkBluetooth;
 class ZulMainThreadTimer;
+
+// What a document close that answered false did.
+enum class TZulCloseOutcome
+{
+    Refused,     // the printer answered it: the document did not print
+    Printed,     // its answer was lost; the printer's document count grew by one
+    NotPrinted,  // its answer was lost; the count stayed as it was
+    Unknown,     // its answer was lost and the count does not tell: none was noted before, or the
+                 // printer printed more documents since
+    NoCount,     // its answer was lost and the printer gives no count now (it is away)
+};
 
 // Lets the owner pump its window messages while a device waits.
 using TProcessMessagesEvent = std::function<void()>;
@@ -211,6 +223,27 @@ public:
     bool FormEnd(int32_t fn);
     bool CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType, const TCardTransactionTexts &lTexts);
 
+    // ---- A close whose answer was lost -------------------------------------------------------
+    // A close (TransactionEnd, EndLinesAfterTransaction) may reach the printer and its answer
+    // be lost with the link: the printer's document count, noted before the document and read
+    // again afterwards, tells whether it printed. None of these raises, whatever RaiseError.
+
+    // Reads and keeps the printer's count of the documents of the kind about to start
+    // (lInvoice: invoices, else receipts); none is kept when the printer gives none.
+    void NoteDocumentCount(bool lInvoice);
+    // The count NoteDocumentCount kept.
+    std::optional<int32_t> NotedDocumentCount() const { return fNotedCount; }
+    // Whether the last failed driver exchange went without the printer's answer.
+    bool AnswerLost() const;
+    // What a close that answered false did, LastErrorStr kept as the close left it: Refused
+    // when the printer answered it; otherwise as CompareDocumentCount with the noted count
+    // (Unknown when none was noted).
+    TZulCloseOutcome CheckClose();
+    // Printed when the printer's count of lInvoice's kind is lBefore + 1, NotPrinted when it is
+    // lBefore, Unknown when it is anything else, NoCount when it cannot be read, the printer
+    // connected again first when its link is gone.
+    TZulCloseOutcome CompareDocumentCount(int32_t lBefore, bool lInvoice);
+
     // ---- Errors ----------------------------------------------------------------------------
 
     // The text of the last error; for a text "#E<code>#<message>" the message alone.
@@ -365,4 +398,6 @@ private:
     QString fBluetoothDevice;
     QString fBluetoothSocketDevice;  // the device fBluetoothSocket was made for
     int fBluetoothChannel = 0;
+    std::optional<int32_t> fNotedCount;  // NoteDocumentCount's
+    bool fNotedInvoice = false;
 };

@@ -213,6 +213,13 @@ bool TZulFiscaPrinterBase::CardTransactionPrint(int32_t, int32_t, const TCardTra
     NotSupported("CardTransactionPrint");
 }
 
+bool TZulFiscaPrinterBase::DocumentCount(int32_t &, bool) { NotSupported("DocumentCount"); }
+
+bool TZulFiscaPrinterBase::AnswerLost() const
+{
+    return false;
+}
+
 // ---- Settings, texts and code pages --------------------------------------------------------
 
 void TZulFiscaPrinterBase::LoadSettings(const QString &lFileName)

@@ -206,6 +206,16 @@ public:
     [[nodiscard]] virtual bool CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType,
                                                     const TCardTransactionTexts &lTexts); // 64
 
+    // ---- A close whose answer was lost ----------------------------------------------------
+
+    // lCount: the device's count of the documents of one kind it printed (lInvoice: invoices,
+    // else receipts), which each document of that kind raises by one. Raises ZulError here.
+    [[nodiscard]] virtual bool DocumentCount(int32_t &lCount, bool lInvoice);
+    // Whether the last failed exchange went without the device's answer (the link failed, or
+    // no whole answer came), so what the device did with it is not known; false after an
+    // answer, a refusal included. False here: a driver that cannot tell.
+    virtual bool AnswerLost() const;
+
     // ---- Settings, texts and code pages --------------------------------------------------
 
     // When the file exists, reads the serial keys of its section "Settings" into

@@ -131,6 +131,10 @@ public:
     bool LastDocNumber(int32_t &lNumber, bool lForDay) override;
     // "<last document number>/<today yyyy-MM-dd>/<receipt count>".
     bool LastDocIdn(QString &lNumber) override;
+    // The last invoice number, or the receipt count.
+    bool DocumentCount(int32_t &lCount, bool lInvoice) override;
+    // The last exchange failed on the link or brought no readable reply.
+    bool AnswerLost() const override;
 
 private:
     // ---- Exchanges ---------------------------------------------------------------------------

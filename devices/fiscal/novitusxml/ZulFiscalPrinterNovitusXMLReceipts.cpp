@@ -235,6 +235,18 @@ bool TZulFiscalPrinterNovitusXML::LastDocNumber(int32_t &lNumber, bool lForDay)
     return true;
 }
 
+bool TZulFiscalPrinterNovitusXML::DocumentCount(int32_t &lCount, bool lInvoice)
+{
+    const TZulNovitusDeviceInfo info = readDeviceInfo();
+    lCount = lInvoice ? info.lastInvoice : info.receiptCount;
+    return true;
+}
+
+bool TZulFiscalPrinterNovitusXML::AnswerLost() const
+{
+    return fLastErrorCode == TZulNovitusTransport::LinkErrorCode || fLastErrorCode == TZulNovitusReply::UnreadableCode;
+}
+
 bool TZulFiscalPrinterNovitusXML::LastDocIdn(QString &lNumber)
 {
     const TZulNovitusDeviceInfo info = readDeviceInfo();

@@ -163,6 +163,10 @@ public:
     bool LastDocNumber(int32_t &lNumber, bool lForDay) override;
     // "<document counter>/<today>/<running receipt counter>"; raises as LastDocNumber.
     bool LastDocIdn(QString &lNumber) override;
+    // The invoice counter, or the running receipt counter; raises as LastDocNumber.
+    bool DocumentCount(int32_t &lCount, bool lInvoice) override;
+    // The last exchange failed on the link or brought no readable answer.
+    bool AnswerLost() const override;
 
     // ---- Non-fiscal forms and the card payment printout ------------------------------------
     // None raises: each answers whether the device took every command; LastErrorCode and

@@ -464,6 +464,18 @@ bool TZulFiscalPrinterPosnet::LastDocNumber(int32_t &lNumber, bool lForDay)
     return true;
 }
 
+bool TZulFiscalPrinterPosnet::DocumentCount(int32_t &lCount, bool lInvoice)
+{
+    const Counters counters = readCounters();
+    lCount = lInvoice ? counters.fn : counters.hn;
+    return true;
+}
+
+bool TZulFiscalPrinterPosnet::AnswerLost() const
+{
+    return fLastErrorCode == TZulPosnetTransport::TransportErrorCode || fLastErrorCode == TZulPosnetReply::NoReplyCode;
+}
+
 bool TZulFiscalPrinterPosnet::LastDocIdn(QString &lNumber)
 {
     const Counters counters = readCounters();

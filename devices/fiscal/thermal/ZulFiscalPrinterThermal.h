@@ -121,6 +121,10 @@ public:
     bool LastDocNumber(int32_t &lNumber, bool lForDay) override;
     // "<receipt counter>/<today yyyy-MM-dd>/<last document number>".
     bool LastDocIdn(QString &lNumber) override;
+    // The last document number, which receipts and invoices both raise.
+    bool DocumentCount(int32_t &lCount, bool lInvoice) override;
+    // The last exchange failed on the link, or its status or reply did not come.
+    bool AnswerLost() const override;
     bool Login(const QString &lUserName, const QString &lName) override;
     bool LogoutExt(const QString &lUserName, const QString &lName) override;
     // An ENQ when no other exchange runs; nothing raised.

@@ -365,6 +365,16 @@ bool TZulFiscalPrinterThermal::LastDocNumber(int32_t &lNumber, bool lForDay)
     return true;
 }
 
+bool TZulFiscalPrinterThermal::DocumentCount(int32_t &lCount, bool)
+{
+    return LastDocNumber(lCount, false);
+}
+
+bool TZulFiscalPrinterThermal::AnswerLost() const
+{
+    return fLastErrorCode == TZulThermalTransport::LinkErrorCode;
+}
+
 bool TZulFiscalPrinterThermal::LastDocIdn(QString &lNumber)
 {
     (void)statusByte(TZulThermalFrame::ENQ);
