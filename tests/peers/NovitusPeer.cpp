@@ -378,6 +378,7 @@ void NovitusPeer::answerQuery(const Element &lQuery, const Rule &lRule)
     case Answer::Silent:
         return;
     case Answer::Close:
+    case Answer::DoneThenClose:
         fLink.closeClient();
         return;
     default:
@@ -489,6 +490,15 @@ void NovitusPeer::answerCommand(const Element &lCommand, const Rule &lRule)
     case Answer::Close:
         fLink.closeClient();
         return;
+    case Answer::DoneThenClose: {
+        const int32_t error = carryOut(lCommand);
+        {
+            std::lock_guard lock(fMutex);
+            fLastError = error;
+        }
+        fLink.closeClient();
+        return;
+    }
     case Answer::Split:
     case Answer::Cut:
     case Answer::Garbage:
@@ -633,6 +643,12 @@ void NovitusPeer::setNumbers(int32_t lLastReceipt, int32_t lLastInvoice, int32_t
     fLastReceipt = lLastReceipt;
     fLastInvoice = lLastInvoice;
     fReceiptCount = lReceiptCount;
+}
+
+int32_t NovitusPeer::receiptCount() const
+{
+    std::lock_guard lock(fMutex);
+    return fReceiptCount;
 }
 
 void NovitusPeer::setRule(const QString &lElement, const Rule &lRule)

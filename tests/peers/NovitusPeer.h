@@ -36,6 +36,8 @@ public:
         Cut,      // the reply without its closing "</pakiet>"
         Garbage,  // bytes that are no packet in place of the reply
         Close,    // no reply; the connection is closed (a TCP peer then accepts the next one)
+        DoneThenClose, // a command is done, then the connection is closed before the error query
+                       // after it is answered; a query as Close
         Flood,    // PeerLink::FloodBytes in place of the reply: the ends of packets whose
                   // start never came ("xx…x</pakiet>"), so no one of them grows long
     };
@@ -88,9 +90,11 @@ public:
     void setDocument(const QString &lType);
     QString document() const;
     void setNumbers(int32_t lLastReceipt, int32_t lLastInvoice, int32_t lReceiptCount);
+    int32_t receiptCount() const;
 
     // A rule on a command: Error, Silent and Close leave the command undone; Split, Cut,
-    // Garbage and Flood do it and spoil the reply to the error query right after it.
+    // Garbage and Flood do it and spoil the reply to the error query right after it;
+    // DoneThenClose does it and cuts the link.
     void setRule(const QString &lElement, const Rule &lRule);
 
     // ---- What the printer received -----------------------------------------------------

@@ -216,6 +216,12 @@ void PosnetPeer::answer(const QString &lMnemonic, const QString &lBody)
     {
         std::lock_guard lock(fMutex);
         replyFields = fReplies.value(lMnemonic);
+        if (fReceipts >= 0 && lMnemonic == u"trend" && rule.answer != Answer::Error)
+            ++fReceipts;
+        if (fReceipts >= 0 && lMnemonic == u"scnt") {
+            replyFields.removeIf([](const QString &lField) { return lField.startsWith(u"hn"); });
+            replyFields.append("hn" + QString::number(fReceipts));
+        }
     }
     const QString replyBody = bodyOf(lMnemonic, replyFields);
     const QByteArray reply = frameOf(replyBody);
@@ -304,6 +310,18 @@ void PosnetPeer::setReply(const QString &lMnemonic, const QStringList &lFields)
 {
     std::lock_guard lock(fMutex);
     fReplies.insert(lMnemonic, lFields);
+}
+
+void PosnetPeer::countReceipts(int32_t lCount)
+{
+    std::lock_guard lock(fMutex);
+    fReceipts = lCount;
+}
+
+int32_t PosnetPeer::receipts() const
+{
+    std::lock_guard lock(fMutex);
+    return fReceipts;
 }
 
 void PosnetPeer::setRule(const QString &lMnemonic, const Rule &lRule)

@@ -70,6 +70,11 @@ public:
     void setReply(const QString &lMnemonic, const QStringList &lFields);
     // How the following frames of a command are answered.
     void setRule(const QString &lMnemonic, const Rule &lRule);
+    // Counts the receipts the printer closes, from lCount on: every "trend" that reaches it and
+    // is not refused (Answer::Error) raises the count, whether its answer comes or not; "scnt"
+    // then answers the count as its field "hn", beside the fields set for it.
+    void countReceipts(int32_t lCount);
+    int32_t receipts() const;
 
     // Every frame received, in order: as its body text (mnemonic, TAB, fields, each ended by
     // TAB, decoded from Windows-1250), and as the bytes that came.
@@ -100,6 +105,7 @@ private:
     mutable std::condition_variable fJournalGrew;
     QHash<QString, QStringList> fReplies;
     QHash<QString, Rule> fRules;
+    int32_t fReceipts = -1;  // countReceipts; -1: not counted
     QStringList fJournal;
     qsizetype fAnswered = 0; // frames of the journal whose answer is written
     std::function<void(const QString &)> fOnFrame;

@@ -256,6 +256,10 @@ void ThermalPeer::answerFrame(const Frame &lFrame, const Rule &lRule)
         if (error != 0)
             return;
     }
+    if (lRule.answer == Answer::DoneThenClose) {
+        fLink.closeClient();
+        return;
+    }
     if (!isQuery(lFrame.command))
         return;
     const QString parameters = lFrame.parameters.isEmpty() ? QStringLiteral("1") : lFrame.parameters;

@@ -47,6 +47,8 @@ public:
         Split,   // the reply in Rule::pieces writes, 20 ms apart
         Cut,     // the reply without its closing ESC "\"
         Flood,   // PeerLink::FloodBytes that make no frame, in place of the reply
+        DoneThenClose, // the frame is done, then the connection is closed before anything is
+                       // answered (a TCP peer then accepts the next one)
     };
 
     struct Rule
@@ -145,7 +147,8 @@ public:
     // A rule on the frames of a command: the key is the command with its parameters ("50#s")
     // or the command alone ("#s", "$h"), the longer one winning; "ENQ", "DLE", "BEL", "CAN" for
     // the single bytes (of which only Silent applies, to ENQ and DLE). Refuse and Silent leave
-    // the command undone; Split, Cut and Flood do it and spoil its reply.
+    // the command undone; Split, Cut and Flood do it and spoil its reply; DoneThenClose does it
+    // and cuts the link.
     void setRule(const QString &lCommand, const Rule &lRule);
 
     // ---- What the printer received -----------------------------------------------------
