@@ -15,6 +15,7 @@
 #include "service/uZulServiceText.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -145,17 +146,34 @@ QByteArray journalText(const TZulCommandJournal &lJournal)
     return text.toUtf8();
 }
 
+// How an ended document went: printed, failed with the printer's error, or Unknown with the
+// printer's document count before it, by which the document pool settles it later.
+struct TDocumentEnd
+{
+    int32_t Status = ZulDocumentStatus::Done;
+    int32_t ErrorCode = 0;
+    QString ErrorText;
+    std::optional<int32_t> CountBefore;
+};
+
+// The list name of the session's printer; empty when it has none.
+QString printerName(TZulCommandCall &lCall)
+{
+    for (const auto &[name, printer] : lCall.Host.FiscalPrinters())
+        if (printer == lCall.Session.Printer())
+            return name;
+    return QString();
+}
+
 // The ended document as a zul_receipts row: row lRecordId updated with the outcome when it is
 // above 0, else a new row of channel lSource with the journal. A document the printer did not
 // end is stored Failed with the printer's error, never as printed.
-void writeDocumentRow(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, int32_t lRecordId)
+void writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lSource, int32_t lRecordId)
 {
     TQamDatabase *db = lCall.Host.Database();
     if (!db)
         return;
     TZulFiscalPrinter &printer = printerOf(lCall);
-    const int32_t errorCode = lPrinted ? 0 : printer.LastErrorCode();
-    const QString errorText = lPrinted ? QString() : printer.LastErrorStr();
     const TDocumentNumbers numbers(printer);
     const TZulCommandJournal &journal = lCall.Session.Journal();
     const auto row = db->InsertUpdateRow(QStringLiteral("zul_receipts"));
@@ -166,10 +184,13 @@ void writeDocumentRow(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, in
         row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
         row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
     }
-    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"),
-              lPrinted ? ZulDocumentStatus::Done : ZulDocumentStatus::Failed);
-    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), errorCode);
-    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), errorText);
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lEnd.Status);
+    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lEnd.ErrorCode);
+    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lEnd.ErrorText);
+    if (lEnd.CountBefore) {
+        row->AddL(QStringLiteral("pdoccount"), QStringLiteral("int"), *lEnd.CountBefore);
+        row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printerName(lCall));
+    }
     row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), numbers.NoDoc);
     row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(numbers.IdnDay));
     row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(numbers.IdnAll));
@@ -182,15 +203,45 @@ void writeDocumentRow(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, in
 
 // Records the ended document, then empties the journal and lets the printer's lock go. A row
 // the database refused answers its error after the command's own answer.
-void recordDocument(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, int32_t lRecordId)
+void recordDocument(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lSource, int32_t lRecordId)
 {
     try {
-        writeDocumentRow(lCall, lPrinted, lSource, lRecordId);
+        writeDocumentRow(lCall, lEnd, lSource, lRecordId);
     } catch (const std::exception &e) {
         lCall.ErrorText(ZulErrorText(e));
     }
     lCall.Session.Journal().Clear();
     lCall.Session.Document().ReleaseLock();
+}
+
+// The end of a document by lClosed, the answer of its close. A close the printer refused
+// fails the document; one whose answer was lost is settled by the printer's document count:
+// printed, failed, or Unknown ("+ERR#" and the reason) when the count does not tell yet.
+TDocumentEnd documentEnd(TZulCommandCall &lCall, bool lClosed)
+{
+    TDocumentEnd end;
+    if (lClosed) {
+        lCall.Ok();
+        return end;
+    }
+    TZulFiscalPrinter &printer = printerOf(lCall);
+    end.ErrorCode = printer.LastErrorCode();
+    end.ErrorText = printer.LastErrorStr();
+    const TZulCloseOutcome closed = printer.CheckClose();
+    if (closed == TZulCloseOutcome::Printed) {
+        lCall.Ok();
+        return TDocumentEnd{};
+    }
+    end.Status = ZulDocumentStatus::Failed;
+    if (closed == TZulCloseOutcome::Unknown || closed == TZulCloseOutcome::NoCount) {
+        end.Status = ZulDocumentStatus::Unknown;
+        end.ErrorText = ZulDocumentError::UnknownText + QStringLiteral(" (") + end.ErrorText + QLatin1Char(')');
+        end.ErrorCode = ZulDocumentError::CloseUnanswered;
+        if (closed == TZulCloseOutcome::NoCount)
+            end.CountBefore = printer.NotedDocumentCount();
+    }
+    lCall.ErrorText(end.ErrorText);
+    return end;
 }
 
 // ---- Document start ------------------------------------------------------------------------
@@ -199,7 +250,7 @@ void recordDocument(TZulCommandCall &lCall, bool lPrinted, int32_t lSource, int3
 // then the document takes the printer's transaction lock (a failed status has said why the
 // lock failed) and lStart opens it. True when the script must stop.
 template <typename TStart>
-bool startDocument(TZulCommandCall &lCall, TStart lStart)
+bool startDocument(TZulCommandCall &lCall, bool lInvoice, TStart lStart)
 {
     if (refusedBusy(lCall))
         return true;
@@ -215,6 +266,7 @@ bool startDocument(TZulCommandCall &lCall, TStart lStart)
             answerPrinterError(lCall);
         return true;
     }
+    printer.NoteDocumentCount(lInvoice);
     if (answer(lCall, lStart(printer)))
         return false;
     document.ReleaseLock();
@@ -225,7 +277,7 @@ bool cmdReceipt(TZulCommandCall &lCall)
 {
     TZulCommandDocument &document = lCall.Session.Document();
     document.setVATID(QString());
-    return startDocument(lCall, [&](TZulFiscalPrinter &lPrinter) {
+    return startDocument(lCall, false, [&](TZulFiscalPrinter &lPrinter) {
         document.setVATID(argument(lCall, 1));
         return lPrinter.TransactionStart(argument(lCall, 0), document.VATID());
     });
@@ -233,7 +285,7 @@ bool cmdReceipt(TZulCommandCall &lCall)
 
 bool cmdInvoice(TZulCommandCall &lCall)
 {
-    return startDocument(lCall, [&](TZulFiscalPrinter &lPrinter) {
+    return startDocument(lCall, true, [&](TZulFiscalPrinter &lPrinter) {
         return lPrinter.TransactionStartInvoice(argument(lCall, 0), argument(lCall, 1), argument(lCall, 2),
                                                 argument(lCall, 3), argument(lCall, 4), argument(lCall, 5),
                                                 argument(lCall, 6), integer(argument(lCall, 7)));
@@ -350,12 +402,13 @@ bool cmdCommit(TZulCommandCall &lCall)
     const double total = lCall.Session.Document().Total();
     if (refusedAmounts(lCall, {total, cash, card, other, discountValue}))
         return true;
-    const bool ended = answer(lCall, printerOf(lCall).TransactionEnd(total, cash, card, other, argument(lCall, 6), end,
-                                                                     argument(lCall, 7), integer(argument(lCall, 8)),
-                                                                     discountValue));
-    if (end)
-        recordDocument(lCall, ended, lCall.Session.Source(), lCall.Session.RecordId());
-    return !ended;
+    const bool closed = printerOf(lCall).TransactionEnd(total, cash, card, other, argument(lCall, 6), end,
+                                                        argument(lCall, 7), integer(argument(lCall, 8)), discountValue);
+    if (!end)
+        return !answer(lCall, closed);
+    const TDocumentEnd ended = documentEnd(lCall, closed);
+    recordDocument(lCall, ended, lCall.Session.Source(), lCall.Session.RecordId());
+    return ended.Status != ZulDocumentStatus::Done;
 }
 
 bool cmdLine(TZulCommandCall &lCall)
@@ -370,9 +423,9 @@ bool cmdEndLines(TZulCommandCall &lCall)
 {
     if (refusedForeignDocument(lCall))
         return true;
-    const bool ended = answer(lCall, printerOf(lCall).EndLinesAfterTransaction());
+    const TDocumentEnd ended = documentEnd(lCall, printerOf(lCall).EndLinesAfterTransaction());
     recordDocument(lCall, ended, ZulJobSource::CommandLanguage, 0);
-    return !ended;
+    return ended.Status != ZulDocumentStatus::Done;
 }
 
 // Gives the document up; the printer's cancel lets its lock go.

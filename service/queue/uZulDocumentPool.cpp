@@ -53,6 +53,10 @@ struct TZulDocumentPool::TOutcome
     QString Text;
     bool PausePool;
     QString LogLine;  // the main log's line; none when empty
+    // Unknown: the printer's document count before the document, and the printer, to settle
+    // it when the printer answers again.
+    std::optional<int32_t> DocumentCount;
+    QString Printer;
 };
 
 // One document on its device: the device marked as used while the document runs, the fiscal
@@ -314,6 +318,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
         if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
             return fail(*stopped);
         if (doc.Kind() == TZulReceiptKind::Fiscal) {
+            settleUnknown(*printer);
             if (const std::optional<TOutcome> stopped = printFiscal(doc, lID, *printer, numbers))
                 return fail(*stopped);
         }
@@ -408,6 +413,7 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
         if (std::optional<TOutcome> stopped = takeCardPayment(lDoc, lID))
             return stopped;
     }
+    lPrinter.NoteDocumentCount(lDoc.Type == TZulReceiptType::Invoice);
     bool started = false;
     if (lDoc.Type == TZulReceiptType::Receipt)
         started = lPrinter.TransactionStart(lDoc.Barcode, lDoc.VatId);
@@ -427,8 +433,11 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
     const bool closeByEnd = lDoc.Lines.empty() && lDoc.Symbol.isEmpty();
     const TZulReceiptPayments pay = lDoc.Payments();
     if (!lPrinter.TransactionEnd(lDoc.DocumentTotal(), pay.Cash, pay.Card, pay.Other, lDoc.OtherName, closeByEnd,
-                                 lDoc.DiscountName, lDoc.DiscountType, lDoc.DiscountValue))
+                                 lDoc.DiscountName, lDoc.DiscountType, lDoc.DiscountValue)) {
+        if (closeByEnd)
+            return closeFailed(lDoc, lID, lPrinter, lNumbers, false);
         return printerFailed(true);
+    }
     if (!closeByEnd) {
         bool linesOk = lDoc.Symbol.isEmpty() || lPrinter.LineAfterTransaction(kSymbolLine, lDoc.Symbol);
         for (const TZulReceiptLine &line : lDoc.Lines)
@@ -436,10 +445,98 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
                 linesOk = lPrinter.LineAfterTransaction(line.Code, line.PrintedText());
         if (!linesOk)
             return printerFailed(true);
-        static_cast<void>(lPrinter.EndLinesAfterTransaction());
+        // The printer's refusal of the lines' end leaves the document printed.
+        if (!lPrinter.EndLinesAfterTransaction())
+            return closeFailed(lDoc, lID, lPrinter, lNumbers, true);
     }
     readNumbers(lPrinter, lNumbers);
     return std::nullopt;
+}
+
+// A close that answered false. The printer's answer settles it; a lost answer is settled by
+// the printer's document count: printed, not printed, or Unknown when the count does not tell,
+// never to be printed again by the pool. lRefusalPrints: a refusal leaves the document printed.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::closeFailed(const TZulReceipt &lDoc, int32_t lID,
+                                                                         TZulFiscalPrinter &lPrinter,
+                                                                         TDocumentNumbers &lNumbers,
+                                                                         bool lRefusalPrints)
+{
+    const int32_t code = lPrinter.LastErrorCode();
+    const QString text = lPrinter.LastErrorStr();
+    const TZulCloseOutcome closed = lPrinter.CheckClose();
+    if (closed == TZulCloseOutcome::Printed || (closed == TZulCloseOutcome::Refused && lRefusalPrints)) {
+        if (closed == TZulCloseOutcome::Printed)
+            logSettled(lID, lDoc.Id);
+        readNumbers(lPrinter, lNumbers);
+        return std::nullopt;
+    }
+    if (closed == TZulCloseOutcome::Refused || closed == TZulCloseOutcome::NotPrinted) {
+        static_cast<void>(lPrinter.TransactionCancel());
+        return TOutcome{ZulDocumentStatus::Failed, code, text};
+    }
+    TOutcome unknown{ZulDocumentStatus::Unknown, ZulDocumentError::CloseUnanswered,
+                     ZulDocumentError::UnknownText + QStringLiteral(" (") + text + QLatin1Char(')'), false,
+                     QStringLiteral(" *** Dokument %1 (id: %2): ").arg(lID).arg(lDoc.Id) + ZulDocumentError::UnknownText};
+    // A count that says nothing now will say nothing later either.
+    if (closed == TZulCloseOutcome::NoCount) {
+        unknown.DocumentCount = lPrinter.NotedDocumentCount();
+        unknown.Printer = lDoc.Printer;
+    }
+    return unknown;
+}
+
+// The documents whose close went unanswered on lPrinter, now that it answers: printed when its
+// count grew by one since, failed when it did not change; one the count cannot settle stays
+// for a person.
+void TZulDocumentPool::settleUnknown(TZulFiscalPrinter &lPrinter)
+{
+    TQamDatabase &db = *fContext.Database();
+    const auto rows = db.GetAll(QStringLiteral("SELECT id, ptype, pdoccount, premoteid, pprinter FROM zul_receipts "
+                                               "WHERE pstatus=%1 AND pdoccount IS NOT NULL ORDER BY id")
+                                    .arg(ZulDocumentStatus::Unknown));
+    for (; rows && !rows->GetEOF(); rows->Next()) {
+        const QString printerName = rows->GetFieldValueS(QStringLiteral("pprinter"));
+        if (ZulQueuePrinter(fContext, printerName).get() != &lPrinter)
+            continue;
+        const int32_t id = rows->GetFieldValueL(QStringLiteral("id"));
+        const QString remoteId = rows->GetFieldValueS(QStringLiteral("premoteid"));
+        const bool invoice = rows->GetFieldValueL(QStringLiteral("ptype")) == ZulDocumentType::Invoice;
+        const TZulCloseOutcome settled =
+            lPrinter.CompareDocumentCount(rows->GetFieldValueL(QStringLiteral("pdoccount")), invoice);
+        if (settled == TZulCloseOutcome::NoCount)
+            continue;
+        if (settled == TZulCloseOutcome::Printed) {
+            logSettled(id, remoteId);
+            TDocumentNumbers numbers;
+            readNumbers(lPrinter, numbers);
+            const int32_t type = fContext.LastDataTCPType();
+            const QString now = ZulNowText();
+            store(id, [id, type, now, printerName, numbers](TQamDatabase &lDb) {
+                writePrintedRow(lDb, id, type, now, printerName, numbers, QString());
+            });
+        } else if (settled == TZulCloseOutcome::NotPrinted) {
+            logFailed(id, remoteId, ZulDocumentError::NotPrintedText, ZulDocumentError::CloseUnanswered);
+            store(id, [id](TQamDatabase &lDb) {
+                TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, id,
+                                                {ZulDocumentStatus::Failed, ZulDocumentError::CloseUnanswered,
+                                                 ZulDocumentError::NotPrintedText},
+                                                ZulDocumentStatus::Unknown);
+            });
+        }
+        // Settled, or beyond the count's telling: it is not compared again.
+        store(id, [id](TQamDatabase &lDb) {
+            TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE zul_receipts SET pdoccount=NULL WHERE id=%1").arg(id));
+        });
+    }
+}
+
+// The main log names a document whose lost close the printer's count settled.
+void TZulDocumentPool::logSettled(int32_t lID, const QString &lRemoteId) const
+{
+    fContext.LogPrinter(QStringLiteral(" *** Dokument %1 (id: %2): brak odpowiedzi drukarki na zamknięcie; licznik "
+                                       "dokumentów drukarki wzrósł o 1 - dokument wydrukowany")
+                            .arg(lID)
+                            .arg(lRemoteId));
 }
 
 // The card payment before the receipt: the terminal connected, then the dialog, waited for.
@@ -537,8 +634,14 @@ QString TZulDocumentPool::runCommands(TZulCommandSession &lSession, const TZulRe
 // brings a line of its own; one that waits for a retry is not, as it is tried again.
 void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome, const QString &lRemoteId)
 {
-    store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text}](TQamDatabase &lDb) {
+    store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text},
+                 count = lOutcome.DocumentCount, printer = lOutcome.Printer](TQamDatabase &lDb) {
         TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, lID, outcome);
+        if (count)
+            TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE zul_receipts SET pdoccount=%1, pprinter='%2' WHERE id=%3")
+                                               .arg(*count)
+                                               .arg(lDb.AddSlashes(printer))
+                                               .arg(lID));
     });
     if (!lOutcome.LogLine.isEmpty())
         fContext.LogPrinter(lOutcome.LogLine);

@@ -80,6 +80,10 @@ private:
     std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);
     std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers);
+    std::optional<TOutcome> closeFailed(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
+                                        TDocumentNumbers &lNumbers, bool lRefusalPrints);
+    void settleUnknown(TZulFiscalPrinter &lPrinter);
+    void logSettled(int32_t lID, const QString &lRemoteId) const;
     std::optional<TOutcome> takeCardPayment(const TZulReceipt &lDoc, int32_t lID);
     void linkTransaction(int32_t lID, int32_t lTransaction);
     void readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers &lNumbers);

@@ -22,7 +22,7 @@ const TableRow kTables[] = {
     {"zul_receipts", "id;INT@iddoc;INT@psource;int@ptype;int@pdate;datetime@pstatus;INT@perrorcode;INT@"
                      "perrorstr;VARCHAR;245@prnodoc;VARCHAR@pridn;VARCHAR@pridng;VARCHAR@premoteid;VARCHAR@"
                      "premotestep;VARCHAR@pdata;BLOB@psend;INT@pprintdate;DATETIME@pxmlsource;INT@pcmdres;TEXT@"
-                     "pprinter;VARCHAR@idtrans;INT@powner;VARCHAR"},
+                     "pprinter;VARCHAR@idtrans;INT@powner;VARCHAR@pdoccount;INT"},
     {"zul_history", "id;INT@psource;int@pdate;datetime@pstatus;INT@pdata;TEXT@ptitle;VARCHAR@pmd5;VARCHAR@"
                     "perrorcode;INT@perrorstr;VARCHAR@pfilename;VARCHAR@pxmlsource;INT"},
     {"zul_trans", "id;INT@termstatus;INT@tdate;DATETIME@brandcard;VARCHAR@maskednbr;VARCHAR@nodocsale;VARCHAR@"
@@ -65,7 +65,8 @@ bool isFailure(TZulJobTable lTable, int32_t lStatus)
 {
     if (lTable == TZulJobTable::Jobs)
         return lStatus == ZulJobStatus::Failed || lStatus == ZulJobStatus::Interrupted;
-    return lStatus == ZulDocumentStatus::Failed || lStatus == ZulDocumentStatus::Retry;
+    return lStatus == ZulDocumentStatus::Failed || lStatus == ZulDocumentStatus::Retry ||
+           lStatus == ZulDocumentStatus::Unknown;
 }
 
 QString tableName(TZulJobTable lTable)

@@ -34,6 +34,10 @@ constexpr int32_t Scanned = 4;        // scanned
 constexpr int32_t Retry = 5;          // the device was missing or unreachable: tried again
 constexpr int32_t Failed = 6;         // failed for good, with perrorcode and perrorstr
 constexpr int32_t ScanCancelled = 7;  // scan cancelled
+// The printer may have printed it: its close reached the printer, whose answer was lost. Never
+// printed again by the pool; settled by the printer's document count (pdoccount before it) when
+// the printer next connects for a document.
+constexpr int32_t Unknown = 8;
 } // namespace ZulDocumentStatus
 
 // zul_receipts.ptype.
@@ -86,6 +90,7 @@ namespace ZulDocumentError {
 constexpr int32_t PrinterNotFound = -400;       // PrinterNotFoundText followed by the device name
 constexpr int32_t NotConnected = -401;
 constexpr int32_t UnknownType = -404;
+constexpr int32_t CloseUnanswered = -405;       // the close's answer was lost: UnknownText or NotPrintedText
 constexpr int32_t PagePrinterOrTerminal = -450; // the page printer's error, or NoTerminalText
 constexpr int32_t TerminalNotConnected = -451;
 constexpr int32_t CardPaymentUnsettled = -452;  // a sale of the document has no known outcome
@@ -96,6 +101,10 @@ constexpr int32_t ScanTimeout = 999;
 inline const QString PrinterNotFoundText = QStringLiteral("Nie odnaleziono drukarki:");
 inline const QString NotConnectedText = QStringLiteral("Nie udało się połączyć z drukarką!");
 inline const QString UnknownTypeText = QStringLiteral("Nierozpoznany typ dokumentu");
+// Followed by the printer's error in parentheses.
+inline const QString UnknownText = QStringLiteral("Nie wiadomo, czy dokument został wydrukowany - sprawdź drukarkę!");
+inline const QString NotPrintedText =
+    QStringLiteral("Dokument nie został wydrukowany (brak odpowiedzi drukarki na jego zamknięcie)");
 inline const QString NoTerminalText = QStringLiteral("Brak zainicjowanego terminala płatniczego!");
 inline const QString TerminalNotConnectedText = QStringLiteral("Brak połączenia z terminalem płatniczym!");
 // With the zul_trans row's id.
@@ -114,7 +123,7 @@ enum class TZulJobTable
 };
 
 // The outcome of one job or document: its status and, for a failure (a job Failed or
-// Interrupted, a document Failed or Retry), the error code and text.
+// Interrupted, a document Failed, Retry or Unknown), the error code and text.
 struct TZulRowOutcome
 {
     int32_t Status = 0;
