@@ -12,6 +12,8 @@
 
 #include <QDate>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -496,6 +498,39 @@ TEST_F(PosnetReceiptCommands, AnEndThePrinterRefusesIsRecordedAsFailedWithItsErr
     EXPECT_EQ(rows[0]["perrorstr"], "Przekroczony zakres totalizerów paragonu. Kod:1950");
     EXPECT_EQ(rows[0]["perrorcode"], "250");
     EXPECT_EQ(rows[0]["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#1#A\r\nCOMMIT#\r\n");
+}
+
+// The link cut while the receipt ends, after the printer took the close or before it: the
+// printer's receipt count, read before the receipt and again once connected, settles it.
+TEST_F(PosnetReceiptCommands, AnEndWhoseAnswerIsLostIsRecordedAsThePrintersCountSays)
+{
+    const struct
+    {
+        const char *cut;  // the frame after which the link is cut
+        bool printed;
+    } cases[] = {{"trend", true}, {"trpayment", false}};
+    fPeer.countReceipts(7);
+    ASSERT_TRUE(printer().AutoConnect());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cut);
+        const int32_t before = fPeer.receipts();
+        ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+        ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
+        PosnetPeer::Rule cut;
+        cut.answer = PosnetPeer::Answer::Close;
+        cut.times = 1;
+        fPeer.setRule(c.cut, cut);
+        const QStringList answers = run("COMMIT#1#2.50");
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_EQ(answers[0] == u"+OK", c.printed) << qPrintable(answers[0]);
+        EXPECT_EQ(fLastBreak, !c.printed);
+        EXPECT_EQ(fPeer.receipts(), before + (c.printed ? 1 : 0));
+        const Row row = documents().back();
+        EXPECT_EQ(row["pstatus"], QString::number(c.printed ? ZulDocumentStatus::Done : ZulDocumentStatus::Failed));
+        if (c.printed)
+            EXPECT_EQ(row["pridng"], QString::number(before + 1));
+    }
+    EXPECT_EQ(fPeer.journal().filter(QRegularExpression("^trend\t")).size(), 1);
 }
 
 // The status asked before the start fails once: its error, then the start's own answer.
