@@ -967,7 +967,9 @@ TEST_F(PosnetJobQueue, APrintedDocumentStaysPrintedWhenTheCounterQueryRaises)
     TQamFiscalPrinter &service = startOnPeer();
     const int32_t id = queue(service, "<receipt><item name=\"Chleb\" price=\"4.50\" vat=\"A\"/></receipt>");
     service.Printer()->setRaiseError(true);
-    fPeer.setRule("scnt", answering(PosnetPeer::Answer::Error, 1));
+    PosnetPeer::Rule refused = answering(PosnetPeer::Answer::Error, 1);
+    refused.times = 0;  // the count before the receipt as well as its numbers after it
+    fPeer.setRule("scnt", refused);
     ASSERT_TRUE(service.RunPool(0, false));
     const Row printed = row(service, "zul_receipts", id);
     EXPECT_EQ(printed["pstatus"], "2");
