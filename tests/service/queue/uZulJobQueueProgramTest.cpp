@@ -253,9 +253,13 @@ TEST(JobQueueProgram, KilledAtEachStepNoReceiptPrintsTwiceAndNoneIsLostWithoutAn
     killedAt["split, waiting (documents)"] = documentsAt(ZulDocumentStatus::Waiting);
     killedAt["printing (documents)"] = documentsAt(ZulDocumentStatus::Taken);
 
-    // 3. After printing, before the outcome is stored: the counters query after "trend" hangs.
+    // 3. After printing, before the outcome is stored: the counters query after "trend" hangs
+    // (the one before the receipt is answered).
     peer.setRule("trline", answering(PosnetPeer::Answer::Normal));
-    peer.setRule("scnt", answering(PosnetPeer::Answer::Silent));
+    peer.setOnFrame([&peer](const QString &lMnemonic) {
+        if (lMnemonic == u"trend")
+            peer.setRule("scnt", answering(PosnetPeer::Answer::Silent));
+    });
     const qsizetype endsBefore = receiptFrames(peer).count("trend");
     service.start();
     ASSERT_TRUE(service.waitUntil([&] {
@@ -265,6 +269,7 @@ TEST(JobQueueProgram, KilledAtEachStepNoReceiptPrintsTwiceAndNoneIsLostWithoutAn
     killedAt["printed, outcome not stored (documents)"] = documentsAt(ZulDocumentStatus::Taken);
 
     // 4. A last start finishes the rest.
+    peer.setOnFrame({});
     peer.setRule("scnt", answering(PosnetPeer::Answer::Normal));
     service.start();
     ASSERT_TRUE(service.waitUntil([&] {

@@ -81,7 +81,7 @@ TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllTheTablesWithTheirColumns)
         {"zul_receipts",
          {"id", "iddoc", "psource", "ptype", "pdate", "pstatus", "perrorcode", "perrorstr", "prnodoc", "pridn",
           "pridng", "premoteid", "premotestep", "pdata", "psend", "pprintdate", "pxmlsource", "pcmdres", "pprinter",
-          "idtrans", "powner"}},
+          "idtrans", "powner", "pdoccount"}},
         {"zul_history",
          {"id", "psource", "pdate", "pstatus", "pdata", "ptitle", "pmd5", "perrorcode", "perrorstr", "pfilename",
           "pxmlsource"}},
