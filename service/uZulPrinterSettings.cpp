@@ -320,9 +320,12 @@ QString TZulAutoStart::UserFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 
+// Named as the application base names the program's entry, so that the entry the first start
+// writes is the one scripts see and switch off.
 QString TZulAutoStart::EntryFile() const
 {
-    return QDir(fFolder).filePath(QStringLiteral("zulprinter.desktop"));
+    return QDir(fFolder).filePath(QString(fName).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                                  QStringLiteral(".desktop"));
 }
 
 bool TZulAutoStart::Set(bool lOn, const QString &lArguments) const

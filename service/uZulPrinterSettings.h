@@ -147,15 +147,15 @@ class TZulAutoStart
 {
 public:
     // lFolder: the autostart folder (usually ~/.config/autostart); lProgram: the program
-    // file; lName: the entry's name.
+    // file; lName: the entry's name, which also names its file.
     TZulAutoStart(const QString &lFolder, const QString &lProgram, const QString &lName);
     // The user's autostart folder ($XDG_CONFIG_HOME/autostart or ~/.config/autostart).
     static QString UserFolder();
 
-    // lOn: writes "zulprinter.desktop" (creating the folder), starting the program with
-    // lArguments (separated by blanks, each quoted in the entry); lOff: removes it. False
-    // when the file cannot be written or removed, or an argument or the program path holds
-    // a control character.
+    // lOn: writes "<lName>.desktop" ("/" in the name as "_"; the folder created), starting the
+    // program with lArguments (separated by blanks, each quoted in the entry); lOff: removes
+    // it. False when the file cannot be written or removed, or an argument or the program
+    // path holds a control character.
     [[nodiscard]] bool Set(bool lOn, const QString &lArguments) const;
     // The full name of the entry.
     QString EntryFile() const;

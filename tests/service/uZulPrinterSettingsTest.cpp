@@ -496,7 +496,7 @@ protected:
 
     QByteArray Entry() const
     {
-        QFile file(QDir(Folder()).filePath(QStringLiteral("zulprinter.desktop")));
+        QFile file(QDir(Folder()).filePath(QStringLiteral("zulPrinter.desktop")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 

@@ -260,6 +260,20 @@ TEST_F(ServiceTest, TheStartCountsItsRunOnceTheDevicesAreUp)
     EXPECT_TRUE(fTree.read(fTree.configFile()).contains(QStringLiteral("Run=1\r\n"))) << "counted once";
 }
 
+// The first start's entry for the start at logon is the program's one entry: scripts see it
+// and switch it off.
+TEST_F(ServiceTest, TheFirstStartWritesTheAutostartEntryScriptsSwitchOff)
+{
+    TQamFiscalPrinter &service = start();
+    tick(service, 1, 4);
+    const QDir autostart(fTree.path(QStringLiteral("xdg/config/autostart")));
+    ASSERT_EQ(autostart.entryList(QDir::Files), QStringList{QStringLiteral("zulPrinter.desktop")});
+    EXPECT_TRUE(fTree.read(autostart.filePath(QStringLiteral("zulPrinter.desktop"))).contains(QStringLiteral("\"/min\"")));
+    EXPECT_TRUE(fApp->isAutoStart());
+    fApp->setAutoStart(false, QString());
+    EXPECT_TRUE(autostart.entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ServiceTest, TheFirstDefaultSectionChoosesTheCurrentPrinter)
 {
     fTree.writeConfig("[FiscalPrinter1]\r\nName=a\r\nProtocol=simulation\r\n"
