@@ -1,11 +1,16 @@
 #include "framework/forms/ZulFormCache.h"
 
 #include "core/ZulError.h"
+#include "framework/ZulFiles.h"
 #include "framework/forms/ZulChoiceBox.h"
+#include "framework/forms/ZulControlStyle.h"
 #include "framework/forms/ZulFormKinds.h"
 #include "framework/forms/ZulFormsBase.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFont>
+#include <QFrame>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -20,8 +25,11 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,7 +42,74 @@ const char *const kKeptProperties[] = {
     "Caption",      "Text",          "ReadOnly",      "WordWrap",       "Checked",       "Enabled",
     "Hint",         "MaxLength",     "MinValue",      "MaxValue",       "font.name",     "font.size",
     "margins.left", "margins.right", "margins.top",   "margins.bottom", "padding.left",  "padding.right",
-    "padding.top",  "padding.bottom", "AlignWithMargins", "Align"};
+    "padding.top",  "padding.bottom", "AlignWithMargins", "Align",         "Tag"};
+
+// What the kinds' settings set beyond the kept properties, each only on the controls it
+// applies to. A big label's font and alignment are its inner label's.
+struct TLook
+{
+    const char *name;
+    bool (*applies)(QWidget *lControl);
+    QJsonValue (*get)(QWidget *lControl);
+    void (*set)(QWidget *lControl, const QJsonValue &lValue);
+};
+
+QWidget *lookOf(QWidget *lControl)
+{
+    auto *big = dynamic_cast<TZulLabel *>(lControl);
+    return big ? big->mLabel() : lControl;
+}
+
+const TLook kLooks[] = {
+    {"font", [](QWidget *) { return true; }, [](QWidget *c) { return QJsonValue(lookOf(c)->font().toString()); },
+     [](QWidget *c, const QJsonValue &v) {
+         QFont font;
+         if (font.fromString(v.toString()))
+             lookOf(c)->setFont(font);
+     }},
+    {"alignment",
+     [](QWidget *c) {
+         QWidget *look = lookOf(c);
+         return qobject_cast<QLabel *>(look) || qobject_cast<QLineEdit *>(look) || qobject_cast<QAbstractSpinBox *>(look);
+     },
+     [](QWidget *c) { return QJsonValue(lookOf(c)->property("alignment").toInt()); },
+     [](QWidget *c, const QJsonValue &v) { lookOf(c)->setProperty("alignment", QVariant::fromValue(Qt::Alignment(v.toInt()))); }},
+    {"frame", [](QWidget *c) { return qobject_cast<QFrame *>(c) != nullptr; },
+     [](QWidget *c) { return QJsonValue(qobject_cast<QFrame *>(c)->frameStyle()); },
+     [](QWidget *c, const QJsonValue &v) { qobject_cast<QFrame *>(c)->setFrameStyle(v.toInt()); }},
+    {"format", [](QWidget *c) { return qobject_cast<QLabel *>(c) != nullptr; },
+     [](QWidget *c) { return QJsonValue(int(qobject_cast<QLabel *>(c)->textFormat())); },
+     [](QWidget *c, const QJsonValue &v) { qobject_cast<QLabel *>(c)->setTextFormat(Qt::TextFormat(v.toInt())); }},
+    {"scaled", [](QWidget *c) { return qobject_cast<QLabel *>(c) != nullptr; },
+     [](QWidget *c) { return QJsonValue(qobject_cast<QLabel *>(c)->hasScaledContents()); },
+     [](QWidget *c, const QJsonValue &v) { qobject_cast<QLabel *>(c)->setScaledContents(v.toBool()); }},
+    {"type", [](QWidget *c) { return qobject_cast<QLineEdit *>(c) != nullptr; },
+     [](QWidget *c) { return QJsonValue(ZulEditType(*qobject_cast<QLineEdit *>(c))); },
+     [](QWidget *c, const QJsonValue &v) { ZulSetEditType(*qobject_cast<QLineEdit *>(c), v.toString()); }},
+    {"passwordchar", [](QWidget *c) { return qobject_cast<QLineEdit *>(c) != nullptr; },
+     [](QWidget *c) {
+         const QChar mask = ZulControlStyle::PasswordChar(*qobject_cast<QLineEdit *>(c));
+         return QJsonValue(mask.isNull() ? QString() : QString(mask));
+     },
+     [](QWidget *c, const QJsonValue &v) {
+         const QString mask = v.toString();
+         ZulControlStyle::SetPasswordChar(*qobject_cast<QLineEdit *>(c), mask.isEmpty() ? QChar() : mask.at(0));
+     }},
+    {"tabposition", [](QWidget *c) { return qobject_cast<QTabWidget *>(c) != nullptr; },
+     [](QWidget *c) { return QJsonValue(int(qobject_cast<QTabWidget *>(c)->tabPosition())); },
+     [](QWidget *c, const QJsonValue &v) { qobject_cast<QTabWidget *>(c)->setTabPosition(QTabWidget::TabPosition(v.toInt())); }},
+    {"tabbar", [](QWidget *c) { return qobject_cast<QTabWidget *>(c) != nullptr; },
+     [](QWidget *c) { return QJsonValue(!qobject_cast<QTabWidget *>(c)->tabBar()->isHidden()); },
+     [](QWidget *c, const QJsonValue &v) { qobject_cast<QTabWidget *>(c)->tabBar()->setVisible(v.toBool()); }},
+};
+
+const TLook *lookNamed(const QString &lName)
+{
+    for (const TLook &look : kLooks)
+        if (lName == QLatin1String(look.name))
+            return &look;
+    return nullptr;
+}
 
 const int kValueRole = Qt::UserRole;
 const int kHasItemRole = Qt::UserRole + 1;
@@ -123,17 +198,25 @@ QJsonObject recordOf(QWidget *lWidget, const QWidget *lForm, QWidget *lFresh)
             properties.insert(key, value);
     }
     record.insert(QStringLiteral("properties"), properties);
-    if (auto *label = qobject_cast<QLabel *>(lWidget))
-        record.insert(QStringLiteral("alignment"), int(label->alignment()));
-    if (auto *edit = qobject_cast<QLineEdit *>(lWidget))
-        record.insert(QStringLiteral("password"), edit->echoMode() == QLineEdit::Password);
+    QJsonObject looks;
+    for (const TLook &look : kLooks) {
+        if (!look.applies(lWidget))
+            continue;
+        const QJsonValue value = look.get(lWidget);
+        if (!lFresh || !look.applies(lFresh) || look.get(lFresh) != value)
+            looks.insert(QString::fromLatin1(look.name), value);
+    }
+    if (!looks.isEmpty())
+        record.insert(QStringLiteral("looks"), looks);
     if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
         const int index = tabs->indexOf(lWidget);
         record.insert(QStringLiteral("tabtext"), tabs->tabText(index));
         record.insert(QStringLiteral("tabvisible"), tabs->isTabVisible(index));
+        record.insert(QStringLiteral("tabcurrent"), tabs->currentIndex() == index);
+        record.insert(QStringLiteral("tabindex"), index);
     }
-    const QJsonArray lines = linesOf(lWidget);
-    if (!lines.isEmpty())
+    // Lines that a new control of the kind has as well (a colour list's) stay as it makes them.
+    if (const QJsonArray lines = linesOf(lWidget); !lFresh || lines != linesOf(lFresh))
         record.insert(QStringLiteral("lines"), lines);
     return record;
 }
@@ -150,10 +233,16 @@ struct TCachedControl
     QRect geometry;
     bool hidden = false;
     std::vector<TZulPropertyValue> properties;
-    std::optional<int> alignment;
-    bool password = false;
-    std::optional<std::pair<QString, bool>> tab;  // text and visibility on its page control
-    std::vector<TCachedLine> lines;
+    std::vector<std::pair<const TLook *, QJsonValue>> looks;
+    struct TTab
+    {
+        QString text;
+        bool visible = true;
+        bool current = false;
+        int index = 0;
+    };
+    std::optional<TTab> tab;  // on its page control
+    std::optional<std::vector<TCachedLine>> lines;  // none: the lines a new control has
 };
 
 // What tells one state of a cache file from another without reading it: its size and the
@@ -173,9 +262,37 @@ struct TFileStamp
 struct TCachedWindow
 {
     TFileStamp stamp;
+    QByteArray definition;  // the digest of the definition text it was written from
     std::vector<TCachedControl> controls;
-    TZulFormCache::TShared shared{std::make_shared<TZulFormCache::TListRows>(), std::make_shared<TZulItemReadings>()};
+    TZulFormCache::TShared shared{std::make_shared<TZulFormCache::TListRows>(), std::make_shared<TZulItemReadings>(), nullptr};
+    // The definition last found to be the one it was written from: a window built from it
+    // again is not digested again.
+    mutable std::weak_ptr<const TXMLDocument> madeFromDocument;
+    mutable const IXMLNode *madeFromElement = nullptr;
 };
+
+// The digest of a definition's text: its form element as its file reads, end tag aside.
+QByteArray digestOf(const TZulFormInfo &lDefinition)
+{
+    if (!lDefinition.E)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &part : {lDefinition.E->FullTag(), lDefinition.E->getPlainText()})
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(part.utf16()), part.size() * qsizetype(sizeof(char16_t))));
+    return hash.result().toHex();
+}
+
+bool madeFrom(const TCachedWindow &lWindow, const TZulFormInfo &lDefinition)
+{
+    if (lDefinition.Document && lWindow.madeFromElement == lDefinition.E &&
+        lWindow.madeFromDocument.lock() == lDefinition.Document)
+        return true;
+    if (lWindow.definition.isEmpty() || lWindow.definition != digestOf(lDefinition))
+        return false;
+    lWindow.madeFromDocument = lDefinition.Document;
+    lWindow.madeFromElement = lDefinition.E;
+    return true;
+}
 
 TCachedControl controlOf(const QJsonObject &lRecord)
 {
@@ -193,16 +310,22 @@ TCachedControl controlOf(const QJsonObject &lRecord)
     for (auto it = properties.begin(); it != properties.end(); ++it)
         if (std::optional<TZulPropertyValue> property = TZulPropertyValue::Of(it.key(), it.value().toString()))
             control.properties.push_back(std::move(*property));
-    if (lRecord.contains(QStringLiteral("alignment")))
-        control.alignment = lRecord.value(QStringLiteral("alignment")).toInt();
-    control.password = lRecord.value(QStringLiteral("password")).toBool();
+    const QJsonObject looks = lRecord.value(QStringLiteral("looks")).toObject();
+    for (auto it = looks.begin(); it != looks.end(); ++it)
+        if (const TLook *look = lookNamed(it.key()))
+            control.looks.emplace_back(look, it.value());
     if (lRecord.contains(QStringLiteral("tabtext")))
-        control.tab = std::pair{lRecord.value(QStringLiteral("tabtext")).toString(),
-                                lRecord.value(QStringLiteral("tabvisible")).toBool(true)};
-    for (const QJsonValue &value : lRecord.value(QStringLiteral("lines")).toArray()) {
-        const QJsonObject line = value.toObject();
-        control.lines.push_back({line.value(QStringLiteral("t")).toString(), line.value(QStringLiteral("v")).toString(),
-                                 line.value(QStringLiteral("i")).toBool()});
+        control.tab = TCachedControl::TTab{lRecord.value(QStringLiteral("tabtext")).toString(),
+                                           lRecord.value(QStringLiteral("tabvisible")).toBool(true),
+                                           lRecord.value(QStringLiteral("tabcurrent")).toBool(),
+                                           lRecord.value(QStringLiteral("tabindex")).toInt()};
+    if (lRecord.contains(QStringLiteral("lines"))) {
+        control.lines.emplace();
+        for (const QJsonValue &value : lRecord.value(QStringLiteral("lines")).toArray()) {
+            const QJsonObject line = value.toObject();
+            control.lines->push_back({line.value(QStringLiteral("t")).toString(), line.value(QStringLiteral("v")).toString(),
+                                      line.value(QStringLiteral("i")).toBool()});
+        }
     }
     return control;
 }
@@ -242,14 +365,24 @@ std::shared_ptr<const TCachedWindow> readCache(const QFileInfo &lCacheFile)
     const QByteArray text = in.readAll();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (!document.isArray())
+    if (!document.isObject() && !document.isArray())
         throw ZulError(QStringLiteral("Form cache %1: %2").arg(path, error.errorString()));
-    auto window = std::make_shared<TCachedWindow>(TCachedWindow{stamp, {}});
-    const QJsonArray records = document.array();
+    // A file of the older form, a bare array of controls, serves no definition.
+    const QJsonObject file = document.object();
+    auto window = std::make_shared<TCachedWindow>(TCachedWindow{stamp, {}, {}});
+    window->definition = file.value(QStringLiteral("definition")).toString().toLatin1();
+    const QJsonArray records = file.value(QStringLiteral("controls")).toArray();
     window->controls.reserve(size_t(records.size()));
     for (const QJsonValue &value : records)
         window->controls.push_back(controlOf(value.toObject()));
     findParents(window->controls);
+    auto items = std::make_shared<TZulFormCache::TItemTextsByName>();
+    const QJsonObject texts = file.value(QStringLiteral("items")).toObject();
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        const QJsonArray pair = it.value().toArray();
+        items->insert(it.key(), {pair.at(0).toString(), pair.at(1).toString()});
+    }
+    window->shared.ItemTexts = std::move(items);
     read.insert(path, window);
     return window;
 }
@@ -276,20 +409,17 @@ public:
             fControls.push_back({inner, scroll->widget()});
         }
         control->setGeometry(lRecord.geometry);
-        setLines(control, lRecord.lines);
+        if (lRecord.lines)
+            setLines(control, *lRecord.lines);
         for (const TZulPropertyValue &property : lRecord.properties)
             property.SetOn(control);
-        if (lRecord.alignment)
-            if (auto *label = qobject_cast<QLabel *>(control))
-                label->setAlignment(Qt::Alignment(*lRecord.alignment));
-        if (lRecord.password)
-            if (auto *edit = qobject_cast<QLineEdit *>(control))
-                edit->setEchoMode(QLineEdit::Password);
+        for (const auto &[look, value] : lRecord.looks)
+            if (look->applies(control))
+                look->set(control, value);
         if (lRecord.row->Build == TZulKindBuild::Sheet)
             if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
-                const int index = tabs->indexOf(control);
-                tabs->setTabText(index, lRecord.tab ? lRecord.tab->first : QString());
-                tabs->setTabVisible(index, lRecord.tab ? lRecord.tab->second : true);
+                placeTab(*tabs, lRecord.tab ? lRecord.tab->index : tabs->count() - 1);
+                fSheets.push_back({tabs, control, lRecord.tab.value_or(TCachedControl::TTab{})});
             }
         if (lRecord.hidden)
             control->hide();
@@ -297,9 +427,41 @@ public:
             ZulShowMadeControl(control);
     }
 
+    // Gives the pages their tabs' texts and visibility once every page is in its place, as a
+    // page control built anew has them when its pages' settings are applied.
+    void finishTabs()
+    {
+        for (const TSheet &sheet : fSheets) {
+            const int index = sheet.tabs->indexOf(sheet.page);
+            sheet.tabs->setTabText(index, sheet.tab.text);
+            sheet.tabs->setTabVisible(index, sheet.tab.visible);
+        }
+        for (const TSheet &sheet : fSheets)
+            if (sheet.tab.current)
+                sheet.tabs->setCurrentWidget(sheet.page);
+    }
+
     std::vector<TZulFormCache::TNamedControl> takeControls() { return std::move(fControls); }
 
 private:
+    struct TSheet
+    {
+        QTabWidget *tabs;
+        QWidget *page;
+        TCachedControl::TTab tab;
+    };
+
+    // Moves the page just added to lTabs among the pages made before it by the places they
+    // had: a page control raises its current page, so its pages are recorded in no set order.
+    void placeTab(QTabWidget &lTabs, int lIndex)
+    {
+        std::vector<int> &places = fTabPlaces[&lTabs];
+        const int index = int(std::count_if(places.begin(), places.end(), [lIndex](int lPlace) { return lPlace < lIndex; }));
+        places.insert(places.begin() + index, lIndex);
+        if (const int added = lTabs.count() - 1; added != index)
+            lTabs.tabBar()->moveTab(added, index);
+    }
+
     QWidget *parentOf(const TCachedControl &lRecord) const
     {
         if (lRecord.parentIndex < 0)
@@ -315,18 +477,15 @@ private:
     QWidget *fForm;
     std::vector<QWidget *> fMade;      // one per record
     std::vector<TZulFormCache::TNamedControl> fControls;  // and the inner panels
+    QHash<const QTabWidget *, std::vector<int>> fTabPlaces;  // the places of the pages made, in tab order
+    std::vector<TSheet> fSheets;
 };
 
 } // namespace
 
 namespace TZulFormCache {
 
-bool IsFresh(const QFileInfo &lCacheFile, const QString &lDefinitionFile)
-{
-    return lCacheFile.exists() && lCacheFile.lastModified() >= QFileInfo(lDefinitionFile).lastModified();
-}
-
-void Save(const QString &lCacheFile, QWidget *lForm)
+void Save(const QString &lCacheFile, QWidget *lForm, const TZulFormInfo &lDefinition, const TItemTextsByName &lItems)
 {
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));
@@ -350,7 +509,13 @@ void Save(const QString &lCacheFile, QWidget *lForm)
     QSaveFile out(lCacheFile);
     if (!out.open(QIODevice::WriteOnly))
         throw ZulError(QStringLiteral("Cannot create file \"%1\". %2").arg(lCacheFile, out.errorString()));
-    out.write(QJsonDocument(records).toJson(QJsonDocument::Compact));
+    QJsonObject items;
+    for (auto it = lItems.begin(); it != lItems.end(); ++it)
+        items.insert(it.key(), QJsonArray{it->Default, it->Caption});
+    const QJsonObject file{{QStringLiteral("definition"), QString::fromLatin1(digestOf(lDefinition))},
+                           {QStringLiteral("controls"), records},
+                           {QStringLiteral("items"), items}};
+    out.write(QJsonDocument(file).toJson(QJsonDocument::Compact));
     if (!out.commit())
         throw ZulError(QStringLiteral("Cannot create file \"%1\". %2").arg(lCacheFile, out.errorString()));
 }
@@ -364,11 +529,15 @@ std::shared_ptr<const TZulSharedLines> TListRows::Rows(const QString &lText,
     return *it;
 }
 
-TLoaded Load(const QFileInfo &lCacheFile, QWidget *lForm)
+std::optional<TLoaded> Load(const QFileInfo &lCacheFile, QWidget *lForm, const TZulFormInfo &lDefinition)
 {
     if (!lForm)
         throw ZulError(QStringLiteral("Component is not assigned"));
+    if (!lCacheFile.exists())
+        return std::nullopt;
     const std::shared_ptr<const TCachedWindow> window = readCache(lCacheFile);
+    if (!madeFrom(*window, lDefinition))
+        return std::nullopt;
     for (QObject *child : lForm->children()) {
         if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow()) {
             widget->hide();
@@ -381,7 +550,8 @@ TLoaded Load(const QFileInfo &lCacheFile, QWidget *lForm)
     const ZulAlign::THold arranged;
     for (const TCachedControl &control : window->controls)
         made.restore(control);
-    return {window->shared, made.takeControls()};
+    made.finishTabs();
+    return TLoaded{window->shared, made.takeControls()};
 }
 
 } // namespace TZulFormCache

@@ -1,7 +1,9 @@
 // The form cache: a built window's controls written to a file ("compiled32/NAME.cache"
 // beside the definition) and read back instead of building the window again. The file is
-// JSON of our own: one record per control made for an item (its kind, name, parent, geometry,
-// visibility and the properties definitions can set), parents before children. Menus, the
+// JSON of our own: the digest of the definition text it was written from, then one record per
+// control made for an item (its kind, name, parent, geometry, visibility and the properties
+// definitions can set), parents before children. A file serves only the definition text it
+// was written from, whatever the times of the files say. Menus, the
 // tray icon and the controls made only with their item (a grid, a page control) are not
 // kept: their items make them again from the definition. A file is decoded once per state
 // (its size and times), its properties named and converted then, so reading it back sets
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFileInfo;
@@ -24,14 +27,9 @@ class QStandardItem;
 class QWidget;
 class TZulItemReadings;
 class TZulSharedLines;
+struct TZulFormInfo;
 
 namespace TZulFormCache {
-// The cache file exists and is not older than the definition file, so it was written from
-// the definition as it stands.
-[[nodiscard]] bool IsFresh(const QFileInfo &lCacheFile, const QString &lDefinitionFile);
-// Writes lForm's controls to lCacheFile (its folder is not made). Throws ZulError "Component
-// is not assigned" without a window, and when the file cannot be written.
-void Save(const QString &lCacheFile, QWidget *lForm);
 
 // The lines of list texts ("$$value:caption|..." or "@@lines"), each made once and shared by
 // every list filled from that text. Main thread, as the windows it fills.
@@ -45,11 +43,21 @@ private:
     QHash<QString, std::shared_ptr<const TZulSharedLines>> fRows;
 };
 
+// The default value and caption an item took from its definition when its window was built
+// (through the text variables and the translation, and its kind's settings), by item name.
+struct TItemTexts
+{
+    QString Default;
+    QString Caption;
+};
+using TItemTextsByName = QHash<QString, TItemTexts>;
+
 // What the windows read from one state of a cache file share.
 struct TShared
 {
     std::shared_ptr<TListRows> ListRows;
     std::shared_ptr<TZulItemReadings> ItemReadings;
+    std::shared_ptr<const TItemTextsByName> ItemTexts;
 };
 
 // A control made from a cache file, with the name it was given.
@@ -67,7 +75,13 @@ struct TLoaded
     std::vector<TNamedControl> Controls;
 };
 
-// Frees every control of lForm and makes the controls of lCacheFile in their place. Throws
-// ZulError for a file that cannot be read or holds a control kind that is not known.
-TLoaded Load(const QFileInfo &lCacheFile, QWidget *lForm);
+// Writes lForm's controls and its items' texts, built from lDefinition, to lCacheFile (its
+// folder is not made). Throws ZulError "Component is not assigned" without a window, and when
+// the file cannot be written.
+void Save(const QString &lCacheFile, QWidget *lForm, const TZulFormInfo &lDefinition, const TItemTextsByName &lItems);
+
+// When lCacheFile exists and was written from lDefinition's text as it stands: frees every
+// control of lForm and makes the controls of the file in their place. Nothing otherwise.
+// Throws ZulError for a file that cannot be read or holds a control kind that is not known.
+std::optional<TLoaded> Load(const QFileInfo &lCacheFile, QWidget *lForm, const TZulFormInfo &lDefinition);
 } // namespace TZulFormCache

@@ -311,20 +311,7 @@ void editSettings(const TZulKindSettings &s)
     if (type == QLatin1String("password"))
         ZulControlStyle::SetPasswordChar(*edit, QLatin1Char('*'));
     edit->setAlignment(horizontalAlignment(s.lower("textalign"), edit->alignment()) | Qt::AlignVCenter);
-    if (type == QLatin1String("varchar") || type == QLatin1String("string") || type == QLatin1String("text"))
-        edit->setValidator(nullptr);
-    else if (type == QLatin1String("price")) {
-        auto *validator = new QDoubleValidator(edit);
-        validator->setDecimals(2);
-        validator->setLocale(QLocale::c());
-        edit->setValidator(validator);
-    } else if (type == QLatin1String("integer") || type == QLatin1String("int"))
-        edit->setValidator(new QIntValidator(edit));
-    else if (type == QLatin1String("float") || type == QLatin1String("double")) {
-        auto *validator = new QDoubleValidator(edit);
-        validator->setLocale(QLocale::c());
-        edit->setValidator(validator);
-    }
+    ZulSetEditType(*edit, type);
 }
 
 void advancedMemoSettings(const TZulKindSettings &s)
@@ -595,6 +582,36 @@ const QHash<QString, const TZulFormKind *> &kindsByName()
 QString TZulKindSettings::lower(const char *lName) const
 {
     return Element->getAttr(QString::fromLatin1(lName), kZulEmpty).toLower();
+}
+
+void ZulSetEditType(QLineEdit &lEdit, const QString &lType)
+{
+    QValidator *validator = nullptr;
+    if (lType == QLatin1String("varchar") || lType == QLatin1String("string") || lType == QLatin1String("text")) {
+        lEdit.setValidator(nullptr);
+        return;
+    }
+    if (lType == QLatin1String("price")) {
+        auto *price = new QDoubleValidator(&lEdit);
+        price->setDecimals(2);
+        price->setLocale(QLocale::c());
+        validator = price;
+    } else if (lType == QLatin1String("integer") || lType == QLatin1String("int")) {
+        validator = new QIntValidator(&lEdit);
+    } else if (lType == QLatin1String("float") || lType == QLatin1String("double")) {
+        auto *number = new QDoubleValidator(&lEdit);
+        number->setLocale(QLocale::c());
+        validator = number;
+    } else {
+        return;
+    }
+    validator->setObjectName(lType);
+    lEdit.setValidator(validator);
+}
+
+QString ZulEditType(const QLineEdit &lEdit)
+{
+    return lEdit.validator() ? lEdit.validator()->objectName() : QString();
 }
 
 void TZulKindSettings::captionFromTexts() const

@@ -14,6 +14,7 @@
 #include <span>
 
 class IXMLNode;
+class QLineEdit;
 class QObject;
 class QTabWidget;
 class QWidget;
@@ -112,6 +113,12 @@ const TZulFormKind *ZulFormKindOf(const QObject &lControl);
 // The kind a script class's Create makes; null when none.
 const TZulFormKind *ZulFormKindMadeBy(const QString &lScriptClass);
 std::span<const TZulFormKind> ZulFormKinds();
+
+// An edit's "type": "integer" or "int", "float" or "double", "price" take numbers only (their
+// validator named after the type); "varchar", "string", "text" any text; other types leave the
+// edit as it is. ZulEditType: the type of the numbers it takes, empty when any text.
+void ZulSetEditType(QLineEdit &lEdit, const QString &lType);
+QString ZulEditType(const QLineEdit &lEdit);
 
 // A bare control of the element kind lKind in lParent, as the form cache and scripts make
 // them; null for kinds without a control. Throws ZulError "Invalid class typecast" for a

@@ -298,13 +298,12 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
     // inherited items hold, so it is used only for a first build.
     if (topLevel && fCache && fFormInfo && fItems.Count() == 0) {
         cacheFile = cacheFileName();
-        const QFileInfo cache(cacheFile);  // looked up once for the check and the read
-        if (TZulFormCache::IsFresh(cache, fFormInfo->FileName)) {
-            const TZulFormCache::TLoaded loaded = TZulFormCache::Load(cache, fForm);
-            fListRows = loaded.Shared.ListRows;
-            fItemReadings = loaded.Shared.ItemReadings;
+        if (const std::optional<TZulFormCache::TLoaded> loaded = TZulFormCache::Load(QFileInfo(cacheFile), fForm, *fFormInfo)) {
+            fListRows = loaded->Shared.ListRows;
+            fItemReadings = loaded->Shared.ItemReadings;
+            fItemTexts = loaded->Shared.ItemTexts;
             fItemReadings->Bind(fFormInfo->Document);
-            indexLoaded(loaded.Controls);
+            indexLoaded(loaded->Controls);
             fFormLayout = dynamic_cast<TZulLayout *>(FindComponent(QStringLiteral("fFormLayout")));
             fCacheLoaded = true;
         } else {
@@ -367,8 +366,12 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         showFormLayout();
     outMaxX = maxX;
     outMaxY = maxY;
-    if (writeCache)
-        TZulFormCache::Save(cacheFile, fForm);
+    if (writeCache) {
+        TZulFormCache::TItemTextsByName texts;
+        for (int32_t i = 0; i < fItems.Count(); ++i)
+            texts.insert(fItems[i]->Name(), {fItems[i]->GetDefaultValue(), fItems[i]->GetDefaultCaption()});
+        TZulFormCache::Save(cacheFile, fForm, *fFormInfo, texts);
+    }
 }
 
 TZulFormItem *TZulFormCreator::parsedItem(const QString &lName)
@@ -518,6 +521,14 @@ void TZulFormCreator::indexComponents()
         for (auto it = all.crbegin(); it != all.crend(); ++it)
             RegisterComponent(*it);
     }
+}
+
+const TZulFormCache::TItemTexts *TZulFormCreator::CachedItemTexts(const QString &lName) const
+{
+    if (!fItemTexts)
+        return nullptr;
+    const auto found = fItemTexts->constFind(lName);
+    return found == fItemTexts->cend() ? nullptr : &*found;
 }
 
 void TZulFormCreator::indexLoaded(const std::vector<TZulFormCache::TNamedControl> &lControls)

@@ -30,6 +30,7 @@ class TZulShortCuts;
 struct TZulFormInfo;
 namespace TZulFormCache {
 class TListRows;
+struct TItemTexts;
 struct TNamedControl;
 }
 
@@ -171,6 +172,7 @@ public:
     // The list rows kept with the form cache the window was read from; null for a window
     // built from its definition.
     TZulFormCache::TListRows *ListRows() const override { return fListRows.get(); }
+    const TZulFormCache::TItemTexts *CachedItemTexts(const QString &lName) const override;
     TZulItemReadings *ItemReadings() const override { return fItemReadings.get(); }
     bool Buffering() const { return fBuffering; }
     void setBuffering(bool lBuffering) { fBuffering = lBuffering; }
@@ -237,6 +239,7 @@ private:
     int32_t fParsedCount = -1;                      // the item count fParsedItems was made at
     std::shared_ptr<TZulFormCache::TListRows> fListRows;
     std::shared_ptr<TZulItemReadings> fItemReadings;
+    std::shared_ptr<const QHash<QString, TZulFormCache::TItemTexts>> fItemTexts;
     int32_t fTimerTag = 0;
     static constexpr int32_t kLastTimerTick = 2;
     int32_t fNameUniq = 0;

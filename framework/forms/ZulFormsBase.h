@@ -35,6 +35,7 @@ class TZulLayout;
 struct TZulFormInfo;
 namespace TZulFormCache {
 class TListRows;
+struct TItemTexts;
 }
 
 // Edge alignment of a control inside its container, as definitions name it.
@@ -164,6 +165,9 @@ public:
     virtual TZulFormCache::TListRows *ListRows() const = 0;
     // The item readings kept with the form cache the window was read from; null when none.
     virtual TZulItemReadings *ItemReadings() const = 0;
+    // The default value and caption the item lName took when the window was built, kept with
+    // the form cache the window was read from; null when none.
+    virtual const TZulFormCache::TItemTexts *CachedItemTexts(const QString &lName) const = 0;
     virtual TZulFormItemBase *FindField(const QObject *lObject) const = 0;
     virtual TZulFormItem *FindField(const QString &lName) const = 0;
     virtual QObject *FindComponent(const QString &lName) const = 0;

@@ -377,9 +377,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
             findWrapping(*found);
         fControl = found;
         connectEvents();
-        auto *panel = dynamic_cast<TZulHtmlPanel *>(found);
-        if (panel)
-            preparePanel(*panel);
+        prepareHtml(*found);
         bindControl(found, fE, fCacheLoaded);
         if (auto *spin = qobject_cast<QSpinBox *>(found)) {
             if (fE->isAttr(QStringLiteral("minvalue")))
@@ -387,8 +385,7 @@ void TZulFormItem::makeControl(QWidget *lParent)
             if (fE->isAttr(QStringLiteral("maxvalue")))
                 spin->setMaximum(fE->getAttr(QStringLiteral("maxvalue"), int32_t(0)));
         }
-        if (panel)
-            showPanelPage(*panel);
+        showPanelPage();
         loadPicture();
         return;
     }
@@ -419,18 +416,9 @@ void TZulFormItem::makeControl(QWidget *lParent)
     }
     fControl = control;
     connectEvents();
-    auto *panel = dynamic_cast<TZulHtmlPanel *>(control);
-    if (panel)
-        preparePanel(*panel);
-    if (auto *label = dynamic_cast<TZulHtmlLabel *>(control))
-        label->setFolders(htmlBase(), htmlRoots());
+    prepareHtml(*control);
     bindControl(control, fE, false);
-    if (panel) {
-        // The panel's page is its element's text, also after the window is cleared.
-        if (fDefault == kZulEmpty)
-            fDefault = fE->getText();
-        showPanelPage(*panel);
-    }
+    showPanelPage();
     loadPicture();
 }
 
@@ -509,8 +497,14 @@ void TZulFormItem::connectEvents()
 void TZulFormItem::bindControl(QObject *lControl, IXMLNode *lElement, bool lFromCache)
 {
     fControl = lControl;
-    if (lFromCache)
+    if (lFromCache) {
+        // The texts the item took when the window was built, as the controls kept.
+        if (const TZulFormCache::TItemTexts *texts = fOwner ? fOwner->CachedItemTexts(fName) : nullptr) {
+            fDefault = texts->Default;
+            fCaption = texts->Caption;
+        }
         return;
+    }
     setAutoProperties(lControl, lElement);
     setSettings(lElement);
 }
@@ -763,7 +757,7 @@ void TZulFormItem::SetValue(const QString &lValue)
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control); memo && value == TZulKindValue::AdvancedMemo) {
         memo->setPlainText(lValue);
     } else if (auto *html = dynamic_cast<TZulHtmlPanel *>(control)) {
-        showPanelText(*html, lValue);
+        html->showHtml(lValue);  // over its bounds the panel shows why
     } else if (QAbstractButton *check = ticked(control)) {
         check->setChecked(ZulIsTrueText(lValue));
     } else if (isChoiceList(control)) {
@@ -927,27 +921,29 @@ QStringList TZulFormItem::htmlRoots() const
     return {htmlBase(), app ? app->Paths().APP : QString(), app ? app->Paths().DATA : QString()};
 }
 
-void TZulFormItem::preparePanel(TZulHtmlPanel &lPanel)
+void TZulFormItem::prepareHtml(QObject &lControl)
 {
-    lPanel.setFolders(htmlBase(), htmlRoots());
+    if (auto *label = dynamic_cast<TZulHtmlLabel *>(&lControl))
+        label->setFolders(htmlBase(), htmlRoots());
+    auto *panel = dynamic_cast<TZulHtmlPanel *>(&lControl);
+    if (!panel)
+        return;
+    panel->setFolders(htmlBase(), htmlRoots());
     const QString style = fE->getAttrS(QStringLiteral("style"));
     if (style.isEmpty())
         return;
     QFile sheet(QFileInfo::exists(style) ? style : QDir(htmlBase()).filePath(style));
     if (sheet.open(QIODevice::ReadOnly))
-        lPanel.setStyles(QString::fromUtf8(sheet.readAll()));
+        panel->setStyles(QString::fromUtf8(sheet.readAll()));
 }
 
-void TZulFormItem::showPanelPage(TZulHtmlPanel &lPanel)
+void TZulFormItem::showPanelPage()
 {
-    showPanelText(lPanel, fE->getText());
-}
-
-// A text beyond the panel's bounds costs the window nothing: the panel shows why in its place.
-void TZulFormItem::showPanelText(TZulHtmlPanel &lPanel, const QString &lHtml)
-{
-    try {
-        lPanel.setHtml(lHtml);
-    } catch (const ZulError &) {
-    }
+    auto *panel = dynamic_cast<TZulHtmlPanel *>(fControl.data());
+    if (!panel)
+        return;
+    // The panel's page is its element's text, also after the window is cleared.
+    if (fDefault == kZulEmpty)
+        fDefault = fE->getText();
+    panel->showHtml(fE->getText());
 }

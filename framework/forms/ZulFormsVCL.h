@@ -15,7 +15,6 @@
 class QMenu;
 class QMenuBar;
 class QTabWidget;
-class TZulHtmlPanel;
 
 // What an item keeps of its choice list's filling: whether it was filled before, and the watch
 // that keeps the list text its lines were made from (ZulFormsVCL.cpp).
@@ -91,13 +90,13 @@ private:
     // Applies the element's attributes to lControl unless it was read from the form cache.
     void bindControl(QObject *lControl, IXMLNode *lElement, bool lFromCache);
     void loadPicture();
-    // An HTML panel's folders and style sheet, before the settings; its page, after them.
-    void preparePanel(TZulHtmlPanel &lPanel);
+    // An HTML label's folders, an HTML panel's folders and style sheet, before the settings,
+    // whether the control is made or read from the form cache; a panel's page, after them.
+    void prepareHtml(QObject &lControl);
     // The folder an HTML control's relative names start from, and those its files may come from.
     QString htmlBase() const;
     QStringList htmlRoots() const;
-    void showPanelPage(TZulHtmlPanel &lPanel);
-    static void showPanelText(TZulHtmlPanel &lPanel, const QString &lHtml);
+    void showPanelPage();
     QObject *findComponent(const QString &lName) const;
     QPoint position() const;
     void setList(const QString &lValue);

@@ -41,9 +41,12 @@ void TZulHtmlLabel::setFolders(const QString &lBase, const QStringList &lRoots)
 
 void TZulHtmlLabel::setHtml(const QString &lHtml)
 {
+    const QString previous = text();
     setText(lHtml);
-    if (const QString refusal = Refusal(); !refusal.isEmpty())
+    if (const QString refusal = Refusal(); !refusal.isEmpty()) {
+        setText(previous);
         throw ZulError(refusal);
+    }
 }
 
 QString TZulHtmlLabel::Refusal() const

@@ -25,8 +25,8 @@ public:
     // lBase: the folder relative names of images start from; lRoots: the folders they may be
     // read from (none until set).
     void setFolders(const QString &lBase, const QStringList &lRoots);
-    // Sets the text as setText does; a text beyond the bounds throws ZulError with the reason
-    // the label shows.
+    // Sets the text as setText does; a text beyond the bounds is refused: the label keeps the
+    // text it had and ZulError is thrown with the reason.
     void setHtml(const QString &lHtml);
     // Why the text is not shown; empty while it is.
     QString Refusal() const;

@@ -128,13 +128,31 @@ TZulHtmlPanel::~TZulHtmlPanel()
 
 void TZulHtmlPanel::setHtml(const QString &lHtml)
 {
+    auto document = std::make_unique<TZulHtmlDocument>(lHtml, Limits());
+    auto layout = std::make_unique<TZulHtmlLayout>(fResources, settings());
+    if (std::unique_ptr<TZulHtmlDocument> notice = BuildWithinBounds(*layout, *document, fStyles, true, QString())) {
+        const QString refusal = RefusalOf(notice.get());
+        layout.reset();  // it holds the notice's elements
+        throw ZulError(refusal);
+    }
+    document->setParent(this);
+    adopt(document.release());
+    // The layout built to measure the work is the text's layout.
+    fLayout = std::move(layout);
+    fNotice.reset();
+    fBuilt = true;
+    fRenderedWidth = -1;
+}
+
+void TZulHtmlPanel::showHtml(const QString &lHtml)
+{
     std::unique_ptr<TZulHtmlDocument> document;
     try {
         document = std::make_unique<TZulHtmlDocument>(lHtml, Limits());
     } catch (const std::exception &e) {
         adopt(new TZulHtmlDocument(QString(), Limits(), this));
         fReadRefusal = ZulErrorText(e);
-        throw;
+        return;
     }
     document->setParent(this);
     adopt(document.release());

@@ -42,9 +42,13 @@ public:
     ~TZulHtmlPanel() override;
 
     // Shows lHtml in a new element tree; the elements of the old one are gone. A text beyond
-    // the limits leaves the panel's tree empty, the panel showing the reason, and throws
-    // ZulError with it.
+    // the limits or the layout work is refused: the panel keeps its text as it was and
+    // ZulError is thrown with the reason. The text is laid out now, to know its work.
     void setHtml(const QString &lHtml);
+    // Shows lHtml as setHtml does; a text beyond the limits leaves the panel's tree empty, the
+    // panel showing the reason in its place (as for a text over the layout work, found when
+    // the panel lays it out). For texts no one is told of a refusal, as a window's own.
+    void showHtml(const QString &lHtml);
     // The text as it stands now, changes included.
     QString Html() const;
     TZulHtmlDocument *Document() const { return fDocument; }

@@ -201,22 +201,15 @@ public:
         }
         if (lOptions.developer)
             write("bin/developer.ini", "");
-
-        app = std::make_unique<TZulApp>(
-            [this] {
-                auto object = std::make_unique<HookedApp>();
-                hooks = object.get();
-                return std::unique_ptr<TZulBaseApp>(std::move(object));
-            },
-            path("bin/zulprinter"), QStringList());
-        home = std::make_unique<TfHome>();
-        home->show();
+        begin();
     }
-    ~StartedApp()
+    ~StartedApp() { end(); }
+    // Ends the application and starts it again in the same folders, as the program is started
+    // anew: it reads its definitions again.
+    void Restart()
     {
-        CloseBoxes();
-        app.reset();
-        home.reset();
+        end();
+        begin();
     }
     StartedApp(const StartedApp &) = delete;
     StartedApp &operator=(const StartedApp &) = delete;
@@ -229,6 +222,24 @@ public:
     QString path(const QString &lRelative) const { return fDir.path() + QLatin1Char('/') + lRelative; }
 
 private:
+    void begin()
+    {
+        app = std::make_unique<TZulApp>(
+            [this] {
+                auto object = std::make_unique<HookedApp>();
+                hooks = object.get();
+                return std::unique_ptr<TZulBaseApp>(std::move(object));
+            },
+            path("bin/zulprinter"), QStringList());
+        home = std::make_unique<TfHome>();
+        home->show();
+    }
+    void end()
+    {
+        CloseBoxes();
+        app.reset();
+        home.reset();
+    }
     QString path(const char *lRelative) const { return fDir.path() + QLatin1Char('/') + QString::fromLatin1(lRelative); }
     void write(const char *lRelative, const QByteArray &lText) const
     {

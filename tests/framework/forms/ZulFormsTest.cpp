@@ -20,6 +20,10 @@
 #include "tests/framework/ZulScriptMessageSink.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QMetaProperty>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QStyle>
@@ -626,7 +630,7 @@ void setModified(const QString &lName, const QDateTime &lWhen)
 
 } // namespace
 
-TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChanged)
+TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewForAnEditedDefinition)
 {
     const QByteArray module = R"(<module name="t"><forms><form name="cached" cache="1"><edit name="e" caption="Pierwszy"/>
 <combobox name="c"/><button name="b" text="Z definicji"/></form></forms></module>)";
@@ -673,13 +677,39 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewWhenTheDefinitionChange
     form->close();
     ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }));
 
-    // A definition changed after the cache was written is built anew, and the cache rewritten.
+    // The times of the files do not matter: a definition touched, its text as it was, keeps
+    // its cache.
     setModified(definition, written.addSecs(20));
-    form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
-    creator = APP->FindFormCreator(form);
-    ASSERT_NE(creator, nullptr);
-    EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z definicji"));
-    EXPECT_TRUE(readFile(cache).contains("Z definicji"));
+    showAndClose(QStringLiteral("t.cached"));
+    EXPECT_TRUE(readFile(cache).contains("Z kopii"));
+
+    // The definition edited while the program runs: the program still builds the definition it
+    // read at its start, so the window shows as before and its cache stays as it is, also when
+    // the edited file is older than the cache.
+    writeFile(definition, QByteArray(module).replace("Z definicji", "Z nowej definicji"));
+    setModified(definition, written.addSecs(-30));
+    const QByteArray kept = readFile(cache);
+    for (int i = 0; i < 2; ++i) {
+        form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+        creator = APP->FindFormCreator(form);
+        ASSERT_NE(creator, nullptr);
+        EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z kopii"));
+        guard = form;
+        form->close();
+        ASSERT_TRUE(ZulTest::WaitUntil([&] { return guard.isNull(); }));
+    }
+    EXPECT_EQ(readFile(cache), kept);
+    // Started again, the program reads the edited definition: the window is built anew from it
+    // and its cache written again, which the next start reads.
+    for (const char *how : {"built anew", "from the new cache"}) {
+        fApp->Restart();
+        form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+        creator = APP->FindFormCreator(form);
+        ASSERT_NE(creator, nullptr) << how;
+        EXPECT_EQ(creator->ListRows() != nullptr, how != std::string_view("built anew")) << how;
+        EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z nowej definicji")) << how;
+        EXPECT_TRUE(readFile(cache).contains("Z nowej definicji")) << how;
+    }
 }
 
 TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)
@@ -883,7 +913,18 @@ TEST_F(FormsTest, ItemsOfAWindowFromItsCacheReadTheirDefinitionAsABuiltOne)
         delete cached->Form();
     }
 
-    // The same form read anew with other attributes, its cache still fresh and unchanged.
+    // The same text read anew: its items read the new document through the cache's readings.
+    TZulFormInfo same = *info;
+    same.Document = APP->Preloader()->BXML().ParseXMLCode(info->E->FullTag() + info->E->getPlainText() + QStringLiteral("</form>"), false);
+    ASSERT_NE(same.Document, nullptr);
+    same.E = same.Document->DocumentElement();
+    TZulFormCreator *sameText = build(&same);
+    ASSERT_NE(sameText, nullptr);
+    ASSERT_NE(sameText->ItemReadings(), nullptr);
+    EXPECT_EQ(readings(sameText), expected);
+    EXPECT_EQ(sameText->FindField(QStringLiteral("a"))->E()->Document(), same.Document.get());
+    delete sameText->Form();
+    // A form read anew with other attributes is another definition: built anew from it.
     TZulFormInfo again = *info;
     again.Document = APP->Preloader()->BXML().ParseXMLCode(
         QString(form).replace(QStringLiteral("Pierwsza"), QStringLiteral("Druga")).replace(QStringLiteral("Klik"), QStringLiteral("Inny")),
@@ -892,10 +933,198 @@ TEST_F(FormsTest, ItemsOfAWindowFromItsCacheReadTheirDefinitionAsABuiltOne)
     again.E = again.Document->DocumentElement();
     TZulFormCreator *reread = build(&again);
     ASSERT_NE(reread, nullptr);
-    ASSERT_NE(reread->ItemReadings(), nullptr);
+    EXPECT_EQ(reread->ItemReadings(), nullptr);
     EXPECT_EQ(itemReading(*reread->FindField(QStringLiteral("a"))), QStringLiteral("edit|pole_a|Druga|Inny|F5|0|0|5,5+0,0"));
     EXPECT_EQ(reread->GetValue(QStringLiteral("a"), QString()), QStringLiteral("Druga"));
     delete reread->Form();
+}
+
+namespace {
+
+// What a control and every widget shown inside it show and say of themselves: each readable
+// property Qt declares that reads as text, then what only calls read (the lines of lists, the
+// texts of tabs, a validator, a panel's HTML), then what it draws.
+QStringList widgetState(QWidget &lWidget, const QString &lPath)
+{
+    QStringList state{lPath + QLatin1Char(' ') + QString::fromLatin1(lWidget.metaObject()->className())};
+    const QMetaObject *meta = lWidget.metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QVariant value = property.read(&lWidget);
+        const QString name = QString::fromLatin1(property.name()) + QLatin1Char('=');
+        if (value.metaType() == QMetaType::fromType<QFont>())
+            state << name + value.value<QFont>().toString();
+        else if (value.canConvert<QString>())
+            state << name + value.toString();
+        else if (value.canConvert<QRect>())
+            state << name + QStringLiteral("%1,%2 %3x%4")
+                                .arg(value.toRect().x()).arg(value.toRect().y()).arg(value.toRect().width()).arg(value.toRect().height());
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(&lWidget))
+        for (int i = 0; i < combo->count(); ++i)
+            state << QStringLiteral("line=") + combo->itemText(i) + QLatin1Char('/') + combo->itemData(i, kZulValueRole).toString();
+    if (auto *list = qobject_cast<QListWidget *>(&lWidget))
+        for (int i = 0; i < list->count(); ++i)
+            state << QStringLiteral("line=") + list->item(i)->text();
+    if (auto *tabs = qobject_cast<QTabWidget *>(&lWidget))
+        for (int i = 0; i < tabs->count(); ++i)
+            state << QStringLiteral("tab=%1/%2").arg(tabs->tabText(i)).arg(tabs->isTabVisible(i));
+    if (auto *edit = qobject_cast<QLineEdit *>(&lWidget))
+        state << QStringLiteral("validator=") +
+                     QString::fromLatin1(edit->validator() ? edit->validator()->metaObject()->className() : "none");
+    if (auto *panel = dynamic_cast<TZulHtmlPanel *>(&lWidget))
+        state << QStringLiteral("html=") + panel->Html() << QStringLiteral("refusal=") + panel->Refusal();
+    if (auto *label = qobject_cast<QLabel *>(&lWidget))
+        state << QStringLiteral("picture=%1x%2").arg(label->pixmap().width()).arg(label->pixmap().height());
+    for (QString &line : state)
+        line = lPath + QLatin1Char(' ') + line;
+    // What is hidden counts as hidden, whatever its layout left behind.
+    int child = 0;
+    for (QObject *object : lWidget.children()) {
+        auto *inner = qobject_cast<QWidget *>(object);
+        if (!inner || inner->isWindow())
+            continue;
+        const QString path = lPath + QLatin1Char('/') + (inner->objectName().isEmpty() ? QString::number(child++) : inner->objectName());
+        if (inner->isHidden())
+            state << path + QStringLiteral(" hidden");
+        else
+            state << widgetState(*inner, path);
+    }
+    return state;
+}
+
+// The lines of lSeen missing from lOther.
+std::string missing(const QStringList &lSeen, const QStringList &lOther)
+{
+    QStringList lines;
+    for (const QString &line : lSeen)
+        if (!lOther.contains(line))
+            lines << line;
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// An item as a script and the user meet it: what the item reads, what its control (with its
+// caption panel) says of itself, and what it draws.
+struct TItemSeen
+{
+    QString read;
+    QStringList state;
+    QImage drawn;
+};
+
+TItemSeen itemSeen(TZulFormItem &lItem)
+{
+    QWidget *outer = lItem.Layout() ? static_cast<QWidget *>(lItem.Layout()) : lItem.Widget();
+    TItemSeen seen;
+    seen.read = QStringList{lItem.GetValue(), lItem.GetCaption(), QString::number(lItem.GetVisible()),
+                            QString::number(lItem.IsEnabled()), QString::number(lItem.Width()),
+                            QString::number(lItem.Height())}
+                    .join(QLatin1Char('|'));
+    if (!outer)
+        return seen;
+    seen.state = widgetState(*outer, lItem.Name());
+    seen.drawn = outer->grab().toImage();
+    return seen;
+}
+
+QByteArray pngOf(const QColor &lColour, const QSize &lSize)
+{
+    QImage image(lSize, QImage::Format_RGB32);
+    image.fill(lColour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// Every kind of control, with the attributes its settings read, opened built and then three
+// times from the form cache: each cached window reads, says of itself and draws what the built
+// one does.
+TEST_F(FormsTest, AWindowFromItsCacheShowsAndReadsAsTheWindowBuiltAnew)
+{
+    const char *const items[] = {
+        R"(<label name="k_label" text="Etykieta" textalign="right" textvalign="bottom" fontstyle="bold" fontsize="11" width="120" height="30"/>)",
+        R"(<labelhtml name="k_labelhtml" caption="&lt;b&gt;Gruby&lt;/b&gt; tekst &lt;img src='pic.png'&gt;" textalign="center" width="160" height="40"/>)",
+        R"(<labelsimplehtml name="k_simple" text="&lt;i&gt;Prosty&lt;/i&gt; &lt;img src='pic.png'&gt;" fontsize="13" width="160" height="30"/>)",
+        R"(<html name="k_html" align="none" width="200" height="80"><![CDATA[<p>Panel <b>HTML</b> <img src="pic.png"></p>]]></html>)",
+        R"(<button name="k_button" text="Przycisk|Dwa" width="90" height="40"/>)",
+        R"(<edit name="k_edit" caption="Pole" text="12" type="integer" textalign="right" maxlength="5"/>)",
+        R"(<edit name="k_password" caption="Hasło" type="password" text="tajne"/>)",
+        R"(<editbtn name="k_editbtn" caption="Z przyciskiem" default="plik.txt" readonly="1"/>)",
+        R"(<memo name="k_memo" caption="Notatka" text="Linia pierwsza" wordwrap="0" fontsize="14"/>)",
+        R"(<advmemo name="k_advmemo" caption="Zaawansowana" text="Tekst" fontfamily="Courier"/>)",
+        R"(<spinedit name="k_spin" caption="Liczba" default="5" minvalue="1" maxvalue="9" textalign="center"/>)",
+        R"(<listbox name="k_listbox" caption="Lista" default="@@Pierwsza|Druga"/>)",
+        R"(<colorlistbox name="k_colorlist" caption="Kolory"/>)",
+        R"(<combobox name="k_combo" caption="Wybór" default="$$1:Jeden|2:Dwa"/>)",
+        R"(<combobox name="k_options" caption="Opcje"><option id="a">Stała A</option><option id="b" default="b">Stała B</option></combobox>)",
+        R"(<comboedit name="k_comboedit" caption="Edycja" default="@@X|Y"/>)",
+        R"(<colorbox name="k_colorbox" caption="Kolor"/>)",
+        R"(<checkbox name="k_check" caption="Zaznacz" default="1" enabled="0"/>)",
+        R"(<radio name="k_radio" text="Opcja" default="1"/>)",
+        R"(<panel name="k_panel" width="120" height="50"><label name="k_inpanel" text="W panelu"/></panel>)",
+        R"(<scrollbox name="k_scroll" align="none" width="120" height="60"><edit name="k_inscroll" caption="W przewijanym"/></scrollbox>)",
+        R"(<groupbox name="k_group" caption="Grupa" width="150" height="70"><label name="k_ingroup" text="W grupie"/></groupbox>)",
+        R"(<tabs name="k_tabs" tabposition="bottom" width="200" height="90"><tab name="k_tab1" caption="Pierwsza"><label name="k_intab" text="Na karcie"/></tab><tab name="k_tab2" caption="Druga" visible="0"/></tabs>)",
+        R"(<tabs name="k_hiddentabs" tabposition="none" width="150" height="60"><tab name="k_tab3" caption="Jedyna"/></tabs>)",
+        R"(<image name="k_image" file="pic.png" stretch="1" width="40" height="30"/>)",
+        R"(<img name="k_img" src="pic.png" center="1" width="50" height="50"/>)",
+        R"(<shape name="k_shape" width="30" height="30"/>)",
+        R"(<bevel name="k_bevel" type="top" width="100" height="4"/>)",
+        R"(<grid name="k_grid" width="200" height="80"><field name="ilosc" caption="Ilość"/></grid>)",
+        R"(<biglabel name="k_big" caption="Duża" fontsize="18" textalign="center" fontstyle="italic" width="150" height="40"/>)",
+    };
+    QByteArray form = R"(<form name="k" cache="1" width="900" height="1400"><script><![CDATA[
+function PanelHtml: string; begin Result := THtPanel(Home.FindFieldControl('k_html')).HTML; end;
+]]></script>)";
+    for (const char *item : items)
+        form += item;
+    form += "</form>";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), "<module name=\"t\"><forms>" + form + "</forms></module>"});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    options.files.push_back({QStringLiteral("modules/t/pic.png"), pngOf(Qt::red, QSize(12, 8))});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    TZulFormInfo *info = APP->Preloader()->Forms().find(QStringLiteral("t.k"));
+    ASSERT_NE(info, nullptr);
+    // Each open: what every item is seen as, by name.
+    const auto open = [this, info](bool lCached) {
+        std::map<QString, TItemSeen> seen;
+        QPointer<QWidget> window = APP->CreateOrReuseForm(nullptr, info, false, nullptr, nullptr, nullptr, 0, nullptr, false, QString());
+        TZulFormCreator *creator = APP->FindFormCreator(window);
+        EXPECT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
+        if (!creator)
+            return seen;
+        EXPECT_EQ(creator->ListRows() != nullptr, lCached);
+        window->show();
+        QCoreApplication::processEvents();
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        for (int32_t i = 0; i < creator->Items().Count(); ++i)
+            seen[creator->Items()[i]->Name()] = itemSeen(*creator->Items()[i]);
+        seen[QStringLiteral("the panel's HTML to a script")].read =
+            creator->Interpreter()->RunFunctionIfExists(QStringLiteral("PanelHtml")).toString();
+        delete window;
+        return seen;
+    };
+
+    const std::map<QString, TItemSeen> built = open(false);
+    ASSERT_EQ(built.size(), std::size(items) + 8);  // the items inside others, the script's reading
+    EXPECT_TRUE(built.at(QStringLiteral("the panel's HTML to a script")).read.contains(QLatin1String("<p>Panel <b>HTML</b>")));
+    for (int round = 1; round <= 3; ++round) {
+        const std::map<QString, TItemSeen> cached = open(true);
+        ASSERT_EQ(cached.size(), built.size());
+        for (const auto &[name, item] : built) {
+            const TItemSeen &other = cached.at(name);
+            EXPECT_EQ(other.read.toStdString(), item.read.toStdString()) << name.toStdString() << ", opened from the cache #" << round;
+            EXPECT_EQ(missing(item.state, other.state), missing(other.state, item.state))
+                << name.toStdString() << ", built (left) and opened from the cache #" << round << " (right)";
+            EXPECT_TRUE(other.drawn == item.drawn) << name.toStdString() << " draws otherwise, opened from the cache #" << round;
+        }
+    }
 }
 
 // An HTML panel fills what its container leaves after the docked items, whatever its own

@@ -78,7 +78,9 @@ std::vector<TBoundCase> boundCases()
 
 } // namespace
 
-TEST(HtmlPanel, ATextOverABoundIsNotLaidOutAndThePanelSaysWhyWhileATextAtTheBoundIsShown)
+// Setting a text over a bound (the layout work's included) throws the reason and keeps what the
+// panel showed; a window's own text over one is shown as the reason in its place.
+TEST(HtmlPanel, ATextOverABoundIsRefusedKeepingThePanelsTextOrShownAsTheReasonWhileATextAtTheBoundIsShown)
 {
     for (const auto &c : boundCases()) {
         SCOPED_TRACE(c.bound);
@@ -87,12 +89,19 @@ TEST(HtmlPanel, ATextOverABoundIsNotLaidOutAndThePanelSaysWhyWhileATextAtTheBoun
         panel.setHtml(c.atBound);
         EXPECT_EQ(panel.Refusal(), QString());
         EXPECT_FALSE(panel.BoxOf(panel.Document()->Body()).isEmpty());
+        const QString shown = panel.Html();
 
         try {
             panel.setHtml(c.over);
+            ADD_FAILURE() << "no error";
         } catch (const ZulError &e) {
             EXPECT_EQ(e.message(), c.why);
         }
+        EXPECT_EQ(panel.Refusal(), QString());
+        EXPECT_EQ(panel.Html(), shown);
+        EXPECT_FALSE(panel.BoxOf(panel.Document()->Body()).isEmpty());
+
+        panel.showHtml(c.over);
         EXPECT_EQ(panel.Refusal(), c.why);
         EXPECT_TRUE(panel.BoxOf(panel.Document()->Body()).isEmpty());
         EXPECT_EQ(panel.ElementAt(QPoint(5, 5)), nullptr);
@@ -115,7 +124,8 @@ TEST(HtmlPanel, AChangeOverTheWorkBoundShowsWhyUntilItIsUndone)
 }
 
 // A label is laid out on the main thread as a panel is, within the same bounds: over one it
-// shows why in place of its text, and setting such a text throws the reason.
+// shows why in place of its text, and setting such a text as HTML throws the reason and keeps
+// the text the label had.
 TEST(HtmlLabel, ATextOverAPanelsBoundIsNotLaidOutAndTheLabelSaysWhyWhileATextAtTheBoundIsShown)
 {
     for (const auto &c : boundCases()) {
@@ -133,8 +143,9 @@ TEST(HtmlLabel, ATextOverAPanelsBoundIsNotLaidOutAndTheLabelSaysWhyWhileATextAtT
         } catch (const ZulError &e) {
             EXPECT_EQ(e.message(), c.why);
         }
-        EXPECT_EQ(label.Refusal(), c.why);
-        label.setText(c.atBound);
         EXPECT_EQ(label.Refusal(), QString());
+        EXPECT_EQ(label.text(), c.atBound);
+        label.setText(c.over);
+        EXPECT_EQ(label.Refusal(), c.why);
     }
 }

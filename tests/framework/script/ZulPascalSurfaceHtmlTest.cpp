@@ -193,17 +193,41 @@ TEST_F(SurfaceHtmlTest, TheHtmlLabelShowsItsMarkupDrawnByTheEngine)
     EXPECT_GT(label->heightForWidth(400), oneLine);
 }
 
-// A script that sets a label's text over the panel's bounds gets the reason the label shows.
-TEST_F(SurfaceHtmlTest, AScriptSettingAnHtmlLabelsTextOverABoundGetsTheReason)
+// A script that sets a label's or a panel's text over a bound, the layout work's included,
+// gets the reason as its error; the control keeps the text it showed.
+TEST_F(SurfaceHtmlTest, AScriptSettingAnHtmlTextOverABoundGetsTheReasonAndTheControlKeepsItsText)
 {
     auto *label = dynamic_cast<TZulHtmlLabel *>(fCreator->FindFieldControl(QStringLiteral("lh")));
     ASSERT_NE(label, nullptr);
-    const QString why = QStringLiteral("The HTML document nests elements more than 50 deep");
-    EXPECT_EQ(load(QStringLiteral("var L: THtLabel; i: Integer; s: string; begin L := Home.FindFieldControl('lh');"
-                                  " for i := 1 to 60 do s := s + '<div>x'; try L.HTML := s; Result := 'set';"
-                                  " except on E: Exception do Result := E.Message; end; end.")),
-              why);
-    EXPECT_EQ(label->Refusal(), why);
+    const QString deep = QStringLiteral("The HTML document nests elements more than 50 deep");
+    const QString costly = QStringLiteral(
+        "The HTML document nests floats, inline blocks and tables too deep for its size to be laid out here");
+    const QString shown = fPanel->Html();
+    const struct
+    {
+        const char *control;
+        const char *text;
+        int times;
+        QString why;
+    } cases[] = {
+        {"THtLabel(Home.FindFieldControl('lh'))", "<div>x", 60, deep},
+        {"THtLabel(Home.FindFieldControl('lh'))", "<div style=\"float:left\">x", 20, costly},
+        {"THtPanel(Home.FindFieldControl('page'))", "<div>x", 60, deep},
+        {"THtPanel(Home.FindFieldControl('page'))", "<div style=\"float:left\">x", 20, costly},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.text);
+        EXPECT_EQ(load(QStringLiteral("var i: Integer; s, r: string; begin for i := 1 to %3 do s := s + '%1';"
+                                      " try %2.HTML := s; r := 'set'; except on E: Exception do r := E.Message; end;"
+                                      " Result := r + '|' + %2.HTML; end.")
+                           .arg(QString::fromUtf8(c.text), QString::fromLatin1(c.control))
+                           .arg(c.times)),
+                  c.why + QLatin1Char('|') + (QString::fromLatin1(c.control).startsWith(QLatin1String("THtLabel")) ? QStringLiteral("x") : shown));
+        EXPECT_EQ(label->Refusal(), QString());
+        EXPECT_EQ(fPanel->Refusal(), QString());
+    }
+    EXPECT_EQ(fPanel->Html(), shown);
+    EXPECT_NE(byId("pay"), nullptr);
 }
 
 // Images come from the definition's folder; an address on the network is not fetched.
