@@ -369,7 +369,7 @@ std::shared_ptr<const TCachedWindow> readCache(const QFileInfo &lCacheFile)
         throw ZulError(QStringLiteral("Form cache %1: %2").arg(path, error.errorString()));
     // A file of the older form, a bare array of controls, serves no definition.
     const QJsonObject file = document.object();
-    auto window = std::make_shared<TCachedWindow>(TCachedWindow{stamp, {}, {}});
+    auto window = std::make_shared<TCachedWindow>(TCachedWindow{.stamp = stamp});
     window->definition = file.value(QStringLiteral("definition")).toString().toLatin1();
     const QJsonArray records = file.value(QStringLiteral("controls")).toArray();
     window->controls.reserve(size_t(records.size()));

@@ -1,9 +1,10 @@
 // The form cache: a built window's controls written to a file ("compiled32/NAME.cache"
 // beside the definition) and read back instead of building the window again. The file is
-// JSON of our own: the digest of the definition text it was written from, then one record per
-// control made for an item (its kind, name, parent, geometry, visibility and the properties
-// definitions can set), parents before children. A file serves only the definition text it
-// was written from, whatever the times of the files say. Menus, the
+// JSON of our own: the digest of the definition text it was written from; one record per
+// control made for an item (its kind, name, parent, geometry, visibility, the properties
+// definitions can set and what the kinds' settings set beyond them, where it differs from a new
+// control's), parents before children; and the default value and caption each item took. A
+// file serves only the definition text it was written from, whatever the times of the files. Menus, the
 // tray icon and the controls made only with their item (a grid, a page control) are not
 // kept: their items make them again from the definition. A file is decoded once per state
 // (its size and times), its properties named and converted then, so reading it back sets
