@@ -1,7 +1,8 @@
 #include "framework/html/ZulHtmlPagesApart.h"
 
 #include "core/ZulError.h"
-#include "platform/ZulProgramEnd.h"
+#include "platform/ZulChildProcess.h"
+#include "platform/ZulServedWait.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <algorithm>
 
@@ -17,11 +17,16 @@ namespace {
 
 const char kProgramName[] = "zulhtmlpages";
 
-// The page program's exit code for a refused document; its reason on its standard output.
+// The kinds of the page program's answers.
+constexpr int kDocument = 0;
 constexpr int kRefused = 1;
 
-// How long the ended page program is given to be gone.
-constexpr int kEndWaitMs = 1000;
+// How long past its time limit the page program lets a layout go on before it ends itself:
+// the program that waits for it ends it at the limit, and reports it.
+constexpr int kOwnLimitLeadMs = 500;
+
+constexpr int kStandardInput = 0;
+constexpr int kStandardOutput = 1;
 
 QString tookTooLong(int32_t lTimeLimitMs)
 {
@@ -76,78 +81,143 @@ QString programPath()
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kProgramName);
 }
 
-// Ends the page program at once: its work is not wanted any more.
-void end(QProcess &lProcess)
+// A request: the setup's line, the text's length in bytes on a line, the text.
+QByteArray requestOf(const QString &lHtml, const TZulHtmlPageSetup &lSetup)
 {
-    lProcess.kill();
-    lProcess.waitForFinished(kEndWaitMs);
+    const QByteArray html = lHtml.toUtf8();
+    return setupText(lSetup) + '\n' + QByteArray::number(html.size()) + '\n' + html;
+}
+
+// An answer: its kind and the length in bytes of what follows on a line ("0 LENGTH" a PDF
+// file, "1 LENGTH" the reason the text was refused), then that.
+struct TAnswer
+{
+    int Kind = -1;
+    QByteArray Content;
+};
+
+QByteArray answerOf(int lKind, const QByteArray &lContent)
+{
+    return QByteArray::number(lKind) + ' ' + QByteArray::number(lContent.size()) + '\n' + lContent;
+}
+
+// The answer lText holds; Kind -1 while it is not whole.
+TAnswer readAnswer(const QByteArray &lText)
+{
+    const qsizetype line = lText.indexOf('\n');
+    if (line < 0)
+        return {};
+    const QList<QByteArray> head = lText.left(line).split(' ');
+    bool kindRead = false;
+    bool lengthRead = false;
+    const int kind = head.value(0).toInt(&kindRead);
+    const qsizetype length = head.value(1).toLongLong(&lengthRead);
+    if (head.size() != 2 || !kindRead || !lengthRead || length < 0 || lText.size() - line - 1 < length)
+        return {};
+    return {kind, lText.mid(line + 1, length)};
 }
 
 } // namespace
 
 void ZulHtmlToPdfApart(const QString &lHtml, const TZulHtmlPageSetup &lSetup, QIODevice &lOut,
-                       const std::function<void()> &lWhileWaiting)
+                       const std::function<void()> &lServeEvents)
 {
     const QDeadlineTimer deadline(std::max(0, lSetup.TimeLimitMs));
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    TZulChildProcess child;
+    QString error;
     // The page program draws into a file only: it needs no display.
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    // Its standard output carries the document or the reason it was refused; what the
-    // libraries it uses have to say is not wanted.
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(programPath(), {QString::fromUtf8(setupText(lSetup))});
-    if (!process.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime())))) {
-        end(process);
+    if (!child.Start(programPath(), {{"QT_QPA_PLATFORM", "offscreen"}}, error))
+        throw ZulError(QStringLiteral("The HTML page program cannot start: ") + error);
+    QByteArray text;
+    const QByteArray request = requestOf(lHtml, lSetup);
+    const auto whole = [](const QByteArray &lText) { return readAnswer(lText).Kind >= 0; };
+    auto ended = TZulChildProcess::TExchange::OutputEnded;
+    ZulServeWhile([&] { ended = child.Exchange(request, whole, deadline, text); }, lServeEvents,
+                  [&child] { child.Interrupt(); });
+    switch (ended) {
+    case TZulChildProcess::TExchange::Answered:
+        break;
+    // The document is not to blame: it may be laid out again by the next run.
+    case TZulChildProcess::TExchange::Ending:
+        throw ZulError(QStringLiteral("The program is ending"));
+    case TZulChildProcess::TExchange::TimedOut:
+        throw TZulHtmlRefused(tookTooLong(lSetup.TimeLimitMs));
+    case TZulChildProcess::TExchange::OutputEnded:
+        // The page program ends itself at the time limit when nobody else did.
         if (deadline.hasExpired())
             throw TZulHtmlRefused(tookTooLong(lSetup.TimeLimitMs));
-        throw ZulError(QStringLiteral("The HTML page program cannot start: ") + process.errorString());
-    }
-    process.write(lHtml.toUtf8());
-    process.closeWriteChannel();
-    while (process.state() != QProcess::NotRunning) {
-        if (deadline.hasExpired()) {
-            end(process);
-            throw TZulHtmlRefused(tookTooLong(lSetup.TimeLimitMs));
-        }
-        // The document is not to blame: it may be laid out again by the next run.
-        if (ZulProgramEndAsked()) {
-            end(process);
-            throw ZulError(QStringLiteral("The program is ending"));
-        }
-        process.waitForFinished(int(std::clamp<qint64>(deadline.remainingTime(), 1, kZulHtmlPagesWaitStepMs)));
-        if (lWhileWaiting)
-            lWhileWaiting();
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
         throw ZulError(QStringLiteral("The HTML page program ended without a document"));
-    const QByteArray pdf = process.readAllStandardOutput();
-    if (process.exitCode() == kRefused && !pdf.isEmpty())
-        throw TZulHtmlRefused(QString::fromUtf8(pdf));
-    if (process.exitCode() != 0)
-        throw ZulError(QStringLiteral("The HTML page program ended without a document"));
-    if (pdf.isEmpty() || lOut.write(pdf) != pdf.size())
+    }
+    const TAnswer answer = readAnswer(text);
+    if (answer.Kind == kRefused)
+        throw TZulHtmlRefused(QString::fromUtf8(answer.Content));
+    if (answer.Kind != kDocument || answer.Content.isEmpty() || lOut.write(answer.Content) != answer.Content.size())
         throw ZulError(QStringLiteral("The HTML document gave no PDF file"));
 }
 
-int ZulHtmlPagesProgram(const QStringList &lArguments)
+namespace {
+
+// The next request's line from lIn without its end; empty at the input's end.
+QByteArray readLine(QFile &lIn)
+{
+    QByteArray line;
+    char c = 0;
+    while (lIn.getChar(&c) && c != '\n')
+        line += c;
+    return line;
+}
+
+// The next request from lIn: the setup's text and the document's; false at the input's end.
+bool readRequest(QFile &lIn, QByteArray &lSetup, QByteArray &lHtml)
+{
+    lSetup = readLine(lIn);
+    bool read = false;
+    const qsizetype length = readLine(lIn).toLongLong(&read);
+    if (!read || length < 0)
+        return false;
+    lHtml.clear();
+    while (lHtml.size() < length) {
+        const QByteArray part = lIn.read(length - lHtml.size());
+        if (part.isEmpty())
+            return false;
+        lHtml += part;
+    }
+    return true;
+}
+
+QByteArray layOut(const QByteArray &lSetup, const QByteArray &lHtml)
+{
+    try {
+        const TZulHtmlPageSetup setup = setupOf(QString::fromUtf8(lSetup));
+        // The engine cannot be stopped from within: the process ends at the limit itself,
+        // whatever the program that waits for it does.
+        ZulEndProcessAfter(std::max(0, setup.TimeLimitMs) + kOwnLimitLeadMs);
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        ZulHtmlToPdf(QString::fromUtf8(lHtml), setup, pdf);
+        ZulEndProcessAfter(0);
+        return answerOf(kDocument, pdf.data());
+    } catch (const std::exception &e) {
+        ZulEndProcessAfter(0);
+        return answerOf(kRefused, ZulErrorText(e).toUtf8());
+    }
+}
+
+} // namespace
+
+int ZulHtmlPagesProgram()
 {
     QFile input;
     QFile output;
-    if (!input.open(stdin, QIODevice::ReadOnly) || !output.open(stdout, QIODevice::WriteOnly))
+    if (!input.open(kStandardInput, QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !output.open(kStandardOutput, QIODevice::WriteOnly | QIODevice::Unbuffered))
         return 2;
-    try {
-        const TZulHtmlPageSetup setup = setupOf(lArguments.value(1));
-        QBuffer pdf;
-        pdf.open(QIODevice::WriteOnly);
-        ZulHtmlToPdf(QString::fromUtf8(input.readAll()), setup, pdf);
-        if (output.write(pdf.data()) != pdf.data().size() || !output.flush())
-            throw ZulError(QStringLiteral("The HTML document gave no PDF file"));
-        return 0;
-    } catch (const std::exception &e) {
-        output.write(ZulErrorText(e).toUtf8());
-        output.flush();
-        return kRefused;
+    QByteArray setup;
+    QByteArray html;
+    while (readRequest(input, setup, html)) {
+        const QByteArray answer = layOut(setup, html);
+        if (output.write(answer) != answer.size() || !output.flush())
+            return 2;
     }
+    return 0;
 }

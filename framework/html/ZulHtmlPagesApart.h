@@ -3,8 +3,10 @@
 // and nothing stops it from within, so no thread of this program runs it: the caller waits,
 // serving its events meanwhile, and at the time limit the process is ended and the document
 // refused, whatever it was doing; when the program is asked to end, the process is ended too.
+// The page program ends with this program, and at its time limit by itself.
 //
-//     ZulHtmlToPdfApart(html, setup, file, [] { QCoreApplication::processEvents(); });
+//     ZulHtmlToPdfApart(html, setup, file,
+//                       [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
 #pragma once
 
 #include "core/ZulError.h"
@@ -22,20 +24,21 @@ public:
     using ZulError::ZulError;
 };
 
-// How often the waiting caller's lWhileWaiting runs.
-inline constexpr int kZulHtmlPagesWaitStepMs = 20;
-
 // Writes lHtml as a PDF file into lOut (open for writing) as ZulHtmlToPdf does, laid out by
-// the page program; lWhileWaiting (may be empty) runs every kZulHtmlPagesWaitStepMs while it
-// works. The time limit counts from the call and holds whatever the text is. Throws
+// the page program. While it works the calling thread runs lServeEvents (may be empty: the
+// thread waits) over and over: it serves the thread's events, waiting for the next one, and
+// the wait's end wakes the thread's event loop, so events are served as they come and the
+// wait ends when the page program's work does. The time limit counts from the call and holds
+// whatever the text is. Throws
 // TZulHtmlRefused with the reason when the text is refused (ZulHtmlToPdf's reasons and the
 // time limit); ZulError when the page program cannot be started or ends without a document,
 // nothing could be written, or the program's end was asked for (the page program is ended
 // then at once).
 void ZulHtmlToPdfApart(const QString &lHtml, const TZulHtmlPageSetup &lSetup, QIODevice &lOut,
-                       const std::function<void()> &lWhileWaiting = {});
+                       const std::function<void()> &lServeEvents = {});
 
-// The page program's own work: the setup from its argument, the text from its standard
-// input, the PDF file to its standard output, or a refusal's reason there with exit code 1.
-// Needs the GUI application object the program makes.
-int ZulHtmlPagesProgram(const QStringList &lArguments);
+// The page program's own work: each request on its standard input (the setup, the text) is
+// answered on its standard output with the PDF file or the reason the text was refused, until
+// the input ends. A layout that runs past its time limit ends the process. Needs the GUI
+// application object the program makes.
+int ZulHtmlPagesProgram();

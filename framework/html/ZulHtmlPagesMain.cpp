@@ -7,5 +7,5 @@
 int main(int argc, char **argv)
 {
     const QGuiApplication application(argc, argv);
-    return ZulHtmlPagesProgram(QCoreApplication::arguments());
+    return ZulHtmlPagesProgram();
 }

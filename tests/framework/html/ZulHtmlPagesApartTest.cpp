@@ -1,7 +1,9 @@
 // Page documents laid out by the page program: a document the engine would take hours over
-// is refused at its time limit while the caller's events are served, and the next one prints.
+// is refused at its time limit while the caller's events are served as they come, and the
+// next one prints; the page program ends at its time limit by itself.
 #include "framework/html/ZulHtmlPagesApart.h"
 
+#include "platform/ZulChildProcess.h"
 #include "platform/ZulProgramEnd.h"
 #include "tests/ZulPdfWords.h"
 
@@ -12,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Floats nested in floats, each beside a word: the engine measures each one's content and
@@ -20,6 +25,11 @@ namespace {
 QString nestedFloats(int lCount)
 {
     return QStringLiteral("<div style=\"float:left\">x").repeated(lCount);
+}
+
+void serveEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -32,7 +42,6 @@ TEST(HtmlPagesApart, ADocumentPastItsTimeLimitIsRefusedAtItWhileEventsAreServedA
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(10);
-    const auto serveEvents = [] { QCoreApplication::processEvents(); };
 
     TZulHtmlPageSetup setup;
     setup.TimeLimitMs = 1000;
@@ -68,7 +77,10 @@ TEST(HtmlPagesApart, TheProgramsEndEndsTheLayoutWithoutRefusingTheDocument)
     TZulHtmlPageSetup setup;
     setup.TimeLimitMs = 20000;
     try {
-        ZulHtmlToPdfApart(nestedFloats(30), setup, file, [] { ZulAskProgramEnd(); });
+        ZulHtmlToPdfApart(nestedFloats(30), setup, file, [] {
+            ZulAskProgramEnd();
+            serveEvents();
+        });
         ADD_FAILURE() << "the document was laid out";
     } catch (const TZulHtmlRefused &e) {
         ADD_FAILURE() << "refused: " << e.message().toStdString();
@@ -91,4 +103,57 @@ TEST(HtmlPagesApart, ADocumentBeyondTheBoundsIsRefusedWithTheReason)
     } catch (const TZulHtmlRefused &e) {
         EXPECT_EQ(e.message(), QStringLiteral("The HTML document has more than 10 elements"));
     }
+}
+
+// The wait serves an event when it comes, not on a period: an event posted from another thread
+// while the page program works is served, and the events are served once for each that came.
+TEST(HtmlPagesApart, TheWaitServesEventsAsTheyComeAndRunsNoPeriod)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    TZulHtmlPageSetup setup;
+    setup.TimeLimitMs = 2000;
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> served{false};
+    int serves = 0;
+    std::thread poster([&] {
+        waiting.wait(false);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&served] { served = true; }, Qt::QueuedConnection);
+    });
+    try {
+        ZulHtmlToPdfApart(nestedFloats(30), setup, file, [&] {
+            ++serves;
+            waiting = true;
+            waiting.notify_one();
+            serveEvents();
+        });
+        ADD_FAILURE() << "the document was laid out";
+    } catch (const TZulHtmlRefused &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Laying out the HTML document took longer than 2000 ms"));
+    }
+    poster.join();
+    EXPECT_TRUE(served);
+    // The posted event, the wait's end and whatever else the test program's loop has: a wait in
+    // steps of 20 ms would have served events a hundred times.
+    EXPECT_LE(serves, 20);
+}
+
+// A layout the engine never returns from ends at its time limit in the page program itself,
+// though the program that sent it does not end it. The request is written as the page program
+// reads it: the setup, the text's length, the text.
+TEST(HtmlPagesApart, ThePageProgramEndsItselfAtItsTimeLimit)
+{
+    TZulChildProcess pages;
+    QString error;
+    ASSERT_TRUE(pages.Start(QCoreApplication::applicationDirPath() + QStringLiteral("/zulhtmlpages"),
+                            {{"QT_QPA_PLATFORM", "offscreen"}}, error))
+        << error.toStdString();
+    const QByteArray html = nestedFloats(30).toUtf8();
+    const QByteArray request = "{\"timeLimitMs\":300}\n" + QByteArray::number(html.size()) + "\n" + html;
+    QByteArray answer;
+    // Far above the limit, far below the hours the engine would take.
+    EXPECT_EQ(pages.Exchange(request, [](const QByteArray &) { return false; }, QDeadlineTimer(60000), answer),
+              TZulChildProcess::TExchange::OutputEnded);
+    EXPECT_EQ(answer, QByteArray());
+    EXPECT_FALSE(pages.Running());
 }

@@ -1,0 +1,95 @@
+// Programs started as children: an exchange ends with the whole answer, the child's end, the
+// deadline or the program's end, and the child ends with the thread that started it.
+#include "platform/ZulChildProcess.h"
+
+#include "platform/ZulProgramEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using TExchange = TZulChildProcess::TExchange;
+
+constexpr int kLongMs = 60000;
+
+const QString kCat = QStringLiteral("/bin/cat");
+
+bool lineRead(const QByteArray &lAnswer)
+{
+    return lAnswer.endsWith('\n');
+}
+
+bool never(const QByteArray &)
+{
+    return false;
+}
+
+TEST(ZulChildProcess, AnExchangeEndsWithTheWholeAnswerAndTheChildServesTheNext)
+{
+    TZulChildProcess child;
+    QString error;
+    ASSERT_TRUE(child.Start(kCat, {}, error)) << error.toStdString();
+    QByteArray answer;
+    for (const QByteArray request : {QByteArray("pierwszy\n"), QByteArray(200000, 'x') + '\n'}) {
+        EXPECT_EQ(child.Exchange(request, lineRead, QDeadlineTimer(kLongMs), answer), TExchange::Answered);
+        EXPECT_EQ(answer, request);
+        EXPECT_TRUE(child.Running());
+    }
+    child.Kill();
+    EXPECT_FALSE(child.Running());
+    EXPECT_EQ(child.ProcessId(), 0);
+}
+
+TEST(ZulChildProcess, TheChildGetsTheEnvironmentAskedForAndItsEndEndsTheExchange)
+{
+    TZulChildProcess child;
+    QString error;
+    ASSERT_TRUE(child.Start(QStringLiteral("/usr/bin/env"), {{"ZUL_CHILD_TEST", "tak"}}, error));
+    QByteArray answer;
+    EXPECT_EQ(child.Exchange({}, never, QDeadlineTimer(kLongMs), answer), TExchange::OutputEnded);
+    EXPECT_TRUE(answer.split('\n').contains("ZUL_CHILD_TEST=tak")) << answer.constData();
+    EXPECT_FALSE(child.Running());
+}
+
+TEST(ZulChildProcess, AProgramThatCannotRunIsNotStarted)
+{
+    TZulChildProcess child;
+    QString error;
+    EXPECT_FALSE(child.Start(QStringLiteral("/nonexistent/program"), {}, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(child.Running());
+}
+
+TEST(ZulChildProcess, TheDeadlineAndTheProgramsEndEndAnExchange)
+{
+    struct Forget
+    {
+        ~Forget() { ZulForgetProgramEnd(); }
+    } forget;
+    TZulChildProcess child;
+    QString error;
+    ASSERT_TRUE(child.Start(kCat, {}, error));
+    QByteArray answer;
+    EXPECT_EQ(child.Exchange("x", never, QDeadlineTimer(50), answer), TExchange::TimedOut);
+    ZulAskProgramEnd();
+    EXPECT_EQ(child.Exchange("y", never, QDeadlineTimer(kLongMs), answer), TExchange::Ending);
+}
+
+// The system ends the child with the thread that started it, as it would with the program.
+TEST(ZulChildProcess, TheChildEndsWithTheThreadThatStartedIt)
+{
+    TZulChildProcess child;
+    bool started = false;
+    std::thread([&] {
+        QString error;
+        started = child.Start(kCat, {}, error);
+    }).join();
+    ASSERT_TRUE(started);
+    QByteArray answer;
+    EXPECT_EQ(child.Exchange("x", never, QDeadlineTimer(kLongMs), answer), TExchange::OutputEnded);
+    EXPECT_FALSE(child.Running());
+}
+
+} // namespace
