@@ -961,11 +961,21 @@ QString TQamFiscalPrinter::PostXML(const QString &lURL, const QString &lField, c
 
 void TQamFiscalPrinter::ProcessMessages()
 {
+    serveEvents(QEventLoop::AllEvents);
+}
+
+void TQamFiscalPrinter::WaitForMessages()
+{
+    serveEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TQamFiscalPrinter::serveEvents(QEventLoop::ProcessEventsFlags lFlags)
+{
     if (!ZulOnMainThread())
         return;
     ++fPumpDepth;
     try {
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(lFlags);
     } catch (...) {
         --fPumpDepth;
         throw;

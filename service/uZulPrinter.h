@@ -13,6 +13,7 @@
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulQueueContext.h"
 
+#include <QEventLoop>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -202,6 +203,9 @@ public:
     // Pumps the application's events on the main thread; does nothing on other threads. A
     // device's wait calls it; meanwhile DeviceWaiting is true.
     void ProcessMessages();
+    // The same, waiting for the next event when none is pending: a wait that ends by an event
+    // (the end of a page program's work) serves events as they come.
+    void WaitForMessages();
     // Waits lMs milliseconds in steps of 100 ms, pumping the events before each step on the
     // main thread, and no longer once the program's end was asked for. Any thread.
     void Wait(int32_t lMs);
@@ -263,6 +267,7 @@ public:
     void LowLogTerminal(const QString &S);
 
 private:
+    void serveEvents(QEventLoop::ProcessEventsFlags lFlags);
     void readSettings(bool lReinitPrinters, bool lCountRun = true);
     static TZulSettingsFile::TAutoStartRequest autoStartRequest();
     void countStartRun();

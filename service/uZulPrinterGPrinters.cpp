@@ -48,7 +48,7 @@ std::shared_ptr<TZulGPrinter> TQamFiscalPrinter::makeGPrinter(const TIniFile &lI
     auto printer = TGPrinterList::Make();
     printer->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
     printer->setLowLog([this](TObject *, const QString &S) { LowLogPrinter(S); });
-    printer->setProcEvent([this] { ProcessMessages(); });
+    printer->setProcEvent([this] { WaitForMessages(); });
     // Page documents come from the network: their images and style sheets only from here.
     printer->setResourceFolder(APP ? APP->PATH.DATA : QString());
     static_cast<void>(printer->LoadSettings(&lINI, lSection));

@@ -5,6 +5,8 @@
 #include "core/ZulTranslate.h"
 #include "core/ZulUtils.h"
 #include "framework/html/ZulHtmlPagesApart.h"
+#include "platform/ZulMainThread.h"
+#include "platform/ZulServedWait.h"
 
 #include <QFileInfo>
 #include <QPrinterInfo>
@@ -152,7 +154,7 @@ void TZulGPrinter::printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeig
     setup.ResourceFolder = ResourceFolder();
     const auto file = makeTempPdf();
     try {
-        ZulHtmlToPdfApart(lHtml, setup, *file, fProcEvent);
+        ZulHtmlToPdfApart(lHtml, setup, *file, servingStep());
     } catch (const TZulHtmlRefused &) {
         fDocumentRefused = true;
         throw;
@@ -160,6 +162,13 @@ void TZulGPrinter::printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeig
     if (!file->flush())
         throw ZulError(QStringLiteral("Cannot write the temporary file: ") + file->errorString());
     printPdfFile(file->fileName(), TZulPageOrientation::AsPages);
+}
+
+// What a wait of a print runs to serve events: ProcEvent on the main thread; elsewhere the
+// thread just waits.
+TZulGPrinter::TProcessMessagesEvent TZulGPrinter::servingStep() const
+{
+    return ZulOnMainThread() ? fProcEvent : TProcessMessagesEvent();
 }
 
 // The queue must exist under exactly this name: a document never goes to another printer.
@@ -171,9 +180,15 @@ void TZulGPrinter::printPdfFile(const QString &lFileName, TZulPageOrientation lO
         if (!getPrintersArray().contains(fLastCom))
             throw ZulError(QStringLiteral("Printer ") + fLastCom + QStringLiteral(" is not installed!"));
         LowLogs(this, printer + QStringLiteral("  Printer selected: ") + fLastCom);
-        ZulPrintPdf({lFileName, fLastCom, lOrientation, TTL(QStringLiteral("Wydruk"))}, [&](int32_t lPage) {
-            LowLogs(this, printer + QStringLiteral("  Print page: ") + QString::number(lPage));
-        });
+        // Pages are drawn at up to 300 dpi (a fraction of a second each): on a thread of
+        // their own while the main thread serves its events.
+        ZulServeWhile(
+            [&] {
+                ZulPrintPdf({lFileName, fLastCom, lOrientation, TTL(QStringLiteral("Wydruk"))}, [&](int32_t lPage) {
+                    LowLogs(this, printer + QStringLiteral("  Print page: ") + QString::number(lPage));
+                });
+            },
+            servingStep());
         LowLogs(this, printer + QStringLiteral("Printing done."));
     } catch (const std::exception &e) {
         LowLogs(this, printer + QStringLiteral("Printing failed! Msg: ") + ZulErrorText(e));

@@ -53,7 +53,8 @@ public:
     // has its own temporary files, and the prints of one printer go out one after another;
     // a print asked for on the thread that is printing on this printer (from the events its
     // wait serves) is refused. An HTML text is laid out apart from this program within its
-    // time limit (see ZulHtmlPagesApart.h) while the caller serves events through ProcEvent.
+    // time limit (see ZulHtmlPagesApart.h), and the pages drawn for the queue on a thread of
+    // their own, while a caller on the main thread serves its events through ProcEvent.
     [[nodiscard]] bool PrintFileData(const QString &lData, const QString &lType, int32_t lWidth, int32_t lHeight,
                                      bool lRotate);
 
@@ -78,7 +79,8 @@ public:
     void setLog(TLogEvent lValue) { fLog = std::move(lValue); }
     const TLogEvent &LowLog() const { return fLowLog; }
     void setLowLog(TLogEvent lValue) { fLowLog = std::move(lValue); }
-    // Set by the service; run while an HTML text is being laid out.
+    // Set by the service; run over and over on the main thread while an HTML text is being
+    // laid out: it serves the main thread's events, waiting for the next one.
     const TProcessMessagesEvent &ProcEvent() const { return fProcEvent; }
     void setProcEvent(TProcessMessagesEvent lValue) { fProcEvent = std::move(lValue); }
 
@@ -86,6 +88,7 @@ private:
     void printPdfData(const QByteArray &lPdf);
     void printHtml(const QString &lHtml, int32_t lWidth, int32_t lHeight, bool lRotate);
     void printPdfFile(const QString &lFileName, TZulPageOrientation lOrientation);
+    TProcessMessagesEvent servingStep() const;
     void setLastErrorStr(const QString &lText);
 
     QString fLastCom;

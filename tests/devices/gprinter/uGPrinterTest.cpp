@@ -152,10 +152,12 @@ TEST_F(GPrinterOnCups, APrintAskedForWhileAnHtmlTextIsLaidOutIsRefusedAndTheText
     bool innerPrinted = true;
     QString innerError;
     printer.setProcEvent([&] {
-        if (served++ > 0)
-            return;
-        innerPrinted = printer.PrintFileData(htmlTitled(QStringLiteral("drugi")), QStringLiteral("html"), 0, 0, false);
-        innerError = printer.LastErrorStr();
+        if (served++ == 0) {
+            innerPrinted =
+                printer.PrintFileData(htmlTitled(QStringLiteral("drugi")), QStringLiteral("html"), 0, 0, false);
+            innerError = printer.LastErrorStr();
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
     ASSERT_TRUE(printer.PrintFileData(htmlTitled(title), QStringLiteral("html"), 0, 0, false))
         << printer.LastErrorStr().toStdString();
