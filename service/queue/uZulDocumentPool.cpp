@@ -607,10 +607,13 @@ void TZulDocumentPool::readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers
     }
 }
 
-// Under NoProbeOnError a document whose device was missing fails for good.
+// Under NoProbeOnError a document whose device was missing fails for good; never for the
+// program's end, which stops the device's work whatever it was.
 int32_t TZulDocumentPool::retryStatus() const
 {
-    return fContext.NoProbeOnError() ? ZulDocumentStatus::Failed : ZulDocumentStatus::Retry;
+    if (fContext.NoProbeOnError() && !ZulProgramEndAsked())
+        return ZulDocumentStatus::Failed;
+    return ZulDocumentStatus::Retry;
 }
 
 // The document's commands, in the document's session; their answers as one trimmed text.

@@ -167,4 +167,51 @@ TEST(SlowDevicesProgram, APageDocumentBeingLaidOutHoldsOnlyTheClientThatSentItAn
         << qPrintable(service.mainLog());
 }
 
+// A job's page document whose layout takes longer than its time limit.
+QByteArray slowPageJob(const QByteArray &lId)
+{
+    return "<root><receipts><receipt id=\"" + lId + "\" type=\"document\"><file type=\"html\"><![CDATA[" +
+           nestedFloats(40) + "]]></file></receipt></receipts></root>";
+}
+
+// Whether process lPid is gone (or ended, waiting to be collected by whoever took it on).
+bool processGone(qint64 lPid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(lPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// SIGTERM while the page program lays a job's document out: the document is not to blame,
+// so it waits for the next run even where failures are final.
+TEST(SlowDevicesProgram, APageDocumentStoppedByTheProgramsEndWaitsForTheNextRunUnderNoProbeOnError)
+{
+    RunningService service("NoProbeOnError=1\r\n[GPrinter1]\r\nName=laser\r\nPort=ZulNoSuchQueue\r\n");
+    service.start();
+    service.drop("p1.xml", slowPageJob("P1"));
+    ASSERT_TRUE(service.waitUntil([&] { return childNamed(service.processId(), "zulhtmlpages") != 0; }))
+        << qPrintable(service.mainLog());
+    service.stop();
+
+    const zultest::Row row = service.document("P1");
+    EXPECT_EQ(row["pstatus"], "5") << row["perrorstr"].toStdString();
+    EXPECT_EQ(row["perrorstr"], "The program is ending");
+}
+
+// The page program ends with the program, killed as it may be, and not at its own time limit
+// (30 s) later.
+TEST(SlowDevicesProgram, AKilledProgramTakesItsPageProgramWithIt)
+{
+    RunningService service("[GPrinter1]\r\nName=laser\r\nPort=ZulNoSuchQueue\r\n");
+    service.start();
+    service.drop("p2.xml", slowPageJob("P2"));
+    qint64 pages = 0;
+    ASSERT_TRUE(service.waitUntil([&] { return (pages = childNamed(service.processId(), "zulhtmlpages")) != 0; }))
+        << qPrintable(service.mainLog());
+    service.kill();
+    EXPECT_TRUE(service.waitUntil([&] { return processGone(pages); }, 15000)) << "the page program runs on";
+}
+
 } // namespace
