@@ -168,6 +168,23 @@ TEST_F(GPrinterOnCups, APrintAskedForWhileAnHtmlTextIsLaidOutIsRefusedAndTheText
     EXPECT_EQ(queues.PdfJobs(title, 1).size(), 1);
 }
 
+// The pages are drawn for the queue (a fraction of a second each) on a thread of their own
+// while the caller's events are served.
+TEST_F(GPrinterOnCups, APdfIsDrawnForTheQueueWhileTheCallersEventsAreServed)
+{
+    const QString title = CupsTestQueues::UniqueTitle("obok");
+    ASSERT_TRUE(printer.Connect(queues.PdfQueue));
+    int served = 0;
+    printer.setProcEvent([&served] {
+        ++served;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    ASSERT_TRUE(printer.PrintFileData(CupsTestQueues::PdfBase64(2, title), QStringLiteral("pdf"), 0, 0, false))
+        << printer.LastErrorStr().toStdString();
+    EXPECT_GT(served, 0);
+    EXPECT_EQ(queues.PdfJobs(title, 1).size(), 1);
+}
+
 // The raw queue keeps the job as the program sent it: a PDF whose pages are images of at most
 // 300 dpi over the whole A4 page, each turned the way the PDF's page lies, and turned to
 // landscape for an HTML text printed turned. (One test only prints on the raw queue: its file
