@@ -132,7 +132,8 @@ void BM_WorstPanelLaidOut(benchmark::State &state)
 }
 BENCHMARK(BM_WorstPanelLaidOut)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The invoice laid out by the page program: what a process of its own adds.
+// The invoice laid out by the page program kept ready between documents: what handing it to a
+// process of its own adds.
 void BM_InvoiceOf200RowsToPdfApart(benchmark::State &state)
 {
     const QString html = invoice();

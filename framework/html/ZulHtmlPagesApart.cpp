@@ -12,6 +12,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -101,20 +103,73 @@ QByteArray answerOf(int lKind, const QByteArray &lContent)
     return QByteArray::number(lKind) + ' ' + QByteArray::number(lContent.size()) + '\n' + lContent;
 }
 
-// The answer lText holds; Kind -1 while it is not whole.
-TAnswer readAnswer(const QByteArray &lText)
+// The length of the whole answer lText begins with; -1 while it is not whole.
+qsizetype wholeLength(const QByteArray &lText)
 {
     const qsizetype line = lText.indexOf('\n');
     if (line < 0)
+        return -1;
+    const qsizetype blank = lText.indexOf(' ');
+    bool read = false;
+    const qsizetype length = blank < 0 || blank > line ? -1 : lText.mid(blank + 1, line - blank - 1).toLongLong(&read);
+    if (!read || length < 0 || lText.size() - line - 1 < length)
+        return -1;
+    return line + 1 + length;
+}
+
+// The answer lText holds: its kind and what follows; Kind -1 when it is not whole.
+TAnswer readAnswer(const QByteArray &lText)
+{
+    if (wholeLength(lText) < 0)
         return {};
-    const QList<QByteArray> head = lText.left(line).split(' ');
-    bool kindRead = false;
-    bool lengthRead = false;
-    const int kind = head.value(0).toInt(&kindRead);
-    const qsizetype length = head.value(1).toLongLong(&lengthRead);
-    if (head.size() != 2 || !kindRead || !lengthRead || length < 0 || lText.size() - line - 1 < length)
+    const qsizetype line = lText.indexOf('\n');
+    bool read = false;
+    const int kind = lText.left(lText.indexOf(' ')).toInt(&read);
+    if (!read)
         return {};
-    return {kind, lText.mid(line + 1, length)};
+    return {kind, lText.mid(line + 1)};
+}
+
+// The page program kept between documents: started for the first one and used again while it
+// runs, so that a document does not pay for a program's start. A program that was ended (at a
+// bound, by the program's end, or with the thread that started it) is replaced.
+class TReadyPages
+{
+public:
+    // The ready page program, or a new one when none is ready (also when another document
+    // uses it meanwhile).
+    std::unique_ptr<TZulChildProcess> Take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(fLock);
+            if (fReady && fReady->Running())
+                return std::move(fReady);
+            fReady.reset();
+        }
+        auto started = std::make_unique<TZulChildProcess>();
+        QString error;
+        // The page program draws into a file only: it needs no display.
+        if (!started->Start(programPath(), {{"QT_QPA_PLATFORM", "offscreen"}}, error))
+            throw ZulError(QStringLiteral("The HTML page program cannot start: ") + error);
+        return started;
+    }
+    // Keeps lPages, which answered in full, for the next document; one is kept at most.
+    void Keep(std::unique_ptr<TZulChildProcess> lPages)
+    {
+        const std::lock_guard<std::mutex> lock(fLock);
+        if (!fReady)
+            fReady = std::move(lPages);
+    }
+
+private:
+    std::mutex fLock;
+    std::unique_ptr<TZulChildProcess> fReady;
+};
+
+TReadyPages &readyPages()
+{
+    static TReadyPages ready;
+    return ready;
 }
 
 } // namespace
@@ -123,19 +178,19 @@ void ZulHtmlToPdfApart(const QString &lHtml, const TZulHtmlPageSetup &lSetup, QI
                        const std::function<void()> &lServeEvents)
 {
     const QDeadlineTimer deadline(std::max(0, lSetup.TimeLimitMs));
-    TZulChildProcess child;
-    QString error;
-    // The page program draws into a file only: it needs no display.
-    if (!child.Start(programPath(), {{"QT_QPA_PLATFORM", "offscreen"}}, error))
-        throw ZulError(QStringLiteral("The HTML page program cannot start: ") + error);
+    // Ended when it goes, unless it answered in full.
+    std::unique_ptr<TZulChildProcess> pages = readyPages().Take();
     QByteArray text;
     const QByteArray request = requestOf(lHtml, lSetup);
-    const auto whole = [](const QByteArray &lText) { return readAnswer(lText).Kind >= 0; };
+    const auto whole = [](const QByteArray &lText) { return wholeLength(lText) >= 0; };
     auto ended = TZulChildProcess::TExchange::OutputEnded;
-    ZulServeWhile([&] { ended = child.Exchange(request, whole, deadline, text); }, lServeEvents,
-                  [&child] { child.Interrupt(); });
+    ZulServeWhile([&] { ended = pages->Exchange(request, whole, deadline, text); }, lServeEvents,
+                  [&pages] { pages->Interrupt(); });
     switch (ended) {
     case TZulChildProcess::TExchange::Answered:
+        // Nothing follows a whole answer: the program waits for the next request.
+        if (wholeLength(text) == text.size())
+            readyPages().Keep(std::move(pages));
         break;
     // The document is not to blame: it may be laid out again by the next run.
     case TZulChildProcess::TExchange::Ending:

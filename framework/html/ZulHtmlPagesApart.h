@@ -3,7 +3,8 @@
 // and nothing stops it from within, so no thread of this program runs it: the caller waits,
 // serving its events meanwhile, and at the time limit the process is ended and the document
 // refused, whatever it was doing; when the program is asked to end, the process is ended too.
-// The page program ends with this program, and at its time limit by itself.
+// The page program ends with this program, and at its time limit by itself. One is kept ready
+// between documents: started for the first, used again while it runs, replaced once ended.
 //
 //     ZulHtmlToPdfApart(html, setup, file,
 //                       [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });

@@ -8,6 +8,7 @@
 #include "tests/ZulPdfWords.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -25,6 +26,23 @@ namespace {
 QString nestedFloats(int lCount)
 {
     return QStringLiteral("<div style=\"float:left\">x").repeated(lCount);
+}
+
+// The id of this program's page program; 0 when none runs.
+qint64 pageProgram()
+{
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(zulhtmlpages)") && rest.size() > 1 && rest[0] != "Z" &&
+            rest[1].toLongLong() == QCoreApplication::applicationPid())
+            return entry.toLongLong();
+    }
+    return 0;
 }
 
 void serveEvents()
@@ -148,7 +166,8 @@ TEST(HtmlPagesApart, ThePageProgramEndsItselfAtItsTimeLimit)
     ASSERT_TRUE(pages.Start(QCoreApplication::applicationDirPath() + QStringLiteral("/zulhtmlpages"),
                             {{"QT_QPA_PLATFORM", "offscreen"}}, error))
         << error.toStdString();
-    const QByteArray html = nestedFloats(30).toUtf8();
+    // Minutes inside one call of the engine, where the page program's own checks never come.
+    const QByteArray html = nestedFloats(40).toUtf8();
     const QByteArray request = "{\"timeLimitMs\":300}\n" + QByteArray::number(html.size()) + "\n" + html;
     QByteArray answer;
     // Far above the limit, far below the hours the engine would take.
@@ -156,4 +175,25 @@ TEST(HtmlPagesApart, ThePageProgramEndsItselfAtItsTimeLimit)
               TZulChildProcess::TExchange::OutputEnded);
     EXPECT_EQ(answer, QByteArray());
     EXPECT_FALSE(pages.Running());
+}
+
+// One page program is kept ready between documents: the next document is laid out by it, and
+// one ended at a document's time limit is replaced.
+TEST(HtmlPagesApart, OnePageProgramLaysOutDocumentAfterDocumentAndAnEndedOneIsReplaced)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ZulHtmlToPdfApart(QStringLiteral("<p>Jeden</p>"), TZulHtmlPageSetup(), file);
+    const qint64 ready = pageProgram();
+    ASSERT_NE(ready, 0);
+    ZulHtmlToPdfApart(QStringLiteral("<p>Dwa</p>"), TZulHtmlPageSetup(), file);
+    EXPECT_EQ(pageProgram(), ready);
+
+    TZulHtmlPageSetup setup;
+    setup.TimeLimitMs = 1000;
+    EXPECT_THROW(ZulHtmlToPdfApart(nestedFloats(30), setup, file), TZulHtmlRefused);
+    EXPECT_EQ(pageProgram(), 0);
+    ZulHtmlToPdfApart(QStringLiteral("<p>Trzy</p>"), TZulHtmlPageSetup(), file);
+    EXPECT_NE(pageProgram(), 0);
+    EXPECT_NE(pageProgram(), ready);
 }
