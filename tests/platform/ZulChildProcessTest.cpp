@@ -78,17 +78,21 @@ TEST(ZulChildProcess, TheDeadlineAndTheProgramsEndEndAnExchange)
 }
 
 // The system ends the child with the thread that started it, as it would with the program.
+// The thread ends once the child runs the program (it answered), so it ends after the child
+// asked to be ended with it.
 TEST(ZulChildProcess, TheChildEndsWithTheThreadThatStartedIt)
 {
     TZulChildProcess child;
-    bool started = false;
+    TExchange first = TExchange::OutputEnded;
     std::thread([&] {
         QString error;
-        started = child.Start(kCat, {}, error);
+        QByteArray answer;
+        if (child.Start(kCat, {}, error))
+            first = child.Exchange("x\n", lineRead, QDeadlineTimer(kLongMs), answer);
     }).join();
-    ASSERT_TRUE(started);
+    ASSERT_EQ(first, TExchange::Answered);
     QByteArray answer;
-    EXPECT_EQ(child.Exchange("x", never, QDeadlineTimer(kLongMs), answer), TExchange::OutputEnded);
+    EXPECT_EQ(child.Exchange("y", never, QDeadlineTimer(kLongMs), answer), TExchange::OutputEnded);
     EXPECT_FALSE(child.Running());
 }
 
