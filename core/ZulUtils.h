@@ -62,6 +62,11 @@ public:
     // Reads a forgiving amount text ("12,50 zł", "1 234,50", no-break spaces too) and
     // rounds it half up; 0 when it is no number or beyond the double range.
     static double CorrectS2D(const QString &A, int32_t Precision);
+    // Reads an amount only when the whole text is a number: an optional sign, then ASCII
+    // digits with at most one "." or "," among or around them, blanks around it allowed.
+    // True with Value that number rounded half up as CorrectS2D rounds it; false, Value
+    // unchanged, for anything else ("", "4.5x", "1e3", "5zł", "1 234,50", "0x10", ".").
+    [[nodiscard]] static bool TryS2D(const QString &A, int32_t Precision, double &Value);
     static QString CorrectS2S(const QString &A, int32_t Precision);
     static double CorrectD2D(double A, int32_t Precision);
     // "0.00" when the text is no number.

@@ -260,6 +260,28 @@ bool readAmountText(QStringView text, double &out)
     return collectNumberChars(text, buffer) && parseBuffer(buffer, out);
 }
 
+// Copies a text that is a number as a whole (sign, digits, one "." or ",") into out, with
+// "," as "."; false for any other text.
+bool collectWholeNumber(QStringView text, TextBuffer &out)
+{
+    text = trimControlOrSpace(text);
+    out.clear();
+    bool point = false;
+    bool digit = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+        } else if (!((c == '-' || c == '+') && i == 0)) {
+            return false;
+        }
+        out.append(c == ',' ? '.' : static_cast<char>(c));
+    }
+    return digit;
+}
+
 // The value rounded half up to the places, as the number its amount text reads back as.
 double roundToPlaces(double value, int places)
 {
@@ -308,6 +330,16 @@ double TZulUtils::CorrectS2D(const QString &A, int32_t Precision)
     if (!readAmountText(A, value))
         return 0;
     return roundToPlaces(value, amountPlaces(Precision));
+}
+
+bool TZulUtils::TryS2D(const QString &A, int32_t Precision, double &Value)
+{
+    TextBuffer buffer;
+    double value = 0;
+    if (!collectWholeNumber(A, buffer) || !parseBuffer(buffer, value))
+        return false;
+    Value = roundToPlaces(value, amountPlaces(Precision));
+    return true;
 }
 
 QString TZulUtils::CorrectS2S(const QString &A, int32_t Precision)

@@ -173,6 +173,48 @@ TEST(ZulAmountText, CorrectS2DReadsForgivingAmountTexts)
         EXPECT_EQ(TZulUtils::CorrectS2D(QString::fromUtf8(c.text), c.precision), c.expected) << c.text;
 }
 
+// Where a wrong reading would print a wrong amount, only a whole number is an amount.
+TEST(ZulAmountText, TryS2DTakesOnlyAWholeNumber)
+{
+    struct Case { const char *text; int32_t precision; bool read; double expected; };
+    const Case cases[] = {
+        {"4.50", 2, true, 4.5},
+        {"4,505", 2, true, 4.51},
+        {" -7,125\t", 2, true, -7.13},
+        {"+3", 0, true, 3},
+        {"5.", 2, true, 5},
+        {".5", 2, true, 0.5},
+        {"2.123456", 5, true, 2.12346},
+        {"-0", 2, true, 0},
+        {"4.5x", 2, false, 0},
+        {"1e3", 2, false, 0},
+        {"2x", 5, false, 0},
+        {"5zł", 2, false, 0},
+        {"0,00 zł", 2, false, 0},
+        {"1 234,50", 2, false, 0},
+        {"1.234,56", 2, false, 0},
+        {"--5", 2, false, 0},
+        {"5-", 2, false, 0},
+        {"0x10", 2, false, 0},
+        {"abc", 2, false, 0},
+        {"null", 2, false, 0},
+        {"", 2, false, 0},
+        {"  ", 2, false, 0},
+        {".", 2, false, 0},
+        {",", 2, false, 0},
+        {"-", 2, false, 0},
+        {"inf", 2, false, 0},
+        {"\u0661\u0662", 2, false, 0},  // digits of another script
+    };
+    for (const Case &c : cases) {
+        double value = -1;
+        EXPECT_EQ(TZulUtils::TryS2D(QString::fromUtf8(c.text), c.precision, value), c.read) << c.text;
+        EXPECT_EQ(value, c.read ? c.expected : -1) << c.text;
+    }
+    double huge = -1;
+    EXPECT_FALSE(TZulUtils::TryS2D(QString(400, QLatin1Char('9')), 2, huge));  // beyond the double range
+}
+
 TEST(ZulAmountText, CorrectS2SAndCorrectD2DRoundTheSameWay)
 {
     EXPECT_EQ(TZulUtils::CorrectS2S(QStringLiteral("12,345 zł"), 2), QStringLiteral("12.35"));
