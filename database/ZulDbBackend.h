@@ -12,6 +12,22 @@
 
 #include <optional>
 
+// Raises ZulError when the statement, or a text bound to it, holds a NUL character: servers
+// read a statement only up to its first NUL (SQLite, PostgreSQL) and refuse it inside a text,
+// so such a statement would run cut short or fail with a misleading error. Bytes bound as a
+// blob may hold any value. Every backend that sends statements to a server calls it first.
+inline void ZulRefuseNulCharacters(const QString &SQL, const QVariantMap *lValues = nullptr)
+{
+    if (SQL.contains(QChar(0)))
+        throw ZulError(QStringLiteral("A statement holding a NUL character (0x00) is not run"));
+    if (lValues == nullptr)
+        return;
+    for (const QVariant &value : *lValues) {
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+            throw ZulError(QStringLiteral("A text holding a NUL character (0x00) is not stored"));
+    }
+}
+
 class TQamDbBackend
 {
 public:

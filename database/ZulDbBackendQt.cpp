@@ -206,6 +206,7 @@ TQamResultData TQamQtSqlBackend::Run(const QString &SQL, const QVariantMap *lVal
 {
     if (fName.isEmpty())
         throw ZulError(QStringLiteral("Lost connection: the database connection is not open"));
+    ZulRefuseNulCharacters(SQL, lValues);
     // QIBASE commits a statement outside a transaction by itself and drops that commit's
     // failure (a refused DDL change, an update conflict): such a statement runs in a
     // transaction of its own here, whose commit is checked.

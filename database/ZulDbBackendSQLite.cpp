@@ -212,6 +212,7 @@ TQamResultData TQamSQLiteBackend::Exec(const QString &SQL)
 {
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
+    ZulRefuseNulCharacters(SQL);
     const QByteArray text = SQL.toUtf8();
     const std::unique_lock<std::mutex> modes = pragmaRuns(text);
     TQamResultData result;
@@ -335,6 +336,7 @@ TQamResultData TQamSQLiteBackend::ExecBound(const QString &SQL, const QVariantMa
 {
     if (fDb == nullptr)
         throw ZulError(QStringLiteral("The SQLite database is not open"));
+    ZulRefuseNulCharacters(SQL, &lValues);
     const QByteArray text = SQL.toUtf8();
     const std::unique_lock<std::mutex> modes = pragmaRuns(text);
     TQamResultData result;

@@ -312,6 +312,8 @@ QString TQamSqlDialect::TimeLast(int32_t TM) const
 
 QString TQamSqlDialect::AddSlashes(const QString &S) const
 {
+    if (S.contains(QChar(0)))
+        throw ZulError(QStringLiteral("A text holding a NUL character (0x00) cannot be written into a statement"));
     // Most values hold neither character: they are answered without a copy.
     QString text = S;
     if (text.contains(QLatin1Char('\'')))

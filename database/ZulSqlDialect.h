@@ -59,9 +59,11 @@ public:
     // "(" + the server's expression for the moment TM seconds ago + ")".
     QString TimeLast(int32_t TM) const;
     // S escaped for use between single quotes on this server: "'" doubled, and "\"
-    // doubled only where the server treats it as an escape character.
+    // doubled only where the server treats it as an escape character. Raises ZulError when S
+    // holds a NUL character, which no server takes inside a quoted text and which would end
+    // the statement there.
     QString AddSlashes(const QString &S) const;
-    // S quoted and escaped for the types "varchar", "text" and "blob"; unchanged otherwise.
+    // S quoted and escaped (AddSlashes) for the types "varchar", "text" and "blob"; unchanged otherwise.
     QString QuoteValue(const QString &S, const QString &fType) const;
     // "ILIKE" on PostgreSQL, "LIKE" elsewhere.
     QString GetLikeCmd() const;

@@ -310,6 +310,25 @@ TEST_P(ZulInsertUpdateRowTest, StatementThatDoesNotRunIsNeverReportedAsWritten)
     EXPECT_EQ(db->InsertUpdateRow(table)->Execute(0), -1);   // nothing to write
 }
 
+// A text holding a NUL character never reaches a server, which would end the statement at it
+// or refuse it with an error of its own: a row, a statement and a bound text are each refused
+// with the reason, and nothing is written.
+TEST_P(ZulInsertUpdateRowTest, ATextHoldingANulCharacterIsRefusedAndNothingIsWritten)
+{
+    const QString nul = QStringLiteral("<root>") + QChar(0) + QStringLiteral("</root>");
+    const std::unique_ptr<TQamInsertUpdateRow> row = db->InsertUpdateRow(table);
+    row->AddS(QStringLiteral("name"), QStringLiteral("varchar"), QStringLiteral("a"));
+    row->AddS(QStringLiteral("note"), QStringLiteral("text"), nul);
+    EXPECT_THROW(row->Execute(0), ZulError);
+    EXPECT_EQ(db->ExecSQL(QStringLiteral("INSERT INTO %1 (name) VALUES ('b')").arg(table) + QChar(0) +
+                          QStringLiteral("x")),
+              -1);
+    EXPECT_EQ(db->ExecSQLBound(QStringLiteral("INSERT INTO %1 (name, note) VALUES ('c', :note)").arg(table),
+                               {{QStringLiteral("note"), nul}}),
+              -1);
+    EXPECT_EQ(Row(QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{QStringLiteral("0")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ZulInsertUpdateRowTest, EveryTestServer(), TestServerParamName);
 
 // ---- How values are normalised and rendered (a SQLite file) -----------------------------------

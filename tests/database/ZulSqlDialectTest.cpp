@@ -216,6 +216,20 @@ TEST(ZulSqlDialect, EscapesBackslashesOnlyWhereTheServerReadsThemAsEscapes)
     }
 }
 
+// A NUL character would end the statement on some servers and is refused inside a text by
+// the others: no server's statement text is ever written with one.
+TEST(ZulSqlDialect, RefusesATextHoldingANulCharacterOnEveryServer)
+{
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    for (const K kind : {K::SQLite, K::MySQL, K::PostgreSQL, K::Firebird, K::SqlServer, K::Oracle, K::Other}) {
+        const TQamSqlDialect dialect = At(kind);
+        EXPECT_THROW(dialect.AddSlashes(nul), ZulError) << int(kind);
+        EXPECT_THROW(dialect.QuoteValue(nul, QStringLiteral("varchar")), ZulError) << int(kind);
+        EXPECT_EQ(s(dialect.AddSlashes(QStringLiteral("a'b"))), "a''b") << int(kind);
+    }
+    EXPECT_THROW(At(K::MySQL).addDateTimeS(nul), ZulError);
+}
+
 TEST(ZulSqlDialect, QuotesTextTypesOnlyAndNamesTheCaseInsensitiveLike)
 {
     const TQamSqlDialect sqlite = At(K::SQLite);
