@@ -11,4 +11,5 @@ constexpr int32_t NoRootElement = -3;  // "XML Parser Error: " + "Nieprawidłowa
 constexpr int32_t UnknownFormat = -4;  // "XML Parser Error: " + "Nierozpoznany format pliku XML!"
 constexpr int32_t FilterRefused = -5;  // a script filter failed: the filter and its reason
 constexpr int32_t TooLarge = -6;       // the file is larger than MaxJobBytes
+constexpr int32_t Unstorable = -7;     // its text holds a NUL character, which no database stores as text
 } // namespace ZulIntakeError

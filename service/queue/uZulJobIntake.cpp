@@ -55,6 +55,38 @@ bool hasFirstReceipt(const IXMLNode &lRoot)
     return receipt && hasContent(*receipt);
 }
 
+// Reads every `receipt` with content as the document pool reads it, numbered among all of
+// them. False at the first that does not read, with the job's error: -500 and the reader's
+// text, which names the place.
+bool readsWhole(const IXMLNode &lRoot, const QString &lPrinterName, int32_t &lCode, QString &lText)
+{
+    int32_t number = 0;
+    QString error;
+    const bool read = ZulForEachReceipt(lRoot, [&](const IXMLNode &lReceipt) {
+        TZulReceipt receipt;
+        ++number;
+        return !hasContent(lReceipt) || TZulReceiptReader::ReadReceipt(lReceipt, number, lPrinterName, receipt, error);
+    });
+    if (!read) {
+        lCode = ZulJobError::BadXml;
+        lText = error;
+    }
+    return read;
+}
+
+// The position (from 1) of the job text's first NUL character, which no text column holds
+// and which would cut a statement short; 0 when it has none.
+qsizetype firstNul(const QString &lText)
+{
+    return lText.indexOf(QChar(0)) + 1;
+}
+
+// lText as a refused job's row keeps it: each NUL character written as "[NUL]".
+QString storableText(QString lText)
+{
+    return firstNul(lText) > 0 ? lText.replace(QChar(0), QLatin1String("[NUL]")) : lText;
+}
+
 // zul_receipts.ptype of a document of lType.
 int32_t documentType(TZulReceiptType lType)
 {
@@ -265,6 +297,7 @@ TZulJobIntake::TCheckedJob TZulJobIntake::checkJob(const TZulJobFile &lFile)
     job.PrinterName = lFile.PrinterName;
     job.Kind = jobKind(lFile.FoundAs);
     const auto refuse = [&](int32_t lCode, const QString &lError) {
+        job.Data = storableText(std::move(job.Data));
         job.Status = ZulJobStatus::Failed;
         job.ErrorCode = lCode;
         job.ErrorText = lError;
@@ -300,6 +333,11 @@ TZulJobIntake::TCheckedJob TZulJobIntake::checkJob(const TZulJobFile &lFile)
         job.Data = TZulUtils::LoadTextFromFile(lFile.FileName);
         return refuse(ZulIntakeError::FilterRefused, ZulErrorText(e));
     }
+    if (const qsizetype nul = firstNul(job.Data); nul > 0)
+        return refuse(ZulIntakeError::Unstorable,
+                      QStringLiteral("Plik [%1] zawiera znak NUL (0x00) na pozycji %2, którego nie można zapisać!")
+                          .arg(lFile.FoundAs)
+                          .arg(nul));
     // The tree parsed here is the one the file pool splits while the row keeps this text.
     checked.Parsed = std::make_unique<TXMLDocument>();
     if (checked.Xml) {
@@ -600,12 +638,17 @@ void TZulJobIntake::writeAnswers(const QString &lFileName, const QStringList &lA
 
 // ---- Splitting ------------------------------------------------------------------------------
 
-bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QString &, int32_t lSource,
+bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QString &lFileName, int32_t lSource,
                                   int32_t lSenderRef, int32_t &lErrorCode, QString &lErrorText,
                                   const QString &lPrinterName)
 {
     if (!fContext.Database() || !lRoot)
         return false;
+    if (!readsWhole(*lRoot, lPrinterName, lErrorCode, lErrorText)) {
+        log(QStringLiteral(" *** Odrzucono plik: ") + lFileName + QStringLiteral(" (Msg:") + lErrorText +
+            QLatin1Char(')'));
+        return true;
+    }
     QStringList duplicates;
     ZulForEachReceipt(*lRoot, [&](const IXMLNode &lReceipt) {
         if (hasContent(lReceipt) && !storeDocument(lReceipt, lID, lSource, lSenderRef, lPrinterName))

@@ -66,7 +66,10 @@ public:
     void RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
                           const QString &lPrinterName, int32_t lRecordId);
 
-    // Stores one zul_receipts row per `receipt` with content under lRoot. A `receipt` whose
+    // Stores one zul_receipts row per `receipt` with content under lRoot, once every one of
+    // them reads (TZulReceiptReader::ReadReceipt): one that does not (an amount that is no
+    // number or out of range) stores none and fails the job with -500 and the reader's text,
+    // which names the place, logged. A `receipt` whose
     // id and step are stored already is kept as a Failed row with -505 and the duplicate
     // text (so a corrected job resent under a used id is seen, not swallowed), logged, and
     // makes the job fail with -505. The file pool calls it inside the job's transaction, so

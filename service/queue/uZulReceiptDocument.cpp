@@ -4,8 +4,6 @@
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <utility>
 
@@ -13,7 +11,6 @@ namespace {
 
 constexpr int32_t kMoneyPlaces = 2;
 constexpr int32_t kQuantityPlaces = 5;
-constexpr int32_t kFinestPlaces = 18;
 // The largest amount or quantity a fiscal printer's conversion holds, and the percentages.
 constexpr double kMaxAmount = 99999999.99;
 constexpr double kMaxPercent = 100;
@@ -31,18 +28,8 @@ QString attrName(const IXMLNode &lNode, const QString &lName, const QString &lAl
     return lAlias.isEmpty() || lNode.isAttr(lName) ? lName : lAlias;
 }
 
-// The amount reading answers 0 for a text that is no number; a text that reads as 0 is
-// accepted only when it is written as a zero (optionally signed, with a currency after it).
-bool isReadableAmount(const QString &lText, double lValue)
-{
-    if (lValue != 0 || TZulUtils::CorrectS2D(lText, kFinestPlaces) != 0)
-        return true;
-    static const QRegularExpression zero(QStringLiteral("^[+-]?0+([.,]0*)?\\s*[^0-9]*$"));
-    return zero.match(lText.trimmed()).hasMatch();
-}
-
-// Reads the attributes of one element; an unreadable amount raises ZulError naming the
-// element and the attribute.
+// Reads the attributes of one element; an amount that is not a number as a whole raises
+// ZulError naming the element and the attribute.
 class AttributeReader
 {
 public:
@@ -57,8 +44,8 @@ public:
         return fNode.getAttr(attrName(fNode, lName, lAlias), lDef);
     }
     bool Has(const QString &lName) const { return !Text(lName).isEmpty(); }
-    // Missing or empty: lDef. Otherwise the amount rounded half up to lPlaces, within
-    // -99999999.99 to 99999999.99.
+    // Missing or empty: lDef. Otherwise the amount (TZulUtils::TryS2D) rounded half up to
+    // lPlaces, within -99999999.99 to 99999999.99.
     double Amount(const QString &lName, double lDef, int32_t lPlaces, const QString &lAlias = QString()) const
     {
         return bounded(lName, lDef, lPlaces, lAlias, QStringLiteral("Kwota"), -kMaxAmount, kMaxAmount, kAmountRange);
@@ -84,8 +71,8 @@ private:
         const QString text = fNode.getAttr(name, QString());
         if (text.isEmpty())
             return lDef;
-        const double value = TZulUtils::CorrectS2D(text, lPlaces);
-        if (!isReadableAmount(text, value))
+        double value = 0;
+        if (!TZulUtils::TryS2D(text, lPlaces, value))
             throw ZulError(QStringLiteral("Nieprawidłowa kwota \"%1\" w atrybucie %2 (%3)").arg(text, name, fWhere));
         if (!inRange(value, lMin, lMax))
             throw ZulError(QStringLiteral("%1 \"%2\" w atrybucie %3 (%4) jest poza zakresem %5")

@@ -166,7 +166,8 @@ public:
     [[nodiscard]] static bool Read(const QString &lCode, const QString &lPrinterName,
                                    TZulReceiptDocument &lDocument, QString &lError);
     // Reads one `receipt` element; lNumber (from 1) names it in error texts. True with
-    // lReceipt filled; false with lError set when an amount is present but unreadable, when
+    // lReceipt filled; false with lError set when an amount is present but not a number as a
+    // whole (TZulUtils::TryS2D: "4.5x", "1e3", "5zł" are refused), when
     // an amount, a quantity, a line's total or the items' sum is beyond 99999999.99 either
     // way, or a percentage is outside 0 to 100 (what a fiscal printer's conversion holds).
     // Never raises.

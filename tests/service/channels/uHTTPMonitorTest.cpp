@@ -12,6 +12,7 @@
 #include "service/channels/uHTTPMonitor.h"
 #include "service/commands/uZulCommandLine.h"
 #include "service/channels/uZulHttpStatusPage.h"
+#include "service/queue/uZulPrinterTables.h"
 #include "service/uZulPrinter.h"
 
 #include <QDir>
@@ -302,6 +303,25 @@ TEST_F(HttpServer, PostedDocumentsAreStoredAsJobsAndAnsweredWithTheirIds)
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(left[0].endsWith(QStringLiteral(".out")));
     EXPECT_EQ(fTree.read(fTree.dataFolder() + QStringLiteral("xml/") + left[0]), QStringLiteral("+OK#0\r\n"));
+}
+
+// A document holding a NUL character, which no text column stores, is refused once with its
+// code, never answered with the database's error; its row keeps the text with the NUL shown.
+TEST_F(HttpServer, ADocumentHoldingANulCharacterIsRefusedWithItsCode)
+{
+    startServer();
+    const QString data = QStringLiteral("<root>") + QChar(0) +
+                         QStringLiteral("<receipts><receipt><item name=\"x\"/></receipt></receipts></root>");
+    EXPECT_EQ(fClient->get(query({{QStringLiteral("cmd"), QStringLiteral("parsexml")},
+                                  {QStringLiteral("password"), QStringLiteral("tajne")},
+                                  {QStringLiteral("data"), data}})).Body,
+              "{\"id\":\"-7\"}\r\n");
+    ASSERT_EQ(jobCount(), 1);
+    const auto jobs = fService->Database()->GetRows(QStringLiteral("SELECT pstatus, perrorcode, pdata FROM zul_data"));
+    EXPECT_EQ(jobs->GetFields(0), QString::number(ZulJobStatus::Failed));
+    EXPECT_EQ(jobs->GetFields(1), QStringLiteral("-7"));
+    EXPECT_TRUE(jobs->GetFields(2).contains(QStringLiteral("<root>[NUL]<receipts>"))) << qPrintable(jobs->GetFields(2));
+    EXPECT_TRUE(documentRows(*fService).empty());
 }
 
 TEST_F(HttpServer, TheJobTablesAreReadBackNewestFirstAPageAtATime)

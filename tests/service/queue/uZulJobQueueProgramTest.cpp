@@ -63,8 +63,9 @@ TEST(JobQueueProgram, JobFilesDroppedIntoTheFolderPrintOnTheSimulatedPrinter)
     service.stop();
 }
 
-// A file that never becomes a document and a receipt that cannot print each leave their
-// trace where a user looks: the ".err" file and the main log.
+// A file that never becomes a document, one holding a byte no text column takes, and a job
+// with an amount that is no number each leave their trace where a user looks, once: the
+// ".err" file and the main log, or the job's row and the main log.
 TEST(JobQueueProgram, JobsThatCannotBeTakenOrPrintedAreLoggedWithTheirReason)
 {
     RunningService service(kSimulated);
@@ -75,20 +76,35 @@ TEST(JobQueueProgram, JobsThatCannotBeTakenOrPrintedAreLoggedWithTheirReason)
     ASSERT_TRUE(junk.open(QIODevice::ReadWrite));
     ASSERT_TRUE(junk.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     junk.close();
+    service.drop("nul.xml", QByteArray("<root>") + '\0' + "<receipts><receipt><item name=\"x\"/></receipt></receipts></root>");
     service.drop("abc.xml", receipt("P1", "Chleb").replace("price=\"2.50\"", "price=\"abc\""));
+    const QString abcJob = QStringLiteral("SELECT * FROM zul_data WHERE pfilename LIKE '%abc.xml'");
     ASSERT_TRUE(service.waitUntil([&] {
-        return service.settled("P1") && QFileInfo::exists(service.jobsFolder() + "junk.err");
+        const std::vector<Row> abc = service.rows(abcJob);
+        return !abc.empty() && abc.front()["pstatus"] == QString::number(ZulJobStatus::Failed) &&
+               QFileInfo::exists(service.jobsFolder() + "junk.err") &&
+               QFileInfo::exists(service.jobsFolder() + "nul.err");
     })) << qPrintable(service.mainLog());
-    const Row failed = service.document("P1");
-    EXPECT_EQ(failed["pstatus"], "6");
-    EXPECT_EQ(failed["perrorcode"], "-500");
+    const Row refused = service.rows(abcJob).front();
+    EXPECT_EQ(refused["perrorcode"], "-500");
+    EXPECT_EQ(refused["perrorstr"], "Nieprawidłowa kwota \"abc\" w atrybucie price (receipt 1, item 1)");
+    EXPECT_EQ(service.count("SELECT count(*) FROM zul_receipts"), 0);
+    const std::vector<Row> nul = service.rows(QStringLiteral("SELECT * FROM zul_data WHERE pfilename LIKE '%nul.xml'"));
+    ASSERT_EQ(nul.size(), 1u);
+    EXPECT_EQ(nul[0]["pstatus"], QString::number(ZulJobStatus::Failed));
+    EXPECT_EQ(nul[0]["perrorcode"], "-7");
+    // Further polls pass the refused files by.
+    ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().count(" *** Odrzucono plik: ") == 3; }))
+        << qPrintable(service.mainLog());
     service.stop();
     const QString log = service.mainLog();
     EXPECT_EQ(log.count(" *** Odrzucono plik: " + service.jobsFolder() + "junk.xml"), 1) << qPrintable(log);
-    EXPECT_EQ(log.count(QStringLiteral(" *** Dokument %1 (id: P1) nie został wydrukowany: %2 (-500)")
-                            .arg(failed["id"], failed["perrorstr"])),
+    EXPECT_EQ(log.count(" *** Odrzucono plik: " + service.jobsFolder() + "nul.xml (Msg:"), 1) << qPrintable(log);
+    EXPECT_EQ(log.count(" *** Odrzucono plik: " + service.jobsFolder() +
+                        "abc.xml (Msg:Nieprawidłowa kwota \"abc\" w atrybucie price (receipt 1, item 1))"),
               1)
         << qPrintable(log);
+    EXPECT_EQ(log.count("MonitorFolder (Error"), 0) << qPrintable(log);
 }
 
 TEST(JobQueueProgram, CommandScriptDroppedIntoTheFolderGetsTheRealAnswersBesideIt)

@@ -77,6 +77,16 @@ protected:
         EXPECT_TRUE(lService.RunFiscalPool(job));
         return lService.Database()->GetValueI(QStringLiteral("SELECT max(id) FROM zul_receipts"), 0);
     }
+    // Stores one waiting document as another program sharing the database would; answers its row id.
+    static int32_t storedElsewhere(TQamFiscalPrinter &lService, const QByteArray &lReceipt)
+    {
+        TQamDatabase &db = *lService.Database();
+        EXPECT_GT(db.ExecSQL(QStringLiteral("INSERT INTO zul_receipts (pstatus, ptype, premoteid, pdata) "
+                                            "VALUES (0, 1, 'R9', '<root><receipts>%1</receipts></root>')")
+                                 .arg(QString::fromUtf8(lReceipt))),
+                  0);
+        return db.GetValueI(QStringLiteral("SELECT max(id) FROM zul_receipts"), 0);
+    }
     QString mainLog() const { return fTree.read(fTree.logFile("logsA-")); }
 
     QString fLastError;
@@ -672,6 +682,7 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
          ZulDocumentStatus::Failed, -404, "Nierozpoznany typ dokumentu", false},
         {"a card payment on a terminal", "<receipt card=\"20.00\" terminal=\"true\"><item name=\"x\"/></receipt>",
          false, ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true},
+        // Stored by another program: the intake refuses such a job whole.
         {"an unreadable amount", "<receipt id=\"R9\"><item name=\"x\" price=\"abc\"/></receipt>", false,
          ZulDocumentStatus::Failed, -500, "Nieprawidłowa kwota", false},
     };
@@ -681,7 +692,7 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
         if (c.noProbeOnError)
             config += "[Settings]\r\nNoProbeOnError=1\r\n";
         TQamFiscalPrinter &service = startOn(config);
-        const int32_t id = queue(service, c.receipt);
+        const int32_t id = c.code == -500 ? storedElsewhere(service, c.receipt) : queue(service, c.receipt);
         ASSERT_TRUE(service.RunPool(0, false));
         const Row outcome = row(service, "zul_receipts", id);
         EXPECT_EQ(outcome["pstatus"], QString::number(c.status));
@@ -701,39 +712,55 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
     }
 }
 
-// Amounts a fiscal printer's conversion cannot hold fail the document before anything is
-// sent to the printer.
-TEST_F(JobQueue, AmountsOutOfRangeFailTheDocumentAndNothingPrints)
+// An amount that is no number as a whole, or one a fiscal printer's conversion cannot hold,
+// refuses the whole job with its place named: none of its documents is stored or printed.
+TEST_F(JobQueue, AnAmountThatIsNoNumberOrOutOfRangeRefusesTheWholeJobAndNothingPrints)
 {
     struct Case
     {
-        const char *receipt;
+        const char *receipts;
         const char *error;
     };
     const Case cases[] = {
-        {"<receipt><item name=\"Chleb\" price=\"1e15\"/></receipt>",
-         "Kwota \"1e15\" w atrybucie price (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
-        {"<receipt discountvalue=\"1e15\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
-         "Kwota \"1e15\" w atrybucie discountvalue (receipt 1) jest poza zakresem od -99999999.99 do 99999999.99"},
-        {"<receipt><item name=\"Chleb\" price=\"4.50\" discountvalueproc=\"1e17\"/></receipt>",
-         "Procent \"1e17\" w atrybucie discountvalueproc (receipt 1, item 1) jest poza zakresem od 0 do 100"},
+        {"<receipt><item name=\"Chleb\" price=\"4.5x\"/></receipt>",
+         "Nieprawidłowa kwota \"4.5x\" w atrybucie price (receipt 1, item 1)"},
+        {"<receipt><item name=\"Chleb\" price=\"1e3\"/></receipt>",
+         "Nieprawidłowa kwota \"1e3\" w atrybucie price (receipt 1, item 1)"},
+        {"<receipt><item name=\"Chleb\" price=\"abc\"/></receipt>",
+         "Nieprawidłowa kwota \"abc\" w atrybucie price (receipt 1, item 1)"},
+        {"<receipt><item name=\"Chleb\" price=\"4.50\" quantity=\"2x\"/></receipt>",
+         "Nieprawidłowa kwota \"2x\" w atrybucie quantity (receipt 1, item 1)"},
+        // The first document would print: the job is refused whole all the same.
+        {"<receipt id=\"A1\"><item name=\"Chleb\" price=\"4.50\"/></receipt><receipt/>"
+         "<receipt cash=\"5zł\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
+         "Nieprawidłowa kwota \"5zł\" w atrybucie cash (receipt 3)"},
+        {"<receipt><item name=\"Chleb\" price=\"1000000000000000\"/></receipt>",
+         "Kwota \"1000000000000000\" w atrybucie price (receipt 1, item 1) jest poza zakresem od -99999999.99 do "
+         "99999999.99"},
+        {"<receipt discountvalue=\"1000000000000000\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
+         "Kwota \"1000000000000000\" w atrybucie discountvalue (receipt 1) jest poza zakresem od -99999999.99 do "
+         "99999999.99"},
+        {"<receipt><item name=\"Chleb\" price=\"4.50\" discountvalueproc=\"100.5\"/></receipt>",
+         "Procent \"100.5\" w atrybucie discountvalueproc (receipt 1, item 1) jest poza zakresem od 0 do 100"},
         {"<receipt><item name=\"Chleb\" price=\"99999999.99\" quantity=\"99999999\"/></receipt>",
          "Wartość pozycji 9999999899000000.00 (receipt 1, item 1) jest poza zakresem od -99999999.99 do 99999999.99"},
     };
     TQamFiscalPrinter &service = startOn(kSimulated);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.receipt);
-        const int32_t id = queue(service, c.receipt);
-        const qsizetype printedBefore = fTree.read(fTree.logFile("logsB-")).size();
-        ASSERT_TRUE(service.RunPool(0, false));
-        const Row failed = row(service, "zul_receipts", id);
-        EXPECT_EQ(failed["pstatus"], QString::number(ZulDocumentStatus::Failed));
-        EXPECT_EQ(failed["perrorcode"], QString::number(ZulJobError::BadXml));
-        EXPECT_EQ(failed["perrorstr"], QString::fromUtf8(c.error));
-        const QString printed = fTree.read(fTree.logFile("logsB-")).mid(printedBefore);
-        EXPECT_FALSE(printed.contains("Chleb")) << qPrintable(printed);
-        EXPECT_FALSE(printed.contains("*** HEADER ***")) << qPrintable(printed);
+        SCOPED_TRACE(c.receipts);
+        const int32_t id = parse(service, QStringLiteral("bad%1.xml").arg(++fJobs),
+                                 "<root><receipts>" + QByteArray(c.receipts) + "</receipts></root>");
+        ASSERT_GT(id, 0) << qPrintable(fLastError);
+        ASSERT_TRUE(service.RunFiscalPool(id));
+        const Row refused = row(service, "zul_data", id);
+        EXPECT_EQ(refused["pstatus"], QString::number(ZulJobStatus::Failed));
+        EXPECT_EQ(refused["perrorcode"], QString::number(ZulJobError::BadXml));
+        EXPECT_EQ(refused["perrorstr"], QString::fromUtf8(c.error));
+        EXPECT_TRUE(mainLog().contains(QString::fromUtf8(c.error))) << qPrintable(mainLog());
     }
+    EXPECT_TRUE(documents(service).empty());
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_FALSE(fTree.read(fTree.logFile("logsB-")).contains("Chleb"));
 }
 
 TEST_F(JobQueue, APausedPoolIsResumedOnDemandOrByARunThatPrintedAndAnAtNameFallsBackToTheCurrentPrinter)

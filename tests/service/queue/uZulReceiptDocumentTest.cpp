@@ -31,7 +31,7 @@ TEST(ZulReceiptDocument, ReadsReceiptWithItemsAndPayments)
 {
     const TZulReceipt r = ReadOne(Job(R"(
         <receipt id="A-17" step="3" type="Receipt" printer="  Posnet 1 " barcode="590123" vatid="PL5260001246"
-                 cash="10,5" card="20.25 zł" other="4" othername="Bon" discountname="Stały klient"
+                 cash="10,5" card="20.25" other="4" othername="Bon" discountname="Stały klient"
                  discounttype="2" discountvalue="1.255" symbol="Dziękujemy" terminal="true" printconfirm="2">
           <item name=" Chleb " vatrate="B" price="3.495" quantity="2.123456" total="7.42" unit="szt"
                 pkwiu="10.71.11" desc="razowy" discount="3" discountname="Promocja" discountvalue="0.5"/>
@@ -337,6 +337,16 @@ TEST(ZulReceiptDocument, RefusesMalformedDocumentsWithAClearError)
          "Nieprawidłowa kwota \"--5\" w atrybucie total (receipt 1)"},
         {R"(<root><receipts><receipt><item quantity="0x10"/></receipt></receipts></root>)",
          "Nieprawidłowa kwota \"0x10\" w atrybucie quantity (receipt 1, item 1)"},
+        {R"(<root><receipts><receipt><item price="4.5x"/></receipt></receipts></root>)",
+         "Nieprawidłowa kwota \"4.5x\" w atrybucie price (receipt 1, item 1)"},
+        {R"(<root><receipts><receipt><item price="1e3"/></receipt></receipts></root>)",
+         "Nieprawidłowa kwota \"1e3\" w atrybucie price (receipt 1, item 1)"},
+        {R"(<root><receipts><receipt><item quantity="2x"/></receipt></receipts></root>)",
+         "Nieprawidłowa kwota \"2x\" w atrybucie quantity (receipt 1, item 1)"},
+        {R"(<root><receipts><receipt cash="5zł"/></receipts></root>)",
+         "Nieprawidłowa kwota \"5zł\" w atrybucie cash (receipt 1)"},
+        {R"(<root><receipts><receipt card="0,00 zł"/></receipts></root>)",
+         "Nieprawidłowa kwota \"0,00 zł\" w atrybucie card (receipt 1)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -394,7 +404,7 @@ TEST(ZulReceiptDocument, RefusesTextTheXmlReaderCannotRead)
 
 TEST(ZulReceiptDocument, ReadsZeroAndEmptyAmountsAsZeroOrDefault)
 {
-    const TZulReceipt r = ReadOne(Job(R"(<receipt cash="0" card="0,00 zł" other="-0.00" total="0.001">
+    const TZulReceipt r = ReadOne(Job(R"(<receipt cash="0" card="0,00" other="-0.00" total="0.001">
                                            <item price="" quantity="" total="0.004"/></receipt>)"));
     EXPECT_DOUBLE_EQ(r.Cash, 0);
     EXPECT_DOUBLE_EQ(r.Card, 0);
