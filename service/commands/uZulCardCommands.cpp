@@ -7,6 +7,7 @@
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "core/ZulTranslate.h"
 #include "core/ZulUtils.h"
+#include "service/commands/uZulCommandAmounts.h"
 #include "service/uZulCardPayments.h"
 
 namespace {
@@ -41,7 +42,13 @@ bool cmdTerminalForm(TZulCommandCall &lCall)
     }
     const QStringList args = arguments(lCall, 5);
     const QString close = args[1].trimmed().toUpper();
-    const double amount = TZulUtils::CorrectS2D(args[0], 2);
+    double amount = 0;
+    try {
+        amount = ZulAmountArgument(lCall.Line, 0, 2);
+    } catch (const std::exception &e) {
+        lCall.ErrorText(ZulErrorText(e));
+        return false;
+    }
     const bool autoClose = close == QLatin1String("YES") || close == QLatin1String("TAK") ||
                            close == QLatin1String("OK") || close == QLatin1String("1");
     if (payments->showTerminalForm(lCall.Session.Terminal(), amount, amount > 0, autoClose, args[2],
@@ -101,12 +108,19 @@ bool cmdTerminalButton(TZulCommandCall &lCall)
     return false;
 }
 
-// A payment request of type lType (0 sale, 1 reversal, 3 refund): a readable amount above
-// zero, no other payment running, its row stored, then the request.
+// A payment request of type lType (0 sale, 1 reversal, 3 refund): an amount above zero (a text
+// that is no number is refused with its reason), no other payment running, its row stored,
+// then the request.
 bool beginPayment(TZulCommandCall &lCall, int32_t lType)
 {
     TZulPaymentTerminal &terminal = *lCall.Session.Terminal();
-    const double amount = TZulUtils::CorrectS2D(lCall.Line.ArgumentText, 2);
+    double amount = 0;
+    try {
+        amount = ZulAmountArgumentText(lCall.Line, 2);
+    } catch (const std::exception &e) {
+        lCall.ErrorText(ZulErrorText(e));
+        return false;
+    }
     if (!(amount > 0)) {
         lCall.ParameterError();
         return false;

@@ -3,32 +3,45 @@
 #include "service/commands/uZulPrinterAnswers.h"
 
 #include "core/ZulDateTime.h"
+#include "core/ZulError.h"
 #include "core/ZulUtils.h"
+#include "service/commands/uZulCommandAmounts.h"
+
+#include <exception>
 
 namespace {
 
-// The argument text as an amount at two places, "," accepted as the decimal point.
-double amountArgument(const TZulCommandCall &lCall)
+// Runs lOperation of the session's printer with the argument text as an amount at two places
+// (ZulAmountArgumentText) and answers it; a text that is no number is refused with its reason
+// and nothing goes to the printer.
+template <typename TOperation>
+bool runWithAmount(TZulCommandCall &lCall, TOperation lOperation)
 {
-    return TZulUtils::CorrectS2D(lCall.Line.ArgumentText, 2);
+    double amount = 0;
+    try {
+        amount = ZulAmountArgumentText(lCall.Line, 2);
+    } catch (const std::exception &e) {
+        lCall.ErrorText(ZulErrorText(e));
+        return false;
+    }
+    ZulAnswerDone(lCall, lOperation(ZulSessionPrinter(lCall), amount));
+    return false;
 }
 
 bool cmdCashIn(TZulCommandCall &lCall)
 {
-    ZulAnswerDone(lCall, ZulSessionPrinter(lCall).CashIn(amountArgument(lCall)));
-    return false;
+    return runWithAmount(lCall, [](TZulFiscalPrinter &lPrinter, double lAmount) { return lPrinter.CashIn(lAmount); });
 }
 
 bool cmdCashOut(TZulCommandCall &lCall)
 {
-    ZulAnswerDone(lCall, ZulSessionPrinter(lCall).CashOut(amountArgument(lCall)));
-    return false;
+    return runWithAmount(lCall, [](TZulFiscalPrinter &lPrinter, double lAmount) { return lPrinter.CashOut(lAmount); });
 }
 
 bool cmdCashBack(TZulCommandCall &lCall)
 {
-    ZulAnswerDone(lCall, ZulSessionPrinter(lCall).CashBack(amountArgument(lCall)));
-    return false;
+    return runWithAmount(lCall,
+                         [](TZulFiscalPrinter &lPrinter, double lAmount) { return lPrinter.CashBack(lAmount); });
 }
 
 bool cmdCash(TZulCommandCall &lCall)

@@ -10,6 +10,7 @@
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "core/ZulUtils.h"
+#include "service/commands/uZulCommandAmounts.h"
 #include "service/commands/uZulCommandEscapes.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulServiceText.h"
@@ -38,10 +39,10 @@ bool hasArgument(const TZulCommandCall &lCall, qsizetype lIndex)
     return lIndex < lCall.Line.Arguments.size();
 }
 
-// An amount at two places, "," accepted as the decimal point.
-double amount(const QString &lText)
+// Argument lIndex as an amount at two places (ZulAmountArgument): raises when it is no number.
+double amount(const TZulCommandCall &lCall, qsizetype lIndex, double lMissing = 0)
 {
-    return TZulUtils::CorrectS2D(lText, 2);
+    return ZulAmountArgument(lCall.Line, lIndex, 2, lMissing);
 }
 
 double round2(double lValue)
@@ -104,18 +105,22 @@ bool refusedInTransaction(TZulCommandCall &lCall)
     return true;
 }
 
-// True, with "+ERR#" and the reason, when an amount is out of range or no number: refused
-// before anything goes to the printer.
-bool refusedAmounts(TZulCommandCall &lCall, std::initializer_list<double> lAmounts, double lQuantity = 1)
+// Raises the reason when an amount is out of range: refused before anything goes to the printer.
+void checkAmounts(std::initializer_list<double> lAmounts, double lQuantity = 1)
 {
-    try {
-        static_cast<void>(TZulFiscalAmounts::CheckedQuantity(lQuantity));
-        TZulFiscalAmounts::CheckAll(lAmounts);
-        return false;
-    } catch (const std::exception &e) {
-        lCall.ErrorText(ZulErrorText(e));
-        return true;
-    }
+    static_cast<void>(TZulFiscalAmounts::CheckedQuantity(lQuantity));
+    TZulFiscalAmounts::CheckAll(lAmounts);
+}
+
+// Answers "+ERR#" and lReason and gives the session's document up, as after a line the
+// printer refused: the printer cancels it, its lock and its journal go. True: the script stops.
+bool cancelDocument(TZulCommandCall &lCall, const QString &lReason)
+{
+    lCall.ErrorText(lReason);
+    lCall.Session.Document().ReleaseLock();
+    static_cast<void>(printerOf(lCall).TransactionCancel());
+    lCall.Session.Journal().Clear();
+    return true;
 }
 
 // ---- The document row ---------------------------------------------------------------------
@@ -310,22 +315,21 @@ struct TSaleLine
     QString Description;
 };
 
-// The line of the arguments present, its total after the discount.
+// The line of the arguments present, its total after the discount. Raises when an amount or
+// the quantity is no number.
 TSaleLine saleLine(const TZulCommandCall &lCall, int32_t lDiscountMode)
 {
     TSaleLine line;
     line.Name = argument(lCall, 0);
-    if (hasArgument(lCall, 1))
-        line.Price = amount(argument(lCall, 1));
-    if (hasArgument(lCall, 2))
-        line.Quantity = TZulUtils::CorrectS2D(argument(lCall, 2), 5);
+    line.Price = amount(lCall, 1, line.Price);
+    line.Quantity = ZulAmountArgument(lCall.Line, 2, 5, line.Quantity);
     line.VAT = argument(lCall, 3, line.VAT);
     line.Unit = argument(lCall, 5);
     line.PKWiU = argument(lCall, 6);
     line.Discount = integer(argument(lCall, 7));
     line.DiscountName = argument(lCall, 8);
-    line.DiscountPercent = amount(argument(lCall, 9));
-    line.DiscountValue = amount(argument(lCall, 10));
+    line.DiscountPercent = amount(lCall, 9);
+    line.DiscountValue = amount(lCall, 10);
     line.Description = argument(lCall, 11);
     line.Total = round2(line.Price * line.Quantity);
     if (line.DiscountPercent > 0 && lDiscountMode != 0)
@@ -337,7 +341,8 @@ TSaleLine saleLine(const TZulCommandCall &lCall, int32_t lDiscountMode)
     return line;
 }
 
-// The named values of the line replace what the arguments gave.
+// The named values of the line replace what the arguments gave. Raises when an amount or the
+// quantity is no number.
 void applyNamed(const TZulCommandLine &lLine, TSaleLine &lSale)
 {
     const auto text = [&](const char *lName, QString &lValue) {
@@ -345,8 +350,7 @@ void applyNamed(const TZulCommandLine &lLine, TSaleLine &lSale)
             lValue = lLine.Named(QLatin1StringView(lName));
     };
     const auto number = [&](const char *lName, double &lValue, int32_t lPlaces) {
-        if (lLine.HasNamed(QLatin1StringView(lName)))
-            lValue = TZulUtils::CorrectS2D(lLine.Named(QLatin1StringView(lName)), lPlaces);
+        lValue = ZulNamedAmount(lLine, QLatin1StringView(lName), lPlaces, lValue);
     };
     text("name", lSale.Name);
     text("desc", lSale.Description);
@@ -358,18 +362,23 @@ void applyNamed(const TZulCommandLine &lLine, TSaleLine &lSale)
     text("vat", lSale.VAT);
 }
 
-// A line the printer refused cancels the document and drops its journal.
+// A line refused, for an amount that is no number or out of range or by the printer, cancels
+// the document and drops its journal.
 bool cmdItem(TZulCommandCall &lCall)
 {
     if (refusedForeignDocument(lCall))
         return true;
     TZulFiscalPrinter &printer = printerOf(lCall);
-    TSaleLine line = saleLine(lCall, printer.DiscountMode());
-    const double lineTotal = line.Total;
-    applyNamed(lCall.Line, line);
-    if (refusedAmounts(lCall, {line.Price, line.DiscountPercent, line.DiscountValue, line.Total, lineTotal},
-                       line.Quantity))
-        return true;
+    TSaleLine line;
+    double lineTotal = 0;
+    try {
+        line = saleLine(lCall, printer.DiscountMode());
+        lineTotal = line.Total;
+        applyNamed(lCall.Line, line);
+        checkAmounts({line.Price, line.DiscountPercent, line.DiscountValue, line.Total, lineTotal}, line.Quantity);
+    } catch (const std::exception &e) {
+        return cancelDocument(lCall, ZulErrorText(e));
+    }
     TZulCommandDocument &document = lCall.Session.Document();
     document.setTotal(round2(document.Total() + lineTotal));
     if (printer.TransactionLine(line.Name, line.Quantity, line.Price, line.Total, line.VAT, -1, line.Unit, line.PKWiU,
@@ -378,30 +387,33 @@ bool cmdItem(TZulCommandCall &lCall)
         lCall.Ok();
         return false;
     }
-    answerPrinterError(lCall);
-    document.ReleaseLock();
-    static_cast<void>(printer.TransactionCancel());
-    lCall.Session.Journal().Clear();
-    return true;
+    return cancelDocument(lCall, printer.LastErrorStr());
 }
 
 // ---- Document end --------------------------------------------------------------------------
 
 // The total is always the running total of the sale lines. With the end flag (the default)
 // the document is recorded whatever the printer answered; without it it stays open for the
-// lines after it.
+// lines after it. A payment that is no number or out of range cancels the document.
 bool cmdCommit(TZulCommandCall &lCall)
 {
     if (refusedForeignDocument(lCall))
         return true;
-    const double cash = amount(argument(lCall, 1));
-    const double card = amount(argument(lCall, 2));
     const bool end = !hasArgument(lCall, 3) || argument(lCall, 3) == QLatin1String("1");
-    const double other = amount(argument(lCall, 5));
-    const double discountValue = amount(argument(lCall, 9));
     const double total = lCall.Session.Document().Total();
-    if (refusedAmounts(lCall, {total, cash, card, other, discountValue}))
-        return true;
+    double cash = 0;
+    double card = 0;
+    double other = 0;
+    double discountValue = 0;
+    try {
+        cash = amount(lCall, 1);
+        card = amount(lCall, 2);
+        other = amount(lCall, 5);
+        discountValue = amount(lCall, 9);
+        checkAmounts({total, cash, card, other, discountValue});
+    } catch (const std::exception &e) {
+        return cancelDocument(lCall, ZulErrorText(e));
+    }
     const bool closed = printerOf(lCall).TransactionEnd(total, cash, card, other, argument(lCall, 6), end,
                                                         argument(lCall, 7), integer(argument(lCall, 8)), discountValue);
     if (!end)

@@ -214,7 +214,11 @@ TEST_F(PrinterCommands, CashOperationsAndReportsOfTheSimulatedPrinter)
         {"CASHOUT#2.25", {"+OK"}},
         {"CASHBACK#0,25", {"+OK"}},
         {"CASH", {"+OK#10.00"}},
-        {"CASHIN#abc", {"+OK"}},
+        // An amount that is no number as a whole never reaches the printer.
+        {"CASHIN#abc", {"+ERR#Nieprawidłowa liczba \"abc\" w argumencie polecenia CASHIN"}},
+        {"CASHIN#5zł", {"+ERR#Nieprawidłowa liczba \"5zł\" w argumencie polecenia CASHIN"}},
+        {"CASHOUT#1e3", {"+ERR#Nieprawidłowa liczba \"1e3\" w argumencie polecenia CASHOUT"}},
+        {"CASHBACK#4.5x", {"+ERR#Nieprawidłowa liczba \"4.5x\" w argumencie polecenia CASHBACK"}},
         {"CASH", {"+OK#10.00"}},
         {"CASHREPORT", {"+OK"}},
         {"REPORTCASH", {"+OK"}},

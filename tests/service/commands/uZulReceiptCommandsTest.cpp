@@ -154,30 +154,63 @@ TEST_F(ReceiptCommands, SaleLinesSendPriceQuantityAndTheDiscountedTotalAndAddItT
     EXPECT_DOUBLE_EQ(fScript.Document().Total(), 0);
 }
 
-// An amount no receipt can carry is refused with its reason before anything is printed; the
-// script stops and the document stays open for its ROLLBACK.
-TEST_F(ReceiptCommands, AmountsOutOfRangeAreRefusedBeforeAnythingIsPrinted)
+// An amount or a quantity that is no number as a whole, or one no receipt can carry, is
+// refused with its reason before anything of its line reaches the printer, and the document
+// is cancelled as after a line the printer refused: the script stops. An empty argument and
+// a "," as the decimal point stay as they were.
+TEST_F(ReceiptCommands, AnAmountThatIsNoNumberOrOutOfRangeIsRefusedAndCancelsTheDocument)
 {
-    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
-    ASSERT_EQ(run("ITEM#Chleb#2"), QStringList{"+OK"});
-    const QString before = printed();
-    const Case refused[] = {
-        {"ITEM#Chleb#1e300", {"+ERR#Nieprawidłowa kwota: 1e+300"}, true},
-        {"ITEM#Chleb#2000000000000", {"+ERR#Nieprawidłowa kwota: 2e+12"}, true},
-        {"ITEM#Chleb#1#1e300", {"+ERR#Nieprawidłowa ilość: 1e+300"}, true},
-        {"ITEM#Chleb#[total=5e12]", {"+ERR#Nieprawidłowa kwota: 5e+12"}, true},
-        {"ITEM#Chleb#1#1#A#######1e20", {"+ERR#Nieprawidłowa kwota: 1e+20"}, true},
-        {"COMMIT#2#1e13", {"+ERR#Nieprawidłowa kwota: 1e+13"}, true},
+    const struct
+    {
+        const char *Line;
+        const char *Answer;
+    } cases[] = {
+        {"ITEM#Chleb#abc#1#A", "Nieprawidłowa liczba \"abc\" w argumencie 2 polecenia ITEM"},
+        {"ITEM#Chleb#4.50#abc#A", "Nieprawidłowa liczba \"abc\" w argumencie 3 polecenia ITEM"},
+        {"ITEM#Chleb#4.5x", "Nieprawidłowa liczba \"4.5x\" w argumencie 2 polecenia ITEM"},
+        {"ITEM#Chleb#1e3", "Nieprawidłowa liczba \"1e3\" w argumencie 2 polecenia ITEM"},
+        {"ITEM#Chleb#4,50#2x", "Nieprawidłowa liczba \"2x\" w argumencie 3 polecenia ITEM"},
+        {"ITEM#Chleb#10#1#A######1O", "Nieprawidłowa liczba \"1O\" w argumencie 10 polecenia ITEM"},
+        {"ITEM#Chleb#10#1#A#######5zł", "Nieprawidłowa liczba \"5zł\" w argumencie 11 polecenia ITEM"},
+        {"ITEM#Chleb#[price=abc]", "Nieprawidłowa liczba \"abc\" w wartości price polecenia ITEM"},
+        {"ITEM#Chleb#2#[quantity=2x]", "Nieprawidłowa liczba \"2x\" w wartości quantity polecenia ITEM"},
+        {"ITEM#Chleb#2#[total=1,2,3]", "Nieprawidłowa liczba \"1,2,3\" w wartości total polecenia ITEM"},
+        {"COMMIT#0#karta", "Nieprawidłowa liczba \"karta\" w argumencie 2 polecenia COMMIT"},
+        {"COMMIT#0#0#5zł", "Nieprawidłowa liczba \"5zł\" w argumencie 3 polecenia COMMIT"},
+        {"END#0#0#0#1##x", "Nieprawidłowa liczba \"x\" w argumencie 6 polecenia END"},
+        {"COMMIT#0#0#0#1######1e2", "Nieprawidłowa liczba \"1e2\" w argumencie 10 polecenia COMMIT"},
+        {"ITEM#Chleb#2000000000000", "Nieprawidłowa kwota: 2e+12"},
+        {"ITEM#Chleb#1#100000000000000000000", "Nieprawidłowa ilość: 1e+20"},
+        {"ITEM#Chleb#[total=5000000000000]", "Nieprawidłowa kwota: 5e+12"},
+        {"ITEM#Chleb#1#1#A#######100000000000000000000", "Nieprawidłowa kwota: 1e+20"},
+        {"COMMIT#2#10000000000000", "Nieprawidłowa kwota: 1e+13"},
     };
-    expectAnswers(refused);
-    EXPECT_EQ(printed(), before);
-    EXPECT_DOUBLE_EQ(fScript.Document().Total(), 2);
-    EXPECT_TRUE(printer().InTransaction());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line);
+        ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+        ASSERT_EQ(run("ITEM#Woda#2"), QStringList{"+OK"});
+        const qsizetype before = printed().size();
+        EXPECT_EQ(run(QString::fromUtf8(c.Line)), QStringList{"+ERR#" + QString::fromUtf8(c.Answer)});
+        EXPECT_TRUE(fLastBreak);
+        EXPECT_FALSE(printed().mid(before).contains("Chleb")) << qPrintable(printed().mid(before));
+        EXPECT_FALSE(printer().InTransaction());
+        EXPECT_FALSE(printer().TransactionLocked());
+        EXPECT_TRUE(fScript.Journal().Lines().isEmpty());
+    }
     EXPECT_TRUE(documents().empty());
-    const Case rollback[] = {{"ROLLBACK", {"+OK"}}};
-    expectAnswers(rollback);
-    EXPECT_FALSE(printer().InTransaction());
-    EXPECT_TRUE(fScript.Journal().Lines().isEmpty());
+
+    const Case kept[] = {
+        {"RECEIPT#", {"+OK"}},
+        {"ITEM#Chleb# +4,50 #2#A", {"+OK"}},
+        {"ITEM#Bułka#1#[quantity=0,5#price=.8]", {"+OK"}},
+        {"COMMIT##20,00##1", {"+OK"}},
+    };
+    expectAnswers(kept);
+    EXPECT_TRUE(printed().contains("Chleb  4.50 2.00 9.00")) << qPrintable(printed());
+    // Named values replace the price and quantity after the line's total was taken.
+    EXPECT_TRUE(printed().contains("Bułka  0.80 0.50 1.00")) << qPrintable(printed());
+    ASSERT_EQ(documents().size(), 1u);
+    EXPECT_EQ(documents()[0]["pstatus"], "2");
 }
 
 // A document the printer did not end is stored Failed with the printer's error, never as
