@@ -320,12 +320,12 @@ TEST_P(ZulInsertUpdateRowTest, ATextHoldingANulCharacterIsRefusedAndNothingIsWri
     row->AddS(QStringLiteral("name"), QStringLiteral("varchar"), QStringLiteral("a"));
     row->AddS(QStringLiteral("note"), QStringLiteral("text"), nul);
     EXPECT_THROW(row->Execute(0), ZulError);
-    EXPECT_EQ(db->ExecSQL(QStringLiteral("INSERT INTO %1 (name) VALUES ('b')").arg(table) + QChar(0) +
-                          QStringLiteral("x")),
-              -1);
-    EXPECT_EQ(db->ExecSQLBound(QStringLiteral("INSERT INTO %1 (name, note) VALUES ('c', :note)").arg(table),
-                               {{QStringLiteral("note"), nul}}),
-              -1);
+    EXPECT_THROW(db->ExecSQL(QStringLiteral("INSERT INTO %1 (name) VALUES ('b')").arg(table) + QChar(0) +
+                             QStringLiteral("x")),
+                 ZulError);
+    EXPECT_THROW(db->ExecSQLBound(QStringLiteral("INSERT INTO %1 (name, note) VALUES ('c', :note)").arg(table),
+                                  {{QStringLiteral("note"), nul}}),
+                 ZulError);
     EXPECT_EQ(Row(QStringLiteral("SELECT count(*) FROM %1").arg(table)), QStringList{QStringLiteral("0")});
 }
 
