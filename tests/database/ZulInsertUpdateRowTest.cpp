@@ -310,16 +310,26 @@ TEST_P(ZulInsertUpdateRowTest, StatementThatDoesNotRunIsNeverReportedAsWritten)
     EXPECT_EQ(db->InsertUpdateRow(table)->Execute(0), -1);   // nothing to write
 }
 
-// A text holding a NUL character never reaches a server, which would end the statement at it
-// or refuse it with an error of its own: a row, a statement and a bound text are each refused
-// with the reason, and nothing is written.
+// A text holding a NUL character never goes into a statement's text, where a server would end
+// the statement at it or refuse it with an error of its own: a row, a statement and a bound
+// text are each refused with the reason, and nothing is written. Only Firebird's text column,
+// a blob whose bytes are bound, keeps such a text whole.
 TEST_P(ZulInsertUpdateRowTest, ATextHoldingANulCharacterIsRefusedAndNothingIsWritten)
 {
     const QString nul = QStringLiteral("<root>") + QChar(0) + QStringLiteral("</root>");
     const std::unique_ptr<TQamInsertUpdateRow> row = db->InsertUpdateRow(table);
     row->AddS(QStringLiteral("name"), QStringLiteral("varchar"), QStringLiteral("a"));
     row->AddS(QStringLiteral("note"), QStringLiteral("text"), nul);
-    EXPECT_THROW(row->Execute(0), ZulError);
+    if (is(TTestServer::Firebird)) {
+        ASSERT_GT(row->Execute(0), 0);
+        EXPECT_EQ(Row(QStringLiteral("SELECT note FROM %1").arg(table)), QStringList{nul});
+        db->ExecSQL(QStringLiteral("DELETE FROM %1").arg(table));
+    } else {
+        EXPECT_THROW(row->Execute(0), ZulError);
+    }
+    const std::unique_ptr<TQamInsertUpdateRow> name = db->InsertUpdateRow(table);
+    name->AddS(QStringLiteral("name"), QStringLiteral("varchar"), nul);
+    EXPECT_THROW(name->Execute(0), ZulError);
     EXPECT_THROW(db->ExecSQL(QStringLiteral("INSERT INTO %1 (name) VALUES ('b')").arg(table) + QChar(0) +
                              QStringLiteral("x")),
                  ZulError);
