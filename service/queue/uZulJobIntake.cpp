@@ -55,23 +55,16 @@ bool hasFirstReceipt(const IXMLNode &lRoot)
     return receipt && hasContent(*receipt);
 }
 
-// Reads every `receipt` with content as the document pool reads it, numbered among all of
-// them. False at the first that does not read, with the job's error: -500 and the reader's
-// text, which names the place.
-bool readsWhole(const IXMLNode &lRoot, const QString &lPrinterName, int32_t &lCode, QString &lText)
+// Reads the `receipt` lReceipt, number lNumber of its job, as the document pool reads it. An
+// empty answer when it reads; else its refusal: failed with -500 and the reader's text, which
+// names the place.
+std::optional<TZulRowOutcome> refusalOf(const IXMLNode &lReceipt, int32_t lNumber, const QString &lPrinterName)
 {
-    int32_t number = 0;
+    TZulReceipt receipt;
     QString error;
-    const bool read = ZulForEachReceipt(lRoot, [&](const IXMLNode &lReceipt) {
-        TZulReceipt receipt;
-        ++number;
-        return !hasContent(lReceipt) || TZulReceiptReader::ReadReceipt(lReceipt, number, lPrinterName, receipt, error);
-    });
-    if (!read) {
-        lCode = ZulJobError::BadXml;
-        lText = error;
-    }
-    return read;
+    if (TZulReceiptReader::ReadReceipt(lReceipt, lNumber, lPrinterName, receipt, error))
+        return std::nullopt;
+    return TZulRowOutcome{ZulDocumentStatus::Failed, ZulJobError::BadXml, error};
 }
 
 // The position (from 1) of the job text's first NUL character, which no text column holds
@@ -644,18 +637,28 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
 {
     if (!fContext.Database() || !lRoot)
         return false;
-    if (!readsWhole(*lRoot, lPrinterName, lErrorCode, lErrorText)) {
-        log(QStringLiteral(" *** Odrzucono plik: ") + lFileName + QStringLiteral(" (Msg:") + lErrorText +
-            QLatin1Char(')'));
-        return true;
-    }
     QStringList duplicates;
+    std::optional<TZulRowOutcome> firstRefusal;
+    int32_t number = 0;
     ZulForEachReceipt(*lRoot, [&](const IXMLNode &lReceipt) {
-        if (hasContent(lReceipt) && !storeDocument(lReceipt, lID, lSource, lSenderRef, lPrinterName))
+        ++number;
+        if (!hasContent(lReceipt))
+            return true;
+        const std::optional<TZulRowOutcome> refusal = refusalOf(lReceipt, number, lPrinterName);
+        if (!storeDocument(lReceipt, lID, lSource, lSenderRef, lPrinterName, refusal ? &*refusal : nullptr))
             duplicates.append(lReceipt.getAttrS(QStringLiteral("id")));
+        if (refusal) {
+            log(QStringLiteral(" *** Odrzucono dokument: ") + lFileName + QStringLiteral(" (Msg:") +
+                refusal->ErrorText + QLatin1Char(')'));
+            if (!firstRefusal)
+                firstRefusal = refusal;
+        }
         return true;
     });
-    if (!duplicates.isEmpty()) {
+    if (firstRefusal) {
+        lErrorCode = firstRefusal->ErrorCode;
+        lErrorText = firstRefusal->ErrorText;
+    } else if (!duplicates.isEmpty()) {
         lErrorCode = ZulJobError::Processing;
         lErrorText = ZulJobError::DuplicateText;
     }
@@ -668,10 +671,10 @@ bool TZulJobIntake::SplitReceipts(int32_t lID, const IXMLNode *lRoot, const QStr
     return true;
 }
 
-// One zul_receipts row for lReceipt; false when its id and step are stored already (the row
-// is then stored as failed).
+// One zul_receipts row for lReceipt: waiting, or failed with lRefused when it does not read;
+// false when its id and step are stored already (the row is then stored as failed, a duplicate).
 bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,
-                                  const QString &lPrinterName)
+                                  const QString &lPrinterName, const TZulRowOutcome *lRefused)
 {
     TQamDatabase &db = *fContext.Database();
     const QString id = lReceipt.getAttrS(QStringLiteral("id"));
@@ -696,11 +699,15 @@ bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t
     row->AddL(QStringLiteral("ptype"), QStringLiteral("int"),
               documentType(ZulReceiptTypeOf(lReceipt.getAttrS(QStringLiteral("type")))));
     row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printer);
-    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"),
-              duplicate ? ZulDocumentStatus::Failed : ZulDocumentStatus::Waiting);
-    if (duplicate) {
-        row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), ZulJobError::Processing);
-        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), ZulJobError::DuplicateText);
+    const TZulRowOutcome failed = duplicate ? TZulRowOutcome{ZulDocumentStatus::Failed, ZulJobError::Processing,
+                                                             ZulJobError::DuplicateText}
+                                  : lRefused ? *lRefused
+                                             : TZulRowOutcome{ZulDocumentStatus::Waiting};
+    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), failed.Status);
+    if (failed.Status == ZulDocumentStatus::Failed) {
+        row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), failed.ErrorCode);
+        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"),
+                  failed.ErrorText.left(TZulPrinterTables::ErrorTextSize));
     }
     if (row->Execute(0) <= 0)
         throw ZulError(QStringLiteral("Nie zapisano dokumentu zadania %1").arg(lID));

@@ -18,6 +18,7 @@
 
 class IXMLNode;
 class IZulQueueContext;
+struct TZulRowOutcome;
 struct TZulJobFilter;
 
 class TZulJobIntake : public IZulJobSink
@@ -66,10 +67,11 @@ public:
     void RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
                           const QString &lPrinterName, int32_t lRecordId);
 
-    // Stores one zul_receipts row per `receipt` with content under lRoot, once every one of
-    // them reads (TZulReceiptReader::ReadReceipt): one that does not (an amount that is no
-    // number or out of range) stores none and fails the job with -500 and the reader's text,
-    // which names the place, logged. A `receipt` whose
+    // Stores one zul_receipts row per `receipt` with content under lRoot. One that does not
+    // read (TZulReceiptReader::ReadReceipt: an amount that is no number or out of range) is
+    // stored failed with -500 and the reader's text, which names the place, logged, and never
+    // prints; it fails the job with that code and text (the first such one), while the job's
+    // other documents print. A `receipt` whose
     // id and step are stored already is kept as a Failed row with -505 and the duplicate
     // text (so a corrected job resent under a used id is seen, not swallowed), logged, and
     // makes the job fail with -505. The file pool calls it inside the job's transaction, so
@@ -109,7 +111,7 @@ private:
     void splitJob(int32_t lID, const TStoredJob &lJob, const IXMLNode *lParsedRoot, int32_t &lErrorCode,
                   QString &lErrorText);
     bool storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t lSource, int32_t lSenderRef,
-                       const QString &lPrinterName);
+                       const QString &lPrinterName, const TZulRowOutcome *lRefused);
     void writeAnswers(const QString &lFileName, const QStringList &lAnswers);
     void log(const QString &lLine) const;
 

@@ -65,7 +65,7 @@ TEST(JobQueueProgram, JobFilesDroppedIntoTheFolderPrintOnTheSimulatedPrinter)
 
 // A file that never becomes a document, one holding a byte no text column takes, and a job
 // with an amount that is no number each leave their trace where a user looks, once: the
-// ".err" file and the main log, or the job's row and the main log.
+// ".err" file and the main log, or the job's and its document's rows and the main log.
 TEST(JobQueueProgram, JobsThatCannotBeTakenOrPrintedAreLoggedWithTheirReason)
 {
     RunningService service(kSimulated);
@@ -88,19 +88,21 @@ TEST(JobQueueProgram, JobsThatCannotBeTakenOrPrintedAreLoggedWithTheirReason)
     const Row refused = service.rows(abcJob).front();
     EXPECT_EQ(refused["perrorcode"], "-500");
     EXPECT_EQ(refused["perrorstr"], "Nieprawidłowa kwota \"abc\" w atrybucie price (receipt 1, item 1)");
-    EXPECT_EQ(service.count("SELECT count(*) FROM zul_receipts"), 0);
+    const Row document = service.document("P1");
+    EXPECT_EQ(document["pstatus"], "6");
+    EXPECT_EQ(document["perrorstr"], refused["perrorstr"]);
     const std::vector<Row> nul = service.rows(QStringLiteral("SELECT * FROM zul_data WHERE pfilename LIKE '%nul.xml'"));
     ASSERT_EQ(nul.size(), 1u);
     EXPECT_EQ(nul[0]["pstatus"], QString::number(ZulJobStatus::Failed));
     EXPECT_EQ(nul[0]["perrorcode"], "-7");
     // Further polls pass the refused files by.
-    ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().count(" *** Odrzucono plik: ") == 3; }))
+    ASSERT_TRUE(service.waitUntil([&] { return service.mainLog().count(" *** Odrzucono plik: ") == 2; }))
         << qPrintable(service.mainLog());
     service.stop();
     const QString log = service.mainLog();
     EXPECT_EQ(log.count(" *** Odrzucono plik: " + service.jobsFolder() + "junk.xml"), 1) << qPrintable(log);
     EXPECT_EQ(log.count(" *** Odrzucono plik: " + service.jobsFolder() + "nul.xml (Msg:"), 1) << qPrintable(log);
-    EXPECT_EQ(log.count(" *** Odrzucono plik: " + service.jobsFolder() +
+    EXPECT_EQ(log.count(" *** Odrzucono dokument: " + service.jobsFolder() +
                         "abc.xml (Msg:Nieprawidłowa kwota \"abc\" w atrybucie price (receipt 1, item 1))"),
               1)
         << qPrintable(log);

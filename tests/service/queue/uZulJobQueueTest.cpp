@@ -713,13 +713,15 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
 }
 
 // An amount that is no number as a whole, or one a fiscal printer's conversion cannot hold,
-// refuses the whole job with its place named: none of its documents is stored or printed.
-TEST_F(JobQueue, AnAmountThatIsNoNumberOrOutOfRangeRefusesTheWholeJobAndNothingPrints)
+// refuses its document with the place named: stored failed, for its sender to hear of, it
+// never prints; the job fails with the same reason while its other documents print.
+TEST_F(JobQueue, AnAmountThatIsNoNumberOrOutOfRangeRefusesItsDocumentAndFailsTheJob)
 {
     struct Case
     {
         const char *receipts;
         const char *error;
+        int32_t others = 0;  // the job's documents that read and wait to print
     };
     const Case cases[] = {
         {"<receipt><item name=\"Chleb\" price=\"4.5x\"/></receipt>",
@@ -730,10 +732,10 @@ TEST_F(JobQueue, AnAmountThatIsNoNumberOrOutOfRangeRefusesTheWholeJobAndNothingP
          "Nieprawidłowa kwota \"abc\" w atrybucie price (receipt 1, item 1)"},
         {"<receipt><item name=\"Chleb\" price=\"4.50\" quantity=\"2x\"/></receipt>",
          "Nieprawidłowa kwota \"2x\" w atrybucie quantity (receipt 1, item 1)"},
-        // The first document would print: the job is refused whole all the same.
-        {"<receipt id=\"A1\"><item name=\"Chleb\" price=\"4.50\"/></receipt><receipt/>"
+        // The place counts every `receipt` of the job.
+        {"<receipt id=\"A1\"><item name=\"Bułka\" price=\"4.50\"/></receipt><receipt/>"
          "<receipt cash=\"5zł\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
-         "Nieprawidłowa kwota \"5zł\" w atrybucie cash (receipt 3)"},
+         "Nieprawidłowa kwota \"5zł\" w atrybucie cash (receipt 3)", 1},
         {"<receipt><item name=\"Chleb\" price=\"1000000000000000\"/></receipt>",
          "Kwota \"1000000000000000\" w atrybucie price (receipt 1, item 1) jest poza zakresem od -99999999.99 do "
          "99999999.99"},
@@ -757,10 +759,27 @@ TEST_F(JobQueue, AnAmountThatIsNoNumberOrOutOfRangeRefusesTheWholeJobAndNothingP
         EXPECT_EQ(refused["perrorcode"], QString::number(ZulJobError::BadXml));
         EXPECT_EQ(refused["perrorstr"], QString::fromUtf8(c.error));
         EXPECT_TRUE(mainLog().contains(QString::fromUtf8(c.error))) << qPrintable(mainLog());
+        int32_t refusedDocuments = 0;
+        int32_t waiting = 0;
+        for (const Row &doc : documents(service)) {
+            if (doc["iddoc"] != QString::number(id))
+                continue;
+            if (doc["pstatus"] == QString::number(ZulDocumentStatus::Failed)) {
+                ++refusedDocuments;
+                EXPECT_EQ(doc["perrorcode"], QString::number(ZulJobError::BadXml));
+                EXPECT_EQ(doc["perrorstr"], QString::fromUtf8(c.error));
+            } else {
+                EXPECT_EQ(doc["pstatus"], QString::number(ZulDocumentStatus::Waiting));
+                ++waiting;
+            }
+        }
+        EXPECT_EQ(refusedDocuments, 1);
+        EXPECT_EQ(waiting, c.others);
     }
-    EXPECT_TRUE(documents(service).empty());
     ASSERT_TRUE(service.RunPool(0, false));
-    EXPECT_FALSE(fTree.read(fTree.logFile("logsB-")).contains("Chleb"));
+    const QString printed = fTree.read(fTree.logFile("logsB-"));
+    EXPECT_FALSE(printed.contains("Chleb")) << qPrintable(printed);
+    EXPECT_TRUE(printed.contains("Bułka")) << qPrintable(printed);
 }
 
 TEST_F(JobQueue, APausedPoolIsResumedOnDemandOrByARunThatPrintedAndAnAtNameFallsBackToTheCurrentPrinter)
