@@ -122,7 +122,7 @@ TQamDatabase::~TQamDatabase()
 
 void TQamDatabase::Connect()
 {
-    fFieldPass = QStringLiteral("Kt_3wQNRm");
+    fCrypt.SetPassword(QStringLiteral("Kt_3wQNRm"));
     fConnectionEncrypted.clear();
     fConnectionDLL.clear();
     fConnectionDirect = true;
@@ -363,7 +363,7 @@ std::unique_ptr<TQamDatabase> TQamDatabase::CloneDB(QThread *lFromThread, const 
     }
     clone->fOnLog = fOnLog;
     clone->fOnTrigger = fOnTrigger;
-    clone->fFieldPass = fFieldPass;
+    clone->SetFieldPass(FieldPass());
     clone->fExtraField1 = fExtraField1;
     clone->fDBUniQ = fDBUniQ;
     clone->fDeleteByRow = fDeleteByRow;

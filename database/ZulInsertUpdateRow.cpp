@@ -2,7 +2,8 @@
 #include "database/ZulInsertUpdateRow.h"
 
 #include "core/ZulCrypt.h"
-#include "database/ZulDatabases.h"
+#include "database/ZulQamDatabase.h"
+#include "database/ZulQamTable.h"
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 

@@ -3,7 +3,6 @@
 
 #include "core/ZulCodePages.h"
 #include "core/ZulCrypt.h"
-#include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 
 namespace {
@@ -39,10 +38,9 @@ QString TQamEncrypt::Encrypt(const QString &S) const
         return S;
     // The cipher leaves a text unchanged under an empty password, and such a value would
     // read back empty: no password, no encrypted value.
-    const QString password = fQamDB->FieldPass();
-    if (password.isEmpty())
+    if (fPassword.isEmpty())
         throw ZulError(QStringLiteral("The value cannot be encrypted: the connection has no field password"));
-    const QString sealed = TZulCrypt::TextCrypt(S, password);
+    const QString sealed = TZulCrypt::TextCrypt(S, fPassword);
     if (sealed.isEmpty())
         throw ZulError(QStringLiteral("The value could not be encrypted"));
     return Marker + sealed;
@@ -52,7 +50,7 @@ QString TQamEncrypt::Decrypt(const QString &S) const
 {
     if (!Sealed(S))
         return S;
-    const QString clear = TZulCrypt::TextDecrypt(S.mid(Marker.size()), fQamDB->FieldPass());
+    const QString clear = TZulCrypt::TextDecrypt(S.mid(Marker.size()), fPassword);
     return clear == kNotOpened ? Marker : clear;
 }
 

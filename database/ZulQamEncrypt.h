@@ -1,6 +1,7 @@
 // TQamEncrypt: the registry of one connection's encrypted columns and the encoder of their
-// values. A stored encrypted value is the marker "@#$ZUL$#@" followed by the text cipher of
-// the value under the connection's FieldPass; a value without the marker is plain.
+// values under the connection's field password (its FieldPass, kept here). A stored encrypted
+// value is the marker "@#$ZUL$#@" followed by the text cipher of the value under that
+// password; a value without the marker is plain.
 #pragma once
 
 #include <QByteArray>
@@ -9,29 +10,28 @@
 
 #include <mutex>
 
-class TQamDatabase;
-
 class TQamEncrypt
 {
 public:
     // The marker every encrypted value starts with.
     static const QString Marker;
 
-    // An empty registry of the connection B, whose FieldPass is the password.
-    explicit TQamEncrypt(TQamDatabase *B) : fQamDB(B) {}
+    // The field password; empty until set.
+    const QString &Password() const { return fPassword; }
+    void SetPassword(const QString &V) { fPassword = V; }
 
     // Registers a column (table and column without regard to case).
     void Add(const QString &lTableName, const QString &lFieldName);
     bool FieldEncrypted(const QString &lTableName, const QString &lFieldName) const;
 
     // Marker + the text cipher of S. An empty S stays empty (nothing to hide). Raises ZulError
-    // when FieldPass is empty or the cipher fails, so that no value is ever stored in a form
+    // when the password is empty or the cipher fails, so that no value is ever stored in a form
     // that does not read back.
     QString Encrypt(const QString &S) const;
     // Whether S starts with the marker; quick for the plain values most fields hold.
     static bool Sealed(const QString &S) { return !S.isEmpty() && S.front() == Marker.front() && S.startsWith(Marker); }
     // S unchanged without the marker; the clear text with it; the bare marker when the
-    // password does not open the value (wrong FieldPass or damaged text).
+    // password does not open the value (wrong password or damaged text).
     QString Decrypt(const QString &S) const;
     // The same on 8-bit text in the Windows-1250 code page (the ANSI code page of the
     // systems that write such text).
@@ -39,7 +39,7 @@ public:
     QByteArray DecryptAnsi(const QByteArray &S) const;
 
 private:
-    TQamDatabase *fQamDB;
+    QString fPassword;
     mutable std::mutex fMutex;   // guards fLista
     QStringList fLista;          // "table:column", lower-cased
 };

@@ -2,7 +2,7 @@
 #include "database/ZulQamTable.h"
 
 #include "core/ZulCodePages.h"
-#include "database/ZulDatabases.h"
+#include "database/ZulQamDatabase.h"
 #include "core/ZulDateTime.h"
 #include "core/ZulError.h"
 #include "core/ZulFormatSettings.h"

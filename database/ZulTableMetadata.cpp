@@ -1,7 +1,6 @@
 // Column metadata from each server's catalogue, and the per-connection cache of it.
 #include "database/ZulTableMetadata.h"
 
-#include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 
 namespace {
@@ -49,8 +48,8 @@ QString NormaliseColumnType(const QString &lType)
 
 // ---- One table ---------------------------------------------------------------------------
 
-TQamTableInfoCache::TQamTableInfoCache(TQamDatabase *lQamDB, const QString &lTable)
-    : fQamDB(lQamDB), fTable(lTable)
+TQamTableInfoCache::TQamTableInfoCache(TQamCatalogueSource *lSource, const QString &lTable)
+    : fSource(lSource), fTable(lTable)
 {
     if (!fTable.isEmpty())
         AnalyzeTable();
@@ -58,7 +57,7 @@ TQamTableInfoCache::TQamTableInfoCache(TQamDatabase *lQamDB, const QString &lTab
 
 void TQamTableInfoCache::AnalyzeTable()
 {
-    switch (fQamDB->Dialect().Kind()) {
+    switch (fSource->CatalogueServer()) {
     case TQamServerKind::MySQL:
         ReadMySQL();
         break;
@@ -94,7 +93,7 @@ void TQamTableInfoCache::SetPrimaryKey(const QStringList &lKeyColumns)
 void TQamTableInfoCache::ReadMySQL()
 {
     QStringList keys;
-    const TQamResultData columns = fQamDB->RunQuery(QStringLiteral("DESCRIBE `%1`").arg(fTable));
+    const TQamResultData columns = fSource->CatalogueQuery(QStringLiteral("DESCRIBE `%1`").arg(fTable));
     for (const QVariantList &row : columns.Rows) {
         AddField(Text(row, 0), Text(row, 1));
         if (Text(row, 3).toUpper() == QLatin1String("PRI"))
@@ -102,7 +101,7 @@ void TQamTableInfoCache::ReadMySQL()
     }
     SetPrimaryKey(keys);
     // Only references count: the key-column view also lists primary and unique keys.
-    const TQamResultData foreign = fQamDB->RunQuery(
+    const TQamResultData foreign = fSource->CatalogueQuery(
         QStringLiteral("SELECT COLUMN_NAME,CONSTRAINT_NAME, REFERENCED_TABLE_NAME,REFERENCED_COLUMN_NAME FROM "
                        "INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE COLUMN_NAME<>'id' AND TABLE_NAME = %1 AND "
                        "TABLE_SCHEMA=DATABASE() AND REFERENCED_TABLE_NAME IS NOT NULL")
@@ -116,7 +115,7 @@ void TQamTableInfoCache::ReadMySQL()
 void TQamTableInfoCache::ReadSQLite()
 {
     QStringList keys;
-    const TQamResultData columns = fQamDB->RunQuery(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(fTable)));
+    const TQamResultData columns = fSource->CatalogueQuery(QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(fTable)));
     const qsizetype name = columns.ColumnIndex(QStringLiteral("name"));
     const qsizetype type = columns.ColumnIndex(QStringLiteral("type"));
     const qsizetype pk = columns.ColumnIndex(QStringLiteral("pk"));
@@ -127,7 +126,7 @@ void TQamTableInfoCache::ReadSQLite()
             keys.append(Text(row, name).toLower());
     }
     SetPrimaryKey(keys);
-    const TQamResultData foreign = fQamDB->RunQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(Quoted(fTable)));
+    const TQamResultData foreign = fSource->CatalogueQuery(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(Quoted(fTable)));
     const qsizetype from = foreign.ColumnIndex(QStringLiteral("from"));
     for (const QVariantList &row : foreign.Rows)
         fForegins.append(Text(row, from).toLower());
@@ -138,7 +137,7 @@ void TQamTableInfoCache::ReadSqlServer()
     QString table = fTable;
     if (table.startsWith(QLatin1Char('[')) && table.endsWith(QLatin1Char(']')))
         table = table.mid(1).chopped(1);
-    const TQamResultData columns = fQamDB->RunQuery(
+    const TQamResultData columns = fSource->CatalogueQuery(
         QStringLiteral("SELECT column_name, data_type, character_maximum_length, column_default, is_nullable FROM "
                        "information_schema.columns WHERE table_name = %1")
             .arg(Quoted(table)));
@@ -149,7 +148,7 @@ void TQamTableInfoCache::ReadSqlServer()
             type += QLatin1Char('(') + length + QLatin1Char(')');
         AddField(Text(row, 0), type);
     }
-    const TQamResultData key = fQamDB->RunQuery(
+    const TQamResultData key = fSource->CatalogueQuery(
         QStringLiteral("SELECT column_name FROM INFORMATION_SCHEMA.KEY_COLUMN_USAGE WHERE "
                        "OBJECTPROPERTY(OBJECT_ID(constraint_name), 'IsPrimaryKey') = 1 AND table_name = %1")
             .arg(Quoted(table)));
@@ -161,7 +160,7 @@ void TQamTableInfoCache::ReadSqlServer()
 void TQamTableInfoCache::ReadPostgreSQL()
 {
     const QString table = Quoted(fTable.toLower());
-    const TQamResultData columns = fQamDB->RunQuery(
+    const TQamResultData columns = fSource->CatalogueQuery(
         QStringLiteral("SELECT column_name, udt_name, character_maximum_length FROM INFORMATION_SCHEMA.COLUMNS WHERE "
                        "table_name = %1 AND table_schema = current_schema() ORDER BY ordinal_position")
             .arg(table));
@@ -172,7 +171,7 @@ void TQamTableInfoCache::ReadPostgreSQL()
         AddField(Text(row, 0), type);
     }
     QStringList keys;
-    const TQamResultData constraints = fQamDB->RunQuery(
+    const TQamResultData constraints = fSource->CatalogueQuery(
         QStringLiteral("SELECT k.column_name, c.constraint_type FROM information_schema.table_constraints c JOIN "
                        "information_schema.key_column_usage k ON k.constraint_name = c.constraint_name AND "
                        "k.table_schema = c.table_schema AND k.table_name = c.table_name WHERE c.table_name = %1 AND "
@@ -192,7 +191,7 @@ void TQamTableInfoCache::ReadPostgreSQL()
 void TQamTableInfoCache::ReadFirebird()
 {
     const QString table = Quoted(fTable.toUpper());
-    const TQamResultData columns = fQamDB->RunQuery(
+    const TQamResultData columns = fSource->CatalogueQuery(
         QStringLiteral("SELECT RDB$RELATION_FIELDS.RDB$FIELD_NAME AS COLUMN_NAME,RDB$TYPES.RDB$TYPE_NAME AS DATA_TYPE,"
                        "RDB$FIELDS.RDB$CHARACTER_LENGTH FROM RDB$RELATIONS INNER JOIN RDB$RELATION_FIELDS ON "
                        "RDB$RELATIONS.RDB$RELATION_NAME = RDB$RELATION_FIELDS.RDB$RELATION_NAME "
@@ -209,7 +208,7 @@ void TQamTableInfoCache::ReadFirebird()
         AddField(Text(row, 0).trimmed(), type);
     }
     QStringList keys;
-    const TQamResultData constraints = fQamDB->RunQuery(
+    const TQamResultData constraints = fSource->CatalogueQuery(
         QStringLiteral("SELECT s.RDB$FIELD_NAME, c.RDB$CONSTRAINT_TYPE FROM RDB$RELATION_CONSTRAINTS c JOIN "
                        "RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME WHERE c.RDB$RELATION_NAME = %1 "
                        "AND c.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'FOREIGN KEY') ORDER BY s.RDB$FIELD_POSITION")
@@ -264,7 +263,7 @@ std::shared_ptr<const TQamTableInfoCache> TQamTablesInfoCache::AddTable(const QS
     }
     std::shared_ptr<const TQamTableInfoCache> entry;
     try {
-        entry = std::make_shared<const TQamTableInfoCache>(fQamDB, lTable);
+        entry = std::make_shared<const TQamTableInfoCache>(fSource, lTable);
     } catch (const ZulError &) {
         return nullptr;
     }

@@ -4,6 +4,9 @@
 // per table for a connection until the connection clears its buffers.
 #pragma once
 
+#include "database/ZulDbResult.h"
+#include "database/ZulSqlDialect.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +15,18 @@
 #include <memory>
 #include <mutex>
 
-class TQamDatabase;
+// What reading a table's catalogue needs of its connection: the server's kind and a query
+// run as written. The connection implements it.
+class TQamCatalogueSource
+{
+public:
+    virtual TQamServerKind CatalogueServer() const = 0;
+    // The rows of SQL; raises ZulError with the server's message when the query fails.
+    virtual TQamResultData CatalogueQuery(const QString &SQL) = 0;
+
+protected:
+    ~TQamCatalogueSource() = default;
+};
 
 // A catalogue type in the normalised vocabulary: the base lower-cased and mapped ("int..."
 // and "long" to "int", "float" to "double", "character varying" and "varying" to "varchar",
@@ -23,10 +37,10 @@ QString NormaliseColumnType(const QString &lType);
 class TQamTableInfoCache
 {
 public:
-    // Reads the catalogue of lTable through lQamDB (nothing for an empty name). A table that
+    // Reads the catalogue of lTable through lSource (nothing for an empty name). A table that
     // does not exist gives no columns. Raises ZulError with the server's message when a
     // catalogue query fails.
-    TQamTableInfoCache(TQamDatabase *lQamDB, const QString &lTable);
+    TQamTableInfoCache(TQamCatalogueSource *lSource, const QString &lTable);
 
     const QString &Table() const { return fTable; }
     // Column names, lower-cased, in catalogue order; their types, parallel.
@@ -52,7 +66,7 @@ private:
     // Sets the primary key from the key columns read; only a single-column key names one.
     void SetPrimaryKey(const QStringList &lKeyColumns);
 
-    TQamDatabase *fQamDB;
+    TQamCatalogueSource *fSource;
     QString fTable;
     QStringList fFields;
     QStringList fForegins;
@@ -65,7 +79,7 @@ private:
 class TQamTablesInfoCache
 {
 public:
-    explicit TQamTablesInfoCache(TQamDatabase *lQamDB) : fQamDB(lQamDB) {}
+    explicit TQamTablesInfoCache(TQamCatalogueSource *lSource) : fSource(lSource) {}
 
     // The entry of a table; nothing when it was not read yet.
     std::shared_ptr<const TQamTableInfoCache> FindTable(const QString &lTable) const;
@@ -76,7 +90,7 @@ public:
     void Clear();
 
 private:
-    TQamDatabase *fQamDB;
+    TQamCatalogueSource *fSource;
     mutable std::mutex fMutex;
     std::map<QString, std::shared_ptr<const TQamTableInfoCache>> fTables;   // by lower-cased name
     uint64_t fGeneration = 0;   // counts Clear: an entry read across a Clear is not filed
