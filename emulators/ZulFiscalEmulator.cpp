@@ -195,22 +195,3 @@ QStringList TZulFiscalEmulator::getProtocolsArray()
 {
     return kProtocols;
 }
-
-QString TZulFiscalEmulator::FillS(const QString &S, int32_t lLen, int32_t lAlign, const QString &C)
-{
-    if (C.isEmpty())
-        return S;
-    QString result = S;
-    while (result.size() < lLen) {
-        if (lAlign == 0) {
-            result.append(C);
-        } else if (lAlign == 1) {
-            result.prepend(C);
-        } else {
-            result.prepend(C);
-            if (result.size() < lLen)
-                result.append(C);
-        }
-    }
-    return result;
-}

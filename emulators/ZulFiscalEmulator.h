@@ -4,6 +4,7 @@
 // emulator log as a paper roll. The host's own thread does no work.
 #pragma once
 
+#include "emulators/ZulFiscalEmulatorBase.h"
 #include "framework/ZulThread.h"
 
 #include <QByteArray>
@@ -16,8 +17,6 @@
 #include <functional>
 #include <memory>
 
-class TZulEmulatorIO;
-class TZulFiscalEmulatorBase;
 class TZulFiscalEmulatorServer;
 
 // Where the host's lines go: the emulator log, the device log and the main log. Called on
@@ -30,7 +29,7 @@ struct TZulEmulatorHooks
     std::function<void(const QString &)> MainLog;
 };
 
-class TZulFiscalEmulator : public TZulThread
+class TZulFiscalEmulator : public TZulThread, public TZulEmulatorHost
 {
 public:
     static constexpr uint16_t kDefaultPort = 7371;
@@ -85,16 +84,16 @@ public:
     int32_t ClientCount() const;
     QStringList ClientList() const;
     // Writes the bytes, unchanged, to the connection H.
-    void ServerSendTXT(const QByteArray &S, TZulEmulatorIO &H) const;
+    void ServerSendTXT(const QByteArray &S, TZulEmulatorIO &H) const override;
 
     // ---- Logs and the clock (any thread) ---------------------------------------------------------
     // "EMU:" and S to the emulator log, or to the device log.
     void Logs(const QString &S) const;
-    void LowLogs(const QString &S) const;
+    void LowLogs(const QString &S) const override;
     // The lines of a printout, each after "EMU:", to the emulator log in one piece.
-    void LogRoll(const QStringList &lLines) const;
+    void LogRoll(const QStringList &lLines) const override;
     // The clock of the printouts, the answers and the connection lines; the wall clock unless set.
-    QDateTime Now() const { return fClock(); }
+    QDateTime Now() const override { return fClock(); }
     void setClock(std::function<QDateTime()> lClock) { fClock = std::move(lClock); }
 
     // ---- Class functions -------------------------------------------------------------------
@@ -102,10 +101,6 @@ public:
     static QString getSupportedProtocols();
     static QString getProtocols();
     static QStringList getProtocolsArray();
-    // S padded with C until it is at least lLen long, never cut: alignment 0 appends, 1 puts
-    // in front, any other centres (a filler in front, then one after while still short, so an
-    // odd surplus lands on the left). C must not be empty.
-    static QString FillS(const QString &S, int32_t lLen, int32_t lAlign, const QString &C);
 
 private:
     bool serve(TZulEmulatorIO &lIO);

@@ -1,7 +1,6 @@
 #include "emulators/ZulFiscalEmulatorBase.h"
 
 #include "core/ZulError.h"
-#include "emulators/ZulFiscalEmulator.h"
 
 #include <QStringList>
 
@@ -43,7 +42,7 @@ int32_t fieldAlignment(QStringView lRun)
 
 } // namespace
 
-TZulFiscalEmulatorBase::TZulFiscalEmulatorBase(TZulFiscalEmulator &AOwner, const QString &lProtocol)
+TZulFiscalEmulatorBase::TZulFiscalEmulatorBase(TZulEmulatorHost &AOwner, const QString &lProtocol)
     : fOwner(AOwner), fProtocol(lProtocol)
 {
 }
@@ -92,7 +91,7 @@ void TZulFiscalEmulatorBase::printLine(const QString &S) const
         fPending.append(QString());
     } else {
         for (const QString &line : linesOf(S))
-            fPending.append(QLatin1Char('|') + TZulFiscalEmulator::FillS(line, PAPIER_WIDTH, kLeft, kSpace) +
+            fPending.append(QLatin1Char('|') + FillS(line, PAPIER_WIDTH, kLeft, kSpace) +
                             QLatin1Char('|'));
     }
     if (fPending.size() >= kMaxPendingLines)
@@ -101,32 +100,32 @@ void TZulFiscalEmulatorBase::printLine(const QString &S) const
 
 void TZulFiscalEmulatorBase::printSeparator() const
 {
-    printCentered(TZulFiscalEmulator::FillS(QStringLiteral("-"), PAPIER_WIDTH, kLeft, QStringLiteral("-")));
+    printCentered(FillS(QStringLiteral("-"), PAPIER_WIDTH, kLeft, QStringLiteral("-")));
 }
 
 void TZulFiscalEmulatorBase::printCentered(const QString &S) const
 {
-    printLine(TZulFiscalEmulator::FillS(S.trimmed(), PAPIER_WIDTH, kCentred, kSpace));
+    printLine(FillS(S.trimmed(), PAPIER_WIDTH, kCentred, kSpace));
 }
 
 void TZulFiscalEmulatorBase::printTwoColumns(const QString &lLeft, const QString &lRight) const
 {
     const int32_t half = PAPIER_WIDTH / 2;
-    printLine(TZulFiscalEmulator::FillS(lLeft.trimmed(), half, kLeft, kSpace) +
-              TZulFiscalEmulator::FillS(lRight.trimmed(), PAPIER_WIDTH - half, kRight, kSpace));
+    printLine(FillS(lLeft.trimmed(), half, kLeft, kSpace) +
+              FillS(lRight.trimmed(), PAPIER_WIDTH - half, kRight, kSpace));
 }
 
 void TZulFiscalEmulatorBase::printThreeColumns(const QString &S1, const QString &S2, const QString &S3) const
 {
     const int32_t third = PAPIER_WIDTH / 3;
-    printLine(TZulFiscalEmulator::FillS(S1.trimmed(), third, kRight, kSpace) +
-              TZulFiscalEmulator::FillS(S2.trimmed(), third, kCentred, kSpace) +
-              TZulFiscalEmulator::FillS(S3.trimmed(), PAPIER_WIDTH - 2 * third, kRight, kSpace));
+    printLine(FillS(S1.trimmed(), third, kRight, kSpace) +
+              FillS(S2.trimmed(), third, kCentred, kSpace) +
+              FillS(S3.trimmed(), PAPIER_WIDTH - 2 * third, kRight, kSpace));
 }
 
 void TZulFiscalEmulatorBase::printLeftRight(const QString &lLabel, const QString &lValue) const
 {
-    printLine(TZulFiscalEmulator::FillS(lLabel, PAPIER_WIDTH - int32_t(lValue.size()), kLeft, kSpace) + lValue);
+    printLine(FillS(lLabel, PAPIER_WIDTH - int32_t(lValue.size()), kLeft, kSpace) + lValue);
 }
 
 QString TZulFiscalEmulatorBase::fillTemplate(const QString &lValues, const QString &lTemplate, int32_t lFirst,
@@ -151,7 +150,7 @@ QString TZulFiscalEmulatorBase::fillTemplate(const QString &lValues, const QStri
         while (at < lTemplate.size() && isFieldChar(lTemplate[at]))
             ++at;
         const QStringView run = QStringView(lTemplate).sliced(start, at - start);
-        result.append(TZulFiscalEmulator::FillS(values.value(next), int32_t(run.size()), fieldAlignment(run), kSpace));
+        result.append(FillS(values.value(next), int32_t(run.size()), fieldAlignment(run), kSpace));
         ++next;
     }
     if (lPrint)
@@ -163,4 +162,23 @@ void TZulFiscalEmulatorBase::printTemplatePair(const QString &lValues, const QSt
                                                const QString &lRight) const
 {
     printLeftRight(fillTemplate(lValues, lLeft, 0, false), fillTemplate(lValues, lRight, 1, false));
+}
+
+QString TZulFiscalEmulatorBase::FillS(const QString &S, int32_t lLen, int32_t lAlign, const QString &C)
+{
+    if (C.isEmpty())
+        return S;
+    QString result = S;
+    while (result.size() < lLen) {
+        if (lAlign == 0) {
+            result.append(C);
+        } else if (lAlign == 1) {
+            result.prepend(C);
+        } else {
+            result.prepend(C);
+            if (result.size() < lLen)
+                result.append(C);
+        }
+    }
+    return result;
 }

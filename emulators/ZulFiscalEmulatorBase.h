@@ -6,12 +6,11 @@
 #include "emulators/ZulFiscalEmulatorState.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-
-class TZulFiscalEmulator;
 
 // A client connection as a protocol emulator sees it: the bytes that came and are not yet
 // taken, and the way back to the client. Used on the host's server thread only.
@@ -26,6 +25,24 @@ public:
     virtual void Write(const QByteArray &lBytes) = 0;
 };
 
+// What a protocol emulator needs of its host: the logs, the way back to a client and the
+// clock. The emulator host implements it.
+class TZulEmulatorHost
+{
+public:
+    // The lines of a printout, each after "EMU:", to the emulator log in one piece.
+    virtual void LogRoll(const QStringList &lLines) const = 0;
+    // "EMU:" and S to the device log.
+    virtual void LowLogs(const QString &S) const = 0;
+    // Writes the bytes, unchanged, to the connection H.
+    virtual void ServerSendTXT(const QByteArray &S, TZulEmulatorIO &H) const = 0;
+    // The clock of the printouts and the answers.
+    virtual QDateTime Now() const = 0;
+
+protected:
+    ~TZulEmulatorHost() = default;
+};
+
 class TZulFiscalEmulatorBase
 {
 public:
@@ -37,13 +54,13 @@ public:
     // The most lines of a document kept back before they are written all the same.
     static constexpr qsizetype kMaxPendingLines = 1000;
 
-    TZulFiscalEmulatorBase(TZulFiscalEmulator &AOwner, const QString &lProtocol);
+    TZulFiscalEmulatorBase(TZulEmulatorHost &AOwner, const QString &lProtocol);
     // Writes the lines still kept back.
     virtual ~TZulFiscalEmulatorBase();
     TZulFiscalEmulatorBase(const TZulFiscalEmulatorBase &) = delete;
     TZulFiscalEmulatorBase &operator=(const TZulFiscalEmulatorBase &) = delete;
 
-    TZulFiscalEmulator &Owner() const { return fOwner; }
+    TZulEmulatorHost &Owner() const { return fOwner; }
     // "Posnet" or "NovitusXML".
     const QString &Protocol() const { return fProtocol; }
     int32_t PaperWidth() const { return PAPIER_WIDTH; }
@@ -92,6 +109,11 @@ public:
     // label and a value.
     void printTemplatePair(const QString &lValues, const QString &lLeft, const QString &lRight) const;
 
+    // S padded with C until it is at least lLen long, never cut: alignment 0 appends, 1 puts
+    // in front, any other centres (a filler in front, then one after while still short, so an
+    // odd surplus lands on the left). C must not be empty.
+    static QString FillS(const QString &S, int32_t lLen, int32_t lAlign, const QString &C);
+
 protected:
     // Writes the lines kept back to the emulator log in one piece: the printout has ended.
     void endPrintout() const;
@@ -103,7 +125,7 @@ protected:
 private:
     QString stateSection() const;
 
-    TZulFiscalEmulator &fOwner;
+    TZulEmulatorHost &fOwner;
     QString fProtocol;
     // The lines of the printout in progress; printing is a const operation of the roll.
     mutable QStringList fPending;

@@ -7,7 +7,6 @@
 #include "core/ZulXMLReader.h"
 #include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
 #include "devices/fiscal/posnet/ZulPosnetFrame.h"
-#include "emulators/ZulFiscalEmulator.h"
 
 #include <cmath>
 #include <exception>
@@ -156,7 +155,7 @@ const QString kDeviceGeneral = QStringLiteral(
 
 } // namespace
 
-TZulFiscalEmulatorNovitusXML::TZulFiscalEmulatorNovitusXML(TZulFiscalEmulator &AOwner)
+TZulFiscalEmulatorNovitusXML::TZulFiscalEmulatorNovitusXML(TZulEmulatorHost &AOwner)
     : TZulFiscalEmulatorBase(AOwner, QStringLiteral("NovitusXML"))
 {
     fState.PRINTER_NAME = QStringLiteral("zulNovitusXMLEmulator");
@@ -469,7 +468,7 @@ void TZulFiscalEmulatorNovitusXML::printFooter(const QString &lTitle, bool lBlan
 {
     if (!lTitle.isEmpty())
         printCentered(lTitle);
-    printThreeColumns(QLatin1Char('#') + TZulFiscalEmulator::FillS(fState.NUMER_KASY, 3, 0, QStringLiteral("0")),
+    printThreeColumns(QLatin1Char('#') + FillS(fState.NUMER_KASY, 3, 0, QStringLiteral("0")),
                       fState.KASJER, timeText());
     printCentered(QStringLiteral("1234567890"));
     printSeparator();

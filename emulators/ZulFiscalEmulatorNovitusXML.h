@@ -18,7 +18,7 @@ public:
     static constexpr int32_t kRefused = 1046;
     static constexpr int32_t kWrongTotal = 2005;
 
-    explicit TZulFiscalEmulatorNovitusXML(TZulFiscalEmulator &AOwner);
+    explicit TZulFiscalEmulatorNovitusXML(TZulEmulatorHost &AOwner);
 
     // Takes the bytes up to and including the first "</pakiet>" (all that came when it did not
     // come and they cannot begin a packet or reached kMaxCommandBytes) and handles them as one

@@ -1,7 +1,6 @@
 // The Posnet emulator: reading and checking a frame, the command table and the commands.
 #include "emulators/ZulFiscalEmulatorPosnet.h"
 
-#include "emulators/ZulFiscalEmulator.h"
 #include "devices/fiscal/posnet/ZulPosnetFrame.h"
 #include "core/ZulUtils.h"
 
@@ -196,7 +195,7 @@ const TZulFiscalEmulatorPosnet::TCommand TZulFiscalEmulatorPosnet::kCommands[] =
     {"sid", "", &TZulFiscalEmulatorPosnet::sid},
 };
 
-TZulFiscalEmulatorPosnet::TZulFiscalEmulatorPosnet(TZulFiscalEmulator &AOwner)
+TZulFiscalEmulatorPosnet::TZulFiscalEmulatorPosnet(TZulEmulatorHost &AOwner)
     : TZulFiscalEmulatorBase(AOwner, QStringLiteral("Posnet"))
 {
 }
@@ -564,7 +563,7 @@ void TZulFiscalEmulatorPosnet::trline()
         return;
 
     if (invoice) {
-        printLine(TZulFiscalEmulator::FillS(QStringLiteral("LP ") + countText(fState.LICZNIK_POZYCJI + 1),
+        printLine(FillS(QStringLiteral("LP ") + countText(fState.LICZNIK_POZYCJI + 1),
                                             PAPIER_WIDTH, 0, QStringLiteral("-")));
         printLine(name);
         printLeftRight(QStringLiteral("    ") + quantityText(quantity) + QLatin1Char(' ') + unit + QStringLiteral(" x ") +
@@ -715,8 +714,8 @@ void TZulFiscalEmulatorPosnet::printPayment(const QString &lEntry) const
         name = paymentName(type);
     // The client's name is text, never a template: its "#", "<" and ">" print as they are.
     const QString space = QStringLiteral(" ");
-    printLine(TZulFiscalEmulator::FillS(name, PAPIER_WIDTH - 14, 0, space) +
-              TZulFiscalEmulator::FillS(amountText(TZulUtils::CorrectS2D(parts.value(1), 0)), 10, 1, space) + space +
+    printLine(FillS(name, PAPIER_WIDTH - 14, 0, space) +
+              FillS(amountText(TZulUtils::CorrectS2D(parts.value(1), 0)), 10, 1, space) + space +
               fState.WALUTA);
 }
 

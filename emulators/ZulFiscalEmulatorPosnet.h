@@ -12,7 +12,7 @@
 class TZulFiscalEmulatorPosnet : public TZulFiscalEmulatorBase
 {
 public:
-    explicit TZulFiscalEmulatorPosnet(TZulFiscalEmulator &AOwner);
+    explicit TZulFiscalEmulatorPosnet(TZulEmulatorHost &AOwner);
 
     // Takes the bytes up to and including the first ETX (or kMaxCommandBytes of them when no
     // ETX came by then) and answers them: "ERR\t?6" for a frame that does not run from STX to

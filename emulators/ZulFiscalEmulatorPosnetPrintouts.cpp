@@ -1,6 +1,5 @@
 // The Posnet emulator's printouts: the header and footer around every printout, the time text,
 // and the numbered non-fiscal forms.
-#include "emulators/ZulFiscalEmulator.h"
 #include "emulators/ZulFiscalEmulatorPosnet.h"
 #include "emulators/ZulPosnetEmulatorForms.h"
 
@@ -60,7 +59,7 @@ void TZulFiscalEmulatorPosnet::printFooter(int32_t lKind, bool lEmptyLine) const
         printCentered(QStringLiteral("N I E F I S K A L N Y"));
     else if (lKind == kCancelled)
         printCentered(QStringLiteral("A N U L O W A N Y"));
-    printThreeColumns(QLatin1Char('#') + TZulFiscalEmulator::FillS(fState.NUMER_KASY, 3, 0, QStringLiteral("0")),
+    printThreeColumns(QLatin1Char('#') + FillS(fState.NUMER_KASY, 3, 0, QStringLiteral("0")),
                       fState.KASJER, timeText(Owner().Now()));
     printCentered(QStringLiteral("1234567890"));
     printSeparator();

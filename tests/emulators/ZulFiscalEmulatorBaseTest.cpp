@@ -27,7 +27,7 @@ TEST(ZulFiscalEmulatorFillS, PadsToTheLengthAndNeverCuts)
         {"", 2, 1, "-", "--"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TZulFiscalEmulator::FillS(QString::fromUtf8(c.text), c.length, c.alignment, QString::fromUtf8(c.filler)),
+        EXPECT_EQ(TZulFiscalEmulatorBase::FillS(QString::fromUtf8(c.text), c.length, c.alignment, QString::fromUtf8(c.filler)),
                   QString::fromUtf8(c.expected))
             << c.text << " " << c.length << " " << c.alignment;
 }
