@@ -2,8 +2,11 @@
 // name to a slot, routine or host entry, giving the tree the evaluator runs.
 #pragma once
 
-#include "script/ZulScriptEngine.h"
+#include "script/ZulScriptHost.h"
 #include "script/ZulScriptNodes.h"
+
+#include <memory>
+#include <vector>
 
 struct TScriptCompileError
 {

@@ -9,7 +9,6 @@
 
 namespace {
 
-thread_local TScriptContext *tRunning = nullptr;
 std::atomic<unsigned> gStops{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free, "stopAllRuns is called from signal handlers");
 
@@ -28,22 +27,17 @@ TScriptContext::~TScriptContext()
         delete fMemory;
 }
 
-TScriptContext *TScriptContext::running()
-{
-    return tRunning;
-}
-
-TScriptContext::TRunScope::TRunScope(TScriptContext &lContext) : fContext(lContext), fOuter(tRunning)
+TScriptContext::TRunScope::TRunScope(TScriptContext &lContext)
+    : fContext(lContext), fOuter(setRunning(&lContext))
 {
     if (fContext.fRuns++ == 0)
         fContext.fRunStops = gStops.load(std::memory_order_relaxed);
-    tRunning = &fContext;
 }
 
 TScriptContext::TRunScope::~TRunScope()
 {
     --fContext.fRuns;
-    tRunning = fOuter;
+    setRunning(fOuter);
 }
 
 void TScriptContext::stopAllRuns() noexcept
@@ -139,6 +133,11 @@ QString ScriptRepeated(TScriptContext *lContext, QChar lChar, qsizetype lCount)
     };
     lContext ? lContext->inParts(lCount, qsizetype(sizeof(QChar)), fill) : fill(0, lCount);
     return text;
+}
+
+QString TScriptContext::joined(QStringView lHead, QStringView lTail)
+{
+    return ScriptJoined(this, lHead, lTail);
 }
 
 QString ScriptJoined(TScriptContext *lContext, QStringView lHead, QStringView lTail)

@@ -42,7 +42,7 @@ struct TScriptAbort
     bool positioned = false;
 };
 
-class TScriptContext
+class TScriptContext final : public TScriptRunBudget
 {
 public:
     explicit TScriptContext(TScriptLimits limits = {});
@@ -63,15 +63,15 @@ public:
     void pollNow();
     // Throws TScriptAbort when a text or array of the size would pass the bounds, the
     // memory bound included.
-    void checkStringLength(qsizetype length) const;
+    void checkStringLength(qsizetype length) const override;
     void checkArrayLength(qsizetype length) const;
 
     // What this engine's strings and arrays hold.
-    TScriptMemory *memory() const { return fMemory; }
+    TScriptMemory *memory() const override { return fMemory; }
     // lBytes of new string or array memory: they bring the next poll nearer, one step per
     // kBytesPerStep, so the stop check and the memory bound are met in time.
     static constexpr qsizetype kBytesPerStep = 256;
-    void chargeWork(qsizetype lBytes)
+    void chargeWork(qsizetype lBytes) override
     {
         fCountdown -= int(std::min<qsizetype>(lBytes / kBytesPerStep, kPollSteps));
     }
@@ -91,7 +91,9 @@ public:
         }
     }
     // The context whose script runs on the calling thread now (the innermost), or null.
-    static TScriptContext *running();
+    static TScriptContext *running() { return static_cast<TScriptContext *>(TScriptRunBudget::running()); }
+    // ScriptJoined on this context.
+    QString joined(QStringView lHead, QStringView lTail) override;
     // A run of the context on the calling thread, for the scope: the values made meanwhile
     // are counted on it, and the outermost scope is the one stopAllRuns reaches.
     class TRunScope
@@ -104,7 +106,7 @@ public:
 
     private:
         TScriptContext &fContext;
-        TScriptContext *fOuter;
+        TScriptRunBudget *fOuter;
     };
     // Stops every run in progress on any thread at its next poll ("Script stopped"); runs
     // that start afterwards go on. Safe to call from a signal handler.

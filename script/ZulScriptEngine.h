@@ -31,9 +31,6 @@ struct TScriptError
     QString text() const;
 };
 
-// The text of a unit by its name as written after `uses`; nothing when there is no such unit.
-using TScriptUnitResolver = std::function<std::optional<QString>(const QString &unitName)>;
-
 enum class TScriptCallResult { Done, NotFound, Failed };
 
 struct TScriptProgram;

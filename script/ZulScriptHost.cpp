@@ -1,7 +1,6 @@
 #include "script/ZulScriptHost.h"
 
 #include "script/ZulScriptContext.h"
-#include "script/ZulScriptNodes.h"
 
 #include <array>
 #include <atomic>
@@ -189,6 +188,13 @@ const TScriptFunction *TScriptLibrary::findFunction(const QString &lowerName) co
     return it == fFunctions.constEnd() ? nullptr : it->get();
 }
 
+void TScriptObjectBox::destroy()
+{
+    if (owned && alive())
+        cls->destroy(instance);
+    freed = true;
+}
+
 const TScriptValue *TScriptLibrary::findConstant(const QString &lowerName) const
 {
     auto it = fConstants.constFind(lowerName);
@@ -296,13 +302,6 @@ const TScriptRecordType *ScriptHostRecordType(int id)
 {
     const HostRecordEntry *e = hostRecords().entry(id);
     return e ? &e->table : nullptr;
-}
-
-const TScriptRecordType &ScriptRecordTypeOf(const TScriptProgram &program, int record)
-{
-    if (const TScriptRecordType *host = ScriptHostRecordType(record))
-        return *host;
-    return program.records[size_t(record)];
 }
 
 const TScriptHostRecord &TScriptLibrary::addRecord(const QString &name, const QStringList &fields)

@@ -10,9 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TScriptContext;
+struct TScriptTypeInfo;
 
 // The arguments of a host call. A var parameter's argument refers to the caller's
 // variable: reading and writing it through operator[] reaches the variable. The texts
@@ -168,6 +170,22 @@ private:
 
 // The host record type of a record value's type number; null for a script's own record.
 const TScriptHostRecord *ScriptHostRecord(int id);
+
+// The field table of a record type, a script's own or a host's: what the evaluator reads a
+// record value's fields by.
+struct TScriptRecordType
+{
+    QString name;
+    QStringList fields;                    // as written
+    QHash<QString, int> index;             // lower-case name -> field number
+    std::vector<const TScriptTypeInfo *> types;
+};
+
+// The host record type's field table, for the number a TScriptHostRecord has.
+const TScriptRecordType *ScriptHostRecordType(int id);
+
+// The text of a unit by its name as written after `uses`; nothing when there is no such unit.
+using TScriptUnitResolver = std::function<std::optional<QString>(const QString &unitName)>;
 
 // A set of named host entries. Names are case-insensitive; a later entry of the
 // same name replaces an earlier one. Global objects live in slots the engine reads

@@ -84,18 +84,6 @@ struct TScriptTypeInfo
     const TScriptTypeInfo *element = nullptr;
 };
 
-struct TScriptRecordType
-{
-    QString name;
-    QStringList fields;                    // as written
-    QHash<QString, int> index;             // lower-case name -> field number
-    std::vector<const TScriptTypeInfo *> types;
-};
-
-// The record type of a record value's type number: the program's own, or a host's.
-const TScriptRecordType &ScriptRecordTypeOf(const TScriptProgram &program, int record);
-// The host record type's field table, for the number a TScriptHostRecord has.
-const TScriptRecordType *ScriptHostRecordType(int id);
 
 // A value of the declared type's start: 0, '', #0 for a Char, False, a record of start values, an array.
 TScriptValue ScriptInitialValue(const TScriptProgram &program, const TScriptTypeInfo *type);
@@ -172,6 +160,14 @@ struct TScriptProgram
     std::vector<std::unique_ptr<TScriptTypeInfo>> types;
     std::vector<TScriptRecordType> records;
 };
+
+// The record type of a record value's type number: the program's own, or a host's.
+inline const TScriptRecordType &ScriptRecordTypeOf(const TScriptProgram &program, int record)
+{
+    if (const TScriptRecordType *host = ScriptHostRecordType(record))
+        return *host;
+    return program.records[size_t(record)];
+}
 
 // Gives the error being handled the statement's position, turning value errors and
 // host exceptions into script exceptions, and throws it on. Call only inside a catch.

@@ -1,13 +1,13 @@
 #include "script/ZulScriptValue.h"
 
-#include "script/ZulScriptContext.h"
-#include "script/ZulScriptHost.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
+
+thread_local TScriptRunBudget *tRunning = nullptr;
 
 const QString kEmpty;
 
@@ -38,7 +38,7 @@ qsizetype sizeOf(const TScriptArrayBox &lBox)
 // engine's next poll, so a script of few costly steps is checked as often as any other.
 void count(TScriptCountedBox &lBox, qsizetype lSize)
 {
-    TScriptContext *running = TScriptContext::running();
+    TScriptRunBudget *running = TScriptRunBudget::running();
     if (!lBox.memory) {
         if (!running)
             return;
@@ -63,11 +63,14 @@ void uncount(TScriptCountedBox &lBox) noexcept
 
 } // namespace
 
-void TScriptObjectBox::destroy()
+TScriptRunBudget *TScriptRunBudget::running()
 {
-    if (owned && alive())
-        cls->destroy(instance);
-    freed = true;
+    return tRunning;
+}
+
+TScriptRunBudget *TScriptRunBudget::setRunning(TScriptRunBudget *lRun)
+{
+    return std::exchange(tRunning, lRun);
 }
 
 TScriptValue::TScriptValue(const QString &s) : fType(TScriptType::String)
@@ -495,10 +498,11 @@ TScriptValue add(const TScriptValue &a0, const TScriptValue &b0)
     if (a.isArray() && b.isArray())
         return setOp(SetOp::Union, a, b);
     if (a.isString() && b.isString()) {
-        TScriptContext *running = TScriptContext::running();
-        if (running)
-            running->checkStringLength(a.rawString().size() + b.rawString().size());
-        return TScriptValue(ScriptJoined(running, a.rawString(), b.rawString()));
+        TScriptRunBudget *running = TScriptRunBudget::running();
+        if (!running)
+            return TScriptValue(a.rawString() + b.rawString());
+        running->checkStringLength(a.rawString().size() + b.rawString().size());
+        return TScriptValue(running->joined(a.rawString(), b.rawString()));
     }
     if ((a.isString() && b.isEmpty()) || (a.isEmpty() && b.isString()))
         return TScriptValue(a.toString() + b.toString());

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <vector>
@@ -62,7 +63,8 @@ struct TScriptObjectBox : TScriptBox
     bool owned = false;
 
     bool alive() const { return instance && !freed && (!guarded || guard); }
-    // Destroys an owned object through its class and marks the handle freed.
+    // Destroys an owned object through its class and marks the handle freed (defined beside
+    // the class, which knows how).
     void destroy();
 };
 
@@ -72,6 +74,32 @@ struct TScriptArrayBox : TScriptCountedBox
     int64_t low = 0;
     int record = -1; // a record type's number for record values; -1 for a variant array
     TScriptOrdinal index = TScriptOrdinal::Integer; // what indexes it: a[True], a['b'] for a static array
+};
+
+// The script run in progress on a thread as values see it: the account the strings and
+// arrays made meanwhile are counted on, the steps their bytes cost, and the bound on a text.
+// The engine's context is the one kind of run; it names itself the running one for the length
+// of a run.
+class TScriptRunBudget
+{
+public:
+    // The innermost run on the calling thread; null outside runs.
+    static TScriptRunBudget *running();
+
+    // What the run's strings and arrays hold.
+    virtual TScriptMemory *memory() const = 0;
+    // lBytes of new string or array memory bring the run's next poll nearer.
+    virtual void chargeWork(qsizetype lBytes) = 0;
+    // Throws the run's abort when a text of the length would pass its bounds, the memory
+    // bound included.
+    virtual void checkStringLength(qsizetype length) const = 0;
+    // lHead followed by lTail, a long text made in parts between polls.
+    virtual QString joined(QStringView lHead, QStringView lTail) = 0;
+
+protected:
+    ~TScriptRunBudget() = default;
+    // Makes lRun the running one on the calling thread (null: none); answers the one before.
+    static TScriptRunBudget *setRunning(TScriptRunBudget *lRun);
 };
 
 class TScriptValue
