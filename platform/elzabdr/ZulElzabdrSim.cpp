@@ -6,8 +6,9 @@
 // Every function returns 0 for success and an error code above 0 (negative: nothing was done).
 // A text buffer the library fills holds at most TextBufferSize bytes, its terminating zero
 // included. Texts are single-byte Windows-1250.
+#include "platform/ZulSimControl.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -122,18 +123,16 @@ bool control(const std::string &key, const std::string &value)
         gPrinter = Printer();
     } else if (key == "rates") {  // rates=count,A,..,G
         int32_t r[8] = {};
-        if (std::sscanf(value.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6],
-                        &r[7])
-            != 8)
+        if (ZulSimIntegers(value, r, 8) != 8)
             return false;
         gPrinter.rateCount = r[0];
         std::memcpy(gPrinter.rates, r + 1, sizeof gPrinter.rates);
     } else if (key == "fail") {  // fail=function,code[,times]
-        const size_t comma = value.find(',');
-        Failure f;
-        if (comma == std::string::npos || std::sscanf(value.c_str() + comma + 1, "%d,%d", &f.code, &f.times) < 1)
+        std::string function;
+        int32_t n[2] = {0, Failure().times};
+        if (ZulSimNamedIntegers(value, function, n, 2) < 1)
             return false;
-        gPrinter.failures[value.substr(0, comma)] = f;
+        gPrinter.failures[function] = Failure{.code = n[0], .times = n[1]};
     } else if (key == "name") {
         gPrinter.name = value;
     } else if (key == "clock") {
@@ -162,10 +161,8 @@ bool control(const std::string &key, const std::string &value)
 ELZAB_EXPORT int32_t ElzabSimControl(const char *setting)
 {
     const std::lock_guard lock(gMutex);
-    const std::string text = str(setting);
-    const size_t eq = text.find('=');
-    const bool known = eq == std::string::npos ? control(text, "") : control(text.substr(0, eq), text.substr(eq + 1));
-    return known ? 0 : -1;
+    const TZulSimSetting s = TZulSimSetting::Parse(setting);
+    return control(s.key, s.value) ? 0 : -1;
 }
 
 // Copies the journal (one call a line: the name, a space and the arguments separated by "|")
@@ -173,13 +170,7 @@ ELZAB_EXPORT int32_t ElzabSimControl(const char *setting)
 ELZAB_EXPORT int32_t ElzabSimJournal(char *buffer, int32_t size)
 {
     const std::lock_guard lock(gMutex);
-    const std::string &text = gPrinter.journal;
-    if (buffer && size > 0) {
-        const size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
-        std::memcpy(buffer, text.data(), n);
-        buffer[n] = '\0';
-    }
-    return static_cast<int32_t>(text.size());
+    return ZulSimCopyJournal(gPrinter.journal, buffer, size);
 }
 
 // ---- Library and port ----------------------------------------------------------------------------

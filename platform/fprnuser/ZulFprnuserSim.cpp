@@ -2,6 +2,8 @@
 // status, rate and command replies in the printer's reply layouts, receipt numbering, errors
 // a test injects, and a journal of every call. Two extra functions steer it from a test:
 // FprnSimControl and FprnSimJournal.
+#include "platform/ZulSimControl.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -148,22 +150,21 @@ bool control(const std::string &key, const std::string &value)
         gPrinter = Printer();
     } else if (key == "rates") {
         int32_t r[7] = {};
-        if (std::sscanf(value.c_str(), "%d,%d,%d,%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3], &r[4], &r[5], &r[6]) != 7)
+        if (ZulSimIntegers(value, r, 7) != 7)
             return false;
         std::memcpy(gPrinter.rates, r, sizeof r);
     } else if (key == "fail") {  // fail=name,P0,P1[,times]
-        const size_t comma = value.find(',');
-        Failure f;
-        if (comma == std::string::npos
-            || std::sscanf(value.c_str() + comma + 1, "%d,%d,%d", &f.p0, &f.p1, &f.times) < 2)
+        std::string function;
+        int32_t n[3] = {0, 0, Failure().times};
+        if (ZulSimNamedIntegers(value, function, n, 3) < 2)
             return false;
-        gPrinter.failures[value.substr(0, comma)] = f;
+        gPrinter.failures[function] = Failure{.p0 = n[0], .p1 = n[1], .times = n[2]};
     } else if (key == "short") {  // short=name,length
-        const size_t comma = value.find(',');
-        int length = 0;
-        if (comma == std::string::npos || std::sscanf(value.c_str() + comma + 1, "%d", &length) != 1 || length < 0)
+        std::string function;
+        int32_t length = 0;
+        if (ZulSimNamedIntegers(value, function, &length, 1) != 1 || length < 0)
             return false;
-        gPrinter.shortReplies[value.substr(0, comma)] = length;
+        gPrinter.shortReplies[function] = length;
     } else if (key == "clock" && value.size() == 14) {
         gPrinter.clock = value;
     } else if (key == "receipt") {
@@ -194,10 +195,8 @@ bool control(const std::string &key, const std::string &value)
 FPRN_EXPORT int32_t FprnSimControl(const char *setting)
 {
     const std::lock_guard lock(gMutex);
-    const std::string text = str(setting);
-    const size_t eq = text.find('=');
-    const bool known = eq == std::string::npos ? control(text, "") : control(text.substr(0, eq), text.substr(eq + 1));
-    return known ? 0 : -1;
+    const TZulSimSetting s = TZulSimSetting::Parse(setting);
+    return control(s.key, s.value) ? 0 : -1;
 }
 
 // Copies the journal (one line per call: the function's name, then its arguments joined by
@@ -205,13 +204,7 @@ FPRN_EXPORT int32_t FprnSimControl(const char *setting)
 FPRN_EXPORT int32_t FprnSimJournal(char *buffer, int32_t size)
 {
     const std::lock_guard lock(gMutex);
-    if (buffer && size > 0) {
-        const size_t n = gPrinter.journal.size() < static_cast<size_t>(size - 1) ? gPrinter.journal.size()
-                                                                                  : static_cast<size_t>(size - 1);
-        std::memcpy(buffer, gPrinter.journal.data(), n);
-        buffer[n] = '\0';
-    }
-    return static_cast<int32_t>(gPrinter.journal.size());
+    return ZulSimCopyJournal(gPrinter.journal, buffer, size);
 }
 
 // ---- The library's functions -------------------------------------------------------------------
