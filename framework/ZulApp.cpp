@@ -998,8 +998,8 @@ int32_t TZulApp::MessageBoxQuery(const QString &lTitle, const QString &lMsg, int
     return TZulMessageBoxes::MessageBoxQuery(lTitle, lMsg, DlgType, Buttons, -1, IDMessage, lP1, lP2, lCode);
 }
 
-QString TZulApp::InputBox(TObject *, const QString &lTitle, const QString &lCaption, const QString &lDefault,
-                          const QString &lDesc)
+std::optional<QString> TZulApp::InputBox(TObject *, const QString &lTitle, const QString &lCaption,
+                                        const QString &lDefault, const QString &lDesc)
 {
     return TZulMessageBoxes::InputBox(lTitle, lCaption, lDefault, lDesc, -1, QString());
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IXMLNode;
@@ -257,7 +258,7 @@ public:
     // ---- Message boxes
     // Message boxes are shown on the main thread only; the ShowMessageError, -Info and
     // -Alert calls queue their box when called elsewhere, every other call then shows
-    // nothing and answers ID_NONE (NOVALUE, lDefault).
+    // nothing and answers ID_NONE (no text, lDefault).
     // The plain box with lMsg, centred on the screen and waited for; no translation, no markup.
     void ShowMessage(const QString &lMsg) override;
     // MessageBoxQuery with a default title for an empty lTitle: "Błąd" for an error,
@@ -285,9 +286,9 @@ public:
     // TZulMessageBoxes::MessageBoxQuery, waited for unless the buttons are only OK.
     int32_t MessageBoxQuery(const QString &lTitle, const QString &lMsg, int32_t DlgType, TMsgDlgButtons Buttons,
                             const QString &IDMessage, const QString &lP1, const QString &lP2, const QString &lCode);
-    // TZulMessageBoxes::InputBox, waited for; NOVALUE unless confirmed.
-    QString InputBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QString &lDefault,
-                     const QString &lDesc);
+    // TZulMessageBoxes::InputBox, waited for; nothing unless confirmed.
+    std::optional<QString> InputBox(TObject *Sender, const QString &lTitle, const QString &lCaption,
+                                    const QString &lDefault, const QString &lDesc);
     // TZulMessageBoxes::InputSelectBox: the chosen line's index, lDefault when cancelled.
     int32_t InputSelectBox(TObject *Sender, const QString &lTitle, const QString &lCaption, const QStringList &lList,
                            int32_t lDefault, const QString &lDesc);

@@ -212,8 +212,8 @@ void addApp(TScriptLibrary &lib)
     ZUL_METHOD(c, TZulApp, MessageBox);
     ZUL_METHOD(c, TZulApp, MessageBoxQuery);
     c.method(QStringLiteral("InputBox"), {5, 5}, [](void *p, TScriptArgs &a) {
-        return TScriptValue(static_cast<TZulApp *>(p)->InputBox(nullptr, a[1].toString(), a[2].toString(),
-                                                                a[3].toString(), a[4].toString()));
+        return ZulScriptValueOf(static_cast<TZulApp *>(p)->InputBox(nullptr, a[1].toString(), a[2].toString(),
+                                                                    a[3].toString(), a[4].toString()));
     });
 }
 

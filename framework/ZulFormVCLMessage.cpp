@@ -479,8 +479,9 @@ int32_t TZulMessageBoxes::MessageBoxQuery(const QString &lTitle, const QString &
     return ID_NONE;
 }
 
-QString TZulMessageBoxes::InputBox(const QString &lTitle, const QString &lCaption, const QString &lDefault,
-                                   const QString &lDesc, int32_t lModal, const QString &lCode)
+std::optional<QString> TZulMessageBoxes::InputBox(const QString &lTitle, const QString &lCaption,
+                                                  const QString &lDefault, const QString &lDesc, int32_t lModal,
+                                                  const QString &lCode)
 {
     const QString title = translated(lTitle, QStringLiteral("Title"));
     QString caption = translated(lCaption, QStringLiteral("Msg"));
@@ -490,17 +491,19 @@ QString TZulMessageBoxes::InputBox(const QString &lTitle, const QString &lCaptio
 
     if (!ZulOnWidgetThread()) {
         qCWarning(lcZulFramework, "An input box cannot be shown here: %s: %s", qUtf8Printable(title), qUtf8Printable(caption));
-        return NOVALUE;
+        return std::nullopt;
     }
     auto *dialog = new TfZulMessage(homeForm());
     dialog->Code = lCode;
     dialog->SetInputParams(caption, title, desc, lDefault);
     if (lModal != -1 && lModal != 1) {
         showOnItsOwn(dialog);
-        return NOVALUE;
+        return std::nullopt;
     }
     QString text;
-    return runModal(dialog, &text) == ID_OK ? text : NOVALUE;
+    if (runModal(dialog, &text) != ID_OK)
+        return std::nullopt;
+    return text;
 }
 
 int32_t TZulMessageBoxes::InputSelectBox(const QString &lTitle, const QString &lCaption, const QStringList &lList,

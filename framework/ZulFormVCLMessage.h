@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -56,9 +57,6 @@ constexpr int32_t ID_CANCEL = 3;
 constexpr int32_t ID_NONE = 4;  // the box was not waited for
 constexpr int32_t ID_NOTOALL = 8;
 constexpr int32_t ID_YESTOALL = 9;
-
-// The answer of an input box that was not confirmed.
-inline const QString NOVALUE = QStringLiteral("@@%$!@");
 
 // The button set of a button value in the numbering of TZulApp::MessageBox (1 Yes, 2 No,
 // 4 Cancel, 8 OK, 16 Abort, 32 Retry, 64 Ignore, 128 All, 256 No to all, 512 Yes to all);
@@ -158,7 +156,7 @@ private:
 
 // Message boxes and input boxes in the dialog. Dialogs are made on the main thread only:
 // called on another thread, or without a widget application, these show nothing (the text
-// goes to the log) and answer ID_NONE or NOVALUE.
+// goes to the log) and answer ID_NONE or no text.
 class TZulMessageBoxes
 {
 public:
@@ -181,10 +179,10 @@ public:
                                    const QString &lCode);
     // Asks for a value: title, caption (":" appended unless it ends with one) and HTML
     // description are translated. With lModal -1 or 1 it waits and answers the edit box's
-    // text when the box was confirmed (OK, or Enter in the edit box), else NOVALUE; with
-    // any other lModal the box stays open on its own and the answer is NOVALUE. The
+    // text when the box was confirmed (OK, or Enter in the edit box), else nothing; with
+    // any other lModal the box stays open on its own and the answer is nothing. The
     // default "@password@" gives an empty, masked edit box. lCode changes nothing.
-    static QString InputBox(const QString &lTitle, const QString &lCaption, const QString &lDefault,
+    static std::optional<QString> InputBox(const QString &lTitle, const QString &lCaption, const QString &lDefault,
                             const QString &lDesc, int32_t lModal, const QString &lCode);
     // A choice from lList in a list dialog (title, caption and HTML description translated),
     // waited for: the index of the line chosen (OK or a double click), lDefault when the

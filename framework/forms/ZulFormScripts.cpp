@@ -14,22 +14,29 @@ public:
     bool Running() const override { return false; }
     void setDB(TQamDatabase *) override {}
     void Load(IXMLNode *, const QString &, TObject *, TObject *, TQamDatabase *) override {}
-    TScriptValue RunFunctionIfExists(const QString &, const std::vector<TScriptValue> &) override { return nothing(); }
-    TScriptValue RunFunctionIfExistsG(const QString &, const std::vector<TScriptValue> &) override { return nothing(); }
-    TScriptValue RunCode(const QString &, const std::vector<TScriptValue> &) override { return nothing(); }
-
-private:
-    static TScriptValue nothing() { return TScriptValue(kZulNoValue); }
+    std::optional<TScriptValue> RunFunctionIfExists(const QString &, const std::vector<TScriptValue> &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<TScriptValue> RunFunctionIfExistsInLoadOrder(const QString &,
+                                                               const std::vector<TScriptValue> &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<TScriptValue> RunCode(const QString &, const std::vector<TScriptValue> &) override
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace
 
-bool ZulScriptAnswer(const TScriptValue &lValue, QString &lText)
+bool ZulScriptAnswer(const std::optional<TScriptValue> &lAnswer, QString &lText)
 {
-    if (lValue.isEmpty())
+    if (!lAnswer || lAnswer->isEmpty())
         return false;
-    const QString text = lValue.toString();
-    if (text == kZulNoValue || text == kZulNotFound)
+    const QString text = lAnswer->toString();
+    if (text == kZulNotFound)
         return false;
     lText = text;
     return true;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IXMLNode;
@@ -22,15 +23,13 @@ class TQamTable;
 class TZulFormItemBase;
 class TZulHtmlPanel;
 
-// Nothing was returned: the start value of every run over a window's interpreters.
-inline const QString kZulNoValue = QStringLiteral("@@%$!@");
 // Returned by a script function to stop a run over a window's interpreters.
 inline const QString kZulBreakValue = QStringLiteral("@##!#$@");
 // The interpreter has no routine of the name asked for.
 inline const QString kZulNotFound = QStringLiteral("@%%$!@");
 
-// The text of a routine's answer in lText; false for none (empty, NOVALUE, not found).
-[[nodiscard]] bool ZulScriptAnswer(const TScriptValue &lValue, QString &lText);
+// The text of a routine's answer in lText; false for none (no result, empty, not found).
+[[nodiscard]] bool ZulScriptAnswer(const std::optional<TScriptValue> &lAnswer, QString &lText);
 // An answer that reads as true ("true", "yes", "1") or as false ("false", "no", "0"), any case.
 bool ZulScriptAnswerIsTrue(const QString &lText);
 bool ZulScriptAnswerIsFalse(const QString &lText);
@@ -53,12 +52,17 @@ public:
     virtual void Load(IXMLNode *lScript, const QString &lFolder, TObject *lCreator, TObject *lPage,
                       TQamDatabase *lDB) = 0;
 
-    // Last interpreter to first (RunFunctionIfExists), first to last (...G), until one
-    // answers BREAKVALUE; the answer of the last one that ran the routine.
-    virtual TScriptValue RunFunctionIfExists(const QString &lName, const std::vector<TScriptValue> &lArgs = {}) = 0;
-    virtual TScriptValue RunFunctionIfExistsG(const QString &lName, const std::vector<TScriptValue> &lArgs = {}) = 0;
-    // Last to first, running lCode as program text until some interpreter has the function.
-    virtual TScriptValue RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs = {}) = 0;
+    // Last interpreter to first (RunFunctionIfExists), or first to last in the order they were
+    // loaded (RunFunctionIfExistsInLoadOrder), until one answers BREAKVALUE; the answer of the
+    // last one that ran the routine, the not-found answer when none had it. No result without
+    // interpreters, or when the last one to run the routine gave none.
+    virtual std::optional<TScriptValue> RunFunctionIfExists(const QString &lName,
+                                                            const std::vector<TScriptValue> &lArgs = {}) = 0;
+    virtual std::optional<TScriptValue> RunFunctionIfExistsInLoadOrder(const QString &lName,
+                                                                       const std::vector<TScriptValue> &lArgs = {}) = 0;
+    // Last to first, running lCode as program text until some interpreter has the function;
+    // answers as above.
+    virtual std::optional<TScriptValue> RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs = {}) = 0;
 };
 
 // The script layer as windows see it: makes each window's interpreters and converts the

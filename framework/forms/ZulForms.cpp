@@ -664,7 +664,7 @@ void TZulFormCreator::EventFormCreate()
 {
     if (const IZulAppContext *app = ZulAppContext(); app && app->Lang() && fForm)
         app->Lang()->InitForm(fForm, fFormInfo ? fFormInfo->Name : QString());
-    fScripts->RunFunctionIfExistsG(QStringLiteral("fOnFormCreate"));
+    fScripts->RunFunctionIfExistsInLoadOrder(QStringLiteral("fOnFormCreate"));
 }
 
 void TZulFormCreator::EventFormShow()
@@ -688,7 +688,7 @@ void TZulFormCreator::EventFormHide()
 
 bool TZulFormCreator::EventFormCloseQuery()
 {
-    const TScriptValue answer = fScripts->RunFunctionIfExists(QStringLiteral("fOnFormCloseQuery"));
+    const std::optional<TScriptValue> answer = fScripts->RunFunctionIfExists(QStringLiteral("fOnFormCloseQuery"));
     QString text;
     return !ZulScriptAnswer(answer, text) || !ZulScriptAnswerIsFalse(text);
 }
@@ -716,7 +716,7 @@ void TZulFormCreator::EventFormClear()
     fIsClearing = true;
     try {
         ClearForm();
-        fScripts->RunFunctionIfExistsG(QStringLiteral("fOnFormClear"));
+        fScripts->RunFunctionIfExistsInLoadOrder(QStringLiteral("fOnFormClear"));
     } catch (...) {
         fIsClearing = false;
         throw;
@@ -758,5 +758,5 @@ void TZulFormCreator::FormTimerTick()
     if (fTimerTag == 1 && app && app->HomeForm() && app->HomeForm() == fForm.data() && app->MainApp())
         app->MainApp()->AfterShowGUI();
     else if (fTimerTag == 2)
-        fScripts->RunFunctionIfExistsG(QStringLiteral("fOnFormShowDelay"));
+        fScripts->RunFunctionIfExistsInLoadOrder(QStringLiteral("fOnFormShowDelay"));
 }

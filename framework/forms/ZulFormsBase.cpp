@@ -1006,7 +1006,7 @@ void TZulFormItemBase::runItemEvent(const QString &lEvent)
 {
     if (!ZulAppContext() || !fOwner || fOwner->Scripts()->Empty())
         return;
-    fOwner->Scripts()->RunFunctionIfExistsG(lEvent + fName, ZulFormEventArgs(fControl, this));
+    fOwner->Scripts()->RunFunctionIfExistsInLoadOrder(lEvent + fName, ZulFormEventArgs(fControl, this));
 }
 
 void TZulFormItemBase::GlobalFieldEventClick()

@@ -256,7 +256,7 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
     args.reserve(lArgs.size() + 1);
     args.push_back(fSelf);
     args.insert(args.end(), lArgs.begin(), lArgs.end());
-    TScriptValue result;
+    std::optional<TScriptValue> result;
     try {
         result = pascal->RunFunctionIfExists(fFunctions[static_cast<size_t>(lCallback)], args);
     } catch (const std::exception &e) {
@@ -277,7 +277,7 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
         answer.exists = true;
         return answer;
     }
-    answer.exists = !(result.isString() && result.rawString() == kZulNotFound);
+    answer.exists = !(result && result->isString() && result->rawString() == kZulNotFound);
     answer.answered = ZulScriptAnswer(result, answer.text);
     return answer;
 }

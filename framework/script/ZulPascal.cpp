@@ -583,7 +583,7 @@ void TZulPascal::FreeRemaining()
 // that ran, else the not-found answer. `lRan` tells whether one ran; `lRun` is told it as it goes.
 TScriptValue TZulPascalExt::walk(bool lBackwards, bool &lRan, const TRunOne &lRun)
 {
-    TScriptValue result(kZulNoValue);
+    TScriptValue result(kZulScriptNoValue);
     lRan = false;
     for (int32_t n = 0; n < Count(); ++n) {
         TZulPascal *pascal = getItem(lBackwards ? Count() - 1 - n : n);
@@ -608,7 +608,8 @@ TScriptValue TZulPascalExt::RunFunctionIfExists(const QString &Code, const std::
     return walk(true, ran, [&](TZulPascal &pascal, bool) { return pascal.RunFunctionIfExists(Code, Input); });
 }
 
-TScriptValue TZulPascalExt::RunFunctionIfExistsG(const QString &Code, const std::vector<TScriptValue> &Input)
+TScriptValue TZulPascalExt::RunFunctionIfExistsInLoadOrder(const QString &Code,
+                                                            const std::vector<TScriptValue> &Input)
 {
     bool ran = false;
     return walk(false, ran, [&](TZulPascal &pascal, bool) { return pascal.RunFunctionIfExists(Code, Input); });

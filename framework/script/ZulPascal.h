@@ -11,6 +11,7 @@
 #include "framework/ZulScriptBoundary.h"
 #include "framework/forms/ZulFormScripts.h"
 #include "framework/script/ZulPascalLibs.h"
+#include "framework/script/ZulScriptNoValue.h"
 #include "script/ZulScriptEngine.h"
 
 #include <QHash>
@@ -145,7 +146,10 @@ public:
     // on again unless the timer was deleted meanwhile.
     void TimerTick(QTimer *lTimer);
 
-    [[nodiscard]] static bool parseResult(const TScriptValue &V, QString &S) { return ZulScriptAnswer(V, S); }
+    [[nodiscard]] static bool parseResult(const TScriptValue &V, QString &S)
+    {
+        return ZulScriptAnswer(ZulScriptResultOf(V), S);
+    }
     static bool resultIsTrue(const QString &S) { return ZulScriptAnswerIsTrue(S); }
     static bool resultIsFalse(const QString &S) { return ZulScriptAnswerIsFalse(S); }
     // The first live interpreter of the file (any case) and page; none for an empty name.
@@ -228,10 +232,11 @@ public:
     // Adds an interpreter of the window lCreator (page lPage, connection lDB) and runs the
     // script element lScript in it; one that does not load or run has shown its error.
     void Load(IXMLNode *lScript, const QString &lFolder, TObject *lCreator, TObject *lPage, TQamDatabase *lDB);
-    // Last interpreter to first (RunFunctionIfExists), first to last (...G), until one
-    // answers BREAKVALUE. The answer is that of the last interpreter that ran the function.
+    // Last interpreter to first (RunFunctionIfExists), or first to last in the order they were
+    // loaded (RunFunctionIfExistsInLoadOrder), until one answers BREAKVALUE. The answer is that
+    // of the last interpreter that ran the function.
     TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
-    TScriptValue RunFunctionIfExistsG(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TScriptValue RunFunctionIfExistsInLoadOrder(const QString &Code, const std::vector<TScriptValue> &Input = {});
     // Last to first, running the text as program text until some interpreter has the function.
     TScriptValue RunCode(const QString &Code, const std::vector<TScriptValue> &Input = {});
     void setDB(TQamDatabase *lDB);

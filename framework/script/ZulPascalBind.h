@@ -8,6 +8,7 @@
 // once it is gone the script gets a run error instead of reaching freed memory.
 #pragma once
 
+#include "framework/script/ZulScriptNoValue.h"
 #include "script/ZulScriptHost.h"
 
 #include <QObject>
@@ -201,6 +202,8 @@ TScriptValue toScript(T &&value)
     using B = Bare<T>;
     if constexpr (std::is_same_v<B, QString>)
         return TScriptValue(QString(value));
+    else if constexpr (std::is_same_v<B, std::optional<QString>>)
+        return ZulScriptValueOf(value);
     else if constexpr (std::is_same_v<B, QByteArray>)
         return TScriptValue(QString::fromLatin1(value));
     else if constexpr (std::is_same_v<B, bool>)

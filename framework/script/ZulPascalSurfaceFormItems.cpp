@@ -302,8 +302,9 @@ void addInterpreters(TScriptLibrary &lib)
     c.method(QStringLiteral("RunFunctionIfExists"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
         return static_cast<TZulPascalExt *>(self)->RunFunctionIfExists(a[0].toString());
     });
+    // Scripts know the walk in load order as RunFunctionIfExistsG.
     c.method(QStringLiteral("RunFunctionIfExistsG"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        return static_cast<TZulPascalExt *>(self)->RunFunctionIfExistsG(a[0].toString());
+        return static_cast<TZulPascalExt *>(self)->RunFunctionIfExistsInLoadOrder(a[0].toString());
     });
     c.method(QStringLiteral("RunCode"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
         return static_cast<TZulPascalExt *>(self)->RunCode(a[0].toString());
@@ -347,17 +348,19 @@ public:
     {
         fSet.Load(lScript, lFolder, lCreator, lPage, lDB);
     }
-    TScriptValue RunFunctionIfExists(const QString &lName, const std::vector<TScriptValue> &lArgs) override
+    std::optional<TScriptValue> RunFunctionIfExists(const QString &lName,
+                                                    const std::vector<TScriptValue> &lArgs) override
     {
-        return fSet.RunFunctionIfExists(lName, lArgs);
+        return ZulScriptResultOf(fSet.RunFunctionIfExists(lName, lArgs));
     }
-    TScriptValue RunFunctionIfExistsG(const QString &lName, const std::vector<TScriptValue> &lArgs) override
+    std::optional<TScriptValue> RunFunctionIfExistsInLoadOrder(const QString &lName,
+                                                               const std::vector<TScriptValue> &lArgs) override
     {
-        return fSet.RunFunctionIfExistsG(lName, lArgs);
+        return ZulScriptResultOf(fSet.RunFunctionIfExistsInLoadOrder(lName, lArgs));
     }
-    TScriptValue RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs) override
+    std::optional<TScriptValue> RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs) override
     {
-        return fSet.RunCode(lCode, lArgs);
+        return ZulScriptResultOf(fSet.RunCode(lCode, lArgs));
     }
 
 private:

@@ -279,7 +279,7 @@ void elementClicked(TZulPascalExt &lScripts, TZulHtmlElement *lElement)
     // The scripts may change the panel's text: the element is used only while it is there.
     const QPointer<QObject> there = lElement->ScriptGuard();
     const TScriptValue clicked = ZulHtmlElementValue(lElement);
-    lScripts.RunFunctionIfExistsG(QStringLiteral("fOnHTMLElementClick"), {clicked});
+    lScripts.RunFunctionIfExistsInLoadOrder(QStringLiteral("fOnHTMLElementClick"), {clicked});
     for (TZulHtmlElement *element = lElement; element && there; element = element->ParentElement()) {
         QString action = element->getAttribute(QStringLiteral("href"));
         if (action.isEmpty())
@@ -288,7 +288,7 @@ void elementClicked(TZulPascalExt &lScripts, TZulHtmlElement *lElement)
             continue;
         if (action.startsWith(QLatin1String("pascal:"))) {
             const QString function = action.mid(7);
-            lScripts.RunFunctionIfExistsG(
+            lScripts.RunFunctionIfExistsInLoadOrder(
                 function, {element == lElement ? clicked : ZulHtmlElementValue(element), TScriptValue(function)});
         }
         break;
@@ -302,8 +302,8 @@ void linkClicked(TZulPascalExt &lScripts, TZulHtmlElement *lLink)
     if (!runsScripts(lScripts) || lLink->TagName() != QLatin1String("a"))
         return;
     const QString href = lLink->getAttribute(QStringLiteral("href"));
-    const TScriptValue answer = lScripts.RunFunctionIfExistsG(QStringLiteral("fOnHTMLURLClick"),
-                                                              {ZulHtmlElementValue(lLink), TScriptValue(href)});
+    const TScriptValue answer = lScripts.RunFunctionIfExistsInLoadOrder(
+        QStringLiteral("fOnHTMLURLClick"), {ZulHtmlElementValue(lLink), TScriptValue(href)});
     if (!answer.toString().isEmpty() &&
         (href.startsWith(QLatin1String("http://")) || href.startsWith(QLatin1String("https://"))))
         QDesktopServices::openUrl(QUrl(href));

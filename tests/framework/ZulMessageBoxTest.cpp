@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace ZulTest;
@@ -258,7 +259,7 @@ TEST(ZulMessageBox, AnInputBoxAnswersTheTextOnlyWhenConfirmed)
         std::function<void(TfZulMessage *)> finish;
         QString startText;
         bool masked;
-        QString result;
+        std::optional<QString> result;
     } cases[] = {
         {"OK with the default", QStringLiteral("12,50"), {}, [](TfZulMessage *b) { b->btnOK->click(); },
          QStringLiteral("12,50"), false, QStringLiteral("12,50")},
@@ -267,9 +268,9 @@ TEST(ZulMessageBox, AnInputBoxAnswersTheTextOnlyWhenConfirmed)
         {"password, OK", QStringLiteral("@password@"), QStringLiteral("tajne"), [](TfZulMessage *b) { b->btnOK->click(); },
          QString(), true, QStringLiteral("tajne")},
         {"password, Cancel", QStringLiteral("@password@"), QStringLiteral("tajne"),
-         [](TfZulMessage *b) { b->btnCancel->click(); }, QString(), true, QStringLiteral("@@%$!@")},
+         [](TfZulMessage *b) { b->btnCancel->click(); }, QString(), true, std::nullopt},
         {"close button", QStringLiteral("12,50"), {}, [](TfZulMessage *b) { b->close(); }, QStringLiteral("12,50"),
-         false, QStringLiteral("@@%$!@")},
+         false, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -371,14 +372,14 @@ TEST(ZulMessageBox, BoxesAskedForOffTheMainThreadShowNothing)
     StartedApp started;
     TZulApp *app = started.app.get();
     int32_t answer = -1;
-    QString input;
+    std::optional<QString> input = QStringLiteral("not asked");
     std::thread worker([&] {
         answer = app->MessageBox(QStringLiteral("Pytanie"), QStringLiteral("Czy?"), mtConfirmation, 3, QString());
         input = app->InputBox(nullptr, QStringLiteral("Kwota"), QStringLiteral("Podaj"), QStringLiteral("1"), QString());
     });
     worker.join();
     EXPECT_EQ(answer, ID_NONE);
-    EXPECT_EQ(input, NOVALUE);
+    EXPECT_EQ(input, std::nullopt);
     Spin(20);
     EXPECT_TRUE(OpenBoxes().empty());
     EXPECT_EQ(app->AlertCount(), 0);

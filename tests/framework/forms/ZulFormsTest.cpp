@@ -531,9 +531,11 @@ end;
         TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.modal"));
         ASSERT_NE(creator, nullptr);
         seen = creator->Form();
-        answer = creator->Interpreter()->RunFunctionIfExistsG(
-            QStringLiteral("fOnClick_ok"), ZulFormEventArgs(creator->FindFieldControl(QStringLiteral("ok")),
-                                                                      creator->FindField(QStringLiteral("ok")))).toString();
+        answer = creator->Interpreter()
+                     ->RunFunctionIfExistsInLoadOrder(QStringLiteral("fOnClick_ok"),
+                                                      ZulFormEventArgs(creator->FindFieldControl(QStringLiteral("ok")),
+                                                                       creator->FindField(QStringLiteral("ok"))))
+                     .toString();
     });
     EXPECT_EQ(run(QStringLiteral("begin if APP.ShowForm(Self, 't.modal', '', 1) = nil then Result := 'nil'; end.")),
               QStringLiteral("nil"));

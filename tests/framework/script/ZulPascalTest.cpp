@@ -300,7 +300,7 @@ TEST_F(PascalTest, AWalkKeepsTheAnswerOfTheInterpreterThatRanTheFunction)
         TZulPascalExt window;
         for (const QString &script : c.scripts)
             window.AddObject(compiled(script).release());
-        const TScriptValue answer = c.firstToLast ? window.RunFunctionIfExistsG(QStringLiteral("Ask"))
+        const TScriptValue answer = c.firstToLast ? window.RunFunctionIfExistsInLoadOrder(QStringLiteral("Ask"))
                                                   : window.RunFunctionIfExists(QStringLiteral("Ask"));
         EXPECT_EQ(text(answer), c.result);
         EXPECT_EQ(fOutput, c.output);
