@@ -1,8 +1,8 @@
-// TQamDatabase: one open connection to one database (a SQLite file, a MySQL/MariaDB,
-// PostgreSQL, Firebird or SQL Server server, a folder of DBF files), shared by the main
-// thread, worker threads and server connections. It opens the connection for a
-// description, runs statements one at a time with the layer's dialect rewriting, locking,
-// retries and logging, and keeps the process-wide registry of open connections.
+// TQamDatabase: one open connection to one database (a SQLite file, a MySQL/MariaDB, PostgreSQL, Firebird or
+// SQL Server server, a folder of DBF files), shared by the main thread, worker threads and server connections.
+// It opens the connection for a description, runs statements one at a time with the layer's dialect rewriting,
+// locking, retries and logging, and keeps the process-wide registry of open connections. Its result sets
+// (TQamTable) and row builder (TQamInsertUpdateRow) have headers of their own; ZulDatabases.h gathers the three.
 #pragma once
 
 #include "database/ZulDatabaseLink.h"
