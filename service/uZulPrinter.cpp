@@ -908,6 +908,11 @@ bool TQamFiscalPrinter::WebAPIMaySave(const QString &lFile)
     return fWebActions->MaySave(lFile);
 }
 
+void TQamFiscalPrinter::WebAPISaveRefused(const QString &lName)
+{
+    fWebActions->SaveRefused(lName);
+}
+
 TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
 {
     TZulWebActionTargets t;

@@ -108,9 +108,15 @@ bool TZulWebActions::MaySave(const QString &lFile) const
         isSQLiteDatabase(file) || TZulLogFiles::IsLogFile(name) || name.endsWith(QLatin1String(".pr")) ||
         std::any_of(workFolders.cbegin(), workFolders.cend(),
                     [&](const QString &lFolder) { return inData.startsWith(lFolder); });
-    if (kept && fTargets.Log)
-        fTargets.Log(QStringLiteral(" *** WebAPI: plik %1 nie może być zapisany zdalnie").arg(file));
+    if (kept)
+        SaveRefused(file);
     return !kept;
+}
+
+void TZulWebActions::SaveRefused(const QString &lName) const
+{
+    if (fTargets.Log)
+        fTargets.Log(QStringLiteral(" *** WebAPI: plik %1 nie może być zapisany zdalnie").arg(lName));
 }
 
 void TZulWebActions::Parse(const QString &lCMD, IXMLNode *lNode)
