@@ -1114,3 +1114,11 @@ bool TZulAppWebApiHost::MaySave(const QString &lFile) const
     TZulBaseApp *app = fApp->MainApp();
     return !app || app->WebAPIMaySave(lFile);
 }
+
+void TZulAppWebApiHost::SaveRefused(const QString &lName) const
+{
+    if (TZulBaseApp *app = fApp->MainApp())
+        app->WebAPISaveRefused(lName);
+    else
+        TZulWebApiHost::SaveRefused(lName);
+}

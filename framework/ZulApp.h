@@ -481,6 +481,8 @@ public:
     // What the application object says (WebAPIMaySave); true without one.
     bool MaySave(const QString &lFile) const override;
     QString CAFile() const override;
+    // The application object's to log (WebAPISaveRefused); a warning without one.
+    void SaveRefused(const QString &lName) const override;
 
 private:
     TZulApp *fApp;

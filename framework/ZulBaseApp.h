@@ -63,6 +63,10 @@ public:
         static_cast<void>(lFile);
         return true;
     }
+    // On the web-service worker thread, for each file a reply's "save" names that lies outside
+    // the data folder or is reached through a symbolic link in it, as the reply named it: the
+    // file was not written. Must not touch windows.
+    virtual void WebAPISaveRefused(const QString &lName) { static_cast<void>(lName); }
 
     // The application object's database connection; not owned (the descendant opens and
     // frees it). Null until the descendant sets one.

@@ -49,6 +49,9 @@ public:
     // The certificates the service's TLS certificate must be signed by (a PEM file); the
     // system's trusted ones when empty.
     virtual QString CAFile() const { return {}; }
+    // A file a reply's "save" names and may not write whatever MaySave says: outside the data
+    // folder, or reached through a symbolic link in it. Here a warning on the standard error.
+    virtual void SaveRefused(const QString &lName) const;
 };
 
 // Life: created and started enabled by its owner (the one worker, see Instance) -> checks

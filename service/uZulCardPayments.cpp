@@ -9,6 +9,7 @@
 #include "platform/ZulProgramEnd.h"
 
 #include <QPushButton>
+#include <QTimer>
 
 TZulCardPayments::TZulCardPayments(TZulCardServices lServices) : fServices(std::move(lServices)) {}
 
@@ -70,11 +71,20 @@ void TZulCardPayments::TerminalFormClosed()
 bool TZulCardPayments::waitWhileOpen()
 {
     const int64_t start = fWaitClock.nowMs();
-    while (fFormOpen && fWaitClock.nowMs() - start < EndBoundMs && !ZulProgramEndAsked()) {
-        if (ZulOnMainThread() && fServices.ProcessMessages)
-            fServices.ProcessMessages();
-        fWaitClock.sleepMs(WaitStepMs);
+    const auto waiting = [&] {
+        return fFormOpen && fWaitClock.nowMs() - start < EndBoundMs && !ZulProgramEndAsked();
+    };
+    if (ZulOnMainThread() && fServices.WaitForEvents) {
+        // The dialog closes in one of the events served; the step's timer wakes the wait to
+        // look at the bound when nothing else comes.
+        QTimer step;
+        step.start(WaitStepMs);
+        while (waiting())
+            fServices.WaitForEvents();
+        return !fFormOpen;
     }
+    while (waiting())
+        fWaitClock.sleepMs(WaitStepMs);
     return !fFormOpen;
 }
 

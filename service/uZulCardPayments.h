@@ -27,7 +27,8 @@ struct TZulCardServices
     std::function<void(const QString &)> Log;                     // the main log
     std::function<TQamDatabase *()> Database;                     // null without one
     QString Owner;                                                // this run's tag
-    std::function<void()> ProcessMessages;                        // pumps the main thread's events
+    // Serves the main thread's events, waiting for the next one when none is pending.
+    std::function<void()> WaitForEvents;
     std::function<void(const QString &)> ErrorBox;
     std::function<bool(const QString &, const QString &)> Confirm;
 };
@@ -56,12 +57,13 @@ public:
     bool showTerminalForm(std::shared_ptr<TZulPaymentTerminal> lTerminal, double lPrice, bool lAutoRun,
                           bool lAutoClose, const QString &lPrintConfirm, int32_t lTransactionType,
                           int32_t lDocument = 0);
-    // Waits while a dialog is open, pumping the main thread's events there, at most EndBoundMs
-    // and no longer than until the program's end is asked for; true when no dialog is open then.
+    // Waits while a dialog is open, at most EndBoundMs on the wait clock and no longer than
+    // until the program's end is asked for; true when no dialog is open then. On the main
+    // thread it serves events as they come meanwhile (the dialog's among them) and looks at the
+    // bound every WaitStepMs, never sleeping; elsewhere it sleeps on the wait clock in steps
+    // of WaitStepMs.
     bool waitWhileOpen();
-    // Waits while a dialog is open, pumping the main thread's events every 100 ms there, for
-    // at most EndBoundMs on the wait clock or until the program's end is asked for; then gives
-    // the payment up (TfTerminalForm::Abandon).
+    // waitWhileOpen; a wait that ran out gives the payment up (TfTerminalForm::Abandon).
     // Answers LastTerminalFormStatus.
     int32_t waitForTerminalEnd();
     // The card payment of document lDocument: the dialog opened with the automatic start and

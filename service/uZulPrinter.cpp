@@ -557,6 +557,7 @@ std::shared_ptr<TZulPaymentTerminal> TQamFiscalPrinter::makeTerminal(const TIniF
     front->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
     front->setLowLog([this](TObject *, const QString &S) { LowLogTerminal(S); });
     front->setProcEvent([this] { ProcessMessages(); });
+    front->setWaitEvent([this] { WaitForMessages(); });
     // A transaction the terminal ended while nobody asked is stored like any other.
     front->setTransactionEvent([this](TObject *, const TZulCardTransaction &lTransaction) {
         static_cast<void>(fCardPayments->SaveTransactionLog(lTransaction.TransactionType, 0, lTransaction.Record,
@@ -907,6 +908,11 @@ bool TQamFiscalPrinter::WebAPIMaySave(const QString &lFile)
     return fWebActions->MaySave(lFile);
 }
 
+void TQamFiscalPrinter::WebAPISaveRefused(const QString &lName)
+{
+    fWebActions->SaveRefused(lName);
+}
+
 TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
 {
     TZulWebActionTargets t;
@@ -1012,10 +1018,7 @@ TZulCardServices TQamFiscalPrinter::cardServices()
     services.Owner = fRunOwner;
     // The wait for the dialog waits for a person, not for a device: the command servers answer
     // meanwhile as in the main loop; the dialog's own exchanges with the terminal are device waits.
-    services.ProcessMessages = [] {
-        if (ZulOnMainThread())
-            QCoreApplication::processEvents();
-    };
+    services.WaitForEvents = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
     services.ErrorBox = [](const QString &S) {
         if (APP)
             APP->ShowMessageErrorThread(S);

@@ -99,6 +99,7 @@ public:
     // queued to the main thread (TZulWebActions) and never waited for.
     void WebAPIResultParseNode(const QString &CMD, IXMLNode *lNode) override;
     bool WebAPIMaySave(const QString &lFile) override;
+    void WebAPISaveRefused(const QString &lName) override;
 
     // ---- Settings ----------------------------------------------------------------------
     // Reads the settings file into CONFIG and restarts the idle countdown; with

@@ -54,9 +54,26 @@ bool sameWord(QStringView lText, QStringView lWord)
                       [&](QChar a, QChar b) { return lower(a.unicode()) == lower(b.unicode()); });
 }
 
-bool holdsControlCharacter(const QString &lText)
+// Whether c would break a line of the settings file or hide in it: a control character or a
+// Unicode line or paragraph separator.
+bool breaksLine(QChar c)
 {
-    return std::any_of(lText.begin(), lText.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
+
+// The fault of a value a remote "config" may not write, the character by its code; empty for
+// a good value.
+QString valueFault(const QString &lValue)
+{
+    const auto found = std::find_if(lValue.begin(), lValue.end(), breaksLine);
+    if (found != lValue.end())
+        return QStringLiteral("zawiera znak sterujący U+") +
+               QStringLiteral("%1").arg(found->unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    if (lValue.size() > TZulWebActions::kMaxSettingValue)
+        return QStringLiteral("jest dłuższa niż %1 znaków").arg(TZulWebActions::kMaxSettingValue);
+    return {};
 }
 
 QString param(IXMLNode *lNode, const char *lName)
@@ -108,9 +125,15 @@ bool TZulWebActions::MaySave(const QString &lFile) const
         isSQLiteDatabase(file) || TZulLogFiles::IsLogFile(name) || name.endsWith(QLatin1String(".pr")) ||
         std::any_of(workFolders.cbegin(), workFolders.cend(),
                     [&](const QString &lFolder) { return inData.startsWith(lFolder); });
-    if (kept && fTargets.Log)
-        fTargets.Log(QStringLiteral(" *** WebAPI: plik %1 nie może być zapisany zdalnie").arg(file));
+    if (kept)
+        SaveRefused(file);
     return !kept;
+}
+
+void TZulWebActions::SaveRefused(const QString &lName) const
+{
+    if (fTargets.Log)
+        fTargets.Log(QStringLiteral(" *** WebAPI: plik %1 nie może być zapisany zdalnie").arg(lName));
 }
 
 void TZulWebActions::Parse(const QString &lCMD, IXMLNode *lNode)
@@ -196,8 +219,12 @@ void TZulWebActions::run(const std::function<void()> &lAction) const
 
 void TZulWebActions::writeSetting(const QString &lSection, const QString &lKey, const QString &lValue) const
 {
-    if (!RemoteMayChange(lSection, lKey) || holdsControlCharacter(lValue) || lValue.size() > kMaxSettingValue) {
+    if (!RemoteMayChange(lSection, lKey)) {
         fTargets.Log(QStringLiteral(" *** WebAPI: ustawienie [%1] %2 nie może być zmienione zdalnie").arg(lSection, lKey));
+        return;
+    }
+    if (const QString fault = valueFault(lValue); !fault.isEmpty()) {
+        fTargets.Log(QStringLiteral(" *** WebAPI: wartość ustawienia [%1] %2 %3").arg(lSection, lKey, fault));
         return;
     }
     TIniFile ini(fTargets.ConfigFile(), QString(), true);

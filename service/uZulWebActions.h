@@ -64,6 +64,9 @@ public:
     // other SQLite database and their side files, the logs, the files the folder channel is
     // printing, and the channels' working folders). A refusal is logged in the main log.
     bool MaySave(const QString &lFile) const;
+    // A reply's "save" of lName was refused before MaySave was asked (a name outside the data
+    // folder or reached through a link): one line in the main log, as for a file MaySave keeps.
+    void SaveRefused(const QString &lName) const;
 
     // How often actions held back by a device's wait look again, in milliseconds.
     static constexpr int kDeviceWaitRetryMs = 20;

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <exception>
+#include <thread>
+
 namespace {
 
 const QString Unknown = QStringLiteral("Nieznany");
@@ -114,6 +117,39 @@ void TZulPaymentTerminal::ProcessMessages()
         fProcEvent();
     else if (ZulOnMainThread())
         QCoreApplication::processEvents();
+}
+
+void TZulPaymentTerminal::WaitForEvents()
+{
+    if (fWaitEvent)
+        fWaitEvent();
+    else
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TZulPaymentTerminal::offMainThread(const std::function<void()> &lWork)
+{
+    if (!ZulOnMainThread()) {
+        lWork();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread exchange([&] {
+        try {
+            lWork();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        // Wakes the main thread's wait for events.
+        ZulPostToMainThread([] {});
+    });
+    while (!done)
+        WaitForEvents();
+    exchange.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TZulPaymentTerminal::Wait(int32_t ATimeOut)
@@ -267,7 +303,10 @@ bool TZulPaymentTerminal::guarded(Kind lKind, const char *lName, Call &&call)
         const TerminalPtr t = terminal();
         if (!t)
             throw ZulError(NoProtocolText);
-        result = call(*t);
+        if (lKind == Kind::Look)
+            result = call(*t);
+        else
+            offMainThread([&] { result = call(*t); });
     } catch (const std::exception &e) {
         setLastError(ZulErrorText(e));
         result = false;
@@ -287,7 +326,7 @@ void TZulPaymentTerminal::raiseIfError()
 
 bool TZulPaymentTerminal::Connected()
 {
-    return guarded(Kind::Link, nullptr, [](TZulPaymentTerminalBase &t) { return t.Connected(); });
+    return guarded(Kind::Look, nullptr, [](TZulPaymentTerminalBase &t) { return t.Connected(); });
 }
 
 bool TZulPaymentTerminal::Disconnect()
@@ -406,13 +445,17 @@ bool TZulPaymentTerminal::Connect(const QString &lProtocol, const QString &lCom,
     fLastIPPort.Set(toPort(lIPPort));
     fLastAutoDisconnect = lAutoDisconnect;
     fIdleCount = 0;
+    QString cause;
     try {
-        if (!connectProtocol(lProtocol, lCom, lIP, lIPPort, lAutoDisconnect))
+        bool connected = false;
+        offMainThread([&] { connected = connectProtocol(lProtocol, lCom, lIP, lIPPort, lAutoDisconnect, cause); });
+        if (!connected)
             return false;
     } catch (const std::exception &e) {
         if (fLog)
             fLog(this, QStringLiteral("Terminal: Błąd połączenia ") + linkText(lCom, lIP, lIPPort)
-                           + QStringLiteral(", protokół: ") + lProtocol);
+                           + QStringLiteral(", protokół: ") + lProtocol
+                           + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
         return failConnect(ZulErrorText(e));
     }
     const bool result = Connected();
@@ -422,7 +465,7 @@ bool TZulPaymentTerminal::Connect(const QString &lProtocol, const QString &lCom,
 }
 
 bool TZulPaymentTerminal::connectProtocol(const QString &lProtocol, const QString &lCom, const QString &lIP,
-                                          int32_t lIPPort, bool lAutoDisconnect)
+                                          int32_t lIPPort, bool lAutoDisconnect, QString &lCause)
 {
     if (const TerminalPtr old = terminal()) {
         (void)old->Disconnect();
@@ -437,6 +480,7 @@ bool TZulPaymentTerminal::connectProtocol(const QString &lProtocol, const QStrin
     (void)protocol->Connect(lCom, lIP, toPort(lIPPort), lAutoDisconnect);
     if (protocol->LastErrorCode() > 0) {
         const QString why = protocol->LastErrorStr();
+        lCause = protocol->ConnectCause();
         (void)protocol->Disconnect();
         setTerminal(nullptr);
         throw ZulError(why);

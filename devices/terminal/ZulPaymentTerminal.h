@@ -76,6 +76,9 @@ public:
     void LowLogs(TObject *Sender, const QString &S) override;
     // ProcEvent when set; otherwise pending events on the main thread, nothing elsewhere.
     void ProcessMessages() override;
+    // WaitEvent when set; otherwise the main thread's events, waiting for the next one when
+    // none is pending. Main thread.
+    void WaitForEvents();
     // While ATimeOut is above 0: ProcessMessages, sleep 100 ms, 100 less; over at once when
     // the program's end was asked for.
     void Wait(int32_t ATimeOut);
@@ -104,7 +107,10 @@ public:
     // Each answers the protocol's result, or false with LastErrorStr set: without a protocol
     // object "Protokół nie jest obsługiwany!", otherwise the protocol's error. Each but
     // Connected writes one main-log line; each raises LastErrorStr when RaiseError is set.
-    // The terminal operations restart the idle count.
+    // The terminal operations restart the idle count. Called on the main thread, each but
+    // Connected (and Connect too) talks to the terminal from a thread of its own while the main
+    // thread serves its events as they come (WaitForEvents), so the program's events never
+    // wait for the terminal; the caller gets the answer when the exchange is over.
 
     bool Connected();
     // Disconnects and frees the protocol object; "Protokół nie jest obsługiwany!" when it
@@ -183,16 +189,26 @@ public:
     void setLog(TLogEvent value) { fLog = std::move(value); }
     void setLowLog(TLogEvent value) { fLowLog = std::move(value); }
     void setProcEvent(std::function<void()> value) { fProcEvent = std::move(value); }
+    // Serves the main thread's events, waiting for the next one when none is pending.
+    void setWaitEvent(std::function<void()> value) { fWaitEvent = std::move(value); }
     void setTransactionEvent(TTransactionEvent value) { fTransactionEvent = std::move(value); }
     // The clock each new protocol object waits with; the system's by default. For tests.
     void setClock(ZulDriverClock value) { fClock = std::move(value); }
 
 private:
     using TerminalPtr = std::shared_ptr<TZulPaymentTerminalBase>;
-    enum class Kind { Link, Terminal };  // link operations leave the idle count alone
+    enum class Kind
+    {
+        Look,     // no exchange: runs on the caller's thread
+        Link,     // leaves the idle count alone
+        Terminal,
+    };
 
     template <class Call>
     bool guarded(Kind lKind, const char *lName, Call &&call);
+    // Runs lWork; on the main thread on a thread of its own while this one serves events.
+    // What lWork throws is thrown here.
+    void offMainThread(const std::function<void()> &lWork);
     template <class Call>
     bool beginPayment(Call &&call);
     TerminalPtr terminal() const;
@@ -200,8 +216,9 @@ private:
     void setLastError(const QString &lText);
     void raiseIfError();
     bool failConnect(const QString &lText);
+    // lCause: why a terminal that did not answer as it should failed the connection.
     bool connectProtocol(const QString &lProtocol, const QString &lCom, const QString &lIP, int32_t lIPPort,
-                         bool lAutoDisconnect);
+                         bool lAutoDisconnect, QString &lCause);
     QString linkText(const QString &lCom, const QString &lIP, int32_t lIPPort) const;
 
     std::unique_ptr<ZulMainThreadTimer> fTimer;
@@ -224,6 +241,7 @@ private:
     TLogEvent fLog;
     TLogEvent fLowLog;
     std::function<void()> fProcEvent;
+    std::function<void()> fWaitEvent;
     TTransactionEvent fTransactionEvent;
     ZulDriverClock fClock = ZulDriverClock::system();
 };

@@ -426,6 +426,7 @@ bool TZulPaymentTerminalEService::Connect(const QString &lCOM, const QString &lI
         return true;
     (void)Disconnect();
     SetLastError(0, QString());
+    fConnectCause.Set(QString());
     if (!openLink(lCOM, lIP, lPort))
         return false;
     return checkTerminal();
@@ -474,7 +475,7 @@ bool TZulPaymentTerminalEService::checkTerminal()
 {
     Status status;
     if (requestStatus(status, nullptr).code != 0)
-        return connectFailed(QStringLiteral("Urządzenie nie odpowiedziało prawidłowo!"));
+        return terminalFailed(QStringLiteral("Urządzenie nie odpowiedziało prawidłowo!"));
     const bool finished = status.coded.code == 6;
     if (finished) {
         // A transaction the terminal finished while nobody asked: its record goes to the owner.
@@ -489,7 +490,7 @@ bool TZulPaymentTerminalEService::checkTerminal()
     fetchWhileStatus13(status, finished);
     QString info;
     if (requestInfo(info).code != 0)
-        return connectFailed(QStringLiteral("Urządzenie nie odpowiedziało prawidłowo // termInfo!"));
+        return terminalFailed(QStringLiteral("Urządzenie nie odpowiedziało prawidłowo // termInfo!"));
     SetTerminalInfo(info);
     return true;
 }
@@ -506,6 +507,12 @@ void TZulPaymentTerminalEService::fetchWhileStatus13(Status &lStatus, bool lAtLe
     if (lStatus.coded.code == DataWaiting)
         Log(QStringLiteral("[[ Status 13 po ") + QString::number(MaxBatchRounds)
             + QStringLiteral(" odczytach danych ]]"));
+}
+
+bool TZulPaymentTerminalEService::terminalFailed(const QString &lText)
+{
+    fConnectCause.Set(LastErrorStr());
+    return connectFailed(lText);
 }
 
 bool TZulPaymentTerminalEService::connectFailed(const QString &lText)

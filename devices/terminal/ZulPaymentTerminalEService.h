@@ -66,6 +66,9 @@ public:
     // never raises.
     bool Connect(const QString &lCOM, const QString &lIP, uint16_t lPort, bool lAutoDisconnect) override;
     bool Connected() override;
+    // Why the last Connect found the terminal not answering as it should: the error text of
+    // the request that failed ("... Kod:9987"); empty when LastErrorStr says it all.
+    QString ConnectCause() const { return fConnectCause.Get(); }
     // Sends EOT on TCP and closes the link; true. When another exchange holds the link past
     // BusyWaitMs the link is closed under it, which ends that exchange as a link error.
     bool Disconnect() override;
@@ -128,11 +131,14 @@ private:
     bool checkTerminal();
     void fetchWhileStatus13(Status &lStatus, bool lAtLeastOnce);
     bool connectFailed(const QString &lText);
+    // connectFailed with the error text the failed request left as the cause.
+    bool terminalFailed(const QString &lText);
     void closeLink(bool lSendEot);
     QString lastSeq() const { return fLastSeq.Get(); }
 
     TZulLinkBusy fBusy;
     std::atomic<int> fPollCount{0};
     TZulLocked<QString> fLastSeq;
+    TZulLocked<QString> fConnectCause;
     std::unique_ptr<ZulMainThreadTimer> fTimer;
 };

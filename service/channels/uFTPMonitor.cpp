@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -150,14 +151,19 @@ bool TFTPMonitor::connect(const TServer &lServer)
     return true;
 }
 
-// The job files of the current remote folder, sorted without regard to case, each once.
+// The job files of the current remote folder, sorted without regard to case, each once. A
+// listing that fails for the same reason poll after poll (one over its bound) is logged once,
+// and again when the reason changes or after a listing that worked.
 bool TFTPMonitor::listJobFiles(QStringList &lNames)
 {
     QStringList listing;
     if (!fClient->ListFiles(&listing)) {
-        log(QStringLiteral("FTP: List files fail! Msg: ") + fClient->LastError());
+        const QString line = QStringLiteral("FTP: List files fail! Msg: ") + fClient->LastError();
+        if (line != std::exchange(fListingFault, line))
+            log(line);
         return false;
     }
+    fListingFault.clear();
     for (const QString &name : listing) {
         if (isJobName(name) && !lNames.contains(name))
             lNames.append(name);

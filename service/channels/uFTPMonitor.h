@@ -97,4 +97,5 @@ private:
     std::mutex fClientMutex;           // held by a poll while it uses the client
     std::unique_ptr<TZulFTP> fClient;
     QHash<QString, QString> fFileFaults;  // remote name -> the fault logged for it; own thread
+    QString fListingFault;                // the listing's fault logged last; own thread
 };

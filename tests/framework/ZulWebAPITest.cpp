@@ -80,6 +80,11 @@ public:
     }
     QString DataFolder() const override { return data.path() + QLatin1Char('/'); }
     TZulBaseApp *MainApp() const override { return const_cast<RecordingApp *>(&app); }
+    void SaveRefused(const QString &lName) const override
+    {
+        std::lock_guard lock(fLock);
+        fRefused.append(lName);
+    }
 
     QStringList alerts() const
     {
@@ -91,11 +96,18 @@ public:
         std::lock_guard lock(fLock);
         return fErrors;
     }
+    // The names of the files a reply's "save" was refused, as given to the host.
+    QStringList refused() const
+    {
+        std::lock_guard lock(fLock);
+        return fRefused;
+    }
 
 private:
     mutable std::mutex fLock;
     QStringList fAlerts;
     QStringList fErrors;
+    mutable QStringList fRefused;
 };
 
 // The form fields of a multipart body, "name=value" in order.
@@ -235,6 +247,11 @@ TEST_F(ZulWebApiTest, RefusesFilesOutsideTheDataFolder)
     data.cdUp();
     EXPECT_FALSE(data.exists(QStringLiteral("escape.txt")));
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    // Each refusal goes to the host, which has the program's main log say it.
+    QStringList refused;
+    for (int i = 0; i < 4; ++i)
+        refused.append(fHost.ExpandFileName(names[i]));
+    EXPECT_EQ(fHost.refused(), refused);
 }
 
 // A reply's commands are carried out up to the bound, in order; the rest are refused with
@@ -283,6 +300,8 @@ TEST_F(ZulWebApiTest, WritesNoFileThroughALink)
     EXPECT_TRUE(QFileInfo(fHost.data.filePath(QStringLiteral("cfglink"))).isSymLink());
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     EXPECT_TRUE(QFile::exists(fHost.data.filePath(QStringLiteral("own.txt"))));
+    EXPECT_EQ(fHost.refused(), (QStringList{QStringLiteral("cfglink"), QStringLiteral("outlink/x.txt"),
+                                            fHost.data.filePath(QStringLiteral("outlink/y.txt"))}));
 }
 
 TEST_F(ZulWebApiTest, RefusesRepliesThatAreNoXml)

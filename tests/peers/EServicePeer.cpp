@@ -242,6 +242,16 @@ void EServicePeer::send(const Outgoing &lOutgoing)
         std::this_thread::sleep_for(std::chrono::milliseconds(lOutgoing.lateMs));
         fLink.send(lOutgoing.frame);
         break;
+    case Fault::Held: {
+        std::unique_lock lock(fMutex);
+        fHolding = true;
+        fChanged.notify_all();
+        fChanged.wait_for(lock, std::chrono::milliseconds(lOutgoing.lateMs), [this] { return fReleased; });
+        fHolding = false;
+        lock.unlock();
+        fLink.send(lOutgoing.frame);
+        break;
+    }
     case Fault::Split: {
         // Cut in the middle of the body: STX and the first half, then the rest.
         const qsizetype cut = 1 + (lOutgoing.frame.size() - 3 + 1) / 2;
@@ -433,6 +443,19 @@ void EServicePeer::setFault(Fault lFault, int lTimes, int lLateMs)
     fFaultTimes = lTimes;
     fLateMs = lLateMs;
     fFaultCode.clear();
+}
+
+bool EServicePeer::waitUntilHolding(std::chrono::milliseconds lTimeout) const
+{
+    std::unique_lock lock(fMutex);
+    return fChanged.wait_for(lock, lTimeout, [this] { return fHolding; });
+}
+
+void EServicePeer::release()
+{
+    std::lock_guard lock(fMutex);
+    fReleased = true;
+    fChanged.notify_all();
 }
 
 void EServicePeer::setFaultOn(const QString &lCode, Fault lFault, int lTimes, int lLateMs)

@@ -86,6 +86,7 @@ public:
         Busy,       // result field "7" (wrong order of calls)
         HangUp,     // no reply: the connection is ended (TCP; on a pseudo-terminal nothing comes)
         Flood,      // STX, then FloodBytes without ETX in 64 KiB writes, or until the link fails
+        Held,       // the reply only once release() is called, or after lateMs (as Late) at most
     };
     // The bytes a Flood sends after its STX.
     static constexpr qsizetype FloodBytes = 100 * 1024 * 1024;
@@ -111,6 +112,10 @@ public:
     void setFault(Fault lFault, int lTimes = 1, int lLateMs = 0);
     // lFault for the next lTimes requests of code lCode ("21" a charge) only.
     void setFaultOn(const QString &lCode, Fault lFault, int lTimes = 1, int lLateMs = 0);
+    // Waits up to lTimeout for a Held reply to be waiting; false when none came.
+    bool waitUntilHolding(std::chrono::milliseconds lTimeout) const;
+    // Lets a Held reply go (one held later goes at once).
+    void release();
     // The status the terminal reports when no flow runs (default 0, ready). A test sets 6 to
     // play a transaction that finished while the driver was away: the next end request then
     // answers the pending record (type 1, result 0, the items as set, item 11 included) and
@@ -183,6 +188,8 @@ private:
     Fault fFault = Fault::None;
     int fFaultTimes = 0;
     int fLateMs = 0;
+    bool fHolding = false;
+    bool fReleased = false;
     QString fFaultCode;            // the faults count only on requests of this code; empty: all
     int32_t fIdleStatus = 0;
     bool fPendingRecord = false;   // setIdleStatus(6) left a record for the end request

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ protected:
         services.Log = [this](const QString &S) { fLog.append(S); };
         services.Database = [this] { return fDb.get(); };
         services.Owner = QStringLiteral("run-a");
-        services.ProcessMessages = [] { QCoreApplication::processEvents(); };
+        services.WaitForEvents = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
         services.ErrorBox = [this](const QString &S) { fErrorBoxes.append(S); };
         services.Confirm = [this](const QString &, const QString &) { return fConfirm; };
         fPayments = std::make_unique<TZulCardPayments>(services);
@@ -357,8 +358,9 @@ TEST_F(TerminalFormTest, ADialogThatClosesByItselfClosesWhenTheTerminalStopsAnsw
 
 TEST_F(TerminalFormTest, AWaitThatRunsOutGivesThePaymentUpAndClosesTheDialog)
 {
+    // The wait on this thread never sleeps: its clock moves half the bound at each look.
     auto now = std::make_shared<int64_t>(0);
-    fPayments->setWaitClock({[now] { return *now; }, [now](int32_t ms) { *now += ms; }});
+    fPayments->setWaitClock({[now] { return *now += TZulCardPayments::EndBoundMs / 2; }, [](int32_t) {}});
     TfTerminalForm *form = open(4, true, false);
     fire(form->TimerStart());
     const int32_t id = form->OpenRequest();
@@ -371,6 +373,50 @@ TEST_F(TerminalFormTest, AWaitThatRunsOutGivesThePaymentUpAndClosesTheDialog)
     const EServicePeer::Frame last = fPeer.journal().last();
     EXPECT_EQ(last.fields.value(0), QStringLiteral("23"));
     EXPECT_EQ(last.fields.value(3), QStringLiteral("\\e")) << "the terminal is asked to cancel";
+}
+
+// The wait on the main thread serves the dialog's events as they come and never sleeps: the
+// payment's ticks, queued as events, run inside it, and the wait ends with the dialog.
+TEST_F(TerminalFormTest, TheWaitOnTheMainThreadServesTheDialogsEventsWithoutSleeping)
+{
+    auto sleeps = std::make_shared<int>(0);
+    fPayments->setWaitClock({[] { return int64_t(0); }, [sleeps](int32_t) { ++*sleeps; }});
+    TfTerminalForm *form = open(3, true, false);
+    fire(form->TimerStart());
+    ASSERT_GT(form->OpenRequest(), 0);
+    QTimer::singleShot(0, form, [this, form] { runTicks(form); });
+    EXPECT_EQ(fPayments->waitForTerminalEnd(), 0);
+    EXPECT_EQ(fPayments->TerminalForm(), nullptr);
+    EXPECT_EQ(*sleeps, 0);
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+}
+
+// The dialog's exchanges with the terminal run off the main thread, which serves its events
+// meanwhile: the driver's clock is never read there, and the terminal's first reply, held
+// until an event of the main thread lets it go, comes long before the driver gives it up.
+TEST_F(TerminalFormTest, TheTerminalsExchangesLeaveTheMainThreadServingEvents)
+{
+    const std::thread::id main = std::this_thread::get_id();
+    auto readOnMain = std::make_shared<std::atomic<int>>(0);
+    ZulDriverClock clock = ZulDriverClock::system();
+    clock.nowMs = [main, readOnMain, now = clock.nowMs] {
+        if (std::this_thread::get_id() == main)
+            ++*readOnMain;
+        return now();
+    };
+    fTerminal->Terminal()->SetClock(clock);
+    fPeer.setFault(Fault::Held, 1, 60000);
+    TfTerminalForm *form = open(3, true, false);
+    bool heldWhileServed = false;
+    QTimer::singleShot(0, form, [&] {
+        heldWhileServed = fPeer.waitUntilHolding(std::chrono::seconds(30));
+        fPeer.release();
+    });
+    runTicks(form);
+    EXPECT_TRUE(heldWhileServed);
+    EXPECT_EQ(fPayments->LastTerminalFormStatus(), 0);
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+    EXPECT_EQ(*readOnMain, 0);
 }
 
 TEST_F(TerminalFormTest, OneDialogAtATime)

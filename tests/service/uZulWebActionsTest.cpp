@@ -154,7 +154,6 @@ TEST_F(WebActions, ConfigWritesOnlyTheOrdinarySettingsAndNoLineOfItsOwn)
         {"Settings", "Run", "0"},
         {"FiscalPrinter1", "IP", "10.0.0.1"},
         {"Evil", "TCPServerPort", "7400"},
-        {"Settings", "TCPServerPort", "7401&#13;&#10;[Evil]&#13;&#10;DatabaseURL=x"},
         {"Settings&#13;&#10;DatabaseURL=x", "TCPServerPort", "7402"},
         {"Settings", "TCPServerPort&#13;&#10;DatabaseURL", "7403"},
     };
@@ -206,8 +205,42 @@ TEST_F(WebActions, ConfigComparesNamesInAsciiAndBoundsTheValue)
     EXPECT_FALSE(text.contains(QChar(0x017F))) << text.toStdString();
     EXPECT_FALSE(text.contains(QString::fromLatin1(tooLong)));
     const QString log = fLog.join('\n');
-    EXPECT_EQ(log.count(QStringLiteral("nie może być zmienione zdalnie")), 4) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("nie może być zmienione zdalnie")), 3) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("wartość ustawienia [Settings] TCPServerPort jest dłuższa niż 1024 znaków")), 1)
+        << log.toStdString();
     EXPECT_FALSE(log.contains(QString::fromLatin1(tooLong)));
+}
+
+// A value that would start a line of its own in the settings file, or hide one (a control
+// character, a Unicode line or paragraph separator), is refused; the log line names the
+// character by its code, not the setting, which may be changed.
+TEST_F(WebActions, ConfigRefusesAValueThatBreaksALineAndSaysWhy)
+{
+    const struct
+    {
+        const char *value;
+        const char *code;
+    } cases[] = {
+        {"7401&#13;&#10;[Evil]&#13;&#10;DatabaseURL=x", "U+000D"},
+        {"7402\u2028[Evil]", "U+2028"},
+        {"7403\u2029DatabaseURL=x", "U+2029"},
+        {"74&#9;04", "U+0009"},
+    };
+    for (const auto &c : cases)
+        fromWorker(configCommand("Settings", "TCPServerPort", c.value));
+    serve();
+    EXPECT_EQ(setting("Settings", "TCPServerPort"), "-");
+    const QString log = fLog.join('\n');
+    for (const auto &c : cases)
+        EXPECT_EQ(log.count(QStringLiteral("wartość ustawienia [Settings] TCPServerPort zawiera znak sterujący ") +
+                            QLatin1String(c.code)),
+                  1)
+            << c.code << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("nie może być zmienione zdalnie"))) << log.toStdString();
+    QFile file(fDir.filePath(QStringLiteral("config.ini")));
+    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    EXPECT_FALSE(text.contains(QChar(0x2028)) || text.contains(QChar(0x2029)) || text.contains(QStringLiteral("Evil")))
+        << text.toStdString();
 }
 
 // A reply's files arrive, but never over what the service keeps in its data folder; each

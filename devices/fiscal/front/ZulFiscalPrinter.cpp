@@ -393,8 +393,11 @@ bool TZulFiscalPrinter::Connect(const QString &lProtocol, const QString &lCom, c
     try {
         made = connectDriver(keyword, lCom, lIP, lIPPort, lCharset, lAutoDisconnect);
     } catch (const std::exception &e) {
+        // The line names why the device did not answer as it should, when its driver knows.
+        const QString cause = fPrinter ? fPrinter->ConnectCause() : QString();
         if (fLog)
-            fLog(this, linkDescription(false, lIP));
+            fLog(this, linkDescription(false, lIP) +
+                           (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
         return failConnect(ZulErrorText(e));
     }
     if (!made)

@@ -287,6 +287,12 @@ void TZulFiscaPrinterBase::ClearLastError()
     SetLastError(0, QString());
 }
 
+void TZulFiscaPrinterBase::FailGreeting(int32_t lCode, const QString &lText, const QString &lCause)
+{
+    fConnectCause = lCause == lText ? QString() : lCause;
+    SetLastError(lCode, lText);
+}
+
 bool TZulFiscaPrinterBase::AnswerVersion(QString &lName) const
 {
     lName = fVersion;
@@ -355,6 +361,7 @@ bool TZulFiscaPrinterBase::ConnectLink(const QString &lCom, const QString &lIP, 
     CloseLink();
     // An error of an earlier attempt must not make this one look failed.
     ClearLastError();
+    fConnectCause.clear();
     if (fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket())
         return openBluetooth();
     if (!lIP.isEmpty())

@@ -266,6 +266,9 @@ public:
     void SetTerminalCode(const QString &value) { fTerminalCode = value; }
     int32_t LastErrorCode() const { return fLastErrorCode; }
     const QString &LastErrorStr() const { return fLastErrorStr; }
+    // Why the last connect found the device not answering as it should: the error of the
+    // exchange that failed (no reply, the link closed); empty when LastErrorStr says it all.
+    const QString &ConnectCause() const { return fConnectCause; }
     const TVATRates &VATRates() const { return fVATRates; }
     int32_t MaxLenProductName() const { return fMaxLenProductName; }
     void SetMaxLenProductName(int32_t value) { fMaxLenProductName = value; }
@@ -329,6 +332,9 @@ protected:
     void SetLastError(int32_t lCode, const QString &lText);
     // Forgets the last error (code 0, empty text).
     void ClearLastError();
+    // Fails a connect whose device did not answer as it should with lText, keeping the error
+    // lCause of the exchange that failed (when it says more) as ConnectCause.
+    void FailGreeting(int32_t lCode, const QString &lText, const QString &lCause);
     // GetVersionName of a driver that keeps the version it read at connect: lName the
     // Version. True.
     bool AnswerVersion(QString &lName) const;
@@ -360,6 +366,7 @@ protected:
     QString fTerminalCode;
     int32_t fLastErrorCode = 0;
     QString fLastErrorStr;
+    QString fConnectCause;
     TVATRates fVATRates;
     int32_t fMaxLenProductName = 40;
     QString fCharSet = QStringLiteral("UTF8");

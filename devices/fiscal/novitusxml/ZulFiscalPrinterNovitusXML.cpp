@@ -179,8 +179,9 @@ bool TZulFiscalPrinterNovitusXML::identifyAgain()
     if (!fIP.isEmpty() || fCOM.startsWith(QLatin1Char('@')) || OwnerUsesBluetooth()) {
         // A network or Bluetooth device that answers wrongly gets no second chance; its link
         // is not kept.
+        const QString cause = fLastErrorStr;
         (void)Disconnect();
-        SetLastError(LinkErrorCode, text(BadAnswerText));
+        FailGreeting(LinkErrorCode, text(BadAnswerText), cause);
         return false;
     }
     ownerWait(ReconnectPauseMs);

@@ -23,11 +23,25 @@ constexpr int64_t SerialFirstMs = 1000;
 constexpr int64_t SerialPassMs = 150;
 
 const char NoLinkText[] = "Brak połączenia z drukarką fiskalną!";
+const char NoReplyText[] = "Brak odpowiedzi z drukarki";
+const char UnreadableText[] = "Nieczytelna odpowiedź drukarki";
+const char NoAnswerText[] = "Odpowiedź drukarki bez żądanej wartości";
+
+QString coded(const char *lText, int32_t lCode)
+{
+    return QString::fromUtf8(lText) + QLatin1String(" Kod:") + QString::number(lCode);
+}
 
 } // namespace
 
 QString TZulNovitusTransport::ErrorText(int32_t lCode)
 {
+    // The printers' table lists neither of the transport's own codes: its default text would
+    // blame a VAT rate or a name's length for a reply that never came.
+    if (lCode == TZulNovitusReply::UnreadableCode)
+        return coded(UnreadableText, lCode);
+    if (lCode == TZulNovitusReply::NoAnswerCode)
+        return coded(NoAnswerText, lCode);
     return TZulPosnetErrors::errorText(lCode);
 }
 
@@ -37,12 +51,19 @@ const QString &TZulNovitusTransport::ErrorQuery()
     return query;
 }
 
-TZulNovitusOutcome TZulNovitusTransport::failure(int32_t lCode)
+TZulNovitusOutcome TZulNovitusTransport::failure(int32_t lCode, const QString &lText)
 {
     TZulNovitusOutcome outcome;
     outcome.code = lCode;
-    outcome.text = ErrorText(lCode);
+    outcome.text = lText.isEmpty() ? ErrorText(lCode) : lText;
     return outcome;
+}
+
+TZulNovitusTransport::Exchange TZulNovitusTransport::linkFailure(const ILink &lLink) const
+{
+    const QString text = QStringLiteral("###ERROR:") + lLink.lastError();
+    fDriver.LowLog(text);
+    return {LinkErrorCode, {}, text};
 }
 
 TZulNovitusOutcome TZulNovitusTransport::query(const QString &lElement, QStringView lAnswer, int lPasses)
@@ -58,7 +79,7 @@ TZulNovitusOutcome TZulNovitusTransport::command(const QString &lElement, int lP
         return {};
     const Exchange sent = exchange(lElement, {}, lPasses);
     if (sent.code > 0)
-        return failure(sent.code);
+        return failure(sent.code, sent.text);
     TZulNovitusOutcome answer = query(ErrorQuery(), u"blad", lPasses);
     if (!answer.ok())
         return answer;
@@ -85,7 +106,7 @@ bool TZulNovitusTransport::answers(const TZulNovitusReply &lReply, QStringView l
 TZulNovitusOutcome TZulNovitusTransport::judge(Exchange lExchange, QStringView lAnswer) const
 {
     if (lExchange.code > 0)
-        return failure(lExchange.code);
+        return failure(lExchange.code, lExchange.text);
     const TZulNovitusReply &reply = *lExchange.reply;
     if (reply.code() > 0)
         return failure(reply.code());
@@ -106,8 +127,9 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     const QString packet = TZulNovitusPacket::Wrap(lElement);
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen()) {
-        fDriver.LowLog(QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText));
-        return {LinkErrorCode, {}};
+        const QString text = QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText);
+        fDriver.LowLog(text);
+        return {LinkErrorCode, {}, text};
     }
     const LinkKind kind = kindOf(link);
     const TZulNovitusWire wire = kind == LinkKind::Bluetooth ? TZulNovitusWire::Utf8 : TZulNovitusWire::Windows1250;
@@ -119,10 +141,8 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     fDriver.Pump();
 
     const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout)) {
-        fDriver.LowLog(QStringLiteral("###ERROR:") + link->lastError());
-        return {LinkErrorCode, {}};
-    }
+    if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout))
+        return linkFailure(*link);
     if (lAnswer.isEmpty())
         return {};
     return collect(*link, wire, lAnswer, replyWaitMs(kind, lPasses));
@@ -156,14 +176,15 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
         if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong || received.size() > MaxReceivedBytes)
             break;
         if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            fDriver.LowLog(QStringLiteral("###ERROR:") + lLink.lastError());
-            result = {LinkErrorCode, {}};
+            result = linkFailure(lLink);
             break;
         }
         fDriver.Pump();
     }
     if (!received.isEmpty())
         fDriver.LowLog(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
+    else if (result.code == TZulNovitusReply::UnreadableCode)
+        result.text = coded(NoReplyText, result.code);
     return result;
 }
 

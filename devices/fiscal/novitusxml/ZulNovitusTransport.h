@@ -21,7 +21,9 @@ struct TZulNovitusOutcome
     // that is missing, cut, too long or no XML; TZulNovitusReply::NoAnswerCode for a reply
     // without the answer asked for; TZulNovitusTransport::LinkErrorCode when the link failed.
     int32_t code = 0;
-    // The device error text for the code ("<text> Kod:<code>"); empty on success.
+    // The device error text for the code ("<text> Kod:<code>"); for a reply missing or
+    // unreadable (985) or without the answer asked for (986) what was wrong with it, and for a
+    // link failure "###ERROR:" and the link's message; empty on success.
     QString text;
     // The parsed reply of a query; it owns answer.
     std::unique_ptr<TZulNovitusReply> reply;
@@ -62,7 +64,8 @@ public:
     void flushInput();
 
     // The device error text of lCode: the message of the printers' error table (its default
-    // message for codes it does not list), " Kod:" and the code.
+    // message for codes it does not list), " Kod:" and the code; the transport's own codes
+    // 985 and 986 say what was wrong with the reply.
     static QString ErrorText(int32_t lCode);
     // The text of the error query.
     static const QString &ErrorQuery();
@@ -75,6 +78,7 @@ private:
     {
         int32_t code = 0;
         std::unique_ptr<TZulNovitusReply> reply;
+        QString text;  // a link failure's "###ERROR:" text; for 985, what came
     };
 
     // lAnswer names the answer the reply must carry; empty for a command, whose reply is not
@@ -87,7 +91,8 @@ private:
     TZulNovitusOutcome judge(Exchange lExchange, QStringView lAnswer) const;
     LinkKind kindOf(const ILink *lLink) const;
     static int64_t replyWaitMs(LinkKind lKind, int lPasses);
-    static TZulNovitusOutcome failure(int32_t lCode);
+    static TZulNovitusOutcome failure(int32_t lCode, const QString &lText = QString());
+    Exchange linkFailure(const ILink &lLink) const;
 
     TZulFiscaPrinterBase &fDriver;
 };

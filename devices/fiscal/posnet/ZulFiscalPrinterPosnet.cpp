@@ -169,8 +169,9 @@ bool TZulFiscalPrinterPosnet::greetAgain()
 {
     if (!fIP.isEmpty() && !OwnerUsesBluetooth()) {
         // A TCP device that answers wrongly gets no second chance; its link is not kept.
+        const QString cause = fLastErrorStr;
         (void)Disconnect();
-        SetLastError(LinkErrorCode, text(BadGreetingText));
+        FailGreeting(LinkErrorCode, text(BadGreetingText), cause);
         return false;
     }
     const bool serial = Link() == Serial();

@@ -102,6 +102,9 @@ QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t l
             lAnswer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(TooLongText).arg(MaxAnswerBytes);
             fDriver.LowLog(lAnswer.text);
             received.truncate(MaxAnswerBytes);
+            // What the printer sends is no answer any more: its next status byte would be a byte
+            // of the same flood. The link goes, so the printer reads as gone until it connects again.
+            fDriver.CloseLink();
             break;
         }
         fDriver.Pump();

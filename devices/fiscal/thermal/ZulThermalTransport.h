@@ -45,7 +45,8 @@ public:
     // lExpect names. The answer may take lPasses x 50 ms on TCP, lPasses x (the serial delay,
     // 50 ms when 0, + 5 ms) on a serial port (then the "Waiting: Step=" line is logged),
     // lPasses x 250 ms over Bluetooth. An answer that grows past MaxAnswerBytes without its end
-    // fails with LinkErrorCode. Never throws.
+    // fails with LinkErrorCode and closes the link (the driver's CloseLink): a printer that
+    // floods or sends garbage reads as one that went away. Never throws.
     TZulThermalAnswer exchange(const QByteArray &lBytes, Expect lExpect, int lPasses = DefaultPasses);
     // ENQ (lQuery ENQ) or DLE and its status byte, logged with its flags; none when no byte
     // came or the link failed (lFailure then says why).

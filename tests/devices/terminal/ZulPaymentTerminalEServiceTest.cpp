@@ -66,14 +66,34 @@ TEST_P(EServiceFront, ConnectAsksTheStatusThenTheInformationAndLogsTheLink)
     EXPECT_TRUE(fLowLog.contains(QStringLiteral("<- STX 20 FS 1")));
 }
 
-TEST_P(EServiceFront, ASilentTerminalFailsTheConnectAndLeavesNoProtocolObject)
+// A terminal that does not answer its status as it should fails the connect; the main log's
+// line names what went wrong, with its code, as for a request during a payment.
+TEST_P(EServiceFront, ATerminalThatAnswersWrongFailsTheConnectWithTheCauseLogged)
 {
-    fPeer.setFault(Fault::Silent, 0);
-    fFront.setClock(fastClock());
-    EXPECT_FALSE(connect(true));
-    EXPECT_EQ(fFront.LastErrorStr(), text("Urządzenie nie odpowiedziało prawidłowo!"));
-    EXPECT_EQ(fFront.Terminal(), nullptr);
-    EXPECT_TRUE(fLog.contains(text("Terminal: Błąd połączenia ")));
+    const struct
+    {
+        Fault fault;
+        const char *cause;
+    } cases[] = {
+        {Fault::Silent, "Brak odpowiedzi z drukarki Kod:9988"},
+        {Fault::Flood, "Odpowiedź terminala przekracza dopuszczalny rozmiar Kod:9987"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cause);
+        if (c.fault == Fault::Flood && !tcp())
+            continue;  // a flood blocks the pseudo-terminal's writer for good
+        // The silent terminal's wait ends at once; the flood ends at the bound, long before.
+        fFront.setClock(c.fault == Fault::Silent ? fastClock() : ZulDriverClock::system());
+        fLog.clear();
+        fPeer.setFault(c.fault, 0);
+        EXPECT_FALSE(connect(true));
+        EXPECT_EQ(fFront.LastErrorStr(), text("Urządzenie nie odpowiedziało prawidłowo!"));
+        EXPECT_EQ(fFront.Terminal(), nullptr);
+        const QStringList failed = fLog.lines().filter(text("Terminal: Błąd połączenia "));
+        ASSERT_EQ(failed.size(), 1) << qPrintable(fLog.lines().join(QLatin1Char('\n')));
+        EXPECT_TRUE(failed[0].endsWith(text(", protokół: eService (") + text(c.cause) + QLatin1Char(')')))
+            << qPrintable(failed[0]);
+    }
 }
 
 TEST_P(EServiceFront, AnEmptyInformationFailsTheConnectWithItsOwnText)

@@ -288,6 +288,32 @@ TEST_F(FTPMonitorHostile, SkipsFilesItCannotTakeAndLogsEachOnce)
     EXPECT_EQ(localFiles(), QStringList());
 }
 
+// A listing over its bound fails every poll for the same reason: it is logged once while it
+// lasts, and once more when it comes back after a listing that worked.
+TEST_F(FTPMonitorHostile, LogsAListingOverItsBoundOncePerEpisode)
+{
+    fPeer.addFile(QStringLiteral("a.xml"), {kReceipt});
+    const auto overBound = [this] {
+        fPeer.setListingPadding("-rw-r--r--    1 ftp      ftp      1 Jan 02  2024 pad\r\n",
+                                TZulFTP::kMaxListingLines + 10);
+    };
+    const auto failures = [this] { return fLog.filter(QStringLiteral("FTP: List files fail! Msg: ")).size(); };
+    overBound();
+    for (int poll = 0; poll < 3; ++poll)
+        fMonitor->FTPPoll();
+    EXPECT_EQ(failures(), 1) << qPrintable(fLog.join(QLatin1Char('\n')));
+    EXPECT_TRUE(fLog.filter(QStringLiteral("FTP: List files fail! Msg: "))
+                    .value(0)
+                    .contains(TZulFTP::kListingTooLarge.arg(TZulFTP::kMaxListingBytes).arg(TZulFTP::kMaxListingLines)));
+    fPeer.setListingPadding({}, 0);
+    fMonitor->FTPPoll();
+    EXPECT_EQ(fCalls.size(), 1u) << "the listing works again";
+    overBound();
+    fMonitor->FTPPoll();
+    fMonitor->FTPPoll();
+    EXPECT_EQ(failures(), 2) << qPrintable(fLog.join(QLatin1Char('\n')));
+}
+
 // Asked to end while a transfer trickles on for ever, the poll gives the transfer up at once.
 TEST_F(FTPMonitorHostile, EndingGivesUpATransferInProgress)
 {

@@ -1,6 +1,7 @@
 #include "devices/ZulMainThreadTimer.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 
+#include "tests/peers/PeerLink.h"
 #include "tests/peers/PosnetPeer.h"
 #include "core/ZulError.h"
 #include "core/ZulFormatSettings.h"
@@ -457,6 +458,29 @@ TEST(FiscalFrontDriverChoice, TheTrimmedKeywordInAnyCaseConnectsTheDriverItNames
                                   c.onThePosnetPeer ? peer.port() : 0, QString(), false, false, false))
             << front.LastErrorStr().toStdString();
         EXPECT_EQ(front.Protocol(), QString::fromUtf8(c.protocol));
+    }
+}
+
+// A device that takes the connection and hangs up at the first request fails the connect of
+// every protocol that reads its own replies; the failure's line says why, not only that the
+// device did not answer as it should.
+TEST(FiscalFrontDriverChoice, AConnectThatFailsAtTheGreetingLogsWhy)
+{
+    PeerLink *link = nullptr;
+    PeerLink hangsUp([&link](const QByteArray &) { link->closeClient(); }, [] {});
+    link = &hangsUp;
+    ASSERT_TRUE(hangsUp.startTcp());
+    const char *const protocols[] = {"posnet", "novitus (xml)", "thermal"};
+    for (const char *protocol : protocols) {
+        SCOPED_TRACE(protocol);
+        TZulFiscalPrinter front;
+        QStringList log;
+        front.setLog([&log](TObject *, const QString &S) { log.append(S); });
+        EXPECT_FALSE(front.Connect(QString::fromLatin1(protocol), QString(), QStringLiteral("127.0.0.1"),
+                                   hangsUp.port(), QString(), false, false, false));
+        const QStringList failed = log.filter(QStringLiteral("Fiskal: Błąd połączenia z 127.0.0.1:"));
+        ASSERT_EQ(failed.size(), 1) << qPrintable(log.join(QLatin1Char('\n')));
+        EXPECT_TRUE(failed[0].endsWith(QStringLiteral("The link was closed by the other end)"))) << qPrintable(failed[0]);
     }
 }
 

@@ -16,10 +16,11 @@
 inline const QString ClockQuery = QStringLiteral(R"(<informacja akcja="data" wersja="" data=""></informacja>)");
 inline const QString ErrorQuery = QStringLiteral(R"(<blad akcja="odczytaj" wartosc=""></blad>)");
 inline const QString StatusQuery = QStringLiteral("<dle_pl/>");
-// The message of codes the device error table does not list, before " Kod:" and the code.
-inline const QString UnlistedCode = QString::fromUtf8(
-    "Niewykryty kod błędu. (Przyczyną błędu może być nieprawidłowo podana stawka VAT lub przekroczony limit "
-    "dozwolonej ilości znaków w polu Nazwa.) Kod:");
+// The texts of a reply that never came, one that came unreadable and one without the answer
+// asked for.
+inline constexpr const char *NoReply = "Brak odpowiedzi z drukarki Kod:985";
+inline constexpr const char *Unreadable = "Nieczytelna odpowiedź drukarki Kod:985";
+inline constexpr const char *NoAnswer = "Odpowiedź drukarki bez żądanej wartości Kod:986";
 
 inline NovitusPeer::Rule peerRule(NovitusPeer::Answer lAnswer, int32_t lCode = 0, int lTimes = 0)
 {

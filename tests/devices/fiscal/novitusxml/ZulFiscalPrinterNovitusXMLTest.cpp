@@ -219,26 +219,26 @@ TEST_P(NovitusLinks, TakesBrokenRepliesAsErrorsNeverAsSuccess)
         const char *element;
         NovitusPeer::Rule rule;
         std::function<bool()> operation;
-        const char *code;
+        const char *text;  // what went wrong, never the table's guess at a VAT rate or a name
     };
     double cash = 0;
     QString header;
     const Case cases[] = {
-        {"gotowka", peerRule(A::Silent, 0, 1), [&] { return fFront.Cash(cash); }, "985"},
-        {"gotowka", peerRule(A::Cut, 0, 1), [&] { return fFront.Cash(cash); }, "985"},
-        {"gotowka", peerRule(A::Garbage, 0, 1), [&] { return fFront.Cash(cash); }, "985"},
+        {"gotowka", peerRule(A::Silent, 0, 1), [&] { return fFront.Cash(cash); }, NoReply},
+        {"gotowka", peerRule(A::Cut, 0, 1), [&] { return fFront.Cash(cash); }, Unreadable},
+        {"gotowka", peerRule(A::Garbage, 0, 1), [&] { return fFront.Cash(cash); }, Unreadable},
         // The error number 0 in place of the answer asked for.
-        {"gotowka", peerRule(A::Error, 0, 1), [&] { return fFront.Cash(cash); }, "986"},
+        {"gotowka", peerRule(A::Error, 0, 1), [&] { return fFront.Cash(cash); }, NoAnswer},
         // A packet without an answer: the printer has no header.
-        {"naglowek", peerRule(A::Normal), [&] { return fFront.GetHeader(header); }, "986"},
-        {"sterowanie", peerRule(A::Silent, 0, 1), [&] { return fFront.OpenDrawer(); }, "985"},
-        {"sterowanie", peerRule(A::Cut, 0, 1), [&] { return fFront.OpenDrawer(); }, "985"},
+        {"naglowek", peerRule(A::Normal), [&] { return fFront.GetHeader(header); }, NoAnswer},
+        {"sterowanie", peerRule(A::Silent, 0, 1), [&] { return fFront.OpenDrawer(); }, NoReply},
+        {"sterowanie", peerRule(A::Cut, 0, 1), [&] { return fFront.OpenDrawer(); }, Unreadable},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.element + std::string(" ") + c.code);
+        SCOPED_TRACE(c.element + std::string(" ") + c.text);
         fPeer.setRule(u8(c.element), c.rule);
         EXPECT_FALSE(c.operation());
-        EXPECT_TEXT(fFront.LastErrorStr(), UnlistedCode + u8(c.code));
+        EXPECT_TEXT(fFront.LastErrorStr(), u8(c.text));
     }
     // The link is still good for the next command.
     EXPECT_TRUE(fFront.Beep()) << error();
@@ -251,7 +251,7 @@ TEST_F(NovitusFront, EndlessPacketEndsEndTheExchangeAtTheBound)
     fPeer.setRule(u8("gotowka"), peerRule(A::Flood, 0, 1));
     double cash = 0;
     EXPECT_FALSE(fFront.Cash(cash));
-    EXPECT_TEXT(fFront.LastErrorStr(), UnlistedCode + u8("985"));
+    EXPECT_TEXT(fFront.LastErrorStr(), u8(Unreadable));
     EXPECT_TRUE(fPeer.flooding());
 }
 
@@ -284,9 +284,10 @@ TEST_F(NovitusFront, RaisesTheDevicesRefusalWithItsText)
     EXPECT_TEXT(fFront.LastErrorStr(), u8("Brak trybu transakcji. Kod:2005"));
     EXPECT_EQ(cash, 5);
 
+    // A link that fails is named as such.
     fPeer.setRule(u8("zegar"), peerRule(A::Close, 0, 1));
     EXPECT_FALSE(fFront.SetDateTime(EncodeDateTime(2026, 1, 2, 3, 4, 0, 0)));
-    EXPECT_TEXT(fFront.LastErrorStr(), UnlistedCode + u8("998"));
+    EXPECT_TEXT(fFront.LastErrorStr(), u8("###ERROR:The link was closed by the other end"));
 }
 
 TEST_F(NovitusFront, ACommandIsFollowedByTheErrorQueryWithoutWaitingForAReply)

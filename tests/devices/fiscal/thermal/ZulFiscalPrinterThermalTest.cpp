@@ -178,7 +178,11 @@ TEST_F(ThermalReceipts, AReplyThatNeverEndsFailsAtTheBound)
     EXPECT_FALSE(fFront.GetDateTime(clock));
     EXPECT_EQ(fFront.Printer()->LastErrorCode(), 998);
     EXPECT_EQ(fFront.LastErrorStr(), u8("###ERROR:Odpowiedź drukarki dłuższa niż 65536 bajtów"));
-    EXPECT_TRUE(fPeer.flooding());
+    // The flood's bytes would pass for status bytes: the printer reads as gone, not as one that
+    // answers, and the next use connects again.
+    EXPECT_FALSE(fFront.Connected());
+    EXPECT_TRUE(fFront.AutoConnect()) << error();
+    EXPECT_TRUE(fFront.GetDateTime(clock)) << error();
 }
 
 TEST_F(ThermalReceipts, PassesRawCommandsAndWaitsForTheAnswersOfQueries)
