@@ -2,6 +2,9 @@
 
 #include "core/ZulError.h"
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -12,6 +15,24 @@ void initialiseLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t takeBytes(char *lData, size_t lSize, size_t lCount, void *lTarget)
+{
+    auto *target = static_cast<TZulCurlTarget *>(lTarget);
+    const int64_t bytes = int64_t(lSize * lCount);
+    if (target->MaxLines > 0)
+        target->Lines += std::count(lData, lData + bytes, '\n');
+    if ((target->MaxBytes > 0 && target->Taken + bytes > target->MaxBytes) ||
+        (target->MaxLines > 0 && target->Lines > target->MaxLines)) {
+        target->TooLarge = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    target->Taken += bytes;
+    if (target->Device)
+        return target->Device->write(lData, bytes) == bytes ? size_t(bytes) : 0;
+    target->Bytes->append(lData, qsizetype(bytes));
+    return size_t(bytes);
 }
 
 }  // namespace
@@ -92,6 +113,12 @@ void TZulCurl::setHeaders()
 void TZulCurl::setQuote()
 {
     curl_easy_setopt(fHandle, CURLOPT_QUOTE, fQuote);
+}
+
+void TZulCurl::setTarget(TZulCurlTarget &lTarget)
+{
+    curl_easy_setopt(fHandle, CURLOPT_WRITEFUNCTION, takeBytes);
+    curl_easy_setopt(fHandle, CURLOPT_WRITEDATA, &lTarget);
 }
 
 bool TZulCurl::perform()

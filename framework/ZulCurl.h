@@ -6,10 +6,26 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <curl/curl.h>
 
 #include <cstdint>
 #include <list>
+
+// Where the bytes a transfer receives go, up to their bounds: written to Device when set, else
+// appended to Bytes. Past MaxBytes, or past MaxLines counted by their ends, the transfer ends
+// (a write error) with TooLarge set; a bound of 0 is none.
+struct TZulCurlTarget
+{
+    QIODevice *Device = nullptr;
+    QByteArray *Bytes = nullptr;
+    int64_t MaxBytes = 0;
+    int64_t MaxLines = 0;
+    int64_t Taken = 0;
+    int64_t Lines = 0;
+    bool TooLarge = false;
+};
 
 // The header lists and strings libcurl keeps pointers to live as long as the handle.
 class TZulCurl
@@ -41,6 +57,8 @@ public:
     void addQuote(const QByteArray &lLine);
     void setHeaders();
     void setQuote();
+    // The received bytes go to lTarget, which must outlive the transfer.
+    void setTarget(TZulCurlTarget &lTarget);
 
     // Runs the transfer. True on success; otherwise ErrorText tells why.
     [[nodiscard]] bool perform();

@@ -155,51 +155,6 @@ int checkHostKey(CURL *, const curl_khkey *, const curl_khkey *, curl_khmatch lM
     }
 }
 
-// A folder listing as it comes, up to its bounds; past them the transfer ends (a write
-// error) with tooLarge set.
-struct TListing
-{
-    QByteArray bytes;
-    int64_t lines = 0;
-    bool tooLarge = false;
-};
-
-size_t appendTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
-{
-    auto *listing = static_cast<TListing *>(lTarget);
-    const qsizetype size = qsizetype(lSize * lCount);
-    listing->lines += std::count(lData, lData + size, '\n');
-    if (listing->bytes.size() + size > TZulFTP::kMaxListingBytes || listing->lines > TZulFTP::kMaxListingLines) {
-        listing->tooLarge = true;
-        return 0;
-    }
-    listing->bytes.append(lData, size);
-    return size_t(size);
-}
-
-// A download into its file, up to its bound (0: none); past it the transfer ends (a write
-// error) with tooLarge set.
-struct TDownload
-{
-    QSaveFile *file;
-    int64_t limit;
-    int64_t taken = 0;
-    bool tooLarge = false;
-};
-
-size_t writeTo(char *lData, size_t lSize, size_t lCount, void *lTarget)
-{
-    auto *download = static_cast<TDownload *>(lTarget);
-    const int64_t size = int64_t(lSize * lCount);
-    if (download->limit > 0 && download->taken + size > download->limit) {
-        download->tooLarge = true;
-        return 0;
-    }
-    download->taken += size;
-    const qint64 written = download->file->write(lData, size);
-    return written < 0 ? 0 : size_t(written);
-}
-
 size_t readFrom(char *lData, size_t lSize, size_t lCount, void *lSource)
 {
     const qint64 read = static_cast<QFile *>(lSource)->read(lData, qint64(lSize * lCount));
@@ -604,15 +559,18 @@ int32_t TZulFTP::Noop()
 void TZulFTP::readFolder(const QString &lFolder)
 {
     fItems.Clear();
-    TListing listing;
+    QByteArray listing;
+    TZulCurlTarget target;
+    target.Bytes = &listing;
+    target.MaxBytes = kMaxListingBytes;
+    target.MaxLines = kMaxListingLines;
     prepare(normalise(lFolder) + QLatin1Char('/'));
-    curl_easy_setopt(fCurl->handle(), CURLOPT_WRITEFUNCTION, appendTo);
-    curl_easy_setopt(fCurl->handle(), CURLOPT_WRITEDATA, &listing);
+    fCurl->setTarget(target);
     const bool ok = fCurl->perform();
-    if (listing.tooLarge)
+    if (target.TooLarge)
         throw ZulError(kListingTooLarge.arg(kMaxListingBytes).arg(kMaxListingLines) + normalise(lFolder));
     const QDate today = QDate::currentDate();
-    for (const QByteArray &line : listing.bytes.split('\n')) {
+    for (const QByteArray &line : listing.split('\n')) {
         auto info = std::make_unique<TFileInfo>();
         if (!ZulFTPParseListLine(QString::fromUtf8(line).trimmed(), today, *info))
             continue;
@@ -717,9 +675,10 @@ void TZulFTP::download(const QString &lRemote, const QString &lLocal)
         throw ZulError(file.errorString() + QStringLiteral(": ") + lLocal);
     prepare(lRemote);
     CURL *h = fCurl->handle();
-    TDownload download{&file, MaxFileBytes};
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeTo);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
+    TZulCurlTarget target;
+    target.Device = &file;
+    target.MaxBytes = MaxFileBytes;
+    fCurl->setTarget(target);
     // The size the server announces (FTP's SIZE, SFTP's file attributes) is checked first.
     if (MaxFileBytes > 0)
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxFileBytes));
@@ -729,7 +688,7 @@ void TZulFTP::download(const QString &lRemote, const QString &lLocal)
         const auto finish = qScopeGuard([this] { notify(QStringLiteral("end"), {}, 0, 0); });
         runReportingWork();
     } catch (const ZulError &) {
-        if (download.tooLarge || fCurl->ErrorCode() == CURLE_FILESIZE_EXCEEDED)
+        if (target.TooLarge || fCurl->ErrorCode() == CURLE_FILESIZE_EXCEEDED)
             throw ZulError(kFileTooLarge.arg(MaxFileBytes) + lRemote);
         throw;
     }

@@ -2,8 +2,6 @@
 
 #include "framework/ZulCurl.h"
 
-#include <QIODevice>
-
 #include <memory>
 
 namespace {
@@ -13,31 +11,6 @@ struct MimeFree
     void operator()(curl_mime *lMime) const { curl_mime_free(lMime); }
 };
 using Mime = std::unique_ptr<curl_mime, MimeFree>;
-
-// Where the body of one transfer goes, and whether the cap ended it.
-struct Transfer
-{
-    QByteArray *body = nullptr;
-    QIODevice *device = nullptr;
-    qsizetype limit = 0;
-    qsizetype taken = 0;
-    bool tooLarge = false;
-};
-
-size_t take(char *lData, size_t lSize, size_t lCount, void *lTransfer)
-{
-    auto *transfer = static_cast<Transfer *>(lTransfer);
-    const qsizetype bytes = qsizetype(lSize * lCount);
-    if (transfer->limit > 0 && transfer->taken + bytes > transfer->limit) {
-        transfer->tooLarge = true;
-        return 0;  // libcurl ends the transfer with a write error
-    }
-    transfer->taken += bytes;
-    if (transfer->device)
-        return transfer->device->write(lData, bytes) == bytes ? size_t(bytes) : 0;
-    transfer->body->append(lData, bytes);
-    return size_t(bytes);
-}
 
 int stopWhenAsked(void *lClient, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
@@ -157,9 +130,11 @@ TZulWebAnswer TZulWebClient::Send(const TZulWebRequest &lRequest)
     curl.setText(CURLOPT_URL, lRequest.URL.trimmed());
 
     TZulWebAnswer answer;
-    Transfer transfer{&answer.Body, lRequest.SaveTo, Settings.MaxAnswerBytes, 0, false};
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, take);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    TZulCurlTarget target;
+    target.Device = lRequest.SaveTo;
+    target.Bytes = &answer.Body;
+    target.MaxBytes = Settings.MaxAnswerBytes;
+    curl.setTarget(target);
     if (Stopping) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
@@ -170,7 +145,7 @@ TZulWebAnswer TZulWebClient::Send(const TZulWebRequest &lRequest)
     curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
     form.reset();
     if (!answer.Ok) {
-        answer.Error = transfer.tooLarge ? kTooLarge : curl.ErrorText();
+        answer.Error = target.TooLarge ? kTooLarge : curl.ErrorText();
         answer.Body.clear();
         return answer;
     }

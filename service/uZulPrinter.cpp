@@ -965,6 +965,12 @@ QString TQamFiscalPrinter::PostXML(const QString &lURL, const QString &lField, c
     return answer;
 }
 
+void TQamFiscalPrinter::CloseApplication()
+{
+    if (APP)
+        APP->Close();
+}
+
 void TQamFiscalPrinter::ProcessMessages()
 {
     serveEvents(QEventLoop::AllEvents);

@@ -1,7 +1,7 @@
 // TQamFiscalPrinter, the service itself: the application object that TZulApp creates and
 // drives. It owns the settings, the service database, the logs and the device lists, brings
 // the devices up at the fourth application tick and runs the service's periodic work. It is
-// the job queue's context.
+// the job queue's context and its command host's owner.
 #pragma once
 
 #include "script/ZulScriptValue.h"
@@ -12,6 +12,7 @@
 #include "service/channels/uZulChannel.h"
 #include "service/uZulPrinterSettings.h"
 #include "service/queue/uZulQueueContext.h"
+#include "service/uZulServiceCommandHost.h"
 
 #include <QEventLoop>
 #include <QList>
@@ -42,11 +43,10 @@ class TZulCommandInterpreter;
 class TZulFiscalEmulator;
 class TZulFormCreator;
 class TZulCardPayments;
-class TZulServiceCommandHost;
 class TZulWebActions;
 struct TZulWebActionTargets;
 
-class TQamFiscalPrinter : public TZulBaseApp, public IZulQueueContext
+class TQamFiscalPrinter : public TZulBaseApp, public IZulCommandHostOwner
 {
 public:
     using TPrinterList = TZulDeviceList<TZulFiscalPrinter>;
@@ -106,7 +106,7 @@ public:
     // lReinitPrinters rebuilds every device list and reconfigures the channels, otherwise
     // sets the fiscal printers' ping interval from AutoPing. Runs on the main thread whatever
     // thread calls it. Always true.
-    bool ReloadSettings(bool lReinitPrinters);
+    bool ReloadSettings(bool lReinitPrinters) override;
 
     // ---- Devices -----------------------------------------------------------------------
     // Rebuilds the fiscal-printer list from the sections "FiscalPrinter1".."FiscalPrinter99"
@@ -143,7 +143,7 @@ public:
     // The lookup of TZulDeviceList::Find. Any thread.
     std::shared_ptr<TZulScanner> FindScanner(const QString &lName) const;
     // The current scanner; null when there is none. Any thread.
-    std::shared_ptr<TZulScanner> Scanner() const;
+    std::shared_ptr<TZulScanner> Scanner() const override;
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
     // Disconnects every payment terminal, then every fiscal printer, in list order, after a
@@ -162,7 +162,7 @@ public:
     // ---- Card payments -------------------------------------------------------------------
     // The card-payment dialog's bridge: showTerminalForm, waitForTerminalEnd, the last
     // status and the transaction log.
-    TZulCardPayments &CardPayments() const { return *fCardPayments; }
+    TZulCardPayments &CardPayments() const override { return *fCardPayments; }
     TZulCardOutcome PayByCard(std::shared_ptr<TZulPaymentTerminal> lTerminal, int32_t lDocument, double lAmount,
                               const QString &lPrintConfirm) override;
     TZulTransactionLog *TransactionLog() override;
@@ -186,14 +186,14 @@ public:
     // ---- The job queue -----------------------------------------------------------------
     // Job intake and the file pool (TZulJobIntake).
     int32_t ParseFile(const QString &lFileName, const QString &lOrgFileName, bool autoRunPool, int32_t source,
-                      QString &Err, int32_t XMLURLSource, const QString &lPrinterName);
+                      QString &Err, int32_t XMLURLSource, const QString &lPrinterName) override;
     bool FilterFiles(const QString &lFileName, const QString &lOrgFileName, QString &lCode, const QString &lType,
                      const QString &lPrinterName);
-    bool RunFiscalPool(int32_t lID);
+    bool RunFiscalPool(int32_t lID) override;
     void RunCommandScript(const QString &lScript, const QString &lFileName, int32_t lSource, int32_t lSenderRef,
                           const QString &lPrinterName, int32_t lRecordId);
     // The document pool (TZulDocumentPool).
-    bool RunPool(int32_t lID, bool lMust);
+    bool RunPool(int32_t lID, bool lMust) override;
     int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
     // Runs one command line in lSession through the command interpreter, or through the runner
     // set in its place.
@@ -203,7 +203,7 @@ public:
 
     // Pumps the application's events on the main thread; does nothing on other threads. A
     // device's wait calls it; meanwhile DeviceWaiting is true.
-    void ProcessMessages();
+    void ProcessMessages() override;
     // The same, waiting for the next event when none is pending: a wait that ends by an event
     // (the end of a page program's work) serves events as they come.
     void WaitForMessages();
@@ -220,21 +220,21 @@ public:
     bool DeviceWaiting() const { return fPumpDepth > 0; }
 
     // ---- Properties --------------------------------------------------------------------
-    TCONFIG &CONFIG() { return fCONFIG; }
+    TCONFIG &CONFIG() override { return fCONFIG; }
     // The fiscal-printer list itself: main thread only.
-    const TPrinterList &Printers() const { return fPrinters; }
+    const TPrinterList &Printers() const override { return fPrinters; }
     // The page-printer list itself: main thread only.
-    const TGPrinterList &GPrinters() const { return fGPrinters; }
+    const TGPrinterList &GPrinters() const override { return fGPrinters; }
     // The payment-terminal and scanner lists themselves: main thread only.
-    const TTerminalList &Terminals() const { return fTerminals; }
-    const TScannerList &Scanners() const { return fScanners; }
+    const TTerminalList &Terminals() const override { return fTerminals; }
+    const TScannerList &Scanners() const override { return fScanners; }
     // The current fiscal printer. Any thread.
     std::shared_ptr<TZulFiscalPrinter> Printer() const override;
     // The service database; null when the service runs without one.
     TQamDatabase *Database() const override { return fDatabase.get(); }
     TZulChangeMarks *ChangeMarks() override { return fChangeMarks.get(); }
     // Why the service runs without its job database; empty when it has one.
-    QString DatabaseProblem() const { return fDatabaseProblem; }
+    QString DatabaseProblem() const override { return fDatabaseProblem; }
     // This run's tag, stamped on the job rows it takes.
     const QString &RunOwner() const override { return fRunOwner; }
     // The channel of that registry name while it exists; null otherwise. Main thread.
@@ -255,12 +255,14 @@ public:
     bool ShowWarningDuplicateID() const override { return fCONFIG.fShowWarningDuplicateID; }
     void setTickWork(TTickWork lWork) { fTickWork = std::move(lWork); }
     // The forms' timer hooks, as the tick runs them.
-    void RunFormTimers() { runTickWork(fTickWork.RunFormTimers); }
+    void RunFormTimers() override { runTickWork(fTickWork.RunFormTimers); }
     // The home window's form creator once AfterRunGUI bound it; null before, without a home
     // window, and once the window has gone. Main thread.
     TZulFormCreator *MainForm() const;
     // The full name of the settings file the service reads.
-    const QString &ConfigFile() const { return fConfigFile; }
+    const QString &ConfigFile() const override { return fConfigFile; }
+    // Asks the framework for the orderly close; it follows on the main thread.
+    void CloseApplication() override;
 
     // The loggers (TZulPrinterLogs), as the devices' log events.
     void LogPrinter(const QString &S) override;

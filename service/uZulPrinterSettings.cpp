@@ -1,4 +1,4 @@
-// The settings record, its reading from the settings file, the settings file of a fresh
+// The settings record's reading from the settings file, the settings file of a fresh
 // install, the overrides of one run and the automatic start entry.
 #include "service/uZulPrinterSettings.h"
 
@@ -165,15 +165,6 @@ bool HasControlCharacter(const QString &S)
 
 } // namespace
 
-// ---- TCONFIG -----------------------------------------------------------------------------
-
-TCONFIG::TCONFIG(const QString &lDataFolder)
-    : fDataFolder(lDataFolder), fFolderFolder(lDataFolder), fDBURL(lDataFolder + QStringLiteral("database.dat"))
-{
-    for (const TZulChannelEntry &channel : ZulChannels())
-        this->*channel.Switch = channel.Default;
-}
-
 // ---- TZulSettingsFile ---------------------------------------------------------------------
 
 void TZulSettingsFile::Read(TCONFIG &lConfig, const QString &lConfigFile, const TAutoStartRequest &lAutoStart)
@@ -204,8 +195,9 @@ void TZulSettingsFile::WriteDefaultFile(const QString &lConfigFile)
     if (lConfigFile.isEmpty() || QFileInfo::exists(lConfigFile))
         return;
     TIniFile ini(lConfigFile, QString(), true);
+    const TCONFIG defaults;
     for (const TZulChannelEntry &channel : ZulChannels())
-        ini.WriteBool(kSettings, channel.SettingsKey, channel.Default);
+        ini.WriteBool(kSettings, channel.SettingsKey, defaults.*channel.Switch);
     const QString printer = QStringLiteral("FiscalPrinter1");
     ini.WriteString(printer, QStringLiteral("Name"), QStringLiteral("Symulacja"));
     ini.WriteString(printer, QStringLiteral("Protocol"), QStringLiteral("simulation"));

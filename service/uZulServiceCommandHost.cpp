@@ -1,8 +1,7 @@
 #include "service/uZulServiceCommandHost.h"
 
-#include "framework/ZulApp.h"
 #include "service/commands/uZulServiceAnswers.h"
-#include "service/uZulPrinter.h"
+#include "service/uZulPrinterConfig.h"
 #include "platform/ZulMainThread.h"
 
 #include <QThread>
@@ -116,7 +115,7 @@ QString TZulServiceCommandHost::SettingsFile() const
 
 QString TZulServiceCommandHost::DataFolder() const
 {
-    return APP ? APP->PATH.DATA : QString();
+    return fService.CONFIG().fDataFolder;
 }
 
 void TZulServiceCommandHost::ReloadSettings(bool lReinitPrinters)
@@ -126,8 +125,7 @@ void TZulServiceCommandHost::ReloadSettings(bool lReinitPrinters)
 
 void TZulServiceCommandHost::CloseApplication()
 {
-    if (APP)
-        APP->Close();
+    fService.CloseApplication();
 }
 
 void TZulServiceCommandHost::RunLoop()

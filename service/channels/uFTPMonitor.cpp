@@ -3,7 +3,7 @@
 #include "core/ZulError.h"
 #include "framework/ZulFTP.h"
 #include "core/ZulUtils.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "service/uZulDataFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "service/channels/uZulHttpRequestReader.h"
 #include "service/channels/uZulJsonText.h"
 #include "service/channels/uZulServerPort.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "core/ZulServerBounds.h"
 

@@ -5,7 +5,7 @@
 #include "database/ZulQamTable.h"
 #include "framework/ZulWebClient.h"
 #include "service/queue/uZulPrinterTables.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/uZulSecretMask.h"
 
 #include <QRegularExpression>

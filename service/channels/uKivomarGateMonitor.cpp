@@ -4,7 +4,7 @@
 #include "database/ZulDatabases.h"
 #include "core/ZulError.h"
 #include "database/ZulQamTable.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QFile>

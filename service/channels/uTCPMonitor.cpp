@@ -6,7 +6,7 @@
 #include "service/commands/uZulCommandLine.h"
 #include "service/commands/uZulCommandSession.h"
 #include "service/commands/uZulServiceAnswers.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/channels/uZulTcpRequestReader.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "core/ZulServerBounds.h"

@@ -5,7 +5,7 @@
 #include "database/ZulQamTable.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/uZulSecretMask.h"
 #include "service/queue/uZulPrinterTables.h"
 

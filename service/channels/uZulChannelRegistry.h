@@ -2,7 +2,7 @@
 // switch that turns it on, the command-line switch and program-definition element that
 // override that switch, and the factory that makes it. The settings reader and writer, the
 // command-line switches and the channel start-up read this list, so a channel is added here
-// (and its switch field in TCONFIG) and nowhere else.
+// (and its switch field, with its default, in TCONFIG) and nowhere else.
 #pragma once
 
 #include "service/channels/uZulChannel.h"
@@ -18,7 +18,6 @@ struct TZulChannelEntry
 
     QString Name;                     // the channel's name in the main log
     QString SettingsKey;              // the key of section "Settings" that switches it on
-    bool Default = false;             // the switch while the key is missing
     bool TCONFIG::*Switch = nullptr;  // the settings field the key fills
     QString CommandSwitch;            // the command-line switch overriding it for a run; empty: none
     QString CommandHelp;              // that switch's help line

@@ -8,7 +8,7 @@
 #include "service/channels/uZulHttpHistory.h"
 #include "service/channels/uZulHttpRequestReader.h"
 #include "service/channels/uZulJsonText.h"
-#include "service/uZulPrinterSettings.h"
+#include "service/uZulPrinterConfig.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <QRegularExpression>
