@@ -27,7 +27,7 @@ const QString kCodePrefix = QStringLiteral("#E");
 
 QString noConnectionText()
 {
-    return TZulFiscalPrinter::TTL(QStringLiteral("Brak połączenia z drukarką fiskalną!"));
+    return TZulFiscalPrinter::TTL(TZulFiscaPrinterBase::NoLinkText());
 }
 
 QString noProtocolText()

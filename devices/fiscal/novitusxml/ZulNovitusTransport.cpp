@@ -22,8 +22,6 @@ constexpr int64_t BluetoothPassMs = 250;
 constexpr int64_t SerialFirstMs = 1000;
 constexpr int64_t SerialPassMs = 150;
 
-const char NoLinkText[] = "Brak połączenia z drukarką fiskalną!";
-
 } // namespace
 
 QString TZulNovitusTransport::ErrorText(int32_t lCode)
@@ -106,7 +104,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     const QString packet = TZulNovitusPacket::Wrap(lElement);
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen()) {
-        fDriver.LowLog(QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText));
+        fDriver.LowLog(QStringLiteral("###ERROR:") + TZulFiscaPrinterBase::NoLinkText());
         return {LinkErrorCode, {}};
     }
     const LinkKind kind = kindOf(link);
