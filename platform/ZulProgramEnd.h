@@ -8,7 +8,8 @@
 void ZulAskProgramEnd();
 // Whether the end was asked for. Any thread.
 bool ZulProgramEndAsked();
-// A descriptor that poll() finds readable once the end was asked for.
+// A descriptor that poll() finds readable once the end was asked for; -1 when the pipe could
+// not be made at start.
 int ZulProgramEndDescriptor();
 // Forgets an end asked for, so that a test's program can go on.
 void ZulForgetProgramEnd();

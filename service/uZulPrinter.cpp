@@ -33,6 +33,7 @@
 #include "devices/gprinter/uGPrinter.h"
 #include "devices/scanner/uScanner.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulEndingWait.h"
 #include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,6 @@
 #include <QWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -158,6 +158,7 @@ void TQamFiscalPrinter::Init()
     fStartRunUncounted = true;
     if (APP && APP->CMDLines())
         TZulConfigOverrides::ApplySwitches(fCONFIG, *APP->CMDLines());
+    sayIfTheEndCannotWakeWaits();
     openDatabase();
     prepareJobTables();
     if (APP && APP->CMDLines() && APP->CMDLines()->isParam(QStringLiteral("file")))
@@ -188,6 +189,15 @@ void TQamFiscalPrinter::openDatabase()
         }
     }
     setDB(fDatabase.get());
+}
+
+// Without the end's pipe, a wait on a device ends only at its next step or time-out once the
+// program is told to end: a person starting the service is told so, once.
+void TQamFiscalPrinter::sayIfTheEndCannotWakeWaits()
+{
+    if (ZulProgramEndDescriptor() < 0)
+        fLogs->LogPrinterAlert(QStringLiteral(" *** Koniec programu: brak potoku sygnału końca - "
+                                              "oczekiwanie na urządzenie może opóźnić zamknięcie programu"));
 }
 
 // A database whose job tables cannot be made, or a SQLite file that fails SQLite's quick
@@ -591,12 +601,8 @@ bool TQamFiscalPrinter::InitPrinter()
 void TQamFiscalPrinter::DisconnectAll()
 {
     ZulRunOnMainThread([this] {
-        const ZulDriverClock clock = ZulDriverClock::system();
-        const int64_t start = clock.nowMs();
-        while (PaymentRunning() && clock.nowMs() - start < DisconnectWaitMs && !ZulProgramEndAsked()) {
-            ProcessMessages();
-            clock.sleepMs(TZulCardPayments::WaitStepMs);
-        }
+        static_cast<void>(ZulPumpingWait(DisconnectWaitMs, TZulCardPayments::WaitStepMs, [this] { ProcessMessages(); },
+                                         [this] { return !PaymentRunning(); }));
         for (int32_t i = 0; i < fTerminals.Count(); ++i)
             static_cast<void>(fTerminals.Item(i)->Disconnect());
         for (int32_t i = 0; i < fPrinters.Count(); ++i)
@@ -948,10 +954,7 @@ TZulWebActionTargets TQamFiscalPrinter::webActionTargets()
 void TQamFiscalPrinter::Wait(int32_t lMs)
 {
     constexpr int32_t kStepMs = 100;
-    for (int32_t left = lMs; left > 0 && !ZulProgramEndAsked(); left -= kStepMs) {
-        ProcessMessages();
-        QThread::msleep(kStepMs);
-    }
+    static_cast<void>(ZulPumpingWait(lMs, kStepMs, [this] { ProcessMessages(); }));
 }
 
 QString TQamFiscalPrinter::PostXML(const QString &lURL, const QString &lField, const QString &lValue)

@@ -147,8 +147,9 @@ public:
     // AutoConnect of the current fiscal printer; false without one.
     bool InitPrinter();
     // Disconnects every payment terminal, then every fiscal printer, in list order, after a
-    // running card payment ended, DisconnectWaitMs passed or the program's end was asked for
-    // (a terminal under a payment refuses the disconnect then). Any thread.
+    // running card payment ended, DisconnectWaitMs passed (counted in whole steps of the
+    // pumping wait) or the program's end was asked for (a terminal under a payment refuses the
+    // disconnect then). Any thread.
     void DisconnectAll();
     static constexpr int64_t DisconnectWaitMs = 30000;
     // The lookup of TZulDeviceList::Find. Any thread.
@@ -277,6 +278,7 @@ private:
     void openDatabase();
     void checkDatabaseFile();
     void prepareJobTables();
+    void sayIfTheEndCannotWakeWaits();
     void startBluetoothDiscovery();
     bool rebuildPrinters();
     bool rebuildScanners();

@@ -10,7 +10,7 @@
 #include "devices/terminal/ZulPaymentTerminalEService.h"
 #include "core/ZulUtils.h"
 #include "platform/ZulMainThread.h"
-#include "platform/ZulProgramEnd.h"
+#include "platform/ZulEndingWait.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -154,11 +154,10 @@ void TZulPaymentTerminal::offMainThread(const std::function<void()> &lWork)
 
 void TZulPaymentTerminal::Wait(int32_t ATimeOut)
 {
-    while (ATimeOut > 0 && !ZulProgramEndAsked()) {
-        ProcessMessages();
-        fClock.sleepMs(100);
-        ATimeOut -= 100;
-    }
+    if (!fProcEvent && ZulOnMainThread())
+        static_cast<void>(ZulServeEventsUntil({}, ATimeOut));
+    else
+        static_cast<void>(ZulPumpingWait(ATimeOut, TZulFiscalPrinter::WaitStepMs, [this] { ProcessMessages(); }));
 }
 
 void TZulPaymentTerminal::TransactionFinished(const TZulCardTransaction &lTransaction)

@@ -79,8 +79,9 @@ public:
     // WaitEvent when set; otherwise the main thread's events, waiting for the next one when
     // none is pending. Main thread.
     void WaitForEvents();
-    // While ATimeOut is above 0: ProcessMessages, sleep 100 ms, 100 less; over at once when
-    // the program's end was asked for.
+    // As TZulFiscalPrinter::Wait, with ProcEvent: waits ATimeOut milliseconds, over at once
+    // when the program's end is asked for; pumps ProcessMessages every 100 ms with ProcEvent set
+    // or off the main thread, and serves the main thread's events as they come otherwise.
     void Wait(int32_t ATimeOut);
     // Logs the transaction to the main and the terminal log and hands it to the
     // TransactionEvent.

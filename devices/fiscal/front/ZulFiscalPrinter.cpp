@@ -9,15 +9,12 @@
 #include "devices/ZulMainThreadTimer.h"
 #include "core/ZulUtils.h"
 #include "platform/ZulMainThread.h"
-#include "platform/ZulProgramEnd.h"
+#include "platform/ZulEndingWait.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringBuilder>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -27,17 +24,12 @@ const QString kCodePrefix = QStringLiteral("#E");
 
 QString noConnectionText()
 {
-    return TZulFiscalPrinter::TTL(QStringLiteral("Brak połączenia z drukarką fiskalną!"));
+    return TZulFiscalPrinter::TTL(TZulFiscaPrinterBase::NoLinkText());
 }
 
 QString noProtocolText()
 {
     return TZulFiscalPrinter::TTL(QStringLiteral("Protokół nie jest obsługiwany!"));
-}
-
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // A TCP port of the settings; 0 for a value no port can have.
@@ -184,11 +176,10 @@ void TZulFiscalPrinter::ProcessMessages()
 
 void TZulFiscalPrinter::Wait(int32_t ATimeOut)
 {
-    while (ATimeOut > 0 && !ZulProgramEndAsked()) {
-        ProcessMessages();
-        sleepMs(100);
-        ATimeOut -= 100;
-    }
+    if (!fProcessMessages && ZulOnMainThread())
+        static_cast<void>(ZulServeEventsUntil({}, ATimeOut));
+    else
+        static_cast<void>(ZulPumpingWait(ATimeOut, WaitStepMs, [this] { ProcessMessages(); }));
 }
 
 QString TZulFiscalPrinter::getSupportedProtocols() const

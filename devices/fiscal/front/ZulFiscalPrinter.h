@@ -52,6 +52,8 @@ public:
     static constexpr int BluetoothDiscoveryMs = 5000;
     // The keep-alive period.
     static constexpr int KeepAliveMs = 1000;
+    // The step of a Wait that pumps messages.
+    static constexpr int WaitStepMs = 100;
 
     // A front without a driver. Sets the process-wide decimal separator to "." and makes the
     // keep-alive timer on the main thread (through a synchronous call when made on another
@@ -75,8 +77,10 @@ public:
     // Runs ProcEvent when set; otherwise processes pending events on the main thread, and
     // does nothing on other threads.
     void ProcessMessages() override;
-    // While ATimeOut is above 0: ProcessMessages, sleep 100 ms, 100 less (250 waits 300 ms);
-    // over at once when the program's end was asked for.
+    // Waits ATimeOut milliseconds (nothing for 0 or less), over at once when the program's end
+    // is asked for. With ProcEvent set, or off the main thread: ProcessMessages every
+    // WaitStepMs, in whole steps (250 waits 300 ms). Otherwise it serves the main thread's
+    // events as they come.
     void Wait(int32_t ATimeOut) override;
     // The protocol names of getProtocolsArray, each followed by CR LF.
     QString getSupportedProtocols() const;

@@ -235,6 +235,11 @@ QString TZulFiscaPrinterBase::TTL(const QString &S)
     return ZulTTL(S);
 }
 
+QString TZulFiscaPrinterBase::NoLinkText()
+{
+    return QStringLiteral("Brak połączenia z drukarką fiskalną!");
+}
+
 QString TZulFiscaPrinterBase::ConvertCharSet(const QString &AString) const
 {
     // 0: towards the device.

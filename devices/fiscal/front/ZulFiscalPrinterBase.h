@@ -223,6 +223,9 @@ public:
     void LoadSettings(const QString &lFileName);
     // S through the application's message translation; S itself when no application exists.
     static QString TTL(const QString &S);
+    // The error of an exchange without an open link, untranslated: "Brak połączenia z drukarką
+    // fiskalną!".
+    static QString NoLinkText();
     // The text in the driver's code page, converted towards the device, when CharSet is
     // "Mazovia", "NOPL" or "ISO88592"; otherwise unchanged.
     QString ConvertCharSet(const QString &AString) const;

@@ -51,7 +51,7 @@ TResultCMD TZulFiscalPrinterZulPrinter::SendCommand(const QString &lLine, QStrin
         lRaw->clear();
     ZulLinkTcp &link = *fTCPClient;
     if (!link.isOpen()) {
-        answer.Refuse(TTL(QStringLiteral("Brak połączenia z drukarką fiskalną!")));
+        answer.Refuse(TTL(NoLinkText()));
         return answer;
     }
     // One command at a time: a second one, a keep-alive pumped during the wait among them,

@@ -124,21 +124,7 @@ void TZulFiscalPrinterNovitusXML::forgetDocument()
     fInTransaction = 0;
 }
 
-bool TZulFiscalPrinterNovitusXML::openLink()
-{
-    if (OwnerUsesBluetooth())
-        return openBluetooth();
-    if (!fIP.isEmpty()) {
-        LowLog(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
-        if (ConnectLink(fCOM, fIP, fPort))
-            return true;
-        LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
-        return false;
-    }
-    return openSerial();
-}
-
-bool TZulFiscalPrinterNovitusXML::openBluetooth()
+bool TZulFiscalPrinterNovitusXML::openBluetoothLink()
 {
     for (int attempt = 1;; ++attempt) {
         LowLog(QStringLiteral("Bluetooth: Connecting..."));
@@ -151,26 +137,6 @@ bool TZulFiscalPrinterNovitusXML::openBluetooth()
             Pump();
             Sleep(BluetoothPauseMs);
         }
-    }
-}
-
-bool TZulFiscalPrinterNovitusXML::openSerial()
-{
-    constexpr int Attempts = 3;
-    if (fCOMSettings.f_BaudRate >= 1)
-        LowLog(QStringLiteral("RSConf:Import settings"));
-    for (int attempt = 1;; ++attempt) {
-        LowLog(SerialSettingsLine(attempt));
-        if (ConnectLink(fCOM, fIP, fPort)) {
-            LowLog(QStringLiteral("Connect:") + fCOM);
-            return true;
-        }
-        if (attempt == Attempts) {
-            LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
-            return false;
-        }
-        ownerWait(ReconnectPauseMs);
-        UseSerialFallback(attempt == 2);
     }
 }
 

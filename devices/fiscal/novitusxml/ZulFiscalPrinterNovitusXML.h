@@ -150,11 +150,10 @@ private:
     [[noreturn]] static void raise(const TZulNovitusOutcome &lOutcome);
 
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool openLink() override;
+    // Two attempts, each logged, with a pause pumping the owner's messages between them.
+    [[nodiscard]] bool openBluetoothLink() override;
     [[nodiscard]] bool greetDevice() override;
     void forgetDocument() override;
-    [[nodiscard]] bool openBluetooth();
-    [[nodiscard]] bool openSerial();
     [[nodiscard]] bool identifyAgain();
     void readSetUp();
     void cancelOpenDocument(TZulNovitusDocument lOpen);

@@ -22,7 +22,6 @@ constexpr int64_t BluetoothPassMs = 250;
 constexpr int64_t SerialFirstMs = 1000;
 constexpr int64_t SerialPassMs = 150;
 
-const char NoLinkText[] = "Brak połączenia z drukarką fiskalną!";
 const char NoReplyText[] = "Brak odpowiedzi z drukarki";
 const char UnreadableText[] = "Nieczytelna odpowiedź drukarki";
 const char NoAnswerText[] = "Odpowiedź drukarki bez żądanej wartości";
@@ -127,7 +126,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     const QString packet = TZulNovitusPacket::Wrap(lElement);
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen()) {
-        const QString text = QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText);
+        const QString text = QStringLiteral("###ERROR:") + TZulFiscaPrinterBase::NoLinkText();
         fDriver.LowLog(text);
         return {LinkErrorCode, {}, text};
     }

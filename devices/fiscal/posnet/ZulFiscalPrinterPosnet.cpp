@@ -110,42 +110,17 @@ void TZulFiscalPrinterPosnet::forgetDocument()
     fInTransaction = 0;
 }
 
-bool TZulFiscalPrinterPosnet::openLink()
+bool TZulFiscalPrinterPosnet::openBluetoothLink()
 {
-    if (OwnerUsesBluetooth()) {
-        if (reopenLink())
-            return true;
-        LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
-        return false;
-    }
-    if (!fIP.isEmpty()) {
-        LowLog(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
-        if (reopenLink())
-            return true;
-        LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
-        return false;
-    }
-    return openSerial();
+    if (reopenLink())
+        return true;
+    LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
+    return false;
 }
 
-bool TZulFiscalPrinterPosnet::openSerial()
+QString TZulFiscalPrinterPosnet::serialOpenedLine() const
 {
-    constexpr int Attempts = 3;
-    if (fCOMSettings.f_BaudRate >= 1)
-        LowLog(QStringLiteral("RSConf:Import settings"));
-    for (int attempt = 1;; ++attempt) {
-        logSerialSettings(attempt);
-        if (reopenLink()) {
-            LowLog(fModel.serialOpenedLine(fCOM));
-            return true;
-        }
-        if (attempt == Attempts) {
-            LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
-            return false;
-        }
-        ownerWait(ReconnectPauseMs);
-        UseSerialFallback(attempt == 2);
-    }
+    return fModel.serialOpenedLine(fCOM);
 }
 
 bool TZulFiscalPrinterPosnet::reopenLink()
@@ -158,7 +133,7 @@ bool TZulFiscalPrinterPosnet::reopenLink()
     return ConnectLink(fCOM, fIP, fPort);
 }
 
-void TZulFiscalPrinterPosnet::logSerialSettings(int lAttempt)
+void TZulFiscalPrinterPosnet::logSerialAttempt(int lAttempt)
 {
     LowLog(SerialSettingsLine(lAttempt));
     if (fModel.detailedConnectLog)
@@ -181,7 +156,7 @@ bool TZulFiscalPrinterPosnet::greetAgain()
     ownerWait(ReconnectPauseMs);
     if (serial) {
         UseSerialFallback(true);
-        logSerialSettings(4);
+        logSerialAttempt(4);
     }
     if (!reopenLink()) {
         LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));

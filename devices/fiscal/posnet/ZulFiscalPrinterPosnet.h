@@ -216,12 +216,17 @@ protected:
 
 private:
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool openLink() override;
+    // Under the busy flag: fails with the busy text while another exchange holds it.
+    [[nodiscard]] bool reopenLink() override;
+    // Logs "Error[<error>]" when the one attempt fails.
+    [[nodiscard]] bool openBluetoothLink() override;
+    // With the model's detailed connect log, "Connect:<port> / Protocol: <protocol>" follows
+    // the settings line.
+    void logSerialAttempt(int lAttempt) override;
+    // The model's line for an opened serial port.
+    QString serialOpenedLine() const override;
     [[nodiscard]] bool greetDevice() override;
     void forgetDocument() override;
-    [[nodiscard]] bool openSerial();
-    [[nodiscard]] bool reopenLink();
-    void logSerialSettings(int lAttempt);
     [[nodiscard]] bool greetAgain();
     void readSetUp();
     void logHeader(bool lProgrammed);

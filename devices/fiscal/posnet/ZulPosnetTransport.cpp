@@ -21,8 +21,6 @@ constexpr int64_t SerialTryMs = 150;
 constexpr int32_t PacedFirstReadMs = 15;
 constexpr int32_t PacedReadMs = 5;
 
-const char NoConnectionText[] = "Brak połączenia z drukarką fiskalną!";
-
 // Drops what can no longer become an answer: complete frames and the bytes around them. What
 // stays is the frame begun by the last STX, when no ETX has closed it yet.
 void keepUnfinished(QByteArray &lPending)
@@ -60,7 +58,7 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
 {
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen())
-        return TZulPosnetOutcome::Failure(TransportErrorCode, QString::fromUtf8(NoConnectionText));
+        return TZulPosnetOutcome::Failure(TransportErrorCode, TZulFiscaPrinterBase::NoLinkText());
 
     // A late answer to an earlier command must not pass for the answer to this one.
     link->flushInput();

@@ -209,20 +209,6 @@ bool TZulFiscalPrinterThermal::greetDevice()
     return settle();
 }
 
-bool TZulFiscalPrinterThermal::openLink()
-{
-    if (OwnerUsesBluetooth())
-        return ConnectLink(fCOM, fIP, fPort);
-    if (!fIP.isEmpty()) {
-        LowLog(QStringLiteral("LANConnection:IP=") + fIP + QStringLiteral(", Port=") + QString::number(fPort));
-        if (ConnectLink(fCOM, fIP, fPort))
-            return true;
-        LowLog(QStringLiteral("LANConnection:Error[") + fLastErrorStr + QLatin1Char(']'));
-        return false;
-    }
-    return openSerial();
-}
-
 void TZulFiscalPrinterThermal::setSerialCodes(int32_t lBaud, bool lRS485, int32_t lStream)
 {
     ZulSerialSettings settings = fCOMSettings.toSerialSettings();
@@ -234,7 +220,7 @@ void TZulFiscalPrinterThermal::setSerialCodes(int32_t lBaud, bool lRS485, int32_
     fCOMSettings.f_Stream = lStream;
 }
 
-bool TZulFiscalPrinterThermal::openSerial()
+bool TZulFiscalPrinterThermal::openSerialLink()
 {
     constexpr int32_t DefaultBaud = 9600;
     constexpr int32_t XonXoff = 1;

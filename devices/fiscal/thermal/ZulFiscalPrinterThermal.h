@@ -171,9 +171,10 @@ private:
     TZulCodePage codePage() const;
 
     // ---- Connection steps ----------------------------------------------------------------
-    [[nodiscard]] bool openLink() override;
     [[nodiscard]] bool greetDevice() override;
-    [[nodiscard]] bool openSerial();
+    // Its own settings and fall-backs: the default settings when none were given, RS-485 on
+    // before the second attempt, XON/XOFF before the third.
+    [[nodiscard]] bool openSerialLink() override;
     [[nodiscard]] bool reopenSerial(int lAttempt);
     [[nodiscard]] bool probe();
     [[nodiscard]] bool settle();

@@ -21,7 +21,6 @@ constexpr int64_t SerialPauseMs = 5;
 constexpr int StatusLength = 1;
 constexpr int FrameLength = 999;
 
-const char NoLinkText[] = "Brak połączenia z drukarką fiskalną!";
 const char TooLongText[] = "Odpowiedź drukarki dłuższa niż %1 bajtów";
 
 } // namespace
@@ -32,7 +31,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen()) {
         answer.code = LinkErrorCode;
-        answer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(NoLinkText);
+        answer.text = QStringLiteral("###ERROR:") + TZulFiscaPrinterBase::NoLinkText();
         fDriver.LowLog(answer.text);
         return answer;
     }

@@ -1,0 +1,21 @@
+// The waits that serve events while a device or a dialog takes its time. Each ends by itself
+// once the program's end is asked for, before or during the wait: the end's descriptor wakes
+// it, so no loop has to remember to look.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Serves the calling thread's events as they come, waiting for the next one when none is
+// pending, until lDone() answers true (an empty lDone never does), lMaxMs milliseconds have
+// passed (none served for 0 or less) or the program's end is asked for. True when lDone
+// ended it.
+// For a thread that runs an event loop (the main thread).
+bool ZulServeEventsUntil(const std::function<bool()> &lDone, int64_t lMaxMs);
+
+// Waits lMs milliseconds in whole steps of lStepMs (250 in steps of 100 waits 300): lPump (may
+// be empty) at the start of each step, the rest of the step paused on the end's descriptor. Over before a step once lDone() answers
+// true (an empty lDone never does) or the program's end is asked for. True when lDone ended
+// it. For any thread.
+bool ZulPumpingWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &lPump,
+                    const std::function<bool()> &lDone = {});
