@@ -53,7 +53,7 @@ int32_t scaled(double lValue, double lScale)
 {
     const double units = std::trunc(TZulFiscalPrinterUtils::CorrectD2D(lValue * lScale));
     if (!std::isfinite(units) || std::fabs(units) > std::numeric_limits<int32_t>::max())
-        throw ZulError(TZulFiscaPrinterBase::TTL(QStringLiteral("Nieprawidłowa kwota: ")) + QString::number(lValue));
+        throw ZulError(TZulFiscalPrinterBase::TTL(QStringLiteral("Nieprawidłowa kwota: ")) + QString::number(lValue));
     return static_cast<int32_t>(units);
 }
 
@@ -92,7 +92,7 @@ std::array<QString, TZulFiscalPrinterElzab::AddressLines> addressLines(const QSt
 
 TZulFiscalPrinterElzab::TZulFiscalPrinterElzab(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                                const QString &lLibrary)
-    : TZulFiscaPrinterBase(AOwner, AProtocol)
+    : TZulFiscalPrinterBase(AOwner, AProtocol)
     , fLibrary(lLibrary)
 {
 }

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-class TZulFiscalPrinterElzab : public TZulFiscaPrinterBase
+class TZulFiscalPrinterElzab : public TZulFiscalPrinterBase
 {
 public:
     // The driver's own error: a discount on the whole document, which the library cannot give.

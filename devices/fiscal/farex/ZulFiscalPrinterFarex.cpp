@@ -70,7 +70,7 @@ bool validReply(const QByteArray &reply, int minLength)
 
 TZulFiscalPrinterFarex::TZulFiscalPrinterFarex(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                                const QString &lLibrary)
-    : TZulFiscaPrinterBase(AOwner, AProtocol)
+    : TZulFiscalPrinterBase(AOwner, AProtocol)
     , fLibrary(lLibrary.trimmed().isEmpty() ? QString::fromLatin1(DefaultLibrary) : lLibrary.trimmed())
 {
 }

@@ -25,7 +25,7 @@ struct TReturnValues
 };
 static_assert(sizeof(TReturnValues) == 28);
 
-class TZulFiscalPrinterFarex : public TZulFiscaPrinterBase
+class TZulFiscalPrinterFarex : public TZulFiscalPrinterBase
 {
 public:
     // The library loaded when the settings name none.

@@ -54,7 +54,7 @@ bool TZulFiscalDriverRegistry::ReadsOwnReplies(TZulFiscalDriver lDriver)
     return entry(lDriver).readsOwnReplies;
 }
 
-std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalDriverRegistry::Make(TZulFiscalDriver lDriver,
+std::unique_ptr<TZulFiscalPrinterBase> TZulFiscalDriverRegistry::Make(TZulFiscalDriver lDriver,
                                                                      const TZulFiscalDriverContext &lContext)
 {
     const Entry found = entry(lDriver);

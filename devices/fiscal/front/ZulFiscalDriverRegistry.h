@@ -47,7 +47,7 @@ struct TZulFiscalDriverContext
 class TZulFiscalDriverRegistry
 {
 public:
-    using TMaker = std::function<std::unique_ptr<TZulFiscaPrinterBase>(const TZulFiscalDriverContext &)>;
+    using TMaker = std::function<std::unique_ptr<TZulFiscalPrinterBase>(const TZulFiscalDriverContext &)>;
 
     TZulFiscalDriverRegistry() = delete;
 
@@ -61,7 +61,7 @@ public:
     // The registered driver reads its own replies; false for one not registered.
     static bool ReadsOwnReplies(TZulFiscalDriver lDriver);
     // A new driver of lDriver; null when none is registered for it.
-    static std::unique_ptr<TZulFiscaPrinterBase> Make(TZulFiscalDriver lDriver, const TZulFiscalDriverContext &lContext);
+    static std::unique_ptr<TZulFiscalPrinterBase> Make(TZulFiscalDriver lDriver, const TZulFiscalDriverContext &lContext);
 };
 
 // The registration function of each protocol folder, called by RegisterAll.

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-class TZulFiscalLinkDriver : public TZulFiscaPrinterBase
+class TZulFiscalLinkDriver : public TZulFiscalPrinterBase
 {
 public:
-    using TZulFiscaPrinterBase::TZulFiscaPrinterBase;
+    using TZulFiscalPrinterBase::TZulFiscalPrinterBase;
 
     // With lAutoDisconnect false and Connected: true at once. Otherwise disconnects, keeps
     // lCom, lIP and lPort, forgets the last error, opens the link (openLink) and greets the

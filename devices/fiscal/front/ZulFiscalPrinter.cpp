@@ -24,7 +24,7 @@ const QString kCodePrefix = QStringLiteral("#E");
 
 QString noConnectionText()
 {
-    return TZulFiscalPrinter::TTL(TZulFiscaPrinterBase::NoLinkText());
+    return TZulFiscalPrinter::TTL(TZulFiscalPrinterBase::NoLinkText());
 }
 
 QString noProtocolText()
@@ -145,7 +145,7 @@ TZulFiscalPrinter::~TZulFiscalPrinter()
 
 QString TZulFiscalPrinter::TTL(const QString &S)
 {
-    return TZulFiscaPrinterBase::TTL(S);
+    return TZulFiscalPrinterBase::TTL(S);
 }
 
 void TZulFiscalPrinter::Logs(const QString &S, bool R)
@@ -268,7 +268,7 @@ void TZulFiscalPrinter::requireConnection(Check lCheck)
         throw ZulError(noConnectionText());
 }
 
-TZulFiscaPrinterBase &TZulFiscalPrinter::requirePrinter()
+TZulFiscalPrinterBase &TZulFiscalPrinter::requirePrinter()
 {
     if (!fPrinter)
         throw ZulError(noProtocolText());
@@ -333,7 +333,7 @@ TZulFiscalDriverChoice TZulFiscalPrinter::ChooseDriver(const QString &lProtocol)
     return {};
 }
 
-std::unique_ptr<TZulFiscaPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFiscalDriverChoice &lChoice)
+std::unique_ptr<TZulFiscalPrinterBase> TZulFiscalPrinter::makeDriver(const TZulFiscalDriverChoice &lChoice)
 {
     if (lChoice.Driver == TZulFiscalDriver::None)
         return nullptr;
@@ -412,7 +412,7 @@ bool TZulFiscalPrinter::connectDriver(const QString &lKeyword, const QString &lC
     fTimer->setActive(PingInterval() > 0);
     if (!fPrinter)
         return false;
-    TZulFiscaPrinterBase &printer = *fPrinter;
+    TZulFiscalPrinterBase &printer = *fPrinter;
     printer.SetTerminalCode(fTerminalCode);
     printer.SetCOMSettings(fCOMSettings);
     // A driver reports a failed connect by raising or by its LastErrorCode; a connect that
@@ -479,7 +479,7 @@ void TZulFiscalPrinter::logConnecting(const QString &lCom, const QString &lIP, i
 
 QString TZulFiscalPrinter::linkDescription(bool lConnected, const QString &lIP) const
 {
-    const TZulFiscaPrinterBase *printer = fPrinter.get();
+    const TZulFiscalPrinterBase *printer = fPrinter.get();
     const QString port = printer ? QString::number(printer->Port()) : QString();
     const QString towards =
         TTL(lConnected ? QStringLiteral("Nawiązano połączenie z ") : QStringLiteral("Błąd połączenia z "));
@@ -502,7 +502,7 @@ QString TZulFiscalPrinter::linkDescription(bool lConnected, const QString &lIP) 
            + TTL(QStringLiteral("protokół: ")) + protocol;
 }
 
-void TZulFiscalPrinter::logDeviceIdentity(TZulFiscaPrinterBase &lPrinter, const QString &lKeyword)
+void TZulFiscalPrinter::logDeviceIdentity(TZulFiscalPrinterBase &lPrinter, const QString &lKeyword)
 {
     QString name;
     TDateTime date = 0;
@@ -607,7 +607,7 @@ void TZulFiscalPrinter::SetBluetoothPairing(std::shared_ptr<ZulBluetoothPairing>
 
 void TZulFiscalPrinter::KeepAliveTick()
 {
-    TZulFiscaPrinterBase *printer = fPrinter.get();
+    TZulFiscalPrinterBase *printer = fPrinter.get();
     if (!printer || printer->PingInterval() <= 0)
         return;
     const CallScope scope(*this);
@@ -667,17 +667,17 @@ bool TZulFiscalPrinter::UnlockTransaction()
 
 bool TZulFiscalPrinter::Connected()
 {
-    return guarded(Check::None, QString(), [](TZulFiscaPrinterBase &p) { return p.Connected(); });
+    return guarded(Check::None, QString(), [](TZulFiscalPrinterBase &p) { return p.Connected(); });
 }
 
 bool TZulFiscalPrinter::FastConnected()
 {
-    return guarded(Check::None, QString(), [](TZulFiscaPrinterBase &p) { return p.FastConnected(); });
+    return guarded(Check::None, QString(), [](TZulFiscalPrinterBase &p) { return p.FastConnected(); });
 }
 
 bool TZulFiscalPrinter::Disconnect()
 {
-    return guarded(Check::None, QStringLiteral("Disconnect"), [this](TZulFiscaPrinterBase &p) {
+    return guarded(Check::None, QStringLiteral("Disconnect"), [this](TZulFiscalPrinterBase &p) {
         const bool result = p.Disconnect();
         fTerminalCode = p.TerminalCode();
         retirePrinter();
@@ -688,7 +688,7 @@ bool TZulFiscalPrinter::Disconnect()
 bool TZulFiscalPrinter::DeviceStatusCode(int32_t &lCode, bool lRaise)
 {
     lCode = 0;
-    return guarded(Check::None, QStringLiteral("DeviceStatusCode"), [&](TZulFiscaPrinterBase &p) {
+    return guarded(Check::None, QStringLiteral("DeviceStatusCode"), [&](TZulFiscalPrinterBase &p) {
         const bool result = p.DeviceStatusCode(lCode);
         if (lRaise && lCode > 0)
             throw ZulError(statusText(lCode));
@@ -699,53 +699,53 @@ bool TZulFiscalPrinter::DeviceStatusCode(int32_t &lCode, bool lRaise)
 bool TZulFiscalPrinter::InFiscalization()
 {
     return guarded(Check::Connected, QStringLiteral("InFiscalization"),
-                   [](TZulFiscaPrinterBase &p) { return p.InFiscalization(); });
+                   [](TZulFiscalPrinterBase &p) { return p.InFiscalization(); });
 }
 
 bool TZulFiscalPrinter::Feed(int32_t lLine)
 {
-    return guarded(Check::Connected, QStringLiteral("Feed"), [&](TZulFiscaPrinterBase &p) { return p.Feed(lLine); });
+    return guarded(Check::Connected, QStringLiteral("Feed"), [&](TZulFiscalPrinterBase &p) { return p.Feed(lLine); });
 }
 
 bool TZulFiscalPrinter::OpenDrawer()
 {
     return guarded(Check::Connected, QStringLiteral("OpenDrawer"),
-                   [](TZulFiscaPrinterBase &p) { return p.OpenDrawer(); });
+                   [](TZulFiscalPrinterBase &p) { return p.OpenDrawer(); });
 }
 
 bool TZulFiscalPrinter::PaperFeed()
 {
     return guarded(Check::Connected, QStringLiteral("PaperFeed"),
-                   [](TZulFiscaPrinterBase &p) { return p.PaperFeed(); });
+                   [](TZulFiscalPrinterBase &p) { return p.PaperFeed(); });
 }
 
 bool TZulFiscalPrinter::Beep()
 {
-    return guarded(Check::Connected, QStringLiteral("Beep"), [](TZulFiscaPrinterBase &p) { return p.Beep(); });
+    return guarded(Check::Connected, QStringLiteral("Beep"), [](TZulFiscalPrinterBase &p) { return p.Beep(); });
 }
 
 bool TZulFiscalPrinter::GetDateTime(TDateTime &lDate)
 {
     return guarded(Check::Connected, QStringLiteral("GetDateTime"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetDateTime(lDate); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetDateTime(lDate); });
 }
 
 bool TZulFiscalPrinter::SetDateTime(TDateTime newDate)
 {
     return guarded(Check::Connected, QStringLiteral("SetDateTime"),
-                   [&](TZulFiscaPrinterBase &p) { return p.SetDateTime(newDate); });
+                   [&](TZulFiscalPrinterBase &p) { return p.SetDateTime(newDate); });
 }
 
 bool TZulFiscalPrinter::GetVersionName(QString &lName)
 {
     return guarded(Check::Connected, QStringLiteral("GetVersionName"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetVersionName(lName); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetVersionName(lName); });
 }
 
 bool TZulFiscalPrinter::GetVATRates(QString &lVAT)
 {
     lVAT.clear();
-    return guarded(Check::Connected, QStringLiteral("GetVATRates"), [&](TZulFiscaPrinterBase &p) {
+    return guarded(Check::Connected, QStringLiteral("GetVATRates"), [&](TZulFiscalPrinterBase &p) {
         QStringList rates;
         // The rates read so far are handed over also when the driver fails.
         const auto handOver = qScopeGuard([&] {
@@ -758,124 +758,124 @@ bool TZulFiscalPrinter::GetVATRates(QString &lVAT)
 
 bool TZulFiscalPrinter::GetVAT(QStringList &L)
 {
-    return guarded(Check::Connected, QStringLiteral("GetVAT"), [&](TZulFiscaPrinterBase &p) { return p.GetVAT(L); });
+    return guarded(Check::Connected, QStringLiteral("GetVAT"), [&](TZulFiscalPrinterBase &p) { return p.GetVAT(L); });
 }
 
 bool TZulFiscalPrinter::SetVAT(const QStringList &L)
 {
-    return guarded(Check::Connected, QStringLiteral("SetVAT"), [&](TZulFiscaPrinterBase &p) { return p.SetVAT(L); });
+    return guarded(Check::Connected, QStringLiteral("SetVAT"), [&](TZulFiscalPrinterBase &p) { return p.SetVAT(L); });
 }
 
 bool TZulFiscalPrinter::GetHeader(QString &lHeader)
 {
     return guarded(Check::Connected, QStringLiteral("GetHeader"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetHeader(lHeader); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetHeader(lHeader); });
 }
 
 bool TZulFiscalPrinter::SetHeader(const QString &lHeader)
 {
     return guarded(Check::Connected, QStringLiteral("SetHeader"),
-                   [&](TZulFiscaPrinterBase &p) { return p.SetHeader(lHeader); });
+                   [&](TZulFiscalPrinterBase &p) { return p.SetHeader(lHeader); });
 }
 
 bool TZulFiscalPrinter::GetFooter(QString &lFooter)
 {
     return guarded(Check::Connected, QStringLiteral("GetFooter"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetFooter(lFooter); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetFooter(lFooter); });
 }
 
 bool TZulFiscalPrinter::SetFooter(const QString &lFooter)
 {
     return guarded(Check::Connected, QStringLiteral("SetFooter"),
-                   [&](TZulFiscaPrinterBase &p) { return p.SetFooter(lFooter); });
+                   [&](TZulFiscalPrinterBase &p) { return p.SetFooter(lFooter); });
 }
 
 bool TZulFiscalPrinter::ChangeProtocolTo(const QString &lProtocol)
 {
     return guarded(Check::Connected, QStringLiteral("ChangeProtocolTo"),
-                   [&](TZulFiscaPrinterBase &p) { return p.ChangeProtocolTo(lProtocol); });
+                   [&](TZulFiscalPrinterBase &p) { return p.ChangeProtocolTo(lProtocol); });
 }
 
 bool TZulFiscalPrinter::CheckOptions(const QString &lOpt)
 {
     return guarded(Check::None, QStringLiteral("CheckOptions"),
-                   [&](TZulFiscaPrinterBase &p) { return p.CheckOptions(lOpt); });
+                   [&](TZulFiscalPrinterBase &p) { return p.CheckOptions(lOpt); });
 }
 
 bool TZulFiscalPrinter::SetContext(const QString &lS)
 {
     return guarded(Check::None, QStringLiteral("SetContext"),
-                   [&](TZulFiscaPrinterBase &p) { return p.SetContext(lS); });
+                   [&](TZulFiscalPrinterBase &p) { return p.SetContext(lS); });
 }
 
 bool TZulFiscalPrinter::GetPLUMaxLen(int32_t &Len)
 {
     return guarded(Check::None, QStringLiteral("GetPLUMaxLen"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetPLUMaxLen(Len); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetPLUMaxLen(Len); });
 }
 
 bool TZulFiscalPrinter::GetPLU(const QString &lNumber, QStringList &lList)
 {
     return guarded(Check::None, QStringLiteral("GetPLU"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetPLU(lNumber, lList); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetPLU(lNumber, lList); });
 }
 
 bool TZulFiscalPrinter::SetPLU(const QString &lNumber, const QStringList &lList)
 {
     return guarded(Check::None, QStringLiteral("SetPLU"),
-                   [&](TZulFiscaPrinterBase &p) { return p.SetPLU(lNumber, lList); });
+                   [&](TZulFiscalPrinterBase &p) { return p.SetPLU(lNumber, lList); });
 }
 
 bool TZulFiscalPrinter::DelPLU(const QString &lNumber)
 {
-    return guarded(Check::None, QStringLiteral("DelPLU"), [&](TZulFiscaPrinterBase &p) { return p.DelPLU(lNumber); });
+    return guarded(Check::None, QStringLiteral("DelPLU"), [&](TZulFiscalPrinterBase &p) { return p.DelPLU(lNumber); });
 }
 
 bool TZulFiscalPrinter::GetUSER(const QString &lNumber, QStringList &lList)
 {
     return guarded(Check::None, QStringLiteral("GetUSER"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetUSER(lNumber, lList); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetUSER(lNumber, lList); });
 }
 
 bool TZulFiscalPrinter::SetUSER(const QString &lNumber, const QStringList &lList)
 {
     return guarded(Check::None, QStringLiteral("SetUSER"),
-                   [&](TZulFiscaPrinterBase &p) { return p.SetUSER(lNumber, lList); });
+                   [&](TZulFiscalPrinterBase &p) { return p.SetUSER(lNumber, lList); });
 }
 
 bool TZulFiscalPrinter::DelUSER(const QString &lNumber)
 {
-    return guarded(Check::None, QStringLiteral("DelUSER"), [&](TZulFiscaPrinterBase &p) { return p.DelUSER(lNumber); });
+    return guarded(Check::None, QStringLiteral("DelUSER"), [&](TZulFiscalPrinterBase &p) { return p.DelUSER(lNumber); });
 }
 
 bool TZulFiscalPrinter::GetGROUP(const QString &lNumber, QStringList &lList)
 {
     return guarded(Check::None, QStringLiteral("GetGROUP"),
-                   [&](TZulFiscaPrinterBase &p) { return p.GetGROUP(lNumber, lList); });
+                   [&](TZulFiscalPrinterBase &p) { return p.GetGROUP(lNumber, lList); });
 }
 
 bool TZulFiscalPrinter::SetGROUP(const QString &lNumber, const QStringList &lList)
 {
     return guarded(Check::None, QStringLiteral("SetGROUP"),
-                   [&](TZulFiscaPrinterBase &p) { return p.SetGROUP(lNumber, lList); });
+                   [&](TZulFiscalPrinterBase &p) { return p.SetGROUP(lNumber, lList); });
 }
 
 bool TZulFiscalPrinter::DelGROUP(const QString &lNumber)
 {
     return guarded(Check::None, QStringLiteral("DelGROUP"),
-                   [&](TZulFiscaPrinterBase &p) { return p.DelGROUP(lNumber); });
+                   [&](TZulFiscalPrinterBase &p) { return p.DelGROUP(lNumber); });
 }
 
 bool TZulFiscalPrinter::sendCMD(const QByteArray &S, bool lCRC, QString &lResult)
 {
     return guarded(Check::Connected, QStringLiteral("sendCMD"),
-                   [&](TZulFiscaPrinterBase &p) { return p.sendCMD(S, lCRC, lResult); });
+                   [&](TZulFiscalPrinterBase &p) { return p.sendCMD(S, lCRC, lResult); });
 }
 
 bool TZulFiscalPrinter::TransactionStart(const QString &lBarCode, const QString &lVATID)
 {
     return guarded(Check::Connected, QStringLiteral("TransactionStart"),
-                   [&](TZulFiscaPrinterBase &p) { return p.TransactionStart(lBarCode, lVATID); });
+                   [&](TZulFiscalPrinterBase &p) { return p.TransactionStart(lBarCode, lVATID); });
 }
 
 bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, const QString &lVATID,
@@ -883,7 +883,7 @@ bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, c
                                                 const QString &lPaymentForm, const QString &lBuyer,
                                                 const QString &lSeller, int32_t lInvoiceType)
 {
-    return guarded(Check::Connected, QStringLiteral("TransactionStartInvoice"), [&](TZulFiscaPrinterBase &p) {
+    return guarded(Check::Connected, QStringLiteral("TransactionStartInvoice"), [&](TZulFiscalPrinterBase &p) {
         return p.TransactionStartInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lPaymentTerm, lPaymentForm, lBuyer,
                                          lSeller, lInvoiceType);
     });
@@ -891,7 +891,7 @@ bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, c
 
 bool TZulFiscalPrinter::TransactionCancel()
 {
-    return guarded(Check::Connected, QStringLiteral("TransactionCancel"), [this](TZulFiscaPrinterBase &p) {
+    return guarded(Check::Connected, QStringLiteral("TransactionCancel"), [this](TZulFiscalPrinterBase &p) {
         const bool result = p.TransactionCancel();
         fLockTransaction = false;
         return result;
@@ -903,7 +903,7 @@ bool TZulFiscalPrinter::TransactionLine(const QString &lName, double lQuantity, 
                                         int32_t lDiscount, const QString &lDiscountName, double lDiscountValueProc,
                                         double lDiscountValue, const QString &lDesc)
 {
-    return guarded(Check::FastConnected, QStringLiteral("TransactionLine"), [&](TZulFiscaPrinterBase &) {
+    return guarded(Check::FastConnected, QStringLiteral("TransactionLine"), [&](TZulFiscalPrinterBase &) {
         int32_t code = 0;
         static_cast<void>(DeviceStatusCode(code, true));
         return requirePrinter().TransactionLine(lName, lQuantity, lPrice, lTotal, lVAT, LP, lUnit, lPKWiU, lDiscount,
@@ -913,13 +913,13 @@ bool TZulFiscalPrinter::TransactionLine(const QString &lName, double lQuantity, 
 
 bool TZulFiscalPrinter::InTransaction()
 {
-    return guarded(Check::Connected, QString(), [](TZulFiscaPrinterBase &p) { return p.InTransaction(); });
+    return guarded(Check::Connected, QString(), [](TZulFiscalPrinterBase &p) { return p.InTransaction(); });
 }
 
 bool TZulFiscalPrinter::InvoiceComments(const QString &lComments)
 {
     return guarded(Check::Connected, QStringLiteral("InvoiceComments"),
-                   [&](TZulFiscaPrinterBase &p) { return p.InvoiceComments(lComments); });
+                   [&](TZulFiscalPrinterBase &p) { return p.InvoiceComments(lComments); });
 }
 
 bool TZulFiscalPrinter::buyerLinesDue() const
@@ -954,7 +954,7 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
     bool buyerLinesNow = false;
     try {
         requireConnection(Check::Connected);
-        TZulFiscaPrinterBase &printer = requirePrinter();
+        TZulFiscalPrinterBase &printer = requirePrinter();
         fAutoNIPNabywcyEndLines = false;
         bool endTransaction = lEndTransaction;
         if (buyerLinesDue()) {
@@ -996,12 +996,12 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
 bool TZulFiscalPrinter::LineAfterTransaction(int32_t lID, const QString &lLine)
 {
     return guarded(Check::Connected, QStringLiteral("LineAfterTransaction"),
-                   [&](TZulFiscaPrinterBase &p) { return p.LineAfterTransaction(lID, lLine); });
+                   [&](TZulFiscalPrinterBase &p) { return p.LineAfterTransaction(lID, lLine); });
 }
 
 bool TZulFiscalPrinter::EndLinesAfterTransaction()
 {
-    return guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscaPrinterBase &) {
+    return guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscalPrinterBase &) {
         if (fAutoNIPNabywcyEndLines) {
             printBuyerLines();
             // A failed buyer line has its own log line; the close answers for itself.
@@ -1014,25 +1014,25 @@ bool TZulFiscalPrinter::EndLinesAfterTransaction()
 bool TZulFiscalPrinter::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
 {
     return guarded(Check::Connected, QStringLiteral("CheckTransactionItem"),
-                   [&](TZulFiscaPrinterBase &p) { return p.CheckTransactionItem(lName, lVAT, lIsLocked); });
+                   [&](TZulFiscalPrinterBase &p) { return p.CheckTransactionItem(lName, lVAT, lIsLocked); });
 }
 
 bool TZulFiscalPrinter::ReceiptCopy(bool lB)
 {
     return guarded(Check::Connected, QStringLiteral("ReceiptCopy"),
-                   [&](TZulFiscaPrinterBase &p) { return p.ReceiptCopy(lB); });
+                   [&](TZulFiscalPrinterBase &p) { return p.ReceiptCopy(lB); });
 }
 
 bool TZulFiscalPrinter::LastDocNumber(int32_t &lNumber, bool lForDay)
 {
     return guarded(Check::Connected, QStringLiteral("LastDocNumber"),
-                   [&](TZulFiscaPrinterBase &p) { return p.LastDocNumber(lNumber, lForDay); });
+                   [&](TZulFiscalPrinterBase &p) { return p.LastDocNumber(lNumber, lForDay); });
 }
 
 bool TZulFiscalPrinter::LastDocIdn(QString &lNumber)
 {
     return guarded(Check::Connected, QStringLiteral("LastDocIdn"),
-                   [&](TZulFiscaPrinterBase &p) { return p.LastDocIdn(lNumber); });
+                   [&](TZulFiscalPrinterBase &p) { return p.LastDocIdn(lNumber); });
 }
 
 // ---- A close whose answer was lost ----------------------------------------------------------
@@ -1044,7 +1044,7 @@ void TZulFiscalPrinter::NoteDocumentCount(bool lInvoice)
     int32_t count = 0;
     // Quietly: a printer that gives no count prints as before, without a line in the log.
     try {
-        if (guarded(Check::None, QString(), [&](TZulFiscaPrinterBase &p) { return p.DocumentCount(count, lInvoice); }))
+        if (guarded(Check::None, QString(), [&](TZulFiscalPrinterBase &p) { return p.DocumentCount(count, lInvoice); }))
             fNotedCount = count;
     } catch (const ZulError &) {
     }
@@ -1072,7 +1072,7 @@ TZulCloseOutcome TZulFiscalPrinter::CompareDocumentCount(int32_t lBefore, bool l
 {
     int32_t count = 0;
     try {
-        if (!AutoConnect() || !guarded(Check::None, QStringLiteral("DocumentCount"), [&](TZulFiscaPrinterBase &p) {
+        if (!AutoConnect() || !guarded(Check::None, QStringLiteral("DocumentCount"), [&](TZulFiscalPrinterBase &p) {
                 return p.DocumentCount(count, lInvoice);
             }))
             return TZulCloseOutcome::NoCount;
@@ -1086,7 +1086,7 @@ TZulCloseOutcome TZulFiscalPrinter::CompareDocumentCount(int32_t lBefore, bool l
 
 bool TZulFiscalPrinter::Login(const QString &lUserName, const QString &lName)
 {
-    return guarded(Check::Connected, QStringLiteral("Login"), [&](TZulFiscaPrinterBase &p) {
+    return guarded(Check::Connected, QStringLiteral("Login"), [&](TZulFiscalPrinterBase &p) {
         fLastUserName = lUserName;
         fLastName = lName;
         return p.Login(lUserName, lName);
@@ -1095,7 +1095,7 @@ bool TZulFiscalPrinter::Login(const QString &lUserName, const QString &lName)
 
 bool TZulFiscalPrinter::LogoutExt(const QString &lUserName, const QString &lName)
 {
-    return guarded(Check::Connected, QStringLiteral("LogoutExt"), [&](TZulFiscaPrinterBase &p) {
+    return guarded(Check::Connected, QStringLiteral("LogoutExt"), [&](TZulFiscalPrinterBase &p) {
         if (!lUserName.isEmpty())
             fLastUserName = lUserName;
         if (!lName.isEmpty())
@@ -1112,89 +1112,89 @@ bool TZulFiscalPrinter::Logout()
 bool TZulFiscalPrinter::CashIn(double lPrice)
 {
     return guarded(Check::Connected, QStringLiteral("CashIn"),
-                   [&](TZulFiscaPrinterBase &p) { return p.CashIn(lPrice); });
+                   [&](TZulFiscalPrinterBase &p) { return p.CashIn(lPrice); });
 }
 
 bool TZulFiscalPrinter::CashOut(double lPrice)
 {
     return guarded(Check::Connected, QStringLiteral("CashOut"),
-                   [&](TZulFiscaPrinterBase &p) { return p.CashOut(lPrice); });
+                   [&](TZulFiscalPrinterBase &p) { return p.CashOut(lPrice); });
 }
 
 bool TZulFiscalPrinter::CashBack(double lPrice)
 {
     return guarded(Check::Connected, QStringLiteral("CashBack"),
-                   [&](TZulFiscaPrinterBase &p) { return p.CashBack(lPrice); });
+                   [&](TZulFiscalPrinterBase &p) { return p.CashBack(lPrice); });
 }
 
 bool TZulFiscalPrinter::Cash(double &lPrice)
 {
-    return guarded(Check::Connected, QStringLiteral("Cash"), [&](TZulFiscaPrinterBase &p) { return p.Cash(lPrice); });
+    return guarded(Check::Connected, QStringLiteral("Cash"), [&](TZulFiscalPrinterBase &p) { return p.Cash(lPrice); });
 }
 
 bool TZulFiscalPrinter::ReportCash()
 {
     return guarded(Check::Connected, QStringLiteral("ReportCash"),
-                   [](TZulFiscaPrinterBase &p) { return p.ReportCash(); });
+                   [](TZulFiscalPrinterBase &p) { return p.ReportCash(); });
 }
 
 bool TZulFiscalPrinter::ReportDay(TDateTime forDay)
 {
     return guarded(Check::Connected, QStringLiteral("ReportDay"),
-                   [&](TZulFiscaPrinterBase &p) { return p.ReportDay(forDay); });
+                   [&](TZulFiscalPrinterBase &p) { return p.ReportDay(forDay); });
 }
 
 bool TZulFiscalPrinter::ReportMonthly(TDateTime forMonth)
 {
     return guarded(Check::Connected, QStringLiteral("ReportMonthly"),
-                   [&](TZulFiscaPrinterBase &p) { return p.ReportMonthly(forMonth); });
+                   [&](TZulFiscalPrinterBase &p) { return p.ReportMonthly(forMonth); });
 }
 
 bool TZulFiscalPrinter::ReportDayNoFiscal()
 {
     return guarded(Check::Connected, QStringLiteral("ReportDayNoFiscal"),
-                   [](TZulFiscaPrinterBase &p) { return p.ReportDayNoFiscal(); });
+                   [](TZulFiscalPrinterBase &p) { return p.ReportDayNoFiscal(); });
 }
 
 bool TZulFiscalPrinter::ReportByDate(bool lShort, TDateTime fromDate, TDateTime ToDate)
 {
     return guarded(Check::Connected, QStringLiteral("ReportByDate"),
-                   [&](TZulFiscaPrinterBase &p) { return p.ReportByDate(lShort, fromDate, ToDate); });
+                   [&](TZulFiscalPrinterBase &p) { return p.ReportByDate(lShort, fromDate, ToDate); });
 }
 
 bool TZulFiscalPrinter::ReportComm()
 {
     return guarded(Check::Connected, QStringLiteral("ReportComm"),
-                   [](TZulFiscaPrinterBase &p) { return p.ReportComm(); });
+                   [](TZulFiscalPrinterBase &p) { return p.ReportComm(); });
 }
 
 bool TZulFiscalPrinter::FormPrint(const QString &S, int32_t)
 {
     return guarded(Check::Connected, QStringLiteral("FormPrint"),
-                   [&](TZulFiscaPrinterBase &p) { return p.FormPrint(formText(S)); });
+                   [&](TZulFiscalPrinterBase &p) { return p.FormPrint(formText(S)); });
 }
 
 bool TZulFiscalPrinter::FormStart(int32_t fn, int32_t fh)
 {
     return guarded(Check::Connected, QStringLiteral("FormStart"),
-                   [&](TZulFiscaPrinterBase &p) { return p.FormStart(fn, fh); });
+                   [&](TZulFiscalPrinterBase &p) { return p.FormStart(fn, fh); });
 }
 
 bool TZulFiscalPrinter::FormLine(const QString &s1, int32_t fn, int32_t fl)
 {
     return guarded(Check::Connected, QStringLiteral("FormLine"),
-                   [&](TZulFiscaPrinterBase &p) { return p.FormLine(s1, fn, fl); });
+                   [&](TZulFiscalPrinterBase &p) { return p.FormLine(s1, fn, fl); });
 }
 
 bool TZulFiscalPrinter::FormEnd(int32_t fn)
 {
-    return guarded(Check::Connected, QStringLiteral("FormEnd"), [&](TZulFiscaPrinterBase &p) { return p.FormEnd(fn); });
+    return guarded(Check::Connected, QStringLiteral("FormEnd"), [&](TZulFiscalPrinterBase &p) { return p.FormEnd(fn); });
 }
 
 bool TZulFiscalPrinter::CardTransactionPrint(int32_t lTransactionType, int32_t lPrintType,
                                              const TCardTransactionTexts &lTexts)
 {
-    return guarded(Check::Connected, QStringLiteral("CardTransactionPrint"), [&](TZulFiscaPrinterBase &p) {
+    return guarded(Check::Connected, QStringLiteral("CardTransactionPrint"), [&](TZulFiscalPrinterBase &p) {
         return p.CardTransactionPrint(lTransactionType, lPrintType, lTexts);
     });
 }

@@ -114,7 +114,7 @@ public:
     // Makes the driver of a choice in place of the program's own; answers null for a choice
     // it does not make. For tests.
     using TDriverFactory =
-        std::function<std::unique_ptr<TZulFiscaPrinterBase>(TZulFiscalPrinter *, const TZulFiscalDriverChoice &)>;
+        std::function<std::unique_ptr<TZulFiscalPrinterBase>(TZulFiscalPrinter *, const TZulFiscalDriverChoice &)>;
     void setDriverFactory(TDriverFactory lFactory) { fDriverFactory = std::move(lFactory); }
 
     // ---- Transaction lock ------------------------------------------------------------------
@@ -261,7 +261,7 @@ public:
 
     // ---- Properties ------------------------------------------------------------------------
 
-    TZulFiscaPrinterBase *Printer() const { return fPrinter.get(); }
+    TZulFiscalPrinterBase *Printer() const { return fPrinter.get(); }
     const TProcessMessagesEvent &ProcEvent() const { return fProcessMessages; }
     void setProcEvent(TProcessMessagesEvent value) { fProcessMessages = std::move(value); }
     const TLogEvent &Log() const { return fLog; }
@@ -338,7 +338,7 @@ private:
     template <class Call>
     bool guarded(Check lCheck, const QString &lName, Call &&call);
     void requireConnection(Check lCheck);
-    TZulFiscaPrinterBase &requirePrinter();
+    TZulFiscalPrinterBase &requirePrinter();
     void logError(const QString &lText);
     void raiseIfError();
     // Takes the driver away; it is freed once no operation of the front is running.
@@ -352,9 +352,9 @@ private:
     // the driver's connect error.
     bool connectDriver(const QString &lKeyword, const QString &lCom, const QString &lIP, int32_t lIPPort,
                        const QString &lCharset, bool lAutoDisconnect);
-    std::unique_ptr<TZulFiscaPrinterBase> makeDriver(const TZulFiscalDriverChoice &lChoice);
+    std::unique_ptr<TZulFiscalPrinterBase> makeDriver(const TZulFiscalDriverChoice &lChoice);
     QString linkDescription(bool lConnected, const QString &lIP) const;
-    void logDeviceIdentity(TZulFiscaPrinterBase &lPrinter, const QString &lKeyword);
+    void logDeviceIdentity(TZulFiscalPrinterBase &lPrinter, const QString &lKeyword);
     // Finds, pairs and opens the service of the port's Bluetooth device; the text of the
     // failure, empty when the device is ready.
     QString prepareBluetooth();
@@ -368,8 +368,8 @@ private:
 
     std::unique_ptr<ZulMainThreadTimer> fTimer;
     std::unique_ptr<ZulLinkBluetooth> fBluetoothSocket;
-    std::unique_ptr<TZulFiscaPrinterBase> fPrinter;
-    std::vector<std::unique_ptr<TZulFiscaPrinterBase>> fRetiredPrinters;
+    std::unique_ptr<TZulFiscalPrinterBase> fPrinter;
+    std::vector<std::unique_ptr<TZulFiscalPrinterBase>> fRetiredPrinters;
     std::vector<std::unique_ptr<ZulLinkBluetooth>> fRetiredSockets;
     int fCallDepth = 0;  // operations of the front running, nested ones included
     TZulFiscalDriverChoice fPrinterChoice;

@@ -24,7 +24,7 @@
 class TScktReceiveThread
 {
 public:
-    TScktReceiveThread(TZulFiscaPrinterBase *lHome, ILink *lSocket) : fHome(lHome), FSocket(lSocket) {}
+    TScktReceiveThread(TZulFiscalPrinterBase *lHome, ILink *lSocket) : fHome(lHome), FSocket(lSocket) {}
     ~TScktReceiveThread() { Terminate(); }
     TScktReceiveThread(const TScktReceiveThread &) = delete;
     TScktReceiveThread &operator=(const TScktReceiveThread &) = delete;
@@ -79,7 +79,7 @@ private:
         fRunning = false;
     }
 
-    TZulFiscaPrinterBase *fHome;
+    TZulFiscalPrinterBase *fHome;
     ILink *FSocket;
     QByteArray FData;
     std::thread fThread;
@@ -89,9 +89,9 @@ private:
     std::atomic<bool> fRunning = false;
 };
 
-// ---- TZulFiscaPrinterBase: life ----------------------------------------------------------
+// ---- TZulFiscalPrinterBase: life ----------------------------------------------------------
 
-TZulFiscaPrinterBase::TZulFiscaPrinterBase(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+TZulFiscalPrinterBase::TZulFiscalPrinterBase(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                            ZulLinkSerial *AOwnerSerial)
     : fOwner(AOwner),
       fSerial(AOwnerSerial),
@@ -108,7 +108,7 @@ TZulFiscaPrinterBase::TZulFiscaPrinterBase(ZulFiscalPrinterOwner *AOwner, const 
         fCOMSettings.Import(fOwner->COMSettings());
 }
 
-TZulFiscaPrinterBase::~TZulFiscaPrinterBase()
+TZulFiscalPrinterBase::~TZulFiscalPrinterBase()
 {
     // The links the driver owns close as they are freed; the owner's Bluetooth socket and a
     // serial port handed in are the owner's to close.
@@ -117,112 +117,112 @@ TZulFiscaPrinterBase::~TZulFiscaPrinterBase()
 
 // ---- The operations a driver must override ------------------------------------------------
 
-void TZulFiscaPrinterBase::NotSupported(const char *lOperation)
+void TZulFiscalPrinterBase::NotSupported(const char *lOperation)
 {
     throw ZulError(TTL(QStringLiteral("Funkcja nie jest obsługiwana!")) + QLatin1Char(':')
                    + QLatin1String(lOperation));
 }
 
-bool TZulFiscaPrinterBase::Connect(const QString &, const QString &, uint16_t, bool) { NotSupported("Connect"); }
-bool TZulFiscaPrinterBase::Connected() { NotSupported("Connected"); }
-bool TZulFiscaPrinterBase::FastConnected() { NotSupported("FastConnected"); }
-bool TZulFiscaPrinterBase::Disconnect() { NotSupported("Disconnect"); }
-bool TZulFiscaPrinterBase::DeviceStatusCode(int32_t &) { NotSupported("DeviceStatusCode"); }
-bool TZulFiscaPrinterBase::InFiscalization() { NotSupported("InFiscalization"); }
-bool TZulFiscaPrinterBase::Feed(int32_t) { NotSupported("Feed"); }
-bool TZulFiscaPrinterBase::OpenDrawer() { NotSupported("OpenDrawer"); }
-bool TZulFiscaPrinterBase::PaperFeed() { NotSupported("PaperFeed"); }
-bool TZulFiscaPrinterBase::Beep() { NotSupported("Beep"); }
-bool TZulFiscaPrinterBase::GetDateTime(TDateTime &) { NotSupported("GetDateTime"); }
-bool TZulFiscaPrinterBase::SetDateTime(TDateTime) { NotSupported("SetDateTime"); }
-bool TZulFiscaPrinterBase::GetVersionName(QString &) { NotSupported("GetVersionName"); }
-bool TZulFiscaPrinterBase::GetVAT(QStringList &) { NotSupported("GetVAT"); }
-bool TZulFiscaPrinterBase::SetVAT(const QStringList &) { NotSupported("SetVAT"); }
-bool TZulFiscaPrinterBase::GetHeader(QString &) { NotSupported("GetHeader"); }
-bool TZulFiscaPrinterBase::SetHeader(const QString &) { NotSupported("SetHeader"); }
-bool TZulFiscaPrinterBase::GetFooter(QString &) { NotSupported("GetFooter"); }
-bool TZulFiscaPrinterBase::SetFooter(const QString &) { NotSupported("SetFooter"); }
-bool TZulFiscaPrinterBase::ChangeProtocolTo(const QString &) { NotSupported("ChangeProtocolTo"); }
-bool TZulFiscaPrinterBase::CheckOptions(const QString &) { NotSupported("CheckOptions"); }
-bool TZulFiscaPrinterBase::SetContext(const QString &) { NotSupported("SetContext"); }
-bool TZulFiscaPrinterBase::GetPLUMaxLen(int32_t &) { NotSupported("GetPLUMaxLen"); }
-bool TZulFiscaPrinterBase::GetPLU(const QString &, QStringList &) { NotSupported("GetPLU"); }
-bool TZulFiscaPrinterBase::SetPLU(const QString &, const QStringList &) { NotSupported("SetPLU"); }
-bool TZulFiscaPrinterBase::DelPLU(const QString &) { NotSupported("DelPLU"); }
-bool TZulFiscaPrinterBase::GetUSER(const QString &, QStringList &) { NotSupported("GetUSER"); }
-bool TZulFiscaPrinterBase::SetUSER(const QString &, const QStringList &) { NotSupported("SetUSER"); }
-bool TZulFiscaPrinterBase::DelUSER(const QString &) { NotSupported("DelUSER"); }
-bool TZulFiscaPrinterBase::GetGROUP(const QString &, QStringList &) { NotSupported("GetGROUP"); }
-bool TZulFiscaPrinterBase::SetGROUP(const QString &, const QStringList &) { NotSupported("SetGROUP"); }
-bool TZulFiscaPrinterBase::DelGROUP(const QString &) { NotSupported("DelGROUP"); }
-bool TZulFiscaPrinterBase::sendCMD(const QByteArray &, bool, QString &) { NotSupported("sendCMD"); }
-bool TZulFiscaPrinterBase::TransactionStart(const QString &, const QString &) { NotSupported("TransactionStart"); }
+bool TZulFiscalPrinterBase::Connect(const QString &, const QString &, uint16_t, bool) { NotSupported("Connect"); }
+bool TZulFiscalPrinterBase::Connected() { NotSupported("Connected"); }
+bool TZulFiscalPrinterBase::FastConnected() { NotSupported("FastConnected"); }
+bool TZulFiscalPrinterBase::Disconnect() { NotSupported("Disconnect"); }
+bool TZulFiscalPrinterBase::DeviceStatusCode(int32_t &) { NotSupported("DeviceStatusCode"); }
+bool TZulFiscalPrinterBase::InFiscalization() { NotSupported("InFiscalization"); }
+bool TZulFiscalPrinterBase::Feed(int32_t) { NotSupported("Feed"); }
+bool TZulFiscalPrinterBase::OpenDrawer() { NotSupported("OpenDrawer"); }
+bool TZulFiscalPrinterBase::PaperFeed() { NotSupported("PaperFeed"); }
+bool TZulFiscalPrinterBase::Beep() { NotSupported("Beep"); }
+bool TZulFiscalPrinterBase::GetDateTime(TDateTime &) { NotSupported("GetDateTime"); }
+bool TZulFiscalPrinterBase::SetDateTime(TDateTime) { NotSupported("SetDateTime"); }
+bool TZulFiscalPrinterBase::GetVersionName(QString &) { NotSupported("GetVersionName"); }
+bool TZulFiscalPrinterBase::GetVAT(QStringList &) { NotSupported("GetVAT"); }
+bool TZulFiscalPrinterBase::SetVAT(const QStringList &) { NotSupported("SetVAT"); }
+bool TZulFiscalPrinterBase::GetHeader(QString &) { NotSupported("GetHeader"); }
+bool TZulFiscalPrinterBase::SetHeader(const QString &) { NotSupported("SetHeader"); }
+bool TZulFiscalPrinterBase::GetFooter(QString &) { NotSupported("GetFooter"); }
+bool TZulFiscalPrinterBase::SetFooter(const QString &) { NotSupported("SetFooter"); }
+bool TZulFiscalPrinterBase::ChangeProtocolTo(const QString &) { NotSupported("ChangeProtocolTo"); }
+bool TZulFiscalPrinterBase::CheckOptions(const QString &) { NotSupported("CheckOptions"); }
+bool TZulFiscalPrinterBase::SetContext(const QString &) { NotSupported("SetContext"); }
+bool TZulFiscalPrinterBase::GetPLUMaxLen(int32_t &) { NotSupported("GetPLUMaxLen"); }
+bool TZulFiscalPrinterBase::GetPLU(const QString &, QStringList &) { NotSupported("GetPLU"); }
+bool TZulFiscalPrinterBase::SetPLU(const QString &, const QStringList &) { NotSupported("SetPLU"); }
+bool TZulFiscalPrinterBase::DelPLU(const QString &) { NotSupported("DelPLU"); }
+bool TZulFiscalPrinterBase::GetUSER(const QString &, QStringList &) { NotSupported("GetUSER"); }
+bool TZulFiscalPrinterBase::SetUSER(const QString &, const QStringList &) { NotSupported("SetUSER"); }
+bool TZulFiscalPrinterBase::DelUSER(const QString &) { NotSupported("DelUSER"); }
+bool TZulFiscalPrinterBase::GetGROUP(const QString &, QStringList &) { NotSupported("GetGROUP"); }
+bool TZulFiscalPrinterBase::SetGROUP(const QString &, const QStringList &) { NotSupported("SetGROUP"); }
+bool TZulFiscalPrinterBase::DelGROUP(const QString &) { NotSupported("DelGROUP"); }
+bool TZulFiscalPrinterBase::sendCMD(const QByteArray &, bool, QString &) { NotSupported("sendCMD"); }
+bool TZulFiscalPrinterBase::TransactionStart(const QString &, const QString &) { NotSupported("TransactionStart"); }
 
-bool TZulFiscaPrinterBase::TransactionStartInvoice(const QString &, const QString &, const QString &,
+bool TZulFiscalPrinterBase::TransactionStartInvoice(const QString &, const QString &, const QString &,
                                                    const QString &, const QString &, const QString &,
                                                    const QString &, int32_t)
 {
     NotSupported("TransactionStartInvoice");
 }
 
-bool TZulFiscaPrinterBase::TransactionCancel() { NotSupported("TransactionCancel"); }
+bool TZulFiscalPrinterBase::TransactionCancel() { NotSupported("TransactionCancel"); }
 
-bool TZulFiscaPrinterBase::TransactionLine(const QString &, double, double, double, const QString &, int32_t,
+bool TZulFiscalPrinterBase::TransactionLine(const QString &, double, double, double, const QString &, int32_t,
                                            const QString &, const QString &, int32_t, const QString &, double,
                                            double, const QString &)
 {
     NotSupported("TransactionLine");
 }
 
-bool TZulFiscaPrinterBase::InTransaction() { NotSupported("InTransaction"); }
-bool TZulFiscaPrinterBase::InvoiceComments(const QString &) { NotSupported("InvoiceComments"); }
+bool TZulFiscalPrinterBase::InTransaction() { NotSupported("InTransaction"); }
+bool TZulFiscalPrinterBase::InvoiceComments(const QString &) { NotSupported("InvoiceComments"); }
 
-bool TZulFiscaPrinterBase::TransactionEnd(double, double, double, double, const QString &, bool, const QString &,
+bool TZulFiscalPrinterBase::TransactionEnd(double, double, double, double, const QString &, bool, const QString &,
                                           double, double)
 {
     NotSupported("TransactionEnd");
 }
 
-bool TZulFiscaPrinterBase::LineAfterTransaction(int32_t, const QString &) { NotSupported("LineAfterTransaction"); }
-bool TZulFiscaPrinterBase::EndLinesAfterTransaction() { NotSupported("EndLinesAfterTransaction"); }
-bool TZulFiscaPrinterBase::CheckTransactionItem(const QString &, const QString &, bool &) { NotSupported("CheckTransactionItem"); }
-bool TZulFiscaPrinterBase::ReceiptCopy(bool) { NotSupported("ReceiptCopy"); }
-bool TZulFiscaPrinterBase::LastDocNumber(int32_t &, bool) { NotSupported("LastDocNumber"); }
-bool TZulFiscaPrinterBase::LastDocIdn(QString &) { NotSupported("LastDocIdn"); }
-bool TZulFiscaPrinterBase::Login(const QString &, const QString &) { NotSupported("Login"); }
-bool TZulFiscaPrinterBase::Logout() { NotSupported("Logout"); }
-bool TZulFiscaPrinterBase::LogoutExt(const QString &, const QString &) { NotSupported("LogoutExt"); }
-void TZulFiscaPrinterBase::Ping() { NotSupported("Ping"); }
-bool TZulFiscaPrinterBase::CashIn(double) { NotSupported("CashIn"); }
-bool TZulFiscaPrinterBase::CashOut(double) { NotSupported("CashOut"); }
-bool TZulFiscaPrinterBase::CashBack(double) { NotSupported("CashBack"); }
-bool TZulFiscaPrinterBase::Cash(double &) { NotSupported("Cash"); }
-bool TZulFiscaPrinterBase::ReportCash() { NotSupported("ReportCash"); }
-bool TZulFiscaPrinterBase::ReportDay(TDateTime) { NotSupported("ReportDay"); }
-bool TZulFiscaPrinterBase::ReportMonthly(TDateTime) { NotSupported("ReportMonthly"); }
-bool TZulFiscaPrinterBase::ReportDayNoFiscal() { NotSupported("ReportDayNoFiscal"); }
-bool TZulFiscaPrinterBase::ReportByDate(bool, TDateTime, TDateTime) { NotSupported("ReportByDate"); }
-bool TZulFiscaPrinterBase::ReportComm() { NotSupported("ReportComm"); }
-bool TZulFiscaPrinterBase::FormPrint(const QString &) { NotSupported("FormPrint"); }
-bool TZulFiscaPrinterBase::FormStart(int32_t, int32_t) { NotSupported("FormStart"); }
-bool TZulFiscaPrinterBase::FormLine(const QString &, int32_t, int32_t) { NotSupported("FormLine"); }
-bool TZulFiscaPrinterBase::FormEnd(int32_t) { NotSupported("FormEnd"); }
+bool TZulFiscalPrinterBase::LineAfterTransaction(int32_t, const QString &) { NotSupported("LineAfterTransaction"); }
+bool TZulFiscalPrinterBase::EndLinesAfterTransaction() { NotSupported("EndLinesAfterTransaction"); }
+bool TZulFiscalPrinterBase::CheckTransactionItem(const QString &, const QString &, bool &) { NotSupported("CheckTransactionItem"); }
+bool TZulFiscalPrinterBase::ReceiptCopy(bool) { NotSupported("ReceiptCopy"); }
+bool TZulFiscalPrinterBase::LastDocNumber(int32_t &, bool) { NotSupported("LastDocNumber"); }
+bool TZulFiscalPrinterBase::LastDocIdn(QString &) { NotSupported("LastDocIdn"); }
+bool TZulFiscalPrinterBase::Login(const QString &, const QString &) { NotSupported("Login"); }
+bool TZulFiscalPrinterBase::Logout() { NotSupported("Logout"); }
+bool TZulFiscalPrinterBase::LogoutExt(const QString &, const QString &) { NotSupported("LogoutExt"); }
+void TZulFiscalPrinterBase::Ping() { NotSupported("Ping"); }
+bool TZulFiscalPrinterBase::CashIn(double) { NotSupported("CashIn"); }
+bool TZulFiscalPrinterBase::CashOut(double) { NotSupported("CashOut"); }
+bool TZulFiscalPrinterBase::CashBack(double) { NotSupported("CashBack"); }
+bool TZulFiscalPrinterBase::Cash(double &) { NotSupported("Cash"); }
+bool TZulFiscalPrinterBase::ReportCash() { NotSupported("ReportCash"); }
+bool TZulFiscalPrinterBase::ReportDay(TDateTime) { NotSupported("ReportDay"); }
+bool TZulFiscalPrinterBase::ReportMonthly(TDateTime) { NotSupported("ReportMonthly"); }
+bool TZulFiscalPrinterBase::ReportDayNoFiscal() { NotSupported("ReportDayNoFiscal"); }
+bool TZulFiscalPrinterBase::ReportByDate(bool, TDateTime, TDateTime) { NotSupported("ReportByDate"); }
+bool TZulFiscalPrinterBase::ReportComm() { NotSupported("ReportComm"); }
+bool TZulFiscalPrinterBase::FormPrint(const QString &) { NotSupported("FormPrint"); }
+bool TZulFiscalPrinterBase::FormStart(int32_t, int32_t) { NotSupported("FormStart"); }
+bool TZulFiscalPrinterBase::FormLine(const QString &, int32_t, int32_t) { NotSupported("FormLine"); }
+bool TZulFiscalPrinterBase::FormEnd(int32_t) { NotSupported("FormEnd"); }
 
-bool TZulFiscaPrinterBase::CardTransactionPrint(int32_t, int32_t, const TCardTransactionTexts &)
+bool TZulFiscalPrinterBase::CardTransactionPrint(int32_t, int32_t, const TCardTransactionTexts &)
 {
     NotSupported("CardTransactionPrint");
 }
 
-bool TZulFiscaPrinterBase::DocumentCount(int32_t &, bool) { NotSupported("DocumentCount"); }
+bool TZulFiscalPrinterBase::DocumentCount(int32_t &, bool) { NotSupported("DocumentCount"); }
 
-bool TZulFiscaPrinterBase::AnswerLost() const
+bool TZulFiscalPrinterBase::AnswerLost() const
 {
     return false;
 }
 
 // ---- Settings, texts and code pages --------------------------------------------------------
 
-void TZulFiscaPrinterBase::LoadSettings(const QString &lFileName)
+void TZulFiscalPrinterBase::LoadSettings(const QString &lFileName)
 {
     if (lFileName.isEmpty() || !QFileInfo(lFileName).isFile())
         return;
@@ -230,17 +230,17 @@ void TZulFiscaPrinterBase::LoadSettings(const QString &lFileName)
     fCOMSettings.Read(ini, QStringLiteral("Settings"));
 }
 
-QString TZulFiscaPrinterBase::TTL(const QString &S)
+QString TZulFiscalPrinterBase::TTL(const QString &S)
 {
     return ZulTTL(S);
 }
 
-QString TZulFiscaPrinterBase::NoLinkText()
+QString TZulFiscalPrinterBase::NoLinkText()
 {
     return QStringLiteral("Brak połączenia z drukarką fiskalną!");
 }
 
-QString TZulFiscaPrinterBase::ConvertCharSet(const QString &AString) const
+QString TZulFiscalPrinterBase::ConvertCharSet(const QString &AString) const
 {
     // 0: towards the device.
     if (fCharSet == QLatin1String("Mazovia"))
@@ -252,12 +252,12 @@ QString TZulFiscaPrinterBase::ConvertCharSet(const QString &AString) const
     return AString;
 }
 
-QByteArray TZulFiscaPrinterBase::S2A(const QString &AString)
+QByteArray TZulFiscalPrinterBase::S2A(const QString &AString)
 {
     return TZulCodePages::Encode(AString, TZulCodePage::Windows1250);
 }
 
-void TZulFiscaPrinterBase::SetCharSet(const QString &value)
+void TZulFiscalPrinterBase::SetCharSet(const QString &value)
 {
     struct Name
     {
@@ -281,30 +281,30 @@ void TZulFiscaPrinterBase::SetCharSet(const QString &value)
 
 // ---- Errors and waits ----------------------------------------------------------------------
 
-void TZulFiscaPrinterBase::SetLastError(int32_t lCode, const QString &lText)
+void TZulFiscalPrinterBase::SetLastError(int32_t lCode, const QString &lText)
 {
     fLastErrorCode = lCode;
     fLastErrorStr = lText;
 }
 
-void TZulFiscaPrinterBase::ClearLastError()
+void TZulFiscalPrinterBase::ClearLastError()
 {
     SetLastError(0, QString());
 }
 
-void TZulFiscaPrinterBase::FailGreeting(int32_t lCode, const QString &lText, const QString &lCause)
+void TZulFiscalPrinterBase::FailGreeting(int32_t lCode, const QString &lText, const QString &lCause)
 {
     fConnectCause = lCause == lText ? QString() : lCause;
     SetLastError(lCode, lText);
 }
 
-bool TZulFiscaPrinterBase::AnswerVersion(QString &lName) const
+bool TZulFiscalPrinterBase::AnswerVersion(QString &lName) const
 {
     lName = fVersion;
     return true;
 }
 
-bool TZulFiscaPrinterBase::AnswerVATRates(QStringList &L) const
+bool TZulFiscalPrinterBase::AnswerVATRates(QStringList &L) const
 {
     for (const int32_t rate : {fVATRates.PTU_A, fVATRates.PTU_B, fVATRates.PTU_C, fVATRates.PTU_D, fVATRates.PTU_E,
                                fVATRates.PTU_F, fVATRates.PTU_G})
@@ -312,56 +312,56 @@ bool TZulFiscaPrinterBase::AnswerVATRates(QStringList &L) const
     return true;
 }
 
-void TZulFiscaPrinterBase::Sleep(int32_t ms) const
+void TZulFiscalPrinterBase::Sleep(int32_t ms) const
 {
     fClock.sleepMs(ms);
 }
 
-void TZulFiscaPrinterBase::LowLog(const QString &lLine) const
+void TZulFiscalPrinterBase::LowLog(const QString &lLine) const
 {
     if (fOwner)
         fOwner->LowLogs(nullptr, lLine);
 }
 
-void TZulFiscaPrinterBase::Pump() const
+void TZulFiscalPrinterBase::Pump() const
 {
     if (fOwner)
         fOwner->ProcessMessages();
 }
 
-std::function<void()> TZulFiscaPrinterBase::OwnerPump() const
+std::function<void()> TZulFiscalPrinterBase::OwnerPump() const
 {
     return [this] { Pump(); };
 }
 
-bool TZulFiscaPrinterBase::OwnerBlocking() const
+bool TZulFiscalPrinterBase::OwnerBlocking() const
 {
     return !fOwner || fOwner->Blocking();
 }
 
 // ---- Links ---------------------------------------------------------------------------------
 
-bool TZulFiscaPrinterBase::OwnerUsesBluetooth() const
+bool TZulFiscalPrinterBase::OwnerUsesBluetooth() const
 {
     return fOwner && !fOwner->BluetoothDevice().isEmpty() && fOwner->BluetoothSocket();
 }
 
-bool TZulFiscaPrinterBase::LinkOpen() const
+bool TZulFiscalPrinterBase::LinkOpen() const
 {
     return fLink && fLink->isOpen();
 }
 
-QString TZulFiscaPrinterBase::SerialSettingsLine(int lAttempt) const
+QString TZulFiscalPrinterBase::SerialSettingsLine(int lAttempt) const
 {
     return fCOMSettings.SettingsLine(lAttempt);
 }
 
-void TZulFiscaPrinterBase::UseSerialFallback(bool lHardwareFlow)
+void TZulFiscalPrinterBase::UseSerialFallback(bool lHardwareFlow)
 {
     fCOMSettings.UseFallback(lHardwareFlow);
 }
 
-bool TZulFiscaPrinterBase::ConnectLink(const QString &lCom, const QString &lIP, uint16_t lPort)
+bool TZulFiscalPrinterBase::ConnectLink(const QString &lCom, const QString &lIP, uint16_t lPort)
 {
     CloseLink();
     // An error of an earlier attempt must not make this one look failed.
@@ -374,7 +374,7 @@ bool TZulFiscaPrinterBase::ConnectLink(const QString &lCom, const QString &lIP, 
     return openSerial(lCom);
 }
 
-bool TZulFiscaPrinterBase::openBluetooth()
+bool TZulFiscalPrinterBase::openBluetooth()
 {
     ILink *socket = fOwner->BluetoothSocket();
     if (!fOwner->ConnectBluetoothSocket(BluetoothConnectTimeoutMs)) {
@@ -387,7 +387,7 @@ bool TZulFiscaPrinterBase::openBluetooth()
     return true;
 }
 
-bool TZulFiscaPrinterBase::openTcp(const QString &lIP, uint16_t lPort)
+bool TZulFiscalPrinterBase::openTcp(const QString &lIP, uint16_t lPort)
 {
     if (!fTCPClient->open(lIP, lPort, fConnectTimeout, OwnerPump())) {
         SetLastError(LinkErrorCode, fTCPClient->lastError());
@@ -399,7 +399,7 @@ bool TZulFiscaPrinterBase::openTcp(const QString &lIP, uint16_t lPort)
     return true;
 }
 
-bool TZulFiscaPrinterBase::openSerial(const QString &lCom)
+bool TZulFiscalPrinterBase::openSerial(const QString &lCom)
 {
     if (!fSerial->open(lCom, fCOMSettings.toSerialSettings())) {
         SetLastError(LinkErrorCode, fSerial->lastError());
@@ -409,7 +409,7 @@ bool TZulFiscaPrinterBase::openSerial(const QString &lCom)
     return true;
 }
 
-void TZulFiscaPrinterBase::CloseLink()
+void TZulFiscalPrinterBase::CloseLink()
 {
     stopReceiveThread();
     if (fLink)
@@ -417,7 +417,7 @@ void TZulFiscaPrinterBase::CloseLink()
     fLink = nullptr;
 }
 
-void TZulFiscaPrinterBase::CloseLinkWhenFree(TZulLinkBusy &lBusy)
+void TZulFiscalPrinterBase::CloseLinkWhenFree(TZulLinkBusy &lBusy)
 {
     const TZulLinkBusy::Hold hold(lBusy, TZulLinkBusy::Mode::Wait, OwnerPump());
     if (hold.taken() == TZulLinkBusy::Taken::Yes)
@@ -426,25 +426,25 @@ void TZulFiscaPrinterBase::CloseLinkWhenFree(TZulLinkBusy &lBusy)
         fLink->close();
 }
 
-void TZulFiscaPrinterBase::startReceiveThread()
+void TZulFiscalPrinterBase::startReceiveThread()
 {
     fRecThread = std::make_unique<TScktReceiveThread>(this, fTCPClient.get());
     fRecThread->Start();
 }
 
-void TZulFiscaPrinterBase::stopReceiveThread()
+void TZulFiscalPrinterBase::stopReceiveThread()
 {
     fRecThread.reset();
 }
 
-bool TZulFiscaPrinterBase::ReceiveThreadRunning() const
+bool TZulFiscalPrinterBase::ReceiveThreadRunning() const
 {
     return fRecThread && fRecThread->Running();
 }
 
 // ---- Replies from the receive thread ----------------------------------------------------
 
-void TZulFiscaPrinterBase::HandThreadData(const QByteArray &lData)
+void TZulFiscalPrinterBase::HandThreadData(const QByteArray &lData)
 {
     if (lData.isEmpty())
         return;
@@ -456,19 +456,19 @@ void TZulFiscaPrinterBase::HandThreadData(const QByteArray &lData)
     fResultArrived.notify_all();
 }
 
-QString TZulFiscaPrinterBase::LastResultThreadTCP() const
+QString TZulFiscalPrinterBase::LastResultThreadTCP() const
 {
     std::lock_guard lock(fResultMutex);
     return fLastResultThreadTCP;
 }
 
-void TZulFiscaPrinterBase::ClearThreadResult()
+void TZulFiscalPrinterBase::ClearThreadResult()
 {
     std::lock_guard lock(fResultMutex);
     fLastResultThreadTCP.clear();
 }
 
-bool TZulFiscaPrinterBase::WaitThreadResult(int timeoutMs, QString &lResult)
+bool TZulFiscalPrinterBase::WaitThreadResult(int timeoutMs, QString &lResult)
 {
     // Wakes at once when the text arrives; every 10 ms the owner pumps its messages, so a
     // wait on the main thread keeps the program responsive as the original polling did.

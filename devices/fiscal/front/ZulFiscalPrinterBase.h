@@ -1,4 +1,4 @@
-// TZulFiscaPrinterBase: the base of every fiscal-printer driver. It fixes the 65 operations
+// TZulFiscalPrinterBase: the base of every fiscal-printer driver. It fixes the 65 operations
 // through which the front drives any printer (each fails here until a driver overrides it),
 // the state every driver keeps, and the links a driver talks over: the serial port, the TCP
 // client with its receive thread, and the owner's Bluetooth socket.
@@ -102,7 +102,7 @@ public:
     virtual void Wait(int32_t ATimeOut) = 0;
 };
 
-class TZulFiscaPrinterBase
+class TZulFiscalPrinterBase
 {
 public:
     // A link error of ConnectLink: the text is the link's message.
@@ -116,12 +116,12 @@ public:
     // were Blocking with all serial settings 0 and no Bluetooth) speaking AProtocol.
     // MaxLenProductName is 40, CharSet "UTF8", COMSettings a copy of the owner's. The
     // serial port is AOwnerSerial (not owned) or, when null, one of the driver's own.
-    TZulFiscaPrinterBase(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
+    TZulFiscalPrinterBase(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                          ZulLinkSerial *AOwnerSerial = nullptr);
     // Stops the receive thread and closes the driver's own links.
-    virtual ~TZulFiscaPrinterBase();
-    TZulFiscaPrinterBase(const TZulFiscaPrinterBase &) = delete;
-    TZulFiscaPrinterBase &operator=(const TZulFiscaPrinterBase &) = delete;
+    virtual ~TZulFiscalPrinterBase();
+    TZulFiscalPrinterBase(const TZulFiscalPrinterBase &) = delete;
+    TZulFiscalPrinterBase &operator=(const TZulFiscalPrinterBase &) = delete;
 
     // ---- The 65 operations, in slot order -----------------------------------------------
     // Each raises ZulError here: the translation of "Funkcja nie jest obsługiwana!", then

@@ -33,7 +33,7 @@ QString flag(bool lValue)
 } // namespace
 
 TZulFiscalPrinterZulPrinter::TZulFiscalPrinterZulPrinter(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol)
-    : TZulFiscaPrinterBase(AOwner, AProtocol)
+    : TZulFiscalPrinterBase(AOwner, AProtocol)
 {
 }
 

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-class TZulFiscalPrinterZulPrinter : public TZulFiscaPrinterBase
+class TZulFiscalPrinterZulPrinter : public TZulFiscalPrinterBase
 {
 public:
     // The login every instance of the service accepts from another.

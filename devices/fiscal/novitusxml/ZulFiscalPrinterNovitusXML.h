@@ -19,7 +19,7 @@
 class TZulFiscalPrinterNovitusXML : public TZulFiscalLinkDriver
 {
 public:
-    // A driver for AOwner (see TZulFiscaPrinterBase). It reads its replies itself, so its owner
+    // A driver for AOwner (see TZulFiscalPrinterBase). It reads its replies itself, so its owner
     // must be Blocking: no receive thread may read the link beside it.
     TZulFiscalPrinterNovitusXML(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,
                                 ZulLinkSerial *AOwnerSerial = nullptr);

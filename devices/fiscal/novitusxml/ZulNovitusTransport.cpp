@@ -126,7 +126,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     const QString packet = TZulNovitusPacket::Wrap(lElement);
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen()) {
-        const QString text = QStringLiteral("###ERROR:") + TZulFiscaPrinterBase::NoLinkText();
+        const QString text = QStringLiteral("###ERROR:") + TZulFiscalPrinterBase::NoLinkText();
         fDriver.LowLog(text);
         return {LinkErrorCode, {}, text};
     }
@@ -139,7 +139,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
+    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
     if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout))
         return linkFailure(*link);
     if (lAnswer.isEmpty())

@@ -48,7 +48,7 @@ public:
     // The bytes one exchange takes in at most, noise included: past them it ends unanswered.
     static constexpr qsizetype MaxReceivedBytes = 2 * TZulNovitusPacket::MaxReplyBytes;
 
-    explicit TZulNovitusTransport(TZulFiscaPrinterBase &lDriver) : fDriver(lDriver) {}
+    explicit TZulNovitusTransport(TZulFiscalPrinterBase &lDriver) : fDriver(lDriver) {}
 
     // Sends lElement and reads its reply. Succeeds with the answer element when it is named
     // lAnswer; an answer "blad" in its place gives the device's error number (NoAnswerCode when
@@ -94,5 +94,5 @@ private:
     static TZulNovitusOutcome failure(int32_t lCode, const QString &lText = QString());
     Exchange linkFailure(const ILink &lLink) const;
 
-    TZulFiscaPrinterBase &fDriver;
+    TZulFiscalPrinterBase &fDriver;
 };

@@ -19,7 +19,7 @@
 class TZulFiscalPrinterPosnet : public TZulFiscalLinkDriver
 {
 public:
-    // The driver of the classic Posnet printers for AOwner (see TZulFiscaPrinterBase). It
+    // The driver of the classic Posnet printers for AOwner (see TZulFiscalPrinterBase). It
     // reads its replies itself, so its owner must be Blocking: no receive thread may read the
     // link beside it.
     TZulFiscalPrinterPosnet(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol,

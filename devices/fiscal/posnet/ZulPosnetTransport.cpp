@@ -58,7 +58,7 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
 {
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen())
-        return TZulPosnetOutcome::Failure(TransportErrorCode, TZulFiscaPrinterBase::NoLinkText());
+        return TZulPosnetOutcome::Failure(TransportErrorCode, TZulFiscalPrinterBase::NoLinkText());
 
     // A late answer to an earlier command must not pass for the answer to this one.
     link->flushInput();
@@ -67,7 +67,7 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
     fDriver.Pump();
 
     const LinkKind kind = kindOf(link);
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
+    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
     if (!link->write(lFrame, writeTimeout))
         return TZulPosnetOutcome::Failure(TransportErrorCode, link->lastError());
 

@@ -50,7 +50,7 @@ public:
     // The transport of lDriver's link; refusals get their messages from lTable.
     // lPaced: on TCP, 15 ms pass between the send and the first read and 5 ms after each
     // read that brought bytes, as the online printers need.
-    explicit TZulPosnetTransport(TZulFiscaPrinterBase &lDriver,
+    explicit TZulPosnetTransport(TZulFiscalPrinterBase &lDriver,
                                  TZulPosnetErrorTable lTable = TZulPosnetErrorTable::Posnet, bool lPaced = false)
         : fDriver(lDriver), fTable(lTable), fPaced(lPaced)
     {
@@ -79,7 +79,7 @@ private:
     // an answer that is cut, corrupted or has no checksum.
     void judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const;
 
-    TZulFiscaPrinterBase &fDriver;
+    TZulFiscalPrinterBase &fDriver;
     TZulPosnetErrorTable fTable;
     bool fPaced;
 };

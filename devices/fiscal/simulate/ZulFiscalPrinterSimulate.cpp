@@ -16,7 +16,7 @@ const QString kDoubleHeight = QStringLiteral("[DBLHEIGHT]");
 } // namespace
 
 TZulFiscalPrinterSimulate::TZulFiscalPrinterSimulate(ZulFiscalPrinterOwner *AOwner, const QString &AProtocol)
-    : TZulFiscaPrinterBase(AOwner, AProtocol)
+    : TZulFiscalPrinterBase(AOwner, AProtocol)
 {
 }
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-class TZulFiscalPrinterSimulate : public TZulFiscaPrinterBase
+class TZulFiscalPrinterSimulate : public TZulFiscalPrinterBase
 {
 public:
     // A fresh simulated printer: not connected, named "ZulPrinter v2.0", header

@@ -201,7 +201,7 @@ bool TZulFiscalPrinterThermal::greetDevice()
         if (!probe())
             return false;
     } catch (const ZulError &e) {
-        FailGreeting(TZulFiscaPrinterBase::LinkErrorCode, e.message(), fLastErrorStr);
+        FailGreeting(TZulFiscalPrinterBase::LinkErrorCode, e.message(), fLastErrorStr);
         LowLog(QStringLiteral("Error[") + e.message() + QLatin1Char(']'));
         (void)Disconnect();
         return false;

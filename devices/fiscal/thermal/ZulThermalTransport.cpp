@@ -31,7 +31,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     ILink *link = fDriver.Link();
     if (!link || !link->isOpen()) {
         answer.code = LinkErrorCode;
-        answer.text = QStringLiteral("###ERROR:") + TZulFiscaPrinterBase::NoLinkText();
+        answer.text = QStringLiteral("###ERROR:") + TZulFiscalPrinterBase::NoLinkText();
         fDriver.LowLog(answer.text);
         return answer;
     }
@@ -42,7 +42,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscaPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
+    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
     if (!link->write(lBytes, writeTimeout)) {
         answer.code = LinkErrorCode;
         answer.text = QStringLiteral("###ERROR:") + link->lastError();

@@ -39,7 +39,7 @@ public:
         Frame,   // a reply frame, read up to its ESC "\"
     };
 
-    explicit TZulThermalTransport(TZulFiscaPrinterBase &lDriver) : fDriver(lDriver) {}
+    explicit TZulThermalTransport(TZulFiscalPrinterBase &lDriver) : fDriver(lDriver) {}
 
     // Sends lBytes unchanged (on every link, Bluetooth included) and collects the answer
     // lExpect names. The answer may take lPasses x 50 ms on TCP, lPasses x (the serial delay,
@@ -59,5 +59,5 @@ private:
     LinkKind kindOf(const ILink *lLink) const;
     int64_t passMs(LinkKind lKind) const;
 
-    TZulFiscaPrinterBase &fDriver;
+    TZulFiscalPrinterBase &fDriver;
 };

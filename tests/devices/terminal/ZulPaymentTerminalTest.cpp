@@ -100,10 +100,10 @@ TEST(ZulPaymentTerminal, ClassFunctions)
 // ---- Card slip --------------------------------------------------------------------------------
 
 // A fiscal driver that only takes the card slip's texts.
-class SlipPrinter : public TZulFiscaPrinterBase
+class SlipPrinter : public TZulFiscalPrinterBase
 {
 public:
-    using TZulFiscaPrinterBase::TZulFiscaPrinterBase;
+    using TZulFiscalPrinterBase::TZulFiscalPrinterBase;
     bool Connect(const QString &, const QString &, uint16_t, bool) override { return true; }
     bool Connected() override { return true; }
     bool Disconnect() override { return true; }

@@ -68,12 +68,12 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 
 // ---- The operations ------------------------------------------------------------------------
 
-TEST(TZulFiscaPrinterBase, EveryOperationADriverDoesNotOverrideFailsWithItsName)
+TEST(TZulFiscalPrinterBase, EveryOperationADriverDoesNotOverrideFailsWithItsName)
 {
     struct Case
     {
         const char *name;
-        std::function<void(TZulFiscaPrinterBase &)> call;
+        std::function<void(TZulFiscalPrinterBase &)> call;
     };
     int32_t i = 0;
     double d = 0;
@@ -151,7 +151,7 @@ TEST(TZulFiscaPrinterBase, EveryOperationADriverDoesNotOverrideFailsWithItsName)
     };
     ASSERT_EQ(std::size(cases), 65u);
     TestOwner owner;
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,14 +166,14 @@ TEST(TZulFiscaPrinterBase, EveryOperationADriverDoesNotOverrideFailsWithItsName)
 
 // ---- State, settings and code pages --------------------------------------------------------
 
-TEST(TZulFiscaPrinterBase, ANewDriverStartsWithTheOwnersSerialSettingsAndItsDefaults)
+TEST(TZulFiscalPrinterBase, ANewDriverStartsWithTheOwnersSerialSettingsAndItsDefaults)
 {
     TestOwner owner;
     owner.settings.f_BaudRate = 19200;
     owner.settings.f_Parity = 2;
     owner.settings.fDelay = 150;
 
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Posnet"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Posnet"));
     owner.settings.f_BaudRate = 4800;  // a copy, not a view
 
     EXPECT_EQ(printer.Owner(), &owner);
@@ -191,9 +191,9 @@ TEST(TZulFiscaPrinterBase, ANewDriverStartsWithTheOwnersSerialSettingsAndItsDefa
     EXPECT_NE(printer.TCPClient(), nullptr);
 }
 
-TEST(TZulFiscaPrinterBase, ADriverWithoutAnOwnerWorksWithDefaults)
+TEST(TZulFiscalPrinterBase, ADriverWithoutAnOwnerWorksWithDefaults)
 {
-    TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
     const Listener device;
     ASSERT_NE(device.port(), 0);
 
@@ -205,7 +205,7 @@ TEST(TZulFiscaPrinterBase, ADriverWithoutAnOwnerWorksWithDefaults)
     EXPECT_FALSE(printer.WaitThreadResult(20, result));
 }
 
-TEST(TZulFiscaPrinterBase, CharSetStoresOnlyTheNamesItKnows)
+TEST(TZulFiscalPrinterBase, CharSetStoresOnlyTheNamesItKnows)
 {
     struct Case
     {
@@ -221,13 +221,13 @@ TEST(TZulFiscaPrinterBase, CharSetStoresOnlyTheNamesItKnows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.given);
-        TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+        TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
         printer.SetCharSet(QString::fromUtf8(c.given));
         EXPECT_EQ(printer.CharSet(), QString::fromUtf8(c.stored));
     }
 }
 
-TEST(TZulFiscaPrinterBase, ConvertCharSetConvertsTowardsTheDeviceForTheDeviceCodePagesOnly)
+TEST(TZulFiscalPrinterBase, ConvertCharSetConvertsTowardsTheDeviceForTheDeviceCodePagesOnly)
 {
     struct Case
     {
@@ -244,22 +244,22 @@ TEST(TZulFiscaPrinterBase, ConvertCharSetConvertsTowardsTheDeviceForTheDeviceCod
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.charSet);
-        TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+        TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
         printer.SetCharSet(QString::fromUtf8(c.charSet));
         EXPECT_EQ(printer.ConvertCharSet(text), QString::fromUtf16(c.expected));
     }
 }
 
-TEST(TZulFiscaPrinterBase, S2AGivesWindows1250Bytes)
+TEST(TZulFiscalPrinterBase, S2AGivesWindows1250Bytes)
 {
-    EXPECT_EQ(TZulFiscaPrinterBase::S2A(QStringLiteral("Zażółć gęślą €")),
+    EXPECT_EQ(TZulFiscalPrinterBase::S2A(QStringLiteral("Zażółć gęślą €")),
               QByteArray("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 \x80"));
-    EXPECT_EQ(TZulFiscaPrinterBase::S2A(QStringLiteral("ж")), QByteArray("?"));
+    EXPECT_EQ(TZulFiscalPrinterBase::S2A(QStringLiteral("ж")), QByteArray("?"));
 }
 
-TEST(TZulFiscaPrinterBase, WithoutAnApplicationTTLPassesTheTextThrough)
+TEST(TZulFiscalPrinterBase, WithoutAnApplicationTTLPassesTheTextThrough)
 {
-    EXPECT_EQ(TZulFiscaPrinterBase::TTL(QStringLiteral("Funkcja nie jest obsługiwana!")),
+    EXPECT_EQ(TZulFiscalPrinterBase::TTL(QStringLiteral("Funkcja nie jest obsługiwana!")),
               QStringLiteral("Funkcja nie jest obsługiwana!"));
 }
 
@@ -305,7 +305,7 @@ TEST_F(TCOMSettingsFromFile, ReadKeepsWhatAnAbsentOrBadKeyWouldChange)
 TEST_F(TCOMSettingsFromFile, LoadSettingsReadsTheSectionSettingsOfAnExistingFile)
 {
     const QString name = write(QStringLiteral("Settings"), {"BaudRate=38400", "ByteSize=7"});
-    TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
     printer.COMSettings().f_Parity = 1;
 
     printer.LoadSettings(dir.filePath(QStringLiteral("missing.ini")));
@@ -342,7 +342,7 @@ TEST(TCOMSettings, ImportCopiesAllSevenIntegers)
 
 // A pseudo-terminal keeps speed, stop bits, the parity kind and flow control as set (it
 // always reports 8 data bits and no parity enabled, so those are not checked here).
-TEST(TZulFiscaPrinterBaseSerial, ConnectLinkOpensThePortWithTheSerialSettingsApplied)
+TEST(TZulFiscalPrinterBaseSerial, ConnectLinkOpensThePortWithTheSerialSettingsApplied)
 {
     struct Case
     {
@@ -366,7 +366,7 @@ TEST(TZulFiscaPrinterBaseSerial, ConnectLinkOpensThePortWithTheSerialSettingsApp
         ASSERT_FALSE(device.path().isEmpty()) << "no pseudo-terminal available";
         TestOwner owner;
         owner.settings = c.settings;
-        TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+        TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
 
         ASSERT_TRUE(printer.ConnectLink(device.path(), QString(), 0)) << printer.LastErrorStr().toStdString();
 
@@ -378,11 +378,11 @@ TEST(TZulFiscaPrinterBaseSerial, ConnectLinkOpensThePortWithTheSerialSettingsApp
     }
 }
 
-TEST(TZulFiscaPrinterBaseSerial, BytesWrittenOnTheLinkReachTheDevice)
+TEST(TZulFiscalPrinterBaseSerial, BytesWrittenOnTheLinkReachTheDevice)
 {
     const PseudoTerminal device;
     ASSERT_FALSE(device.path().isEmpty()) << "no pseudo-terminal available";
-    TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
     ASSERT_TRUE(printer.ConnectLink(device.path(), QString(), 0));
 
     ASSERT_TRUE(printer.Link()->write(QByteArray("\x02sid\t#8A94\x03"), 800));
@@ -390,13 +390,13 @@ TEST(TZulFiscaPrinterBaseSerial, BytesWrittenOnTheLinkReachTheDevice)
     EXPECT_EQ(device.receive(11), QByteArray("\x02sid\t#8A94\x03"));
 }
 
-TEST(TZulFiscaPrinterBaseSerial, APortThatCannotBeOpenedIsReportedAsALinkError)
+TEST(TZulFiscalPrinterBaseSerial, APortThatCannotBeOpenedIsReportedAsALinkError)
 {
-    TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
 
     EXPECT_FALSE(printer.ConnectLink(QStringLiteral("/nonexistent/ttyS7"), QString(), 0));
 
-    EXPECT_EQ(printer.LastErrorCode(), TZulFiscaPrinterBase::LinkErrorCode);
+    EXPECT_EQ(printer.LastErrorCode(), TZulFiscalPrinterBase::LinkErrorCode);
     EXPECT_TRUE(printer.LastErrorStr().contains(QStringLiteral("/nonexistent/ttyS7")))
         << printer.LastErrorStr().toStdString();
     EXPECT_EQ(printer.Link(), nullptr);
@@ -405,14 +405,14 @@ TEST(TZulFiscaPrinterBaseSerial, APortThatCannotBeOpenedIsReportedAsALinkError)
 // ---- Errors and waits ------------------------------------------------------------------------
 
 // A driver that shows what the base keeps for its subclasses.
-class WaitingDriver : public TZulFiscaPrinterBase
+class WaitingDriver : public TZulFiscalPrinterBase
 {
 public:
-    using TZulFiscaPrinterBase::TZulFiscaPrinterBase;
+    using TZulFiscalPrinterBase::TZulFiscalPrinterBase;
     void waitFor(int32_t ms) const { Sleep(ms); }
 };
 
-TEST(TZulFiscaPrinterBase, ADriversWaitsGoThroughItsClock)
+TEST(TZulFiscalPrinterBase, ADriversWaitsGoThroughItsClock)
 {
     WaitingDriver printer(nullptr, QStringLiteral("Test"));
     QList<int32_t> slept;
@@ -427,12 +427,12 @@ TEST(TZulFiscaPrinterBase, ADriversWaitsGoThroughItsClock)
     EXPECT_EQ(slept, QList<int32_t>({100, 30000}));
 }
 
-TEST(TZulFiscaPrinterBase, ASuccessfulConnectLinkClearsTheErrorOfAnEarlierAttempt)
+TEST(TZulFiscalPrinterBase, ASuccessfulConnectLinkClearsTheErrorOfAnEarlierAttempt)
 {
     const Listener device;
-    TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
     ASSERT_FALSE(printer.ConnectLink(QStringLiteral("/nonexistent/ttyS7"), QString(), 0));
-    ASSERT_EQ(printer.LastErrorCode(), TZulFiscaPrinterBase::LinkErrorCode);
+    ASSERT_EQ(printer.LastErrorCode(), TZulFiscalPrinterBase::LinkErrorCode);
 
     ASSERT_TRUE(printer.ConnectLink(QString(), kLoopback, device.port()));
 
@@ -442,7 +442,7 @@ TEST(TZulFiscaPrinterBase, ASuccessfulConnectLinkClearsTheErrorOfAnEarlierAttemp
 
 // ---- TCP link and the receive thread -------------------------------------------------------
 
-TEST(TZulFiscaPrinterBaseTcp, AConnectThatTimesOutPumpsTheOwnersMessagesAndIsReportedAsALinkError)
+TEST(TZulFiscalPrinterBaseTcp, AConnectThatTimesOutPumpsTheOwnersMessagesAndIsReportedAsALinkError)
 {
     // A listener with a backlog of 0 takes one connection; later attempts get no answer.
     const Listener full(0);
@@ -453,14 +453,14 @@ TEST(TZulFiscaPrinterBaseTcp, AConnectThatTimesOutPumpsTheOwnersMessagesAndIsRep
             break;
     }
     TestOwner owner;
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
     printer.SetConnectTimeout(200);
 
     const auto start = Clock::now();
     EXPECT_FALSE(printer.ConnectLink(QStringLiteral("COM1"), kLoopback, full.port()));
     const auto waited = Clock::now() - start;
 
-    EXPECT_EQ(printer.LastErrorCode(), TZulFiscaPrinterBase::LinkErrorCode);
+    EXPECT_EQ(printer.LastErrorCode(), TZulFiscalPrinterBase::LinkErrorCode);
     EXPECT_EQ(printer.LastErrorStr(), QStringLiteral("127.0.0.1:%1: Connection timed out").arg(full.port()));
     EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_LT(waited, std::chrono::seconds(10));
@@ -468,22 +468,22 @@ TEST(TZulFiscaPrinterBaseTcp, AConnectThatTimesOutPumpsTheOwnersMessagesAndIsRep
     EXPECT_GT(owner.pumps, 0) << "the owner's messages are pumped while the connect waits";
 }
 
-TEST(TZulFiscaPrinterBaseTcp, ARefusedConnectIsReportedAsALinkError)
+TEST(TZulFiscalPrinterBaseTcp, ARefusedConnectIsReportedAsALinkError)
 {
     uint16_t port = 0;
     {
         const Listener closedSoon;
         port = closedSoon.port();
     }
-    TZulFiscaPrinterBase printer(nullptr, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(nullptr, QStringLiteral("Test"));
 
     EXPECT_FALSE(printer.ConnectLink(QString(), kLoopback, port));
 
-    EXPECT_EQ(printer.LastErrorCode(), TZulFiscaPrinterBase::LinkErrorCode);
+    EXPECT_EQ(printer.LastErrorCode(), TZulFiscalPrinterBase::LinkErrorCode);
     EXPECT_EQ(printer.LastErrorStr(), QStringLiteral("127.0.0.1:%1: Connection refused").arg(port));
 }
 
-class TZulFiscaPrinterBaseThread : public ::testing::Test
+class TZulFiscalPrinterBaseThread : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -498,11 +498,11 @@ protected:
 
     Listener listener;
     TestOwner owner;
-    TZulFiscaPrinterBase printer{&owner, QStringLiteral("Test")};
+    TZulFiscalPrinterBase printer{&owner, QStringLiteral("Test")};
     Socket peer;
 };
 
-TEST_F(TZulFiscaPrinterBaseThread, TheReceiveThreadHandsAReplyToAWaitingCallerAsWindows1250Text)
+TEST_F(TZulFiscalPrinterBaseThread, TheReceiveThreadHandsAReplyToAWaitingCallerAsWindows1250Text)
 {
     ASSERT_TRUE(printer.ReceiveThreadRunning());
     printer.ClearThreadResult();
@@ -522,7 +522,7 @@ TEST_F(TZulFiscaPrinterBaseThread, TheReceiveThreadHandsAReplyToAWaitingCallerAs
     EXPECT_EQ(printer.LastResultThreadTCP(), reply);
 }
 
-TEST_F(TZulFiscaPrinterBaseThread, OfTwoRepliesReadSeparatelyOnlyTheSecondIsKept)
+TEST_F(TZulFiscalPrinterBaseThread, OfTwoRepliesReadSeparatelyOnlyTheSecondIsKept)
 {
     peer.send("first");
     QString reply;
@@ -537,7 +537,7 @@ TEST_F(TZulFiscaPrinterBaseThread, OfTwoRepliesReadSeparatelyOnlyTheSecondIsKept
     EXPECT_EQ(printer.LastResultThreadTCP(), QStringLiteral("second"));
 }
 
-TEST_F(TZulFiscaPrinterBaseThread, AWaitWithoutAReplyEndsAtItsTimeOutPumpingMessages)
+TEST_F(TZulFiscalPrinterBaseThread, AWaitWithoutAReplyEndsAtItsTimeOutPumpingMessages)
 {
     printer.ClearThreadResult();
     QString reply = QStringLiteral("stale");
@@ -553,7 +553,7 @@ TEST_F(TZulFiscaPrinterBaseThread, AWaitWithoutAReplyEndsAtItsTimeOutPumpingMess
     EXPECT_GE(owner.pumps.load(), 3) << "the owner pumps its messages every 10 ms of the wait";
 }
 
-TEST_F(TZulFiscaPrinterBaseThread, APeerThatClosesMidReplyLeavesThePartAndEndsTheThread)
+TEST_F(TZulFiscalPrinterBaseThread, APeerThatClosesMidReplyLeavesThePartAndEndsTheThread)
 {
     printer.ClearThreadResult();
     peer.send("\x02sid\tnmPart");
@@ -571,7 +571,7 @@ TEST_F(TZulFiscaPrinterBaseThread, APeerThatClosesMidReplyLeavesThePartAndEndsTh
     EXPECT_FALSE(printer.WaitThreadResult(50, reply)) << "nothing more arrives on a closed connection";
 }
 
-TEST_F(TZulFiscaPrinterBaseThread, WhileTheOwnerIsBlockingTheThreadLeavesTheSocketToTheDriver)
+TEST_F(TZulFiscalPrinterBaseThread, WhileTheOwnerIsBlockingTheThreadLeavesTheSocketToTheDriver)
 {
     owner.blocking = true;
     owner.blockingAnswers = 0;
@@ -591,7 +591,7 @@ TEST_F(TZulFiscaPrinterBaseThread, WhileTheOwnerIsBlockingTheThreadLeavesTheSock
     EXPECT_TRUE(printer.ReceiveThreadRunning());
 }
 
-TEST_F(TZulFiscaPrinterBaseThread, CloseLinkStopsTheThreadAndClosesTheConnection)
+TEST_F(TZulFiscalPrinterBaseThread, CloseLinkStopsTheThreadAndClosesTheConnection)
 {
     printer.CloseLink();
 
@@ -601,12 +601,12 @@ TEST_F(TZulFiscaPrinterBaseThread, CloseLinkStopsTheThreadAndClosesTheConnection
     EXPECT_EQ(peer.receive(1), QByteArray()) << "the device sees the end of the connection";
 }
 
-TEST(TZulFiscaPrinterBaseTcp, ABlockingOwnerGetsNoReceiveThreadAndReadsItself)
+TEST(TZulFiscalPrinterBaseTcp, ABlockingOwnerGetsNoReceiveThreadAndReadsItself)
 {
     const Listener listener;
     ASSERT_NE(listener.port(), 0);
     TestOwner owner;
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
     ASSERT_TRUE(printer.ConnectLink(QString(), kLoopback, listener.port()));
     const Socket peer = listener.accept();
 
@@ -619,13 +619,13 @@ TEST(TZulFiscaPrinterBaseTcp, ABlockingOwnerGetsNoReceiveThreadAndReadsItself)
     EXPECT_EQ(read.bytes, QByteArray("\x02half"));
 }
 
-TEST(TZulFiscaPrinterBaseTcp, AReconnectReplacesTheOldConnectionAndItsThread)
+TEST(TZulFiscalPrinterBaseTcp, AReconnectReplacesTheOldConnectionAndItsThread)
 {
     const Listener first;
     const Listener second;
     TestOwner owner;
     owner.blocking = false;
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
     ASSERT_TRUE(printer.ConnectLink(QString(), kLoopback, first.port()));
     const Socket firstPeer = first.accept();
 
@@ -641,7 +641,7 @@ TEST(TZulFiscaPrinterBaseTcp, AReconnectReplacesTheOldConnectionAndItsThread)
 
 // ---- Bluetooth link --------------------------------------------------------------------------
 
-TEST(TZulFiscaPrinterBaseBluetooth, TheOwnersBluetoothSocketComesBeforeTcpAndSerial)
+TEST(TZulFiscalPrinterBaseBluetooth, TheOwnersBluetoothSocketComesBeforeTcpAndSerial)
 {
     const Listener device;  // the Bluetooth socket is played by a loopback connection
     ZulLinkTcp socket;
@@ -653,39 +653,39 @@ TEST(TZulFiscaPrinterBaseBluetooth, TheOwnersBluetoothSocketComesBeforeTcpAndSer
         timeoutGiven = timeoutMs;
         return socket.open(kLoopback, device.port(), timeoutMs);
     };
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
 
     ASSERT_TRUE(printer.ConnectLink(QStringLiteral("COM1"), kLoopback, 1));
 
     EXPECT_EQ(printer.Link(), &socket);
-    EXPECT_EQ(timeoutGiven, TZulFiscaPrinterBase::BluetoothConnectTimeoutMs);
+    EXPECT_EQ(timeoutGiven, TZulFiscalPrinterBase::BluetoothConnectTimeoutMs);
     EXPECT_FALSE(printer.TCPClient()->isOpen());
     printer.CloseLink();
     EXPECT_FALSE(socket.isOpen());
 }
 
-TEST(TZulFiscaPrinterBaseBluetooth, ASocketThatDoesNotConnectIsReportedAsALinkError)
+TEST(TZulFiscalPrinterBaseBluetooth, ASocketThatDoesNotConnectIsReportedAsALinkError)
 {
     ZulLinkBluetooth socket;
     TestOwner owner;
     owner.bluetoothDevice = QStringLiteral("00:11:22:33:44:55");
     owner.bluetoothSocket = &socket;
     owner.connectBluetooth = [&](int timeoutMs) { return socket.open(QStringLiteral("bad"), 1, timeoutMs); };
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
 
     EXPECT_FALSE(printer.ConnectLink(QString(), QString(), 0));
 
-    EXPECT_EQ(printer.LastErrorCode(), TZulFiscaPrinterBase::LinkErrorCode);
+    EXPECT_EQ(printer.LastErrorCode(), TZulFiscalPrinterBase::LinkErrorCode);
     EXPECT_FALSE(printer.LastErrorStr().isEmpty());
     EXPECT_EQ(printer.Link(), nullptr);
 }
 
-TEST(TZulFiscaPrinterBaseBluetooth, ABluetoothDeviceWithoutASocketFallsBackToTheOtherLinks)
+TEST(TZulFiscalPrinterBaseBluetooth, ABluetoothDeviceWithoutASocketFallsBackToTheOtherLinks)
 {
     const Listener device;
     TestOwner owner;
     owner.bluetoothDevice = QStringLiteral("00:11:22:33:44:55");
-    TZulFiscaPrinterBase printer(&owner, QStringLiteral("Test"));
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
 
     ASSERT_TRUE(printer.ConnectLink(QString(), kLoopback, device.port()));
 

@@ -24,10 +24,10 @@ namespace {
 
 // A driver whose answers the test sets: it records each call it gets and raises failWith
 // in the operation named failOn ("*" for every one).
-class ScriptedPrinter : public TZulFiscaPrinterBase
+class ScriptedPrinter : public TZulFiscalPrinterBase
 {
 public:
-    using TZulFiscaPrinterBase::TZulFiscaPrinterBase;
+    using TZulFiscalPrinterBase::TZulFiscalPrinterBase;
 
     QString failOn;
     QString failWith;

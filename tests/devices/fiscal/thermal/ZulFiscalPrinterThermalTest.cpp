@@ -145,7 +145,7 @@ TEST_F(ThermalReceipts, ARefusalWithoutANumberIs254)
 TEST_F(ThermalReceipts, WithThePrinterOffNoCommandCountsAsAcceptedAndNoReceiptAsPrinted)
 {
     useFastClock();
-    TZulFiscaPrinterBase &driver = *fFront.Printer();
+    TZulFiscalPrinterBase &driver = *fFront.Printer();
     fPeer.setStatusSilent(true);
     EXPECT_THROW((void)driver.TransactionStart(QString(), QString()), ZulError);
     EXPECT_EQ(driver.LastErrorCode(), 998);
