@@ -11,13 +11,13 @@
 #include "core/ZulUtils.h"
 #include "platform/ZulMainThread.h"
 #include "platform/ZulEndingWait.h"
+#include "platform/ZulServedWait.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -133,23 +133,7 @@ void TZulPaymentTerminal::offMainThread(const std::function<void()> &lWork)
         lWork();
         return;
     }
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
-    std::thread exchange([&] {
-        try {
-            lWork();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        // Wakes the main thread's wait for events.
-        ZulPostToMainThread([] {});
-    });
-    while (!done)
-        WaitForEvents();
-    exchange.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    ZulServeWhile(lWork, [this] { WaitForEvents(); });
 }
 
 void TZulPaymentTerminal::Wait(int32_t ATimeOut)
