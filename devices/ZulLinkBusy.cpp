@@ -1,7 +1,7 @@
 // TZulLinkBusy: the link held by one thread at a time, the others waiting or passing.
 #include "devices/ZulLinkBusy.h"
 
-#include "platform/ZulProgramEnd.h"
+#include "platform/ZulEndingWait.h"
 
 #include <chrono>
 
@@ -20,13 +20,12 @@ TZulLinkBusy::Hold::Hold(TZulLinkBusy &lBusy, Mode lMode, const std::function<vo
         }
     } else {
         const int64_t deadline = lBound.clock ? lBound.clock->nowMs() + lBound.maxWaitMs : 0;
-        while (!lBusy.fMutex.try_lock_for(std::chrono::milliseconds(PumpEveryMs))) {
-            if ((lBound.clock && lBound.clock->nowMs() >= deadline) || ZulProgramEndAsked()) {
-                fTaken = Taken::Busy;
-                return;
-            }
-            if (lPump)
-                lPump();
+        const bool locked = ZulTryUntil(
+            [&lBusy] { return lBusy.fMutex.try_lock_for(std::chrono::milliseconds(PumpEveryMs)); },
+            [&lBound, deadline] { return lBound.clock && lBound.clock->nowMs() >= deadline; }, lPump);
+        if (!locked) {
+            fTaken = Taken::Busy;
+            return;
         }
     }
     lBusy.fHolder.store(me);

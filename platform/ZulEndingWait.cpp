@@ -91,3 +91,16 @@ bool ZulPumpingWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &l
     }
     return done(lDone);
 }
+
+bool ZulTryUntil(const std::function<bool()> &lTry, const std::function<bool()> &lGiveUp,
+                 const std::function<void()> &lBetween)
+{
+    for (;;) {
+        if (lTry())
+            return true;
+        if (ZulProgramEndAsked() || done(lGiveUp))
+            return false;
+        if (lBetween)
+            lBetween();
+    }
+}

@@ -14,8 +14,16 @@
 bool ZulServeEventsUntil(const std::function<bool()> &lDone, int64_t lMaxMs);
 
 // Waits lMs milliseconds in whole steps of lStepMs (250 in steps of 100 waits 300): lPump (may
-// be empty) at the start of each step, the rest of the step paused on the end's descriptor. Over before a step once lDone() answers
-// true (an empty lDone never does) or the program's end is asked for. True when lDone ended
-// it. For any thread.
+// be empty) at the start of each step, the rest of the step paused on the end's descriptor.
+// Over before a step once lDone() answers true (an empty lDone never does) or the program's
+// end is asked for. True when lDone ended it. For any thread.
 bool ZulPumpingWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &lPump,
                     const std::function<bool()> &lDone = {});
+
+// Runs lTry until it answers true, lGiveUp() answers true (an empty lGiveUp never does) or the
+// program's end is asked for, with lBetween (may be empty) after each miss. lTry waits a short
+// while itself (a lock's timed try, a condition's timed wait), so the end is seen within one
+// try; the first try is made even after the end was asked. True when lTry ended it. For any
+// thread.
+bool ZulTryUntil(const std::function<bool()> &lTry, const std::function<bool()> &lGiveUp,
+                 const std::function<void()> &lBetween = {});

@@ -6,10 +6,12 @@
 #include "service/uZulPrinterDevices.h"
 #include "service/uZulServiceText.h"
 #include "platform/ZulMainThread.h"
-#include "platform/ZulProgramEnd.h"
+#include "platform/ZulEndingWait.h"
 
 #include <QPushButton>
 #include <QTimer>
+
+#include <chrono>
 
 TZulCardPayments::TZulCardPayments(TZulCardServices lServices) : fServices(std::move(lServices)) {}
 
@@ -52,7 +54,10 @@ bool TZulCardPayments::open(std::shared_ptr<TZulPaymentTerminal> lTerminal, doub
     fForm = form;
     fFormNumber = ++fOpened;
     fFormKept = false;
-    fFormOpen = true;
+    {
+        const std::lock_guard lock(fOpenMutex);
+        fFormOpen = true;
+    }
     form->Prepare(lPrice, lAutoRun, lAutoClose, lPrintConfirm, lTransactionType);
     form->show();
     return true;
@@ -65,27 +70,29 @@ void TZulCardPayments::TerminalFormClosed()
         fOutcomes[fFormNumber] = TZulCardOutcome{true, fLastTerminalFormStatus, fForm->LastRequest()};
     }
     fForm = nullptr;
-    fFormOpen = false;
+    {
+        const std::lock_guard lock(fOpenMutex);
+        fFormOpen = false;
+    }
+    fFormClosed.notify_all();
 }
 
 bool TZulCardPayments::waitWhileOpen()
 {
     const int64_t start = fWaitClock.nowMs();
-    const auto waiting = [&] {
-        return fFormOpen && fWaitClock.nowMs() - start < EndBoundMs && !ZulProgramEndAsked();
-    };
-    if (ZulOnMainThread() && fServices.WaitForEvents) {
+    const auto outOfTime = [&] { return fWaitClock.nowMs() - start >= EndBoundMs; };
+    if (ZulOnMainThread()) {
         // The dialog closes in one of the events served; the step's timer wakes the wait to
         // look at the bound when nothing else comes.
         QTimer step;
         step.start(WaitStepMs);
-        while (waiting())
-            fServices.WaitForEvents();
+        static_cast<void>(ZulServeEventsUntil([&] { return !fFormOpen || outOfTime(); }, EndBoundMs));
         return !fFormOpen;
     }
-    while (waiting())
-        fWaitClock.sleepMs(WaitStepMs);
-    return !fFormOpen;
+    std::unique_lock lock(fOpenMutex);
+    return ZulTryUntil(
+        [&] { return fFormClosed.wait_for(lock, std::chrono::milliseconds(WaitStepMs), [this] { return !fFormOpen; }); },
+        outOfTime);
 }
 
 int32_t TZulCardPayments::waitForTerminalEnd()

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,8 +28,6 @@ struct TZulCardServices
     std::function<void(const QString &)> Log;                     // the main log
     std::function<TQamDatabase *()> Database;                     // null without one
     QString Owner;                                                // this run's tag
-    // Serves the main thread's events, waiting for the next one when none is pending.
-    std::function<void()> WaitForEvents;
     std::function<void(const QString &)> ErrorBox;
     std::function<bool(const QString &, const QString &)> Confirm;
 };
@@ -59,9 +58,9 @@ public:
                           int32_t lDocument = 0);
     // Waits while a dialog is open, at most EndBoundMs on the wait clock and no longer than
     // until the program's end is asked for; true when no dialog is open then. On the main
-    // thread it serves events as they come meanwhile (the dialog's among them) and looks at the
-    // bound every WaitStepMs, never sleeping; elsewhere it sleeps on the wait clock in steps
-    // of WaitStepMs.
+    // thread it serves events as they come meanwhile (the dialog's among them); elsewhere it
+    // waits for the dialog's close. Either looks at the bound every WaitStepMs and never
+    // sleeps on the wait clock.
     bool waitWhileOpen();
     // waitWhileOpen; a wait that ran out gives the payment up (TfTerminalForm::Abandon).
     // Answers LastTerminalFormStatus.
@@ -135,7 +134,9 @@ private:
     TZulFormTimerFactory fTimers = ZulEventLoopTimers();
     ZulDriverClock fWaitClock = ZulDriverClock::system();
     QPointer<TfTerminalForm> fForm;  // main thread
-    std::atomic<bool> fFormOpen{false};
+    std::atomic<bool> fFormOpen{false};  // set and cleared under fOpenMutex
+    std::mutex fOpenMutex;
+    std::condition_variable fFormClosed;
     std::atomic<int32_t> fLastTerminalFormStatus{-6};
     std::atomic<int32_t> fLastTerminalTransactionLogID{0};
     // Each dialog's number, and the outcome of those a document waits for, by number.

@@ -1025,9 +1025,6 @@ TZulCardServices TQamFiscalPrinter::cardServices()
     services.Log = [this](const QString &S) { LogPrinter(S); };
     services.Database = [this] { return fTransactionLog ? fDatabase.get() : nullptr; };
     services.Owner = fRunOwner;
-    // The wait for the dialog waits for a person, not for a device: the command servers answer
-    // meanwhile as in the main loop; the dialog's own exchanges with the terminal are device waits.
-    services.WaitForEvents = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
     services.ErrorBox = [](const QString &S) {
         if (APP)
             APP->ShowMessageErrorThread(S);

@@ -114,13 +114,10 @@ bool cmdTerminalButton(TZulCommandCall &lCall)
 bool beginPayment(TZulCommandCall &lCall, int32_t lType)
 {
     TZulPaymentTerminal &terminal = *lCall.Session.Terminal();
-    double amount = 0;
-    try {
-        amount = ZulAmountArgumentText(lCall.Line, 2);
-    } catch (const std::exception &e) {
-        lCall.ErrorText(ZulErrorText(e));
+    const std::optional<double> read = ZulAmountTextOrRefusal(lCall, 2);
+    if (!read)
         return false;
-    }
+    const double amount = *read;
     if (!(amount > 0)) {
         lCall.ParameterError();
         return false;

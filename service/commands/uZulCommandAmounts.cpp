@@ -1,5 +1,7 @@
 #include "service/commands/uZulCommandAmounts.h"
 
+#include "service/commands/uZulCommandCall.h"
+
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 
@@ -28,6 +30,16 @@ double ZulAmountArgument(const TZulCommandLine &lLine, qsizetype lIndex, int32_t
 double ZulAmountArgumentText(const TZulCommandLine &lLine, int32_t lPlaces)
 {
     return amountOf(lLine.ArgumentText, lPlaces, QStringLiteral("w argumencie polecenia ") + lLine.Name);
+}
+
+std::optional<double> ZulAmountTextOrRefusal(TZulCommandCall &lCall, int32_t lPlaces)
+{
+    try {
+        return ZulAmountArgumentText(lCall.Line, lPlaces);
+    } catch (const std::exception &e) {
+        lCall.ErrorText(ZulErrorText(e));
+        return std::nullopt;
+    }
 }
 
 double ZulNamedAmount(const TZulCommandLine &lLine, const QString &lName, int32_t lPlaces, double lAbsent)

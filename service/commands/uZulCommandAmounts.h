@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+
+class TZulCommandCall;
 
 // Argument lIndex (from 0) of lLine rounded to lPlaces decimals; lMissing when the line has
 // fewer arguments. Raises ZulError naming the text, the argument's place (from 1) and the
@@ -17,6 +20,9 @@
 double ZulAmountArgument(const TZulCommandLine &lLine, qsizetype lIndex, int32_t lPlaces, double lMissing = 0);
 // The line's whole argument text as one amount, as ZulAmountArgument reads an argument.
 double ZulAmountArgumentText(const TZulCommandLine &lLine, int32_t lPlaces);
+// The call's whole argument text as ZulAmountArgumentText reads it; empty, with the reason
+// answered to the caller, when it is no number.
+std::optional<double> ZulAmountTextOrRefusal(TZulCommandCall &lCall, int32_t lPlaces);
 // The named value lName as an amount; lAbsent when the named block has no such name. Raises
 // as ZulAmountArgument, naming the value.
 double ZulNamedAmount(const TZulCommandLine &lLine, const QString &lName, int32_t lPlaces, double lAbsent);

@@ -3,28 +3,21 @@
 #include "service/commands/uZulPrinterAnswers.h"
 
 #include "core/ZulDateTime.h"
-#include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "service/commands/uZulCommandAmounts.h"
 
-#include <exception>
+#include <optional>
 
 namespace {
 
 // Runs lOperation of the session's printer with the argument text as an amount at two places
-// (ZulAmountArgumentText) and answers it; a text that is no number is refused with its reason
+// (ZulAmountTextOrRefusal) and answers it; a text that is no number is refused with its reason
 // and nothing goes to the printer.
 template <typename TOperation>
 bool runWithAmount(TZulCommandCall &lCall, TOperation lOperation)
 {
-    double amount = 0;
-    try {
-        amount = ZulAmountArgumentText(lCall.Line, 2);
-    } catch (const std::exception &e) {
-        lCall.ErrorText(ZulErrorText(e));
-        return false;
-    }
-    ZulAnswerDone(lCall, lOperation(ZulSessionPrinter(lCall), amount));
+    if (const std::optional<double> amount = ZulAmountTextOrRefusal(lCall, 2))
+        ZulAnswerDone(lCall, lOperation(ZulSessionPrinter(lCall), *amount));
     return false;
 }
 

@@ -100,6 +100,30 @@ TEST_F(ZulEndingWaitTest, TheWaitEndsWhenItsConditionHoldsOrItsBoundPasses)
     EXPECT_EQ(pumps, 6);
 }
 
+// A try waits on something of its own (a lock, a condition): the end is seen between tries,
+// and the first try is made even after it, so that a free lock is still taken at the end.
+TEST_F(ZulEndingWaitTest, TriesEndAtSuccessAtGivingUpOrAtTheProgramsEnd)
+{
+    int tries = 0;
+    int between = 0;
+    EXPECT_TRUE(ZulTryUntil([&tries] { return ++tries == 3; }, {}, [&between] { ++between; }));
+    EXPECT_EQ(tries, 3);
+    EXPECT_EQ(between, 2);
+
+    tries = 0;
+    EXPECT_FALSE(ZulTryUntil([&tries] { return ++tries > 5; }, [&tries] { return tries == 2; }));
+    EXPECT_EQ(tries, 2);
+
+    tries = 0;
+    EXPECT_FALSE(ZulTryUntil([&tries] {
+        if (++tries == 2)
+            askTheEndFromAnotherThread();
+        return false;
+    }, {}));
+    EXPECT_EQ(tries, 2);
+    EXPECT_TRUE(ZulTryUntil([] { return true; }, {}));
+}
+
 // As in the running program: the wait inside an event its loop serves.
 TEST_F(ZulEndingWaitTest, AnEndAskedWhileAnEventOfTheLoopWaitsEndsTheWait)
 {

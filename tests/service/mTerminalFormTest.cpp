@@ -12,6 +12,7 @@
 #include "tests/ZulTestApplication.h"
 #include "service/uZulCardPayments.h"
 #include "service/queue/uZulPrinterTables.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -93,7 +94,6 @@ protected:
         services.Log = [this](const QString &S) { fLog.append(S); };
         services.Database = [this] { return fDb.get(); };
         services.Owner = QStringLiteral("run-a");
-        services.WaitForEvents = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
         services.ErrorBox = [this](const QString &S) { fErrorBoxes.append(S); };
         services.Confirm = [this](const QString &, const QString &) { return fConfirm; };
         fPayments = std::make_unique<TZulCardPayments>(services);
@@ -389,6 +389,29 @@ TEST_F(TerminalFormTest, TheWaitOnTheMainThreadServesTheDialogsEventsWithoutSlee
     EXPECT_EQ(fPayments->TerminalForm(), nullptr);
     EXPECT_EQ(*sleeps, 0);
     EXPECT_EQ(fPeer.chargeRequests(), 1);
+}
+
+// Off the main thread (a document's card payment) the wait ends when the dialog closes and,
+// with a dialog left open, when the program's end is asked for; it never sleeps on its clock.
+TEST_F(TerminalFormTest, AWaitOffTheMainThreadEndsWithTheDialogOrWithTheProgramsEnd)
+{
+    auto sleeps = std::make_shared<int>(0);
+    fPayments->setWaitClock({[] { return int64_t(0); }, [sleeps](int32_t) { ++*sleeps; }});
+    bool closed = false;
+    std::thread waiter([this, &closed] { closed = fPayments->waitWhileOpen(); });
+    runTicks(open(3, true, false));
+    waiter.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(fPayments->TerminalForm(), nullptr);
+
+    ASSERT_NE(open(4, false, false), nullptr);
+    waiter = std::thread([this, &closed] { closed = fPayments->waitWhileOpen(); });
+    ZulAskProgramEnd();
+    waiter.join();
+    ZulForgetProgramEnd();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(fPayments->FormOpen());
+    EXPECT_EQ(*sleeps, 0);
 }
 
 // The dialog's exchanges with the terminal run off the main thread, which serves its events
