@@ -2,9 +2,9 @@
 
 #include "service/commands/uZulServiceAnswers.h"
 #include "service/uZulPrinterConfig.h"
+#include "platform/ZulEndingWait.h"
 #include "platform/ZulMainThread.h"
 
-#include <QThread>
 
 namespace {
 
@@ -94,8 +94,7 @@ std::chrono::steady_clock::time_point TZulServiceCommandHost::Monotonic() const
 
 void TZulServiceCommandHost::WaitStep()
 {
-    fService.ProcessMessages();
-    QThread::msleep(10);
+    static_cast<void>(ZulPumpingWait(kWaitStepMs, kWaitStepMs, [this] { fService.ProcessMessages(); }));
 }
 
 QString TZulServiceCommandHost::DatabaseProblem() const

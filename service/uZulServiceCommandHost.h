@@ -85,5 +85,7 @@ public:
     TZulCardPayments *CardPayments() override;
 
 private:
+    static constexpr int64_t kWaitStepMs = 10;
+
     IZulCommandHostOwner &fService;
 };

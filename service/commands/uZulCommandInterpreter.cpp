@@ -4,6 +4,7 @@
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "core/ZulTranslate.h"
+#include "platform/ZulEndingWait.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <initializer_list>
@@ -102,14 +103,12 @@ bool TZulCommandInterpreter::takeTurn()
     if (fBusy.compare_exchange_strong(expected, true))
         return true;
     const auto giveUp = fHost.Monotonic() + kBusyWait;
-    expected = false;
-    while (!fBusy.compare_exchange_strong(expected, true)) {
-        if (fHost.Monotonic() >= giveUp)
-            return false;
-        fHost.WaitStep();
-        expected = false;
-    }
-    return true;
+    return ZulTryUntil(
+        [this] {
+            bool free = false;
+            return fBusy.compare_exchange_strong(free, true);
+        },
+        [this, giveUp] { return fHost.Monotonic() >= giveUp; }, [this] { fHost.WaitStep(); });
 }
 
 bool TZulCommandInterpreter::passesFilter(const TZulCommandSession &lSession, const TZulCommandLine &lLine) const

@@ -28,9 +28,10 @@ public:
 
     // Runs lLine in lSession and appends its answers to lAnswers. Comments and lines filtered
     // for another protocol are not answered. A line that finds another command still running
-    // after kBusyWait is refused with "+ERR#Transaction in progress...". True when the
-    // script the line belongs to must stop (a wrong password, a refused line); exceptions of
-    // a command pass to the caller with the interpreter free again.
+    // after kBusyWait, or once the program's end is asked for, is refused with
+    // "+ERR#Transaction in progress...". True when the script the line belongs to must stop
+    // (a wrong password, a refused line); exceptions of a command pass to the caller with the
+    // interpreter free again.
     bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine);
     // The same for a line taken apart already.
     bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine);

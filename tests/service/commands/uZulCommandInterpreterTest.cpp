@@ -6,6 +6,7 @@
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "tests/service/ZulServiceTestTree.h"
 #include "service/uZulPrinter.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QRegularExpression>
 
@@ -376,6 +377,22 @@ TEST_F(CommandInterpreter, LineThatFindsACommandRunningPastTheWaitIsRefusedAndTh
     fHost.OnInitialise = {};
     EXPECT_EQ(run("HELLO"), QStringList{"+OK#zulPrinter v3.1.0"});
     EXPECT_EQ(fHost.Steps, 1000);
+}
+
+// A line waiting for its turn inside the running command (nested in its printer set-up) gives
+// up at the program's end, not at the end of kBusyWait, so the end is not held up.
+TEST_F(CommandInterpreter, LineWaitingForTheRunningCommandIsRefusedOnceTheProgramsEndIsAsked)
+{
+    QStringList nested;
+    fHost.OnStep = [this] {
+        if (fHost.Steps == 3)
+            ZulAskProgramEnd();
+    };
+    fHost.OnInitialise = [&] { fInterpreter.Run(fScript, nested, "HELLO"); };
+    static_cast<void>(run("INTRANSACTION"));
+    ZulForgetProgramEnd();
+    EXPECT_EQ(nested, QStringList{"+ERR#Transaction in progress..."});
+    EXPECT_EQ(fHost.Steps, 3);
 }
 
 TEST_F(CommandInterpreter, CommandThatThrowsLeavesTheInterpreterFree)

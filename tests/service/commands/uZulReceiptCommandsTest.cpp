@@ -560,8 +560,9 @@ TEST_F(PosnetReceiptCommands, AnEndWhoseAnswerIsLostIsRecordedAsThePrintersCount
         EXPECT_EQ(fPeer.receipts(), before + (c.printed ? 1 : 0));
         const Row row = documents().back();
         EXPECT_EQ(row["pstatus"], QString::number(c.printed ? ZulDocumentStatus::Done : ZulDocumentStatus::Failed));
-        if (c.printed)
+        if (c.printed) {
             EXPECT_EQ(row["pridng"], QString::number(before + 1));
+        }
     }
     EXPECT_EQ(fPeer.journal().filter(QRegularExpression("^trend\t")).size(), 1);
 }

@@ -279,8 +279,9 @@ TEST_F(UnknownClose, IsStoredForAPersonNeverPrintedAgainAndSettledByTheCountAtTh
         EXPECT_EQ(settled["pstatus"],
                   QString::number(c.printed ? ZulDocumentStatus::Done : ZulDocumentStatus::Failed));
         EXPECT_EQ(settled["perrorcode"], c.printed ? "0" : QString::number(ZulDocumentError::CloseUnanswered));
-        if (c.printed)
+        if (c.printed) {
             EXPECT_EQ(settled["pridng"], QString::number(before + 1));
+        }
         EXPECT_EQ(row(service, next)["pstatus"], QString::number(ZulDocumentStatus::Done));
         EXPECT_EQ(fPosnet.closes(), 1);  // the next document's
     }
