@@ -3,6 +3,7 @@
 // has left the registry instead of sleeping each step out.
 #include "core/ZulThreads.h"
 
+#include "platform/ZulEndingWait.h"
 #include "platform/ZulMainThread.h"
 
 #include <QCoreApplication>
@@ -63,13 +64,14 @@ bool TZulThreadLocker::Enter(const void *lObject, const QString &lDesc, int32_t 
 {
     const bool mainThread = ZulOnMainThread();
     std::unique_lock lock(fMutex);
-    while (isHeld(lObject) && lTimeOut > 0) {
-        fFreed.wait_for(lock, kEnterStep, [&] { return !isHeld(lObject); });
-        --lTimeOut;
+    const auto free = [&] { return !isHeld(lObject); };
+    const auto step = [&] { return fFreed.wait_for(lock, kEnterStep, free); };
+    const auto stepsUsed = [&lTimeOut] { return --lTimeOut <= 0; };
+    const auto serve = [&] {
         if (mainThread)
             processEventsUnlocked(lock);
-    }
-    if (isHeld(lObject))
+    };
+    if (!free() && (lTimeOut <= 0 || !ZulTryUntil(step, stepsUsed, serve)))
         return false;
     fList.push_back({lDesc, lObject});
     return true;

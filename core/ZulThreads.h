@@ -22,8 +22,9 @@ class TZulThreadLocker
 public:
     // Waits while lObject is held, at most lTimeOut steps of 1 ms; true when the token
     // was free and is now held (with lDesc), false when it was still held at the end,
-    // the table unchanged. A free token answers at once; lTimeOut 0 or less never waits.
-    // On the main thread pending events are processed between the steps.
+    // the table unchanged, or once the program's end is asked for. A free token answers at
+    // once; lTimeOut 0 or less never waits. On the main thread pending events are processed
+    // between the steps.
     [[nodiscard]] bool Enter(const void *lObject, const QString &lDesc, int32_t lTimeOut);
     // Removes the token whoever entered it and wakes its waiters; a token that is not
     // held is ignored.

@@ -1,4 +1,5 @@
 #include "core/ZulThreads.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -75,6 +76,22 @@ TEST(ZulThreadLocker, WaiterGetsTheTokenOnceTheHolderExits)
 
     EXPECT_TRUE(waiterGotIt.load());
     EXPECT_FALSE(locker.Enter(&token, QString(), 0)) << "the waiter now holds the token";
+}
+
+// A waiter with a day's steps left gives up at the program's end instead of holding it up.
+TEST(ZulThreadLocker, AWaiterGivesUpOnceTheProgramsEndIsAsked)
+{
+    TZulThreadLocker locker;
+    const int token = 0;
+    ASSERT_TRUE(locker.Enter(&token, QStringLiteral("holder"), 0));
+    bool entered = true;
+    std::thread waiter([&] { entered = locker.Enter(&token, QStringLiteral("waiter"), 24 * 3600 * 1000); });
+    ZulAskProgramEnd();
+    waiter.join();
+    ZulForgetProgramEnd();
+    EXPECT_FALSE(entered);
+    locker.Exit(&token);
+    EXPECT_TRUE(locker.Enter(&token, QString(), 0)) << "the waiter's refusal added nothing";
 }
 
 TEST(ZulThreadLocker, HeldTokenRefusesAfterItsStepsAndIsHeldOnce)
