@@ -5,7 +5,6 @@
 #include "platform/ZulEndingWait.h"
 #include "platform/ZulMainThread.h"
 
-
 namespace {
 
 // A device list's entries, copied on the main thread where the list is rebuilt.
