@@ -284,9 +284,10 @@ TEST_F(NovitusFront, RaisesTheDevicesRefusalWithItsText)
     EXPECT_TEXT(fFront.LastErrorStr(), u8("Brak trybu transakcji. Kod:2005"));
     EXPECT_EQ(cash, 5);
 
-    // A link that fails is named as such.
-    fPeer.setRule(u8("zegar"), peerRule(A::Close, 0, 1));
-    EXPECT_FALSE(fFront.SetDateTime(EncodeDateTime(2026, 1, 2, 3, 4, 0, 0)));
+    // A link that fails is named as such. A query, as the driver sends nothing more before
+    // its reply: the peer closes with nothing unread, so the link ends and is not reset.
+    fPeer.setRule(u8("gotowka"), peerRule(A::Close, 0, 1));
+    EXPECT_FALSE(fFront.Cash(cash));
     EXPECT_TEXT(fFront.LastErrorStr(), u8("###ERROR:The link was closed by the other end"));
 }
 
