@@ -1,6 +1,7 @@
 // The end's descriptor watched beside the events (a socket notifier) or polled in a pause.
 #include "platform/ZulEndingWait.h"
 
+#include "platform/ZulMainThread.h"
 #include "platform/ZulProgramEnd.h"
 
 #include <QCoreApplication>
@@ -90,6 +91,14 @@ bool ZulPumpingWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &l
         pauseUnlessEnd(lStepMs);
     }
     return done(lDone);
+}
+
+void ZulDeviceWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &lPump)
+{
+    if (!lPump && ZulOnMainThread())
+        static_cast<void>(ZulServeEventsUntil({}, lMs));
+    else
+        static_cast<void>(ZulPumpingWait(lMs, lStepMs, lPump));
 }
 
 bool ZulTryUntil(const std::function<bool()> &lTry, const std::function<bool()> &lGiveUp,

@@ -20,6 +20,11 @@ bool ZulServeEventsUntil(const std::function<bool()> &lDone, int64_t lMaxMs);
 bool ZulPumpingWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &lPump,
                     const std::function<bool()> &lDone = {});
 
+// A device front's wait of lMs. With lPump, the owner's own message pump, a ZulPumpingWait in
+// steps of lStepMs; without one, on the main thread ZulServeEventsUntil, elsewhere a pause of
+// the same steps.
+void ZulDeviceWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &lPump);
+
 // Runs lTry until it answers true, lGiveUp() answers true (an empty lGiveUp never does) or the
 // program's end is asked for, with lBetween (may be empty) after each miss. lTry waits a short
 // while itself (a lock's timed try, a condition's timed wait), so the end is seen within one

@@ -138,10 +138,7 @@ void TZulPaymentTerminal::offMainThread(const std::function<void()> &lWork)
 
 void TZulPaymentTerminal::Wait(int32_t ATimeOut)
 {
-    if (!fProcEvent && ZulOnMainThread())
-        static_cast<void>(ZulServeEventsUntil({}, ATimeOut));
-    else
-        static_cast<void>(ZulPumpingWait(ATimeOut, TZulFiscalPrinter::WaitStepMs, [this] { ProcessMessages(); }));
+    ZulDeviceWait(ATimeOut, TZulFiscalPrinter::WaitStepMs, fProcEvent);
 }
 
 void TZulPaymentTerminal::TransactionFinished(const TZulCardTransaction &lTransaction)

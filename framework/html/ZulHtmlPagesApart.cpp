@@ -117,17 +117,19 @@ qsizetype wholeLength(const QByteArray &lText)
     return line + 1 + length;
 }
 
-// The answer lText holds: its kind and what follows; Kind -1 when it is not whole.
+// The answer lText begins with: its kind and the content its length names; Kind -1 when it is
+// not whole.
 TAnswer readAnswer(const QByteArray &lText)
 {
-    if (wholeLength(lText) < 0)
+    const qsizetype end = wholeLength(lText);
+    if (end < 0)
         return {};
     const qsizetype line = lText.indexOf('\n');
     bool read = false;
     const int kind = lText.left(lText.indexOf(' ')).toInt(&read);
     if (!read)
         return {};
-    return {kind, lText.mid(line + 1)};
+    return {kind, lText.mid(line + 1, end - line - 1)};
 }
 
 // The page program kept between documents: started for the first one and used again while it

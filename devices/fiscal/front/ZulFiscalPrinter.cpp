@@ -176,10 +176,7 @@ void TZulFiscalPrinter::ProcessMessages()
 
 void TZulFiscalPrinter::Wait(int32_t ATimeOut)
 {
-    if (!fProcessMessages && ZulOnMainThread())
-        static_cast<void>(ZulServeEventsUntil({}, ATimeOut));
-    else
-        static_cast<void>(ZulPumpingWait(ATimeOut, WaitStepMs, [this] { ProcessMessages(); }));
+    ZulDeviceWait(ATimeOut, WaitStepMs, fProcessMessages);
 }
 
 QString TZulFiscalPrinter::getSupportedProtocols() const
