@@ -154,7 +154,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
     const int64_t deadline = clock.nowMs() + lWaitMs;
     TZulNovitusReplyReader reader;
     QByteArray received;
-    Exchange result{TZulNovitusReply::UnreadableCode, {}};
+    Exchange result{TZulNovitusReply::UnreadableCode, {}, {}};
     bool answered = false;
     for (;;) {
         const int64_t left = deadline - clock.nowMs();
@@ -170,7 +170,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
             auto reply = std::make_unique<TZulNovitusReply>(TZulNovitusPacket::Decode(packet, lWire));
             answered = answers(*reply, lAnswer);
             // A reply to another query is kept: when nothing better comes, it is what came.
-            result = {0, std::move(reply)};
+            result = {0, std::move(reply), {}};
         }
         if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong || received.size() > MaxReceivedBytes)
             break;
