@@ -47,6 +47,16 @@ int requestsOf(const EServicePeer &lPeer, const char *lCode)
     return count;
 }
 
+// The card payments the printer received: its "trpayment" frames of type 2, fields joined by "|".
+QStringList cardPaymentFrames(const PosnetPeer &lPrinter)
+{
+    QStringList frames;
+    for (const QString &frame : lPrinter.journal())
+        if (frame.startsWith(QLatin1String("trpayment\tty2\t")))
+            frames << frame.section(QLatin1Char('\t'), 0, 2).replace(QLatin1Char('\t'), QLatin1Char('|'));
+    return frames;
+}
+
 class CardProgram : public ::testing::Test
 {
 protected:
@@ -210,6 +220,74 @@ TEST_F(CardProgram, ADialogWaitingForAPersonLeavesTheServiceAnsweringAndEndsWith
     EXPECT_EQ(unknownCharges(QStringLiteral("P1")), 1);
     EXPECT_NE(fService->document(QStringLiteral("P1"))["pstatus"], QString::number(ZulDocumentStatus::Done));
     EXPECT_EQ(printedReceipts(fPrinter).size(), 0u);
+}
+
+// An accepted sale (its end stored, its slip printed) whose dialog waits for a person at the
+// copy question when the program is asked to end: the document keeps its transaction, waits,
+// and prints with that card payment at the next start; the terminal is not asked again.
+TEST_F(CardProgram, AnAcceptedSaleStoppedAtItsCopyQuestionPrintsWithItsPaymentAfterTheRestart)
+{
+    fService = std::make_unique<RunningService>(
+        posnetOn(fPrinter) + terminalOn(fTerminal).replace("PrintTransaction=0", "PrintTransaction=1") +
+        "[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(fPort) + "\r\n");
+    fService->drop(QStringLiteral("q1.xml"),
+                   receipt(QStringLiteral("Q1"), QStringLiteral("Towar"), "card=\"5.00\" terminal=\"true\""));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return zultest::AskTcp(fPort, "TERMINAL_STATUS\r\n").contains("potwierdzenie?");
+    })) << qPrintable(fService->mainLog());
+    const std::vector<Row> paid = transactionsOf(QStringLiteral("Q1"));
+    ASSERT_EQ(paid.size(), 1u);
+    ASSERT_EQ(paid[0]["trstate"], QString::number(ZulCardState::Ended));
+    fService->stop();
+
+    Row document = fService->document(QStringLiteral("Q1"));
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Retry)) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(document["perrorcode"], QString::number(ZulDocumentError::CardPaidNotPrinted));
+    EXPECT_EQ(document["idtrans"], paid[0]["id"]);
+    EXPECT_TRUE(printedReceipts(fPrinter).empty());
+
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("Q1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+    document = fService->document(QStringLiteral("Q1"));
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(document["idtrans"], paid[0]["id"]);
+    EXPECT_EQ(transactionsOf(QStringLiteral("Q1")).size(), 1u);
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+    EXPECT_EQ(printedReceipts(fPrinter)[QStringLiteral("Towar")], 1);
+    EXPECT_EQ(cardPaymentFrames(fPrinter), QStringList{"trpayment|ty2|wa500"});
+}
+
+// A card job that comes while a sale begun by a command runs waits for it, then takes its own
+// sale; no charge is left unknown.
+TEST_F(CardProgram, ACardJobDuringACommandSaleWaitsForItAndIsChargedOnceAfterIt)
+{
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return zultest::AskTcp(fPort, "TERMINAL_CONNECTED\r\n").startsWith("+OK#1"); }));
+    ASSERT_TRUE(zultest::AskTcp(fPort, "TERMINAL_FNCBEGIN#10\r\n").startsWith("+OK"));
+    fService->drop(QStringLiteral("w1.xml"), cardReceipt(QStringLiteral("W1"), QStringLiteral("Towar")));
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return fService->document(QStringLiteral("W1"))["perrorcode"] ==
+               QString::number(ZulDocumentError::CardPaymentBusy);
+    })) << qPrintable(fService->mainLog());
+    EXPECT_EQ(fService->document(QStringLiteral("W1"))["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+
+    // The command's sale to its end, and the terminal ready again.
+    ASSERT_TRUE(fService->waitUntil([&] { return zultest::AskTcp(fPort, "TERMINAL_FNCSTATUS\r\n").startsWith("+OK#6#"); }));
+    EXPECT_TRUE(zultest::AskTcp(fPort, "TERMINAL_FNCEND\r\n").startsWith("+OK#0#"));
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("W1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+
+    EXPECT_EQ(fService->document(QStringLiteral("W1"))["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_EQ(fTerminal.chargeRequests(), 2);
+    EXPECT_EQ(transactionsOf(QStringLiteral("W1")).size(), 1u);
+    EXPECT_EQ(fService->count(QStringLiteral("SELECT count(*) FROM zul_trans WHERE trstate=%1").arg(ZulCardState::Unknown)),
+              0);
+    EXPECT_EQ(printedReceipts(fPrinter)[QStringLiteral("Towar")], 1);
 }
 
 // A terminal that stops answering holds no client of the command server while each status
