@@ -47,6 +47,22 @@ int requestsOf(const EServicePeer &lPeer, const char *lCode)
     return count;
 }
 
+// The answer to lLine over a connection of its own that sent the password first, without the
+// leading byte of the answers; what came when none came in time.
+QByteArray command(quint16 lPort, const QByteArray &lLine)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    if (!socket.waitForConnected(zultest::kWaitMs))
+        return {};
+    socket.write("PASSWORD#tajne\r\n" + lLine + "\r\n");
+    QByteArray answers;
+    while (answers.count("\r\n") < 2 && socket.waitForReadyRead(zultest::kWaitMs))
+        answers += socket.readAll();
+    const QByteArray answer = answers.mid(answers.indexOf("\r\n") + 2);
+    return answer.startsWith('\x01') ? answer.mid(1) : answer;
+}
+
 // The card payments the printer received: its "trpayment" frames of type 2, fields joined by "|".
 QStringList cardPaymentFrames(const PosnetPeer &lPrinter)
 {
@@ -65,7 +81,7 @@ protected:
         ASSERT_TRUE(fTerminal.startTcp());
         ASSERT_TRUE(fPrinter.startTcp());
         fService = std::make_unique<RunningService>(posnetOn(fPrinter) + terminalOn(fTerminal) +
-                                                    "[Settings]\r\nTCPServer=1\r\nTCPServerPort=" +
+                                                    "[Settings]\r\nTCPServer=1\r\nTCPServerPass=tajne\r\nTCPServerPort=" +
                                                     QByteArray::number(fPort) + "\r\n");
     }
 
@@ -229,12 +245,12 @@ TEST_F(CardProgram, AnAcceptedSaleStoppedAtItsCopyQuestionPrintsWithItsPaymentAf
 {
     fService = std::make_unique<RunningService>(
         posnetOn(fPrinter) + terminalOn(fTerminal).replace("PrintTransaction=0", "PrintTransaction=1") +
-        "[Settings]\r\nTCPServer=1\r\nTCPServerPort=" + QByteArray::number(fPort) + "\r\n");
+        "[Settings]\r\nTCPServer=1\r\nTCPServerPass=tajne\r\nTCPServerPort=" + QByteArray::number(fPort) + "\r\n");
     fService->drop(QStringLiteral("q1.xml"),
                    receipt(QStringLiteral("Q1"), QStringLiteral("Towar"), "card=\"5.00\" terminal=\"true\""));
     fService->start();
     ASSERT_TRUE(fService->waitUntil([&] {
-        return zultest::AskTcp(fPort, "TERMINAL_STATUS\r\n").contains("potwierdzenie?");
+        return command(fPort, "TERMINAL_STATUS").contains("potwierdzenie?");
     })) << qPrintable(fService->mainLog());
     const std::vector<Row> paid = transactionsOf(QStringLiteral("Q1"));
     ASSERT_EQ(paid.size(), 1u);
@@ -265,8 +281,8 @@ TEST_F(CardProgram, AnAcceptedSaleStoppedAtItsCopyQuestionPrintsWithItsPaymentAf
 TEST_F(CardProgram, ACardJobDuringACommandSaleWaitsForItAndIsChargedOnceAfterIt)
 {
     fService->start();
-    ASSERT_TRUE(fService->waitUntil([&] { return zultest::AskTcp(fPort, "TERMINAL_CONNECTED\r\n").startsWith("+OK#1"); }));
-    ASSERT_TRUE(zultest::AskTcp(fPort, "TERMINAL_FNCBEGIN#10\r\n").startsWith("+OK"));
+    ASSERT_TRUE(fService->waitUntil([&] { return command(fPort, "TERMINAL_CONNECTED").startsWith("+OK#1"); }));
+    ASSERT_TRUE(command(fPort, "TERMINAL_FNCBEGIN#10").startsWith("+OK"));
     fService->drop(QStringLiteral("w1.xml"), cardReceipt(QStringLiteral("W1"), QStringLiteral("Towar")));
     ASSERT_TRUE(fService->waitUntil([&] {
         return fService->document(QStringLiteral("W1"))["perrorcode"] ==
@@ -276,8 +292,8 @@ TEST_F(CardProgram, ACardJobDuringACommandSaleWaitsForItAndIsChargedOnceAfterIt)
     EXPECT_EQ(fTerminal.chargeRequests(), 1);
 
     // The command's sale to its end, and the terminal ready again.
-    ASSERT_TRUE(fService->waitUntil([&] { return zultest::AskTcp(fPort, "TERMINAL_FNCSTATUS\r\n").startsWith("+OK#6#"); }));
-    EXPECT_TRUE(zultest::AskTcp(fPort, "TERMINAL_FNCEND\r\n").startsWith("+OK#0#"));
+    ASSERT_TRUE(fService->waitUntil([&] { return command(fPort, "TERMINAL_FNCSTATUS").startsWith("+OK#6#"); }));
+    EXPECT_TRUE(command(fPort, "TERMINAL_FNCEND").startsWith("+OK#0#"));
     ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("W1")); }))
         << qPrintable(fService->mainLog());
     fService->stop();
