@@ -276,6 +276,35 @@ TEST_F(CardProgram, AnAcceptedSaleStoppedAtItsCopyQuestionPrintsWithItsPaymentAf
     EXPECT_EQ(cardPaymentFrames(fPrinter), QStringList{"trpayment|ty2|wa500"});
 }
 
+// A printer that refuses the start of a receipt whose sale was accepted: the document waits
+// with its transaction and prints with it once the printer takes the start, charged once.
+TEST_F(CardProgram, AnAcceptedSaleWhoseReceiptThePrinterWouldNotStartPrintsWithItOnceItDoes)
+{
+    fPrinter.setRule(QStringLiteral("trinit"), answering(PosnetPeer::Answer::Error, 1));
+    fService->drop(QStringLiteral("r1.xml"), cardReceipt(QStringLiteral("R1"), QStringLiteral("Towar")));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return fService->document(QStringLiteral("R1"))["perrorcode"] ==
+               QString::number(ZulDocumentError::CardPaidNotPrinted);
+    })) << qPrintable(fService->mainLog());
+    const Row waiting = fService->document(QStringLiteral("R1"));
+    EXPECT_EQ(waiting["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    const std::vector<Row> paid = transactionsOf(QStringLiteral("R1"));
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(waiting["idtrans"], paid[0]["id"]);
+
+    fPrinter.setRule(QStringLiteral("trinit"), answering(PosnetPeer::Answer::Normal));
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("R1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+    const Row document = fService->document(QStringLiteral("R1"));
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(document["idtrans"], paid[0]["id"]);
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+    EXPECT_EQ(printedReceipts(fPrinter)[QStringLiteral("Towar")], 1);
+    EXPECT_EQ(cardPaymentFrames(fPrinter), QStringList{"trpayment|ty2|wa500"});
+}
+
 // A card job that comes while a sale begun by a command runs waits for it, then takes its own
 // sale; no charge is left unknown.
 TEST_F(CardProgram, ACardJobDuringACommandSaleWaitsForItAndIsChargedOnceAfterIt)
