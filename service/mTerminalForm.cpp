@@ -276,6 +276,9 @@ void TfTerminalForm::Run(int32_t lType)
             fSawFlow = false;
             btnClose->setEnabled(false);
             fTimerPayment->start();
+        } else if (fTerminalBusy) {
+            // A document's payment waits for no person: the document is tried again later.
+            close();
         }
     } catch (const std::exception &e) {
         fHost.LogPrinter(QStringLiteral("  ") + kUnexpected + ZulErrorText(e));
@@ -308,6 +311,7 @@ bool TfTerminalForm::startRequest(TZulPaymentTerminal &lTerminal, int32_t lType,
         Logs(QStringLiteral("Urządzenie nie jest gotowe do transakcji!!\r\n") + desc + QStringLiteral(" (") +
                  QString::number(status) + QLatin1Char(')'),
              true);
+        fTerminalBusy = AutoRun && AutoClose && fDocument > 0;
         return false;
     }
     fRequestID = fHost.BeginCardRequest(lType, lAmount, fDocument);

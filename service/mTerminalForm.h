@@ -100,6 +100,9 @@ public:
     int32_t OpenRequest() const { return fRequestID; }
     // The row of the last transaction this dialog ended (stored or left for a person); 0 none.
     int32_t LastRequest() const { return fLastRequestID; }
+    // The automatic start of a document's payment that closes by itself found the terminal not
+    // ready (running another transaction): the dialog closed with nothing asked.
+    bool TerminalBusy() const { return fTerminalBusy; }
     const QString &PrintConfirm() const { return fPrintConfirm; }
     bool PaymentRunning() const;
     IZulFormTimer &TimerStart() const { return *fTimerStart; }
@@ -157,6 +160,7 @@ private:
     bool fPrintedSignature = false;
     bool fWaitForCopyQuestion = false;
     bool fSawFlow = false;  // the terminal reported the running payment's flow
+    bool fTerminalBusy = false;
     QString fPrintConfirm = QStringLiteral("auto");
     int32_t fTransactionType = 0;
     QString lastSeq;

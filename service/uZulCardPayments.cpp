@@ -50,6 +50,7 @@ bool TZulCardPayments::open(std::shared_ptr<TZulPaymentTerminal> lTerminal, doub
         return false;
     }
     fLastTerminalFormStatus = -1;
+    fAmountNote.Set(QString());
     auto *form = new TfTerminalForm(*this, std::move(lTerminal), lDocument, fTimers);
     fForm = form;
     fFormNumber = ++fOpened;
@@ -67,7 +68,8 @@ void TZulCardPayments::TerminalFormClosed()
 {
     if (fFormKept && fForm) {
         const std::lock_guard lock(fOutcomesMutex);
-        fOutcomes[fFormNumber] = TZulCardOutcome{true, fLastTerminalFormStatus, fForm->LastRequest()};
+        fOutcomes[fFormNumber] =
+            TZulCardOutcome{true, fLastTerminalFormStatus, fForm->LastRequest(), fForm->TerminalBusy()};
     }
     fForm = nullptr;
     {
@@ -144,7 +146,7 @@ void TZulCardPayments::EndCommandRequest(const TZulPaymentTerminal *lTerminal, c
             fCommandRequests.erase(found);
         }
     }
-    CompleteCardRequest(id, lEnd);
+    complete(id, lEnd);
 }
 
 void TZulCardPayments::FailCommandRequest(const TZulPaymentTerminal *lTerminal)
@@ -227,6 +229,29 @@ int32_t TZulCardPayments::BeginCardRequest(int32_t lRequestType, double lAmount,
 }
 
 void TZulCardPayments::CompleteCardRequest(int32_t lID, const TZulCardEnd &lEnd)
+{
+    complete(lID, lEnd);
+    if (lEnd.TerminalStatus == 0)
+        noteAmounts(lID);
+}
+
+// A dialog's accepted end that names another amount than its request asked for: both amounts
+// in the main log and for TERMINAL_FORM_STATUS.
+void TZulCardPayments::noteAmounts(int32_t lID)
+{
+    const auto transactions = log();
+    if (!transactions || lID <= 0)
+        return;
+    const TZulCardAmounts amounts = transactions->Amounts(lID);
+    if (!amounts.Differ())
+        return;
+    const QString note = ZulTTL(QStringLiteral("Zaakceptowana kwota %1 różni się od żądanej %2!"))
+                             .arg(amounts.Approved, amounts.Asked);
+    fAmountNote.Set(note);
+    LogPrinter(QStringLiteral("Terminal: ") + note + QStringLiteral(" (transakcja %1)").arg(lID));
+}
+
+void TZulCardPayments::complete(int32_t lID, const TZulCardEnd &lEnd)
 {
     if (lID <= 0) {
         static_cast<void>(SaveTransactionLog(lEnd.TransactionType, lEnd.Type, lEnd.Record, lEnd.TerminalStatus));

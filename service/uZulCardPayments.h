@@ -3,6 +3,7 @@
 // writes the transaction log (zul_trans) for it and for transactions met at a connect.
 #pragma once
 
+#include "core/ZulLocked.h"
 #include "devices/ZulDriverClock.h"
 #include "service/mTerminalForm.h"
 
@@ -38,6 +39,7 @@ struct TZulCardOutcome
     bool Opened = false;      // false: a dialog was open already, nothing was asked
     int32_t Status = -6;      // the dialog's last status (0 accepted)
     int32_t Transaction = 0;  // the zul_trans row of this payment's request; 0 when none was made
+    bool Busy = false;        // the terminal ran another transaction: nothing was asked
 };
 
 class TZulCardPayments : public IZulTerminalFormHost
@@ -85,6 +87,10 @@ public:
     // A dialog's payment runs (the dialog open and its status -2). Any thread.
     bool DialogPaymentRunning() const { return fFormOpen && fLastTerminalFormStatus == -2; }
 
+    // When the last dialog's accepted end named another amount than it asked for, a text with
+    // both amounts; empty otherwise. Any thread.
+    QString AmountNote() const { return fAmountNote.Get(); }
+
     // The operator's button "OK", "CANCEL" or "BACK" of the open dialog, pressed on the main
     // thread. Any thread.
     enum class TPress
@@ -129,6 +135,8 @@ private:
     bool open(std::shared_ptr<TZulPaymentTerminal> lTerminal, double lPrice, bool lAutoRun, bool lAutoClose,
               const QString &lPrintConfirm, int32_t lTransactionType, int32_t lDocument);
     std::unique_ptr<TZulTransactionLog> log();
+    void complete(int32_t lID, const TZulCardEnd &lEnd);
+    void noteAmounts(int32_t lID);
 
     TZulCardServices fServices;
     TZulFormTimerFactory fTimers = ZulEventLoopTimers();
@@ -139,6 +147,7 @@ private:
     std::condition_variable fFormClosed;
     std::atomic<int32_t> fLastTerminalFormStatus{-6};
     std::atomic<int32_t> fLastTerminalTransactionLogID{0};
+    TZulLocked<QString> fAmountNote;
     // Each dialog's number, and the outcome of those a document waits for, by number.
     int64_t fOpened = 0;  // main thread
     mutable std::mutex fOutcomesMutex;

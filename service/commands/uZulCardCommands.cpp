@@ -60,7 +60,8 @@ bool cmdTerminalForm(TZulCommandCall &lCall)
 }
 
 // With the wait flag the command lets other commands run while it waits, so that a
-// TERMINAL_BUTTON of another connection still reaches the dialog.
+// TERMINAL_BUTTON of another connection still reaches the dialog. An accepted payment whose
+// terminal named another amount than asked is answered with both amounts after the status.
 bool cmdTerminalFormStatus(TZulCommandCall &lCall)
 {
     TZulCardPayments *payments = lCall.Host.CardPayments();
@@ -78,6 +79,8 @@ bool cmdTerminalFormStatus(TZulCommandCall &lCall)
         lCall.Error(-1, QStringLiteral("Okno terminala jest otwarte!"));
     else if (status == -2)
         lCall.Error(-2, kPaymentRunning);
+    else if (const QString note = payments->AmountNote(); !note.isEmpty())
+        lCall.Ok(QString::number(status) + QLatin1Char('#') + note);
     else
         lCall.Ok(QString::number(status));
     return false;

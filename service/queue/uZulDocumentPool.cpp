@@ -397,11 +397,50 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::connect(const TZulRe
     return std::nullopt;
 }
 
-// The receipt or invoice: start, lines, end, the lines after it, then its numbers. A failure
-// after the start cancels the transaction.
+// The receipt or invoice: its card payment (the payment rules applied first, so that a card
+// payment of -1 charges the whole total), then the receipt itself. A document whose sale was
+// accepted and whose receipt did not print keeps its transaction.
 std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZulReceipt &lDoc, int32_t lID,
                                                                          TZulFiscalPrinter &lPrinter,
                                                                          TDocumentNumbers &lNumbers)
+{
+    // A document of any other kind is refused before anything is charged.
+    if (lDoc.Type != TZulReceiptType::Receipt && lDoc.Type != TZulReceiptType::Invoice)
+        return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::UnknownType, ZulDocumentError::UnknownTypeText};
+    const TZulReceiptPayments pay = lDoc.Payments();
+    int32_t charge = 0;
+    if (pay.Card > 0 && lDoc.Terminal) {
+        if (std::optional<TOutcome> stopped = takeCardPayment(lDoc, lID, pay.Card, charge))
+            return stopped;
+    }
+    if (charge > 0 && ZulProgramEndAsked())
+        return paidNotPrinted(charge, QStringLiteral("Program kończy pracę"));
+    bool started = false;
+    std::optional<TOutcome> stopped = printReceipt(lDoc, lID, lPrinter, pay, lNumbers, started);
+    // A receipt whose close nobody knows stays as it is.
+    if (stopped && charge > 0 && stopped->Status == ZulDocumentStatus::Failed) {
+        if (!started)
+            return paidNotPrinted(charge, stopped->Text);
+        stopped->Text += QStringLiteral(" - ") + ZulDocumentError::CardPaidText.arg(charge);
+    }
+    return stopped;
+}
+
+// A document whose sale lCharge was accepted and whose receipt the printer never started waits
+// to print with that payment: the terminal is not asked again. One the printer started and
+// cancelled is for a person, told of the payment.
+TZulDocumentPool::TOutcome TZulDocumentPool::paidNotPrinted(int32_t lCharge, const QString &lReason)
+{
+    return TOutcome{ZulDocumentStatus::Retry, ZulDocumentError::CardPaidNotPrinted,
+                    ZulDocumentError::CardPaidText.arg(lCharge) + ZulDocumentError::CardPaidNotPrintedText + lReason};
+}
+
+// Start, lines, end, the lines after it, then its numbers; lStarted once the printer started
+// the receipt. A failure after the start cancels the transaction.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printReceipt(const TZulReceipt &lDoc, int32_t lID,
+                                                                          TZulFiscalPrinter &lPrinter,
+                                                                          const TZulReceiptPayments &lPay,
+                                                                          TDocumentNumbers &lNumbers, bool &lStarted)
 {
     const auto printerFailed = [&](bool lCancel) {
         const TOutcome outcome{ZulDocumentStatus::Failed, lPrinter.LastErrorCode(), lPrinter.LastErrorStr()};
@@ -409,20 +448,13 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
             static_cast<void>(lPrinter.TransactionCancel());
         return outcome;
     };
-    if (lDoc.Card > 0 && lDoc.Terminal) {
-        if (std::optional<TOutcome> stopped = takeCardPayment(lDoc, lID))
-            return stopped;
-    }
     lPrinter.NoteDocumentCount(lDoc.Type == TZulReceiptType::Invoice);
-    bool started = false;
-    if (lDoc.Type == TZulReceiptType::Receipt)
-        started = lPrinter.TransactionStart(lDoc.Barcode, lDoc.VatId);
-    else if (lDoc.Type == TZulReceiptType::Invoice)
-        started = lPrinter.TransactionStartInvoice(lDoc.NoDoc, lDoc.VatId, lDoc.Buyer, lDoc.PaymentDate,
-                                                   lDoc.PaymentForm, lDoc.Person1, lDoc.Person2, lDoc.InvoiceType);
+    if (lDoc.Type == TZulReceiptType::Invoice)
+        lStarted = lPrinter.TransactionStartInvoice(lDoc.NoDoc, lDoc.VatId, lDoc.Buyer, lDoc.PaymentDate,
+                                                    lDoc.PaymentForm, lDoc.Person1, lDoc.Person2, lDoc.InvoiceType);
     else
-        return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::UnknownType, ZulDocumentError::UnknownTypeText};
-    if (!started)
+        lStarted = lPrinter.TransactionStart(lDoc.Barcode, lDoc.VatId);
+    if (!lStarted)
         return printerFailed(false);
     for (const TZulReceiptItem &item : lDoc.Items) {
         if (!lPrinter.TransactionLine(item.Name, item.Quantity, item.Price, item.Total, item.VatRate, -1, item.Unit,
@@ -431,8 +463,7 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printFiscal(const TZ
             return printerFailed(true);
     }
     const bool closeByEnd = lDoc.Lines.empty() && lDoc.Symbol.isEmpty();
-    const TZulReceiptPayments pay = lDoc.Payments();
-    if (!lPrinter.TransactionEnd(lDoc.DocumentTotal(), pay.Cash, pay.Card, pay.Other, lDoc.OtherName, closeByEnd,
+    if (!lPrinter.TransactionEnd(lDoc.DocumentTotal(), lPay.Cash, lPay.Card, lPay.Other, lDoc.OtherName, closeByEnd,
                                  lDoc.DiscountName, lDoc.DiscountType, lDoc.DiscountValue)) {
         if (closeByEnd)
             return closeFailed(lDoc, lID, lPrinter, lNumbers, false);
@@ -539,12 +570,24 @@ void TZulDocumentPool::logSettled(int32_t lID, const QString &lRemoteId) const
                             .arg(lRemoteId));
 }
 
-// The card payment before the receipt: the terminal connected, then the dialog, waited for.
-// A document is charged once: a sale of it that is still open or whose outcome nobody knows
-// leaves it for a person, and an accepted one pays it again when it is printed again. The
-// transaction's row is linked to the document before anything else happens to it.
-std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::takeCardPayment(const TZulReceipt &lDoc, int32_t lID)
+// The card payment of lAmount before the receipt: the terminal connected, then the dialog,
+// waited for; lCharge the accepted sale's row. A document is charged once: a sale of it that
+// is still open or whose outcome nobody knows leaves it for a person, and an accepted one pays
+// it again when it is printed again, with no terminal asked. The transaction's row is linked to
+// the document before anything else happens to it. A document none of whose sale went to the
+// terminal waits for a retry.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::takeCardPayment(const TZulReceipt &lDoc, int32_t lID,
+                                                                             double lAmount, int32_t &lCharge)
 {
+    if (TZulTransactionLog *log = fContext.TransactionLog()) {
+        if (const int32_t earlier = log->OpenOrPaidFor(lID)) {
+            linkTransaction(lID, earlier);
+            if (log->State(earlier) == ZulCardState::Ended)
+                return acceptedCharge(earlier, lCharge);
+            return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::CardPaymentUnsettled,
+                            ZulDocumentError::CardPaymentUnsettledText.arg(earlier)};
+        }
+    }
     std::shared_ptr<TZulPaymentTerminal> terminal = fContext.Terminal();
     if (!terminal) {
         static_cast<void>(fContext.InitTerminals());
@@ -561,27 +604,50 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::takeCardPayment(cons
     if (!terminal || !terminal->Connected())
         return TOutcome{retryStatus(), ZulDocumentError::TerminalNotConnected,
                         ZulDocumentError::TerminalNotConnectedText};
-    if (TZulTransactionLog *log = fContext.TransactionLog()) {
-        if (const int32_t earlier = log->OpenOrPaidFor(lID)) {
-            linkTransaction(lID, earlier);
-            if (log->State(earlier) == ZulCardState::Ended)
-                return std::nullopt;
-            return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::CardPaymentUnsettled,
-                            ZulDocumentError::CardPaymentUnsettledText.arg(earlier)};
-        }
-    }
-    const TZulCardOutcome paid = fContext.PayByCard(terminal, lID, lDoc.Card, lDoc.PrintConfirm);
-    if (!paid.Opened)
-        return TOutcome{ZulDocumentStatus::Retry, ZulDocumentError::CardPaymentBusy,
+    const TOutcome busy{ZulDocumentStatus::Retry, ZulDocumentError::CardPaymentBusy,
                         ZulDocumentError::CardPaymentBusyText};
+    if (paymentRunsOn(*terminal))
+        return busy;
+    const TZulCardOutcome paid = fContext.PayByCard(terminal, lID, lAmount, lDoc.PrintConfirm);
+    if (!paid.Opened)
+        return busy;
     linkTransaction(lID, paid.Transaction);
     if (paid.Status == 0)
-        return std::nullopt;
+        return acceptedCharge(paid.Transaction, lCharge);
+    if (paid.Transaction <= 0)
+        return paid.Busy ? busy
+                         : TOutcome{ZulDocumentStatus::Retry, ZulDocumentError::CardPaymentNotStarted,
+                                    ZulDocumentError::CardPaymentNotStartedText};
     QString text = QStringLiteral("Terminal: ") + TZulCardPayments::StatusText(paid.Status) + QLatin1Char('!');
     const TZulTransactionLog *log = fContext.TransactionLog();
-    if (log && paid.Transaction > 0 && log->State(paid.Transaction) == ZulCardState::Unknown)
+    if (log && log->State(paid.Transaction) == ZulCardState::Unknown)
         text += QLatin1Char(' ') + ZulDocumentError::CardPaymentUnsettledText.arg(paid.Transaction);
     return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::TerminalDialogBase - paid.Status, text};
+}
+
+// A payment another caller began on lTerminal (a command's sale) runs until the terminal
+// reports itself ready: its status is asked once to find out.
+bool TZulDocumentPool::paymentRunsOn(TZulPaymentTerminal &lTerminal)
+{
+    if (!lTerminal.PaymentRunning())
+        return false;
+    int32_t status = -1;
+    QString desc;
+    QString seq;
+    return !lTerminal.fncStatus(status, desc, seq, nullptr) || lTerminal.PaymentRunning();
+}
+
+// The accepted sale lTransaction pays the document, unless the terminal accepted another
+// amount than it was asked for: then no receipt says what the card paid, and a person decides.
+std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::acceptedCharge(int32_t lTransaction, int32_t &lCharge)
+{
+    lCharge = lTransaction;
+    const TZulTransactionLog *log = fContext.TransactionLog();
+    const TZulCardAmounts amounts = log ? log->Amounts(lTransaction) : TZulCardAmounts{};
+    if (!amounts.Differ())
+        return std::nullopt;
+    return TOutcome{ZulDocumentStatus::Failed, ZulDocumentError::CardAmountDiffers,
+                    ZulDocumentError::CardAmountDiffersText.arg(amounts.Approved, amounts.Asked).arg(lTransaction)};
 }
 
 // The document's own card transaction, on the disk at once.

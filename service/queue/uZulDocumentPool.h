@@ -23,9 +23,11 @@ class IZulQueueContext;
 class TZulCommandSession;
 class TZulFiscalPrinter;
 class TZulGPrinter;
+class TZulPaymentTerminal;
 class TQamDatabase;
 class TQamTable;
 struct TZulReceipt;
+struct TZulReceiptPayments;
 
 class TZulDocumentPool
 {
@@ -80,11 +82,16 @@ private:
     std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);
     std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers);
+    std::optional<TOutcome> printReceipt(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
+                                         const TZulReceiptPayments &lPay, TDocumentNumbers &lNumbers, bool &lStarted);
+    static TOutcome paidNotPrinted(int32_t lCharge, const QString &lReason);
     std::optional<TOutcome> closeFailed(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers, bool lRefusalPrints);
     void settleUnknown(TZulFiscalPrinter &lPrinter);
     void logSettled(int32_t lID, const QString &lRemoteId) const;
-    std::optional<TOutcome> takeCardPayment(const TZulReceipt &lDoc, int32_t lID);
+    std::optional<TOutcome> takeCardPayment(const TZulReceipt &lDoc, int32_t lID, double lAmount, int32_t &lCharge);
+    bool paymentRunsOn(TZulPaymentTerminal &lTerminal);
+    std::optional<TOutcome> acceptedCharge(int32_t lTransaction, int32_t &lCharge);
     void linkTransaction(int32_t lID, int32_t lTransaction);
     void readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers &lNumbers);
     int32_t retryStatus() const;

@@ -91,6 +91,9 @@ constexpr int32_t PrinterNotFound = -400;       // PrinterNotFoundText followed 
 constexpr int32_t NotConnected = -401;
 constexpr int32_t UnknownType = -404;
 constexpr int32_t CloseUnanswered = -405;       // the close's answer was lost: UnknownText or NotPrintedText
+constexpr int32_t CardPaidNotPrinted = -447;    // its sale was accepted: it waits to print with it
+constexpr int32_t CardAmountDiffers = -448;     // the terminal accepted another amount than asked
+constexpr int32_t CardPaymentNotStarted = -449; // no sale went to the terminal: the document waits
 constexpr int32_t PagePrinterOrTerminal = -450; // the page printer's error, or NoTerminalText
 constexpr int32_t TerminalNotConnected = -451;
 constexpr int32_t CardPaymentUnsettled = -452;  // a sale of the document has no known outcome
@@ -111,6 +114,14 @@ inline const QString TerminalNotConnectedText = QStringLiteral("Brak połączeni
 inline const QString CardPaymentUnsettledText =
     QStringLiteral("Wynik płatności kartą nieznany (transakcja %1) - sprawdź terminal!");
 inline const QString CardPaymentBusyText = QStringLiteral("Trwa inna płatność kartą!");
+// With the zul_trans row's id.
+inline const QString CardPaidText = QStringLiteral("Płatność kartą zaakceptowana (transakcja %1)");
+// Followed by what stopped the receipt.
+inline const QString CardPaidNotPrintedText = QStringLiteral(" - paragon czeka na wydruk: ");
+// With the amount approved, the amount asked and the zul_trans row's id.
+inline const QString CardAmountDiffersText =
+    QStringLiteral("Terminal zaakceptował kwotę %1 zamiast %2 (transakcja %3) - sprawdź terminal!");
+inline const QString CardPaymentNotStartedText = QStringLiteral("Płatność kartą nie została rozpoczęta");
 inline const QString InterruptedText = QStringLiteral("Przerwano drukowanie dokumentu - sprawdź drukarkę!");
 inline const QString ScanTimeoutText = QStringLiteral("Timout!");
 } // namespace ZulDocumentError

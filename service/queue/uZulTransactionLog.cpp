@@ -35,6 +35,20 @@ QString requestedWhere()
 
 } // namespace
 
+double TZulCardEnd::Amount() const
+{
+    bool isNumber = false;
+    const int32_t hundredths = Record.value(12).trimmed().toInt(&isNumber);
+    return (isNumber ? hundredths : 0) / 100.0;
+}
+
+bool TZulCardAmounts::Differ() const
+{
+    if (Asked.isEmpty() || Approved.isEmpty())
+        return false;
+    return qRound64(TZulUtils::CorrectS2D(Asked, 2) * 100) != qRound64(TZulUtils::CorrectS2D(Approved, 2) * 100);
+}
+
 TZulTransactionLog::TZulTransactionLog(TQamDatabase &lDb, QString lOwner) : fDb(lDb), fOwner(std::move(lOwner)) {}
 
 int32_t TZulTransactionLog::Begin(int32_t lRequestType, double lAmount, int32_t lDocument)
@@ -70,10 +84,7 @@ void TZulTransactionLog::fillEnd(TQamInsertUpdateRow &lRow, const TZulCardEnd &l
     lRow.AddS(QStringLiteral("traid"), QStringLiteral("varchar"), r.value(16));
     lRow.AddS(QStringLiteral("trmid"), QStringLiteral("varchar"), r.value(3));
     lRow.AddS(QStringLiteral("trtc"), QStringLiteral("varchar"), chip && header == 0 ? r.value(15) : QString());
-    bool isNumber = false;
-    const int32_t hundredths = r.value(12).trimmed().toInt(&isNumber);
-    lRow.AddS(QStringLiteral("trsale"), QStringLiteral("varchar"),
-              TZulUtils::CorrectD2S((isNumber ? hundredths : 0) / 100.0, 2));
+    lRow.AddS(QStringLiteral("trsale"), QStringLiteral("varchar"), TZulUtils::CorrectD2S(lEnd.Amount(), 2));
     lRow.AddS(QStringLiteral("trsalecurrency"), QStringLiteral("varchar"), r.value(22));
     lRow.AddS(QStringLiteral("traac"), QStringLiteral("varchar"), chip && header != 0 ? r.value(15) : QString());
     lRow.AddS(QStringLiteral("trpin"), QStringLiteral("varchar"), pinOf(r.value(13), header));
@@ -118,6 +129,13 @@ int32_t TZulTransactionLog::State(int32_t lID) const
                                             .arg(lID),
                                         QStringLiteral("-1"));
     return state.toInt();
+}
+
+TZulCardAmounts TZulTransactionLog::Amounts(int32_t lID) const
+{
+    const QString row = QStringLiteral(" FROM zul_trans WHERE id=%1").arg(lID);
+    return {fDb.GetValueS(QStringLiteral("SELECT tamount") + row, QString()).trimmed(),
+            fDb.GetValueS(QStringLiteral("SELECT trsale") + row, QString()).trimmed()};
 }
 
 int32_t TZulTransactionLog::OpenOrPaidFor(int32_t lDocument) const

@@ -26,6 +26,19 @@ struct TZulCardEnd
     int32_t Type = 0;             // 1 a copy of a slip, 0 otherwise
     QStringList Record;           // the 50-line transaction record
     int32_t TerminalStatus = 0;   // the end result, 0 accepted
+
+    // The amount the record names (its line 12, in hundredths); 0 when it names none.
+    double Amount() const;
+};
+
+// What a request asked for and what the terminal's end record names, as stored ("12.34").
+struct TZulCardAmounts
+{
+    QString Asked;     // empty for a row no request began (met at a connect, an older version's)
+    QString Approved;  // empty until the end is stored
+
+    // The end record names another amount than the request asked for.
+    bool Differ() const;
 };
 
 class TZulTransactionLog
@@ -50,6 +63,8 @@ public:
 
     // The state of row lID; -1 when there is no such row.
     int32_t State(int32_t lID) const;
+    // The amounts of row lID; both empty when there is no such row.
+    TZulCardAmounts Amounts(int32_t lID) const;
     // The newest row serving document lDocument that is Requested or Unknown, or that ended
     // accepted; 0 when there is none. A sale for such a document must not be asked again.
     int32_t OpenOrPaidFor(int32_t lDocument) const;

@@ -385,7 +385,7 @@ QStringList EServicePeer::charge(const QStringList &lFields)
     fStepAt = -1;
     fChargeType = type.toInt();
     fEndResult = fFlow == Flow::Refused ? 1 : 0;
-    fAmount = lFields.at(3);
+    fAmount = fApprovedAmount.isEmpty() ? lFields.at(3) : fApprovedAmount;
     return {code, ResultOk};
 }
 
@@ -477,6 +477,12 @@ void EServicePeer::setRecordItems(const QStringList &lItems)
 {
     std::lock_guard lock(fMutex);
     fRecordItems = lItems;
+}
+
+void EServicePeer::setApprovedAmount(const QString &lHundredths)
+{
+    std::lock_guard lock(fMutex);
+    fApprovedAmount = lHundredths;
 }
 
 void EServicePeer::setInfo(const QString &lInfo)

@@ -137,6 +137,10 @@ public:
     //  22, 23 "I22", "I23" (20, 21)         24 "PLN" currency (22)
     //  25-31 "I25".."I31" (23 to 29)
     void setRecordItems(const QStringList &lItems);
+    // The amount in hundredths that the end records of the flows started from now on carry in
+    // item 11 in place of the charge's own ("1000": a terminal that approved 10.00 whatever it
+    // was asked); empty: the charge's own amount (the default).
+    void setApprovedAmount(const QString &lHundredths);
     // The terminal information (field 2 of the "26" reply), default "eService TEST 1.0,SN123".
     void setInfo(const QString &lInfo);
 
@@ -197,7 +201,8 @@ private:
     qsizetype fStepAt = -1;        // the step reported now; -1 before the flow's first status request
     int32_t fChargeType = 0;       // the running flow's transaction type (1, 10 or 6)
     int32_t fEndResult = 0;        // the running flow's end result
-    QString fAmount;               // the running flow's amount, in hundredths
+    QString fAmount;               // the amount the running flow's end record approves, in hundredths
+    QString fApprovedAmount;       // setApprovedAmount's; empty: fAmount
     QStringList fRecordItems;
     QString fInfo;
 

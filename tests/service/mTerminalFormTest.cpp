@@ -498,4 +498,18 @@ TEST_F(TerminalFormTest, ATerminalWithDataToFetchGetsOneBatchReadBeforeTheSale)
     EXPECT_TRUE(form->btnClose->isEnabled());
 }
 
+// A document's dialog, which closes by itself, finds the terminal running another transaction:
+// it closes at once with nothing asked, so that its document can wait for the terminal.
+TEST_F(TerminalFormTest, ADocumentsDialogThatFindsTheTerminalBusyClosesWithNothingAsked)
+{
+    fPeer.setIdleStatus(1);
+    TfTerminalForm *form = open(6, true, true);
+    ASSERT_NE(form, nullptr);
+    fire(form->TimerStart());
+    EXPECT_EQ(codes(), QStringList{"20"});
+    EXPECT_EQ(fPayments->TerminalForm(), nullptr) << "the dialog closed";
+    EXPECT_EQ(fPayments->LastTerminalFormStatus(), -5);
+    EXPECT_EQ(rows(), 0);
+}
+
 } // namespace

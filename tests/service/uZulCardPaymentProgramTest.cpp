@@ -47,6 +47,32 @@ int requestsOf(const EServicePeer &lPeer, const char *lCode)
     return count;
 }
 
+// The answer to lLine over a connection of its own that sent the password first, without the
+// leading byte of the answers; what came when none came in time.
+QByteArray command(quint16 lPort, const QByteArray &lLine)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, lPort);
+    if (!socket.waitForConnected(zultest::kWaitMs))
+        return {};
+    socket.write("PASSWORD#tajne\r\n" + lLine + "\r\n");
+    QByteArray answers;
+    while (answers.count("\r\n") < 2 && socket.waitForReadyRead(zultest::kWaitMs))
+        answers += socket.readAll();
+    const QByteArray answer = answers.mid(answers.indexOf("\r\n") + 2);
+    return answer.startsWith('\x01') ? answer.mid(1) : answer;
+}
+
+// The card payments the printer received: its "trpayment" frames of type 2, fields joined by "|".
+QStringList cardPaymentFrames(const PosnetPeer &lPrinter)
+{
+    QStringList frames;
+    for (const QString &frame : lPrinter.journal())
+        if (frame.startsWith(QLatin1String("trpayment\tty2\t")))
+            frames << frame.section(QLatin1Char('\t'), 0, 2).replace(QLatin1Char('\t'), QLatin1Char('|'));
+    return frames;
+}
+
 class CardProgram : public ::testing::Test
 {
 protected:
@@ -55,7 +81,7 @@ protected:
         ASSERT_TRUE(fTerminal.startTcp());
         ASSERT_TRUE(fPrinter.startTcp());
         fService = std::make_unique<RunningService>(posnetOn(fPrinter) + terminalOn(fTerminal) +
-                                                    "[Settings]\r\nTCPServer=1\r\nTCPServerPort=" +
+                                                    "[Settings]\r\nTCPServer=1\r\nTCPServerPass=tajne\r\nTCPServerPort=" +
                                                     QByteArray::number(fPort) + "\r\n");
     }
 
@@ -210,6 +236,103 @@ TEST_F(CardProgram, ADialogWaitingForAPersonLeavesTheServiceAnsweringAndEndsWith
     EXPECT_EQ(unknownCharges(QStringLiteral("P1")), 1);
     EXPECT_NE(fService->document(QStringLiteral("P1"))["pstatus"], QString::number(ZulDocumentStatus::Done));
     EXPECT_EQ(printedReceipts(fPrinter).size(), 0u);
+}
+
+// An accepted sale (its end stored, its slip printed) whose dialog waits for a person at the
+// copy question when the program is asked to end: the document keeps its transaction, waits,
+// and prints with that card payment at the next start; the terminal is not asked again.
+TEST_F(CardProgram, AnAcceptedSaleStoppedAtItsCopyQuestionPrintsWithItsPaymentAfterTheRestart)
+{
+    fService = std::make_unique<RunningService>(
+        posnetOn(fPrinter) + terminalOn(fTerminal).replace("PrintTransaction=0", "PrintTransaction=1") +
+        "[Settings]\r\nTCPServer=1\r\nTCPServerPass=tajne\r\nTCPServerPort=" + QByteArray::number(fPort) + "\r\n");
+    fService->drop(QStringLiteral("q1.xml"),
+                   receipt(QStringLiteral("Q1"), QStringLiteral("Towar"), "card=\"5.00\" terminal=\"true\""));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return command(fPort, "TERMINAL_STATUS").contains("potwierdzenie?");
+    })) << qPrintable(fService->mainLog());
+    const std::vector<Row> paid = transactionsOf(QStringLiteral("Q1"));
+    ASSERT_EQ(paid.size(), 1u);
+    ASSERT_EQ(paid[0]["trstate"], QString::number(ZulCardState::Ended));
+    fService->stop();
+
+    Row document = fService->document(QStringLiteral("Q1"));
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Retry)) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(document["perrorcode"], QString::number(ZulDocumentError::CardPaidNotPrinted));
+    EXPECT_EQ(document["idtrans"], paid[0]["id"]);
+    EXPECT_TRUE(printedReceipts(fPrinter).empty());
+
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("Q1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+    document = fService->document(QStringLiteral("Q1"));
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(document["idtrans"], paid[0]["id"]);
+    EXPECT_EQ(transactionsOf(QStringLiteral("Q1")).size(), 1u);
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+    EXPECT_EQ(printedReceipts(fPrinter)[QStringLiteral("Towar")], 1);
+    EXPECT_EQ(cardPaymentFrames(fPrinter), QStringList{"trpayment|ty2|wa500"});
+}
+
+// A printer that refuses the start of a receipt whose sale was accepted: the document waits
+// with its transaction and prints with it once the printer takes the start, charged once.
+TEST_F(CardProgram, AnAcceptedSaleWhoseReceiptThePrinterWouldNotStartPrintsWithItOnceItDoes)
+{
+    fPrinter.setRule(QStringLiteral("trinit"), answering(PosnetPeer::Answer::Error, 1));
+    fService->drop(QStringLiteral("r1.xml"), cardReceipt(QStringLiteral("R1"), QStringLiteral("Towar")));
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return fService->document(QStringLiteral("R1"))["perrorcode"] ==
+               QString::number(ZulDocumentError::CardPaidNotPrinted);
+    })) << qPrintable(fService->mainLog());
+    const Row waiting = fService->document(QStringLiteral("R1"));
+    EXPECT_EQ(waiting["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    const std::vector<Row> paid = transactionsOf(QStringLiteral("R1"));
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(waiting["idtrans"], paid[0]["id"]);
+
+    fPrinter.setRule(QStringLiteral("trinit"), answering(PosnetPeer::Answer::Normal));
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("R1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+    const Row document = fService->document(QStringLiteral("R1"));
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(document["idtrans"], paid[0]["id"]);
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+    EXPECT_EQ(printedReceipts(fPrinter)[QStringLiteral("Towar")], 1);
+    EXPECT_EQ(cardPaymentFrames(fPrinter), QStringList{"trpayment|ty2|wa500"});
+}
+
+// A card job that comes while a sale begun by a command runs waits for it, then takes its own
+// sale; no charge is left unknown.
+TEST_F(CardProgram, ACardJobDuringACommandSaleWaitsForItAndIsChargedOnceAfterIt)
+{
+    fService->start();
+    ASSERT_TRUE(fService->waitUntil([&] { return command(fPort, "TERMINAL_CONNECTED").startsWith("+OK#1"); }));
+    ASSERT_TRUE(command(fPort, "TERMINAL_FNCBEGIN#10").startsWith("+OK"));
+    fService->drop(QStringLiteral("w1.xml"), cardReceipt(QStringLiteral("W1"), QStringLiteral("Towar")));
+    ASSERT_TRUE(fService->waitUntil([&] {
+        return fService->document(QStringLiteral("W1"))["perrorcode"] ==
+               QString::number(ZulDocumentError::CardPaymentBusy);
+    })) << qPrintable(fService->mainLog());
+    EXPECT_EQ(fService->document(QStringLiteral("W1"))["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    EXPECT_EQ(fTerminal.chargeRequests(), 1);
+
+    // The command's sale to its end, and the terminal ready again.
+    ASSERT_TRUE(fService->waitUntil([&] { return command(fPort, "TERMINAL_FNCSTATUS").startsWith("+OK#6#"); }));
+    EXPECT_TRUE(command(fPort, "TERMINAL_FNCEND").startsWith("+OK#0#"));
+    ASSERT_TRUE(fService->waitUntil([&] { return fService->settled(QStringLiteral("W1")); }))
+        << qPrintable(fService->mainLog());
+    fService->stop();
+
+    EXPECT_EQ(fService->document(QStringLiteral("W1"))["pstatus"], QString::number(ZulDocumentStatus::Done));
+    EXPECT_EQ(fTerminal.chargeRequests(), 2);
+    EXPECT_EQ(transactionsOf(QStringLiteral("W1")).size(), 1u);
+    EXPECT_EQ(fService->count(QStringLiteral("SELECT count(*) FROM zul_trans WHERE trstate=%1").arg(ZulCardState::Unknown)),
+              0);
+    EXPECT_EQ(printedReceipts(fPrinter)[QStringLiteral("Towar")], 1);
 }
 
 // A terminal that stops answering holds no client of the command server while each status

@@ -111,6 +111,80 @@ TEST_F(CardPayments, ADocumentIsPaidByCardBeforeItsReceiptAndLinkedToItsOwnTrans
     EXPECT_EQ(fPeer.chargeRequests(), 1);
 }
 
+// The payment rules come before the card decision: -1 charges the whole total, once.
+TEST_F(CardPayments, ACardPaymentOfTheWholeTotalIsChargedOnTheTerminalBeforeTheReceipt)
+{
+    startService();
+    const int32_t id = queue("<receipt card=\"-1\" cash=\"2.00\" terminal=\"true\" printconfirm=\"false\"><item "
+                             "name=\"Chleb\" price=\"1.50\" quantity=\"2\" vat=\"A\"/></receipt>");
+    ASSERT_TRUE(fService->RunPool(0, false));
+    const Row document = row("zul_receipts", id);
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    ASSERT_EQ(fPeer.chargeRequests(), 1);
+    QStringList charges;
+    for (const EServicePeer::Frame &frame : fPeer.journal())
+        if (frame.fields.value(0) == u"21")
+            charges << frame.fields.join(u'|');
+    EXPECT_EQ(charges, QStringList{"21|1|1|300"});
+    const Row paid = row("zul_trans", document["idtrans"].toInt());
+    EXPECT_EQ(paid["tamount"], QStringLiteral("3.00"));
+    EXPECT_EQ(paid["trsale"], QStringLiteral("3.00"));
+}
+
+// A terminal that accepts another amount than asked: no receipt says the card paid what it
+// was asked for; the document waits for a person with its transaction, the main log and the
+// dialog's status name both amounts, and printing it again asks nothing of the terminal.
+TEST_F(CardPayments, AnAmountTheTerminalAcceptedInPlaceOfTheOneAskedHoldsTheDocumentForAPerson)
+{
+    startService();
+    fPeer.setApprovedAmount(QStringLiteral("1000"));
+    const int32_t id = queue("<receipt card=\"12.34\" terminal=\"true\" printconfirm=\"false\"><item "
+                             "name=\"Chleb\" price=\"12.34\" vat=\"A\"/></receipt>");
+    ASSERT_TRUE(fService->RunPool(0, false));
+    const QString text = QString::fromUtf8("Terminal zaakceptował kwotę 10.00 zamiast 12.34 (transakcja %1) - "
+                                           "sprawdź terminal!");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Row document = row("zul_receipts", id);
+        const int32_t transaction = document["idtrans"].toInt();
+        ASSERT_GT(transaction, 0);
+        EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Failed));
+        EXPECT_EQ(document["perrorcode"], QString::number(ZulDocumentError::CardAmountDiffers));
+        EXPECT_EQ(document["perrorstr"], text.arg(transaction));
+        EXPECT_EQ(document["prnodoc"], QString()) << "no receipt was printed";
+        EXPECT_EQ(row("zul_trans", transaction)["trsale"], QStringLiteral("10.00"));
+        EXPECT_EQ(row("zul_trans", transaction)["tamount"], QStringLiteral("12.34"));
+        EXPECT_TRUE(fTree.read(fTree.logFile("logsA-")).contains(text.arg(transaction)));
+        EXPECT_EQ(fPeer.chargeRequests(), 1);
+        // Asked for by its id, it is held again.
+        ASSERT_TRUE(fService->RunPool(id, false));
+    }
+    EXPECT_EQ(run(QStringLiteral("TERMINAL_FORM_STATUS")),
+              QStringList{QString::fromUtf8("+OK#0#Zaakceptowana kwota 10.00 różni się od żądanej 12.34!")});
+}
+
+// A terminal busy with a sale this service did not begin (another till's): the document's
+// dialog asks nothing, the document waits, nothing is left unknown, and it is charged once the
+// terminal is ready.
+TEST_F(CardPayments, ADocumentWaitsForATerminalBusyElsewhereAndIsChargedOnceItIsReady)
+{
+    startService();
+    fPeer.setIdleStatus(1);
+    const int32_t id = queue(kCardReceipt);
+    ASSERT_TRUE(fService->RunPool(0, false));
+    Row document = row("zul_receipts", id);
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Retry));
+    EXPECT_EQ(document["perrorcode"], QString::number(ZulDocumentError::CardPaymentBusy));
+    EXPECT_EQ(fService->Database()->GetValueI(QStringLiteral("SELECT count(*) FROM zul_trans"), -1), 0);
+    EXPECT_EQ(fPeer.chargeRequests(), 0);
+
+    fPeer.setIdleStatus(0);
+    ASSERT_TRUE(fService->RunPool(0, false));
+    document = row("zul_receipts", id);
+    EXPECT_EQ(document["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(document["perrorstr"]);
+    EXPECT_EQ(fPeer.chargeRequests(), 1);
+}
+
 TEST_F(CardPayments, ARefusedPaymentFailsTheDocumentWithoutAReceipt)
 {
     startService();

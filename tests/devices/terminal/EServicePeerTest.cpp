@@ -233,7 +233,16 @@ TEST_F(EServicePeerTest, PlaysEachFlowAsTheStatusesReportIt)
         peer.setFlow(c.flow);
         play(c.exchanges);
     }
-    EXPECT_EQ(peer.chargeRequests(), 4);
+    // Told to approve another amount, the terminal names it in place of the charge's.
+    peer.setApprovedAmount(QStringLiteral("1000"));
+    peer.setFlow(Flow::Accepted);
+    play({{"21\x1C" "1\x1C" "1\x1C" "1234", "21\x1C" "0"},
+          {"20\x1C" "1", "20\x1C" "0\x1C" "01\x1CS1\x1C"},
+          {"20\x1C" "1", "20\x1C" "0\x1C" "02\x1CS2\x1C"},
+          {"20\x1C" "1", "20\x1C" "0\x1C" "04\x1CS3\x1C"},
+          {"20\x1C" "1", "20\x1C" "0\x1C" "06\x1CS4\x1C"},
+          {"22\x1C" "1", "22\x1C" "0\x1C" "1\x1C" "0\x1C" + record + "1000"}});
+    EXPECT_EQ(peer.chargeRequests(), 5);
 }
 
 TEST_F(EServicePeerTest, RefusesWhatTheTerminalCannotDoNow)

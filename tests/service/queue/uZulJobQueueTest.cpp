@@ -682,6 +682,9 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
          ZulDocumentStatus::Failed, -404, "Nierozpoznany typ dokumentu", false},
         {"a card payment on a terminal", "<receipt card=\"20.00\" terminal=\"true\"><item name=\"x\"/></receipt>",
          false, ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true},
+        {"the whole total by card without a terminal",
+         "<receipt card=\"-1\" terminal=\"true\"><item name=\"x\" price=\"3\"/></receipt>", false,
+         ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true},
         // Stored by another program: the intake refuses such a job whole.
         {"an unreadable amount", "<receipt id=\"R9\"><item name=\"x\" price=\"abc\"/></receipt>", false,
          ZulDocumentStatus::Failed, -500, "Nieprawidłowa kwota", false},
