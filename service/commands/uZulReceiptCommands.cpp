@@ -95,13 +95,15 @@ bool refusedForeignDocument(TZulCommandCall &lCall)
 }
 
 // True, with the refusal, when the session has no document open on its printer: it started
-// none, its start was refused, or the document ended or was cancelled. Whatever the printer
-// would answer, nothing of a sale line or an end goes to it then and nothing is recorded.
+// none (the printer's lock alone, TRANSACTIONLOCK's, is none), its start was refused, or the
+// document ended or was cancelled. Whatever the printer would answer, nothing of a sale line
+// or an end goes to it then and nothing is recorded.
 bool refusedWithoutDocument(TZulCommandCall &lCall)
 {
     if (refusedForeignDocument(lCall))
         return true;
-    if (lCall.Session.Document().HoldsLock(lCall.Session.Printer()))
+    const TZulCommandSession &session = lCall.Session;
+    if (lCall.Session.Document().HoldsLock(session.Printer()) && session.Journal().Type() != TZulCommandJournal::None)
         return false;
     lCall.Error(5, QStringLiteral("Brak otwartego dokumentu: "));
     lCall.Answers.last() += lCall.Line.Name;

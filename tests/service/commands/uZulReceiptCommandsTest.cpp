@@ -279,6 +279,15 @@ TEST_F(ReceiptCommands, LinesAndEndsOfASessionWithNoOpenDocumentAreRefused)
         EXPECT_FALSE(printer().InTransaction());
         EXPECT_FALSE(printer().TransactionLocked());
     }
+    // The printer's lock the session took is no document.
+    const Case locked[] = {
+        {"TRANSACTIONLOCK", {"+OK#1"}},
+        {"ITEM#Chleb#2.50", {"+ERR#5#Brak otwartego dokumentu: ITEM"}, true},
+        {"COMMIT#", {"+ERR#5#Brak otwartego dokumentu: COMMIT"}, true},
+    };
+    expectAnswers(locked);
+    EXPECT_EQ(documents().size(), 1u);
+    EXPECT_FALSE(printer().InTransaction());
 }
 
 TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfterIt)
