@@ -127,8 +127,10 @@ TEST_F(HttpServer, LinesAfterADocumentARefusedLineCancelledAreRefused)
     startServer();
     EXPECT_EQ(command(QStringLiteral("#RECEIPT#")), "{\"result\":\"+OK\"}\r\n");
     EXPECT_TRUE(command(QStringLiteral("#ITEM#Chleb#2,5O")).startsWith("{\"result\":\"+ERR#Nieprawid"));
-    EXPECT_EQ(command(QStringLiteral("#ITEM#Chleb#2.50")), "{\"result\":\"+ERR#5#Brak otwartego dokumentu: ITEM\"}\r\n");
-    EXPECT_EQ(command(QStringLiteral("#COMMIT#")), "{\"result\":\"+ERR#5#Brak otwartego dokumentu: COMMIT\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#ITEM#Chleb#2.50")),
+              "{\"result\":\"+ERR#5#Brak otwartego dokumentu: ITEM\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#COMMIT#")),
+              "{\"result\":\"+ERR#5#Brak otwartego dokumentu: COMMIT\"}\r\n");
     EXPECT_TRUE(documentRows(*fService).empty());
 }
 

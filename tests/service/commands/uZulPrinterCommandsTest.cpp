@@ -338,7 +338,8 @@ TEST_F(PosnetPrinterCommands, CashMovementsOfZeroOrLessAreRefusedAndNeverSent)
         {"CASHIN#", {"+ERR#Nieprawidłowa kwota \"\" w argumencie polecenia CASHIN: musi być większa od zera"}},
         {"CASHOUT#-0,01",
          {"+ERR#Nieprawidłowa kwota \"-0,01\" w argumencie polecenia CASHOUT: musi być większa od zera"}},
-        {"CASHBACK#0.00", {"+ERR#Nieprawidłowa kwota \"0.00\" w argumencie polecenia CASHBACK: musi być większa od zera"}},
+        {"CASHBACK#0.00",
+         {"+ERR#Nieprawidłowa kwota \"0.00\" w argumencie polecenia CASHBACK: musi być większa od zera"}},
     };
     expectAnswers(fScript, refused);
     EXPECT_EQ(commandFrames(fPeer), QList<QByteArray>()) << qPrintable(fPeer.journal().join('|'));

@@ -253,9 +253,13 @@ TEST_F(ReceiptCommands, LinesAndEndsOfASessionWithNoOpenDocumentAreRefused)
         std::vector<Case> Before;
     } cases[] = {
         {"none started", {}},
-        {"a refused line", {{"RECEIPT#", {"+OK"}}, {"ITEM#Woda#abc", {"+ERR#Nieprawidłowa liczba \"abc\" w argumencie 2 polecenia ITEM"}, true}}},
+        {"a refused line",
+         {{"RECEIPT#", {"+OK"}},
+          {"ITEM#Woda#abc", {"+ERR#Nieprawidłowa liczba \"abc\" w argumencie 2 polecenia ITEM"}, true}}},
         {"a line without arguments",
-         {{"RECEIPT#", {"+OK"}}, {"ITEM#Woda", {"+OK"}}, {"ITEM", {"+ERR#6#Brak nazwy pozycji (argument 1 polecenia ITEM)"}, true}}},
+         {{"RECEIPT#", {"+OK"}},
+          {"ITEM#Woda", {"+OK"}},
+          {"ITEM", {"+ERR#6#Brak nazwy pozycji (argument 1 polecenia ITEM)"}, true}}},
         {"ROLLBACK", {{"RECEIPT#", {"+OK"}}, {"ITEM#Woda", {"+OK"}}, {"ROLLBACK", {"+OK"}}}},
         {"COMMIT", {{"RECEIPT#", {"+OK"}}, {"ITEM#Woda", {"+OK"}}, {"COMMIT#", {"+OK"}}}},
     };
