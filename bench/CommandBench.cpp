@@ -30,6 +30,7 @@ public:
     void CommandArrived() override {}
     std::chrono::steady_clock::time_point Monotonic() const override { return std::chrono::steady_clock::now(); }
     void WaitStep() override {}
+    void LogPrinter(const QString &) override {}
     TQamDatabase *Database() override { return nullptr; }
     QString DatabaseProblem() const override { return {}; }
     QString SettingsFile() const override { return {}; }

@@ -64,8 +64,11 @@ public:
     static double CorrectS2D(const QString &A, int32_t Precision);
     // Reads an amount only when the whole text is a number: an optional sign, then ASCII
     // digits with at most one "." or "," among or around them, blanks around it allowed.
-    // True with Value that number rounded half up as CorrectS2D rounds it; false, Value
-    // unchanged, for anything else ("", "4.5x", "1e3", "5zł", "1 234,50", "0x10", ".").
+    // The integer digits may stand in groups of three, one blank (a space or a no-break
+    // space) between groups ("1 234,50"), and one currency word may follow ("12,50 zł",
+    // "10 PLN", "5zł"). True with Value that number rounded half up as CorrectS2D rounds
+    // it; false, Value unchanged, for anything else ("", "4.5x", "1e3", "1 23",
+    // "1.234,56", "5 zł zł", "0x10", ".").
     [[nodiscard]] static bool TryS2D(const QString &A, int32_t Precision, double &Value);
     static QString CorrectS2S(const QString &A, int32_t Precision);
     static double CorrectD2D(double A, int32_t Precision);

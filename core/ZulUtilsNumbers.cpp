@@ -260,25 +260,63 @@ bool readAmountText(QStringView text, double &out)
     return collectNumberChars(text, buffer) && parseBuffer(buffer, out);
 }
 
-// Copies a text that is a number as a whole (sign, digits, one "." or ",") into out, with
-// "," as "."; false for any other text.
+// The text without the control characters and spaces (no-break ones too) at its ends.
+QStringView trimBlanks(QStringView text)
+{
+    const auto blank = [](QChar c) { return c.unicode() <= ' ' || isAmountSpace(c); };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The text without one trailing currency word ("zł" or "PLN", any letter case) and the
+// blanks before it; the text as it was when it ends with none.
+QStringView withoutCurrencyWord(QStringView text)
+{
+    for (const QStringView word : {QStringView(u"zł"), QStringView(u"PLN")}) {
+        if (text.endsWith(word, Qt::CaseInsensitive))
+            return trimBlanks(text.chopped(word.size()));
+    }
+    return text;
+}
+
+// Copies a text that is a number as a whole into out, with "," as "." and without the blanks
+// between digit groups: a sign, digits with one "." or ",", the integer digits either
+// ungrouped or in groups of three after a first group of one to three, one blank (a space
+// or a no-break space) between groups, and one currency word after it all. False for any
+// other text.
 bool collectWholeNumber(QStringView text, TextBuffer &out)
 {
-    text = trimControlOrSpace(text);
+    text = withoutCurrencyWord(trimBlanks(text));
     out.clear();
     bool point = false;
     bool digit = false;
+    bool grouped = false;
+    qsizetype groupDigits = 0;  // the integer digits since the start or the last blank
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= '0' && c <= '9') {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             digit = true;
-        } else if ((c == '.' || c == ',') && !point) {
+            ++groupDigits;
+        } else if (isAmountSpace(c)) {
+            if (point || groupDigits == 0 || groupDigits > 3 || (grouped && groupDigits != 3))
+                return false;
+            grouped = true;
+            groupDigits = 0;
+            continue;
+        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !point) {
+            if (grouped && groupDigits != 3)
+                return false;
             point = true;
-        } else if (!((c == '-' || c == '+') && i == 0)) {
+        } else if (!((c == QLatin1Char('-') || c == QLatin1Char('+')) && i == 0)) {
             return false;
         }
-        out.append(c == ',' ? '.' : static_cast<char>(c));
+        out.append(c == QLatin1Char(',') ? '.' : static_cast<char>(c.unicode()));
     }
+    if (grouped && !point && groupDigits != 3)
+        return false;
     return digit;
 }
 

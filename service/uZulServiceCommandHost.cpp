@@ -86,6 +86,11 @@ void TZulServiceCommandHost::CommandArrived()
     fService.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
 }
 
+void TZulServiceCommandHost::LogPrinter(const QString &lLine)
+{
+    fService.LogPrinter(lLine);
+}
+
 std::chrono::steady_clock::time_point TZulServiceCommandHost::Monotonic() const
 {
     return std::chrono::steady_clock::now();

@@ -70,6 +70,7 @@ public:
     std::chrono::steady_clock::time_point Monotonic() const override;
     // Serves the main thread's queued calls when on it, then pauses 10 ms.
     void WaitStep() override;
+    void LogPrinter(const QString &lLine) override;
 
     TQamDatabase *Database() override;
     QString DatabaseProblem() const override;

@@ -82,6 +82,8 @@ public:
     virtual std::chrono::steady_clock::time_point Monotonic() const = 0;
     // One step of that wait: serve the calls queued to this thread, then pause briefly.
     virtual void WaitStep() = 0;
+    // Writes lLine to the service's main log.
+    virtual void LogPrinter(const QString &lLine) = 0;
 
     // The service's job database; null when the service runs without one.
     virtual TQamDatabase *Database() = 0;

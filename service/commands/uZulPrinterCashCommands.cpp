@@ -11,13 +11,21 @@
 namespace {
 
 // Runs lOperation of the session's printer with the argument text as an amount at two places
-// (ZulAmountTextOrRefusal) and answers it; a text that is no number is refused with its reason
-// and nothing goes to the printer.
+// (ZulAmountTextOrRefusal) and answers it. A text that is no number, and an amount of zero or
+// less (the direction is the command's), are refused with the reason and nothing goes to the
+// printer.
 template <typename TOperation>
 bool runWithAmount(TZulCommandCall &lCall, TOperation lOperation)
 {
-    if (const std::optional<double> amount = ZulAmountTextOrRefusal(lCall, 2))
-        ZulAnswerDone(lCall, lOperation(ZulSessionPrinter(lCall), *amount));
+    const std::optional<double> amount = ZulAmountTextOrRefusal(lCall, 2);
+    if (!amount)
+        return false;
+    if (!(*amount > 0)) {
+        lCall.ErrorText(QStringLiteral("Nieprawidłowa kwota \"%1\" w argumencie polecenia %2: musi być większa od zera")
+                            .arg(lCall.Line.ArgumentText, lCall.Line.Name));
+        return false;
+    }
+    ZulAnswerDone(lCall, lOperation(ZulSessionPrinter(lCall), *amount));
     return false;
 }
 

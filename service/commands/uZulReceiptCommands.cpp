@@ -94,6 +94,22 @@ bool refusedForeignDocument(TZulCommandCall &lCall)
     return true;
 }
 
+// True, with the refusal, when the session has no document open on its printer: it started
+// none (the printer's lock alone, TRANSACTIONLOCK's, is none), its start was refused, or the
+// document ended or was cancelled. Whatever the printer would answer, nothing of a sale line
+// or an end goes to it then and nothing is recorded.
+bool refusedWithoutDocument(TZulCommandCall &lCall)
+{
+    if (refusedForeignDocument(lCall))
+        return true;
+    const TZulCommandSession &session = lCall.Session;
+    if (lCall.Session.Document().HoldsLock(session.Printer()) && session.Journal().Type() != TZulCommandJournal::None)
+        return false;
+    lCall.Error(5, QStringLiteral("Brak otwartego dokumentu: "));
+    lCall.Answers.last() += lCall.Line.Name;
+    return true;
+}
+
 // The forms and reports print outside a document: refused while one is open or locked.
 bool refusedInTransaction(TZulCommandCall &lCall)
 {
@@ -112,15 +128,21 @@ void checkAmounts(std::initializer_list<double> lAmounts, double lQuantity = 1)
     TZulFiscalAmounts::CheckAll(lAmounts);
 }
 
-// Answers "+ERR#" and lReason and gives the session's document up, as after a line the
-// printer refused: the printer cancels it, its lock and its journal go. True: the script stops.
-bool cancelDocument(TZulCommandCall &lCall, const QString &lReason)
+// Gives the session's document up, as after a line the printer refused: the printer cancels
+// it, its lock and its journal go. True: the script stops.
+bool giveUpDocument(TZulCommandCall &lCall)
 {
-    lCall.ErrorText(lReason);
     lCall.Session.Document().ReleaseLock();
     static_cast<void>(printerOf(lCall).TransactionCancel());
     lCall.Session.Journal().Clear();
     return true;
+}
+
+// Answers "+ERR#" and lReason and gives the session's document up.
+bool cancelDocument(TZulCommandCall &lCall, const QString &lReason)
+{
+    lCall.ErrorText(lReason);
+    return giveUpDocument(lCall);
 }
 
 // ---- The document row ---------------------------------------------------------------------
@@ -151,14 +173,16 @@ QByteArray journalText(const TZulCommandJournal &lJournal)
     return text.toUtf8();
 }
 
-// How an ended document went: printed, failed with the printer's error, or Unknown with the
-// printer's document count before it, by which the document pool settles it later.
+// How an ended document went: printed (CountPrinted: by the printer's document count, its
+// close unanswered), failed with the printer's error, or Unknown with the printer's document
+// count before it, by which the document pool settles it later.
 struct TDocumentEnd
 {
     int32_t Status = ZulDocumentStatus::Done;
     int32_t ErrorCode = 0;
     QString ErrorText;
     std::optional<int32_t> CountBefore;
+    bool CountPrinted = false;
 };
 
 // The list name of the session's printer; empty when it has none.
@@ -172,12 +196,13 @@ QString printerName(TZulCommandCall &lCall)
 
 // The ended document as a zul_receipts row: row lRecordId updated with the outcome when it is
 // above 0, else a new row of channel lSource with the journal. A document the printer did not
-// end is stored Failed with the printer's error, never as printed.
-void writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lSource, int32_t lRecordId)
+// end is stored Failed with the printer's error, never as printed. The row's id; lRecordId
+// (0 for none) without a database.
+int32_t writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lSource, int32_t lRecordId)
 {
     TQamDatabase *db = lCall.Host.Database();
     if (!db)
-        return;
+        return std::max(lRecordId, 0);
     TZulFiscalPrinter &printer = printerOf(lCall);
     const TDocumentNumbers numbers(printer);
     const TZulCommandJournal &journal = lCall.Session.Journal();
@@ -202,19 +227,35 @@ void writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t 
     row->AddS(QStringLiteral("premoteid"), QStringLiteral("varchar"), QString());
     row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), ZulNowText());
     const int32_t id = std::max(lRecordId, 0);
-    if (row->Execute(id) < 0)
+    const int32_t written = row->Execute(id);
+    if (written < 0)
         throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(id));
+    return written;
 }
 
-// Records the ended document, then empties the journal and lets the printer's lock go. A row
-// the database refused answers its error after the command's own answer.
+// The main log's line for a document that did not print, or printed as the printer's count
+// said, as the document pool writes it; none for one whose close the printer answered.
+void logDocumentEnd(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lID)
+{
+    if (lEnd.CountPrinted)
+        lCall.Host.LogPrinter(ZulDocumentLog::CountPrinted(lID, QString()));
+    else if (lEnd.Status == ZulDocumentStatus::Unknown)
+        lCall.Host.LogPrinter(ZulDocumentLog::Unknown(lID, QString()));
+    else if (lEnd.Status == ZulDocumentStatus::Failed)
+        lCall.Host.LogPrinter(ZulDocumentLog::Failed(lID, QString(), lEnd.ErrorText, lEnd.ErrorCode));
+}
+
+// Records the ended document and logs it, then empties the journal and lets the printer's lock
+// go. A row the database refused answers its error after the command's own answer.
 void recordDocument(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lSource, int32_t lRecordId)
 {
+    int32_t id = std::max(lRecordId, 0);
     try {
-        writeDocumentRow(lCall, lEnd, lSource, lRecordId);
+        id = writeDocumentRow(lCall, lEnd, lSource, lRecordId);
     } catch (const std::exception &e) {
         lCall.ErrorText(ZulErrorText(e));
     }
+    logDocumentEnd(lCall, lEnd, id);
     lCall.Session.Journal().Clear();
     lCall.Session.Document().ReleaseLock();
 }
@@ -235,7 +276,9 @@ TDocumentEnd documentEnd(TZulCommandCall &lCall, bool lClosed)
     const TZulCloseOutcome closed = printer.CheckClose();
     if (closed == TZulCloseOutcome::Printed) {
         lCall.Ok();
-        return TDocumentEnd{};
+        TDocumentEnd printed;
+        printed.CountPrinted = true;
+        return printed;
     }
     end.Status = ZulDocumentStatus::Failed;
     if (closed == TZulCloseOutcome::Unknown || closed == TZulCloseOutcome::NoCount) {
@@ -362,12 +405,16 @@ void applyNamed(const TZulCommandLine &lLine, TSaleLine &lSale)
     text("vat", lSale.VAT);
 }
 
-// A line refused, for an amount that is no number or out of range or by the printer, cancels
-// the document and drops its journal.
+// A line refused, for missing arguments, an amount that is no number or out of range or by
+// the printer, cancels the document and drops its journal.
 bool cmdItem(TZulCommandCall &lCall)
 {
-    if (refusedForeignDocument(lCall))
+    if (refusedWithoutDocument(lCall))
         return true;
+    if (lCall.Line.ArgumentText.isEmpty()) {
+        lCall.Error(6, QStringLiteral("Brak nazwy pozycji (argument 1 polecenia ITEM)"));
+        return giveUpDocument(lCall);
+    }
     TZulFiscalPrinter &printer = printerOf(lCall);
     TSaleLine line;
     double lineTotal = 0;
@@ -397,7 +444,7 @@ bool cmdItem(TZulCommandCall &lCall)
 // lines after it. A payment that is no number or out of range cancels the document.
 bool cmdCommit(TZulCommandCall &lCall)
 {
-    if (refusedForeignDocument(lCall))
+    if (refusedWithoutDocument(lCall))
         return true;
     const bool end = !hasArgument(lCall, 3) || argument(lCall, 3) == QLatin1String("1");
     const double total = lCall.Session.Document().Total();
@@ -508,8 +555,7 @@ const TZulCommandEntry kCommands[] = {
      false, true},
     {"ITEM", kConnected, &cmdItem,
      "a sale line: name, price, quantity, VAT, total, unit, PKWiU, discount, discount name, percent, value, "
-     "description",
-     false, true},
+     "description"},
     {"COMMIT", kConnected, &cmdCommit,
      "ends the document and records it: total, cash, card, end flag, -, other payment, its name, discount name, "
      "type, value"},

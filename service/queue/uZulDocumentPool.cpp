@@ -507,7 +507,7 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::closeFailed(const TZ
     }
     TOutcome unknown{ZulDocumentStatus::Unknown, ZulDocumentError::CloseUnanswered,
                      ZulDocumentError::UnknownText + QStringLiteral(" (") + text + QLatin1Char(')'), false,
-                     QStringLiteral(" *** Dokument %1 (id: %2): ").arg(lID).arg(lDoc.Id) + ZulDocumentError::UnknownText};
+                     ZulDocumentLog::Unknown(lID, lDoc.Id)};
     // A count that says nothing now will say nothing later either.
     if (closed == TZulCloseOutcome::NoCount) {
         unknown.DocumentCount = lPrinter.NotedDocumentCount();
@@ -564,10 +564,7 @@ void TZulDocumentPool::settleUnknown(TZulFiscalPrinter &lPrinter)
 // The main log names a document whose lost close the printer's count settled.
 void TZulDocumentPool::logSettled(int32_t lID, const QString &lRemoteId) const
 {
-    fContext.LogPrinter(QStringLiteral(" *** Dokument %1 (id: %2): brak odpowiedzi drukarki na zamknięcie; licznik "
-                                       "dokumentów drukarki wzrósł o 1 - dokument wydrukowany")
-                            .arg(lID)
-                            .arg(lRemoteId));
+    fContext.LogPrinter(ZulDocumentLog::CountPrinted(lID, lRemoteId));
 }
 
 // The card payment of lAmount before the receipt: the terminal connected, then the dialog,
@@ -722,10 +719,7 @@ void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome, const
 
 void TZulDocumentPool::logFailed(int32_t lID, const QString &lRemoteId, const QString &lText, int32_t lCode) const
 {
-    fContext.LogPrinter(QStringLiteral(" *** Dokument %1 (id: %2) nie został wydrukowany: %3 (%4)")
-                            .arg(lID)
-                            .arg(lRemoteId, lText)
-                            .arg(lCode));
+    fContext.LogPrinter(ZulDocumentLog::Failed(lID, lRemoteId, lText, lCode));
 }
 
 void TZulDocumentPool::writePrinted(int32_t lID, const TZulReceipt &lReceipt, const TDocumentNumbers &lNumbers,

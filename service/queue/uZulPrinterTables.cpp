@@ -192,3 +192,24 @@ QString TZulPrinterTables::TakenRows(TZulJobTable lTable)
 {
     return tableName(lTable) + takenWhere(lTable);
 }
+
+QString ZulDocumentLog::Failed(int32_t lID, const QString &lRemoteId, const QString &lText, int32_t lCode)
+{
+    return QStringLiteral(" *** Dokument %1 (id: %2) nie został wydrukowany: %3 (%4)")
+        .arg(lID)
+        .arg(lRemoteId, lText)
+        .arg(lCode);
+}
+
+QString ZulDocumentLog::Unknown(int32_t lID, const QString &lRemoteId)
+{
+    return QStringLiteral(" *** Dokument %1 (id: %2): ").arg(lID).arg(lRemoteId) + ZulDocumentError::UnknownText;
+}
+
+QString ZulDocumentLog::CountPrinted(int32_t lID, const QString &lRemoteId)
+{
+    return QStringLiteral(" *** Dokument %1 (id: %2): brak odpowiedzi drukarki na zamknięcie; licznik dokumentów "
+                          "drukarki wzrósł o 1 - dokument wydrukowany")
+        .arg(lID)
+        .arg(lRemoteId);
+}

@@ -126,6 +126,17 @@ inline const QString InterruptedText = QStringLiteral("Przerwano drukowanie doku
 inline const QString ScanTimeoutText = QStringLiteral("Timout!");
 } // namespace ZulDocumentError
 
+// The main log's lines about a document's outcome, whoever ended it: lID its zul_receipts row,
+// lRemoteId the sender's id (empty for a document of the command language).
+namespace ZulDocumentLog {
+// Failed for good: the reason and its code.
+QString Failed(int32_t lID, const QString &lRemoteId, const QString &lText, int32_t lCode);
+// The close's answer was lost and the printer's count does not tell yet.
+QString Unknown(int32_t lID, const QString &lRemoteId);
+// The close's answer was lost and the printer's count grew by one: printed.
+QString CountPrinted(int32_t lID, const QString &lRemoteId);
+} // namespace ZulDocumentLog
+
 // The two tables a job's outcome is written to.
 enum class TZulJobTable
 {

@@ -231,8 +231,8 @@ TEST_F(CardPayments, TheMoneyCommandsRefuseBadAmountsAndASecondPaymentAndLogThei
         // Never the digits a text starts with, nor an exponent.
         {"TERMINAL_FNCBEGIN#4.5x", {"+ERR#Nieprawidłowa liczba \"4.5x\" w argumencie polecenia TERMINAL_FNCBEGIN"}},
         {"TERMINAL_FNCBEGIN#1e3", {"+ERR#Nieprawidłowa liczba \"1e3\" w argumencie polecenia TERMINAL_FNCBEGIN"}},
-        {"TERMINAL_FNCREVERSEDBEGIN#5zł",
-         {"+ERR#Nieprawidłowa liczba \"5zł\" w argumencie polecenia TERMINAL_FNCREVERSEDBEGIN"}},
+        {"TERMINAL_FNCREVERSEDBEGIN#5 EUR",
+         {"+ERR#Nieprawidłowa liczba \"5 EUR\" w argumencie polecenia TERMINAL_FNCREVERSEDBEGIN"}},
         {"TERMINAL_FORM#4.5x#1", {"+ERR#Nieprawidłowa liczba \"4.5x\" w argumencie 1 polecenia TERMINAL_FORM"}},
         {"TERMINAL_BUTTON#PRINT", {"+ERR#Nie podano prawidłowych parametrów!"}},
     };

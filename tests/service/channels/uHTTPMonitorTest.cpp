@@ -120,6 +120,20 @@ TEST_F(HttpServer, ADocumentBuiltOverSeveralRequestsPrintsAndIsRecorded)
     EXPECT_EQ(rows[0][QStringLiteral("pdata")], QStringLiteral("RECEIPT#\r\nITEM#Chleb#2.50#2\r\nCOMMIT#\r\n"));
 }
 
+// A refused line cancels the document the requests build: the lines and the end that follow
+// in later requests are refused and nothing is recorded.
+TEST_F(HttpServer, LinesAfterADocumentARefusedLineCancelledAreRefused)
+{
+    startServer();
+    EXPECT_EQ(command(QStringLiteral("#RECEIPT#")), "{\"result\":\"+OK\"}\r\n");
+    EXPECT_TRUE(command(QStringLiteral("#ITEM#Chleb#2,5O")).startsWith("{\"result\":\"+ERR#Nieprawid"));
+    EXPECT_EQ(command(QStringLiteral("#ITEM#Chleb#2.50")),
+              "{\"result\":\"+ERR#5#Brak otwartego dokumentu: ITEM\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#COMMIT#")),
+              "{\"result\":\"+ERR#5#Brak otwartego dokumentu: COMMIT\"}\r\n");
+    EXPECT_TRUE(documentRows(*fService).empty());
+}
+
 // Reading the settings anew switches the server off and on in the middle of the request
 // that asked for it: that request still gets its answer, and the server serves on.
 TEST_F(HttpServer, ARequestThatReloadsTheSettingsIsAnsweredAndTheServerServesOn)

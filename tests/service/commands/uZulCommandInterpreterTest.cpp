@@ -51,6 +51,7 @@ public:
         if (OnStep)
             OnStep();
     }
+    void LogPrinter(const QString &) override {}
 
     TQamDatabase *Database() override { return nullptr; }
     QString DatabaseProblem() const override { return Problem; }

@@ -216,7 +216,7 @@ TEST_F(PrinterCommands, CashOperationsAndReportsOfTheSimulatedPrinter)
         {"CASH", {"+OK#10.00"}},
         // An amount that is no number as a whole never reaches the printer.
         {"CASHIN#abc", {"+ERR#Nieprawidłowa liczba \"abc\" w argumencie polecenia CASHIN"}},
-        {"CASHIN#5zł", {"+ERR#Nieprawidłowa liczba \"5zł\" w argumencie polecenia CASHIN"}},
+        {"CASHIN#5 EUR", {"+ERR#Nieprawidłowa liczba \"5 EUR\" w argumencie polecenia CASHIN"}},
         {"CASHOUT#1e3", {"+ERR#Nieprawidłowa liczba \"1e3\" w argumencie polecenia CASHOUT"}},
         {"CASHBACK#4.5x", {"+ERR#Nieprawidłowa liczba \"4.5x\" w argumencie polecenia CASHBACK"}},
         {"CASH", {"+OK#10.00"}},
@@ -321,6 +321,30 @@ TEST_F(PosnetPrinterCommands, StatusAndCashInSendTheirCommands)
     EXPECT_EQ(run(fScript, "CASHIN#12,5"), QStringList{"+OK"});
     EXPECT_EQ(commandFrames(fPeer), (QList<QByteArray>{QByteArray("\x02" "sprn\t#BE45\x03"),
                                                        QByteArray("\x02" "cash\tkw1250\twp1\t#4877\x03")}));
+    fPeer.clearJournal();
+    EXPECT_EQ(run(fScript, "CASHIN#1 234,50 zł"), QStringList{"+OK"});
+    EXPECT_EQ(fPeer.journal().filter("cash\t"), QStringList{"cash\tkw123450\twp1\t"});
+}
+
+// A cash movement is a positive amount, the command giving its direction: zero or less, after
+// rounding to hundredths, is refused and nothing is sent.
+TEST_F(PosnetPrinterCommands, CashMovementsOfZeroOrLessAreRefusedAndNeverSent)
+{
+    const Case refused[] = {
+        {"CASHIN#-5", {"+ERR#Nieprawidłowa kwota \"-5\" w argumencie polecenia CASHIN: musi być większa od zera"}},
+        {"CASHIN#0", {"+ERR#Nieprawidłowa kwota \"0\" w argumencie polecenia CASHIN: musi być większa od zera"}},
+        {"CASHIN#0,004",
+         {"+ERR#Nieprawidłowa kwota \"0,004\" w argumencie polecenia CASHIN: musi być większa od zera"}},
+        {"CASHIN#", {"+ERR#Nieprawidłowa kwota \"\" w argumencie polecenia CASHIN: musi być większa od zera"}},
+        {"CASHOUT#-0,01",
+         {"+ERR#Nieprawidłowa kwota \"-0,01\" w argumencie polecenia CASHOUT: musi być większa od zera"}},
+        {"CASHBACK#0.00",
+         {"+ERR#Nieprawidłowa kwota \"0.00\" w argumencie polecenia CASHBACK: musi być większa od zera"}},
+    };
+    expectAnswers(fScript, refused);
+    EXPECT_EQ(commandFrames(fPeer), QList<QByteArray>()) << qPrintable(fPeer.journal().join('|'));
+    EXPECT_EQ(run(fScript, "CASHIN#0,005"), QStringList{"+OK"});
+    EXPECT_EQ(fPeer.journal().filter("cash\t"), QStringList{"cash\tkw1\twp1\t"});
 }
 
 // A status the printer refuses, or a mechanism code above 0, fails STATUS with its text;

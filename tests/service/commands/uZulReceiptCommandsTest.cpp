@@ -14,6 +14,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,12 +173,14 @@ TEST_F(ReceiptCommands, AnAmountThatIsNoNumberOrOutOfRangeIsRefusedAndCancelsThe
         {"ITEM#Chleb#1e3", "Nieprawidłowa liczba \"1e3\" w argumencie 2 polecenia ITEM"},
         {"ITEM#Chleb#4,50#2x", "Nieprawidłowa liczba \"2x\" w argumencie 3 polecenia ITEM"},
         {"ITEM#Chleb#10#1#A######1O", "Nieprawidłowa liczba \"1O\" w argumencie 10 polecenia ITEM"},
-        {"ITEM#Chleb#10#1#A#######5zł", "Nieprawidłowa liczba \"5zł\" w argumencie 11 polecenia ITEM"},
+        {"ITEM#Chleb#10#1#A#######5 EUR", "Nieprawidłowa liczba \"5 EUR\" w argumencie 11 polecenia ITEM"},
+        {"ITEM#Chleb#1.234,56", "Nieprawidłowa liczba \"1.234,56\" w argumencie 2 polecenia ITEM"},
+        {"ITEM#Chleb#12 34", "Nieprawidłowa liczba \"12 34\" w argumencie 2 polecenia ITEM"},
         {"ITEM#Chleb#[price=abc]", "Nieprawidłowa liczba \"abc\" w wartości price polecenia ITEM"},
         {"ITEM#Chleb#2#[quantity=2x]", "Nieprawidłowa liczba \"2x\" w wartości quantity polecenia ITEM"},
         {"ITEM#Chleb#2#[total=1,2,3]", "Nieprawidłowa liczba \"1,2,3\" w wartości total polecenia ITEM"},
         {"COMMIT#0#karta", "Nieprawidłowa liczba \"karta\" w argumencie 2 polecenia COMMIT"},
-        {"COMMIT#0#0#5zł", "Nieprawidłowa liczba \"5zł\" w argumencie 3 polecenia COMMIT"},
+        {"COMMIT#0#0#5 zł zł", "Nieprawidłowa liczba \"5 zł zł\" w argumencie 3 polecenia COMMIT"},
         {"END#0#0#0#1##x", "Nieprawidłowa liczba \"x\" w argumencie 6 polecenia END"},
         {"COMMIT#0#0#0#1######1e2", "Nieprawidłowa liczba \"1e2\" w argumencie 10 polecenia COMMIT"},
         {"ITEM#Chleb#2000000000000", "Nieprawidłowa kwota: 2e+12"},
@@ -203,12 +207,17 @@ TEST_F(ReceiptCommands, AnAmountThatIsNoNumberOrOutOfRangeIsRefusedAndCancelsThe
         {"RECEIPT#", {"+OK"}},
         {"ITEM#Chleb# +4,50 #2#A", {"+OK"}},
         {"ITEM#Bułka#1#[quantity=0,5#price=.8]", {"+OK"}},
-        {"COMMIT##20,00##1", {"+OK"}},
+        // Digits in groups of three and a currency word read as the number they write.
+        {"ITEM#Ser#1 234,50 zł#1#A", {"+OK"}},
+        {"ITEM#Woda#2,50PLN#[quantity=1 000]", {"+OK"}},
+        {"COMMIT##4 000 zł##1", {"+OK"}},
     };
     expectAnswers(kept);
     EXPECT_TRUE(printed().contains("Chleb  4.50 2.00 9.00")) << qPrintable(printed());
     // Named values replace the price and quantity after the line's total was taken.
     EXPECT_TRUE(printed().contains("Bułka  0.80 0.50 1.00")) << qPrintable(printed());
+    EXPECT_TRUE(printed().contains("Ser  1234.50 1.00 1234.50")) << qPrintable(printed());
+    EXPECT_TRUE(printed().contains("Woda  2.50 1000.00 2.50")) << qPrintable(printed());
     ASSERT_EQ(documents().size(), 1u);
     EXPECT_EQ(documents()[0]["pstatus"], "2");
 }
@@ -219,21 +228,70 @@ TEST_F(ReceiptCommands, AnEndThePrinterRefusedIsRecordedAsFailed)
 {
     const QString noDocument = QStringLiteral("Należy być w transakcji by użyć tej funkcji!");
     const Case refused[] = {
-        {"COMMIT#", {"+ERR#" + noDocument}, true},
         {"ENDLINES", {"+ERR#" + noDocument}, true},
     };
     expectAnswers(refused);
     const std::vector<Row> rows = documents();
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 1u);
     for (const Row &row : rows) {
         EXPECT_EQ(row["pstatus"], QString::number(ZulDocumentStatus::Failed));
         EXPECT_EQ(row["perrorstr"], noDocument);
         EXPECT_NE(row["perrorcode"], "0");
         EXPECT_EQ(row["ptype"], "0");
         EXPECT_EQ(row["prnodoc"], "0/" + today());
+        EXPECT_EQ(row["psource"], "0");
     }
-    EXPECT_EQ(rows[0]["psource"], "4");
-    EXPECT_EQ(rows[1]["psource"], "0");
+}
+
+// After its document was cancelled, given up, ended or never started, the session's sale
+// lines and ends are refused: nothing reaches the printer and nothing is stored.
+TEST_F(ReceiptCommands, LinesAndEndsOfASessionWithNoOpenDocumentAreRefused)
+{
+    const struct
+    {
+        const char *Why;
+        std::vector<Case> Before;
+    } cases[] = {
+        {"none started", {}},
+        {"a refused line",
+         {{"RECEIPT#", {"+OK"}},
+          {"ITEM#Woda#abc", {"+ERR#Nieprawidłowa liczba \"abc\" w argumencie 2 polecenia ITEM"}, true}}},
+        {"a line without arguments",
+         {{"RECEIPT#", {"+OK"}},
+          {"ITEM#Woda", {"+OK"}},
+          {"ITEM", {"+ERR#6#Brak nazwy pozycji (argument 1 polecenia ITEM)"}, true}}},
+        {"ROLLBACK", {{"RECEIPT#", {"+OK"}}, {"ITEM#Woda", {"+OK"}}, {"ROLLBACK", {"+OK"}}}},
+        {"COMMIT", {{"RECEIPT#", {"+OK"}}, {"ITEM#Woda", {"+OK"}}, {"COMMIT#", {"+OK"}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Why);
+        for (const Case &before : c.Before) {
+            EXPECT_EQ(run(QString::fromUtf8(before.Line)), before.Answers) << before.Line;
+            EXPECT_EQ(fLastBreak, before.Breaks) << before.Line;
+        }
+        const std::size_t rows = documents().size();
+        const qsizetype printedBefore = printed().size();
+        const Case refused[] = {
+            {"ITEM#Chleb#2.50", {"+ERR#5#Brak otwartego dokumentu: ITEM"}, true},
+            {"ITEM", {"+ERR#5#Brak otwartego dokumentu: ITEM"}, true},
+            {"COMMIT#", {"+ERR#5#Brak otwartego dokumentu: COMMIT"}, true},
+            {"END#0#10", {"+ERR#5#Brak otwartego dokumentu: END"}, true},
+        };
+        expectAnswers(refused);
+        EXPECT_EQ(documents().size(), rows);
+        EXPECT_EQ(printed().mid(printedBefore), QString());
+        EXPECT_FALSE(printer().InTransaction());
+        EXPECT_FALSE(printer().TransactionLocked());
+    }
+    // The printer's lock the session took is no document.
+    const Case locked[] = {
+        {"TRANSACTIONLOCK", {"+OK#1"}},
+        {"ITEM#Chleb#2.50", {"+ERR#5#Brak otwartego dokumentu: ITEM"}, true},
+        {"COMMIT#", {"+ERR#5#Brak otwartego dokumentu: COMMIT"}, true},
+    };
+    expectAnswers(locked);
+    EXPECT_EQ(documents().size(), 1u);
+    EXPECT_FALSE(printer().InTransaction());
 }
 
 TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfterIt)
@@ -563,8 +621,47 @@ TEST_F(PosnetReceiptCommands, AnEndWhoseAnswerIsLostIsRecordedAsThePrintersCount
         if (c.printed) {
             EXPECT_EQ(row["pridng"], QString::number(before + 1));
         }
+        // The main log says how the count settled it, as for a document of the pool.
+        const QString logged = c.printed ? " *** Dokument " + row["id"] +
+                                               " (id: ): brak odpowiedzi drukarki na zamknięcie; licznik dokumentów "
+                                               "drukarki wzrósł o 1 - dokument wydrukowany"
+                                         : " *** Dokument " + row["id"] + " (id: ) nie został wydrukowany: ";
+        const QString log = fTree.read(fTree.logFile("logsA-"));
+        EXPECT_TRUE(log.contains(logged)) << qPrintable(log);
     }
     EXPECT_EQ(fPeer.journal().filter(QRegularExpression("^trend\t")).size(), 1);
+}
+
+// A session whose receipt a refused line cancelled, or that gave it up or never started one,
+// sends neither a line nor a close: the printer would take them outside any document.
+TEST_F(PosnetReceiptCommands, LinesAndEndsOfNoOpenDocumentNeverReachThePrinter)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    const struct
+    {
+        const char *Before;
+        QStringList Sent;  // the document frames from the last line before on
+    } cases[] = {
+        {"ITEM#Chleb#2.5x#1#A", {"trcancel\t"}},
+        {"ITEM", {"trcancel\t"}},
+        {"ROLLBACK", {"trcancel\t"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Before);
+        ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+        ASSERT_EQ(run("ITEM#Woda#2#1#A"), QStringList{"+OK"});
+        fPeer.clearJournal();
+        ASSERT_EQ(run(QString::fromUtf8(c.Before)).size(), 1);
+        EXPECT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+ERR#5#Brak otwartego dokumentu: ITEM"});
+        EXPECT_TRUE(fLastBreak);
+        EXPECT_EQ(run("COMMIT#1#2.50"), QStringList{"+ERR#5#Brak otwartego dokumentu: COMMIT"});
+        EXPECT_TRUE(fLastBreak);
+        EXPECT_EQ(documentFrames(), c.Sent) << qPrintable(fPeer.journal().join('|'));
+    }
+    fPeer.clearJournal();
+    EXPECT_EQ(run("COMMIT#"), QStringList{"+ERR#5#Brak otwartego dokumentu: COMMIT"});
+    EXPECT_EQ(documentFrames(), QStringList());
+    EXPECT_TRUE(documents().empty());
 }
 
 // The status asked before the start fails once: its error, then the start's own answer.

@@ -737,8 +737,8 @@ TEST_F(JobQueue, AnAmountThatIsNoNumberOrOutOfRangeRefusesItsDocumentAndFailsThe
          "Nieprawidłowa kwota \"2x\" w atrybucie quantity (receipt 1, item 1)"},
         // The place counts every `receipt` of the job.
         {"<receipt id=\"A1\"><item name=\"Bułka\" price=\"4.50\"/></receipt><receipt/>"
-         "<receipt cash=\"5zł\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
-         "Nieprawidłowa kwota \"5zł\" w atrybucie cash (receipt 3)", 1},
+         "<receipt cash=\"5 EUR\"><item name=\"Chleb\" price=\"4.50\"/></receipt>",
+         "Nieprawidłowa kwota \"5 EUR\" w atrybucie cash (receipt 3)", 1},
         {"<receipt><item name=\"Chleb\" price=\"1000000000000000\"/></receipt>",
          "Kwota \"1000000000000000\" w atrybucie price (receipt 1, item 1) jest poza zakresem od -99999999.99 do "
          "99999999.99"},
@@ -783,6 +783,19 @@ TEST_F(JobQueue, AnAmountThatIsNoNumberOrOutOfRangeRefusesItsDocumentAndFailsThe
     const QString printed = fTree.read(fTree.logFile("logsB-"));
     EXPECT_FALSE(printed.contains("Chleb")) << qPrintable(printed);
     EXPECT_TRUE(printed.contains("Bułka")) << qPrintable(printed);
+}
+
+// Digits in groups of three and a currency word after the amount read as the number they write.
+TEST_F(JobQueue, AmountsWithDigitGroupsOrACurrencyWordPrintAsTheirNumber)
+{
+    TQamFiscalPrinter &service = startOn(kSimulated);
+    const int32_t id = queue(service, "<receipt cash=\"2 000 zł\"><item name=\"Ser\" price=\"1 234,50\"/>"
+                                      "<item name=\"Woda\" price=\"2,50 PLN\" quantity=\"1 000\"/></receipt>");
+    ASSERT_TRUE(service.RunPool(0, false));
+    EXPECT_EQ(row(service, "zul_receipts", id)["pstatus"], "2");
+    const QString printed = fTree.read(fTree.logFile("logsB-"));
+    EXPECT_TRUE(printed.contains("Ser  1234.50 1.00 1234.50")) << qPrintable(printed);
+    EXPECT_TRUE(printed.contains("Woda  2.50 1000.00 2500.00")) << qPrintable(printed);
 }
 
 TEST_F(JobQueue, APausedPoolIsResumedOnDemandOrByARunThatPrintedAndAnAtNameFallsBackToTheCurrentPrinter)

@@ -343,10 +343,12 @@ TEST(ZulReceiptDocument, RefusesMalformedDocumentsWithAClearError)
          "Nieprawidłowa kwota \"1e3\" w atrybucie price (receipt 1, item 1)"},
         {R"(<root><receipts><receipt><item quantity="2x"/></receipt></receipts></root>)",
          "Nieprawidłowa kwota \"2x\" w atrybucie quantity (receipt 1, item 1)"},
-        {R"(<root><receipts><receipt cash="5zł"/></receipts></root>)",
-         "Nieprawidłowa kwota \"5zł\" w atrybucie cash (receipt 1)"},
-        {R"(<root><receipts><receipt card="0,00 zł"/></receipts></root>)",
-         "Nieprawidłowa kwota \"0,00 zł\" w atrybucie card (receipt 1)"},
+        {R"(<root><receipts><receipt cash="5 EUR"/></receipts></root>)",
+         "Nieprawidłowa kwota \"5 EUR\" w atrybucie cash (receipt 1)"},
+        {R"(<root><receipts><receipt card="1.234,56"/></receipts></root>)",
+         "Nieprawidłowa kwota \"1.234,56\" w atrybucie card (receipt 1)"},
+        {R"(<root><receipts><receipt card="12 34,50 zł"/></receipts></root>)",
+         "Nieprawidłowa kwota \"12 34,50 zł\" w atrybucie card (receipt 1)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
