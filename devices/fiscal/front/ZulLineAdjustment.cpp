@@ -34,6 +34,8 @@ int64_t TZulLineAdjustment::ChangeOf(int64_t lTotalHundredths) const
 
 double TZulLineAdjustment::Applied(double lTotal) const
 {
+    if (fKind != Discount && fKind != MarkUp)
+        return lTotal;
     const int64_t total = TZulFiscalAmounts::Hundredths(lTotal);
     return double(total + ChangeOf(total)) / 100;
 }

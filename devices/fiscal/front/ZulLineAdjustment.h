@@ -34,7 +34,7 @@ public:
     // rounded once, halves away from zero (TZulFiscalAmounts::PercentOf). Raises as
     // TZulFiscalAmounts.
     int64_t ChangeOf(int64_t lTotalHundredths) const;
-    // lTotal after the adjustment, to two places. Raises as ChangeOf.
+    // lTotal after the adjustment, to two places; lTotal itself without one. Raises as ChangeOf.
     double Applied(double lTotal) const;
     // Whether a line of lTotal can carry the adjustment: a kind a driver sends, a percentage of
     // at most 100, and a discount of at most the line. Raises as ChangeOf, also for a
