@@ -115,8 +115,8 @@ TEST(ZulFiscalAmounts, RefusesAnOtherPaymentNamedAtWithAnAmount)
         TZulFiscalAmounts::CheckOtherPayment(5.20, QStringLiteral("@"), QStringLiteral("receipt 1"));
         ADD_FAILURE() << "not refused";
     } catch (const ZulError &e) {
-        EXPECT_EQ(e.message(),
-                  QString::fromUtf8("Inna płatność 5.20 o nazwie \"@\", która oznacza brak innej płatności (receipt 1)"));
+        EXPECT_EQ(e.message(), QString::fromUtf8("Inna płatność 5.20 o nazwie \"@\", która oznacza brak innej "
+                                                 "płatności (receipt 1)"));
     }
 }
 
