@@ -1,6 +1,7 @@
 // The Posnet emulator: reading and checking a frame, the command table and the commands.
 #include "emulators/ZulFiscalEmulatorPosnet.h"
 
+#include "devices/fiscal/front/ZulLineAdjustment.h"
 #include "devices/fiscal/posnet/ZulPosnetFrame.h"
 #include "core/ZulUtils.h"
 
@@ -545,6 +546,15 @@ void TZulFiscalEmulatorPosnet::trfvinit()
     ++fState.NUMER_OSTATNIO_WYDRUKOWANEGO_NAGLOWKA;
 }
 
+// The line's adjustment: with the flag set a discount, with "0" a mark-up, without it none.
+TZulLineAdjustment TZulFiscalEmulatorPosnet::lineAdjustment() const
+{
+    if (!hasParam("rd"))
+        return TZulLineAdjustment(TZulLineAdjustment::None, 0, 0);
+    return TZulLineAdjustment(getParamBool("rd") ? TZulLineAdjustment::Discount : TZulLineAdjustment::MarkUp,
+                              hundredths("rp"), hundredths("rw"));
+}
+
 void TZulFiscalEmulatorPosnet::trline()
 {
     const QString name = getParam("na").left(80);
@@ -552,14 +562,11 @@ void TZulFiscalEmulatorPosnet::trline()
     const double price = hundredths("pr");
     const double quantity = getParamFloat("il", 1);
     const QString unit = getParam("jm").isEmpty() ? QStringLiteral("szt.") : getParam("jm");
-    const bool discounted = getParamBool("rd");
-    const QString discountName = getParam("rn");
-    const double percent = hundredths("rp");
-    const double value = hundredths("rw");
+    const TZulLineAdjustment adjustment = lineAdjustment();
     const QString letter = vatLetter(rate);
     const bool invoice = fState.TRYB_TRANSAKCJI == TZulEmulatorState::kInvoice;
     double total = round2(price * quantity);
-    if (discounted && outOfRange(percent, value, total))
+    if (outOfRange(adjustment, total))
         return;
 
     if (invoice) {
@@ -579,17 +586,15 @@ void TZulFiscalEmulatorPosnet::trline()
             printLine(name + spaces(PAPIER_WIDTH - name.size() - rest.size()) + rest);
         }
     }
-    if ((percent > 0 || value > 0) && discounted) {
-        if (percent > 0) {
-            const double reduced = round2(total - total * percent / 100);
-            printLeftRight(QStringLiteral("  Rabat ") + discountName + QLatin1Char(' ') + amountText(percent) +
-                               QStringLiteral(" %"),
-                           QLatin1Char('-') + amountText(total - reduced) + QLatin1Char(' '));
-            total = reduced;
-        } else {
-            printLeftRight(QStringLiteral("  Rabat ") + discountName, QLatin1Char('-') + amountText(value) + QLatin1Char(' '));
-            total = round2(total - value);
-        }
+    if (adjustment.Kind() != TZulLineAdjustment::None) {
+        const bool markUp = adjustment.Kind() == TZulLineAdjustment::MarkUp;
+        const double change = double(adjustment.ChangeOf(grosze(total))) / 100;
+        QString label = (markUp ? QStringLiteral("  Narzut ") : QStringLiteral("  Rabat ")) + getParam("rn");
+        if (adjustment.Percent() > 0)
+            label += QLatin1Char(' ') + amountText(adjustment.Percent()) + QStringLiteral(" %");
+        printLeftRight(label, (markUp ? QLatin1Char('+') : QLatin1Char('-')) + amountText(std::fabs(change)) +
+                                  QLatin1Char(' '));
+        total = round2(total + change);
         printLeftRight(QString(), amountText(total) + letter);
     }
     if (rate >= 0 && rate <= 6)
@@ -611,20 +616,22 @@ void TZulFiscalEmulatorPosnet::trdiscntbill()
     const bool discounted = getParamBool("rd");
     const double percent = hundredths("rp");
     const double value = hundredths("rw");
+    const TZulLineAdjustment discount(TZulLineAdjustment::Discount, discounted ? percent : 0,
+                                      discounted ? value : 0);
     const double subtotal = sumOf(fState.PAR);
     // A document with no sum yet has nothing to take an amount off: that amount is let be.
-    if (discounted && subtotal > 0 && outOfRange(percent, value, subtotal))
+    if (subtotal > 0 && outOfRange(discount, subtotal))
         return;
     printSeparator();
     printLeftRight(QStringLiteral("Pdsuma:"), amountText(subtotal) + QLatin1Char(' '));
-    if ((percent > 0 || value > 0) && discounted) {
-        if (percent > 0)
-            printLine(QStringLiteral("  Rabat ") + amountText(percent) + QStringLiteral(" %"));
+    if (discount.Kind() != TZulLineAdjustment::None) {
+        if (discount.Percent() > 0)
+            printLine(QStringLiteral("  Rabat ") + amountText(discount.Percent()) + QStringLiteral(" %"));
         else
             printLeftRight(QStringLiteral("  Rabat "), QLatin1Char('-') + amountText(value) + QLatin1Char(' '));
-        // The sum falls by exactly the discount, however it is shared out over the rates;
-        // nothing is taken off a document that has no sum yet.
-        fState.ShareOut(percent > 0 ? round2(subtotal * percent / 100) : value);
+        // The sum falls by exactly the discount, rounded once on the whole sum, however it is
+        // shared out over the rates; nothing is taken off a document that has no sum yet.
+        fState.ShareOut(-double(discount.ChangeOf(grosze(subtotal))) / 100);
     }
     answer();
 }
@@ -726,9 +733,9 @@ void TZulFiscalEmulatorPosnet::refuse(int32_t lCode) const
 
 // A discount of more than all or an amount above its base is refused with the printer's
 // "Wartość rabatu/narzutu spoza zakresu"; nothing is printed or counted.
-bool TZulFiscalEmulatorPosnet::outOfRange(double lPercent, double lValue, double lBase) const
+bool TZulFiscalEmulatorPosnet::outOfRange(const TZulLineAdjustment &lAdjustment, double lBase) const
 {
-    if (lPercent <= 100 && (lPercent > 0 || grosze(lValue) <= grosze(lBase)))
+    if (lAdjustment.Fits(lBase))
         return false;
     refuse(kDiscountOutOfRange);
     return true;

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+class TZulLineAdjustment;
+
 class TZulFiscalEmulatorPosnet : public TZulFiscalEmulatorBase
 {
 public:
@@ -33,8 +35,11 @@ private:
     bool missingField(const char *lRequired) const;
     // Answers "ERR", "?" and the code, and the mnemonic.
     void refuse(int32_t lCode) const;
-    // Refuses a discount that takes more than lBase; false when it is in range.
-    bool outOfRange(double lPercent, double lValue, double lBase) const;
+    // Refuses an adjustment a sum of lBase cannot carry (TZulLineAdjustment::Fits); false when
+    // it fits.
+    bool outOfRange(const TZulLineAdjustment &lAdjustment, double lBase) const;
+    // The adjustment the fields of the line being handled carry.
+    TZulLineAdjustment lineAdjustment() const;
 
     // ---- The fields of the command being handled -----------------------------------------------
     bool hasParam(const char *lTag) const;

@@ -9,6 +9,7 @@
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/fiscal/front/ZulLineAdjustment.h"
 #include "core/ZulUtils.h"
 #include "service/commands/uZulCommandAmounts.h"
 #include "service/commands/uZulCommandEscapes.h"
@@ -358,9 +359,9 @@ struct TSaleLine
     QString Description;
 };
 
-// The line of the arguments present, its total after the discount. Raises when an amount or
-// the quantity is no number.
-TSaleLine saleLine(const TZulCommandCall &lCall, int32_t lDiscountMode)
+// The line of the arguments present, its total after its discount or mark-up, counted as the
+// printer counts it. Raises when an amount or the quantity is no number.
+TSaleLine saleLine(const TZulCommandCall &lCall)
 {
     TSaleLine line;
     line.Name = argument(lCall, 0);
@@ -375,12 +376,7 @@ TSaleLine saleLine(const TZulCommandCall &lCall, int32_t lDiscountMode)
     line.DiscountValue = amount(lCall, 10);
     line.Description = argument(lCall, 11);
     line.Total = round2(line.Price * line.Quantity);
-    if (line.DiscountPercent > 0 && lDiscountMode != 0)
-        line.Total = round2(line.Total - round2(line.DiscountPercent / 100 * line.Total));
-    else if (line.DiscountPercent > 0)
-        line.Total = round2(line.Total - line.DiscountPercent / 100 * line.Total);
-    else
-        line.Total = round2(line.Total - line.DiscountValue);
+    line.Total = TZulLineAdjustment(line.Discount, line.DiscountPercent, line.DiscountValue).Applied(line.Total);
     return line;
 }
 
@@ -419,7 +415,7 @@ bool cmdItem(TZulCommandCall &lCall)
     TSaleLine line;
     double lineTotal = 0;
     try {
-        line = saleLine(lCall, printer.DiscountMode());
+        line = saleLine(lCall);
         lineTotal = line.Total;
         applyNamed(lCall.Line, line);
         checkAmounts({line.Price, line.DiscountPercent, line.DiscountValue, line.Total, lineTotal}, line.Quantity);
@@ -458,6 +454,8 @@ bool cmdCommit(TZulCommandCall &lCall)
         other = amount(lCall, 5);
         discountValue = amount(lCall, 9);
         checkAmounts({total, cash, card, other, discountValue});
+        TZulFiscalAmounts::CheckOtherPayment(other, argument(lCall, 6),
+                                             QStringLiteral("polecenie ") + lCall.Line.Name);
     } catch (const std::exception &e) {
         return cancelDocument(lCall, ZulErrorText(e));
     }

@@ -3,6 +3,7 @@
 #include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
 
 #include <cmath>
 #include <utility>
@@ -54,6 +55,11 @@ public:
     double Percent(const QString &lName, double lDef, int32_t lPlaces, const QString &lAlias = QString()) const
     {
         return bounded(lName, lDef, lPlaces, lAlias, QStringLiteral("Procent"), 0, kMaxPercent, kPercentRange);
+    }
+    // Raises, naming the place, for an other payment lAmount named "@" (no other payment).
+    void CheckOtherPayment(double lAmount, const QString &lName) const
+    {
+        TZulFiscalAmounts::CheckOtherPayment(lAmount, lName, fWhere);
     }
     // A value the reader worked out (a line's total) within the amounts' range.
     void CheckComputed(const QString &lWhat, double lValue) const
@@ -117,6 +123,7 @@ TZulReceiptItem readItem(const IXMLNode &lNode, const QString &lWhere)
         a.Percent(QStringLiteral("discountvalueproc"), 0, kMoneyPlaces, QStringLiteral("rabatproc"));
     if (item.Discount == 0 && (item.DiscountValue > 0 || item.DiscountValueProc > 0))
         item.Discount = 1;
+    item.Adjustment().CheckFits(item.Total, lWhere);
     return item;
 }
 
@@ -147,6 +154,7 @@ void readPayments(const AttributeReader &a, TZulReceipt &r)
     r.Card = a.Amount(QStringLiteral("card"), 0, kMoneyPlaces, QStringLiteral("visa"));
     r.Other = a.Amount(QStringLiteral("other"), 0, kMoneyPlaces);
     r.OtherName = a.Text(QStringLiteral("othername"));
+    a.CheckOtherPayment(r.Other, r.OtherName);
     r.DiscountName = a.Text(QStringLiteral("discountname"), QString(), QStringLiteral("rabatname"));
     r.DiscountType = a.Integer(QStringLiteral("discounttype"), 0, QStringLiteral("rabatnarzut"));
     r.DiscountValue = a.Amount(QStringLiteral("discountvalue"), 0, kMoneyPlaces, QStringLiteral("rabatprc"));
@@ -207,6 +215,11 @@ TZulReceiptCommandAction ZulCommandActionOf(const QString &lLine)
     return TZulReceiptCommandAction::Run;
 }
 
+TZulLineAdjustment TZulReceiptItem::Adjustment() const
+{
+    return TZulLineAdjustment(Discount, DiscountValueProc, DiscountValue);
+}
+
 QString TZulReceiptLine::PrintedText() const
 {
     if (Caption.isEmpty())
@@ -224,11 +237,8 @@ TZulReceiptKind TZulReceipt::Kind() const
 double TZulReceipt::ItemsSum() const
 {
     double sum = 0;
-    for (const TZulReceiptItem &item : Items) {
-        const double discount =
-            item.DiscountValueProc > 0 ? item.Total * item.DiscountValueProc / 100 : item.DiscountValue;
-        sum = TZulUtils::CorrectD2D(sum + item.Total - discount, kMoneyPlaces);
-    }
+    for (const TZulReceiptItem &item : Items)
+        sum = TZulUtils::CorrectD2D(sum + item.Adjustment().Applied(item.Total), kMoneyPlaces);
     return sum;
 }
 

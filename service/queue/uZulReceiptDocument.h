@@ -3,6 +3,8 @@
 // text (as data: no includes, no scripts) or one parsed `receipt` element.
 #pragma once
 
+#include "devices/fiscal/front/ZulLineAdjustment.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +28,9 @@ struct TZulReceiptItem
     QString DiscountName;
     double DiscountValue = 0;
     double DiscountValueProc = 0;
+
+    // The line's one discount or mark-up, as the printer is sent it.
+    TZulLineAdjustment Adjustment() const;
 };
 
 // An extra line printed after the fiscal part.
@@ -133,8 +138,8 @@ struct TZulReceipt
     std::vector<TZulReceiptFile> Files;
 
     TZulReceiptKind Kind() const;
-    // The items' running sum: each line total less its percentage (when above 0) or else
-    // its discount amount, rounded half up to 2 decimals after every line.
+    // The items' running sum: each line total with its adjustment (a discount less, a mark-up
+    // more, a percentage rounded once on its amount), to 2 decimals after every line.
     double ItemsSum() const;
     // `total` when given, else ItemsSum.
     double DocumentTotal() const;
@@ -169,8 +174,10 @@ public:
     // lReceipt filled; false with lError set when an amount is present but not a number as a
     // whole (TZulUtils::TryS2D: "4.5x", "1e3", "5zł" are refused), when
     // an amount, a quantity, a line's total or the items' sum is beyond 99999999.99 either
-    // way, or a percentage is outside 0 to 100 (what a fiscal printer's conversion holds).
-    // Never raises.
+    // way, or a percentage is outside 0 to 100 (what a fiscal printer's conversion holds);
+    // when a line cannot carry its discount or mark-up (TZulLineAdjustment::CheckFits: a
+    // discount above the line, a kind no driver sends); or when an other payment with an
+    // amount is named "@", which stands for none. Never raises.
     [[nodiscard]] static bool ReadReceipt(const IXMLNode &lNode, int32_t lNumber, const QString &lPrinterName,
                                           TZulReceipt &lReceipt, QString &lError);
 };

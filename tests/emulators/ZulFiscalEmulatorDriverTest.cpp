@@ -165,4 +165,30 @@ TEST_F(EmulatorTest, TheNovitusXMLDriverClosesWithQuantitiesAndDiscountsOrLearns
     static_cast<void>(front.Disconnect());
 }
 
+// A percentage off the whole receipt is rounded once, on its amount, by the driver as by the
+// emulator: 10 % of 0.15 is 0.02, and both close at 0.13.
+TEST_F(EmulatorTest, TheDriversCloseAPercentOffTheReceiptAtTheEmulatorsSum)
+{
+    for (const char *protocol : {"Posnet", "NovitusXML"}) {
+        SCOPED_TRACE(protocol);
+        fHost->setProtocol(QString::fromLatin1(protocol));
+        const uint16_t port = listen();
+        TZulFiscalPrinter front;
+        ASSERT_TRUE(front.Connect(QString::fromLatin1(protocol) == u"Posnet" ? "posnet" : "novitus (xml)", QString(),
+                                  "127.0.0.1", port, QString(), false, false, false))
+            << front.LastErrorStr().toStdString();
+        ASSERT_TRUE(front.TransactionStart(QString(), QString())) << front.LastErrorStr().toStdString();
+        ASSERT_TRUE(front.TransactionLine(QStringLiteral("Woda"), 1, 0.15, 0.15, "A", 1, QString(), QString(), 0,
+                                          QString(), 0, 0, QString()))
+            << front.LastErrorStr().toStdString();
+        EXPECT_TRUE(front.TransactionEnd(0.15, 0, 0, 0, QString(), true, QStringLiteral("Rabat"), 0, 10))
+            << front.LastErrorStr().toStdString();
+        EXPECT_TRUE(roll().contains(QStringLiteral("EMU:|SUMA PLN                            0,13|")))
+            << roll().join('\n').toStdString();
+        static_cast<void>(front.Disconnect());
+        fHost->setEnabled(false);
+        fEmulatorLog.Clear();
+    }
+}
+
 } // namespace

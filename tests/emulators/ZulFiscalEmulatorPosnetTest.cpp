@@ -209,17 +209,34 @@ TEST_F(PosnetEmulator, RefusesAnEndThatDoesNotAddUpAndKeepsTheReceiptOpen)
     expectAnswer("\x02scnt\t#E484\x03", "\x02scnt\trd0\thn1\tbn1\tfn0\tnu123456789\t#DBB3\x03");
 }
 
-TEST_F(PosnetEmulator, TakesAPercentageOffALineOnlyWhenTheDiscountIsSwitchedOn)
+// The flag set takes a discount off the line, "0" adds a mark-up, and a line without it is left
+// as it is; a percentage is rounded once, on its amount, and the sums count what was printed.
+TEST_F(PosnetEmulator, TakesADiscountOffALineAndAddsAMarkUpAsItsFlagSays)
 {
     expectAnswer("\x02trline\tnaChleb\tvt0\tpr1000\trd1\trp1000\t#797D\x03", "\x02trline\t#56B5\x03");
     expectAnswer("\x02trline\tnaChleb\tvt0\tpr1000\trd0\trw100\t#5ECF\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr1000\trd0\trnNarzut\trp1000\t#93C6\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr1000\trp1000\t#2605\x03", "\x02trline\t#56B5\x03");
+    expectAnswer("\x02trline\tnaChleb\tvt0\tpr15\trd1\trp1000\t#4B73\x03", "\x02trline\t#56B5\x03");
 
     EXPECT_EQ(roll(), (QStringList{
                           "EMU:|Chleb                1szt. x10,00 10,00A|",
                           "EMU:|  Rabat  10,00 %                  -1,00 |",
                           "EMU:|                                   9,00A|",
                           "EMU:|Chleb                1szt. x10,00 10,00A|",
+                          "EMU:|  Narzut                          +1,00 |",
+                          "EMU:|                                  11,00A|",
+                          "EMU:|Chleb                1szt. x10,00 10,00A|",
+                          "EMU:|  Narzut Narzut 10,00 %           +1,00 |",
+                          "EMU:|                                  11,00A|",
+                          "EMU:|Chleb                1szt. x10,00 10,00A|",
+                          "EMU:|Chleb                  1szt. x0,15 0,15A|",
+                          "EMU:|  Rabat  10,00 %                  -0,02 |",
+                          "EMU:|                                   0,13A|",
                       }));
+    // 9.00 + 11.00 + 11.00 + 10.00 + 0.13
+    expectAnswer("\x02trpayment\tty0\twa4113\tre0\t#FB08\x03", "\x02trpayment\t#A1EE\x03");
+    expectAnswer("\x02trend\tto4113\tre0\t#7360\x03", kTrEnd);
 }
 
 // A discount above what it is taken off is refused, and nothing of it is printed or counted.

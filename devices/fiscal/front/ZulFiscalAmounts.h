@@ -3,6 +3,8 @@
 // with the driver's error instead of reaching the printer as a wrapped-around integer.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -26,4 +28,19 @@ public:
     // The checked value in whole ten-thousandths, halves away from zero (0.00005 gives 1).
     // Raises as Checked.
     static int64_t TenThousandths(double lValue);
+    // The checked value in whole hundredths, halves away from zero (0.125 gives 13, -0.125
+    // gives -13). Raises as Checked.
+    static int64_t Hundredths(double lValue);
+    // lPercent per cent of lHundredths, in whole hundredths, halves away from zero: the amount a
+    // percentage discount or mark-up takes off or adds, rounded once (10 % of 0.15 is 0.02, and
+    // 0.15 less it 0.13). lPercent counts to two places. Raises as Checked for a percentage out
+    // of range, or when the product leaves a 64-bit integer.
+    static int64_t PercentOf(int64_t lHundredths, double lPercent);
+    // lAmount less lPercent per cent of it, to two places, the percentage's amount rounded once
+    // as PercentOf rounds it (0.15 less 10 % is 0.13). Raises as PercentOf.
+    static double LessPercent(double lAmount, double lPercent);
+    // Raises ZulError, with lPlace in brackets after the reason, for an other payment of an
+    // amount (not 0) named "@": that name stands for no other payment and no change line, so
+    // the amount could be neither paid nor left out without the close disagreeing with itself.
+    static void CheckOtherPayment(double lAmount, const QString &lName, const QString &lPlace);
 };

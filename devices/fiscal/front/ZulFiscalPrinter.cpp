@@ -7,6 +7,7 @@
 #include "core/ZulIniFiles.h"
 #include "platform/ZulLinkBluetooth.h"
 #include "devices/ZulMainThreadTimer.h"
+#include "devices/fiscal/front/ZulLineAdjustment.h"
 #include "core/ZulUtils.h"
 #include "platform/ZulMainThread.h"
 #include "platform/ZulEndingWait.h"
@@ -901,10 +902,17 @@ bool TZulFiscalPrinter::TransactionLine(const QString &lName, double lQuantity, 
                                         double lDiscountValue, const QString &lDesc)
 {
     return guarded(Check::FastConnected, QStringLiteral("TransactionLine"), [&](TZulFiscalPrinterBase &) {
+        // The line goes out with the one adjustment its document's sum counts, or not at all.
+        const TZulLineAdjustment adjustment(lDiscount, lDiscountValueProc, lDiscountValue);
+        // Taken of the price times the quantity, as the printer takes it, whatever lTotal a caller
+        // gives (some give the line after its adjustment).
+        adjustment.CheckFits(TZulUtils::CorrectD2D(lPrice * lQuantity, 2),
+                             QStringLiteral("pozycja \"%1\"").arg(lName));
         int32_t code = 0;
         static_cast<void>(DeviceStatusCode(code, true));
-        return requirePrinter().TransactionLine(lName, lQuantity, lPrice, lTotal, lVAT, LP, lUnit, lPKWiU, lDiscount,
-                                                lDiscountName, lDiscountValueProc, lDiscountValue, lDesc);
+        return requirePrinter().TransactionLine(lName, lQuantity, lPrice, lTotal, lVAT, LP, lUnit, lPKWiU,
+                                                adjustment.Kind(), lDiscountName, adjustment.Percent(),
+                                                adjustment.Value(), lDesc);
     });
 }
 

@@ -181,7 +181,11 @@ public:
     // Also releases the transaction lock when the driver's cancel returns.
     bool TransactionCancel();
     // Asks the device status first (its own log line); a status text it records stays in
-    // LastErrorStr but does not stop the line.
+    // LastErrorStr but does not stop the line. The driver is given the line's one adjustment
+    // (TZulLineAdjustment: kind 0 with a percentage or amount is a discount, a percentage goes
+    // before an amount). A line that cannot carry it (TZulLineAdjustment::CheckFits: a kind no
+    // driver sends, a discount above the price times the quantity) fails before the printer is
+    // asked, the line named.
     bool TransactionLine(const QString &lName, double lQuantity, double lPrice, double lTotal, const QString &lVAT,
                          int32_t LP, const QString &lUnit, const QString &lPKWiU, int32_t lDiscount,
                          const QString &lDiscountName, double lDiscountValueProc, double lDiscountValue,

@@ -138,12 +138,13 @@ bool TZulFiscalPrinterNovitusXML::TransactionEnd(double lTotal, double lPayG, do
     }
     const bool invoice = fInTransaction == 2;
     // The percent goes to the device with two decimals; the total is computed from exactly that
-    // value, so the device's sum and the close's total agree. A percent wins over a value.
+    // value, its amount rounded once as the device rounds it, so the device's sum and the close's
+    // total agree. A percent wins over a value.
     const int64_t percent = lDiscountProc > 0 ? percentHundredths(lDiscountProc) : 0;
     const int64_t value = percent > 0 ? 0 : tenThousandths(std::max(lDiscountValue, 0.0));
     double total = lTotal;
     if (percent > 0)
-        total = Utils::CorrectD2D(total - total * static_cast<double>(percent) / 10000.0);
+        total = TZulFiscalAmounts::LessPercent(total, double(percent) / 100);
     else if (value > 0)
         total = Utils::CorrectD2D(total - lDiscountValue);
 

@@ -330,11 +330,13 @@ bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double
 {
     TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
     const bool receipt = fInTransaction == 1;
+    // A discount comes off in whole hundredths, a percentage's rounded once as the printer
+    // rounds it.
     int64_t total = hundredths(lTotal);
-    if (lDiscountProc > 0 || lDiscountValue > 0) {
-        total = lDiscountValue > 0 ? hundredths(lTotal - lDiscountValue)
-                                   : hundredths(lTotal - lTotal * lDiscountProc / 100.0);
-    }
+    if (lDiscountValue > 0)
+        total -= hundredths(lDiscountValue);
+    else if (lDiscountProc > 0)
+        total -= TZulFiscalAmounts::PercentOf(total, lDiscountProc);
     int64_t cash = hundredths(lPayG);
     int64_t card = hundredths(lPayC);
     int64_t other = hundredths(lPayO);

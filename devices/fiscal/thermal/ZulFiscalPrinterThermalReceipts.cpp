@@ -3,6 +3,7 @@
 #include "devices/fiscal/thermal/ZulFiscalPrinterThermal.h"
 
 #include "core/ZulError.h"
+#include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "devices/fiscal/thermal/ZulThermalFrame.h"
 
@@ -239,7 +240,7 @@ bool TZulFiscalPrinterThermal::TransactionEnd(double lTotal, double lPayG, doubl
     // What the buyer owes: the total less the document discount.
     const double due = !discounted        ? lTotal
                        : lDiscountValue > 0 ? lTotal - lDiscountValue
-                                            : Utils::CorrectD2D(lTotal - lTotal * lDiscountProc / 100);
+                                            : TZulFiscalAmounts::LessPercent(lTotal, lDiscountProc);
     double cash = lPayG;
     double card = lPayC;
     double other = lPayO;
@@ -261,7 +262,7 @@ QString TZulFiscalPrinterThermal::closeBody(double lTotal, double lCash, double 
     const QString end = lEnd ? QStringLiteral("0") : QStringLiteral("3");
     const QString cashFlag = lCash > 0 ? QStringLiteral("1") : QStringLiteral("0");
     const double due = lDiscountValue > 0  ? lTotal - lDiscountValue
-                       : lDiscountProc > 0 ? Utils::CorrectD2D(lTotal - lTotal * lDiscountProc / 100)
+                       : lDiscountProc > 0 ? TZulFiscalAmounts::LessPercent(lTotal, lDiscountProc)
                                            : lTotal;
     if (lOther <= 0 && lEnd && lCard <= 0) {
         const int pr = lDiscountValue > 0 ? 3 : lDiscountProc > 0 ? 1 : 0;

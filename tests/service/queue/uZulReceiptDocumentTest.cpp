@@ -34,7 +34,7 @@ TEST(ZulReceiptDocument, ReadsReceiptWithItemsAndPayments)
                  cash="10,5" card="20.25" other="4" othername="Bon" discountname="Stały klient"
                  discounttype="2" discountvalue="1.255" symbol="Dziękujemy" terminal="true" printconfirm="2">
           <item name=" Chleb " vatrate="B" price="3.495" quantity="2.123456" total="7.42" unit="szt"
-                pkwiu="10.71.11" desc="razowy" discount="3" discountname="Promocja" discountvalue="0.5"/>
+                pkwiu="10.71.11" desc="razowy" discount="1" discountname="Promocja" discountvalue="0.5"/>
           <item name="Mleko" price="2.35" quantity="0.333"/>
         </receipt>)"));
     EXPECT_EQ(r.Id, "A-17");
@@ -66,7 +66,7 @@ TEST(ZulReceiptDocument, ReadsReceiptWithItemsAndPayments)
     EXPECT_EQ(bread.Unit, "szt");
     EXPECT_EQ(bread.Pkwiu, "10.71.11");
     EXPECT_EQ(bread.Desc, "razowy");
-    EXPECT_EQ(bread.Discount, 3);
+    EXPECT_EQ(bread.Discount, 1);
     EXPECT_EQ(bread.DiscountName, "Promocja");
     EXPECT_DOUBLE_EQ(bread.DiscountValue, 0.5);
 
@@ -132,7 +132,7 @@ TEST(ZulReceiptDocument, ReadsItemAliasesAndMakesAnUnsetDiscountKindOne)
         const char *name;
     };
     const Case cases[] = {
-        {R"(<item vat="A" rabatvalue="2" rabatname="R"/>)", "A", 1, 2, 0, "R"},
+        {R"(<item vat="A" price="5" rabatvalue="2" rabatname="R"/>)", "A", 1, 2, 0, "R"},
         {R"(<item vatrate="C" vat="A" rabatproc="10"/>)", "C", 1, 0, 10, ""},
         {R"(<item discount="0" discountvalue="0"/>)", "23", 0, 0, 0, ""},
         {R"(<item discount="2" rabatnarzut="4" discountvalueproc="5" rabatproc="7"/>)", "23", 2, 0, 5, ""},
@@ -180,6 +180,66 @@ TEST(ZulReceiptDocument, ResolvesWholeTotalPaymentsAgainstTheDocumentTotal)
         EXPECT_DOUBLE_EQ(p.Card, c.card);
         EXPECT_DOUBLE_EQ(p.Other, c.other);
     }
+}
+
+// Each line counts with the one adjustment its printer is sent: a discount less, a mark-up
+// more, a percentage before an amount and rounded once on its amount.
+TEST(ZulReceiptDocument, CountsEachLineWithTheAdjustmentItsPrinterIsSent)
+{
+    struct Case
+    {
+        const char *item;
+        double sum;
+    };
+    const Case cases[] = {
+        {R"(<item price="10" discount="1" discountvalue="1"/>)", 9.00},
+        {R"(<item price="10" discount="2" discountvalue="1"/>)", 11.00},
+        {R"(<item price="10" discount="2" discountvalueproc="10"/>)", 11.00},
+        {R"(<item price="10" discountvalueproc="10" discountvalue="3"/>)", 9.00},
+        {R"(<item price="10" discount="2" discountvalueproc="10" discountvalue="3"/>)", 11.00},
+        {R"(<item price="0.15" discountvalueproc="10"/>)", 0.13},
+        {R"(<item price="0.15" discount="2" discountvalueproc="10"/>)", 0.17},
+        {R"(<item price="10" discount="1" discountvalue="-1"/>)", 10.00},
+        {R"(<item price="10" discount="1" discountvalue="10"/>)", 0.00},
+        {R"(<item price="10" discount="2" discountvalue="1"/><item price="5" discountvalue="0.5"/>)", 15.50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_DOUBLE_EQ(ReadOne(Job((QStringLiteral("<receipt>") + c.item + "</receipt>").toUtf8().constData()))
+                             .ItemsSum(),
+                         c.sum);
+    }
+}
+
+// What no printer could be sent as the document means it is refused with its place named.
+TEST(ZulReceiptDocument, RefusesALineOrAPaymentNoPrinterCouldCarry)
+{
+    struct Case
+    {
+        const char *receipt;
+        const char *error;
+    };
+    const Case cases[] = {
+        {R"(<receipt><item price="10" discountvalue="12"/></receipt>)",
+         "Rabat 12.00 przekracza wartość pozycji 10.00 (receipt 1, item 1)"},
+        {R"(<receipt><item price="10"/><item price="2" quantity="3" discount="1" rabatvalue="6.01"/></receipt>)",
+         "Rabat 6.01 przekracza wartość pozycji 6.00 (receipt 1, item 2)"},
+        {R"(<receipt><item price="10" discount="3" discountvalue="1"/></receipt>)",
+         "Nieznany rodzaj rabatu/narzutu 3 (receipt 1, item 1)"},
+        {R"(<receipt cash="2" card="5" other="5.20" othername="@"><item price="12.20"/></receipt>)",
+         "Inna płatność 5.20 o nazwie \"@\", która oznacza brak innej płatności (receipt 1)"},
+        {R"(<receipt other="-1" othername="@"><item price="12.20"/></receipt>)",
+         "Inna płatność -1.00 o nazwie \"@\", która oznacza brak innej płatności (receipt 1)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.receipt);
+        TZulReceiptDocument document;
+        QString error;
+        EXPECT_FALSE(TZulReceiptReader::Read(Job(c.receipt), QString(), document, error));
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+    // "@" without an amount is no other payment; a mark-up may exceed its line.
+    ReadOne(Job(R"(<receipt cash="20" othername="@"><item price="10" discount="2" discountvalue="12"/></receipt>)"));
 }
 
 TEST(ZulReceiptDocument, ReadsInvoiceWithBuyerDataAndPolishLetters)

@@ -112,7 +112,8 @@ TEST_F(NetworkPrinter, AReceiptGoesAsItsCommandLines)
         << error();
     const QStringList expected = {
         QStringLiteral("#RECEIPT#5901234123457#PL1234567890"),
-        QStringLiteral("#ITEM#Masło ekstra#7.99#1.5#A#11.99#kg#10.51#1#Promocja#10.00#1.20#świeże"),
+        // A line carries one adjustment: the percentage, not the amount given beside it.
+        QStringLiteral("#ITEM#Masło ekstra#7.99#1.5#A#11.99#kg#10.51#1#Promocja#10.00#0.00#świeże"),
         QStringLiteral("#ITEM#Woda#1.50#2#B#3.00###0##0.00#0.00#"),
         QStringLiteral("#COMMIT#14.99#20.00#0.00#1##0.00##Stały klient#1#10.00"),
     };

@@ -62,6 +62,17 @@ TEST_F(ThermalReceipts, PrintsAReceiptWithADiscountPaidByCardAndCash)
         }
 }
 
+// A percentage off the receipt is rounded once, on its amount: 10 % of 0.15 is 0.02, and cash
+// short of the 0.13 left is raised to it.
+TEST_F(ThermalReceipts, RaisesCashToTheTotalLessAPercentRoundedOnItsAmount)
+{
+    ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+    ASSERT_TRUE(line(u8("Woda"), 1, 0.15, u8("23"))) << error();
+    ASSERT_TRUE(fFront.TransactionEnd(0.15, 0.05, 0, 0, QString(), true, u8("Rabat"), 0, 10)) << error();
+    EXPECT_FRAMES(sent(), "\x1bP0$h83\x1b\\", "\x1bP1$lWoda\r1\rA/0.15/0.15/E4\x1b\\",
+                  "\x1bP1;0;0;0;1$e\r0.13/0.15/10.00/85\x1b\\");
+}
+
 TEST_F(ThermalReceipts, PrintsAnInvoiceWithTheBuyersAddressLines)
 {
     ASSERT_TRUE(fFront.TransactionStartInvoice(u8("FV 1/2024"), u8("5260250995"), u8(" Łąkowa 5 |00-001 Warszawa"),
