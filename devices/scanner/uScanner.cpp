@@ -6,9 +6,12 @@
 #include "devices/scanner/ZulSaneSession.h"
 #include "devices/scanner/ZulScanWindow.h"
 #include "core/ZulTranslate.h"
+#include "platform/ZulEndingWait.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulServedWait.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
@@ -34,6 +37,7 @@ const QString kNoDatabase = QStringLiteral("No service database!");
 const QString kRowNotStored = QStringLiteral("Scan row not stored!");
 const QString kNotFound = QStringLiteral("Scanner not found!");
 
+
 // An image that cannot be written as a bitmap fails as SANE's I/O error.
 constexpr int32_t kBitmapNotWritten = 9;
 
@@ -47,6 +51,18 @@ QByteArray base64Bitmap(const QImage &lImage)
     return bitmap.toBase64();
 }
 
+// The device named lCom, else the first whose model is lCom; empty when none is.
+QString deviceCalled(const QList<TZulSaneDeviceInfo> &lDevices, const QString &lCom)
+{
+    for (const TZulSaneDeviceInfo &device : lDevices)
+        if (device.Name == lCom)
+            return device.Name;
+    for (const TZulSaneDeviceInfo &device : lDevices)
+        if (device.Model == lCom)
+            return device.Name;
+    return QString();
+}
+
 } // namespace
 
 TZulScanner::TZulScanner()
@@ -56,6 +72,7 @@ TZulScanner::TZulScanner()
 
 TZulScanner::~TZulScanner()
 {
+    endSearch();
     endWorkers();
     fContext.reset();
     for (const auto &job : fJobs)
@@ -119,8 +136,13 @@ void TZulScanner::logError(const QString &lText)
 
 QStringList TZulScanner::getScannersArray()
 {
+    QList<TZulSaneDeviceInfo> devices;
+    const TZulSaneProgram program = TZulSaneProgram::Installed();
+    ZulServeWhile([&] { devices = TZulSaneSession::Devices(program); },
+                  ZulOnMainThread() ? std::function<void()>([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })
+                                    : std::function<void()>());
     QStringList names;
-    for (const TZulSaneDeviceInfo &device : TZulSaneSession::Devices())
+    for (const TZulSaneDeviceInfo &device : devices)
         names.append(device.Name);
     return names;
 }
@@ -134,62 +156,102 @@ bool TZulScanner::Connect(const QString &lCom)
 {
     if (fConnecting) {
         logError(ZulTTL(QStringLiteral("Trwa już próba nawiązania połączenia!")));
+        if (fRaiseError)
+            throw ZulError(LastErrorStr());
         return false;
     }
     if (fLog)
         fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązywanie połączenia...")) +
                           QStringLiteral(" [") + lCom + QLatin1Char(']'));
-    fConnecting = true;
     setLastError(QString());
     fLastCom = lCom;
-    const bool connected = openDevice(lCom);
-    if (connected) {
-        if (fLog)
-            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
-    } else {
-        const QString error = LastErrorStr();
-        if (fLog)
-            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Błąd połączenia z ")) + lCom);
-        logError(error);
-    }
-    fConnecting = false;
-    if (!connected && fRaiseError)
-        throw ZulError(LastErrorStr());
-    return connected;
-}
-
-// The device named lCom, else the first whose model is lCom; the device open before is
-// closed first, whatever comes of it.
-bool TZulScanner::openDevice(const QString &lCom)
-{
+    // The device open before is closed first, whatever comes of the search.
     endWorkers();
     fDevice.reset();
     fConnected = false;
-    const QList<TZulSaneDeviceInfo> devices = TZulSaneSession::Devices();
-    QString name;
-    for (const TZulSaneDeviceInfo &device : devices)
-        if (device.Name == lCom)
-            name = device.Name;
-    for (auto device = devices.begin(); name.isEmpty() && device != devices.end(); ++device)
-        if (device->Model == lCom)
-            name = device->Name;
+    startSearch(lCom);
+    return true;
+}
+
+// A name "BACKEND:DEVICE" is looked for in that backend's list alone, every list when it is
+// not there (lCom may be a model's name).
+void TZulScanner::startSearch(const QString &lCom)
+{
+    fConnecting = true;
+    const auto givenUp = std::make_shared<std::atomic<bool>>(false);
+    fSearchGivenUp = givenUp;
+    const TZulSaneProgram program = TZulSaneProgram::Installed();
+    fSearch = QThread::create([this, lCom, givenUp, program] {
+        const auto giveUp = [givenUp] { return givenUp->load(); };
+        QList<TZulSaneDeviceInfo> devices;
+        if (lCom.contains(QLatin1Char(':')))
+            devices = TZulSaneSession::Devices(program, lCom.section(QLatin1Char(':'), 0, 0), giveUp);
+        if (deviceCalled(devices, lCom).isEmpty() && !giveUp())
+            devices = TZulSaneSession::Devices(program, QString(), giveUp);
+        QMetaObject::invokeMethod(
+            fContext.get(),
+            [this, lCom, devices, givenUp] {
+                if (!*givenUp)
+                    searchEnded(lCom, devices);
+            },
+            Qt::QueuedConnection);
+    });
+    fSearch->start();
+}
+
+// Main thread.
+void TZulScanner::searchEnded(const QString &lCom, const QList<TZulSaneDeviceInfo> &lDevices)
+{
+    fSearch->wait();
+    delete fSearch;
+    fSearch = nullptr;
+    const QString name = deviceCalled(lDevices, lCom);
     if (name.isEmpty()) {
         setLastError(kNotFound);
-        return false;
+        if (fLog)
+            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Błąd połączenia z ")) + lCom);
+        logError(kNotFound);
+    } else {
+        fDevice = std::make_unique<TZulSaneDevice>(name);
+        fConnected = true;
+        if (fLog)
+            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
     }
-    fDevice = std::make_unique<TZulSaneDevice>(name);
-    fConnected = true;
-    return true;
+    fConnecting = false;
+}
+
+// The search running ends within a moment of being given up: its children are ended.
+void TZulScanner::endSearch()
+{
+    if (!fSearch)
+        return;
+    *fSearchGivenUp = true;
+    fSearch->wait();
+    delete fSearch;
+    fSearch = nullptr;
+    fConnecting = false;
+}
+
+// Main thread: waits for the search's outcome, serving the events that bring it. The search
+// ends by itself within its list bounds (one backend's list, then every list), and at the
+// program's end.
+void TZulScanner::awaitSearch()
+{
+    const int64_t bound = 3 * std::chrono::milliseconds(TZulSaneProgram().ListBound).count();
+    static_cast<void>(ZulServeEventsUntil([this] { return !fConnecting; }, bound));
 }
 
 bool TZulScanner::AutoConnect()
 {
-    return Connected() || Connect(fLastCom);
+    if (Connected())
+        return true;
+    return !fConnecting && Connect(fLastCom);
 }
 
 bool TZulScanner::Disconnect()
 {
     setLastError(QString());
+    endSearch();
     endWorkers();
     fDevice.reset();
     fConnected = false;
@@ -201,6 +263,8 @@ bool TZulScanner::Disconnect()
 
 int64_t TZulScanner::Scan(bool lShowWindow, int32_t lSource)
 {
+    if (fConnecting)
+        ZulRunOnMainThread([this] { awaitSearch(); });
     if (!Connected())
         return 0;
     setLastError(QString());
