@@ -10,6 +10,7 @@
 #include "platform/ZulMainThread.h"
 #include "platform/ZulServedWait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,6 +29,14 @@ struct TZulScanner::TScanJob
     std::atomic<bool> Cancelled{false};
     bool Started = false;  // its worker was made; main thread
     QPointer<TZulScanWindow> Window;
+};
+
+// Shared by a device search and the scanner: the scanner gives it up, the search says it is
+// finished (its outcome posted to the main thread).
+struct TZulScanner::TSearchState
+{
+    std::atomic<bool> GivenUp{false};
+    std::atomic<bool> Finished{false};
 };
 
 namespace {
@@ -178,11 +187,12 @@ bool TZulScanner::Connect(const QString &lCom)
 void TZulScanner::startSearch(const QString &lCom)
 {
     fConnecting = true;
-    const auto givenUp = std::make_shared<std::atomic<bool>>(false);
-    fSearchGivenUp = givenUp;
+    const auto state = std::make_shared<TSearchState>();
+    fSearchState = state;
     const TZulSaneProgram program = TZulSaneProgram::Installed();
-    fSearch = QThread::create([this, lCom, givenUp, program] {
-        const auto giveUp = [givenUp] { return givenUp->load(); };
+    QAbstractEventDispatcher *const mainEvents = QAbstractEventDispatcher::instance();
+    fSearch = QThread::create([this, lCom, state, program, mainEvents] {
+        const auto giveUp = [state] { return state->GivenUp.load(); };
         QList<TZulSaneDeviceInfo> devices;
         if (lCom.contains(QLatin1Char(':')))
             devices = TZulSaneSession::Devices(program, lCom.section(QLatin1Char(':'), 0, 0), giveUp);
@@ -190,11 +200,15 @@ void TZulScanner::startSearch(const QString &lCom)
             devices = TZulSaneSession::Devices(program, QString(), giveUp);
         QMetaObject::invokeMethod(
             fContext.get(),
-            [this, lCom, devices, givenUp] {
-                if (!*givenUp)
+            [this, lCom, devices, state] {
+                if (!state->GivenUp)
                     searchEnded(lCom, devices);
             },
             Qt::QueuedConnection);
+        // A wait for the outcome may have taken in the posted outcome's wake-up already.
+        state->Finished = true;
+        if (mainEvents)
+            mainEvents->wakeUp();
     });
     fSearch->start();
 }
@@ -225,7 +239,7 @@ void TZulScanner::endSearch()
 {
     if (!fSearch)
         return;
-    *fSearchGivenUp = true;
+    fSearchState->GivenUp = true;
     fSearch->wait();
     delete fSearch;
     fSearch = nullptr;
@@ -238,7 +252,11 @@ void TZulScanner::endSearch()
 void TZulScanner::awaitSearch()
 {
     const int64_t bound = 3 * std::chrono::milliseconds(TZulSaneProgram().ListBound).count();
-    static_cast<void>(ZulServeEventsUntil([this] { return !fConnecting; }, bound));
+    const std::shared_ptr<TSearchState> state = fSearchState;
+    static_cast<void>(ZulServeEventsUntil([this, state] { return !fConnecting || state->Finished; }, bound));
+    // The outcome a finished search posted.
+    if (fConnecting && state->Finished)
+        QCoreApplication::sendPostedEvents(fContext.get());
 }
 
 bool TZulScanner::AutoConnect()

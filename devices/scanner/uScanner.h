@@ -131,7 +131,8 @@ private:
     QString fLastErrorStr;
     std::atomic<bool> fConnecting{false};  // a device search runs
     QThread *fSearch = nullptr;             // the device search; main thread
-    std::shared_ptr<std::atomic<bool>> fSearchGivenUp;  // tells the search running to end
+    struct TSearchState;
+    std::shared_ptr<TSearchState> fSearchState;  // the search running: given up, finished
     bool fRaiseError = false;
     QList<QPair<QString, QString>> fOptions;
     std::unique_ptr<TZulSaneDevice> fDevice;  // replaced on the main thread, with no worker running
