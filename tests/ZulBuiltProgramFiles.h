@@ -1,9 +1,9 @@
 // The built program's files placed in a test tree: "bin/zulprinter", the page program and
 // zulsane beside it and its companion libraries in "lib" (the program finds them below its
-// own folder's parent). The files are hard links, so the trees of such tests live beside the build: a copy
-// of the sanitizer build is some 260 MB (a small temporary file system fills up with a few),
-// and a copy open for writing while another thread forks is a program the kernel refuses to
-// start.
+// own folder's parent). The files are hard links, so the trees of such tests live beside the
+// build: a copy of the sanitizer build is some 260 MB (a small temporary file system fills up
+// with a few), and a copy open for writing while another thread forks is a program the kernel
+// refuses to start.
 #pragma once
 
 #include <QDir>
