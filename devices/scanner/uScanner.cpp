@@ -165,8 +165,6 @@ bool TZulScanner::Connect(const QString &lCom)
 {
     if (fConnecting) {
         logError(ZulTTL(QStringLiteral("Trwa już próba nawiązania połączenia!")));
-        if (fRaiseError)
-            throw ZulError(LastErrorStr());
         return false;
     }
     if (fLog)
