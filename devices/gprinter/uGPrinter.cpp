@@ -9,7 +9,6 @@
 #include "platform/ZulMainThread.h"
 #include "platform/ZulServedWait.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryFile>
@@ -38,9 +37,7 @@ std::unique_ptr<QTemporaryFile> makeTempPdf()
 QStringList TZulGPrinter::getPrintersArray()
 {
     QStringList queues;
-    ZulServeWhile([&queues] { queues = ZulCupsQueues(); },
-                  ZulOnMainThread() ? TProcessMessagesEvent([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })
-                                    : TProcessMessagesEvent());
+    ZulServeMainWhile([&queues] { queues = ZulCupsQueues(); });
     return queues;
 }
 

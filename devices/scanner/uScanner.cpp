@@ -147,9 +147,7 @@ QStringList TZulScanner::getScannersArray()
 {
     QList<TZulSaneDeviceInfo> devices;
     const TZulSaneProgram program = TZulSaneProgram::Installed();
-    ZulServeWhile([&] { devices = TZulSaneSession::Devices(program); },
-                  ZulOnMainThread() ? std::function<void()>([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); })
-                                    : std::function<void()>());
+    ZulServeMainWhile([&] { devices = TZulSaneSession::Devices(program); });
     QStringList names;
     for (const TZulSaneDeviceInfo &device : devices)
         names.append(device.Name);
@@ -227,7 +225,8 @@ void TZulScanner::searchEnded(const QString &lCom, const QList<TZulSaneDeviceInf
         fDevice = std::make_unique<TZulSaneDevice>(name);
         fConnected = true;
         if (fLog)
-            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
+            fLog(nullptr,
+                 ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
     }
     fConnecting = false;
 }
