@@ -52,15 +52,15 @@ std::vector<char *> pointersTo(std::vector<QByteArray> &lTexts)
 }
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void becomeChild(pid_t lParent, int lChannel, const char *lProgram, char *const *lArguments,
-                              char *const *lEnvironment)
+[[noreturn]] void becomeChild(pid_t lParent, int lChannel, bool lErrorsInOutput, const char *lProgram,
+                              char *const *lArguments, char *const *lEnvironment)
 {
     // Killed with the thread that started it; a parent already gone is not waited for.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == -1 || ::getppid() != lParent)
         ::_exit(127);
-    const int nothing = ::open("/dev/null", O_WRONLY);
-    if (::dup2(lChannel, STDIN_FILENO) == -1 || ::dup2(lChannel, STDOUT_FILENO) == -1 || nothing == -1 ||
-        ::dup2(nothing, STDERR_FILENO) == -1)
+    const int errors = lErrorsInOutput ? lChannel : ::open("/dev/null", O_WRONLY);
+    if (::dup2(lChannel, STDIN_FILENO) == -1 || ::dup2(lChannel, STDOUT_FILENO) == -1 || errors == -1 ||
+        ::dup2(errors, STDERR_FILENO) == -1)
         ::_exit(127);
     // What this program blocks or ignores is not the child's business.
     sigset_t none;
@@ -81,6 +81,18 @@ TZulChildProcess::~TZulChildProcess()
 
 bool TZulChildProcess::Start(const QString &lProgram, const TEnvironment &lEnvironment, QString &lError)
 {
+    return start(lProgram, {}, lEnvironment, false, lError);
+}
+
+bool TZulChildProcess::StartTool(const QString &lProgram, const QStringList &lArguments,
+                                 const TEnvironment &lEnvironment, QString &lError)
+{
+    return start(lProgram, lArguments, lEnvironment, true, lError);
+}
+
+bool TZulChildProcess::start(const QString &lProgram, const QStringList &lArguments,
+                             const TEnvironment &lEnvironment, bool lErrorsInOutput, QString &lError)
+{
     Kill();
     QByteArray program = QFile::encodeName(lProgram);
     if (::access(program.constData(), X_OK) != 0) {
@@ -93,13 +105,15 @@ bool TZulChildProcess::Start(const QString &lProgram, const TEnvironment &lEnvir
         return false;
     }
     std::vector<QByteArray> argumentTexts{program};
+    for (const QString &argument : lArguments)
+        argumentTexts.push_back(argument.toLocal8Bit());
     const std::vector<char *> arguments = pointersTo(argumentTexts);
     std::vector<QByteArray> environmentTexts = environmentWith(lEnvironment);
     const std::vector<char *> environment = pointersTo(environmentTexts);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        becomeChild(parent, channel[1], program.constData(), arguments.data(), environment.data());
+        becomeChild(parent, channel[1], lErrorsInOutput, program.constData(), arguments.data(), environment.data());
     const int error = errno;
     ::close(channel[1]);
     if (pid == -1) {

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,6 +41,10 @@ public:
     // Starts lProgram (no arguments) with lEnvironment set over this program's environment;
     // its standard error goes nowhere. False with lError set when it cannot be started.
     bool Start(const QString &lProgram, const TEnvironment &lEnvironment, QString &lError);
+    // The same with lArguments, the child's standard error read with its output: for a tool
+    // that tells why it failed there.
+    bool StartTool(const QString &lProgram, const QStringList &lArguments, const TEnvironment &lEnvironment,
+                   QString &lError);
     // Writes lRequest to the child and reads its output into lAnswer (emptied first) until
     // lWhole says the answer is whole.
     TExchange Exchange(const QByteArray &lRequest, const TWhole &lWhole, const QDeadlineTimer &lDeadline,
@@ -55,6 +60,9 @@ public:
     qint64 ProcessId() const { return fPid; }
 
 private:
+    bool start(const QString &lProgram, const QStringList &lArguments, const TEnvironment &lEnvironment,
+               bool lErrorsInOutput, QString &lError);
+
     int fPid = 0;
     int fChannel = -1;  // our end of the socket that is the child's standard input and output
 };

@@ -1,6 +1,9 @@
 #include "platform/ZulServedWait.h"
 
+#include "platform/ZulMainThread.h"
+
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 
 #include <atomic>
 #include <exception>
@@ -37,4 +40,13 @@ void ZulServeWhile(const std::function<void()> &lWork, const std::function<void(
     working.join();
     if (failed)
         std::rethrow_exception(failed);
+}
+
+void ZulServeMainWhile(const std::function<void()> &lWork)
+{
+    if (!ZulOnMainThread()) {
+        lWork();
+        return;
+    }
+    ZulServeWhile(lWork, [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
 }

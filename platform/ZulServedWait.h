@@ -15,3 +15,8 @@
 // lStop (may be empty) is run first to end the work early.
 void ZulServeWhile(const std::function<void()> &lWork, const std::function<void()> &lServe,
                    const std::function<void()> &lStop = {});
+
+// lWork on a thread of its own while the main thread serves its events as they come, when
+// called there; elsewhere lWork runs on the calling thread. What lWork throws reaches the
+// caller.
+void ZulServeMainWhile(const std::function<void()> &lWork);

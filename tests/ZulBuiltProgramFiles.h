@@ -1,9 +1,9 @@
-// The built program's files placed in a test tree: "bin/zulprinter", the page program beside
-// it and its companion libraries in "lib" (the program finds them below its own folder's
-// parent). The files are hard links, so the trees of such tests live beside the build: a copy
-// of the sanitizer build is some 260 MB (a small temporary file system fills up with a few),
-// and a copy open for writing while another thread forks is a program the kernel refuses to
-// start.
+// The built program's files placed in a test tree: "bin/zulprinter", the page program and
+// zulsane beside it and its companion libraries in "lib" (the program finds them below its
+// own folder's parent). The files are hard links, so the trees of such tests live beside the
+// build: a copy of the sanitizer build is some 260 MB (a small temporary file system fills up
+// with a few), and a copy open for writing while another thread forks is a program the kernel
+// refuses to start.
 #pragma once
 
 #include <QDir>
@@ -41,9 +41,10 @@ inline QString ZulPlaceBuiltProgram(const QString &lProgram, const QString &lTre
     QDir().mkpath(lib);
     if (!ZulPlaceFile(built.filePath(), bin + QStringLiteral("zulprinter")))
         return QStringLiteral("cannot place ") + built.filePath();
-    const QString pages = built.path() + QStringLiteral("/zulhtmlpages");
-    if (!ZulPlaceFile(pages, bin + QStringLiteral("zulhtmlpages")))
-        return QStringLiteral("cannot place ") + pages;
+    for (const QString &helper : {QStringLiteral("zulhtmlpages"), QStringLiteral("zulsane")}) {
+        if (!ZulPlaceFile(built.path() + QLatin1Char('/') + helper, bin + helper))
+            return QStringLiteral("cannot place ") + built.path() + QLatin1Char('/') + helper;
+    }
     const QDir libraries(built.path() + QStringLiteral("/../lib"));
     for (const QString &name : libraries.entryList(QDir::Files)) {
         if (!ZulPlaceFile(libraries.filePath(name), lib + name))

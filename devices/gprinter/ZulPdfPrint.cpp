@@ -1,12 +1,14 @@
 #include "devices/gprinter/ZulPdfPrint.h"
 
 #include "core/ZulError.h"
+#include "core/ZulUtils.h"
+#include "devices/gprinter/ZulCupsClient.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -29,32 +31,34 @@ QString loadErrorText(QPdfDocument::Error lError)
     }
 }
 
-// Turns the paper for page lIndex: as the job asks, or for AsPages the way the page lies.
-// Called before the page is begun.
-void turnPaper(QPrinter &lPrinter, const QPdfDocument &lDoc, int lIndex, TZulPageOrientation lOrientation)
+// The layout of page lIndex: its own size, no margins, turned as the job asks, or for AsPages
+// the way the page lies.
+QPageLayout layoutOf(const QPdfDocument &lDoc, int lIndex, TZulPageOrientation lOrientation)
 {
-    if (lOrientation == TZulPageOrientation::AsPages) {
-        const QSizeF page = lDoc.pagePointSize(lIndex);
+    const QSizeF page = lDoc.pagePointSize(lIndex);
+    if (lOrientation == TZulPageOrientation::AsPages)
         lOrientation = page.width() > page.height() ? TZulPageOrientation::Landscape : TZulPageOrientation::Portrait;
-    }
-    lPrinter.setPageOrientation(lOrientation == TZulPageOrientation::Landscape ? QPageLayout::Landscape
-                                                                               : QPageLayout::Portrait);
+    const QSizeF upright(std::min(page.width(), page.height()), std::max(page.width(), page.height()));
+    return QPageLayout(QPageSize(upright, QPageSize::Point), lOrientation == TZulPageOrientation::Landscape
+                                                                 ? QPageLayout::Landscape
+                                                                 : QPageLayout::Portrait,
+                       QMarginsF());
 }
 
-// The whole paper in the painter's units and the image that covers it at the printer's
-// resolution, at most kZulPdfMaxDpi.
+// The whole page in the painter's units and the image that covers it at kZulPdfDpi.
 struct TPaper
 {
     QRectF Target;
     QSize Image;
 };
 
-TPaper paperOf(QPrinter &lPrinter)
+TPaper paperOf(const QPdfWriter &lWriter)
 {
     constexpr double kMmPerInch = 25.4;
-    const QSizeF mm = lPrinter.pageLayout().fullRect(QPageLayout::Millimeter).size();
-    const double dotsPerMm = std::min(kZulPdfMaxDpi, lPrinter.resolution()) / kMmPerInch;
-    return {QRectF(QPointF(0, 0), lPrinter.paperRect(QPrinter::DevicePixel).size()),
+    const QPageLayout layout = lWriter.pageLayout();
+    const QSizeF mm = layout.fullRect(QPageLayout::Millimeter).size();
+    const double dotsPerMm = kZulPdfDpi / kMmPerInch;
+    return {QRectF(QPointF(0, 0), QSizeF(layout.fullRectPixels(kZulPdfDpi).size())),
             QSize(static_cast<int>(std::lround(mm.width() * dotsPerMm)),
                   static_cast<int>(std::lround(mm.height() * dotsPerMm)))};
 }
@@ -82,30 +86,37 @@ void ZulPrintPdf(const TZulPdfPrintJob &lJob, const std::function<void(int32_t)>
         throw ZulError(QStringLiteral("Cannot open the PDF document: ") + loadErrorText(loaded));
     if (doc.pageCount() < 1)
         throw ZulError(QStringLiteral("The PDF document has no pages"));
+    const QString docTitle = doc.metaData(QPdfDocument::MetaDataField::Title).toString();
+    const QString title = docTitle.isEmpty() ? lJob.UntitledName : docTitle;
 
-    QPrinter printer(QPrinterInfo::printerInfo(lJob.Queue), QPrinter::HighResolution);
-    printer.setPrinterName(lJob.Queue);
-    printer.setFullPage(true);
-    turnPaper(printer, doc, 0, lJob.Orientation);
-    const QString title = doc.metaData(QPdfDocument::MetaDataField::Title).toString();
-    printer.setDocName(title.isEmpty() ? lJob.UntitledName : title);
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ZulError(QStringLiteral("Cannot start the print job on ") + lJob.Queue);
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        if (i > 0) {
-            turnPaper(printer, doc, i, lJob.Orientation);
-            if (!printer.newPage()) {
-                painter.end();
-                throw ZulError(QStringLiteral("Cannot start page %1").arg(i + 1));
+    QTemporaryFile pages(TZulUtils::GetTempDir() + QStringLiteral("file_print_XXXXXX.pdf"));
+    if (!pages.open())
+        throw ZulError(QStringLiteral("Cannot make a temporary file: ") + pages.errorString());
+    {
+        QPdfWriter writer(&pages);
+        writer.setResolution(kZulPdfDpi);
+        writer.setTitle(title);
+        writer.setPageLayout(layoutOf(doc, 0, lJob.Orientation));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ZulError(QStringLiteral("Cannot start the print job on ") + lJob.Queue);
+        for (int i = 0; i < doc.pageCount(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(layoutOf(doc, i, lJob.Orientation));
+                if (!writer.newPage()) {
+                    painter.end();
+                    throw ZulError(QStringLiteral("Cannot start page %1").arg(i + 1));
+                }
             }
+            if (lOnPage)
+                lOnPage(i + 1);
+            const TPaper paper = paperOf(writer);
+            painter.drawImage(paper.Target, renderPage(doc, i, paper.Image));
         }
-        if (lOnPage)
-            lOnPage(i + 1);
-        const TPaper paper = paperOf(printer);
-        painter.drawImage(paper.Target, renderPage(doc, i, paper.Image));
+        if (!painter.end())
+            throw ZulError(QStringLiteral("The print job on %1 failed").arg(lJob.Queue));
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw ZulError(QStringLiteral("The print job on %1 failed").arg(lJob.Queue));
+    if (!pages.flush())
+        throw ZulError(QStringLiteral("Cannot write the temporary file: ") + pages.errorString());
+    static_cast<void>(ZulCupsSubmit(lJob.Queue, pages.fileName(), title));
 }

@@ -1,6 +1,6 @@
-// Printing a PDF file on a printer queue: each page rendered to an image of at most
-// 300 dpi that covers the whole paper, turned the way the page lies or as asked, all pages
-// in one print job.
+// Printing a PDF file on a CUPS queue: each page rendered to an image of kZulPdfDpi that covers
+// the whole page, the page turned the way it lies or as asked, all pages drawn into one PDF
+// file that CUPS takes as one job and fits to the printer's paper.
 #pragma once
 
 #include <QString>
@@ -23,10 +23,11 @@ struct TZulPdfPrintJob
     QString UntitledName; // the job's title when the PDF has none
 };
 
-// The finest resolution a page is rendered at; a printer of a coarser one gets its own.
-inline constexpr int kZulPdfMaxDpi = 300;
+// The resolution a page is rendered at.
+inline constexpr int kZulPdfDpi = 300;
 
 // Prints every page of lJob.FileName as one job on lJob.Queue; lOnPage gets each page's
 // number (from 1) before the page is drawn. Throws ZulError with the reason when the file is
-// no readable PDF, the job cannot start, a page cannot be added or the job fails to finish.
+// no readable PDF, a page cannot be drawn, or CUPS refuses the job (in its own words) or does
+// not answer (see ZulCupsClient.h).
 void ZulPrintPdf(const TZulPdfPrintJob &lJob, const std::function<void(int32_t)> &lOnPage);

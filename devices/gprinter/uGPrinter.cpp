@@ -4,12 +4,12 @@
 #include "core/ZulIniFiles.h"
 #include "core/ZulTranslate.h"
 #include "core/ZulUtils.h"
+#include "devices/gprinter/ZulCupsClient.h"
 #include "framework/html/ZulHtmlPagesApart.h"
 #include "platform/ZulMainThread.h"
 #include "platform/ZulServedWait.h"
 
 #include <QFileInfo>
-#include <QPrinterInfo>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -33,9 +33,12 @@ std::unique_ptr<QTemporaryFile> makeTempPdf()
 
 // ---- Printers and settings --------------------------------------------------------------------
 
+// On the main thread the question to CUPS runs apart while the events are served.
 QStringList TZulGPrinter::getPrintersArray()
 {
-    return QPrinterInfo::availablePrinterNames();
+    QStringList queues;
+    ZulServeMainWhile([&queues] { queues = ZulCupsQueues(); });
+    return queues;
 }
 
 QString TZulGPrinter::getPrinters()
@@ -172,19 +175,20 @@ TZulGPrinter::TProcessMessagesEvent TZulGPrinter::servingStep() const
 }
 
 // The queue must exist under exactly this name: a document never goes to another printer.
+// The questions to CUPS, which may not answer, and the pages, drawn at 300 dpi (a fraction of a
+// second each), run on a thread of their own while the main thread serves its events.
 void TZulGPrinter::printPdfFile(const QString &lFileName, TZulPageOrientation lOrientation)
 {
     const QString printer = TTL(QStringLiteral("Drukarka:"));
+    const QString untitled = TTL(QStringLiteral("Wydruk"));
     LowLogs(this, printer + QStringLiteral("Printing PDF..."));
     try {
-        if (!getPrintersArray().contains(fLastCom))
-            throw ZulError(QStringLiteral("Printer ") + fLastCom + QStringLiteral(" is not installed!"));
-        LowLogs(this, printer + QStringLiteral("  Printer selected: ") + fLastCom);
-        // Pages are drawn at up to 300 dpi (a fraction of a second each): on a thread of
-        // their own while the main thread serves its events.
         ZulServeWhile(
             [&] {
-                ZulPrintPdf({lFileName, fLastCom, lOrientation, TTL(QStringLiteral("Wydruk"))}, [&](int32_t lPage) {
+                if (!ZulCupsQueues().contains(fLastCom))
+                    throw ZulError(QStringLiteral("Printer ") + fLastCom + QStringLiteral(" is not installed!"));
+                LowLogs(this, printer + QStringLiteral("  Printer selected: ") + fLastCom);
+                ZulPrintPdf({lFileName, fLastCom, lOrientation, untitled}, [&](int32_t lPage) {
                     LowLogs(this, printer + QStringLiteral("  Print page: ") + QString::number(lPage));
                 });
             },

@@ -23,7 +23,8 @@ class TZulGPrinter : public TObject
 public:
     using TProcessMessagesEvent = std::function<void()>;
 
-    // The names of the CUPS queues; getPrinters joins them with "|".
+    // The names of the CUPS queues; getPrinters joins them with "|". On the main thread its
+    // events are served while CUPS is asked.
     static QStringList getPrintersArray();
     static QString getPrinters();
 
@@ -49,7 +50,8 @@ public:
     // lRotate, with images and style sheets read only from ResourceFolder. The type is
     // compared with regard to case.
     // False with LastErrorStr set when the type is unknown, the queue does not exist, the
-    // document cannot be read or laid out, or the print job fails. Any thread: each print
+    // document cannot be read or laid out, or CUPS refuses the job (in its own words) or does
+    // not answer within its bound (see ZulCupsClient.h). Any thread: each print
     // has its own temporary files, and the prints of one printer go out one after another;
     // a print asked for on the thread that is printing on this printer (from the events its
     // wait serves) is refused. An HTML text is laid out apart from this program within its

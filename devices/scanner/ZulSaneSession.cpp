@@ -1,11 +1,15 @@
-// zulsane's runs: the device list, and one scan read from the child's header and PNM image.
+// zulsane's runs: the device list backend by backend, and one scan read from the child's header and PNM image.
 #include "devices/scanner/ZulSaneSession.h"
+
+#include "platform/ZulEndingWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,52 @@ private:
     qint64 fSize = -1;
 };
 
+// A zulsane run of its own; its errors go where this program's go.
+std::unique_ptr<QProcess> startChild(const TZulSaneProgram &lProgram, const QStringList &lArguments)
+{
+    auto child = std::make_unique<QProcess>();
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(lProgram.Path, lArguments, QIODevice::ReadOnly);
+    return child;
+}
+
+// True once no child runs; else waits a short while for the first one still running. (A
+// process's end is taken in by a wait on it: this thread runs no event loop.)
+bool allFinished(const std::vector<std::unique_ptr<QProcess>> &lChildren)
+{
+    for (const auto &child : lChildren)
+        if (child->state() != QProcess::NotRunning)
+            child->waitForFinished(0);
+    for (const auto &child : lChildren) {
+        if (child->state() != QProcess::NotRunning) {
+            child->waitForFinished(kCancelPollMs);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lines a child wrote, when it ended well; none from a child that failed or was still
+// running, which is ended.
+QStringList linesOf(QProcess &lChild)
+{
+    const bool ended = lChild.state() == QProcess::NotRunning || lChild.waitForFinished(0);
+    endChild(lChild, std::chrono::milliseconds(0));
+    if (!ended || lChild.exitStatus() != QProcess::NormalExit || lChild.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(lChild.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The lines of one zulsane run that ends within lOverdue.
+QStringList childLines(const TZulSaneProgram &lProgram, const QStringList &lArguments,
+                       const std::function<bool()> &lOverdue)
+{
+    std::vector<std::unique_ptr<QProcess>> child;
+    child.push_back(startChild(lProgram, lArguments));
+    static_cast<void>(ZulTryUntil([&] { return allFinished(child); }, lOverdue));
+    return linesOf(*child.front());
+}
+
 } // namespace
 
 TZulSaneProgram TZulSaneProgram::Installed()
@@ -64,21 +114,25 @@ TZulSaneProgram TZulSaneProgram::Installed()
 
 // ---- Session --------------------------------------------------------------------------------
 
-QList<TZulSaneDeviceInfo> TZulSaneSession::Devices(const TZulSaneProgram &lProgram)
+QList<TZulSaneDeviceInfo> TZulSaneSession::Devices(const TZulSaneProgram &lProgram, const QString &lBackend,
+                                                    const std::function<bool()> &lGiveUp)
 {
+    const QDeadlineTimer bound(lProgram.ListBound);
+    const auto overdue = [&] { return bound.hasExpired() || (lGiveUp && lGiveUp()); };
+    const QStringList backends = lBackend.isEmpty() ? childLines(lProgram, {QStringLiteral("backends")}, overdue)
+                                                    : QStringList{lBackend};
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const QString &backend : backends)
+        children.push_back(startChild(lProgram, {QStringLiteral("list"), backend}));
+    static_cast<void>(ZulTryUntil([&] { return allFinished(children); }, overdue));
+
     QList<TZulSaneDeviceInfo> devices;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(lProgram.Path, {QStringLiteral("list")}, QIODevice::ReadOnly);
-    const bool listed = child.waitForFinished(int(lProgram.ListBound.count()));
-    endChild(child, std::chrono::milliseconds(0));
-    if (!listed || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return devices;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 4)
-            devices.append({QString::fromUtf8(fields.at(0)), QString::fromUtf8(fields.at(1)),
-                            QString::fromUtf8(fields.at(2)), QString::fromUtf8(fields.at(3))});
+    for (const auto &child : children) {
+        for (const QString &line : linesOf(*child)) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() == 4)
+                devices.append({fields.at(0), fields.at(1), fields.at(2), fields.at(3)});
+        }
     }
     return devices;
 }

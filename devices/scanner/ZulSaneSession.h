@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 // One device as SANE lists it.
 struct TZulSaneDeviceInfo
@@ -49,9 +50,15 @@ public:
 
     TZulSaneSession() = delete;
 
-    // The devices SANE finds now, local and networked alike; empty when it finds none, SANE
-    // could not start or the list did not come within the program's bound.
-    static QList<TZulSaneDeviceInfo> Devices(const TZulSaneProgram &lProgram = TZulSaneProgram::Installed());
+    // The devices SANE finds now, local and networked alike, backend by backend in the order
+    // of SANE's configuration: each backend is asked in a child of its own, all at once, so
+    // one that hangs or fails costs only its own devices (those that did not come within the
+    // program's list bound). lBackend, when given, is the only one asked. Ends early, with
+    // the backends that answered so far, once lGiveUp answers true or the program's end is
+    // asked. Blocks the calling thread.
+    static QList<TZulSaneDeviceInfo> Devices(const TZulSaneProgram &lProgram = TZulSaneProgram::Installed(),
+                                             const QString &lBackend = {},
+                                             const std::function<bool()> &lGiveUp = {});
 };
 
 // A SANE device by name; each acquisition opens it in a child of its own.

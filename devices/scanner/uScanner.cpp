@@ -6,9 +6,13 @@
 #include "devices/scanner/ZulSaneSession.h"
 #include "devices/scanner/ZulScanWindow.h"
 #include "core/ZulTranslate.h"
+#include "platform/ZulEndingWait.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulServedWait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
@@ -27,12 +31,21 @@ struct TZulScanner::TScanJob
     QPointer<TZulScanWindow> Window;
 };
 
+// Shared by a device search and the scanner: the scanner gives it up, the search says it is
+// finished (its outcome posted to the main thread).
+struct TZulScanner::TSearchState
+{
+    std::atomic<bool> GivenUp{false};
+    std::atomic<bool> Finished{false};
+};
+
 namespace {
 
 const QString kDevice = QStringLiteral("Skaner:");
 const QString kNoDatabase = QStringLiteral("No service database!");
 const QString kRowNotStored = QStringLiteral("Scan row not stored!");
 const QString kNotFound = QStringLiteral("Scanner not found!");
+
 
 // An image that cannot be written as a bitmap fails as SANE's I/O error.
 constexpr int32_t kBitmapNotWritten = 9;
@@ -47,6 +60,18 @@ QByteArray base64Bitmap(const QImage &lImage)
     return bitmap.toBase64();
 }
 
+// The device named lCom, else the first whose model is lCom; empty when none is.
+QString deviceCalled(const QList<TZulSaneDeviceInfo> &lDevices, const QString &lCom)
+{
+    for (const TZulSaneDeviceInfo &device : lDevices)
+        if (device.Name == lCom)
+            return device.Name;
+    for (const TZulSaneDeviceInfo &device : lDevices)
+        if (device.Model == lCom)
+            return device.Name;
+    return QString();
+}
+
 } // namespace
 
 TZulScanner::TZulScanner()
@@ -56,6 +81,7 @@ TZulScanner::TZulScanner()
 
 TZulScanner::~TZulScanner()
 {
+    endSearch();
     endWorkers();
     fContext.reset();
     for (const auto &job : fJobs)
@@ -119,8 +145,11 @@ void TZulScanner::logError(const QString &lText)
 
 QStringList TZulScanner::getScannersArray()
 {
+    QList<TZulSaneDeviceInfo> devices;
+    const TZulSaneProgram program = TZulSaneProgram::Installed();
+    ZulServeMainWhile([&] { devices = TZulSaneSession::Devices(program); });
     QStringList names;
-    for (const TZulSaneDeviceInfo &device : TZulSaneSession::Devices())
+    for (const TZulSaneDeviceInfo &device : devices)
         names.append(device.Name);
     return names;
 }
@@ -139,57 +168,105 @@ bool TZulScanner::Connect(const QString &lCom)
     if (fLog)
         fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązywanie połączenia...")) +
                           QStringLiteral(" [") + lCom + QLatin1Char(']'));
-    fConnecting = true;
     setLastError(QString());
     fLastCom = lCom;
-    const bool connected = openDevice(lCom);
-    if (connected) {
-        if (fLog)
-            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
-    } else {
-        const QString error = LastErrorStr();
-        if (fLog)
-            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Błąd połączenia z ")) + lCom);
-        logError(error);
-    }
-    fConnecting = false;
-    if (!connected && fRaiseError)
-        throw ZulError(LastErrorStr());
-    return connected;
-}
-
-// The device named lCom, else the first whose model is lCom; the device open before is
-// closed first, whatever comes of it.
-bool TZulScanner::openDevice(const QString &lCom)
-{
+    // The device open before is closed first, whatever comes of the search.
     endWorkers();
     fDevice.reset();
     fConnected = false;
-    const QList<TZulSaneDeviceInfo> devices = TZulSaneSession::Devices();
-    QString name;
-    for (const TZulSaneDeviceInfo &device : devices)
-        if (device.Name == lCom)
-            name = device.Name;
-    for (auto device = devices.begin(); name.isEmpty() && device != devices.end(); ++device)
-        if (device->Model == lCom)
-            name = device->Name;
+    startSearch(lCom);
+    return true;
+}
+
+// A name "BACKEND:DEVICE" is looked for in that backend's list alone, every list when it is
+// not there (lCom may be a model's name).
+void TZulScanner::startSearch(const QString &lCom)
+{
+    fConnecting = true;
+    const auto state = std::make_shared<TSearchState>();
+    fSearchState = state;
+    const TZulSaneProgram program = TZulSaneProgram::Installed();
+    QAbstractEventDispatcher *const mainEvents = QAbstractEventDispatcher::instance();
+    fSearch = QThread::create([this, lCom, state, program, mainEvents] {
+        const auto giveUp = [state] { return state->GivenUp.load(); };
+        QList<TZulSaneDeviceInfo> devices;
+        if (lCom.contains(QLatin1Char(':')))
+            devices = TZulSaneSession::Devices(program, lCom.section(QLatin1Char(':'), 0, 0), giveUp);
+        if (deviceCalled(devices, lCom).isEmpty() && !giveUp())
+            devices = TZulSaneSession::Devices(program, QString(), giveUp);
+        QMetaObject::invokeMethod(
+            fContext.get(),
+            [this, lCom, devices, state] {
+                if (!state->GivenUp)
+                    searchEnded(lCom, devices);
+            },
+            Qt::QueuedConnection);
+        // A wait for the outcome may have taken in the posted outcome's wake-up already.
+        state->Finished = true;
+        if (mainEvents)
+            mainEvents->wakeUp();
+    });
+    fSearch->start();
+}
+
+// Main thread.
+void TZulScanner::searchEnded(const QString &lCom, const QList<TZulSaneDeviceInfo> &lDevices)
+{
+    fSearch->wait();
+    delete fSearch;
+    fSearch = nullptr;
+    const QString name = deviceCalled(lDevices, lCom);
     if (name.isEmpty()) {
         setLastError(kNotFound);
-        return false;
+        if (fLog)
+            fLog(nullptr, ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Błąd połączenia z ")) + lCom);
+        logError(kNotFound);
+    } else {
+        fDevice = std::make_unique<TZulSaneDevice>(name);
+        fConnected = true;
+        if (fLog)
+            fLog(nullptr,
+                 ZulTTL(kDevice) + QLatin1Char(' ') + ZulTTL(QStringLiteral("Nawiązano połączenie z ")) + lCom);
     }
-    fDevice = std::make_unique<TZulSaneDevice>(name);
-    fConnected = true;
-    return true;
+    fConnecting = false;
+}
+
+// The search running ends within a moment of being given up: its children are ended.
+void TZulScanner::endSearch()
+{
+    if (!fSearch)
+        return;
+    fSearchState->GivenUp = true;
+    fSearch->wait();
+    delete fSearch;
+    fSearch = nullptr;
+    fConnecting = false;
+}
+
+// Main thread: waits for the search's outcome, serving the events that bring it. The search
+// ends by itself within its list bounds (one backend's list, then every list), and at the
+// program's end.
+void TZulScanner::awaitSearch()
+{
+    const int64_t bound = 3 * std::chrono::milliseconds(TZulSaneProgram().ListBound).count();
+    const std::shared_ptr<TSearchState> state = fSearchState;
+    static_cast<void>(ZulServeEventsUntil([this, state] { return !fConnecting || state->Finished; }, bound));
+    // The outcome a finished search posted.
+    if (fConnecting && state->Finished)
+        QCoreApplication::sendPostedEvents(fContext.get());
 }
 
 bool TZulScanner::AutoConnect()
 {
-    return Connected() || Connect(fLastCom);
+    if (Connected())
+        return true;
+    return !fConnecting && Connect(fLastCom);
 }
 
 bool TZulScanner::Disconnect()
 {
     setLastError(QString());
+    endSearch();
     endWorkers();
     fDevice.reset();
     fConnected = false;
@@ -201,6 +278,8 @@ bool TZulScanner::Disconnect()
 
 int64_t TZulScanner::Scan(bool lShowWindow, int32_t lSource)
 {
+    if (fConnecting)
+        ZulRunOnMainThread([this] { awaitSearch(); });
     if (!Connected())
         return 0;
     setLastError(QString());

@@ -27,6 +27,7 @@ class QObject;
 class QThread;
 class TIniFile;
 class TZulSaneDevice;
+struct TZulSaneDeviceInfo;
 
 class TZulScanner
 {
@@ -39,7 +40,8 @@ public:
     // Made and freed on the main thread: the scan events and the scan window live there.
     TZulScanner();
     // Cancels the scan running and waits for its worker (its row stays in status 3, for a
-    // later sweep); scans waiting for the device end as cancelled.
+    // later sweep); scans waiting for the device end as cancelled. A device search running is
+    // given up.
     ~TZulScanner();
     TZulScanner(const TZulScanner &) = delete;
     TZulScanner &operator=(const TZulScanner &) = delete;
@@ -53,24 +55,30 @@ public:
     void Logs(const QString &S, bool R);
     void LowLogs(TObject *Sender, const QString &S);
 
-    // The SANE device names of the scanners found now; getScanners joins them with "|".
+    // The SANE device names of the scanners found now; getScanners joins them with "|". On
+    // the main thread its events are served meanwhile.
     static QStringList getScannersArray();
     static QString getScanners();
 
-    // Chooses the SANE device whose name is lCom (letter case counts) or, failing that, the
-    // first whose model name is lCom; each scan opens it. False with LastErrorStr ("Scanner
-    // not found!") when SANE lists none such; a running attempt refuses a second one.
+    // Starts the search for the SANE device whose name is lCom (letter case counts) or,
+    // failing that, the first whose model name is lCom, and answers true; each scan opens the
+    // device found. The search runs on a thread of its own (SANE's list may take long, or
+    // hang in a backend): a name "BACKEND:DEVICE" asks that backend alone. Its outcome is
+    // logged when it comes: connected, or not with LastErrorStr "Scanner not found!". A
+    // search running refuses a second one (false). Main thread.
     bool Connect(const QString &lCom);
-    // True when connected, else Connect with LastCom.
+    // True when connected; false while the search runs; else Connect with LastCom.
     bool AutoConnect();
-    // Cancels the scan in progress, closes the device, logs "Disconnect". Always true.
+    // Gives the search up, cancels the scan in progress, closes the device, logs "Disconnect".
+    // Always true.
     bool Disconnect();
 
     // Starts one scan and answers the id of its record (for the channel lSource, on LastCom);
     // the image arrives later. With lShowWindow the scan window waits for Scan or Cancel.
-    // 0 and nothing recorded when not connected or without records (LastErrorStr says
-    // which) or when the record cannot be stored. Any thread: the acquisition starts on the
-    // main thread.
+    // A device search running is waited for first, the main thread serving its events. 0 and
+    // nothing recorded when not connected or without records (LastErrorStr says which) or
+    // when the record cannot be stored. Any thread: the acquisition starts on the main
+    // thread.
     int64_t Scan(bool lShowWindow, int32_t lSource);
 
     // An option given to the device before each scan (SANE's option name, its value as text);
@@ -92,7 +100,10 @@ public:
 private:
     struct TScanJob;
 
-    bool openDevice(const QString &lCom);
+    void startSearch(const QString &lCom);
+    void searchEnded(const QString &lCom, const QList<TZulSaneDeviceInfo> &lDevices);
+    void endSearch();
+    void awaitSearch();
     void setLastError(const QString &lText);
     void logError(const QString &lText);
     void beginScan(const std::shared_ptr<TScanJob> &lJob, bool lShowWindow);
@@ -118,7 +129,10 @@ private:
     QString fLastCom;
     mutable std::mutex fErrorMutex;  // LastErrorStr is read and written by callers of any thread
     QString fLastErrorStr;
-    bool fConnecting = false;
+    std::atomic<bool> fConnecting{false};  // a device search runs
+    QThread *fSearch = nullptr;             // the device search; main thread
+    struct TSearchState;
+    std::shared_ptr<TSearchState> fSearchState;  // the search running: given up, finished
     bool fRaiseError = false;
     QList<QPair<QString, QString>> fOptions;
     std::unique_ptr<TZulSaneDevice> fDevice;  // replaced on the main thread, with no worker running

@@ -1,11 +1,17 @@
 // One SANE job per run, its outcome on stdout:
-//   zulsane list                        one line per device: name TAB vendor TAB model TAB type
+//   zulsane backends                    the backends SANE's configuration names, one a line
+//   zulsane list BACKEND                one line per device of that backend: name TAB vendor TAB
+//                                        model TAB type, the name as SANE's dll gives it
+//                                        ("BACKEND:DEVICE"), so that scan takes it
 //   zulsane scan DEVICE [NAME=VALUE]...  sets the options in order, scans one frame and writes
 //                                        "ZULSANE <status> <byte count>\n" and the frame as PNM
 // The outcome is written and flushed before the device is cancelled and closed, which may hang
 // in a backend; SIGTERM stops the reading and answers status 2 (cancelled). Status numbers are
 // SANE's own.
 #include <sane/sane.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -185,13 +193,112 @@ void writeOutcome(SANE_Status lStatus, const std::string &lImage)
     std::fflush(stdout);
 }
 
-int listDevices()
+// The folders SANE reads its configuration from, in order: SANE_CONFIG_DIR's, and the usual
+// ones when it is not set or ends with ':'.
+std::vector<std::string> configFolders()
 {
+    const char *set = std::getenv("SANE_CONFIG_DIR");
+    std::string path = set ? set : "";
+    if (!set || (!path.empty() && path.back() == ':'))
+        path += ".:" ZUL_SANE_CONFIG_DIR;
+    std::vector<std::string> folders;
+    std::stringstream parts(path);
+    for (std::string folder; std::getline(parts, folder, ':');)
+        if (!folder.empty())
+            folders.push_back(folder);
+    return folders;
+}
+
+// The backend names of a dll.conf-like file: one a line, '#' starts a comment.
+void readBackends(const std::string &lFile, std::vector<std::string> &lNames)
+{
+    std::ifstream in(lFile);
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        std::stringstream words(line);
+        std::string name;
+        if (words >> name && std::find(lNames.begin(), lNames.end(), name) == lNames.end())
+            lNames.push_back(name);
+    }
+}
+
+// As SANE's dll finds them: the files of the first folder's dll.d, then the first dll.conf.
+int listBackends()
+{
+    std::vector<std::string> names;
+    const std::vector<std::string> folders = configFolders();
+    for (const std::string &folder : folders) {
+        DIR *extras = ::opendir((folder + "/dll.d").c_str());
+        if (!extras)
+            continue;
+        std::vector<std::string> files;
+        while (const dirent *entry = ::readdir(extras)) {
+            const std::string file = entry->d_name;
+            if (file.empty() || file[0] == '.' || file.back() == '~' || file.back() == '#')
+                continue;
+            files.push_back(folder + "/dll.d/" + file);
+        }
+        ::closedir(extras);
+        std::sort(files.begin(), files.end());
+        for (const std::string &file : files)
+            readBackends(file, names);
+        break;
+    }
+    for (const std::string &folder : folders) {
+        if (std::ifstream(folder + "/dll.conf")) {
+            readBackends(folder + "/dll.conf", names);
+            break;
+        }
+    }
+    for (const std::string &name : names)
+        std::printf("%s\n", name.c_str());
+    return 0;
+}
+
+// The backend's library where SANE's dll looks: LD_LIBRARY_PATH's folders, then the backends'
+// folder beside SANE's own library. Null when none loads.
+void *loadBackend(const std::string &lName)
+{
+    std::vector<std::string> folders;
+    std::stringstream path(std::getenv("LD_LIBRARY_PATH") ? std::getenv("LD_LIBRARY_PATH") : "");
+    for (std::string folder; std::getline(path, folder, ':');)
+        if (!folder.empty())
+            folders.push_back(folder);
+    Dl_info sane{};
+    if (::dladdr(reinterpret_cast<void *>(&sane_init), &sane) && sane.dli_fname) {
+        const std::string library = sane.dli_fname;
+        folders.push_back(library.substr(0, library.rfind('/')) + "/sane");
+    }
+    for (const std::string &folder : folders) {
+        const std::string file = folder + "/libsane-" + lName + ".so.1";
+        if (::access(file.c_str(), R_OK) != 0)
+            continue;
+        if (void *handle = ::dlopen(file.c_str(), RTLD_LAZY))
+            return handle;
+    }
+    return nullptr;
+}
+
+// One backend's devices, asked of the backend itself: a backend that hangs holds only this run.
+int listDevices(const std::string &lBackend)
+{
+    using TInit = SANE_Status (*)(SANE_Int *, SANE_Auth_Callback);
+    using TGetDevices = SANE_Status (*)(const SANE_Device ***, SANE_Bool);
+    void *backend = loadBackend(lBackend);
+    if (!backend)
+        return 1;
+    const auto init = reinterpret_cast<TInit>(::dlsym(backend, ("sane_" + lBackend + "_init").c_str()));
+    const auto getDevices =
+        reinterpret_cast<TGetDevices>(::dlsym(backend, ("sane_" + lBackend + "_get_devices").c_str()));
+    SANE_Int version = 0;
+    if (!init || !getDevices || init(&version, nullptr) != SANE_STATUS_GOOD)
+        return 1;
     const SANE_Device **list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
+    if (getDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
         return 1;
     for (const SANE_Device **device = list; *device; ++device)
-        std::printf("%s\t%s\t%s\t%s\n", (*device)->name, (*device)->vendor, (*device)->model, (*device)->type);
+        std::printf("%s:%s\t%s\t%s\t%s\n", lBackend.c_str(), (*device)->name, (*device)->vendor, (*device)->model,
+                    (*device)->type);
     return 0;
 }
 
@@ -250,17 +357,20 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &action, nullptr);
 
     const std::string job = argc > 1 ? argv[1] : "";
-    if (job != "list" && !(job == "scan" && argc > 2)) {
-        std::fprintf(stderr, "usage: zulsane list | zulsane scan DEVICE [NAME=VALUE]...\n");
+    if (job == "backends" && argc == 2)
+        finish(listBackends());
+    if (job == "list" && argc == 3)
+        finish(listDevices(argv[2]));
+    if (job != "scan" || argc < 3) {
+        std::fprintf(stderr, "usage: zulsane backends | zulsane list BACKEND | zulsane scan DEVICE [NAME=VALUE]...\n");
         return 2;
     }
     SANE_Int version = 0;
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) {
-        if (job == "scan")
-            writeOutcome(SANE_STATUS_UNSUPPORTED, std::string());
+        writeOutcome(SANE_STATUS_UNSUPPORTED, std::string());
         finish(1);
     }
-    const int code = job == "list" ? listDevices() : scan(argv[2], argv + 3, argc - 3);
+    const int code = scan(argv[2], argv + 3, argc - 3);
     std::fflush(stdout);
     sane_exit();
     finish(code);

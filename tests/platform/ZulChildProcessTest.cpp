@@ -53,6 +53,27 @@ TEST(ZulChildProcess, TheChildGetsTheEnvironmentAskedForAndItsEndEndsTheExchange
     EXPECT_FALSE(child.Running());
 }
 
+// A tool gets its arguments as given, and what it says on its error output comes with its
+// output; a plain child's error output goes nowhere.
+TEST(ZulChildProcess, AToolGetsItsArgumentsAndItsErrorsComeWithItsOutput)
+{
+    const QStringList arguments{QStringLiteral("-c"), QStringLiteral("echo \"$1 $ZUL_CHILD_TEST\"; echo błąd >&2"),
+                                QStringLiteral("sh"), QStringLiteral("dwa słowa")};
+    TZulChildProcess tool;
+    QString error;
+    ASSERT_TRUE(tool.StartTool(QStringLiteral("/bin/sh"), arguments, {{"ZUL_CHILD_TEST", "tak"}}, error))
+        << error.toStdString();
+    QByteArray answer;
+    EXPECT_EQ(tool.Exchange({}, never, QDeadlineTimer(kLongMs), answer), TExchange::OutputEnded);
+    EXPECT_EQ(answer, QStringLiteral("dwa słowa tak\nbłąd\n").toUtf8());
+
+    TZulChildProcess plain;
+    ASSERT_TRUE(plain.Start(QStringLiteral("/bin/sh"), {}, error));
+    EXPECT_EQ(plain.Exchange("echo wynik; echo błąd >&2; exit\n", never, QDeadlineTimer(kLongMs), answer),
+              TExchange::OutputEnded);
+    EXPECT_EQ(answer, "wynik\n");
+}
+
 TEST(ZulChildProcess, AProgramThatCannotRunIsNotStarted)
 {
     TZulChildProcess child;

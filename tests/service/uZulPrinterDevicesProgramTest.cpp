@@ -3,6 +3,7 @@
 // command server answers meanwhile, the client that asked gets its answer when the work ends,
 // and SIGTERM ends the program at once.
 #include "platform/ZulLinkTcp.h"
+#include "tests/devices/gprinter/CupsTestQueues.h"
 #include "tests/ZulTestDeviceEnds.h"
 #include "tests/ZulTestPorts.h"
 #include "tests/service/ZulRunningService.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -59,8 +61,9 @@ QByteArray tcpServerOn(quint16 lPort)
     return "[Settings]\r\nTCPServer=1\r\nTCPServerPass=tajne\r\nTCPServerPort=" + QByteArray::number(lPort) + "\r\n";
 }
 
-// The id of the child of lParent named lName (as the system shortens it); 0 when none runs.
-qint64 childNamed(qint64 lParent, const QByteArray &lName)
+// The id of the child of lParent named lName (as the system shortens it) whose command line
+// holds lArgument (any when empty); 0 when none runs.
+qint64 childNamed(qint64 lParent, const QByteArray &lName, const QByteArray &lArgument = {})
 {
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
@@ -73,7 +76,10 @@ qint64 childNamed(qint64 lParent, const QByteArray &lName)
         if (open < 0 || close < open)
             continue;
         const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (line.mid(open + 1, close - open - 1) == lName && rest.size() > 1 && rest[1].toLongLong() == lParent)
+        if (line.mid(open + 1, close - open - 1) != lName || rest.size() < 2 || rest[1].toLongLong() != lParent)
+            continue;
+        QFile command(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (lArgument.isEmpty() || (command.open(QIODevice::ReadOnly) && command.readAll().split('\0').contains(lArgument)))
             return entry.toLongLong();
     }
     return 0;
@@ -212,6 +218,101 @@ TEST(SlowDevicesProgram, AKilledProgramTakesItsPageProgramWithIt)
         << qPrintable(service.mainLog());
     service.kill();
     EXPECT_TRUE(service.waitUntil([&] { return processGone(pages); }, 15000)) << "the page program runs on";
+}
+
+// The CUPS server stops answering (a wedged or far one does the same) while a job's page
+// document goes to it: the questions to it wait apart, so the command server answers, and
+// SIGTERM ends the program while the server still says nothing. The document waits for the
+// next run.
+TEST(SlowDevicesProgram, ACupsServerThatStopsAnsweringHoldsNeitherTheServerNorTheEnd)
+{
+    PrivateCupsServer cups(QStringLiteral(ZUL_PRINT_PEERS));
+    if (!cups.started())
+        GTEST_SKIP() << "no CUPS server of the test's own: cupsd and cups-pdf are needed, as root";
+    const quint16 port = zultest::ReservedPort();
+    RunningService service("[GPrinter1]\r\nName=laser\r\nPort=" + PrivateCupsServer::pdfQueue().toUtf8() + "\r\n" +
+                           tcpServerOn(port));
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] { return zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"); }));
+    cups.pause();
+    service.drop("c1.xml", "<root><receipts><receipt id=\"C1\" type=\"document\"><file>" +
+                               CupsTestQueues::PdfBase64(1, QStringLiteral("zatrzymany")).toLatin1() +
+                               "</file></receipt></receipts></root>");
+    qint64 asking = 0;
+    ASSERT_TRUE(service.waitUntil([&] { return (asking = childNamed(service.processId(), "lpstat")) != 0; }))
+        << qPrintable(service.mainLog());
+
+    EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_EQ(childNamed(service.processId(), "lpstat"), asking) << "the server was still asked";
+    QElapsedTimer ending;
+    ending.start();
+    service.stop();
+    EXPECT_LT(ending.elapsed(), 10000) << "the end waited for the stopped CUPS server";
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(asking))) << "the question to CUPS was ended";
+    const zultest::Row row = service.document("C1");
+    EXPECT_EQ(row["pstatus"], "5") << row["perrorstr"].toStdString();
+    EXPECT_EQ(row["perrorstr"], "The program is ending");
+}
+
+// An environment variable set while the object lives, put back when it goes.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *lName, const QByteArray &lValue)
+        : fName(lName), fHad(qEnvironmentVariableIsSet(lName)), fBefore(qgetenv(lName))
+    {
+        qputenv(lName, lValue);
+    }
+    ~ScopedVariable()
+    {
+        if (fHad)
+            qputenv(fName, fBefore);
+        else
+            qunsetenv(fName);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *fName;
+    bool fHad;
+    QByteArray fBefore;
+};
+
+// SANE's configuration names a backend whose device list never comes beside the test
+// backend: the servers come up at once, a scanner named by its device ("test:0") connects
+// while that backend still hangs, one looked for in every list waits apart, and SIGTERM ends
+// the program and the hung list at once.
+TEST(SlowDevicesProgram, ASaneBackendThatNeverAnswersHoldsNeitherTheStartNorTheOtherScannersNorTheEnd)
+{
+    QTemporaryDir sane;
+    ASSERT_TRUE(sane.isValid());
+    if (!QFile::copy(QStringLiteral("/etc/sane.d/test.conf"), sane.filePath(QStringLiteral("test.conf"))))
+        GTEST_SKIP() << "SANE's test backend is not installed (sane-utils, libsane1)";
+    QFile dll(sane.filePath(QStringLiteral("dll.conf")));
+    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+    dll.write("zulhang\ntest\n");
+    dll.close();
+    const ScopedVariable config("SANE_CONFIG_DIR", QFile::encodeName(sane.path()));
+    const ScopedVariable libraries("LD_LIBRARY_PATH", ZUL_HANGING_SANE_FOLDER);
+    const quint16 port = zultest::ReservedPort();
+    RunningService service("[Scanner1]\r\nName=skaner\r\nPort=test:0\r\n"
+                           "[Scanner2]\r\nName=wszedzie\r\nPort=frontend-tester\r\n" +
+                           tcpServerOn(port));
+    service.start();
+    qint64 hung = 0;
+    ASSERT_TRUE(service.waitUntil([&] { return (hung = childNamed(service.processId(), "zulsane", "zulhang")) != 0; }))
+        << qPrintable(service.mainLog());
+    EXPECT_TRUE(zultest::AskTcp(port, "DATE\r\n").startsWith("+OK#"));
+    EXPECT_TRUE(service.waitUntil([&] { return service.mainLog().contains("Skaner: Nawiązano połączenie z test:0"); }))
+        << qPrintable(service.mainLog());
+    EXPECT_EQ(childNamed(service.processId(), "zulsane", "zulhang"), hung) << "the hung backend's list still runs";
+
+    QElapsedTimer ending;
+    ending.start();
+    service.stop();
+    EXPECT_LT(ending.elapsed(), 10000) << "the end waited for the hung backend";
+    EXPECT_TRUE(processGone(hung)) << "the hung list was ended";
 }
 
 } // namespace

@@ -42,14 +42,16 @@ TEST_F(ScannerServiceTest, ScannersComeUpAtTheFourthTickAndAScanEndsInTheService
 
     const auto scanner = service.FindScanner(QStringLiteral(" SKANER "));
     ASSERT_NE(scanner, nullptr);
-    EXPECT_TRUE(scanner->Connected());
+    // Each scanner's device is looked for apart: its outcome comes through the events.
+    EXPECT_TRUE(serveEventsUntil([&] { return scanner->Connected(); }));
     EXPECT_EQ(scanner->LastCom(), QStringLiteral("test:0"));
     ASSERT_NE(service.Scanner(), nullptr);
     EXPECT_EQ(service.Scanner(), service.FindScanner(QStringLiteral("drugi")));
     EXPECT_EQ(service.FindScanner(QStringLiteral("@")), service.Scanner());
-    EXPECT_TRUE(service.Scanner()->Connected());
+    EXPECT_TRUE(serveEventsUntil([&] { return service.Scanner()->Connected(); }));
     const auto missing = service.FindScanner(QStringLiteral("brak"));
     ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(serveEventsUntil([&] { return missing->LastErrorStr() == QStringLiteral("Scanner not found!"); }));
     EXPECT_FALSE(missing->Connected());
     EXPECT_TRUE(service.InitScanner());
 

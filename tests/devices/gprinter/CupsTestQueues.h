@@ -11,13 +11,16 @@
 #include <QUuid>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <memory>
 
@@ -110,7 +113,8 @@ struct CupsTestQueues
     }
 
     // The cups-pdf files of the jobs titled lTitle, once each of the lCount jobs has finished
-    // (cups-pdf names a file after the job's title and ends it with "-job_" and the job id);
+    // (cups-pdf names a file after the job's title, some junk after a title of most lengths,
+    // and ends it with "-job_" and the job id);
     // waits for the print server, at most two minutes.
     QStringList PdfJobs(const QString &lTitle, int32_t lCount) const
     {
@@ -119,7 +123,7 @@ struct CupsTestQueues
         waited.start();
         while (waited.elapsed() < 120000) {
             const QStringList files =
-                QDir(PdfOut).entryList({lTitle + QStringLiteral("_*-job_*.pdf")}, QDir::Files, QDir::Name);
+                QDir(PdfOut).entryList({lTitle + QStringLiteral("*-job_*.pdf")}, QDir::Files, QDir::Name);
             bool done = files.size() >= lCount;
             for (const QString &file : files)
                 done = done && !Pending(PdfQueue, jobId.match(file).captured(1).toInt());
@@ -146,6 +150,79 @@ struct CupsTestQueues
         }
         return false;
     }
+};
+
+// A queue of the test's own on the tests' CUPS server that refuses every job (cupsreject), so
+// that the shared queues go on taking the other tests' jobs; removed when it goes.
+class RefusingQueue
+{
+public:
+    RefusingQueue() : fName(CupsTestQueues::UniqueTitle("ZulRefusing"))
+    {
+        CupsTestQueues::Run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), fName, QStringLiteral("-v"),
+                                                         QStringLiteral("file:///dev/null"), QStringLiteral("-E")});
+        CupsTestQueues::Run(QStringLiteral("cupsreject"), {fName});
+    }
+    ~RefusingQueue() { CupsTestQueues::Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), fName}); }
+    RefusingQueue(const RefusingQueue &) = delete;
+    RefusingQueue &operator=(const RefusingQueue &) = delete;
+
+    const QString &name() const { return fName; }
+    // Whether the server has the queue and refuses jobs on it.
+    bool ready() const
+    {
+        return CupsTestQueues::Run(QStringLiteral("lpstat"), {QStringLiteral("-a"), fName})
+            .contains(QStringLiteral("not accepting"));
+    }
+
+private:
+    QString fName;
+};
+
+// A CUPS server of the test's own, started by install/print-peers.sh in a temporary folder, with
+// the same queues as the shared one: a test may stop it without holding the other tests'
+// prints. Programs started while it lives use it (CUPS_SERVER); stopped and the variable put
+// back when it goes.
+class PrivateCupsServer
+{
+public:
+    explicit PrivateCupsServer(const QString &lScript) : fScript(lScript), fShared(qgetenv("CUPS_SERVER"))
+    {
+        QProcess start;
+        start.start(QStringLiteral("bash"), {fScript, QStringLiteral("start"), fState.path()});
+        if (!fState.isValid() || !start.waitForFinished(120000) || start.exitCode() != 0)
+            return;
+        QFile pid(fState.filePath(QStringLiteral("cups/pid")));
+        if (!pid.open(QIODevice::ReadOnly))
+            return;
+        fPid = pid.readAll().trimmed().toLongLong();
+        qputenv("CUPS_SERVER", QFile::encodeName(fState.filePath(QStringLiteral("cups/cups.sock"))));
+    }
+    ~PrivateCupsServer()
+    {
+        if (fPid == 0)
+            return;
+        resume();
+        qputenv("CUPS_SERVER", fShared);
+        QProcess stop;
+        stop.start(QStringLiteral("bash"), {fScript, QStringLiteral("stop"), fState.path()});
+        stop.waitForFinished(120000);
+    }
+    PrivateCupsServer(const PrivateCupsServer &) = delete;
+    PrivateCupsServer &operator=(const PrivateCupsServer &) = delete;
+
+    bool started() const { return fPid != 0; }
+    // The cups-pdf queue's name.
+    static QString pdfQueue() { return QStringLiteral("ZulPdf"); }
+    // The server stops answering, as a wedged one does, until resumed.
+    void pause() const { ::kill(pid_t(fPid), SIGSTOP); }
+    void resume() const { ::kill(pid_t(fPid), SIGCONT); }
+
+private:
+    QString fScript;
+    QByteArray fShared;
+    QTemporaryDir fState;
+    qint64 fPid = 0;
 };
 
 // What pdfinfo tells of a PDF file.

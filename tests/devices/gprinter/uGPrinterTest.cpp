@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 
 // The page printer against the real CUPS server of the tests: documents go through a cups-pdf
 // queue, whose PDF output pdfinfo reads, and a raw queue that keeps the job as sent.
@@ -326,6 +327,27 @@ TEST_F(GPrinterOnCups, QueueThatDoesNotExistUnderThatNameIsRefused)
         EXPECT_EQ(printer.LastErrorStr(), text);
         EXPECT_EQ(device.last(), QStringLiteral("Drukarka:Printing failed! Msg: ") + text);
         EXPECT_EQ(main.last(), QStringLiteral("Drukarka: Print pdf - FAIL ") + text);
+    }
+}
+
+// A queue that refuses jobs: the document fails in CUPS's own words, whatever its type.
+TEST_F(GPrinterOnCups, AJobTheQueueRefusesFailsWithCupsReason)
+{
+    const RefusingQueue refusing;
+    ASSERT_TRUE(refusing.ready());
+    ASSERT_TRUE(printer.Connect(refusing.name()));
+    const QString text = QStringLiteral("CUPS refused the job on %1: Destination \"%1\" is not accepting jobs.")
+                             .arg(refusing.name());
+    const std::pair<const char *, QString> documents[] = {
+        {"pdf", CupsTestQueues::PdfBase64(1, QStringLiteral("odmowa"))},
+        {"html", htmlTitled(QStringLiteral("odmowa"))},
+    };
+    for (const auto &[type, data] : documents) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(printer.PrintFileData(data, QString::fromLatin1(type), 0, 0, false));
+        EXPECT_EQ(printer.LastErrorStr().toStdString(), text.toStdString());
+        EXPECT_EQ(main.last().toStdString(),
+                  (QStringLiteral("Drukarka: Print %1 - FAIL ").arg(QString::fromLatin1(type)) + text).toStdString());
     }
 }
 

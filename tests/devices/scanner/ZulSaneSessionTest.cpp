@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -44,21 +46,70 @@ protected:
     int fPrograms = 0;
 };
 
-TEST_F(SaneChildTest, DevicesAreTheListedLinesAndNoneFromAChildThatFailsOrHangs)
+// zulsane naming three backends: "test" and "pixma" list devices, "net" is played by lNet.
+QByteArray threeBackends(const QByteArray &lNet)
 {
-    const QList<TZulSaneDeviceInfo> devices = TZulSaneSession::Devices(
-        program("[ \"$1\" = list ] || exit 3\n"
-                "printf 'test:0\\tNoname\\tfrontend-tester\\tvirtual device\\n'\n"
-                "printf 'pixma:04A9\\tCANON\\tCanoScan\\tflatbed scanner\\n'\n"));
-    ASSERT_EQ(devices.size(), 2);
-    EXPECT_EQ(devices.at(0).Name, QStringLiteral("test:0"));
-    EXPECT_EQ(devices.at(0).Vendor, QStringLiteral("Noname"));
-    EXPECT_EQ(devices.at(0).Model, QStringLiteral("frontend-tester"));
-    EXPECT_EQ(devices.at(0).Type, QStringLiteral("virtual device"));
-    EXPECT_EQ(devices.at(1).Name, QStringLiteral("pixma:04A9"));
+    return "case \"$*\" in\n"
+           "'backends') printf 'test\\nnet\\npixma\\n' ;;\n"
+           "'list test') printf 'test:0\\tNoname\\tfrontend-tester\\tvirtual device\\n' ;;\n"
+           "'list pixma') printf 'pixma:04A9\\tCANON\\tCanoScan\\tflatbed scanner\\n' ;;\n"
+           "'list net') " + lNet + " ;;\n"
+           "*) exit 3 ;;\n"
+           "esac\n";
+}
 
-    EXPECT_TRUE(TZulSaneSession::Devices(program("printf 'test:0\\tN\\tM\\tT\\n'; exit 1\n")).isEmpty());
+// Each backend is asked apart: the lines of those that answered, in the order of the
+// configuration; one that fails or hangs costs only its own devices.
+TEST_F(SaneChildTest, DevicesAreTheListedLinesOfEachBackendAndABackendThatFailsOrHangsCostsOnlyItsOwn)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray net;
+    } cases[] = {
+        {"answers", "printf 'net:host:test:1\\tNoname\\tfrontend-tester\\tvirtual device\\n'"},
+        {"fails", "printf 'net:x\\tN\\tM\\tT\\n'; exit 1"},
+        {"hangs", kHang},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TZulSaneProgram zulsane = program(threeBackends(c.net));
+        zulsane.ListBound = 3s;  // far past what the backends that answer take
+        const QList<TZulSaneDeviceInfo> devices = TZulSaneSession::Devices(zulsane);
+        const bool net = c.name == std::string("answers");
+        ASSERT_EQ(devices.size(), net ? 3 : 2);
+        EXPECT_EQ(devices.at(0).Name, QStringLiteral("test:0"));
+        EXPECT_EQ(devices.at(0).Vendor, QStringLiteral("Noname"));
+        EXPECT_EQ(devices.at(0).Model, QStringLiteral("frontend-tester"));
+        EXPECT_EQ(devices.at(0).Type, QStringLiteral("virtual device"));
+        if (net) {
+            EXPECT_EQ(devices.at(1).Name, QStringLiteral("net:host:test:1"));
+        }
+        EXPECT_EQ(devices.back().Name, QStringLiteral("pixma:04A9"));
+    }
     EXPECT_TRUE(TZulSaneSession::Devices(program(kHang)).isEmpty());
+}
+
+// One backend asked by name: the others are never asked.
+TEST_F(SaneChildTest, DevicesOfOneBackendAskOnlyThatBackend)
+{
+    const QList<TZulSaneDeviceInfo> devices =
+        TZulSaneSession::Devices(program(threeBackends("exit 3")), QStringLiteral("pixma"));
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(devices.at(0).Name, QStringLiteral("pixma:04A9"));
+}
+
+// A hung backend's wait ends once the caller gives it up, long before the list bound.
+TEST_F(SaneChildTest, AListGivenUpEndsAtOnce)
+{
+    TZulSaneProgram slow = program(threeBackends(kHang));
+    slow.ListBound = std::chrono::minutes(10);
+    std::atomic<bool> givenUp{false};
+    auto listing = std::async(std::launch::async, [&] {
+        return TZulSaneSession::Devices(slow, QString(), [&] { return givenUp.load(); });
+    });
+    givenUp = true;
+    EXPECT_EQ(listing.wait_for(std::chrono::minutes(1)), std::future_status::ready);
 }
 
 // The outcome counts once whole: a child that then hangs while cleaning up is ended, and the

@@ -92,6 +92,26 @@ TEST_F(JobQueuePage, APageJobOnAPrinterWhoseQueueIsMissingEndsWithThePrintersErr
         << qPrintable(service.mainLog());
 }
 
+// A queue that refuses jobs: the document is not stored printed, it fails with CUPS's reason
+// (for good here, as failures are final).
+TEST_F(JobQueuePage, APageJobTheQueueRefusesIsNotStoredPrinted)
+{
+    const RefusingQueue refusing;
+    ASSERT_TRUE(refusing.ready());
+    RunningService service("NoProbeOnError=1\r\n[GPrinter1]\r\nName=odmowa\r\nPort=" + refusing.name().toUtf8() + "\r\n");
+    service.start();
+    service.drop("g6.xml", pageJob("G6", {}, "<file>" + CupsTestQueues::PdfBase64(1, QStringLiteral("x")).toLatin1() + "</file>"));
+    ASSERT_TRUE(service.waitUntil([&] { return service.settled("G6"); })) << qPrintable(service.mainLog());
+    service.stop();
+
+    const zultest::Row row = service.document("G6");
+    EXPECT_EQ(row["pstatus"], "6");
+    EXPECT_EQ(row["perrorcode"], "-450");
+    EXPECT_EQ(row["perrorstr"], QStringLiteral("CUPS refused the job on %1: Destination \"%1\" is not accepting jobs.")
+                                    .arg(refusing.name()));
+    EXPECT_FALSE(service.mainLog().contains("Print pdf - SUCCESS")) << qPrintable(service.mainLog());
+}
+
 // Its first file came out, so printing the document again would print that file twice: it
 // fails for good, saying which files printed, and the first file came out once.
 TEST_F(JobQueuePage, APageJobWhoseSecondFileFailsIsNotPrintedAgain)

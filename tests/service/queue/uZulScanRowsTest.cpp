@@ -90,7 +90,12 @@ protected:
         };
         for (const auto &[name, value] : defaults)
             fScanner->SetOption(QString::fromLatin1(name), QString::fromLatin1(value));
-        return fScanner->Connect(QStringLiteral("test:0"));
+        return fScanner->Connect(QStringLiteral("test:0")) && serveEventsUntil([this] { return fScanner->Connected(); });
+    }
+    // Serves events until lScanner's device search has ended: connected, or its error set.
+    static bool searched(const TZulScanner &lScanner)
+    {
+        return serveEventsUntil([&] { return lScanner.Connected() || !lScanner.LastErrorStr().isEmpty(); });
     }
     Row row(int64_t lId) const
     {
@@ -154,7 +159,9 @@ TEST_F(ScannerTest, ConnectsByDeviceNameThenModelNameWithLetterCaseCounting)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.port);
         TZulScanner scanner;
-        EXPECT_EQ(scanner.Connect(QString::fromLatin1(c.port)), c.connects);
+        // The search runs apart; its outcome comes through the events.
+        EXPECT_TRUE(scanner.Connect(QString::fromLatin1(c.port)));
+        EXPECT_TRUE(searched(scanner));
         EXPECT_EQ(scanner.Connected(), c.connects);
         EXPECT_EQ(scanner.LastErrorStr(), c.connects ? QString() : QStringLiteral("Scanner not found!"));
         EXPECT_EQ(scanner.LastCom(), QString::fromLatin1(c.port));
@@ -164,12 +171,22 @@ TEST_F(ScannerTest, ConnectsByDeviceNameThenModelNameWithLetterCaseCounting)
 
 TEST_F(ScannerTest, FailedConnectIsLoggedAsAnErrorAndScansNothing)
 {
-    EXPECT_FALSE(fScanner->Connect(QStringLiteral("Test:0")));
+    EXPECT_TRUE(fScanner->Connect(QStringLiteral("Test:0")));
+    EXPECT_TRUE(searched(*fScanner));
     EXPECT_EQ(fLog, QStringList({QStringLiteral("Skaner: Nawiązywanie połączenia... [Test:0]"),
                                  QStringLiteral("Skaner: Błąd połączenia z Test:0"),
                                  QStringLiteral("Error: Scanner not found!")}));
     EXPECT_EQ(fScanner->Scan(false, 4), 0);
     EXPECT_EQ(fDb->RunQuery(QStringLiteral("SELECT count(*) FROM zul_receipts")).Rows.value(0).value(0).toInt(), 0);
+}
+
+// A scan asked for while the device is still sought waits for the search, serving the events.
+TEST_F(ScannerTest, AScanAskedForWhileTheDeviceIsSoughtWaitsForTheSearch)
+{
+    ASSERT_TRUE(fScanner->Connect(QStringLiteral("test:0")));
+    const int64_t id = fScanner->Scan(false, 4);
+    ASSERT_GT(id, 0) << fScanner->LastErrorStr().toStdString();
+    EXPECT_EQ(outcome(id), 4);
 }
 
 // ---- Outcomes -------------------------------------------------------------------------------
