@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -952,6 +953,30 @@ TEST_F(FiscalFront, WaitPumpsOncePerHundredMilliseconds)
         front.Wait(c.timeout);
         EXPECT_EQ(pumps, c.pumps);
     }
+}
+
+// With its owner's serving step (as the service gives it) the wait serves each event as it
+// comes through that step, and never pumps on a period: an event posted during the wait is
+// served inside it, and the pump that does not wait is never run.
+TEST_F(FiscalFront, WaitServesEventsAsTheyComeThroughTheOwnersServingStep)
+{
+    int pumps = 0;
+    int served = 0;
+    bool serving = false;
+    bool timerServedInStep = false;
+    front.setProcEvent([&pumps] { ++pumps; });
+    front.setWaitEvent([&] {
+        ++served;
+        serving = true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        serving = false;
+    });
+    QTimer::singleShot(0, [&] { timerServedInStep = serving; });
+    front.Wait(250);
+    front.setWaitEvent({});
+    EXPECT_EQ(pumps, 0);
+    EXPECT_GE(served, 1);
+    EXPECT_TRUE(timerServedInStep);
 }
 
 TEST_F(FiscalFront, TheClassFunctionsAreReachableThroughTheFront)
