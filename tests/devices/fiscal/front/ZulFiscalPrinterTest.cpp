@@ -955,30 +955,6 @@ TEST_F(FiscalFront, WaitPumpsOncePerHundredMilliseconds)
     }
 }
 
-// With its owner's serving step (as the service gives it) the wait serves each event as it
-// comes through that step, and never pumps on a period: an event posted during the wait is
-// served inside it, and the pump that does not wait is never run.
-TEST_F(FiscalFront, WaitServesEventsAsTheyComeThroughTheOwnersServingStep)
-{
-    int pumps = 0;
-    int served = 0;
-    bool serving = false;
-    bool timerServedInStep = false;
-    front.setProcEvent([&pumps] { ++pumps; });
-    front.setWaitEvent([&] {
-        ++served;
-        serving = true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        serving = false;
-    });
-    QTimer::singleShot(0, [&] { timerServedInStep = serving; });
-    front.Wait(250);
-    front.setWaitEvent({});
-    EXPECT_EQ(pumps, 0);
-    EXPECT_GE(served, 1);
-    EXPECT_TRUE(timerServedInStep);
-}
-
 TEST_F(FiscalFront, TheClassFunctionsAreReachableThroughTheFront)
 {
     EXPECT_EQ(TZulFiscalPrinter::CorrectD2S(1.005, 2), QStringLiteral("1.01"));
@@ -1169,6 +1145,30 @@ protected:
     static inline char sName[] = "devices_tests";
     static inline char *sArgv[] = {sName, nullptr};
 };
+
+// With its owner's serving step (as the service gives it) the wait serves each event as it
+// comes through that step, and never pumps on a period: an event posted during the wait is
+// served inside it, and the pump that does not wait is never run.
+TEST_F(FiscalFrontTimer, AWaitServesEventsAsTheyComeThroughTheOwnersServingStep)
+{
+    TZulFiscalPrinter front;
+    int pumps = 0;
+    int served = 0;
+    bool serving = false;
+    bool timerServedInStep = false;
+    front.setProcEvent([&pumps] { ++pumps; });
+    front.setWaitEvent([&] {
+        ++served;
+        serving = true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        serving = false;
+    });
+    QTimer::singleShot(0, [&] { timerServedInStep = serving; });
+    front.Wait(250);
+    EXPECT_EQ(pumps, 0);
+    EXPECT_GE(served, 1);
+    EXPECT_TRUE(timerServedInStep);
+}
 
 // A device timer with nothing to do stays still; started or stopped from any thread.
 TEST_F(FiscalFrontTimer, ADeviceTimerTicksOnlyWhileActive)

@@ -1,12 +1,15 @@
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "platform/ZulProgramEnd.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -480,6 +483,13 @@ TEST_F(TZulFiscalPrinterBluetooth, AWaitForADiscoveryThatNeverEndsIsBounded)
 TEST_F(TZulFiscalPrinterBluetooth, AWaitForADiscoveryEndsWithTheProgram)
 {
     constexpr int32_t kHour = 3600 * 1000;
+    // The main thread is the application's.
+    static int argc = 1;
+    static char name[] = "devices_tests";
+    static char *argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
     const auto waitOn = [](bool lMainThread) {
         QStringList list;
         const auto wait = [&list] { list = Utils::getComBluetoothListArray(kHour, true); };
