@@ -69,12 +69,15 @@ bool TZulCommandInterpreter::Run(TZulCommandSession &lSession, QStringList &lAns
 {
     if (lLine.Comment || !passesFilter(lSession, lLine))
         return false;
-    if (fBusy && ZulOnMainThread() && NeedsNoTurn(lLine))
+    // On the main thread, a turn held there is the command this line is nested in.
+    const bool mainThread = ZulOnMainThread();
+    if (fBusy && fTurnOnMainThread && mainThread && NeedsNoTurn(lLine))
         return runBeside(lSession, lAnswers, lLine);
     if (!takeTurn()) {
         lAnswers.append(BusyAnswer());
         return true;
     }
+    fTurnOnMainThread = mainThread;
     TZulCommandCall call(fHost, lSession, lLine, lAnswers, fBusy);
     const TBusyTurn turn(call);
     if (lSession.Journal().Record(lLine))

@@ -36,9 +36,9 @@ public:
     // The same for a line taken apart already.
     bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine);
     // Whether lLine is one of the greetings, clocks and passwords: commands that touch neither a
-    // device nor anything another command changes. On the main thread, such a line found
-    // waiting for the running command (a server answering during that command's device wait)
-    // runs at once beside it, in its own session.
+    // device nor anything another command changes. Such a line that finds the turn held by a
+    // command on the main thread, from inside it (a server answering during that command's
+    // device wait), runs at once beside it, in its own session.
     [[nodiscard]] static bool NeedsNoTurn(const TZulCommandLine &lLine);
     // "+ERR#Transaction in progress...": the refusal of a line that waited for the running command.
     static QString BusyAnswer() { return QStringLiteral("+ERR#Transaction in progress..."); }
@@ -73,4 +73,5 @@ private:
     IZulCommandHost &fHost;
     QHash<QString, const TZulCommandEntry *> fCommands;
     std::atomic<bool> fBusy{false};
+    std::atomic<bool> fTurnOnMainThread{false};  // the last turn taken was taken there
 };
