@@ -153,7 +153,8 @@ void TZulServerConnections::CloseAll()
             fConnections.push_back(connection);
             continue;
         }
-        refuseWaiting(*connection);
+        if (ending())
+            refuseWaiting(*connection);
         connection->Closing = true;
         reportUnanswered(*connection);
         QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
@@ -180,6 +181,8 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
         refuseWaiting(*lConnection);
         return;
     }
+    if (fServer.Ended && fServer.Ended())
+        return;
     if (deviceWaiting()) {
         serveDuringDeviceWait(lConnection);
         return;
@@ -300,7 +303,7 @@ bool TZulServerConnections::deviceWaiting() const
 
 bool TZulServerConnections::ending() const
 {
-    return ZulProgramEndAsked() || (fServer.Ended && fServer.Ended());
+    return ZulProgramEndAsked();
 }
 
 // The refusals go out at once: the connection may be aborted next.
