@@ -63,7 +63,7 @@ void pauseUnlessEnd(int64_t lMs)
 
 } // namespace
 
-bool ZulServeEventsUntil(const std::function<bool()> &lDone, int64_t lMaxMs)
+bool ZulServeEventsUntil(const std::function<bool()> &lDone, int64_t lMaxMs, const std::function<void()> &lServe)
 {
     if (lMaxMs <= 0)
         return done(lDone);
@@ -73,8 +73,12 @@ bool ZulServeEventsUntil(const std::function<bool()> &lDone, int64_t lMaxMs)
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, [&outOfTime] { outOfTime = true; });
     bound.start(static_cast<int>(std::min<int64_t>(lMaxMs, std::numeric_limits<int>::max())));
-    while (!done(lDone) && !outOfTime && !ZulProgramEndAsked())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!done(lDone) && !outOfTime && !ZulProgramEndAsked()) {
+        if (lServe)
+            lServe();
+        else
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     return done(lDone);
 }
 
@@ -93,10 +97,11 @@ bool ZulPumpingWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &l
     return done(lDone);
 }
 
-void ZulDeviceWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &lPump)
+void ZulDeviceWait(int64_t lMs, int64_t lStepMs, const std::function<void()> &lPump,
+                   const std::function<void()> &lServe)
 {
-    if (!lPump && ZulOnMainThread())
-        static_cast<void>(ZulServeEventsUntil({}, lMs));
+    if ((lServe || !lPump) && ZulOnMainThread())
+        static_cast<void>(ZulServeEventsUntil({}, lMs, lServe));
     else
         static_cast<void>(ZulPumpingWait(lMs, lStepMs, lPump));
 }

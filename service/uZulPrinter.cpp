@@ -497,6 +497,7 @@ std::shared_ptr<TZulFiscalPrinter> TQamFiscalPrinter::makePrinter(const TIniFile
     front->setLog([this](TObject *, const QString &S) { LogPrinter(S); });
     front->setLowLog([this](TObject *, const QString &S) { LowLogPrinter(S); });
     front->setProcEvent([this] { ProcessMessages(); });
+    front->setWaitEvent([this] { WaitForMessages(); });
     static_cast<void>(front->LoadSettings(&lINI, lSection));
     const auto key = [&](const char *lKey) { return lINI.ReadString(lSection, QLatin1String(lKey), QString()); };
     // A failed connect leaves the front listed with its error; document processing finds it

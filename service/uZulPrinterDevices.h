@@ -44,14 +44,17 @@ public:
         fItems.clear();
         fCurrent.reset();
     }
-    // Cuts every entry's log, device-log and message-pump events, then drops the entries: a
-    // front still held elsewhere must not call into the service that is going away.
+    // Cuts every entry's log, device-log, message-pump and (where it has one) event-wait
+    // handlers, then drops the entries: a front still held elsewhere must not call into the
+    // service that is going away.
     void Release()
     {
         for (const auto &[itemName, front] : fItems) {
             front->setLog({});
             front->setLowLog({});
             front->setProcEvent({});
+            if constexpr (requires { front->setWaitEvent({}); })
+                front->setWaitEvent({});
         }
         Clear();
     }

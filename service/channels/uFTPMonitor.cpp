@@ -144,26 +144,22 @@ bool TFTPMonitor::connect(const TServer &lServer)
         fClient->Connect(QStringLiteral("auto"), lServer.Host, lServer.Port, lServer.UserName, lServer.Password,
                          lServer.Folder, lServer.Passive);
     } catch (const std::exception &e) {
-        log(QStringLiteral("FTP: Connection fail! Msg: ") + ZulErrorText(e));
+        logPollFault(QStringLiteral("FTP: Connection fail! Msg: ") + ZulErrorText(e));
         return false;
     }
     log(QStringLiteral(" *** FTPFolder: Połączono!"));
     return true;
 }
 
-// The job files of the current remote folder, sorted without regard to case, each once. A
-// listing that fails for the same reason poll after poll (one over its bound) is logged once,
-// and again when the reason changes or after a listing that worked.
+// The job files of the current remote folder, sorted without regard to case, each once.
 bool TFTPMonitor::listJobFiles(QStringList &lNames)
 {
     QStringList listing;
     if (!fClient->ListFiles(&listing)) {
-        const QString line = QStringLiteral("FTP: List files fail! Msg: ") + fClient->LastError();
-        if (line != std::exchange(fListingFault, line))
-            log(line);
+        logPollFault(QStringLiteral("FTP: List files fail! Msg: ") + fClient->LastError());
         return false;
     }
-    fListingFault.clear();
+    fPollFault.clear();
     for (const QString &name : listing) {
         if (isJobName(name) && !lNames.contains(name))
             lNames.append(name);
@@ -198,6 +194,15 @@ void TFTPMonitor::takeFile(const QString &lName)
         }
     }
     TZulUtils::FileDelete(local);
+}
+
+// A connection or a listing that fails for the same reason poll after poll (a folder listing
+// over its bound, which the connection reads too when it goes to its folder) is logged once,
+// and again when the reason changes or after a poll whose listing worked.
+void TFTPMonitor::logPollFault(const QString &lLine)
+{
+    if (lLine != std::exchange(fPollFault, lLine))
+        log(lLine);
 }
 
 // A file that cannot be fetched for the same reason poll after poll (larger than a job may

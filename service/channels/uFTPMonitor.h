@@ -64,7 +64,8 @@ public:
     // remote folder and looks at its "*.xml" and "*.in" files (extensions in small letters),
     // sorted without regard to case. Each is downloaded to the local folder, none larger than
     // a job may be (one the server announces larger is not fetched at all); a file that
-    // cannot be fetched is logged, once while the reason stays the same. A ".in" file is
+    // cannot be fetched, a connection or a listing that fails, is logged once while the
+    // reason stays the same. A ".in" file is
     // taken only when it contains "EXECUTE" in capitals. A taken file is stored by the sink
     // and put on the disk before it is renamed to ".pr" on the server, so a job is never
     // lost; one whose rename failed is found stored at the next poll (same name, same
@@ -79,6 +80,7 @@ private:
     [[nodiscard]] bool connect(const TServer &lServer);
     [[nodiscard]] bool listJobFiles(QStringList &lNames);
     void takeFile(const QString &lName);
+    void logPollFault(const QString &lLine);
     void logFileFault(const QString &lName, const QString &lLine);
     void forgetFaultsOfFilesGone(const QStringList &lNames);
     [[nodiscard]] bool storeJob(const QString &lLocal, const QString &lStored);
@@ -97,5 +99,5 @@ private:
     std::mutex fClientMutex;           // held by a poll while it uses the client
     std::unique_ptr<TZulFTP> fClient;
     QHash<QString, QString> fFileFaults;  // remote name -> the fault logged for it; own thread
-    QString fListingFault;                // the listing's fault logged last; own thread
+    QString fPollFault;                   // the connection's or listing's fault logged last; own thread
 };

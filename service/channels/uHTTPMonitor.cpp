@@ -134,6 +134,7 @@ THTTPMonitor::THTTPMonitor(TObject *lOwner, IZulJobSink &lSink, TZulChannelHooks
                   log(QStringLiteral("HTTPServer: Connection ended with %1 bytes of requests unanswered").arg(lBytes));
               },
               [this](TZulServerConnection &c) { return answersDuringDeviceWait(static_cast<TConnection &>(c)); },
+              {},
           },
           kRequestTimeoutMs)
 {

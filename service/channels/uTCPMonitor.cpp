@@ -3,6 +3,7 @@
 #include "framework/ZulApp.h"
 #include "core/ZulCodePages.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "service/commands/uZulCommandInterpreter.h"
 #include "service/commands/uZulCommandLine.h"
 #include "service/commands/uZulCommandSession.h"
 #include "service/commands/uZulServiceAnswers.h"
@@ -139,6 +140,7 @@ TTCPMonitor::TTCPMonitor(TObject *lOwner, TZulChannelHooks lHooks, TZulCommandLi
                   log(QStringLiteral("TCPServer: Connection ended with %1 bytes of requests unanswered").arg(lBytes));
               },
               [this](TZulServerConnection &c) { return answersDuringDeviceWait(static_cast<TConnection &>(c)); },
+              [this](TZulServerConnection &c) { refuseWaiting(static_cast<TConnection &>(c)); },
           },
           kRequestTimeoutMs)
 {
@@ -285,9 +287,9 @@ std::optional<TZulTcpRequest> TTCPMonitor::nextRequest(TConnection &lConnection)
     return std::nullopt;
 }
 
-// Inside a device's wait only what the server answers itself goes: its greeting and clock, the
-// goodbye, the client list, telnet and refused bytes. The request read to find that out is
-// held for answerNext.
+// Inside a device's wait only what touches no device goes: the server's greeting and clock, the
+// goodbye, the client list, the interpreter's greetings, clocks and passwords, telnet and
+// refused bytes. The request read to find that out is held for answerNext.
 bool TTCPMonitor::answersDuringDeviceWait(TConnection &lConnection)
 {
     if (!lConnection.Held)
@@ -306,15 +308,41 @@ bool TTCPMonitor::answersDuringDeviceWait(TConnection &lConnection)
     return true;
 }
 
-// Whether runServerCmd answers the line without the interpreter (see answerLocal).
+// Whether the line runs inside a device's wait: the server answers it without the interpreter
+// (see answerLocal), or the interpreter runs it beside the command that waits.
 bool TTCPMonitor::answeredHere(const QString &lCmd)
 {
     const TZulCommandLine line = TZulCommandLine::Parse(lCmd);
-    if (line.Text.isEmpty())
+    return answeredByServer(line) || TZulCommandInterpreter::NeedsNoTurn(line);
+}
+
+// Whether runServerCmd answers the line without the interpreter (see answerLocal).
+bool TTCPMonitor::answeredByServer(const TZulCommandLine &lLine)
+{
+    if (lLine.Text.isEmpty())
         return true;
-    if (line.Comment || !line.ProtocolFilter.isEmpty())
+    if (lLine.Comment || !lLine.ProtocolFilter.isEmpty())
         return false;
-    return ownCommand(line.Name) != nullptr;
+    return ownCommand(lLine.Name) != nullptr;
+}
+
+// At the end no command runs: each whole request the connection sent is answered in order,
+// the server's own as ever, any other refused as a line that waited for the running command.
+void TTCPMonitor::refuseWaiting(TConnection &lConnection)
+{
+    while (const std::optional<TZulTcpRequest> request =
+               lConnection.Held ? std::exchange(lConnection.Held, std::nullopt) : nextRequest(lConnection)) {
+        const bool refused = request->Kind == TZulTcpRequest::RawFrame ||
+                             (request->Kind == TZulTcpRequest::Line &&
+                              !answeredByServer(TZulCommandLine::Parse(request->Text)));
+        if (!refused) {
+            handle(lConnection, *request);
+            continue;
+        }
+        if (request->Kind == TZulTcpRequest::Line && !carriesPassword(request->Text))
+            logTraffic(u'>', request->Text);
+        send(lConnection, TZulCommandInterpreter::BusyAnswer(), TZulTcpRequest::Marked);
+    }
 }
 
 // The request is refused in words; then the connection's bytes are dropped until the peer

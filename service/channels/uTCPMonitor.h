@@ -90,6 +90,8 @@ private:
     [[nodiscard]] std::optional<TZulTcpRequest> nextRequest(TConnection &lConnection);
     [[nodiscard]] bool answersDuringDeviceWait(TConnection &lConnection);
     [[nodiscard]] static bool answeredHere(const QString &lCmd);
+    [[nodiscard]] static bool answeredByServer(const TZulCommandLine &lLine);
+    void refuseWaiting(TConnection &lConnection);
     void cutOff(TConnection &lConnection);
     void late(TConnection &lConnection);
     void handle(TConnection &lConnection, const TZulTcpRequest &lRequest);

@@ -1,6 +1,7 @@
 #include "service/channels/uZulServerConnections.h"
 
 #include "core/ZulError.h"
+#include "platform/ZulProgramEnd.h"
 #include "platform/ZulSendBeforeRead.h"
 
 #include <QSslSocket>
@@ -152,6 +153,8 @@ void TZulServerConnections::CloseAll()
             fConnections.push_back(connection);
             continue;
         }
+        if (ending())
+            refuseWaiting(*connection);
         connection->Closing = true;
         reportUnanswered(*connection);
         QObject::disconnect(connection->Socket, nullptr, nullptr, nullptr);
@@ -174,6 +177,10 @@ void TZulServerConnections::CutOff(TZulServerConnection &lConnection) const
 // while its peer takes its answers. A connection that asks during another's turn waits for its end.
 void TZulServerConnections::serve(const TConnectionPtr &lConnection)
 {
+    if (ending()) {
+        refuseWaiting(*lConnection);
+        return;
+    }
     if (fServer.Ended && fServer.Ended())
         return;
     if (deviceWaiting()) {
@@ -188,7 +195,8 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     int answered = 0;
     bool takenAll = false;  // no whole request is left of what came
     try {
-        while (answered < ZulServerBounds::kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp()) {
+        while (answered < ZulServerBounds::kRequestsPerTurn && lConnection->Open() && !lConnection->BackedUp() &&
+               !ending()) {
             fAnswering = lConnection.get();
             takenAll = !fServer.AnswerNext(*lConnection);
             fAnswering = nullptr;
@@ -210,6 +218,9 @@ void TZulServerConnections::serve(const TConnectionPtr &lConnection)
     if (takenAll && lConnection->fPeerEnded && lConnection->Open() && lConnection->undecrypted() == 0)
         lConnection->Close();
     watch(*lConnection, answered > 0);
+    // The end came during the turn: what the connection sent after it waits no longer.
+    if (ending())
+        refuseWaiting(*lConnection);
     // The answers go out when the loop next finds the socket writable, as a bare Qt server
     // sends them, and before the socket is read again: a peer that closed its sending side
     // gets them before its end of the connection is seen. Where that cannot be watched, they
@@ -288,6 +299,20 @@ void TZulServerConnections::serveLater(const TConnectionPtr &lConnection)
 bool TZulServerConnections::deviceWaiting() const
 {
     return fServer.DeviceWaiting && fServer.DeviceWaiting();
+}
+
+bool TZulServerConnections::ending() const
+{
+    return ZulProgramEndAsked();
+}
+
+// The refusals go out at once: the connection may be aborted next.
+void TZulServerConnections::refuseWaiting(TZulServerConnection &lConnection) const
+{
+    if (!fServer.RefuseWaiting || !lConnection.Open())
+        return;
+    fServer.RefuseWaiting(lConnection);
+    lConnection.Socket->flush();
 }
 
 // The time a request may take, or the connection may stay idle, runs from the connection's

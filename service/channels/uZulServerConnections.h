@@ -7,7 +7,8 @@
 // unless the server finds it one that drives no device (a greeting): that one is answered at once. A connection
 // that sends no whole request within the time goes back to its server to be answered or
 // closed, and one closed whose peer takes no answers within the time is cut, so a client that
-// trickles, says nothing or reads nothing holds no connection for ever.
+// trickles, says nothing or reads nothing holds no connection for ever. Once the program's end
+// is asked for no further request runs: each one waiting is refused in words.
 //
 //   TZulServerConnections connections({answerNext, late, dropped, failed, deviceWaiting, ended, leftUnanswered});
 //   connections.Add(std::make_shared<TMyConnection>(socket));  // served as its bytes come
@@ -108,6 +109,10 @@ public:
         // Whether the connection's next request is whole and drives no device, so that it is
         // answered inside a device's wait; empty: every request waits for the wait to end.
         std::function<bool(TZulServerConnection &)> AnswersDuringDeviceWait;
+        // The program's end was asked for: each whole request the connection sent is answered
+        // without running a command (the server refuses those that would). Empty: they go
+        // unanswered.
+        std::function<void(TZulServerConnection &)> RefuseWaiting;
     };
 
     // lRequestTimeoutMs: how long a request may take to come whole, and a connection may stay
@@ -127,7 +132,8 @@ public:
     // Keeps the connection, in connection order, and serves it as its bytes come; its time
     // starts now.
     void Add(const TConnectionPtr &lConnection);
-    // Every connection is aborted, the answers it was given handed to the system first, except
+    // Every connection is aborted (its waiting requests refused first once the program's end
+    // was asked for), the answers it was given handed to the system first, except
     // the one whose request is being answered (a command that reloads the settings switches the
     // server off and on): it gets its answer and closes after it.
     void CloseAll();
@@ -146,6 +152,8 @@ private:
     void serveAfterDeviceWait(const TConnectionPtr &lConnection);
     void serveLater(const TConnectionPtr &lConnection);
     bool deviceWaiting() const;
+    bool ending() const;
+    void refuseWaiting(TZulServerConnection &lConnection) const;
     void watch(TZulServerConnection &lConnection, bool lAnsweredAny) const;
     void timedOut(TZulServerConnection &lConnection);
 

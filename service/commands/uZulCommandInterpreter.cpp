@@ -5,6 +5,7 @@
 #include "devices/terminal/ZulPaymentTerminal.h"
 #include "core/ZulTranslate.h"
 #include "platform/ZulEndingWait.h"
+#include "platform/ZulMainThread.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <initializer_list>
@@ -68,14 +69,42 @@ bool TZulCommandInterpreter::Run(TZulCommandSession &lSession, QStringList &lAns
 {
     if (lLine.Comment || !passesFilter(lSession, lLine))
         return false;
+    // On the main thread, a turn held there is the command this line is nested in.
+    const bool mainThread = ZulOnMainThread();
+    if (fBusy && fTurnOnMainThread && mainThread && NeedsNoTurn(lLine))
+        return runBeside(lSession, lAnswers, lLine);
     if (!takeTurn()) {
-        lAnswers.append(QStringLiteral("+ERR#Transaction in progress..."));
+        lAnswers.append(BusyAnswer());
         return true;
     }
+    fTurnOnMainThread = mainThread;
     TZulCommandCall call(fHost, lSession, lLine, lAnswers, fBusy);
     const TBusyTurn turn(call);
     if (lSession.Journal().Record(lLine))
         TZulApp::resetRegionalSettings();
+    return dispatch(call);
+}
+
+bool TZulCommandInterpreter::NeedsNoTurn(const TZulCommandLine &lLine)
+{
+    if (lLine.Comment || !lLine.ProtocolFilter.isEmpty())
+        return false;
+    for (const auto family : kFamilies) {
+        for (const TZulCommandEntry &command : family()) {
+            if (lLine.Name == QLatin1StringView(command.Name))
+                return command.Greeting && command.Guard == TZulCommandGuard::None;
+        }
+    }
+    return false;
+}
+
+// The call holds a turn of its own, which nobody else waits for.
+bool TZulCommandInterpreter::runBeside(TZulCommandSession &lSession, QStringList &lAnswers,
+                                       const TZulCommandLine &lLine)
+{
+    std::atomic<bool> ownTurn{true};
+    TZulCommandCall call(fHost, lSession, lLine, lAnswers, ownTurn);
+    static_cast<void>(lSession.Journal().Record(lLine));
     return dispatch(call);
 }
 

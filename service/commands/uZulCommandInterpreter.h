@@ -35,6 +35,13 @@ public:
     bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const QString &lLine);
     // The same for a line taken apart already.
     bool Run(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine);
+    // Whether lLine is one of the greetings, clocks and passwords: commands that touch neither a
+    // device nor anything another command changes. Such a line that finds the turn held by a
+    // command on the main thread, from inside it (a server answering during that command's
+    // device wait), runs at once beside it, in its own session.
+    [[nodiscard]] static bool NeedsNoTurn(const TZulCommandLine &lLine);
+    // "+ERR#Transaction in progress...": the refusal of a line that waited for the running command.
+    static QString BusyAnswer() { return QStringLiteral("+ERR#Transaction in progress..."); }
     // The runner of lines taken apart, for the command servers.
     TZulCommandLineRunner Runner();
     // Whether lSession may run the guarded commands; when not, appends the refusal
@@ -49,6 +56,8 @@ public:
 private:
     // Waits until no command runs and takes the turn; false when kBusyWait passed first.
     [[nodiscard]] bool takeTurn();
+    // Runs a line that needs no turn beside the command that holds it.
+    [[nodiscard]] bool runBeside(TZulCommandSession &lSession, QStringList &lAnswers, const TZulCommandLine &lLine);
     [[nodiscard]] bool passesFilter(const TZulCommandSession &lSession, const TZulCommandLine &lLine) const;
     [[nodiscard]] bool dispatch(TZulCommandCall &lCall);
     const TZulCommandEntry *find(const TZulCommandLine &lLine) const;
@@ -64,4 +73,5 @@ private:
     IZulCommandHost &fHost;
     QHash<QString, const TZulCommandEntry *> fCommands;
     std::atomic<bool> fBusy{false};
+    std::atomic<bool> fTurnOnMainThread{false};  // the last turn taken was taken there
 };

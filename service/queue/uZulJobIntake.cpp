@@ -7,6 +7,7 @@
 #include "framework/ZulFiles.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
+#include "platform/ZulEndingWait.h"
 #include "service/queue/uZulCommandScript.h"
 #include "service/queue/uZulExclusiveTransaction.h"
 #include "service/queue/uZulJobFilters.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -623,7 +623,8 @@ void TZulJobIntake::writeAnswers(const QString &lFileName, const QStringList &lA
         bytes += answer.toUtf8() + "\r\n";
     if (TZulUtils::SaveBinaryToFile(bytes, lFileName))
         return;
-    QThread::msleep(kRetryWriteMs);
+    // A pause the program's end cuts short; the retry is made either way.
+    static_cast<void>(ZulPumpingWait(kRetryWriteMs, kRetryWriteMs, {}));
     if (!TZulUtils::SaveBinaryToFile(bytes, lFileName))
         log(QStringLiteral(" *** Problem z zapisem pliku: ") + lFileName +
             QStringLiteral(" (Msg:Nie można zapisać pliku)"));

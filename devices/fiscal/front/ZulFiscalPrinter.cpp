@@ -177,7 +177,7 @@ void TZulFiscalPrinter::ProcessMessages()
 
 void TZulFiscalPrinter::Wait(int32_t ATimeOut)
 {
-    ZulDeviceWait(ATimeOut, WaitStepMs, fProcessMessages);
+    ZulDeviceWait(ATimeOut, WaitStepMs, fProcessMessages, fWaitEvent);
 }
 
 QString TZulFiscalPrinter::getSupportedProtocols() const

@@ -78,9 +78,9 @@ public:
     // does nothing on other threads.
     void ProcessMessages() override;
     // Waits ATimeOut milliseconds (nothing for 0 or less), over at once when the program's end
-    // is asked for. With ProcEvent set, or off the main thread: ProcessMessages every
-    // WaitStepMs, in whole steps (250 waits 300 ms). Otherwise it serves the main thread's
-    // events as they come.
+    // is asked for. On the main thread it serves the events as they come, through WaitEvent
+    // when set; there with ProcEvent set and no WaitEvent, and off the main thread, it runs
+    // ProcessMessages every WaitStepMs, in whole steps (250 waits 300 ms).
     void Wait(int32_t ATimeOut) override;
     // The protocol names of getProtocolsArray, each followed by CR LF.
     QString getSupportedProtocols() const;
@@ -268,6 +268,9 @@ public:
     TZulFiscalPrinterBase *Printer() const { return fPrinter.get(); }
     const TProcessMessagesEvent &ProcEvent() const { return fProcessMessages; }
     void setProcEvent(TProcessMessagesEvent value) { fProcessMessages = std::move(value); }
+    // Serves the main thread's events, waiting for the next one when none is pending: what
+    // Wait runs there, so that an event is served as it comes.
+    void setWaitEvent(TProcessMessagesEvent value) { fWaitEvent = std::move(value); }
     const TLogEvent &Log() const { return fLog; }
     void setLog(TLogEvent value) { fLog = std::move(value); }
     const TLogEvent &LowLog() const { return fLowLog; }
@@ -379,6 +382,7 @@ private:
     TZulFiscalDriverChoice fPrinterChoice;
     TDriverFactory fDriverFactory;
     TProcessMessagesEvent fProcessMessages;
+    TProcessMessagesEvent fWaitEvent;
     bool fRaiseError = false;
     bool fBuffering = true;
     TCOMSettings fCOMSettings;

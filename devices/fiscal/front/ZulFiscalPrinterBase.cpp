@@ -8,6 +8,7 @@
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "core/ZulIniFiles.h"
 #include "core/ZulTranslate.h"
+#include "platform/ZulEndingWait.h"
 
 #include <QFileInfo>
 
@@ -471,24 +472,19 @@ void TZulFiscalPrinterBase::ClearThreadResult()
 bool TZulFiscalPrinterBase::WaitThreadResult(int timeoutMs, QString &lResult)
 {
     // Wakes at once when the text arrives; every 10 ms the owner pumps its messages, so a
-    // wait on the main thread keeps the program responsive as the original polling did.
+    // wait on the main thread keeps the program responsive as the original polling did. The
+    // program's end gives it up.
     constexpr int kPumpMs = 10;
     const ZulLinkDeadline deadline(timeoutMs);
-    for (;;) {
-        {
+    const bool arrived = ZulTryUntil(
+        [&] {
             std::unique_lock lock(fResultMutex);
             const int step = std::min(kPumpMs, deadline.remainingMs());
-            fResultArrived.wait_for(lock, std::chrono::milliseconds(step),
-                                    [this] { return !fLastResultThreadTCP.isEmpty(); });
-            if (!fLastResultThreadTCP.isEmpty()) {
-                lResult = fLastResultThreadTCP;
-                return true;
-            }
-        }
-        if (deadline.remainingMs() <= 0) {
-            lResult.clear();
-            return false;
-        }
-        Pump();
-    }
+            return fResultArrived.wait_for(lock, std::chrono::milliseconds(step),
+                                           [this] { return !fLastResultThreadTCP.isEmpty(); });
+        },
+        [&] { return deadline.remainingMs() <= 0; }, [this] { Pump(); });
+    std::lock_guard lock(fResultMutex);
+    lResult = arrived ? fLastResultThreadTCP : QString();
+    return arrived;
 }

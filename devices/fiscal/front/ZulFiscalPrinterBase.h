@@ -317,7 +317,7 @@ public:
     void ClearThreadResult();
     // Waits at most timeoutMs for the receive thread's text, letting the owner pump its
     // messages every 10 ms meanwhile. True with lResult the text once there is one; false
-    // with lResult empty when the time-out passed first.
+    // with lResult empty when the time-out passed, or the program's end was asked for, first.
     [[nodiscard]] bool WaitThreadResult(int timeoutMs, QString &lResult);
 
 protected:

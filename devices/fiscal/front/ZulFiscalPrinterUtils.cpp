@@ -7,8 +7,11 @@
 #include "platform/ZulLinkBluetooth.h"
 #include "core/ZulTextParse.h"
 #include "core/ZulUtils.h"
+#include "platform/ZulEndingWait.h"
 #include "platform/ZulMainThread.h"
+#include "platform/ZulProgramEnd.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
 #include <QBluetoothLocalDevice>
@@ -239,6 +242,7 @@ public:
         std::lock_guard lock(fMutex);
         return fState;
     }
+    // Wakes the waits: those of other threads and one serving the main thread's events.
     void setState(int32_t value)
     {
         {
@@ -246,24 +250,30 @@ public:
             fState = value;
         }
         fChanged.notify_all();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            if (QAbstractEventDispatcher *events = QAbstractEventDispatcher::instance(app->thread()))
+                events->wakeUp();
     }
-    // Waits while the state is `running` or above, at most timeoutMs; on the main thread,
-    // where the end handler runs, it pumps the events meanwhile. True when it ended.
+    // Waits while the state is `running` or above, at most timeoutMs, and no longer than the
+    // program's end. On the main thread, where the end handler runs, it serves the events as
+    // they come. True when it ended.
     bool waitWhile(int32_t running, int32_t timeoutMs)
     {
+        const auto ended = [this, running] {
+            std::lock_guard lock(fMutex);
+            return fState < running;
+        };
+        if (ZulOnMainThread())
+            return ZulServeEventsUntil(ended, timeoutMs);
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-        const auto ended = [&] { return fState < running; };
-        std::unique_lock lock(fMutex);
-        if (!ZulOnMainThread())
-            return fChanged.wait_until(lock, deadline, ended);
-        while (!ended() && Clock::now() < deadline) {
-            lock.unlock();
-            QCoreApplication::processEvents();
-            lock.lock();
-            fChanged.wait_for(lock, std::chrono::milliseconds(10), ended);
-        }
-        return ended();
+        return ZulTryUntil(
+            [&] {
+                std::unique_lock lock(fMutex);
+                return fChanged.wait_until(lock, std::min(deadline, Clock::now() + kEndLookMs),
+                                           [&] { return fState < running; });
+            },
+            [&] { return Clock::now() >= deadline; });
     }
 
 private:
@@ -290,6 +300,9 @@ private:
         for (const ZulBluetoothDeviceInfo &device : devices)
             log(QStringLiteral("Bluetooth: Device found (") + device.name + QLatin1Char(')'));
     }
+
+    // How long a wait off the main thread waits before it looks at the program's end.
+    static constexpr std::chrono::milliseconds kEndLookMs{100};
 
     std::mutex fMutex;
     std::condition_variable fChanged;
@@ -482,9 +495,11 @@ QStringList TZulFiscalPrinterUtils::getComBluetoothListArray(int32_t lTimeout, b
         return list;
     }
     if (lWait && !bluetooth.waitWhile(2, lTimeout + DiscoveryGraceMs)) {
-        // The discovery's end was lost; later callers must not wait for it either.
+        // The discovery's end was lost, or the program ends; later callers must not wait for
+        // it either.
         bluetooth.setState(0);
-        bluetooth.log(QStringLiteral("Bluetooth: Error! Discovery did not end"));
+        if (!ZulProgramEndAsked())
+            bluetooth.log(QStringLiteral("Bluetooth: Error! Discovery did not end"));
     }
     for (const ZulBluetoothDeviceInfo &device : service->discoveredDevices()) {
         QString address = device.address;

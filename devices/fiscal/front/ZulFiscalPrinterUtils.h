@@ -114,7 +114,7 @@ public:
     // The serial ports, then one entry per Bluetooth device of the last discovery:
     // "@", the address with "-" for ":", "/", the name, ":", the name. Starts a discovery
     // of lTimeout ms first; with lWait waits for its end (at most lTimeout plus
-    // DiscoveryGraceMs), otherwise the devices are those of the discovery before. Without
+    // DiscoveryGraceMs, over once the program's end is asked for), otherwise the devices are those of the discovery before. Without
     // a Bluetooth service, the serial ports only. Errors are logged, never raised.
     static QStringList getComBluetoothListArray(int32_t lTimeout, bool lWait);
     // The same entries joined by "|".
@@ -132,8 +132,8 @@ public:
     static constexpr int32_t DiscoveryGraceMs = 2000;
     // 0 no discovery running, 1 running with nobody waiting, 2 running with a caller waiting.
     static int32_t DiscoveryState();
-    // Waits while a discovery runs (pumping messages on the main thread), at most timeoutMs.
-    // True when none runs at the end.
+    // Waits while a discovery runs (serving the events as they come on the main thread), at
+    // most timeoutMs and no longer than the program's end. True when none runs at the end.
     static bool WaitForDiscoveryEnd(int32_t timeoutMs);
     // The program's Bluetooth service, made on first use over QtBluetooth; null when the
     // system has no usable adapter.

@@ -289,29 +289,37 @@ TEST_F(FTPMonitorHostile, SkipsFilesItCannotTakeAndLogsEachOnce)
 }
 
 // A listing over its bound fails every poll for the same reason: it is logged once while it
-// lasts, and once more when it comes back after a listing that worked.
+// lasts, and once more when it comes back after a listing that worked. With a folder of its own
+// the connection reads the listing on its way there and fails with it.
 TEST_F(FTPMonitorHostile, LogsAListingOverItsBoundOncePerEpisode)
 {
-    fPeer.addFile(QStringLiteral("a.xml"), {kReceipt});
     const auto overBound = [this] {
         fPeer.setListingPadding("-rw-r--r--    1 ftp      ftp      1 Jan 02  2024 pad\r\n",
                                 TZulFTP::kMaxListingLines + 10);
     };
-    const auto failures = [this] { return fLog.filter(QStringLiteral("FTP: List files fail! Msg: ")).size(); };
-    overBound();
-    for (int poll = 0; poll < 3; ++poll)
+    const QString tooLarge = TZulFTP::kListingTooLarge.arg(TZulFTP::kMaxListingBytes).arg(TZulFTP::kMaxListingLines);
+    for (const QString &folder : {QString(), QStringLiteral("jobs")}) {
+        SCOPED_TRACE(folder.toStdString());
+        fLog.clear();
+        fCalls.clear();
+        fPeer.addFile(QStringLiteral("a.xml"), {kReceipt});
+        fMonitor->setSettings(QStringLiteral("127.0.0.1"), fPeer.port(), QStringLiteral("u"), QStringLiteral("p"),
+                              folder, true);
+        const auto failures = [&] { return fLog.filter(tooLarge).size(); };
+        overBound();
+        for (int poll = 0; poll < 3; ++poll)
+            fMonitor->FTPPoll();
+        EXPECT_EQ(failures(), 1) << qPrintable(fLog.join(QLatin1Char('\n')));
+        fPeer.setListingPadding({}, 0);
         fMonitor->FTPPoll();
-    EXPECT_EQ(failures(), 1) << qPrintable(fLog.join(QLatin1Char('\n')));
-    EXPECT_TRUE(fLog.filter(QStringLiteral("FTP: List files fail! Msg: "))
-                    .value(0)
-                    .contains(TZulFTP::kListingTooLarge.arg(TZulFTP::kMaxListingBytes).arg(TZulFTP::kMaxListingLines)));
-    fPeer.setListingPadding({}, 0);
-    fMonitor->FTPPoll();
-    EXPECT_EQ(fCalls.size(), 1u) << "the listing works again";
-    overBound();
-    fMonitor->FTPPoll();
-    fMonitor->FTPPoll();
-    EXPECT_EQ(failures(), 2) << qPrintable(fLog.join(QLatin1Char('\n')));
+        EXPECT_EQ(fCalls.size(), 1u) << "the listing works again";
+        overBound();
+        fMonitor->FTPPoll();
+        fMonitor->FTPPoll();
+        EXPECT_EQ(failures(), 2) << qPrintable(fLog.join(QLatin1Char('\n')));
+        fPeer.setListingPadding({}, 0);
+        fMonitor->FTPPoll();
+    }
 }
 
 // Asked to end while a transfer trickles on for ever, the poll gives the transfer up at once.

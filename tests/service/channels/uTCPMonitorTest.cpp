@@ -13,6 +13,7 @@
 #include "service/channels/uTCPMonitor.h"
 #include "service/commands/uZulCommandLine.h"
 #include "service/uZulPrinter.h"
+#include "platform/ZulProgramEnd.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -477,6 +480,77 @@ TEST_F(TcpServer, AReceiptLeftOpenDuringADevicesExchangeIsCancelledOnceTheExchan
     ASSERT_TRUE(serveEventsUntil([&] { return !documentFrames().isEmpty(); }));
     EXPECT_EQ(documentFrames(), QStringList{"trcancel\t"});
     EXPECT_TRUE(fTree.read(log).contains(QStringLiteral("left open (the client disconnected)")));
+}
+
+// While one client's receipt waits for a slow printer (the peer holds its first frame until
+// the other client is done), another client on its own connection gets its password and the
+// clock at once; its receipt waits, and once the program's end is asked for it is refused in
+// words rather than run or left unanswered.
+TEST_F(TcpServer, AnotherClientIsAnsweredDuringASlowCommandAndItsWaitingLineAtTheEnd)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    startServer("TCPServerPass=tajne\r\n", zultest::posnetOn(peer));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool released = false;
+    int receiptsStarted = 0;
+    peer.setOnFrame([&](const QString &lMnemonic) {
+        if (lMnemonic != u"trinit")
+            return;
+        std::unique_lock lock(mutex);
+        ++receiptsStarted;
+        holding = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return released; });
+    });
+    Client cashier(fPort);
+    expectAnswer(cashier, "PASSWORD#tajne\r\n", "\x01+OK\r\n");
+
+    QByteArray password;
+    QByteArray date;
+    QByteArray receipt;
+    bool answeredWhileHeld = false;
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return holding; });
+        }
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, fPort);
+        if (socket.waitForConnected(kWaitMs)) {
+            password = blockingExchange(socket, "PASSWORD#tajne\r\n", 6);
+            date = blockingExchange(socket, "DATE\r\n", 16);
+            {
+                std::lock_guard lock(mutex);
+                answeredWhileHeld = !released;
+            }
+            socket.write("RECEIPT#\r\n");
+            socket.waitForBytesWritten(kWaitMs);
+            // As the signal handler asks it, then the printer answers at last.
+            ZulAskProgramEnd();
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+            }
+            changed.notify_all();
+            receipt = blockingExchange(socket, {}, 34);
+        }
+        done = true;
+    });
+    cashier.send("RECEIPT#\r\n");
+    serveEventsUntil([&] { return done.load(); });
+    other.join();
+    ZulForgetProgramEnd();
+
+    EXPECT_EQ(password, "\x01+OK\r\n");
+    EXPECT_EQ(date, "+OK#2024-05-17\r\n");
+    EXPECT_TRUE(answeredWhileHeld) << "answered while the cashier's receipt still waited for the printer";
+    EXPECT_EQ(receipt, "\x01+ERR#Transaction in progress...\r\n");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(receiptsStarted, 1) << "the waiting receipt never reached the printer";
 }
 
 // A command that serves the event loop while it waits for its device (as a driver's busy

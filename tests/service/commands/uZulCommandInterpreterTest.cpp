@@ -369,7 +369,7 @@ TEST_F(CommandInterpreter, LineThatFindsACommandRunningPastTheWaitIsRefusedAndTh
     QStringList nested;
     bool nestedBreak = false;
     // While INTRANSACTION runs, its printer set-up runs another line.
-    fHost.OnInitialise = [&] { nestedBreak = fInterpreter.Run(fScript, nested, "HELLO"); };
+    fHost.OnInitialise = [&] { nestedBreak = fInterpreter.Run(fScript, nested, "CONNECTED"); };
     EXPECT_EQ(run("INTRANSACTION"), QStringList{"+ERR#3#Brak zainicjowanej drukarki fiskalnej!"});
     EXPECT_EQ(nested, QStringList{"+ERR#Transaction in progress..."});
     EXPECT_TRUE(nestedBreak);
@@ -389,11 +389,36 @@ TEST_F(CommandInterpreter, LineWaitingForTheRunningCommandIsRefusedOnceTheProgra
         if (fHost.Steps == 3)
             ZulAskProgramEnd();
     };
-    fHost.OnInitialise = [&] { fInterpreter.Run(fScript, nested, "HELLO"); };
+    fHost.OnInitialise = [&] { fInterpreter.Run(fScript, nested, "CONNECTED"); };
     static_cast<void>(run("INTRANSACTION"));
     ZulForgetProgramEnd();
     EXPECT_EQ(nested, QStringList{"+ERR#Transaction in progress..."});
     EXPECT_EQ(fHost.Steps, 3);
+}
+
+// A greeting, a clock or a password found waiting for the running command (a server answering
+// inside that command's device wait) runs at once beside it, in its own session; any other
+// line still waits.
+TEST_F(CommandInterpreter, GreetingsClocksAndPasswordsRunBesideTheRunningCommand)
+{
+    fHost.Password = "tajne";
+    TZulCommandSession other(0, nullptr);
+    other.setVerifyPermission(true);
+    QStringList nested;
+    fHost.OnInitialise = [&] {
+        for (const char *line : {"HELLO", "PASSWORD#tajne", "PASSWORDZUL#tajne"})
+            static_cast<void>(fInterpreter.Run(other, nested, line));
+    };
+    static_cast<void>(run("INTRANSACTION"));
+    EXPECT_EQ(nested, (QStringList{"+OK#zulPrinter v3.1.0", "+OK", "+OK"}));
+    EXPECT_EQ(fHost.Steps, 0) << "none waited for the turn";
+    EXPECT_TRUE(other.AuthorizedBy(TZulPassword::Channel));
+    EXPECT_TRUE(other.AuthorizedBy(TZulPassword::Service));
+
+    for (const char *line : {"HELLO", "DATE", "TIME", "DATETIME", "VERSION", "PASSWORD#x", "PASSWORDZUL#x"})
+        EXPECT_TRUE(TZulCommandInterpreter::NeedsNoTurn(TZulCommandLine::Parse(line))) << line;
+    for (const char *line : {"CONNECTED", "RECEIPT#", "PROTOCOLS", "SELECT 1", "//HELLO", "{posnet}HELLO"})
+        EXPECT_FALSE(TZulCommandInterpreter::NeedsNoTurn(TZulCommandLine::Parse(line))) << line;
 }
 
 TEST_F(CommandInterpreter, CommandThatThrowsLeavesTheInterpreterFree)

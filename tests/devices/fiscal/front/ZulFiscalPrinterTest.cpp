@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -1144,6 +1145,30 @@ protected:
     static inline char sName[] = "devices_tests";
     static inline char *sArgv[] = {sName, nullptr};
 };
+
+// With its owner's serving step (as the service gives it) the wait serves each event as it
+// comes through that step, and never pumps on a period: an event posted during the wait is
+// served inside it, and the pump that does not wait is never run.
+TEST_F(FiscalFrontTimer, AWaitServesEventsAsTheyComeThroughTheOwnersServingStep)
+{
+    TZulFiscalPrinter front;
+    int pumps = 0;
+    int served = 0;
+    bool serving = false;
+    bool timerServedInStep = false;
+    front.setProcEvent([&pumps] { ++pumps; });
+    front.setWaitEvent([&] {
+        ++served;
+        serving = true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        serving = false;
+    });
+    QTimer::singleShot(0, [&] { timerServedInStep = serving; });
+    front.Wait(250);
+    EXPECT_EQ(pumps, 0);
+    EXPECT_GE(served, 1);
+    EXPECT_TRUE(timerServedInStep);
+}
 
 // A device timer with nothing to do stays still; started or stopped from any thread.
 TEST_F(FiscalFrontTimer, ADeviceTimerTicksOnlyWhileActive)

@@ -1,4 +1,7 @@
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "platform/ZulProgramEnd.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -472,6 +476,48 @@ TEST_F(TZulFiscalPrinterBluetooth, AWaitForADiscoveryThatNeverEndsIsBounded)
     EXPECT_LT(waited, std::chrono::seconds(30));
     EXPECT_EQ(Utils::DiscoveryState(), 0) << "later callers do not wait for the lost discovery";
     EXPECT_EQ(logged().value(1), QStringLiteral("Bluetooth: Error! Discovery did not end"));
+}
+
+// A caller waiting for a discovery that never ends gives up when the program's end is asked
+// for, on the main thread (serving its events) and on any other: its time-out is an hour.
+TEST_F(TZulFiscalPrinterBluetooth, AWaitForADiscoveryEndsWithTheProgram)
+{
+    constexpr int32_t kHour = 3600 * 1000;
+    // The main thread is the application's.
+    static int argc = 1;
+    static char name[] = "devices_tests";
+    static char *argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    const auto waitOn = [](bool lMainThread) {
+        QStringList list;
+        const auto wait = [&list] { list = Utils::getComBluetoothListArray(kHour, true); };
+        if (lMainThread) {
+            wait();
+        } else {
+            std::thread(wait).join();
+        }
+        return list;
+    };
+    for (const bool mainThread : {true, false}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "another thread");
+        auto service = std::make_shared<FakeBluetooth>();
+        service->ends = false;
+        Utils::SetBluetoothService(service);
+        // Asked once the wait has begun, as a signal handler asks it: no event comes with it.
+        std::thread end([] {
+            while (Utils::DiscoveryState() != 2)
+                std::this_thread::yield();
+            ZulAskProgramEnd();
+        });
+        const QStringList list = waitOn(mainThread);
+        end.join();
+        ZulForgetProgramEnd();
+        EXPECT_EQ(devicesOf(list), QStringList());
+        EXPECT_EQ(Utils::DiscoveryState(), 0) << "later callers do not wait for it";
+        EXPECT_FALSE(logged().contains(QStringLiteral("Bluetooth: Error! Discovery did not end")));
+    }
 }
 
 } // namespace
