@@ -144,6 +144,7 @@ private:
     void finish();
     void autoClose();
     void failTick(const QString &lText);
+    void waitForOperator(const QString &lQuestion);
     void settleOpenRequest(int32_t lState);
     std::shared_ptr<TZulFiscalPrinter> slipPrinter(TZulPaymentTerminal &lTerminal, bool &lMissing);
     void setStartControls(bool lEnabled);
@@ -157,6 +158,7 @@ private:
     bool fPrintedSignature = false;
     bool fWaitForCopyQuestion = false;
     bool fSawFlow = false;  // the terminal reported the running payment's flow
+    QString fOperatorQuestion;  // the question the running payment last waited on
     QString fPrintConfirm = QStringLiteral("auto");
     int32_t fTransactionType = 0;
     QString lastSeq;
