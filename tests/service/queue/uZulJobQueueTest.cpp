@@ -709,8 +709,9 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
         EXPECT_EQ(service.RunPool(0, false), !c.paused);
         // A pause says why in the main log, once; a document that fails for good without a
         // pause is named there once, with its reason; one that waits for a retry is not.
-        if (c.pauseLine)
+        if (c.pauseLine) {
             EXPECT_EQ(mainLog().count(pauseLine), pausesBefore + 1) << qPrintable(mainLog());
+        }
         const QString failedLine = QStringLiteral(" *** Dokument %1 (id: %2) nie został wydrukowany: %3 (%4)")
                                        .arg(id)
                                        .arg(c.code == -500 ? QStringLiteral("R9") : QString(), outcome["perrorstr"])
