@@ -256,7 +256,7 @@ void TfTerminalForm::Run(int32_t lType)
         bool missing = false;
         static_cast<void>(slipPrinter(*fTerminal, missing));
         if (missing) {
-            Logs(QStringLiteral("Brak połączenia z drukarką fiskalną! (0x92)"), true);
+            Logs(TZulFiscalPrinterBase::NoLinkText() + QStringLiteral(" (0x92)"), true);
             return;
         }
     }
@@ -269,11 +269,12 @@ void TfTerminalForm::Run(int32_t lType)
         if (fTerminal && !fTerminal->Connected())
             static_cast<void>(fTerminal->AutoConnect());
         if (!fTerminal || !fTerminal->Connected()) {
-            Logs(QStringLiteral("Brak połączenia z terminalem! (0x901)"), true);
+            Logs(TZulPaymentTerminal::NoLinkText() + QStringLiteral(" (0x901)"), true);
         } else if (startRequest(*fTerminal, lType, amount)) {
             fPrintedSignature = false;
             fWaitForCopyQuestion = false;
             fSawFlow = false;
+            fOperatorQuestion.clear();
             btnClose->setEnabled(false);
             fTimerPayment->start();
         } else if (fTerminalBusy) {
@@ -397,14 +398,14 @@ void TfTerminalForm::tick()
 {
     TZulPaymentTerminal *terminal = fTerminal.get();
     if (!terminal || !terminal->Connected()) {
-        failTick(QStringLiteral("Brak połączenia z terminalem! (0x91)"));
+        failTick(TZulPaymentTerminal::NoLinkText() + QStringLiteral(" (0x91)"));
         return;
     }
     bool missing = false;
     const std::shared_ptr<TZulFiscalPrinter> printer = slipPrinter(*terminal, missing);
     if (missing) {
         static_cast<void>(terminal->fncDataInput(lastSeq, kCancel));
-        failTick(QStringLiteral("Brak połączenia z drukarką fiskalną! (0x992)"));
+        failTick(TZulFiscalPrinterBase::NoLinkText() + QStringLiteral(" (0x992)"));
         return;
     }
     if (fWaitForCopyQuestion) {
@@ -429,6 +430,8 @@ void TfTerminalForm::tick()
         } else if (fPrintConfirm == QLatin1String("false")) {
             Logs(QStringLiteral("Czy wydrukować kopie/potwierdzenie? -  AUTO NO"), false);
             CancelAction();
+        } else {
+            waitForOperator(QStringLiteral("Czy wydrukować kopie/potwierdzenie?"));
         }
     } else if (status == 5) {
         signatureSlip(*terminal, printer.get());
@@ -526,8 +529,20 @@ void TfTerminalForm::endOfTransaction(TZulPaymentTerminal &lTerminal, TZulFiscal
         Logs(QStringLiteral("Czy wydrukować potwierdzenie?"), false);
         btnOK->setEnabled(true);
         btnCancel->setEnabled(true);
+        waitForOperator(QStringLiteral("Czy wydrukować potwierdzenie?"));
     }
     fWaitForCopyQuestion = true;
+}
+
+// Nobody may see the dialog (a service without a display): the main log says, once a
+// question, that the payment waits and how a client answers.
+void TfTerminalForm::waitForOperator(const QString &lQuestion)
+{
+    if (fOperatorQuestion == lQuestion)
+        return;
+    fOperatorQuestion = lQuestion;
+    fHost.LogPrinter(QStringLiteral("Terminal: Płatność kartą czeka na odpowiedź operatora: ") + lQuestion +
+                     QStringLiteral(" (TERMINAL_BUTTON#OK lub TERMINAL_BUTTON#CANCEL)"));
 }
 
 void TfTerminalForm::copyDecision(TZulPaymentTerminal &lTerminal, TZulFiscalPrinter *lPrinter)

@@ -147,6 +147,7 @@ private:
     void finish();
     void autoClose();
     void failTick(const QString &lText);
+    void waitForOperator(const QString &lQuestion);
     void settleOpenRequest(int32_t lState);
     std::shared_ptr<TZulFiscalPrinter> slipPrinter(TZulPaymentTerminal &lTerminal, bool &lMissing);
     void setStartControls(bool lEnabled);
@@ -161,6 +162,7 @@ private:
     bool fWaitForCopyQuestion = false;
     bool fSawFlow = false;  // the terminal reported the running payment's flow
     bool fTerminalBusy = false;
+    QString fOperatorQuestion;  // the question the running payment last waited on
     QString fPrintConfirm = QStringLiteral("auto");
     int32_t fTransactionType = 0;
     QString lastSeq;

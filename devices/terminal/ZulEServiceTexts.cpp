@@ -60,7 +60,7 @@ constexpr TZulErrorEntry ErrorTable[] = {
     {9984, u"Niepełna odpowiedź terminala"},
     {9985, u"Tekst dla terminala zawiera niedozwolony znak sterujący"},
     {9987, u"Odpowiedź terminala przekracza dopuszczalny rozmiar"},
-    {9988, u"Brak odpowiedzi z drukarki"},
+    {9988, u"Brak odpowiedzi z terminala"},
 };
 static_assert(ZulSortedByCode(ErrorTable));
 

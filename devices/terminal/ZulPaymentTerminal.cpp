@@ -26,6 +26,7 @@ const QString NoProtocolText = QStringLiteral("Protokół nie jest obsługiwany!
 const QString EServiceName = QStringLiteral("eService MCX");
 const QString PaymentRunningText = QStringLiteral("Trwa przetwarzanie płatności!");
 constexpr int32_t UncodedError = 250;
+constexpr int32_t SignatureStatus = 5;
 
 // A TCP port of the settings; 0 for a value no port can have.
 uint16_t toPort(int32_t lValue)
@@ -83,6 +84,11 @@ QString TZulPaymentTerminal::getSupportedProtocols()
     for (const QString &name : getProtocolsArray())
         text += name + QStringLiteral("\r\n");
     return text;
+}
+
+QString TZulPaymentTerminal::NoLinkText()
+{
+    return QStringLiteral("Brak połączenia z terminalem!");
 }
 
 QString TZulPaymentTerminal::EncodeString(const QString &S)
@@ -282,7 +288,7 @@ bool TZulPaymentTerminal::guarded(Kind lKind, const char *lName, Call &&call)
     try {
         const TerminalPtr t = terminal();
         if (!t)
-            throw ZulError(NoProtocolText);
+            throw ZulError(lKind == Kind::Link ? NoLinkText() : NoProtocolText);
         if (lKind == Kind::Look)
             result = call(*t);
         else
@@ -315,7 +321,7 @@ bool TZulPaymentTerminal::Disconnect()
         if (fPaymentRunning)
             throw ZulError(PaymentRunningText);
         if (!t.Connected())
-            throw ZulError(NoProtocolText);
+            throw ZulError(NoLinkText());
         const bool result = t.Disconnect();
         setTerminal(nullptr);
         return result;
@@ -355,7 +361,13 @@ bool TZulPaymentTerminal::fncEnd(int32_t &lTransactionType, int32_t &lStatus, QS
                                  QStringList *lTransaction)
 {
     return guarded(Kind::Terminal, "fncEnd", [&](TZulPaymentTerminalBase &t) {
-        return t.fncEnd(lTransactionType, lStatus, lDesc, lTransaction);
+        // The record read while the terminal waits for the signature is not its end yet.
+        const bool signing = t.LastStatusCode() == SignatureStatus;
+        const bool result = t.fncEnd(lTransactionType, lStatus, lDesc, lTransaction);
+        // An end read, accepted or refused, ends the payment.
+        if (result && !signing)
+            fPaymentRunning = false;
+        return result;
     });
 }
 
@@ -432,11 +444,15 @@ bool TZulPaymentTerminal::Connect(const QString &lProtocol, const QString &lCom,
         if (!connected)
             return false;
     } catch (const std::exception &e) {
+        // One line tells the failure: the link, the protocol, the error and what the terminal did.
+        const QString why = ZulErrorText(e);
         if (fLog)
             fLog(this, QStringLiteral("Terminal: Błąd połączenia ") + linkText(lCom, lIP, lIPPort)
-                           + QStringLiteral(", protokół: ") + lProtocol
+                           + QStringLiteral(", protokół: ") + lProtocol + QStringLiteral(": ") + why
                            + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
-        return failConnect(ZulErrorText(e));
+        setLastError(why);
+        raiseIfError();
+        return false;
     }
     const bool result = Connected();
     if (!result)

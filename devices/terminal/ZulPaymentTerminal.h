@@ -69,6 +69,8 @@ public:
     // Line breaks as "|": each CR, LF and character 0 becomes a marker, adjacent pairs of
     // markers one, and each marker "|" ("a\r\nb\nc" gives "a|b|c").
     static QString EncodeString(const QString &S);
+    // "Brak połączenia z terminalem!": the terminal is not connected.
+    static QString NoLinkText();
 
     // ---- Plumbing ------------------------------------------------------------------------
     // "Terminal: " + S + " - SUCCESS" when R, else " - FAIL " + LastErrorStr, to Log.
@@ -106,21 +108,23 @@ public:
 
     // ---- Guarded operations ----------------------------------------------------------------
     // Each answers the protocol's result, or false with LastErrorStr set: without a protocol
-    // object "Protokół nie jest obsługiwany!", otherwise the protocol's error. Each but
-    // Connected writes one main-log line; each raises LastErrorStr when RaiseError is set.
+    // object "Protokół nie jest obsługiwany!" (Disconnect: NoLinkText), otherwise the
+    // protocol's error. Each but Connected writes one main-log line; each raises LastErrorStr
+    // when RaiseError is set.
     // The terminal operations restart the idle count. Called on the main thread, each but
     // Connected (and Connect too) talks to the terminal from a thread of its own while the main
     // thread serves its events as they come (WaitForEvents), so the program's events never
     // wait for the terminal; the caller gets the answer when the exchange is over.
 
     bool Connected();
-    // Disconnects and frees the protocol object; "Protokół nie jest obsługiwany!" when it
-    // is not connected (the object is kept then); "Trwa przetwarzanie płatności!" while a
+    // Disconnects and frees the protocol object; NoLinkText when there is none or it is not
+    // connected (the object is kept then); "Trwa przetwarzanie płatności!" while a
     // payment runs (see PaymentRunning), so that nobody frees the link under a charge.
     bool Disconnect();
     bool fncStatus(int32_t &lStatus, QString &lDesc, QString &lSeq, QStringList *lDescExt);
     // Once one of the three requests that start a payment is sent, whatever its answer, a
-    // payment runs until a status request finds the terminal ready (status 0).
+    // payment runs until its end is read (fncEnd, but for the record read while the terminal
+    // waits for the signature) or a status request finds the terminal ready (status 0).
     bool fncBegin(double lPrice);
     bool fncReverseBegin(double lPrice);
     bool fncRefundBegin(double lPrice);
@@ -201,7 +205,7 @@ private:
     enum class Kind
     {
         Look,     // no exchange: runs on the caller's thread
-        Link,     // leaves the idle count alone
+        Link,     // ends the link; leaves the idle count alone
         Terminal,
     };
 

@@ -2,6 +2,7 @@
 
 #include "core/ZulError.h"
 #include "framework/ZulFiles.h"
+#include "framework/ZulLogging.h"
 #include "framework/forms/ZulChoiceBox.h"
 #include "framework/forms/ZulControlStyle.h"
 #include "framework/forms/ZulFormKinds.h"
@@ -12,6 +13,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -262,12 +264,12 @@ struct TFileStamp
 struct TCachedWindow
 {
     TFileStamp stamp;
-    QByteArray definition;  // the digest of the definition text it was written from
-    std::vector<TCachedControl> controls;
+    QByteArray definition{};  // the digest of the definition text it was written from
+    std::vector<TCachedControl> controls{};
     TZulFormCache::TShared shared{std::make_shared<TZulFormCache::TListRows>(), std::make_shared<TZulItemReadings>(), nullptr};
     // The definition last found to be the one it was written from: a window built from it
     // again is not digested again.
-    mutable std::weak_ptr<const TXMLDocument> madeFromDocument;
+    mutable std::weak_ptr<const TXMLDocument> madeFromDocument{};
     mutable const IXMLNode *madeFromElement = nullptr;
 };
 
@@ -302,6 +304,8 @@ TCachedControl controlOf(const QJsonObject &lRecord)
     control.kind = control.name == QLatin1String("fFormLayout") ? QString::fromLatin1(kZulLayoutKind)
                                                                 : lRecord.value(QStringLiteral("kind")).toString();
     control.row = ZulFormKind(control.kind);
+    if (!control.row || !control.row->Make)
+        throw ZulError(QStringLiteral("Class ") + control.kind + QStringLiteral(" not found"));
     control.parent = lRecord.value(QStringLiteral("parent")).toString();
     const QJsonArray geometry = lRecord.value(QStringLiteral("geometry")).toArray();
     control.geometry = QRect(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
@@ -396,7 +400,7 @@ public:
     void restore(const TCachedControl &lRecord)
     {
         QWidget *parent = parentOf(lRecord);
-        QWidget *control = lRecord.row && lRecord.row->Make ? lRecord.row->Make(parent, nullptr) : nullptr;
+        QWidget *control = lRecord.row->Make(parent, nullptr);
         if (!control)
             throw ZulError(QStringLiteral("Class ") + lRecord.kind + QStringLiteral(" not found"));
         control->setObjectName(lRecord.name);
@@ -506,6 +510,10 @@ void Save(const QString &lCacheFile, QWidget *lForm, const TZulFormInfo &lDefini
             continue;
         records.append(recordOf(widget, lForm, freshControls.value(kind)));
     }
+    const QFileInfo target(lCacheFile);
+    if (!target.absoluteDir().exists())
+        throw ZulError(QStringLiteral("Folder \"%1\" does not exist").arg(target.absolutePath()));
+    // Written beside and renamed over the old file: a crash never leaves half a cache.
     QSaveFile out(lCacheFile);
     if (!out.open(QIODevice::WriteOnly))
         throw ZulError(QStringLiteral("Cannot create file \"%1\". %2").arg(lCacheFile, out.errorString()));
@@ -535,7 +543,16 @@ std::optional<TLoaded> Load(const QFileInfo &lCacheFile, QWidget *lForm, const T
         throw ZulError(QStringLiteral("Component is not assigned"));
     if (!lCacheFile.exists())
         return std::nullopt;
-    const std::shared_ptr<const TCachedWindow> window = readCache(lCacheFile);
+    std::shared_ptr<const TCachedWindow> window;
+    try {
+        window = readCache(lCacheFile);
+    } catch (const ZulError &e) {
+        // Cut short by a crash or a full disk, say: the window is built from its definition,
+        // which writes the file again.
+        qCWarning(lcZulFrameworkForms).noquote()
+            << "form cache" << lCacheFile.filePath() << "cannot be read, the window is built anew:" << e.message();
+        return std::nullopt;
+    }
     if (!madeFrom(*window, lDefinition))
         return std::nullopt;
     for (QObject *child : lForm->children()) {

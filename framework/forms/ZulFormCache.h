@@ -76,13 +76,15 @@ struct TLoaded
     std::vector<TNamedControl> Controls;
 };
 
-// Writes lForm's controls and its items' texts, built from lDefinition, to lCacheFile (its
-// folder is not made). Throws ZulError "Component is not assigned" without a window, and when
-// the file cannot be written.
+// Writes lForm's controls and its items' texts, built from lDefinition, to lCacheFile through a
+// file beside it renamed over it, so the old file or the whole new one is there, never a part
+// (its folder is not made). Throws ZulError "Component is not assigned" without a window, and
+// when the folder is missing or the file cannot be written.
 void Save(const QString &lCacheFile, QWidget *lForm, const TZulFormInfo &lDefinition, const TItemTextsByName &lItems);
 
 // When lCacheFile exists and was written from lDefinition's text as it stands: frees every
-// control of lForm and makes the controls of the file in their place. Nothing otherwise.
-// Throws ZulError for a file that cannot be read or holds a control kind that is not known.
+// control of lForm and makes the controls of the file in their place. Nothing otherwise, also
+// for a file that cannot be read (cut short, empty, not a cache, or naming a control kind that
+// is not known): that is logged once a read, and the window is then built from its definition.
 std::optional<TLoaded> Load(const QFileInfo &lCacheFile, QWidget *lForm, const TZulFormInfo &lDefinition);
 } // namespace TZulFormCache

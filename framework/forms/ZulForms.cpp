@@ -1,5 +1,6 @@
 #include "framework/forms/ZulForms.h"
 
+#include "core/ZulError.h"
 #include "core/ZulUtils.h"
 #include "core/ZulXMLReader.h"
 #include "database/ZulDatabases.h"
@@ -370,7 +371,12 @@ void TZulFormCreator::Parse(IXMLNode *lNode, QWidget *lParent, int32_t &outMaxX,
         TZulFormCache::TItemTextsByName texts;
         for (int32_t i = 0; i < fItems.Count(); ++i)
             texts.insert(fItems[i]->Name(), {fItems[i]->GetDefaultValue(), fItems[i]->GetDefaultCaption()});
-        TZulFormCache::Save(cacheFile, fForm, *fFormInfo, texts);
+        // A window that cannot be cached still opens; the next one is built anew too.
+        try {
+            TZulFormCache::Save(cacheFile, fForm, *fFormInfo, texts);
+        } catch (const ZulError &e) {
+            qCWarning(lcZulFrameworkForms).noquote() << "form cache" << cacheFile << "not written:" << e.message();
+        }
     }
 }
 

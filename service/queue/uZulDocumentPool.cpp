@@ -39,6 +39,13 @@ QString partlyPrintedText(const QStringList &lPrinted, int32_t lFiles)
            QString::number(lFiles) + QLatin1Char(')');
 }
 
+// The main log's line of a document that pauses the queue for lReason.
+QString pauseLine(const QString &lReason)
+{
+    return ZulTTL(QStringLiteral("Błąd:")) + QLatin1Char(' ') + lReason + QStringLiteral(" / ") +
+           ZulTTL(QStringLiteral("Wstrzymuję przetwarzanie kolejki!"));
+}
+
 } // namespace
 
 // How a document ended when it did not print.
@@ -309,9 +316,10 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
     // The document's session holds its printer from the start to its last command.
     TZulCommandSession session(ZulJobSource::DocumentCommands, chooseDevice(doc));
     TZulFiscalPrinter *printer = session.Printer().get();
-    if (!printer)
-        return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound,
-                             ZulDocumentError::PrinterNotFoundText + doc.Printer, true});
+    if (!printer) {
+        const QString text = ZulDocumentError::PrinterNotFoundText + doc.Printer;
+        return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound, text, true, pauseLine(text)});
+    }
     TDocumentNumbers numbers;
     {
         TDocumentRun run(fContext, session.Printer());
@@ -342,9 +350,10 @@ bool TZulDocumentPool::processPage(const TZulReceipt &lDoc, int32_t lID)
         return false;
     };
     const std::shared_ptr<TZulGPrinter> printer = ZulQueueGPrinter(fContext, lDoc.Printer);
-    if (!printer)
-        return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound,
-                             ZulDocumentError::PrinterNotFoundText + lDoc.Printer, true});
+    if (!printer) {
+        const QString text = ZulDocumentError::PrinterNotFoundText + lDoc.Printer;
+        return fail(TOutcome{retryStatus(), ZulDocumentError::PrinterNotFound, text, true, pauseLine(text)});
+    }
     {
         const TDocumentRun run(fContext, nullptr);
         if (!printer->AutoConnect() || !printer->Connected())
@@ -392,8 +401,7 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::connect(const TZulRe
                         ZulTTL(QStringLiteral("Błąd: Nie udało się połączyć z drukarką! / Wstrzymuję przetwarzanie kolejki!"))};
     if (lDoc.Kind() == TZulReceiptKind::Fiscal && !lRun.Lock())
         return TOutcome{retryStatus(), lPrinter.LastErrorCode(), lPrinter.LastErrorStr(), true,
-                        ZulTTL(QStringLiteral("Błąd:")) + QLatin1Char(' ') + lPrinter.LastErrorStr() +
-                            QStringLiteral(" / ") + ZulTTL(QStringLiteral("Wstrzymuję przetwarzanie kolejki!"))};
+                        pauseLine(lPrinter.LastErrorStr())};
     return std::nullopt;
 }
 

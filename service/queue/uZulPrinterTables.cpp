@@ -28,7 +28,7 @@ const TableRow kTables[] = {
     {"zul_trans", "id;INT@termstatus;INT@tdate;DATETIME@brandcard;VARCHAR@maskednbr;VARCHAR@nodocsale;VARCHAR@"
                   "trnumber;VARCHAR@trcode;VARCHAR@traid;VARCHAR@trmid;VARCHAR@trtc;VARCHAR@trsale;VARCHAR@"
                   "trsalecurrency;VARCHAR@traac;VARCHAR@trpin;VARCHAR@trdate;VARCHAR@trtime;VARCHAR@trtype;INT@"
-                  "trheader;INT@trstate;INT@iddoc;INT@tamount;VARCHAR@powner;VARCHAR"},
+                  "trheader;INT@trstate;INT@iddoc;INT@tamount;VARCHAR@powner;VARCHAR@trrequest;INT"},
     {"zul_instances", "id;INT@pinstance;VARCHAR@pbeat;INT"},
 };
 

@@ -56,6 +56,7 @@ int32_t TZulTransactionLog::Begin(int32_t lRequestType, double lAmount, int32_t 
     const auto row = fDb.InsertUpdateRow(kTable);
     row->AddL(QStringLiteral("trstate"), QStringLiteral("int"), ZulCardState::Requested);
     row->AddL(QStringLiteral("trtype"), QStringLiteral("int"), lRequestType);
+    row->AddL(QStringLiteral("trrequest"), QStringLiteral("int"), lRequestType);
     row->AddS(QStringLiteral("tdate"), QStringLiteral("datetime"), ZulNowText());
     row->AddS(QStringLiteral("tamount"), QStringLiteral("varchar"), TZulUtils::CorrectD2S(lAmount, 2));
     row->AddL(QStringLiteral("iddoc"), QStringLiteral("int"), lDocument);

@@ -48,8 +48,9 @@ public:
     TZulTransactionLog(TQamDatabase &lDb, QString lOwner);
 
     // Writes the row of a request about to go to the terminal: state Requested, the request's
-    // type (0 sale, 1 reversal, 3 refund), amount and the zul_receipts row it serves (0 none),
-    // on the disk before it answers. Answers the row id. Raises ZulError when the row cannot
+    // type (0 sale, 1 reversal, 3 refund) in trrequest and in trtype (which the end record's
+    // type then replaces), amount and the zul_receipts row it serves (0 none), on the disk
+    // before it answers. Answers the row id. Raises ZulError when the row cannot
     // be written: then no request may go out.
     int32_t Begin(int32_t lRequestType, double lAmount, int32_t lDocument);
     // Stores the end record in row lID: the columns of SaveTransactionLog, state Ended.

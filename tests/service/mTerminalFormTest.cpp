@@ -512,4 +512,33 @@ TEST_F(TerminalFormTest, ADocumentsDialogThatFindsTheTerminalBusyClosesWithNothi
     EXPECT_EQ(rows(), 0);
 }
 
+// With the copy answer left to the operator, each question the payment waits on is named in
+// the main log once, however many ticks it waits, with the way a client answers it.
+TEST_F(TerminalFormTest, AQuestionLeftToTheOperatorIsLoggedOnceWithHowToAnswerIt)
+{
+    fTerminal->setPrintTransaction(true);
+    fPeer.setFlow(Flow::CopyPrompt);
+    TfTerminalForm *form = open(20, true, false, "auto");
+    const auto waiting = [this](const char *lQuestion) {
+        return fLog.count(text("Terminal: Płatność kartą czeka na odpowiedź operatora: ") + text(lQuestion) +
+                          text(" (TERMINAL_BUTTON#OK lub TERMINAL_BUTTON#CANCEL)"));
+    };
+    runTicks(form, 8);
+    ASSERT_EQ(fPayments->TerminalForm(), form);
+    EXPECT_EQ(waiting("Czy wydrukować kopie/potwierdzenie?"), 1) << qPrintable(fLog.join(QLatin1Char('\n')));
+    EXPECT_EQ(codes().count(QStringLiteral("23")), 0) << "nobody answered yet";
+
+    form->OkAction();
+    for (int i = 0; i < 8 && fire(form->TimerPayment()); ++i) {
+    }
+    ASSERT_EQ(fPayments->TerminalForm(), form);
+    EXPECT_EQ(waiting("Czy wydrukować potwierdzenie?"), 1) << qPrintable(fLog.join(QLatin1Char('\n')));
+    EXPECT_EQ(waiting("Czy wydrukować kopie/potwierdzenie?"), 1);
+    form->CancelAction();
+    for (int i = 0; i < 8 && fPayments->TerminalForm() && fire(form->TimerPayment()); ++i) {
+    }
+    EXPECT_EQ(fPayments->LastTerminalFormStatus(), 0);
+    EXPECT_EQ(fSlips, 1) << "the end slip, no copy";
+}
+
 } // namespace

@@ -290,4 +290,50 @@ TEST_F(CardPayments, TheDialogOpenedByCommandIsSteeredAndReportedByCommands)
     EXPECT_EQ(fPeer.chargeRequests(), 1);
 }
 
+TEST_F(CardPayments, AnEndReadEndsThePaymentAndTheNextRequestKeepsTheKindAskedBesideTheTerminalsType)
+{
+    startService();
+    const auto walkToEnd = [this] {
+        int32_t status = -1;
+        for (int step = 0; step < 10 && status != 6; ++step) {
+            QString desc;
+            QString seq;
+            if (!fService->Terminal()->fncStatus(status, desc, seq, nullptr))
+                return false;
+        }
+        return status == 6;
+    };
+    const struct
+    {
+        Flow flow;
+        const char *end;
+    } cases[] = {
+        {Flow::Accepted, "+OK#0#Zaakceptowano#000123|"},
+        {Flow::Refused, "+OK#1#Odrzucona#000123|"},
+    };
+    int charges = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end);
+        fPeer.setFlow(c.flow);
+        ASSERT_EQ(run(QStringLiteral("TERMINAL_FNCBEGIN#10")), QStringList{"+OK"});
+        ASSERT_TRUE(walkToEnd());
+        const QStringList end = run(QStringLiteral("TERMINAL_FNCEND"));
+        ASSERT_EQ(end.size(), 1);
+        EXPECT_TRUE(end[0].startsWith(QString::fromUtf8(c.end))) << qPrintable(end[0]);
+        EXPECT_EQ(fPeer.chargeRequests(), ++charges);
+
+        // No status request in between: the end read is enough.
+        fPeer.setFlow(Flow::Accepted);
+        EXPECT_EQ(run(QStringLiteral("TERMINAL_FNCREFUNDBEGIN#3")), QStringList{"+OK"});
+        EXPECT_EQ(fPeer.chargeRequests(), ++charges) << "the refund went to the terminal";
+        const int32_t id = fService->Database()->GetValueI(QStringLiteral("SELECT max(id) FROM zul_trans"), 0);
+        ASSERT_TRUE(walkToEnd());
+        ASSERT_EQ(run(QStringLiteral("TERMINAL_FNCEND")).size(), 1);
+        const Row refund = row("zul_trans", id);
+        EXPECT_EQ(refund["trstate"], QString::number(ZulCardState::Ended));
+        EXPECT_EQ(refund["trrequest"], QStringLiteral("3")) << "the kind asked for";
+        EXPECT_EQ(refund["trtype"], QStringLiteral("6")) << "the terminal's type";
+    }
+}
+
 } // namespace

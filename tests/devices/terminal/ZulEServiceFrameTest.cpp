@@ -110,7 +110,7 @@ TEST(ZulEServiceTexts, ErrorTextsEndWithTheCode)
     EXPECT_EQ(ZulEServiceTexts::ErrorText(5), QStringLiteral("Try again Kod:5"));
     EXPECT_EQ(ZulEServiceTexts::ErrorText(998), QString::fromUtf8("Niewykryty kod błędu. Kod:998"));
     EXPECT_EQ(ZulEServiceTexts::ErrorText(9986), QString::fromUtf8("Niewykryty kod błędu. Kod:9986"));
-    EXPECT_EQ(ZulEServiceTexts::ErrorText(9988), QStringLiteral("Brak odpowiedzi z drukarki Kod:9988"));
+    EXPECT_EQ(ZulEServiceTexts::ErrorText(9988), QStringLiteral("Brak odpowiedzi z terminala Kod:9988"));
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_P(EServiceFront, ATerminalThatAnswersWrongFailsTheConnectWithTheCauseLogged
         Fault fault;
         const char *cause;
     } cases[] = {
-        {Fault::Silent, "Brak odpowiedzi z drukarki Kod:9988"},
+        {Fault::Silent, "Brak odpowiedzi z terminala Kod:9988"},
         {Fault::Flood, "Odpowiedź terminala przekracza dopuszczalny rozmiar Kod:9987"},
     };
     for (const auto &c : cases) {
@@ -89,10 +89,13 @@ TEST_P(EServiceFront, ATerminalThatAnswersWrongFailsTheConnectWithTheCauseLogged
         EXPECT_FALSE(connect(true));
         EXPECT_EQ(fFront.LastErrorStr(), text("Urządzenie nie odpowiedziało prawidłowo!"));
         EXPECT_EQ(fFront.Terminal(), nullptr);
-        const QStringList failed = fLog.lines().filter(text("Terminal: Błąd połączenia "));
+        const QStringList failed = fLog.lines().filter(text("Błąd połączenia "));
         ASSERT_EQ(failed.size(), 1) << qPrintable(fLog.lines().join(QLatin1Char('\n')));
-        EXPECT_TRUE(failed[0].endsWith(text(", protokół: eService (") + text(c.cause) + QLatin1Char(')')))
+        EXPECT_TRUE(failed[0].endsWith(text(", protokół: eService: Urządzenie nie odpowiedziało prawidłowo! (") +
+                                       text(c.cause) + QLatin1Char(')')))
             << qPrintable(failed[0]);
+        EXPECT_EQ(fLog.lines().filter(text("Urządzenie nie odpowiedziało")).size(), 1)
+            << "one failure, one line: " << qPrintable(fLog.lines().join(QLatin1Char('\n')));
     }
 }
 
@@ -184,7 +187,7 @@ TEST_P(EServiceFront, RepliesThatCannotBeTrustedFailWithTheirOwnCode)
         {Fault::OnlyCode, false, "Odpowiedź terminala bez pola wyniku Kod:9983"},
         {Fault::Busy, false,
          "Wrong order of calls (function not possible to call in current terminal state) Kod:7"},
-        {Fault::Silent, true, "Brak odpowiedzi z drukarki Kod:9988"},
+        {Fault::Silent, true, "Brak odpowiedzi z terminala Kod:9988"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
@@ -239,7 +242,7 @@ TEST_P(EServiceFront, AReplyThatComesAfterItsWaitNeverAnswersTheNextRequest)
     QString desc;
     QString seq;
     EXPECT_FALSE(fFront.fncStatus(code, desc, seq, nullptr));
-    EXPECT_EQ(fFront.LastErrorStr(), text("Brak odpowiedzi z drukarki Kod:9988"));
+    EXPECT_EQ(fFront.LastErrorStr(), text("Brak odpowiedzi z terminala Kod:9988"));
     // The status reply comes while the information request waits for its own.
     useClock(ZulDriverClock::system());
     QString info;
@@ -506,7 +509,7 @@ TEST_P(EServiceFront, AConnectionWithoutAutoDisconnectIsNeverDropped)
     EXPECT_TRUE(fFront.Connected());
 }
 
-TEST_P(EServiceFront, APaymentKeepsItsLinkUntilTheTerminalReportsReadyAgain)
+TEST_P(EServiceFront, APaymentKeepsItsLinkUntilItsEndIsRead)
 {
     ASSERT_TRUE(connect(true)) << error();
     ASSERT_TRUE(fFront.fncBegin(12.34)) << error();
@@ -526,10 +529,7 @@ TEST_P(EServiceFront, APaymentKeepsItsLinkUntilTheTerminalReportsReadyAgain)
     int32_t type = 0;
     QString desc;
     ASSERT_TRUE(fFront.fncEnd(type, code, desc, nullptr)) << error();
-    EXPECT_TRUE(fFront.PaymentRunning()) << "the end reply alone does not say the terminal let go";
-    status(code);
-    ASSERT_EQ(code, 0);
-    EXPECT_FALSE(fFront.PaymentRunning());
+    EXPECT_FALSE(fFront.PaymentRunning()) << "the end read ends the payment";
     EXPECT_TRUE(fFront.Disconnect()) << error();
     EXPECT_EQ(fPeer.chargeRequests(), 1);
 }

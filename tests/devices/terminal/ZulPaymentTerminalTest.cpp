@@ -27,6 +27,7 @@ TEST(ZulPaymentTerminal, WithoutAProtocolObjectEveryOperationFailsAndLogs)
     EXPECT_EQ(front.LastErrorCode(), 250);
     EXPECT_EQ(log, QStringList{text("Terminal: fncBegin - FAIL Protokół nie jest obsługiwany!")});
     EXPECT_FALSE(front.Disconnect());
+    EXPECT_EQ(log.last(), text("Terminal: Disconnect - FAIL Brak połączenia z terminalem!"));
     EXPECT_EQ(front.COM(), QStringLiteral("Nieznany"));
     EXPECT_EQ(front.Port(), 0);
     EXPECT_EQ(front.lastStatusCode(), -1);

@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -712,6 +714,72 @@ TEST_F(FormsTest, AFormCacheIsWrittenReadBackAndBuiltAnewForAnEditedDefinition)
         EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z nowej definicji")) << how;
         EXPECT_TRUE(readFile(cache).contains("Z nowej definicji")) << how;
     }
+}
+
+// A cache file that cannot be read (cut short by a crash, emptied by a full disk, not a cache)
+// is named in the log once and the window built from its definition, which writes the cache
+// again for the next window. Without the cache folder the window opens uncached and the log
+// says why.
+TEST_F(FormsTest, AnUnreadableFormCacheIsBuiltAnewAndWrittenAgain)
+{
+    const QByteArray module = R"(<module name="t"><forms><form name="cached" cache="1">
+<button name="b" text="Z definicji"/></form></forms></module>)";
+    ZulTest::StartedApp::Options options;
+    options.files.push_back({QStringLiteral("modules/t/t.xml"), module});
+    options.files.push_back({QStringLiteral("modules/t/compiled32/.keep"), QByteArray()});
+    fApp = std::make_unique<ZulTest::StartedApp>(options);
+    const QString cache = fApp->path(QStringLiteral("bin/modules/t/compiled32/t.cached.cache"));
+    showAndClose(QStringLiteral("t.cached"));
+    const QByteArray good = readFile(cache);
+    ASSERT_TRUE(good.contains("Z definicji"));
+
+    static QStringList warnings;
+    // Opens the window, keeping the log's lines; whether it was read from the cache.
+    const auto open = [this](const char *lHow) {
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &lMessage) { warnings.append(lMessage); });
+        QPointer<QWidget> form = APP->ShowForm(nullptr, QStringLiteral("t.cached"), QString(), 0);
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(fMessages.isEmpty()) << lHow << ": " << fMessages.join(QLatin1Char('|')).toStdString();
+        TZulFormCreator *creator = form ? APP->FindFormCreator(form) : nullptr;
+        EXPECT_NE(creator, nullptr) << lHow;
+        if (!creator)
+            return false;
+        EXPECT_EQ(widget<QPushButton>(creator, QStringLiteral("b"))->text(), QStringLiteral("Z definicji")) << lHow;
+        const bool fromCache = creator->ListRows() != nullptr;
+        form->close();
+        EXPECT_TRUE(ZulTest::WaitUntil([&] { return form.isNull(); }));
+        return fromCache;
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+    } cases[] = {
+        {"cut short", good.left(good.size() / 2)},
+        {"empty", QByteArray()},
+        {"not a cache", QByteArray("\x01\xfe garbage", 10)},
+        {"an unknown control kind", QByteArray(good).replace("\"kind\":\"", "\"kind\":\"Nieznany")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(cache, c.text);
+        EXPECT_FALSE(open(c.what));
+        const QStringList named = warnings.filter(QStringLiteral("cannot be read"));
+        ASSERT_EQ(named.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(named[0].contains(cache)) << named[0].toStdString();
+        EXPECT_TRUE(readFile(cache).contains("Z definicji")) << "written anew";
+        EXPECT_TRUE(open("from the cache written anew"));
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    }
+
+    ASSERT_TRUE(QDir(QFileInfo(cache).absolutePath()).removeRecursively());
+    EXPECT_FALSE(open("without the cache folder"));
+    const QStringList named = warnings.filter(QStringLiteral("not written"));
+    ASSERT_EQ(named.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(named[0].contains(QStringLiteral("does not exist"))) << named[0].toStdString();
+    EXPECT_FALSE(QFile::exists(cache));
 }
 
 TEST_F(FormsTest, AWindowWithAGridAndABigLabelOpensAgainFromItsCache)

@@ -115,7 +115,7 @@ TEST_F(TerminalCommands, DisconnectAnswersTheTerminalsRefusalAndReconnectConnect
              {
                  {"TERMINAL_DISCONNECT", {"+OK"}},
                  {"TERMINAL_CONNECTED", {"+OK#0"}},
-                 {"TERMINAL_DISCONNECT", {"+ERR#Protokół nie jest obsługiwany!"}},
+                 {"TERMINAL_DISCONNECT", {"+ERR#Brak połączenia z terminalem!"}},
                  {"TERMINAL_RECONNECT", {"+OK#"}},
                  {"TERMINAL_CONNECTED", {"+OK#1"}},
                  {"TERMINAL_RECONNECT", {"+OK#"}},

@@ -670,24 +670,30 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
         int32_t code;
         const char *text;
         bool paused;
+        const char *pauseLine;  // the main log's line of the pause; none without a pause
     };
     const Case cases[] = {
         {"no printer of that name", "<receipt printer=\"brak\"><item name=\"x\"/></receipt>", false,
-         ZulDocumentStatus::Retry, -400, "Nie odnaleziono drukarki:brak", true},
+         ZulDocumentStatus::Retry, -400, "Nie odnaleziono drukarki:brak", true,
+         "Błąd: Nie odnaleziono drukarki:brak / Wstrzymuję przetwarzanie kolejki!"},
         {"the same under NoProbeOnError", "<receipt printer=\"brak\"><item name=\"x\"/></receipt>", true,
-         ZulDocumentStatus::Failed, -400, "Nie odnaleziono drukarki:brak", true},
+         ZulDocumentStatus::Failed, -400, "Nie odnaleziono drukarki:brak", true,
+         "Błąd: Nie odnaleziono drukarki:brak / Wstrzymuję przetwarzanie kolejki!"},
         {"a page document without page printers", "<receipt type=\"document\"><file>x</file></receipt>", false,
-         ZulDocumentStatus::Retry, -400, "Nie odnaleziono drukarki:", true},
+         ZulDocumentStatus::Retry, -400, "Nie odnaleziono drukarki:", true,
+         "Błąd: Nie odnaleziono drukarki: / Wstrzymuję przetwarzanie kolejki!"},
         {"an unknown type with items", "<receipt type=\"paragon\"><item name=\"x\"/></receipt>", false,
-         ZulDocumentStatus::Failed, -404, "Nierozpoznany typ dokumentu", false},
+         ZulDocumentStatus::Failed, -404, "Nierozpoznany typ dokumentu", false, nullptr},
         {"a card payment on a terminal", "<receipt card=\"20.00\" terminal=\"true\"><item name=\"x\"/></receipt>",
-         false, ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true},
+         false, ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true,
+         "Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję przetwarzanie kolejki!"},
         {"the whole total by card without a terminal",
          "<receipt card=\"-1\" terminal=\"true\"><item name=\"x\" price=\"3\"/></receipt>", false,
-         ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true},
+         ZulDocumentStatus::Retry, -450, "Brak zainicjowanego terminala płatniczego!", true,
+         "Błąd: Brak zainicjowanego terminala płatniczego! / Wstrzymuję przetwarzanie kolejki!"},
         // Stored by another program: the intake refuses such a job whole.
         {"an unreadable amount", "<receipt id=\"R9\"><item name=\"x\" price=\"abc\"/></receipt>", false,
-         ZulDocumentStatus::Failed, -500, "Nieprawidłowa kwota", false},
+         ZulDocumentStatus::Failed, -500, "Nieprawidłowa kwota", false, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -696,6 +702,8 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
             config += "[Settings]\r\nNoProbeOnError=1\r\n";
         TQamFiscalPrinter &service = startOn(config);
         const int32_t id = c.code == -500 ? storedElsewhere(service, c.receipt) : queue(service, c.receipt);
+        const QString pauseLine = c.pauseLine ? QString::fromUtf8(c.pauseLine) : QString();
+        const qsizetype pausesBefore = c.pauseLine ? mainLog().count(pauseLine) : 0;
         ASSERT_TRUE(service.RunPool(0, false));
         const Row outcome = row(service, "zul_receipts", id);
         EXPECT_EQ(outcome["pstatus"], QString::number(c.status));
@@ -703,13 +711,17 @@ TEST_F(JobQueue, DocumentsThatCannotPrintGetTheirOutcomeAndPauseThePoolOnlyForMi
         EXPECT_TRUE(outcome["perrorstr"].startsWith(QString::fromUtf8(c.text))) << qPrintable(outcome["perrorstr"]);
         EXPECT_EQ(service.DisablePool(), c.paused);
         EXPECT_EQ(service.RunPool(0, false), !c.paused);
-        // A document that fails for good is named in the main log once, with its reason; one
-        // that waits for a retry is not.
+        // A pause says why in the main log, once; a document that fails for good without a
+        // pause is named there once, with its reason; one that waits for a retry is not.
+        if (c.pauseLine) {
+            EXPECT_EQ(mainLog().count(pauseLine), pausesBefore + 1) << qPrintable(mainLog());
+        }
         const QString failedLine = QStringLiteral(" *** Dokument %1 (id: %2) nie został wydrukowany: %3 (%4)")
                                        .arg(id)
                                        .arg(c.code == -500 ? QStringLiteral("R9") : QString(), outcome["perrorstr"])
                                        .arg(c.code);
-        EXPECT_EQ(mainLog().count(failedLine), c.status == ZulDocumentStatus::Failed ? 1 : 0) << qPrintable(mainLog());
+        EXPECT_EQ(mainLog().count(failedLine), c.status == ZulDocumentStatus::Failed && !c.pauseLine ? 1 : 0)
+            << qPrintable(mainLog());
         fApp.reset();
         QFile::remove(fTree.dataFolder() + "database.dat");
     }

@@ -88,7 +88,7 @@ TEST_P(PrinterTablesTest, AFreshDatabaseGetsAllTheTablesWithTheirColumns)
         {"zul_trans",
          {"id", "termstatus", "tdate", "brandcard", "maskednbr", "nodocsale", "trnumber", "trcode", "traid", "trmid",
           "trtc", "trsale", "trsalecurrency", "traac", "trpin", "trdate", "trtime", "trtype", "trheader", "trstate",
-          "iddoc", "tamount", "powner"}},
+          "iddoc", "tamount", "powner", "trrequest"}},
         {"zul_instances", {"id", "pinstance", "pbeat"}},
     };
     TZulPrinterTables::CreateOrExtend(*db);
@@ -130,6 +130,27 @@ TEST_P(PrinterTablesTest, AMissingColumnIsAddedToAnExistingTableWithoutLosingRow
     Exec(QStringLiteral("UPDATE zul_receipts SET idtrans=7, pcmdres='+OK' WHERE id=2"));
     EXPECT_EQ(Rows(QStringLiteral("SELECT idtrans, pcmdres FROM zul_receipts WHERE id=2")),
               QStringList({QStringLiteral("7|+OK")}));
+}
+
+TEST_P(PrinterTablesTest, CardTransactionsStoredBeforeTheRequestColumnKeepTheirRows)
+{
+    // zul_trans as an older version made it: without trrequest.
+    db->AlterTable(QStringLiteral("zul_trans"),
+                   QStringLiteral("id;INT@termstatus;INT@tdate;DATETIME@brandcard;VARCHAR@maskednbr;VARCHAR@"
+                                  "nodocsale;VARCHAR@trnumber;VARCHAR@trcode;VARCHAR@traid;VARCHAR@trmid;VARCHAR@"
+                                  "trtc;VARCHAR@trsale;VARCHAR@trsalecurrency;VARCHAR@traac;VARCHAR@trpin;VARCHAR@"
+                                  "trdate;VARCHAR@trtime;VARCHAR@trtype;INT@trheader;INT@trstate;INT@iddoc;INT@"
+                                  "tamount;VARCHAR@powner;VARCHAR"));
+    ASSERT_FALSE(db->FieldExists(QStringLiteral("trrequest"), QStringLiteral("zul_trans")));
+    Exec(QStringLiteral("INSERT INTO zul_trans (id, trtype, tamount, trnumber) VALUES (1, 1, '5.00', '000123')"));
+
+    TZulPrinterTables::CreateOrExtend(*db);
+
+    EXPECT_TRUE(db->FieldExists(QStringLiteral("trrequest"), QStringLiteral("zul_trans")));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, trtype, tamount, trnumber, trrequest FROM zul_trans")),
+              QStringList({QStringLiteral("1|1|5.00|000123|NULL")}));
+    Exec(QStringLiteral("UPDATE zul_trans SET trrequest=3 WHERE id=1"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT trrequest FROM zul_trans WHERE id=1")), QStringList({QStringLiteral("3")}));
 }
 
 TEST_P(PrinterTablesTest, JobsStoredBeforeTheKindColumnGetTheKindTheirFileNameGave)

@@ -120,6 +120,24 @@ TEST_P(TransactionLogTest, TheHeaderCryptogramAndPinFollowTheResultAndTheEntryMa
     }
 }
 
+TEST_P(TransactionLogTest, ARowKeepsTheKindAskedForWhateverTypeTheTerminalsRecordGives)
+{
+    const struct
+    {
+        int32_t asked;
+        const char *trrequest;
+    } cases[] = {{0, "0"}, {1, "1"}, {3, "3"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.trrequest);
+        const int32_t id = log->Begin(c.asked, 4, 0);
+        EXPECT_EQ(column(id, "trrequest"), QString::fromUtf8(c.trrequest));
+        // The terminal's end record says "sale" for each.
+        log->Complete(id, {1, 0, record({}), 0});
+        EXPECT_EQ(column(id, "trtype"), QStringLiteral("1"));
+        EXPECT_EQ(column(id, "trrequest"), QString::fromUtf8(c.trrequest));
+    }
+}
+
 TEST_P(TransactionLogTest, ADocumentWithAnOpenOrAcceptedSaleIsNotChargedAgain)
 {
     EXPECT_EQ(log->OpenOrPaidFor(5), 0);
