@@ -80,8 +80,9 @@ private:
     std::optional<TOutcome> connect(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter, TDocumentRun &lRun);
     std::optional<TOutcome> printFiscal(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers);
+    static void printLinesBelow(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter);
     std::optional<TOutcome> closeFailed(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
-                                        TDocumentNumbers &lNumbers, bool lRefusalPrints);
+                                        TDocumentNumbers &lNumbers);
     void settleUnknown(TZulFiscalPrinter &lPrinter);
     void logSettled(int32_t lID, const QString &lRemoteId) const;
     std::optional<TOutcome> takeCardPayment(const TZulReceipt &lDoc, int32_t lID);

@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QStringBuilder>
 
+#include <utility>
+
 namespace {
 
 // LastErrorCode of an error text that carries no code of its own.
@@ -639,6 +641,7 @@ bool TZulFiscalPrinter::LockTransaction()
         int32_t code = 0;
         if (DeviceStatusCode(code, true)) {
             fLockTransaction = true;
+            fCountUnanswered = false;
             return true;
         }
     }
@@ -871,6 +874,7 @@ bool TZulFiscalPrinter::sendCMD(const QByteArray &S, bool lCRC, QString &lResult
 
 bool TZulFiscalPrinter::TransactionStart(const QString &lBarCode, const QString &lVATID)
 {
+    fDocumentCounted = false;
     return guarded(Check::Connected, QStringLiteral("TransactionStart"),
                    [&](TZulFiscalPrinterBase &p) { return p.TransactionStart(lBarCode, lVATID); });
 }
@@ -880,6 +884,7 @@ bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, c
                                                 const QString &lPaymentForm, const QString &lBuyer,
                                                 const QString &lSeller, int32_t lInvoiceType)
 {
+    fDocumentCounted = false;
     return guarded(Check::Connected, QStringLiteral("TransactionStartInvoice"), [&](TZulFiscalPrinterBase &p) {
         return p.TransactionStartInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lPaymentTerm, lPaymentForm, lBuyer,
                                          lSeller, lInvoiceType);
@@ -888,6 +893,7 @@ bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, c
 
 bool TZulFiscalPrinter::TransactionCancel()
 {
+    fDocumentCounted = false;
     return guarded(Check::Connected, QStringLiteral("TransactionCancel"), [this](TZulFiscalPrinterBase &p) {
         const bool result = p.TransactionCancel();
         fLockTransaction = false;
@@ -947,6 +953,7 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
 {
     const CallScope scope(*this);
     fLastErrorStr.clear();
+    fDocumentCounted = false;
     bool result = false;
     bool buyerLinesNow = false;
     try {
@@ -965,6 +972,7 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
         const bool percent = lDiscountType == 0;
         result = printer.TransactionEnd(lTotal, lPayG, lPayC, lPayO, lPayOName, endTransaction, lDiscountName,
                                         percent ? lDiscountValue : 0, percent ? 0 : lDiscountValue);
+        fDocumentCounted = result && !endTransaction && printer.ClosesBeforeLinesAfter();
     } catch (const std::exception &e) {
         fLastErrorStr = ZulErrorText(e);
         result = false;
@@ -998,7 +1006,8 @@ bool TZulFiscalPrinter::LineAfterTransaction(int32_t lID, const QString &lLine)
 
 bool TZulFiscalPrinter::EndLinesAfterTransaction()
 {
-    return guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscalPrinterBase &) {
+    const bool counted = std::exchange(fDocumentCounted, false);
+    const bool ended = guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscalPrinterBase &) {
         if (fAutoNIPNabywcyEndLines) {
             printBuyerLines();
             // A failed buyer line has its own log line; the close answers for itself.
@@ -1006,6 +1015,9 @@ bool TZulFiscalPrinter::EndLinesAfterTransaction()
         }
         return requirePrinter().EndLinesAfterTransaction();
     });
+    // The printer counted the document at its end: a failed end of its lines, in the log line
+    // above and in LastErrorStr, leaves it printed.
+    return ended || counted;
 }
 
 bool TZulFiscalPrinter::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
@@ -1038,11 +1050,15 @@ void TZulFiscalPrinter::NoteDocumentCount(bool lInvoice)
 {
     fNotedInvoice = lInvoice;
     fNotedCount.reset();
+    if (fCountUnanswered)
+        return;
     int32_t count = 0;
     // Quietly: a printer that gives no count prints as before, without a line in the log.
     try {
         if (guarded(Check::None, QString(), [&](TZulFiscalPrinterBase &p) { return p.DocumentCount(count, lInvoice); }))
             fNotedCount = count;
+        else
+            fCountUnanswered = AnswerLost();
     } catch (const ZulError &) {
     }
     fLastErrorStr.clear();
@@ -1067,13 +1083,19 @@ TZulCloseOutcome TZulFiscalPrinter::CheckClose()
 
 TZulCloseOutcome TZulFiscalPrinter::CompareDocumentCount(int32_t lBefore, bool lInvoice)
 {
+    if (fCountUnanswered)
+        return TZulCloseOutcome::NoCount;
     int32_t count = 0;
     try {
-        if (!AutoConnect() || !guarded(Check::None, QStringLiteral("DocumentCount"), [&](TZulFiscalPrinterBase &p) {
-                return p.DocumentCount(count, lInvoice);
-            }))
+        if (!AutoConnect())
             return TZulCloseOutcome::NoCount;
+        if (!guarded(Check::None, QStringLiteral("DocumentCount"),
+                     [&](TZulFiscalPrinterBase &p) { return p.DocumentCount(count, lInvoice); })) {
+            fCountUnanswered = AnswerLost();
+            return TZulCloseOutcome::NoCount;
+        }
     } catch (const ZulError &) {
+        fCountUnanswered = AnswerLost();
         return TZulCloseOutcome::NoCount;
     }
     if (count == lBefore + 1)
