@@ -413,10 +413,11 @@ TEST_F(UnknownClose, APrinterSilentOnItsCountIsAskedOnceBeforeTheNextReceiptAndO
     const int32_t unknown = queueUnknown(service, "U1");
     ASSERT_EQ(row(service, unknown)["pstatus"], QString::number(ZulDocumentStatus::Unknown));
 
-    // Every wait on the driver's clock ends after a few short reads.
+    // A clock on which every look comes a second later: a silent query ends after a few short
+    // reads, an answer still has a score of them to come in.
     auto now = std::make_shared<std::atomic<int64_t>>(0);
     ZulDriverClock clock;
-    clock.nowMs = [now] { return now->fetch_add(10000); };
+    clock.nowMs = [now] { return now->fetch_add(1000); };
     clock.sleepMs = [now](int32_t lMs) { now->fetch_add(std::max(lMs, 0)); };
     ASSERT_NE(service.Printer()->Printer(), nullptr);
     service.Printer()->Printer()->SetClock(clock);

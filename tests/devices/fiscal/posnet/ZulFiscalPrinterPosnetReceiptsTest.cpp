@@ -294,10 +294,11 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, NamesTheDocumentByCounterDateAndRunningNu
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, ReportsUnreadCountersAsAnErrorNotAsNumberMinusOne)
 {
-    // A clock on which every look comes ten seconds later: the unanswered sends end at once.
+    // A clock on which every look comes a second later: the unanswered sends end after a few
+    // short reads each.
     auto now = std::make_shared<std::atomic<int64_t>>(0);
     ZulDriverClock clock;
-    clock.nowMs = [now] { return now->fetch_add(10000); };
+    clock.nowMs = [now] { return now->fetch_add(1000); };
     clock.sleepMs = [now](int32_t ms) { now->fetch_add(ms); };
     fFront.Printer()->SetClock(clock);
 
