@@ -1016,7 +1016,15 @@ bool TZulFiscalPrinter::EndLinesAfterTransaction()
         return requirePrinter().EndLinesAfterTransaction();
     });
     // The printer counted the document at its end: a failed end of its lines, in the log line
-    // above and in LastErrorStr, leaves it printed.
+    // above and in LastErrorStr, leaves it printed. A lost link is made again for its numbers.
+    if (!ended && counted && AnswerLost()) {
+        const QString endError = fLastErrorStr;
+        try {
+            static_cast<void>(AutoConnect());
+        } catch (const ZulError &) {
+        }
+        fLastErrorStr = endError;
+    }
     return ended || counted;
 }
 

@@ -110,8 +110,9 @@ std::optional<int32_t> TZulFiscalPrinterThermal::errorNumber(bool lCRC, QString 
 {
     const TZulThermalAnswer answer = fTransport.exchange(Frame::Frame("#n", false), Expect::Frame);
     QByteArray data;
+    const bool parsed = answer.ok() && Frame::ParseReply(answer.bytes, data);
     bool isNumber = false;
-    const int32_t number = answer.ok() && Frame::ParseReply(answer.bytes, data) ? data.trimmed().toInt(&isNumber) : 0;
+    const int32_t number = parsed ? data.trimmed().toInt(&isNumber) : 0;
     if (lCRC && !isNumber) {
         // Neither the status byte nor the error query can be trusted: a printer that floods or
         // garbles its answers may have done the command. Its answer counts as lost.
@@ -120,7 +121,7 @@ std::optional<int32_t> TZulFiscalPrinterThermal::errorNumber(bool lCRC, QString 
     }
     if (lCRC && number <= 0)
         return UnreadableErrorCode;
-    return isNumber ? number : 0;
+    return parsed && !isNumber ? UnreadableErrorCode : number;
 }
 
 void TZulFiscalPrinterThermal::run(const QString &lBody)

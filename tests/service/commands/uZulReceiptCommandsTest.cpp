@@ -568,16 +568,22 @@ TEST_F(PosnetReceiptCommands, AnEndWhoseAnswerIsLostIsRecordedAsThePrintersCount
 }
 
 // A receipt ended without its end flag is closed and counted by the printer; the lines below it
-// only finish its printout. A line whose answer is lost or which the printer refuses leaves
-// it printed.
+// only finish its printout. A line or an end of the lines whose answer is lost or which the
+// printer refuses leaves it printed.
 TEST_F(PosnetReceiptCommands, ALineBelowAClosedReceiptThatFailsLeavesItRecordedAsPrinted)
 {
     const struct
     {
         const char *name;
+        const char *mnemonic;  // the frame that fails
         PosnetPeer::Answer answer;
         int32_t code;
-    } cases[] = {{"lost", PosnetPeer::Answer::Close, 0}, {"refused", PosnetPeer::Answer::Error, 5}};
+    } cases[] = {
+        {"line lost", "trftrln", PosnetPeer::Answer::Close, 0},
+        {"line refused", "trftrln", PosnetPeer::Answer::Error, 5},
+        {"end of the lines lost", "trftrend", PosnetPeer::Answer::Close, 0},
+        {"end of the lines refused", "trftrend", PosnetPeer::Answer::Error, 5},
+    };
     fPeer.countReceipts(7);
     ASSERT_TRUE(printer().AutoConnect());
     for (const auto &c : cases) {
@@ -591,10 +597,10 @@ TEST_F(PosnetReceiptCommands, ALineBelowAClosedReceiptThatFailsLeavesItRecordedA
         fault.answer = c.answer;
         fault.errorCode = c.code;
         fault.times = 1;
-        fPeer.setRule("trftrln", fault);
+        fPeer.setRule(c.mnemonic, fault);
         const QStringList line = run("LINE#33#Dziękujemy");
         ASSERT_EQ(line.size(), 1);
-        EXPECT_TRUE(line[0].startsWith("+ERR#")) << qPrintable(line[0]);
+        EXPECT_EQ(line[0].startsWith("+ERR#"), QByteArray(c.mnemonic) == "trftrln") << qPrintable(line[0]);
         EXPECT_EQ(run("ENDLINES"), QStringList{"+OK"});
         EXPECT_FALSE(fLastBreak);
 

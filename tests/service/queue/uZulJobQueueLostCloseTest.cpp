@@ -318,6 +318,7 @@ protected:
         const Row printed = row(service, below);
         EXPECT_EQ(printed["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(printed["perrorstr"]);
         EXPECT_EQ(printed["perrorcode"], "0");
+        EXPECT_NE(printed["pridng"], "0");  // its numbers were read
         EXPECT_EQ(row(service, next)["pstatus"], QString::number(ZulDocumentStatus::Done));
         EXPECT_EQ(printer->receipts(), 2);
         EXPECT_EQ(printer->closes(), 2);
