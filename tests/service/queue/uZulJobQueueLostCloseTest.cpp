@@ -1,7 +1,9 @@
 // The document pool when the link to the printer is cut while a receipt prints, on Posnet,
 // Novitus XML and Thermal test printers that count the receipts they close: a close that
 // reached the printer is stored printed and never closed twice, one that did not is stored
-// failed, and one the printer's count cannot settle at once waits for the printer.
+// failed, and one the printer's count cannot settle at once waits for the printer. A flooded
+// answer to the close counts as lost, a line below a receipt the printer closed never fails
+// it, and a printer silent on its count holds the queue for one query.
 #include "service/uZulPrinter.h"
 
 #include "database/ZulDatabases.h"
