@@ -339,6 +339,32 @@ TEST_P(LinesBelow, ALineBelowThePrinterRefusesLeavesTheReceiptPrinted)
     expectPrintedDespite(&CutPrinter::refuseFirstLineBelow);
 }
 
+// A Novitus XML printer takes the lines below a receipt with its close: a close it refuses
+// leaves the receipt not printed.
+TEST_F(PoolOnACutLink, ANovitusCloseWithLinesBelowThatThePrinterRefusesIsStoredNotPrinted)
+{
+    NovitusPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    TQamFiscalPrinter &service = startOn(section("novitus (xml)", peer.port()));
+    const int32_t refused = queue(service, "R1", "<line caption=\"Dziękujemy!\"/>");
+    peer.setOnPacket([&peer](const QString &lElement) {
+        if (lElement != u"pozycja")
+            return;
+        NovitusPeer::Rule rule;
+        rule.answer = NovitusPeer::Answer::Error;
+        rule.errorCode = 5;
+        rule.times = 1;
+        peer.setRule("paragon", rule);
+        peer.setOnPacket({});
+    });
+    ASSERT_TRUE(service.RunPool(0, false));
+
+    const Row failed = row(service, refused);
+    EXPECT_EQ(failed["pstatus"], QString::number(ZulDocumentStatus::Failed)) << qPrintable(failed["perrorstr"]);
+    EXPECT_NE(failed["perrorcode"], "0");
+    EXPECT_EQ(peer.receiptCount(), 12);
+}
+
 INSTANTIATE_TEST_SUITE_P(Printers, LinesBelow, ::testing::Values(kProtocols[0], kProtocols[2]),
                          [](const ::testing::TestParamInfo<Protocol> &lInfo) { return std::string(lInfo.param.name); });
 
