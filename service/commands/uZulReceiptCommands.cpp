@@ -149,15 +149,23 @@ bool cancelDocument(TZulCommandCall &lCall, const QString &lReason)
 // ---- The document row ---------------------------------------------------------------------
 
 // The printer's numbers of the document it ended last: "---" and 0 for what it does not give.
+// A printer that leaves one of them unanswered is not asked the others: each would wait as
+// long again.
 struct TDocumentNumbers
 {
     explicit TDocumentNumbers(TZulFiscalPrinter &lPrinter)
     {
-        if (!lPrinter.LastDocIdn(NoDoc))
+        bool asking = true;  // until the printer leaves a query unanswered
+        const auto ask = [&](auto lQuery) {
+            const bool read = asking && lQuery();
+            asking = asking && (read || !lPrinter.AnswerLost());
+            return read;
+        };
+        if (!ask([&] { return lPrinter.LastDocIdn(NoDoc); }))
             NoDoc = QStringLiteral("---");
-        if (!lPrinter.LastDocNumber(IdnDay, true))
+        if (!ask([&] { return lPrinter.LastDocNumber(IdnDay, true); }))
             IdnDay = 0;
-        if (!lPrinter.LastDocNumber(IdnAll, false))
+        if (!ask([&] { return lPrinter.LastDocNumber(IdnAll, false); }))
             IdnAll = 0;
     }
     QString NoDoc;

@@ -472,40 +472,42 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printReceipt(const T
     }
     const bool closeByEnd = lDoc.Lines.empty() && lDoc.Symbol.isEmpty();
     if (!lPrinter.TransactionEnd(lDoc.DocumentTotal(), lPay.Cash, lPay.Card, lPay.Other, lDoc.OtherName, closeByEnd,
-                                 lDoc.DiscountName, lDoc.DiscountType, lDoc.DiscountValue)) {
-        if (closeByEnd)
-            return closeFailed(lDoc, lID, lPrinter, lNumbers, false);
-        return printerFailed(true);
-    }
+                                 lDoc.DiscountName, lDoc.DiscountType, lDoc.DiscountValue))
+        return closeFailed(lDoc, lID, lPrinter, lNumbers);
     if (!closeByEnd) {
-        bool linesOk = lDoc.Symbol.isEmpty() || lPrinter.LineAfterTransaction(kSymbolLine, lDoc.Symbol);
-        for (const TZulReceiptLine &line : lDoc.Lines)
-            if (linesOk && !line.Caption.isEmpty())
-                linesOk = lPrinter.LineAfterTransaction(line.Code, line.PrintedText());
-        if (!linesOk)
-            return printerFailed(true);
-        // The printer's refusal of the lines' end leaves the document printed.
+        printLinesBelow(lDoc, lPrinter);
+        // The end of the lines of a document the printer counted at its close answers true.
         if (!lPrinter.EndLinesAfterTransaction())
-            return closeFailed(lDoc, lID, lPrinter, lNumbers, true);
+            return closeFailed(lDoc, lID, lPrinter, lNumbers);
     }
     readNumbers(lPrinter, lNumbers);
     return std::nullopt;
 }
 
+// The symbol and the captioned lines below the document, up to the first the printer fails:
+// each failure is in the main log with its reason. Most printers have closed and counted the
+// document by now, so a failed line never fails it; the others take the lines with the close.
+void TZulDocumentPool::printLinesBelow(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter)
+{
+    if (!lDoc.Symbol.isEmpty() && !lPrinter.LineAfterTransaction(kSymbolLine, lDoc.Symbol))
+        return;
+    for (const TZulReceiptLine &line : lDoc.Lines)
+        if (!line.Caption.isEmpty() && !lPrinter.LineAfterTransaction(line.Code, line.PrintedText()))
+            return;
+}
+
 // A close that answered false. The printer's answer settles it; a lost answer is settled by
 // the printer's document count: printed, not printed, or Unknown when the count does not tell,
-// never to be printed again by the pool. lRefusalPrints: a refusal leaves the document printed.
+// never to be printed again by the pool.
 std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::closeFailed(const TZulReceipt &lDoc, int32_t lID,
                                                                          TZulFiscalPrinter &lPrinter,
-                                                                         TDocumentNumbers &lNumbers,
-                                                                         bool lRefusalPrints)
+                                                                         TDocumentNumbers &lNumbers)
 {
     const int32_t code = lPrinter.LastErrorCode();
     const QString text = lPrinter.LastErrorStr();
     const TZulCloseOutcome closed = lPrinter.CheckClose();
-    if (closed == TZulCloseOutcome::Printed || (closed == TZulCloseOutcome::Refused && lRefusalPrints)) {
-        if (closed == TZulCloseOutcome::Printed)
-            logSettled(lID, lDoc.Id);
+    if (closed == TZulCloseOutcome::Printed) {
+        logSettled(lID, lDoc.Id);
         readNumbers(lPrinter, lNumbers);
         return std::nullopt;
     }
@@ -669,10 +671,13 @@ void TZulDocumentPool::linkTransaction(int32_t lID, int32_t lTransaction)
 // when the front raises, so a printed document is never stored as failed.
 void TZulDocumentPool::readNumbers(TZulFiscalPrinter &lPrinter, TDocumentNumbers &lNumbers)
 {
+    // A printer that leaves one of them unanswered is not asked the others: each would wait
+    // as long again.
+    const auto answered = [&](bool lRead) { return lRead || !lPrinter.AnswerLost(); };
     try {
-        static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnDay, true));
-        static_cast<void>(lPrinter.LastDocNumber(lNumbers.IdnAll, false));
-        static_cast<void>(lPrinter.LastDocIdn(lNumbers.NoDoc));
+        if (answered(lPrinter.LastDocNumber(lNumbers.IdnDay, true)) &&
+            answered(lPrinter.LastDocNumber(lNumbers.IdnAll, false)))
+            static_cast<void>(lPrinter.LastDocIdn(lNumbers.NoDoc));
     } catch (const std::exception &e) {
         fContext.LogPrinter(QStringLiteral("Error: ") + ZulErrorText(e));
     }

@@ -85,8 +85,9 @@ private:
     std::optional<TOutcome> printReceipt(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
                                          const TZulReceiptPayments &lPay, TDocumentNumbers &lNumbers, bool &lStarted);
     static TOutcome paidNotPrinted(int32_t lCharge, const QString &lReason);
+    static void printLinesBelow(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter);
     std::optional<TOutcome> closeFailed(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
-                                        TDocumentNumbers &lNumbers, bool lRefusalPrints);
+                                        TDocumentNumbers &lNumbers);
     void settleUnknown(TZulFiscalPrinter &lPrinter);
     void logSettled(int32_t lID, const QString &lRemoteId) const;
     std::optional<TOutcome> takeCardPayment(const TZulReceipt &lDoc, int32_t lID, double lAmount, int32_t &lCharge);

@@ -260,8 +260,12 @@ void ThermalPeer::answerFrame(const Frame &lFrame, const Rule &lRule)
         fLink.closeClient();
         return;
     }
-    if (!isQuery(lFrame.command))
+    if (!isQuery(lFrame.command)) {
+        // A command has no reply: its flood comes where the status asked after it is read.
+        if (lRule.answer == Answer::Flood)
+            fLink.flood(PeerLink::FloodBytes);
         return;
+    }
     const QString parameters = lFrame.parameters.isEmpty() ? QStringLiteral("1") : lFrame.parameters;
     reply(FrameStart + encodeText(parameters + "#X" + replyData(lFrame)) + FrameEnd, lRule);
 }

@@ -46,7 +46,8 @@ public:
         Silent,  // the frame is not done and nothing is answered (ENQ/DLE: no status byte)
         Split,   // the reply in Rule::pieces writes, 20 ms apart
         Cut,     // the reply without its closing ESC "\"
-        Flood,   // PeerLink::FloodBytes that make no frame, in place of the reply
+        Flood,   // PeerLink::FloodBytes that make no frame, in place of the reply (after a
+                 // command, which has none)
         DoneThenClose, // the frame is done, then the connection is closed before anything is
                        // answered (a TCP peer then accepts the next one)
     };

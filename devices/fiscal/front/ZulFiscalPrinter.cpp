@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QStringBuilder>
 
+#include <utility>
+
 namespace {
 
 // LastErrorCode of an error text that carries no code of its own.
@@ -640,6 +642,7 @@ bool TZulFiscalPrinter::LockTransaction()
         int32_t code = 0;
         if (DeviceStatusCode(code, true)) {
             fLockTransaction = true;
+            fCountUnanswered = false;
             return true;
         }
     }
@@ -872,6 +875,7 @@ bool TZulFiscalPrinter::sendCMD(const QByteArray &S, bool lCRC, QString &lResult
 
 bool TZulFiscalPrinter::TransactionStart(const QString &lBarCode, const QString &lVATID)
 {
+    fDocumentCounted = false;
     return guarded(Check::Connected, QStringLiteral("TransactionStart"),
                    [&](TZulFiscalPrinterBase &p) { return p.TransactionStart(lBarCode, lVATID); });
 }
@@ -881,6 +885,7 @@ bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, c
                                                 const QString &lPaymentForm, const QString &lBuyer,
                                                 const QString &lSeller, int32_t lInvoiceType)
 {
+    fDocumentCounted = false;
     return guarded(Check::Connected, QStringLiteral("TransactionStartInvoice"), [&](TZulFiscalPrinterBase &p) {
         return p.TransactionStartInvoice(lInvoiceNumber, lVATID, lBuyerAddress, lPaymentTerm, lPaymentForm, lBuyer,
                                          lSeller, lInvoiceType);
@@ -889,6 +894,7 @@ bool TZulFiscalPrinter::TransactionStartInvoice(const QString &lInvoiceNumber, c
 
 bool TZulFiscalPrinter::TransactionCancel()
 {
+    fDocumentCounted = false;
     return guarded(Check::Connected, QStringLiteral("TransactionCancel"), [this](TZulFiscalPrinterBase &p) {
         const bool result = p.TransactionCancel();
         fLockTransaction = false;
@@ -955,6 +961,7 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
 {
     const CallScope scope(*this);
     fLastErrorStr.clear();
+    fDocumentCounted = false;
     bool result = false;
     bool buyerLinesNow = false;
     try {
@@ -973,6 +980,7 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
         const bool percent = lDiscountType == 0;
         result = printer.TransactionEnd(lTotal, lPayG, lPayC, lPayO, lPayOName, endTransaction, lDiscountName,
                                         percent ? lDiscountValue : 0, percent ? 0 : lDiscountValue);
+        fDocumentCounted = result && !endTransaction && printer.ClosesBeforeLinesAfter();
     } catch (const std::exception &e) {
         fLastErrorStr = ZulErrorText(e);
         result = false;
@@ -1006,7 +1014,8 @@ bool TZulFiscalPrinter::LineAfterTransaction(int32_t lID, const QString &lLine)
 
 bool TZulFiscalPrinter::EndLinesAfterTransaction()
 {
-    return guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscalPrinterBase &) {
+    const bool counted = std::exchange(fDocumentCounted, false);
+    const bool ended = guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscalPrinterBase &) {
         if (fAutoNIPNabywcyEndLines) {
             printBuyerLines();
             // A failed buyer line has its own log line; the close answers for itself.
@@ -1014,6 +1023,17 @@ bool TZulFiscalPrinter::EndLinesAfterTransaction()
         }
         return requirePrinter().EndLinesAfterTransaction();
     });
+    // The printer counted the document at its end: a failed end of its lines, in the log line
+    // above and in LastErrorStr, leaves it printed. A lost link is made again for its numbers.
+    if (!ended && counted && AnswerLost()) {
+        const QString endError = fLastErrorStr;
+        try {
+            static_cast<void>(AutoConnect());
+        } catch (const ZulError &) {
+        }
+        fLastErrorStr = endError;
+    }
+    return ended || counted;
 }
 
 bool TZulFiscalPrinter::CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked)
@@ -1046,11 +1066,15 @@ void TZulFiscalPrinter::NoteDocumentCount(bool lInvoice)
 {
     fNotedInvoice = lInvoice;
     fNotedCount.reset();
+    if (fCountUnanswered)
+        return;
     int32_t count = 0;
     // Quietly: a printer that gives no count prints as before, without a line in the log.
     try {
         if (guarded(Check::None, QString(), [&](TZulFiscalPrinterBase &p) { return p.DocumentCount(count, lInvoice); }))
             fNotedCount = count;
+        else
+            fCountUnanswered = AnswerLost();
     } catch (const ZulError &) {
     }
     fLastErrorStr.clear();
@@ -1075,13 +1099,19 @@ TZulCloseOutcome TZulFiscalPrinter::CheckClose()
 
 TZulCloseOutcome TZulFiscalPrinter::CompareDocumentCount(int32_t lBefore, bool lInvoice)
 {
+    if (fCountUnanswered)
+        return TZulCloseOutcome::NoCount;
     int32_t count = 0;
     try {
-        if (!AutoConnect() || !guarded(Check::None, QStringLiteral("DocumentCount"), [&](TZulFiscalPrinterBase &p) {
-                return p.DocumentCount(count, lInvoice);
-            }))
+        if (!AutoConnect())
             return TZulCloseOutcome::NoCount;
+        if (!guarded(Check::None, QStringLiteral("DocumentCount"),
+                     [&](TZulFiscalPrinterBase &p) { return p.DocumentCount(count, lInvoice); })) {
+            fCountUnanswered = AnswerLost();
+            return TZulCloseOutcome::NoCount;
+        }
     } catch (const ZulError &) {
+        fCountUnanswered = AnswerLost();
         return TZulCloseOutcome::NoCount;
     }
     if (count == lBefore + 1)

@@ -195,12 +195,16 @@ public:
     // lDiscountType 0: lDiscountValue is a percentage; any other: an amount. With a buyer
     // tax number, PrintVATID and PrintVATIDLine, the buyer line follows the totals: at once
     // (then the receipt is closed by EndLinesAfterTransaction, and a failed close fails this
-    // call) when lEndTransaction, else at EndLinesAfterTransaction.
+    // call) when lEndTransaction, else at EndLinesAfterTransaction. Without its end, on a
+    // driver that ClosesBeforeLinesAfter, an answered end has closed the document: the printer
+    // counted it, and EndLinesAfterTransaction keeps it printed.
     bool TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO, const QString &lPayOName,
                         bool lEndTransaction, const QString &lDiscountName, int32_t lDiscountType,
                         double lDiscountValue);
     bool LineAfterTransaction(int32_t lID, const QString &lLine);
-    // Prints the buyer lines TransactionEnd left due, then closes the document.
+    // Prints the buyer lines TransactionEnd left due, then closes the document. True also when
+    // that fails on a document the printer already counted: it is printed, and LastErrorStr
+    // and the log line say what went wrong below it.
     bool EndLinesAfterTransaction();
     bool CheckTransactionItem(const QString &lName, const QString &lVAT, bool &lIsLocked);
     bool ReceiptCopy(bool lB);
@@ -235,6 +239,8 @@ public:
     // A close (TransactionEnd, EndLinesAfterTransaction) may reach the printer and its answer
     // be lost with the link: the printer's document count, noted before the document and read
     // again afterwards, tells whether it printed. None of these raises, whatever RaiseError.
+    // Once the printer left a count query unanswered, the count is not asked again before the
+    // next LockTransaction: it is taken as not given.
 
     // Reads and keeps the printer's count of the documents of the kind about to start
     // (lInvoice: invoices, else receipts); none is kept when the printer gives none.
@@ -412,4 +418,8 @@ private:
     int fBluetoothChannel = 0;
     std::optional<int32_t> fNotedCount;  // NoteDocumentCount's
     bool fNotedInvoice = false;
+    bool fCountUnanswered = false;  // a count query went unanswered since the last lock
+    // The printer closed and counted the document under way at TransactionEnd, before the
+    // lines after it; cleared by a start, a cancel and EndLinesAfterTransaction.
+    bool fDocumentCounted = false;
 };

@@ -221,6 +221,11 @@ bool TZulFiscalPrinterBase::AnswerLost() const
     return false;
 }
 
+bool TZulFiscalPrinterBase::ClosesBeforeLinesAfter() const
+{
+    return true;
+}
+
 // ---- Settings, texts and code pages --------------------------------------------------------
 
 void TZulFiscalPrinterBase::LoadSettings(const QString &lFileName)

@@ -215,6 +215,10 @@ public:
     // no whole answer came), so what the device did with it is not known; false after an
     // answer, a refusal included. False here: a driver that cannot tell.
     virtual bool AnswerLost() const;
+    // Whether TransactionEnd without its end closes the document, so that the device has
+    // counted it before the lines after it, which only finish its printout. True here; false
+    // for a driver that sends those lines with the close, at EndLinesAfterTransaction.
+    virtual bool ClosesBeforeLinesAfter() const;
 
     // ---- Settings, texts and code pages --------------------------------------------------
 

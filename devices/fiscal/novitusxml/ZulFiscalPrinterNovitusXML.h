@@ -135,6 +135,8 @@ public:
     bool DocumentCount(int32_t &lCount, bool lInvoice) override;
     // The last exchange failed on the link or brought no readable reply.
     bool AnswerLost() const override;
+    // False: the lines after a document go with its close.
+    bool ClosesBeforeLinesAfter() const override { return false; }
 
 private:
     // ---- Exchanges ---------------------------------------------------------------------------

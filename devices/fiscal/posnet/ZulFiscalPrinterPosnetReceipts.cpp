@@ -26,7 +26,11 @@ constexpr int FormLimit = 100;
 
 // An invoice's end is printed at length: its answer may take this many read tries.
 constexpr int InvoiceEndTries = 10000;
+// The counters are asked up to this many times while nothing at all comes back; the sends
+// share the read tries of one exchange, so a silent device holds the link no longer than any
+// other query does.
 constexpr int CounterSends = 10;
+constexpr int CounterTries = TZulPosnetTransport::DefaultTries / CounterSends;
 constexpr int32_t CounterPauseMs = 50;
 
 constexpr int32_t FreeForm = 200;
@@ -440,7 +444,7 @@ TZulFiscalPrinterPosnet::Counters TZulFiscalPrinterPosnet::readCounters()
     TZulPosnetOutcome outcome;
     for (int send = 1;; ++send) {
         TZulPosnetCommand counters(u"scnt");
-        outcome = tryCommand(counters, QueryLimit);
+        outcome = tryCommand(counters, QueryLimit, CounterTries);
         if (!outcome.received.isEmpty() || outcome.code == TZulPosnetTransport::TransportErrorCode ||
             send == CounterSends)
             break;

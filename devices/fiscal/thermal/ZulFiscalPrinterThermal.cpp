@@ -96,27 +96,32 @@ QByteArray TZulFiscalPrinterThermal::sendBytes(const QByteArray &lBytes, Expect 
         return {};
     }
     if ((*status & AcceptedBit) == 0) {
-        const int32_t number = errorNumber(lCRC);
-        if (number > 0)
-            fail(number, TZulThermalErrors::errorText(number, fThermalMode == Family::Emar));
+        QString unread;
+        const std::optional<int32_t> number = errorNumber(lCRC, unread);
+        if (!number)
+            fail(ExchangeErrorCode, unread);
+        else if (*number > 0)
+            fail(*number, TZulThermalErrors::errorText(*number, fThermalMode == Family::Emar));
     }
     return answer.bytes;
 }
 
-int32_t TZulFiscalPrinterThermal::errorNumber(bool lCRC)
+std::optional<int32_t> TZulFiscalPrinterThermal::errorNumber(bool lCRC, QString &lUnread)
 {
     const TZulThermalAnswer answer = fTransport.exchange(Frame::Frame("#n", false), Expect::Frame);
     QByteArray data;
-    int32_t number = 0;
-    if (answer.ok() && Frame::ParseReply(answer.bytes, data)) {
-        bool isNumber = false;
-        number = data.trimmed().toInt(&isNumber);
-        if (!isNumber)
-            number = UnreadableErrorCode;
+    const bool parsed = answer.ok() && Frame::ParseReply(answer.bytes, data);
+    bool isNumber = false;
+    const int32_t number = parsed ? data.trimmed().toInt(&isNumber) : 0;
+    if (lCRC && !isNumber) {
+        // Neither the status byte nor the error query can be trusted: a printer that floods or
+        // garbles its answers may have done the command. Its answer counts as lost.
+        lUnread = answer.ok() ? text(NoReplyText) : answer.text;
+        return std::nullopt;
     }
     if (lCRC && number <= 0)
         return UnreadableErrorCode;
-    return number;
+    return parsed && !isNumber ? UnreadableErrorCode : number;
 }
 
 void TZulFiscalPrinterThermal::run(const QString &lBody)

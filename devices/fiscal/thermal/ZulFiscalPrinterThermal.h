@@ -160,8 +160,10 @@ private:
     std::optional<uint8_t> status(char lQuery);
     // A status byte, raising when none came.
     uint8_t statusByte(char lQuery);
-    // The error number after a refused command; 254 (lCRC) or 0 when unreadable.
-    int32_t errorNumber(bool lCRC);
+    // The error number after a refused command; 254 (lCRC) or 0 when the printer gives none.
+    // With lCRC, none when its answer cannot be read (lUnread then says why); without, 0 when
+    // no reply came and 254 for one that is no number.
+    std::optional<int32_t> errorNumber(bool lCRC, QString &lUnread);
     void fail(int32_t lCode, const QString &lText);
     [[noreturn]] void raise() const;
     // Raises "#E<code>#<text>" when the last exchange failed (receipt and invoice start).

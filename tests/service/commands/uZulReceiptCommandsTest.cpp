@@ -664,6 +664,53 @@ TEST_F(PosnetReceiptCommands, LinesAndEndsOfNoOpenDocumentNeverReachThePrinter)
     EXPECT_TRUE(documents().empty());
 }
 
+// A receipt ended without its end flag is closed and counted by the printer; the lines below it
+// only finish its printout. A line or an end of the lines whose answer is lost or which the
+// printer refuses leaves it printed.
+TEST_F(PosnetReceiptCommands, ALineBelowAClosedReceiptThatFailsLeavesItRecordedAsPrinted)
+{
+    const struct
+    {
+        const char *name;
+        const char *mnemonic;  // the frame that fails
+        PosnetPeer::Answer answer;
+        int32_t code;
+    } cases[] = {
+        {"line lost", "trftrln", PosnetPeer::Answer::Close, 0},
+        {"line refused", "trftrln", PosnetPeer::Answer::Error, 5},
+        {"end of the lines lost", "trftrend", PosnetPeer::Answer::Close, 0},
+        {"end of the lines refused", "trftrend", PosnetPeer::Answer::Error, 5},
+    };
+    fPeer.countReceipts(7);
+    ASSERT_TRUE(printer().AutoConnect());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t before = fPeer.receipts();
+        fPeer.clearJournal();
+        ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+        ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
+        ASSERT_EQ(run("COMMIT#2.50#2.50#0#0"), QStringList{"+OK"});
+        PosnetPeer::Rule fault;
+        fault.answer = c.answer;
+        fault.errorCode = c.code;
+        fault.times = 1;
+        fPeer.setRule(c.mnemonic, fault);
+        const QStringList line = run("LINE#33#Dziękujemy");
+        ASSERT_EQ(line.size(), 1);
+        EXPECT_EQ(line[0].startsWith("+ERR#"), QByteArray(c.mnemonic) == "trftrln") << qPrintable(line[0]);
+        EXPECT_EQ(run("ENDLINES"), QStringList{"+OK"});
+        EXPECT_FALSE(fLastBreak);
+
+        EXPECT_EQ(fPeer.receipts(), before + 1);
+        const Row row = documents().back();
+        EXPECT_EQ(row["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(row["perrorstr"]);
+        EXPECT_EQ(row["perrorcode"], "0");
+        EXPECT_EQ(row["pridng"], QString::number(before + 1));
+        EXPECT_EQ(fPeer.journal().filter(QRegularExpression("^trend\t")).size(), 1);
+        EXPECT_FALSE(printer().TransactionLocked());
+    }
+}
+
 // The status asked before the start fails once: its error, then the start's own answer.
 TEST_F(PosnetReceiptCommands, AFailedStatusBeforeTheStartAnswersItsErrorThenTheStart)
 {

@@ -7,7 +7,9 @@
 #include "tests/devices/fiscal/posnet/PosnetFrontTest.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -292,10 +294,11 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, NamesTheDocumentByCounterDateAndRunningNu
 
 TEST_F(ZulFiscalPrinterPosnetReceipts, ReportsUnreadCountersAsAnErrorNotAsNumberMinusOne)
 {
-    // A clock on which every look comes ten seconds later: the unanswered sends end at once.
+    // A clock on which every look comes a second later: the unanswered sends end after a few
+    // short reads each.
     auto now = std::make_shared<std::atomic<int64_t>>(0);
     ZulDriverClock clock;
-    clock.nowMs = [now] { return now->fetch_add(10000); };
+    clock.nowMs = [now] { return now->fetch_add(1000); };
     clock.sleepMs = [now](int32_t ms) { now->fetch_add(ms); };
     fFront.Printer()->SetClock(clock);
 
@@ -319,6 +322,28 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, ReportsUnreadCountersAsAnErrorNotAsNumber
         EXPECT_EQ(number, 77);
         EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8(c.message));
     }
+}
+
+// The counters are asked again while nothing comes back, but a device that stays silent holds
+// the link no longer than one query does (100 read tries of 215 ms on TCP).
+TEST_F(ZulFiscalPrinterPosnetReceipts, UnansweredCountersTakeNoLongerThanOneQuery)
+{
+    // A clock on which every look comes half a second later: it adds up the driver's waits.
+    auto now = std::make_shared<std::atomic<int64_t>>(0);
+    ZulDriverClock clock;
+    clock.nowMs = [now] { return now->fetch_add(500); };
+    clock.sleepMs = [now](int32_t ms) { now->fetch_add(std::max(ms, 0)); };
+    fFront.Printer()->SetClock(clock);
+    PosnetPeer::Rule silent;
+    silent.answer = A::Silent;
+    fPeer.setRule("scnt", silent);
+
+    int32_t number = 0;
+    EXPECT_FALSE(fFront.LastDocNumber(number, false));
+    EXPECT_EQ(fFront.LastErrorStr(), QString::fromUtf8("Brak odpowiedzi z drukarki Kod:9988"));
+    EXPECT_GT(fPeer.journal().filter(QRegularExpression("^scnt\t")).size(), 1);
+    // Twice one query's wait, for the looks of the clock.
+    EXPECT_LE(now->load(), 2 * 100 * 215);
 }
 
 // ---- Forms and the card printout -----------------------------------------------------------
