@@ -85,10 +85,16 @@ protected:
     {
         QString sql;
         switch (GetParam()) {
-        case TTestServer::SQLite:
-            sql = QStringLiteral("SELECT l.name, i.name FROM pragma_index_list('%1') l, pragma_index_info(l.name) i "
-                                 "ORDER BY l.name, i.seqno");
-            break;
+        case TTestServer::SQLite: {
+            QStringList columns;
+            for (const QStringList &index : TextRows(QStringLiteral("PRAGMA index_list('%1')").arg(lTable))) {
+                QStringList names;
+                for (const QStringList &column : TextRows(QStringLiteral("PRAGMA index_info('%1')").arg(index.value(1))))
+                    names.append(column.value(2).toLower());
+                columns.append(names.join(QLatin1Char(',')));
+            }
+            return columns;
+        }
         case TTestServer::PostgreSQL:
             sql = QStringLiteral("SELECT i.relname, a.attname FROM pg_class t JOIN pg_index x ON x.indrelid=t.oid "
                                  "JOIN pg_class i ON i.oid=x.indexrelid JOIN pg_attribute a ON a.attrelid=t.oid AND "
