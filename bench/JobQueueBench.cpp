@@ -9,7 +9,9 @@
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true so their rounds take
 // turns, and compare the medians.
 // Beside it, the intake alone of 200 jobs without and with a trivial "xml" filter script
-// (its compiled-code file made by a first job), in milliseconds per job.
+// (its compiled-code file made by a first job), in milliseconds per job; and 300 receipts
+// sent one at a time beside a stored history of none and of 60 000 receipts, in CPU
+// milliseconds per job, which the history must not move.
 #include "bench/ZulBenchServiceTree.h"
 #include "platform/ZulEventLoop.h"
 #include "framework/ZulApp.h"
@@ -30,6 +32,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -180,6 +183,74 @@ void BM_JobIntakeFilter(benchmark::State &state)
     state.counters["ms_per_job"] = intakeMs / static_cast<double>(state.iterations()) / kIntakeJobs;
 }
 BENCHMARK(BM_JobIntakeFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// kHistoryJobs one-line receipts through the whole queue (intake, split, print) beside a
+// history of state.range(0) printed receipts and their jobs, stored before the round: a
+// receipt must cost the same beside years of receipts as on the first day. Reports the
+// process's CPU milliseconds per job; compare the rounds with 0 and with 60 000 rows.
+void BM_ReceiptsBesideHistory(benchmark::State &state)
+{
+    constexpr int kHistoryJobs = 300;
+    const int64_t stored = state.range(0);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ZulBenchServiceTree tree;
+        TZulApp app(ZulAppClassOf<TQamFiscalPrinter>(), tree.program(), {});
+        auto &service = *dynamic_cast<TQamFiscalPrinter *>(app.MainApp());
+        service.InitPrinters();
+        TQamDatabase &db = *service.Database();
+        const QString rows = QStringLiteral(" WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1)")
+                                 .arg(stored);
+        if (stored > 0
+            && (db.ExecSQL(QStringLiteral("INSERT INTO zul_data (psource, pdate, pstatus, pdata, pfilename, pkind)")
+                           + rows
+                           + QStringLiteral(" SELECT 4, '2024-01-02 10:00:00', 2, '<root><receipts><receipt "
+                                            "id=\"H'||i||'\"><item name=\"Towar\" price=\"1.99\" vat=\"A\"/>"
+                                            "</receipt></receipts></root>', 'h'||i||'.xml', 0 FROM n"))
+                    < 0
+                || db.ExecSQL(QStringLiteral("INSERT INTO zul_receipts (iddoc, psource, ptype, pdate, pstatus, "
+                                             "perrorcode, premoteid, premotestep, pdata, psend, pprinter, pridn)")
+                              + rows
+                              + QStringLiteral(" SELECT i, 4, 1, '2024-01-02 10:00:00', 2, 0, 'H'||i, '1', '<root>"
+                                               "<receipts><receipt id=\"H'||i||'\"><item name=\"Towar\" "
+                                               "price=\"1.99\" vat=\"A\"/></receipt></receipts></root>', 1, '', i "
+                                               "FROM n"))
+                       < 0))
+            state.SkipWithError("the history was not stored");
+        std::vector<TZulJobFile> jobs;
+        for (int i = 0; i < kHistoryJobs; ++i) {
+            const QString file = tree.path(QStringLiteral("jobs/j%1.xml").arg(i));
+            jobs.push_back({file, file, QString(), ZulJobSource::Folder});
+            ZulBenchWrite(file, QStringLiteral("<root><receipts><receipt id=\"B%1\"><item name=\"Towar %1\" "
+                                               "price=\"1.99\" vat=\"A\"/></receipt></receipts></root>")
+                                    .arg(i)
+                                    .toUtf8());
+        }
+        state.ResumeTiming();
+
+        const std::clock_t start = std::clock();
+        // One job at a time, as a shop sends its receipts.
+        for (const TZulJobFile &job : jobs) {
+            inEventLoop([&] {
+                for (const TZulJobTaken &taken : service.JobIntake().TakeJobs({job}))
+                    if (taken.Raised || taken.Answer <= 0)
+                        state.SkipWithError("a job was not stored");
+                service.JobIntake().SyncToDisk();
+                service.RunFiscalPool(0);
+                service.RunPool(0, false);
+            });
+        }
+        cpuMs += 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC;
+
+        state.PauseTiming();
+        if (db.CountSQL(QStringLiteral("SELECT count(*) FROM zul_receipts WHERE pstatus=2")) != stored + kHistoryJobs)
+            state.SkipWithError("not every job printed");
+        state.ResumeTiming();
+    }
+    state.counters["cpu_ms_per_job"] = cpuMs / static_cast<double>(state.iterations()) / kHistoryJobs;
+}
+BENCHMARK(BM_ReceiptsBesideHistory)->Arg(0)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -228,8 +228,10 @@ void TZulHttpCommands::takeDocument(const TZulHttpCall &lCall, const QString &lC
 // command script's answers stay beside it as its ".out" file.
 int32_t TZulHttpCommands::storeJob(const QString &lText, const QString &lExtension)
 {
+    TZulJobFile job;
+    job.Source = ZulJobSource::Http;
     QString error;
-    const int32_t id = fJobs.HandOn(QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8(), lExtension, {}, error);
+    const int32_t id = fJobs.HandOn(QByteArrayLiteral("\xEF\xBB\xBF") + lText.toUtf8(), lExtension, job, error);
     if (id <= 0 && !error.isEmpty())
         log(QStringLiteral("Job refused (") + QString::number(id) + QStringLiteral("): ") + error);
     fSink.RunStoredJobs();

@@ -51,13 +51,26 @@ void fillMissingJobKinds(TQamDatabase &lDb)
         lDb, QStringLiteral("UPDATE zul_data SET pkind=%1 WHERE pkind IS NULL").arg(ZulJobKind::Document));
 }
 
-// Every stored document is looked up by its id and step (duplicates); an index made once
-// keeps that from reading the whole table. A server that has it already refuses quietly.
-void indexDocumentIds(TQamDatabase &lDb)
+// The lookups of a document and of a poll, each through an index, so that their cost does not
+// grow with the history the tables keep: a stored document by its id and step (duplicates);
+// the rows waiting in a status (the pools, the unknown closes, what a start finds taken); a
+// channel's rows not reported yet; a document's card transactions. Made at every start, for
+// tables made before an index was: a server that has it already refuses quietly.
+const char *const kIndexes[] = {
+    "CREATE INDEX izul_receipts_remote ON zul_receipts (premoteid, premotestep)",
+    "CREATE INDEX izul_receipts_status ON zul_receipts (pstatus)",
+    "CREATE INDEX izul_receipts_report ON zul_receipts (psource, psend)",
+    "CREATE INDEX izul_data_status ON zul_data (pstatus)",
+    "CREATE INDEX izul_trans_doc ON zul_trans (iddoc)",
+};
+
+void createIndexes(TQamDatabase &lDb)
 {
-    try {
-        lDb.ExecSQLInline(QStringLiteral("@CREATE INDEX izul_receipts_remote ON zul_receipts (premoteid, premotestep)"));
-    } catch (const ZulError &) {
+    for (const char *index : kIndexes) {
+        try {
+            lDb.ExecSQLInline(QLatin1Char('@') + QLatin1String(index));
+        } catch (const ZulError &) {
+        }
     }
 }
 
@@ -175,7 +188,7 @@ void TZulPrinterTables::createOrExtendOnce(TQamDatabase &lDb)
         CheckColumns(lDb, name, description);
     }
     fillMissingJobKinds(lDb);
-    indexDocumentIds(lDb);
+    createIndexes(lDb);
 }
 
 void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, TZulJobTable lTable, const QString &lOwnerCondition)

@@ -214,7 +214,7 @@ bool TZulFiscalPrinterBase::CardTransactionPrint(int32_t, int32_t, const TCardTr
     NotSupported("CardTransactionPrint");
 }
 
-bool TZulFiscalPrinterBase::DocumentCount(int32_t &, bool) { NotSupported("DocumentCount"); }
+bool TZulFiscalPrinterBase::DocumentCount(int32_t &, bool) { return false; }
 
 bool TZulFiscalPrinterBase::AnswerLost() const
 {

@@ -209,7 +209,8 @@ public:
     // ---- A close whose answer was lost ----------------------------------------------------
 
     // lCount: the device's count of the documents of one kind it printed (lInvoice: invoices,
-    // else receipts), which each document of that kind raises by one. Raises ZulError here.
+    // else receipts), which each document of that kind raises by one. False here, raising
+    // nothing: a driver that gives no count is asked at every document.
     [[nodiscard]] virtual bool DocumentCount(int32_t &lCount, bool lInvoice);
     // Whether the last failed exchange went without the device's answer (the link failed, or
     // no whole answer came), so what the device did with it is not known; false after an

@@ -297,6 +297,13 @@ TEST_F(HttpServer, PostedDocumentsAreStoredAsJobsAndAnsweredWithTheirIds)
                             "data=%23INTRANSACTION").Body,
               "{\"id\":\"3\"}\r\n");
     EXPECT_EQ(jobCount(), 3);
+    // Every job and document keeps the channel it came through.
+    const auto sources = fService->Database()->GetRows(
+        QStringLiteral("SELECT psource FROM zul_data UNION ALL SELECT psource FROM zul_receipts"));
+    int32_t rows = 0;
+    for (; sources && !sources->GetEOF(); sources->Next(), ++rows)
+        EXPECT_EQ(sources->GetFields(0), QString::number(ZulJobSource::Http));
+    EXPECT_EQ(rows, 5);
     const auto jobs = fService->Database()->GetRows(QStringLiteral("SELECT pdata, pstatus FROM zul_data ORDER BY id"));
     EXPECT_EQ(jobs->GetFields(0),
               QStringLiteral("<root><receipts><receipt type=\"document\"><file type=\"pdf\"><![CDATA[JVBERi0xLjQK]]]]><![CDATA[>"

@@ -8,6 +8,7 @@
 #include "core/ZulError.h"
 #include "tests/service/queue/ZulJobTablesTestDrop.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -60,6 +61,64 @@ protected:
             rows.append(values.join(QLatin1Char('|')));
         }
         return rows;
+    }
+
+    // The rows of a query as lists of texts.
+    QStringList RowTexts(const QVariantList &lRow)
+    {
+        QStringList values;
+        for (const QVariant &value : lRow)
+            values.append(value.toString());
+        return values;
+    }
+    QList<QStringList> TextRows(const QString &SQL)
+    {
+        QList<QStringList> rows;
+        for (const QVariantList &row : db->RunQuery(SQL).Rows)
+            rows.append(RowTexts(row));
+        return rows;
+    }
+
+// The columns of each index on lTable, in order, joined by ",", in small letters, as the
+    // server's catalogue lists them.
+    QStringList IndexedColumns(const QString &lTable)
+    {
+        QString sql;
+        switch (GetParam()) {
+        case TTestServer::SQLite: {
+            QStringList columns;
+            for (const QStringList &index : TextRows(QStringLiteral("PRAGMA index_list('%1')").arg(lTable))) {
+                QStringList names;
+                for (const QStringList &column : TextRows(QStringLiteral("PRAGMA index_info('%1')").arg(index.value(1))))
+                    names.append(column.value(2).toLower());
+                columns.append(names.join(QLatin1Char(',')));
+            }
+            return columns;
+        }
+        case TTestServer::PostgreSQL:
+            sql = QStringLiteral("SELECT i.relname, a.attname FROM pg_class t JOIN pg_index x ON x.indrelid=t.oid "
+                                 "JOIN pg_class i ON i.oid=x.indexrelid JOIN pg_attribute a ON a.attrelid=t.oid AND "
+                                 "a.attnum=ANY(x.indkey) WHERE t.relname='%1' AND NOT x.indisprimary "
+                                 "ORDER BY i.relname, array_position(x.indkey::int2[], a.attnum)");
+            break;
+        case TTestServer::MariaDB:
+            sql = QStringLiteral("SELECT index_name, column_name FROM information_schema.statistics WHERE "
+                                 "table_schema=DATABASE() AND table_name='%1' AND index_name<>'PRIMARY' "
+                                 "ORDER BY index_name, seq_in_index");
+            break;
+        case TTestServer::Firebird:
+            sql = QStringLiteral("SELECT TRIM(s.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i JOIN "
+                                 "RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME=i.RDB$INDEX_NAME WHERE "
+                                 "i.RDB$RELATION_NAME=UPPER('%1') ORDER BY s.RDB$INDEX_NAME, s.RDB$FIELD_POSITION");
+            break;
+        }
+        QMap<QString, QStringList> indexes;
+        for (const QStringList &row : TextRows(sql.arg(lTable)))
+            indexes[row.value(0).toLower()].append(row.value(1).toLower());
+        QStringList columns;
+        for (const QStringList &index : std::as_const(indexes))
+            columns.append(index.join(QLatin1Char(',')));
+        return columns;
     }
 
     QTemporaryDir dir;
@@ -175,6 +234,42 @@ TEST_P(PrinterTablesTest, JobsStoredBeforeTheKindColumnGetTheKindTheirFileNameGa
     Exec(QStringLiteral("UPDATE zul_data SET pkind=0 WHERE id=1"));
     TZulPrinterTables::CreateOrExtend(*db);
     EXPECT_EQ(Rows(QStringLiteral("SELECT pkind FROM zul_data WHERE id=1")), QStringList({QStringLiteral("0")}));
+}
+
+// What the pools and channels look up as each document goes (the waiting rows of a status, a
+// document's id and step, a channel's rows not reported, a document's card transactions) is
+// found through an index, made on tables an older version made without them too.
+TEST_P(PrinterTablesTest, TheLookupsOfEachDocumentHaveTheirIndexesOnTablesMadeBeforeThem)
+{
+    // The tables as an older version made them: without the indexes.
+    db->AlterTable(QStringLiteral("zul_receipts"),
+                   QStringLiteral("id;INT@iddoc;INT@psource;int@ptype;int@pdate;datetime@pstatus;INT@perrorcode;INT@"
+                                  "perrorstr;VARCHAR;245@premoteid;VARCHAR@premotestep;VARCHAR@pdata;BLOB@psend;INT"));
+    db->AlterTable(QStringLiteral("zul_data"), QStringLiteral("id;INT@psource;int@pstatus;INT@pdata;TEXT"));
+    db->AlterTable(QStringLiteral("zul_trans"), QStringLiteral("id;INT@termstatus;INT@iddoc;INT"));
+    Exec(QStringLiteral("INSERT INTO zul_receipts (id, pstatus, psource, psend) VALUES (1, 2, 4, 1)"));
+    ASSERT_FALSE(IndexedColumns(QStringLiteral("zul_receipts")).contains(QStringLiteral("pstatus")));
+
+    TZulPrinterTables::CreateOrExtend(*db);
+    // A later start finds them made.
+    TZulPrinterTables::CreateOrExtend(*db);
+
+    const struct
+    {
+        const char *table;
+        QStringList indexes;
+    } cases[] = {
+        {"zul_receipts", {"premoteid,premotestep", "pstatus", "psource,psend"}},
+        {"zul_data", {"pstatus"}},
+        {"zul_trans", {"iddoc"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QStringList made = IndexedColumns(QLatin1String(c.table));
+        for (const QString &index : c.indexes)
+            EXPECT_TRUE(made.contains(index)) << qPrintable(index) << " in " << qPrintable(made.join(QLatin1Char(' ')));
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT id, pstatus FROM zul_receipts")), QStringList({QStringLiteral("1|2")}));
 }
 
 TEST_P(PrinterTablesTest, InterruptedJobsAndDocumentsAreMarkedAndNothingElse)

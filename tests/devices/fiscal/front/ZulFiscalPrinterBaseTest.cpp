@@ -164,6 +164,20 @@ TEST(TZulFiscalPrinterBase, EveryOperationADriverDoesNotOverrideFailsWithItsName
     }
 }
 
+// The count is asked before every fiscal document: a driver without one answers false and
+// raises nothing, so that a document costs no error thrown and caught.
+TEST(TZulFiscalPrinterBase, ADriverWithoutADocumentCountAnswersFalseWithoutAnError)
+{
+    TestOwner owner;
+    TZulFiscalPrinterBase printer(&owner, QStringLiteral("Test"));
+    for (const bool invoice : {false, true}) {
+        int32_t count = 7;
+        EXPECT_NO_THROW(EXPECT_FALSE(printer.DocumentCount(count, invoice)));
+        EXPECT_EQ(count, 7);
+    }
+    EXPECT_FALSE(printer.AnswerLost());
+}
+
 // ---- State, settings and code pages --------------------------------------------------------
 
 TEST(TZulFiscalPrinterBase, ANewDriverStartsWithTheOwnersSerialSettingsAndItsDefaults)
