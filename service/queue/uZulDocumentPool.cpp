@@ -444,14 +444,16 @@ TZulDocumentPool::TOutcome TZulDocumentPool::paidNotPrinted(int32_t lCharge, con
 }
 
 // Start, lines, end, the lines after it, then its numbers; lStarted once the printer started
-// the receipt. A failure after the start cancels the transaction.
+// the receipt. A failure before the close cancels the transaction; one the program's end caused
+// leaves the document waiting for the next start, since nothing of it was closed.
 std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::printReceipt(const TZulReceipt &lDoc, int32_t lID,
                                                                           TZulFiscalPrinter &lPrinter,
                                                                           const TZulReceiptPayments &lPay,
                                                                           TDocumentNumbers &lNumbers, bool &lStarted)
 {
     const auto printerFailed = [&](bool lCancel) {
-        const TOutcome outcome{ZulDocumentStatus::Failed, lPrinter.LastErrorCode(), lPrinter.LastErrorStr()};
+        const int32_t status = ZulProgramEndAsked() ? ZulDocumentStatus::Retry : ZulDocumentStatus::Failed;
+        const TOutcome outcome{status, lPrinter.LastErrorCode(), lPrinter.LastErrorStr()};
         if (lCancel)
             static_cast<void>(lPrinter.TransactionCancel());
         return outcome;

@@ -32,7 +32,7 @@ TEST(ZulChildProcess, AnExchangeEndsWithTheWholeAnswerAndTheChildServesTheNext)
     QString error;
     ASSERT_TRUE(child.Start(kCat, {}, error)) << error.toStdString();
     QByteArray answer;
-    for (const QByteArray request : {QByteArray("pierwszy\n"), QByteArray(200000, 'x') + '\n'}) {
+    for (const QByteArray &request : {QByteArray("pierwszy\n"), QByteArray(200000, 'x') + '\n'}) {
         EXPECT_EQ(child.Exchange(request, lineRead, QDeadlineTimer(kLongMs), answer), TExchange::Answered);
         EXPECT_EQ(answer, request);
         EXPECT_TRUE(child.Running());

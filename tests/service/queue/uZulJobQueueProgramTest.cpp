@@ -162,6 +162,31 @@ TEST(JobQueueProgram, APosnetPrinterThatRefusesOrGoesSilentMidReceiptFailsOnlyTh
                                                 "trinit", "trline Jajka", "trpayment", "trend"}));
 }
 
+// SIGTERM while a receipt's line waits for the printer's answer: the program's end is not the
+// document's fault and nothing of it was closed, so it waits whole for the next start and prints
+// there once.
+TEST(JobQueueProgram, AReceiptTheProgramsEndStoppedBeforeItsClosePrintsOnceAtTheNextStart)
+{
+    PosnetPeer peer;
+    ASSERT_TRUE(peer.startTcp());
+    peer.setRule("trline", answering(PosnetPeer::Answer::Silent, 0, 1));
+    RunningService service(posnetOn(peer));
+    service.start();
+    service.drop("mid.xml", receipt("M1", "Chleb"));
+    ASSERT_TRUE(service.waitUntil([&] { return receiptFrames(peer).contains("trline Chleb"); }))
+        << qPrintable(service.mainLog());
+    service.stop();
+    const Row stopped = service.document("M1");
+    EXPECT_EQ(stopped["pstatus"], "5") << qPrintable(stopped["perrorstr"]);
+    EXPECT_TRUE(printedReceipts(peer).empty());
+
+    service.start();
+    ASSERT_TRUE(service.waitUntil([&] { return service.settled("M1"); })) << qPrintable(service.mainLog());
+    service.stop();
+    EXPECT_EQ(service.document("M1")["pstatus"], "2");
+    EXPECT_EQ(printedReceipts(peer)["Chleb"], 1);
+}
+
 // ---- A full disk ------------------------------------------------------------------------------
 
 // A small file system of the test's own (tmpfs of a few MiB), mounted while it lives; mounting
