@@ -97,6 +97,12 @@ QString text(const TScriptValue &lValue)
     return lValue.toString();
 }
 
+// The text a script gets for a routine's answer.
+QString text(const TZulRoutineAnswer &lAnswer)
+{
+    return text(ZulScriptValueOf(lAnswer));
+}
+
 } // namespace
 
 // ---- Compiling, running, error texts ---------------------------------------------------------
@@ -300,7 +306,7 @@ TEST_F(PascalTest, AWalkKeepsTheAnswerOfTheInterpreterThatRanTheFunction)
         TZulPascalExt window;
         for (const QString &script : c.scripts)
             window.AddObject(compiled(script).release());
-        const TScriptValue answer = c.firstToLast ? window.RunFunctionIfExistsInLoadOrder(QStringLiteral("Ask"))
+        const TZulRoutineAnswer answer = c.firstToLast ? window.RunFunctionIfExistsInLoadOrder(QStringLiteral("Ask"))
                                                   : window.RunFunctionIfExists(QStringLiteral("Ask"));
         EXPECT_EQ(text(answer), c.result);
         EXPECT_EQ(fOutput, c.output);
