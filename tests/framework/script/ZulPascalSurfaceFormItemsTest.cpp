@@ -107,6 +107,9 @@ TEST_F(SurfaceFormItemsTest, TheCreatorOffersItsPartsListsAndLookUps)
         {"Result := (Home.FormLayout <> nil) and (Home.Place <> nil) and (Home.Owner <> nil)", "True"},
         {"Result := (Home.PageHome = nil) and (Home.Page = nil)", "True"},
         {"Result := Home.Interpreter.Count", "1"},
+        // A routine none of the window's interpreters has.
+        {"Result := Home.Interpreter.RunFunctionIfExistsG('fNone') + ' ' + Home.Interpreter.RunFunctionIfExists('fNone')",
+         "@%%$!@ @%%$!@"},
         // The registration answers false, registered or not.
         {"Result := not Home.ShortCuts.RegisterByPasCodeShortCut('ctrl+q', 'fX', 'Moje') and (Home.ShortCuts.Count = 1)",
          "True"},

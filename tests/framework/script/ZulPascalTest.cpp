@@ -297,6 +297,8 @@ TEST_F(PascalTest, AWalkKeepsTheAnswerOfTheInterpreterThatRanTheFunction)
         {"ran first, then two without it", {says("ran"), none, none}, true, "ran", {"ran"}},
         {"every one runs, the last asked answers", {says("a"), says("b")}, false, "a", {"b", "a"}},
         {"a break stops the walk", {says("never"), stops}, false, "@##!#$@", {"stop"}},
+        {"a break past one without it stops the walk", {says("never"), stops, none}, false, "@##!#$@", {"stop"}},
+        {"a break in load order past one without it", {none, stops, says("never")}, true, "@##!#$@", {"stop"}},
         {"nobody has it", {none, none}, false, "@%%$!@", {}},
         {"nobody to ask", {}, false, "@@%$!@", {}},
     };
