@@ -69,7 +69,8 @@ public:
     // loaded (RunFunctionIfExistsInLoadOrder), until one answers BREAKVALUE; the answer of the
     // last one that ran the routine, not found when none had it. No result without
     // interpreters, or when the last one to run the routine gave none.
-    virtual TZulRoutineAnswer RunFunctionIfExists(const QString &lName, const std::vector<TScriptValue> &lArgs = {}) = 0;
+    virtual TZulRoutineAnswer RunFunctionIfExists(const QString &lName,
+                                                  const std::vector<TScriptValue> &lArgs = {}) = 0;
     virtual TZulRoutineAnswer RunFunctionIfExistsInLoadOrder(const QString &lName,
                                                              const std::vector<TScriptValue> &lArgs = {}) = 0;
     // Last to first, running lCode as program text until some interpreter has the function;
