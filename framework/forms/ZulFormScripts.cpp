@@ -14,31 +14,28 @@ public:
     bool Running() const override { return false; }
     void setDB(TQamDatabase *) override {}
     void Load(IXMLNode *, const QString &, TObject *, TObject *, TQamDatabase *) override {}
-    std::optional<TScriptValue> RunFunctionIfExists(const QString &, const std::vector<TScriptValue> &) override
+    TZulRoutineAnswer RunFunctionIfExists(const QString &, const std::vector<TScriptValue> &) override
     {
-        return std::nullopt;
+        return TZulRoutineAnswer(std::nullopt);
     }
-    std::optional<TScriptValue> RunFunctionIfExistsInLoadOrder(const QString &,
-                                                               const std::vector<TScriptValue> &) override
+    TZulRoutineAnswer RunFunctionIfExistsInLoadOrder(const QString &, const std::vector<TScriptValue> &) override
     {
-        return std::nullopt;
+        return TZulRoutineAnswer(std::nullopt);
     }
-    std::optional<TScriptValue> RunCode(const QString &, const std::vector<TScriptValue> &) override
+    TZulRoutineAnswer RunCode(const QString &, const std::vector<TScriptValue> &) override
     {
-        return std::nullopt;
+        return TZulRoutineAnswer(std::nullopt);
     }
 };
 
 } // namespace
 
-bool ZulScriptAnswer(const std::optional<TScriptValue> &lAnswer, QString &lText)
+bool ZulScriptAnswer(const TZulRoutineAnswer &lAnswer, QString &lText)
 {
-    if (!lAnswer || lAnswer->isEmpty())
+    const std::optional<TScriptValue> &result = lAnswer.Result();
+    if (!result || result->isEmpty())
         return false;
-    const QString text = lAnswer->toString();
-    if (text == kZulNotFound)
-        return false;
-    lText = text;
+    lText = result->toString();
     return true;
 }
 

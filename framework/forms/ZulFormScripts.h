@@ -23,13 +23,26 @@ class TQamTable;
 class TZulFormItemBase;
 class TZulHtmlPanel;
 
-// Returned by a script function to stop a run over a window's interpreters.
-inline const QString kZulBreakValue = QStringLiteral("@##!#$@");
-// The interpreter has no routine of the name asked for.
-inline const QString kZulNotFound = QStringLiteral("@%%$!@");
+// What running a routine by name answered: that no interpreter had a routine of the name,
+// else the routine's result (none when it gave none).
+class TZulRoutineAnswer
+{
+public:
+    explicit TZulRoutineAnswer(std::optional<TScriptValue> lResult) : fFound(true), fResult(std::move(lResult)) {}
+    static TZulRoutineAnswer NotFound() { return TZulRoutineAnswer(); }
+
+    bool Found() const { return fFound; }
+    const std::optional<TScriptValue> &Result() const { return fResult; }
+
+private:
+    TZulRoutineAnswer() = default;
+
+    bool fFound = false;
+    std::optional<TScriptValue> fResult;
+};
 
 // The text of a routine's answer in lText; false for none (no result, empty, not found).
-[[nodiscard]] bool ZulScriptAnswer(const std::optional<TScriptValue> &lAnswer, QString &lText);
+[[nodiscard]] bool ZulScriptAnswer(const TZulRoutineAnswer &lAnswer, QString &lText);
 // An answer that reads as true ("true", "yes", "1") or as false ("false", "no", "0"), any case.
 bool ZulScriptAnswerIsTrue(const QString &lText);
 bool ZulScriptAnswerIsFalse(const QString &lText);
@@ -54,15 +67,15 @@ public:
 
     // Last interpreter to first (RunFunctionIfExists), or first to last in the order they were
     // loaded (RunFunctionIfExistsInLoadOrder), until one answers BREAKVALUE; the answer of the
-    // last one that ran the routine, the not-found answer when none had it. No result without
+    // last one that ran the routine, not found when none had it. No result without
     // interpreters, or when the last one to run the routine gave none.
-    virtual std::optional<TScriptValue> RunFunctionIfExists(const QString &lName,
-                                                            const std::vector<TScriptValue> &lArgs = {}) = 0;
-    virtual std::optional<TScriptValue> RunFunctionIfExistsInLoadOrder(const QString &lName,
-                                                                       const std::vector<TScriptValue> &lArgs = {}) = 0;
+    virtual TZulRoutineAnswer RunFunctionIfExists(const QString &lName,
+                                                  const std::vector<TScriptValue> &lArgs = {}) = 0;
+    virtual TZulRoutineAnswer RunFunctionIfExistsInLoadOrder(const QString &lName,
+                                                             const std::vector<TScriptValue> &lArgs = {}) = 0;
     // Last to first, running lCode as program text until some interpreter has the function;
     // answers as above.
-    virtual std::optional<TScriptValue> RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs = {}) = 0;
+    virtual TZulRoutineAnswer RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs = {}) = 0;
 };
 
 // The script layer as windows see it: makes each window's interpreters and converts the

@@ -694,7 +694,7 @@ void TZulFormCreator::EventFormHide()
 
 bool TZulFormCreator::EventFormCloseQuery()
 {
-    const std::optional<TScriptValue> answer = fScripts->RunFunctionIfExists(QStringLiteral("fOnFormCloseQuery"));
+    const TZulRoutineAnswer answer = fScripts->RunFunctionIfExists(QStringLiteral("fOnFormCloseQuery"));
     QString text;
     return !ZulScriptAnswer(answer, text) || !ZulScriptAnswerIsFalse(text);
 }

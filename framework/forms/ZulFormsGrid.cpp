@@ -256,7 +256,7 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
     args.reserve(lArgs.size() + 1);
     args.push_back(fSelf);
     args.insert(args.end(), lArgs.begin(), lArgs.end());
-    std::optional<TScriptValue> result;
+    TZulRoutineAnswer result = TZulRoutineAnswer::NotFound();
     try {
         result = pascal->RunFunctionIfExists(fFunctions[static_cast<size_t>(lCallback)], args);
     } catch (const std::exception &e) {
@@ -277,7 +277,7 @@ TZulGrid::TScriptAnswer TZulGrid::callScript(TCallback lCallback, std::initializ
         answer.exists = true;
         return answer;
     }
-    answer.exists = !(result && result->isString() && result->rawString() == kZulNotFound);
+    answer.exists = result.Found();
     answer.answered = ZulScriptAnswer(result, answer.text);
     return answer;
 }

@@ -26,11 +26,6 @@ QMutex gInterpretersLock;
 std::vector<TZulPascal *> gInterpreters;
 std::vector<TZulPascalExt *> gSets;
 
-bool isText(const TScriptValue &lValue, const QString &lText)
-{
-    return lValue.isString() && lValue.rawString() == lText;
-}
-
 bool isUrl(const QString &lName)
 {
     return lName.startsWith(QLatin1String("http:")) || lName.startsWith(QLatin1String("https:"));
@@ -397,11 +392,11 @@ void TZulPascal::writeCodeFile()
     code.write(codeFile); // a code file that cannot be written only costs the next load time
 }
 
-TScriptValue TZulPascal::RunCode(bool lOnlyFunction, const QString &Code, const std::vector<TScriptValue> &Input)
+TZulRoutineAnswer TZulPascal::RunCode(bool lOnlyFunction, const QString &Code, const std::vector<TScriptValue> &Input)
 {
     const QString text = Code.trimmed();
     if (text.isEmpty())
-        return TScriptValue(false);
+        return TZulRoutineAnswer(TScriptValue(false));
     QString name = text;
     std::vector<TScriptValue> args;
     if (isCallWithArguments(text)) {
@@ -416,12 +411,13 @@ TScriptValue TZulPascal::RunCode(bool lOnlyFunction, const QString &Code, const 
     return CallRoutine(name, lOnlyFunction, args);
 }
 
-TScriptValue TZulPascal::RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input)
+TZulRoutineAnswer TZulPascal::RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input)
 {
     return RunCode(true, Code, Input);
 }
 
-TScriptValue TZulPascal::CallRoutine(const QString &lName, bool lOnlyFunction, const std::vector<TScriptValue> &lArgs)
+TZulRoutineAnswer TZulPascal::CallRoutine(const QString &lName, bool lOnlyFunction,
+                                          const std::vector<TScriptValue> &lArgs)
 {
     if (fCompiled) {
         TScriptValue result;
@@ -431,27 +427,27 @@ TScriptValue TZulPascal::CallRoutine(const QString &lName, bool lOnlyFunction, c
             answer = fScripter->call(lName, lArgs, result);
         }
         if (answer == TScriptCallResult::Done)
-            return result;
+            return ZulRoutineAnswerOf(std::move(result));
         if (answer == TScriptCallResult::Failed)
             throw ZulError(QStringLiteral("CodeRunError:\r\n") + fScripter->error().text() + QStringLiteral("\r\nFile: ")
                            + fileNameOnly(fFileName));
     }
-    return lOnlyFunction ? TScriptValue(kZulNotFound) : runAsProgram(lName);
+    return lOnlyFunction ? TZulRoutineAnswer::NotFound() : runAsProgram(lName);
 }
 
 // The text compiled and run alone in a fresh interpreter of the same owners; BREAKVALUE
-// when it ran, the not-found marker when it did not compile or failed.
-TScriptValue TZulPascal::runAsProgram(const QString &lText)
+// when it ran, not found when it did not compile or failed.
+TZulRoutineAnswer TZulPascal::runAsProgram(const QString &lText)
 {
     TZulPascal program(fSetup, fFormCreator, fPage, fDB, fAPP);
     program.setRaiseError(true);
     program.shareBoundsOf(*this);
     try {
         if (program.LoadFromCode(lText, QString()) && program.CompileAndRun(true))
-            return TScriptValue(kZulBreakValue);
+            return ZulScriptBreak();
     } catch (const ZulError &) {
     }
-    return TScriptValue(kZulNotFound);
+    return TZulRoutineAnswer::NotFound();
 }
 
 // ---- Timers -------------------------------------------------------------------------------
@@ -580,46 +576,48 @@ void TZulPascal::FreeRemaining()
 }
 
 // Runs the interpreters in turn until one answers BREAKVALUE; the answer is that of the last one
-// that ran, else the not-found answer. `lRan` tells whether one ran; `lRun` is told it as it goes.
-TScriptValue TZulPascalExt::walk(bool lBackwards, bool &lRan, const TRunOne &lRun)
+// that ran, else not found; no result without interpreters. `lRan` tells whether one ran; `lRun`
+// is told it as it goes.
+TZulRoutineAnswer TZulPascalExt::walk(bool lBackwards, bool &lRan, const TRunOne &lRun)
 {
-    TScriptValue result(kZulScriptNoValue);
+    TZulRoutineAnswer result(std::nullopt);
     lRan = false;
     for (int32_t n = 0; n < Count(); ++n) {
         TZulPascal *pascal = getItem(lBackwards ? Count() - 1 - n : n);
-        const TScriptValue answer = lRun(*pascal, lRan);
+        TZulRoutineAnswer answer = lRun(*pascal, lRan);
         // An interpreter without the function never hides the answer of one that ran it.
-        if (isText(answer, kZulNotFound)) {
+        if (!answer.Found()) {
             if (!lRan)
-                result = answer;
+                result = std::move(answer);
             continue;
         }
         lRan = true;
-        result = answer;
-        if (isText(answer, kZulBreakValue))
+        const bool stop = ZulScriptAsksBreak(answer);
+        result = std::move(answer);
+        if (stop)
             break;
     }
     return result;
 }
 
-TScriptValue TZulPascalExt::RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input)
+TZulRoutineAnswer TZulPascalExt::RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input)
 {
     bool ran = false;
     return walk(true, ran, [&](TZulPascal &pascal, bool) { return pascal.RunFunctionIfExists(Code, Input); });
 }
 
-TScriptValue TZulPascalExt::RunFunctionIfExistsInLoadOrder(const QString &Code,
-                                                            const std::vector<TScriptValue> &Input)
+TZulRoutineAnswer TZulPascalExt::RunFunctionIfExistsInLoadOrder(const QString &Code,
+                                                                 const std::vector<TScriptValue> &Input)
 {
     bool ran = false;
     return walk(false, ran, [&](TZulPascal &pascal, bool) { return pascal.RunFunctionIfExists(Code, Input); });
 }
 
 // Once an interpreter has the function, the others only run it as a function too.
-TScriptValue TZulPascalExt::RunCode(const QString &Code, const std::vector<TScriptValue> &Input)
+TZulRoutineAnswer TZulPascalExt::RunCode(const QString &Code, const std::vector<TScriptValue> &Input)
 {
     bool found = false;
-    const TScriptValue result = walk(true, found, [&](TZulPascal &pascal, bool lFound) {
+    TZulRoutineAnswer result = walk(true, found, [&](TZulPascal &pascal, bool lFound) {
         return pascal.RunCode(lFound, Code, Input);
     });
     if (!found)

@@ -11,7 +11,7 @@
 #include "framework/ZulScriptBoundary.h"
 #include "framework/forms/ZulFormScripts.h"
 #include "framework/script/ZulPascalLibs.h"
-#include "framework/script/ZulScriptNoValue.h"
+#include "framework/script/ZulScriptRoutineAnswer.h"
 #include "script/ZulScriptEngine.h"
 
 #include <QHash>
@@ -132,8 +132,8 @@ public:
     [[nodiscard]] bool LoadFromCode(const QString &Code, const QString &lFileName);
     [[nodiscard]] bool LoadFromXML(IXMLNode *E, const QString &fAddPath, bool fAutoRun);
     [[nodiscard]] bool CompileAndRun(bool fAutoRun);
-    TScriptValue RunCode(bool lOnlyFunction, const QString &Code, const std::vector<TScriptValue> &Input = {});
-    TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TZulRoutineAnswer RunCode(bool lOnlyFunction, const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TZulRoutineAnswer RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
     // Loads the registered library files (one per line) as units of the script.
     void LoadLibraries(const QString &lLibs);
 
@@ -148,7 +148,7 @@ public:
 
     [[nodiscard]] static bool parseResult(const TScriptValue &V, QString &S)
     {
-        return ZulScriptAnswer(ZulScriptResultOf(V), S);
+        return ZulScriptAnswer(ZulRoutineAnswerOf(V), S);
     }
     static bool resultIsTrue(const QString &S) { return ZulScriptAnswerIsTrue(S); }
     static bool resultIsFalse(const QString &S) { return ZulScriptAnswerIsFalse(S); }
@@ -179,8 +179,8 @@ private:
     bool encrypted() const;
     void fail(const QString &lPrefix, const TScriptError &lError);
     void report(TMessageKind lKind, const QString &lText);
-    TScriptValue CallRoutine(const QString &lName, bool lOnlyFunction, const std::vector<TScriptValue> &lArgs);
-    TScriptValue runAsProgram(const QString &lText);
+    TZulRoutineAnswer CallRoutine(const QString &lName, bool lOnlyFunction, const std::vector<TScriptValue> &lArgs);
+    TZulRoutineAnswer runAsProgram(const QString &lText);
     void writeCodeFile();
 
     TZulPascalSetup fSetup;
@@ -235,13 +235,13 @@ public:
     // Last interpreter to first (RunFunctionIfExists), or first to last in the order they were
     // loaded (RunFunctionIfExistsInLoadOrder), until one answers BREAKVALUE. The answer is that
     // of the last interpreter that ran the function.
-    TScriptValue RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
-    TScriptValue RunFunctionIfExistsInLoadOrder(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TZulRoutineAnswer RunFunctionIfExists(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TZulRoutineAnswer RunFunctionIfExistsInLoadOrder(const QString &Code, const std::vector<TScriptValue> &Input = {});
     // Last to first, running the text as program text until some interpreter has the function.
-    TScriptValue RunCode(const QString &Code, const std::vector<TScriptValue> &Input = {});
+    TZulRoutineAnswer RunCode(const QString &Code, const std::vector<TScriptValue> &Input = {});
     void setDB(TQamDatabase *lDB);
 
 private:
-    using TRunOne = std::function<TScriptValue(TZulPascal &, bool lRanBefore)>;
-    TScriptValue walk(bool lBackwards, bool &lRan, const TRunOne &lRun);
+    using TRunOne = std::function<TZulRoutineAnswer(TZulPascal &, bool lRanBefore)>;
+    TZulRoutineAnswer walk(bool lBackwards, bool &lRan, const TRunOne &lRun);
 };

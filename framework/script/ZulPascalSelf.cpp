@@ -83,10 +83,10 @@ void ZulBindPascalClass(TScriptClass &c)
 {
     c.property(QStringLiteral("Scripter"), 0, [](void *p, TScriptArgs &) { return ZulScripterObject(pascal(p)); });
     c.method(QStringLiteral("RunCode"), {2, 3}, [](void *p, TScriptArgs &a) {
-        return pascal(p).RunCode(a[0].toBool(), a[1].toString(), inputOf(a, 2));
+        return ZulScriptValueOf(pascal(p).RunCode(a[0].toBool(), a[1].toString(), inputOf(a, 2)));
     });
     c.method(QStringLiteral("RunFunctionIfExists"), {1, 2}, [](void *p, TScriptArgs &a) {
-        return pascal(p).RunFunctionIfExists(a[0].toString(), inputOf(a, 1));
+        return ZulScriptValueOf(pascal(p).RunFunctionIfExists(a[0].toString(), inputOf(a, 1)));
     });
     c.property(QStringLiteral("LastResult"), 0, [](void *p, TScriptArgs &) { return pascal(p).LastResult(); });
     c.property(QStringLiteral("FileName"), 0, [](void *p, TScriptArgs &) { return TScriptValue(pascal(p).FileName()); });
@@ -181,10 +181,10 @@ void ZulBindScripterClass(TScriptClass &c)
         const QString name = a[0].toString();
         if (TZulScripter *own = scripterOf(pascal(p)); own && !own->upToDate() && !own->compile())
             return TScriptValue();
-        TScriptValue result = pascal(p).RunFunctionIfExists(name, inputOf(a, 1));
-        if (result.isString() && result.rawString() == kZulNotFound)
+        const TZulRoutineAnswer answer = pascal(p).RunFunctionIfExists(name, inputOf(a, 1));
+        if (!answer.Found())
             refuse(QStringLiteral("Routine not found: %1").arg(name));
-        return result;
+        return ZulScriptValueOf(answer);
     });
 }
 

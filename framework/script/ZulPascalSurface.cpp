@@ -70,7 +70,7 @@ void addDialogConstants(TScriptLibrary &lib)
                        {"MB_YESNOCANCELYESTOALL", 519}, {"MB_YESNO", 3}, {"MB_YESNOCANCEL", 7},
                        {"MT_WARNING", 0}, {"MT_ERROR", 1}, {"MT_INFORMATION", 2}, {"MT_CONFIRMATION", 3},
                        {"BOOL_YES", 1}, {"BOOL_NO", 0}, {"BOOL_TRUE", 1}, {"BOOL_FALSE", 0}, {"BOOL_DEFAULT", -1},
-                       {"NOVALUE", kZulScriptNoValue}, {"BREAKVALUE", kZulBreakValue}});
+                       {"NOVALUE", kZulScriptNoValue}, {"BREAKVALUE", kZulScriptBreakValue}});
 }
 
 std::shared_ptr<const TScriptLibrary> buildClasses()

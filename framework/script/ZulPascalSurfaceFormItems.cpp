@@ -300,14 +300,14 @@ void addInterpreters(TScriptLibrary &lib)
     ZulScriptClassOf<TZulPascalExt> = &c;
     ZulBindProperty<&TZulPascalExt::Count>(c, QStringLiteral("Count"));
     c.method(QStringLiteral("RunFunctionIfExists"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        return static_cast<TZulPascalExt *>(self)->RunFunctionIfExists(a[0].toString());
+        return ZulScriptValueOf(static_cast<TZulPascalExt *>(self)->RunFunctionIfExists(a[0].toString()));
     });
     // Scripts know the walk in load order as RunFunctionIfExistsG.
     c.method(QStringLiteral("RunFunctionIfExistsG"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        return static_cast<TZulPascalExt *>(self)->RunFunctionIfExistsInLoadOrder(a[0].toString());
+        return ZulScriptValueOf(static_cast<TZulPascalExt *>(self)->RunFunctionIfExistsInLoadOrder(a[0].toString()));
     });
     c.method(QStringLiteral("RunCode"), {1, 1, 0}, [](void *self, TScriptArgs &a) {
-        return static_cast<TZulPascalExt *>(self)->RunCode(a[0].toString());
+        return ZulScriptValueOf(static_cast<TZulPascalExt *>(self)->RunCode(a[0].toString()));
     });
 }
 
@@ -348,19 +348,18 @@ public:
     {
         fSet.Load(lScript, lFolder, lCreator, lPage, lDB);
     }
-    std::optional<TScriptValue> RunFunctionIfExists(const QString &lName,
-                                                    const std::vector<TScriptValue> &lArgs) override
+    TZulRoutineAnswer RunFunctionIfExists(const QString &lName, const std::vector<TScriptValue> &lArgs) override
     {
-        return ZulScriptResultOf(fSet.RunFunctionIfExists(lName, lArgs));
+        return fSet.RunFunctionIfExists(lName, lArgs);
     }
-    std::optional<TScriptValue> RunFunctionIfExistsInLoadOrder(const QString &lName,
-                                                               const std::vector<TScriptValue> &lArgs) override
+    TZulRoutineAnswer RunFunctionIfExistsInLoadOrder(const QString &lName,
+                                                     const std::vector<TScriptValue> &lArgs) override
     {
-        return ZulScriptResultOf(fSet.RunFunctionIfExistsInLoadOrder(lName, lArgs));
+        return fSet.RunFunctionIfExistsInLoadOrder(lName, lArgs);
     }
-    std::optional<TScriptValue> RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs) override
+    TZulRoutineAnswer RunCode(const QString &lCode, const std::vector<TScriptValue> &lArgs) override
     {
-        return ZulScriptResultOf(fSet.RunCode(lCode, lArgs));
+        return fSet.RunCode(lCode, lArgs);
     }
 
 private:

@@ -302,9 +302,11 @@ void linkClicked(TZulPascalExt &lScripts, TZulHtmlElement *lLink)
     if (!runsScripts(lScripts) || lLink->TagName() != QLatin1String("a"))
         return;
     const QString href = lLink->getAttribute(QStringLiteral("href"));
-    const TScriptValue answer = lScripts.RunFunctionIfExistsInLoadOrder(
+    const TZulRoutineAnswer answer = lScripts.RunFunctionIfExistsInLoadOrder(
         QStringLiteral("fOnHTMLURLClick"), {ZulHtmlElementValue(lLink), TScriptValue(href)});
-    if (!answer.toString().isEmpty() &&
+    // A result that reads as an empty text keeps a web link from opening.
+    const bool kept = answer.Result() && answer.Result()->toString().isEmpty();
+    if (!kept &&
         (href.startsWith(QLatin1String("http://")) || href.startsWith(QLatin1String("https://"))))
         QDesktopServices::openUrl(QUrl(href));
 }

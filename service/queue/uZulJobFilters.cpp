@@ -97,7 +97,7 @@ bool TZulJobFilters::runOne(const TZulJobFilter &lFilter, const QString &lFuncti
     pascal.setLimits(filterLimits());
     pascal.setStopCheck([&] { return late = clock.hasExpired(lFilter.TimeLimitMs); });
     clock.start();
-    TScriptValue result;
+    TZulRoutineAnswer result = TZulRoutineAnswer::NotFound();
     try {
         if (!pascal.LoadFromFile(lFilter.Script, QString()) || !pascal.CompileAndRun(true))
             throw ZulError(QStringLiteral("nie uruchomiono skryptu."));
@@ -110,5 +110,5 @@ bool TZulJobFilters::runOne(const TZulJobFilter &lFilter, const QString &lFuncti
                                                      .arg(double(lFilter.TimeLimitMs) / 1000.0));
         throw ZulError(filterText(lFilter) + QStringLiteral(": ") + e.message());
     }
-    return TZulPascal::parseResult(result, lAnswer) && !lAnswer.isEmpty();
+    return ZulScriptAnswer(result, lAnswer) && !lAnswer.isEmpty();
 }

@@ -159,7 +159,7 @@ function Report: string; begin Result := Seen; end;
     ASSERT_TRUE(service.InitPrinters());
     service.InitTasks();
     service.RunFormTimers();
-    EXPECT_EQ(home->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
+    EXPECT_EQ(ZulScriptValueOf(home->Interpreter()->RunFunctionIfExists(QStringLiteral("Report"))).toString(),
               QStringLiteral("before;1=kasa1;2=kasa2;after;tasks;tasks done;timer;"));
 }
 

@@ -263,6 +263,20 @@ TEST_P(FormsGridTest, ScriptErrorsOfCellsAreReportedWithTheirPlace)
     EXPECT_EQ(at(QStringLiteral("GetCellData")).size(), 2);
 }
 
+// A cell function that gives no value for one cell leaves that cell as read and is asked for the next.
+TEST_P(FormsGridTest, ACellFunctionGivingNoValueIsStillAskedForTheNextCells)
+{
+    if (!openWithRows(2))
+        return;
+    TZulGrid *grid = showGrid(
+        QStringLiteral(R"(<grid name="g" width="500" height="300" table="%T"><query orderby="id"/><field name="name"/></grid>)"),
+        QStringLiteral("function fOnGetCellData_g(G, T, C, R, V): string;\n"
+                       "begin if R = 1 then Result := NOVALUE else Result := V + '!'; end;"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->DisplayText(1, 1), QStringLiteral("n1"));
+    EXPECT_EQ(grid->DisplayText(1, 2), QStringLiteral("n2!"));
+}
+
 // A page loads while the grid has the keyboard focus: the focus stays, so the next key goes on.
 TEST_P(FormsGridTest, TheGridKeepsTheKeyboardFocusWhileItsPagesLoad)
 {

@@ -455,7 +455,7 @@ function Report: string; begin Result := Seen; end;
     QTest::keyClicks(widget<QLineEdit>(creator, QStringLiteral("e")), QStringLiteral("stay"));
     form->close();
     EXPECT_TRUE(form->isVisible());
-    const QString seen = creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString();
+    const QString seen = ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report"))).toString();
     EXPECT_EQ(seen, QStringLiteral("create;show;click;change=s;change=st;change=sta;change=stay;query;"));
 
     creator->SetValue(QStringLiteral("e"), QString());
@@ -485,7 +485,7 @@ function Report: string; begin Result := IntToStr(Delayed); end;
     form->show();
     QTest::qWait(600);
     EXPECT_EQ(creator->TimerTag(), 2);
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report"))).toString(), QStringLiteral("1"));
 }
 
 TEST_F(FormsTest, EscapeClosesASecondaryWindowButNotTheHomeWindow)
@@ -533,10 +533,10 @@ end;
         TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.modal"));
         ASSERT_NE(creator, nullptr);
         seen = creator->Form();
-        answer = creator->Interpreter()
-                     ->RunFunctionIfExistsInLoadOrder(QStringLiteral("fOnClick_ok"),
-                                                      ZulFormEventArgs(creator->FindFieldControl(QStringLiteral("ok")),
-                                                                       creator->FindField(QStringLiteral("ok"))))
+        answer = ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExistsInLoadOrder(
+                                      QStringLiteral("fOnClick_ok"),
+                                      ZulFormEventArgs(creator->FindFieldControl(QStringLiteral("ok")),
+                                                       creator->FindField(QStringLiteral("ok")))))
                      .toString();
     });
     EXPECT_EQ(run(QStringLiteral("begin if APP.ShowForm(Self, 't.modal', '', 1) = nil then Result := 'nil'; end.")),
@@ -594,7 +594,7 @@ function Who: string; begin Result := 'orders'; end;
     EXPECT_EQ(widget<QWidget>(creator, QStringLiteral("layoutf"))->pos(), QPoint(5, 45));
     EXPECT_EQ(creator->Items().Count(), 2);  // "E" is the base's "e": names are read without regard to case
     EXPECT_EQ(creator->Interpreter()->Count(), 2);
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Who")).toString(), QStringLiteral("base"));
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Who"))).toString(), QStringLiteral("base"));
     // The cache stays off for an inheriting definition: every item keeps a live control.
     for (int32_t i = 0; i < creator->Items().Count(); ++i)
         EXPECT_EQ(creator->FindComponent(creator->Items()[i]->Name()), creator->Items()[i]->Control());
@@ -908,7 +908,7 @@ Result := IntToStr(d.Items.Count) + d.Items[1]; end;
     TZulFormCreator *again = build();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(comboLines(again->FindFieldControl(QStringLiteral("c"))), c);
-    EXPECT_EQ(again->Interpreter()->RunFunctionIfExists(QStringLiteral("Lines")).toString(), QStringLiteral("2Druga"));
+    EXPECT_EQ(ZulScriptValueOf(again->Interpreter()->RunFunctionIfExists(QStringLiteral("Lines"))).toString(), QStringLiteral("2Druga"));
     delete again->Form();
     cached->EventFormClear();
     EXPECT_EQ(comboLines(cached->FindFieldControl(QStringLiteral("c"))), c);
@@ -1176,7 +1176,7 @@ function PanelHtml: string; begin Result := THtPanel(Home.FindFieldControl('k_ht
         for (int32_t i = 0; i < creator->Items().Count(); ++i)
             seen[creator->Items()[i]->Name()] = itemSeen(*creator->Items()[i]);
         seen[QStringLiteral("the panel's HTML to a script")].read =
-            creator->Interpreter()->RunFunctionIfExists(QStringLiteral("PanelHtml")).toString();
+            ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("PanelHtml"))).toString();
         delete window;
         return seen;
     };
@@ -1286,7 +1286,7 @@ function DoRun(Sender, Item): string; begin Clicked := 'run:' + Sender.Name; end
     EXPECT_EQ(run->text(), QStringLiteral("Uruchom"));
     EXPECT_FALSE(creator->FindMenuItem(QStringLiteral("mnHidden"))->isVisible());
     run->trigger();
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("run:mnRun"));
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report"))).toString(), QStringLiteral("run:mnRun"));
 }
 
 TEST_F(FormsTest, TheAutostartEntryQuotesTheProgramAndKeepsItsArgumentsOnOneLine)
@@ -1351,7 +1351,7 @@ function Report: string; begin Result := Seen + Form.Caption; end;
     EXPECT_TRUE(page->Document()->Body()->InnerText().contains(QStringLiteral("pokaż")));
     clickLink(page, QStringLiteral("pascal:fShow"));
     clickLink(page, QStringLiteral("https://example.invalid/"));
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(),
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report"))).toString(),
               QStringLiteral("element;fShow;pascal:fShow;element;https://example.invalid/;Okno 1.0"));
     EXPECT_EQ(widget<QLineEdit>(creator, QStringLiteral("pw"))->echoMode(), QLineEdit::Password);
 }
@@ -1458,7 +1458,7 @@ function fOnFormShow: string; var Zero: integer; begin Zero := 5 div Zero; end;
     }
     // The window lives on and runs its script again.
     EXPECT_TRUE(creator->Form()->isVisible());
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString(), QStringLiteral("6"));
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report"))).toString(), QStringLiteral("6"));
 }
 
 // ---- What the user sees ---------------------------------------------------------------------
@@ -1580,7 +1580,7 @@ end;
     TZulFormCreator *creator = show(QStringLiteral("t.w"));
     ASSERT_NE(creator, nullptr) << fMessages.join(QLatin1Char('|')).toStdString();
     const auto call = [&](const char *lName) {
-        return creator->Interpreter()->RunFunctionIfExists(QString::fromLatin1(lName)).toString();
+        return ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QString::fromLatin1(lName))).toString();
     };
     EXPECT_EQ(call("Open"), QStringLiteral("Drugie:abc|xyz")) << fMessages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(call("Lists").toStdString(),
@@ -1659,7 +1659,7 @@ function Report: string; begin Result := Done; end;
         QTest::mouseClick(widget<QPushButton>(creator, QString::fromLatin1(run.button)), Qt::LeftButton);
         qInstallMessageHandler(previous);
         ZulTest::Spin(20);
-        EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report")).toString().toStdString(), run.done)
+        EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Report"))).toString().toStdString(), run.done)
             << run.button;
         if (!run.stopped) {
             EXPECT_TRUE(fMessages.isEmpty()) << run.button << ": " << fMessages.join(QLatin1Char('|')).toStdString();

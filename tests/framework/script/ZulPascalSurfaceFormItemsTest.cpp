@@ -107,6 +107,9 @@ TEST_F(SurfaceFormItemsTest, TheCreatorOffersItsPartsListsAndLookUps)
         {"Result := (Home.FormLayout <> nil) and (Home.Place <> nil) and (Home.Owner <> nil)", "True"},
         {"Result := (Home.PageHome = nil) and (Home.Page = nil)", "True"},
         {"Result := Home.Interpreter.Count", "1"},
+        // A routine none of the window's interpreters has.
+        {"Result := Home.Interpreter.RunFunctionIfExistsG('fNone') + ' ' + Home.Interpreter.RunFunctionIfExists('fNone')",
+         "@%%$!@ @%%$!@"},
         // The registration answers false, registered or not.
         {"Result := not Home.ShortCuts.RegisterByPasCodeShortCut('ctrl+q', 'fX', 'Moje') and (Home.ShortCuts.Count = 1)",
          "True"},
@@ -159,12 +162,12 @@ Result := (Home.FindFieldControl('m') is TAdvMemo) and (Home.FindFieldControl('e
   and (Home.FindFieldControl('b') is TAdvEditBtn) and not (Home.FindFieldControl('g') is TAdvMemo);
 end.)")),
               QStringLiteral("True"));
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("fWire")).toString(), QStringLiteral("True"));
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("fWire"))).toString(), QStringLiteral("True"));
     creator->SetValue(QStringLiteral("e"), QStringLiteral("Jan"));
     for (QAction *action : button->actions())
         if (action->objectName() == QLatin1String("zulEditButton"))
             action->trigger();
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("fSeen")).toString(),
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("fSeen"))).toString(),
               QStringLiteral("change:Jan;button;"));
     fMessages.clear();
     EXPECT_EQ(run(creator, QStringLiteral("begin Home.FindFieldControl('e').OnChange := 'fChanged'; end.")),
@@ -200,7 +203,7 @@ end.)")),
               QStringLiteral("Zamówienie,1,t.page,Nowe,Nowe"));
     TZulPage *page = APP->Pages()->Page(0);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(static_cast<TZulFormCreator *>(page->FormCreator())->Interpreter()->RunFunctionIfExists(QStringLiteral("fTitle")).toString(),
+    EXPECT_EQ(ZulScriptValueOf(static_cast<TZulFormCreator *>(page->FormCreator())->Interpreter()->RunFunctionIfExists(QStringLiteral("fTitle"))).toString(),
               QStringLiteral("Nowe/Nowe"));
 }
 
@@ -240,7 +243,7 @@ begin Result := fKeep; end.)")),
     settle();
     ASSERT_EQ(APP->Forms.find(QStringLiteral("t.other")), nullptr);
     for (const char *what : {"W", "C", "I", "E", "L", "P", "PC"})
-        EXPECT_EQ(script->RunFunctionIfExists(QStringLiteral("fUse"), {TScriptValue(what)}).toString(),
+        EXPECT_EQ(ZulScriptValueOf(script->RunFunctionIfExists(QStringLiteral("fUse"), {TScriptValue(what)})).toString(),
                   QStringLiteral("error: Access to an object that was freed"))
             << what;
 }
@@ -250,7 +253,7 @@ TEST_F(SurfaceFormItemsTest, AWindowScriptRunningTheDestroyEventFinishesBeforeIt
 {
     TZulFormCreator *other = show(QStringLiteral("t.other"));
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->Interpreter()->RunFunctionIfExists(QStringLiteral("fEnd")).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(ZulScriptValueOf(other->Interpreter()->RunFunctionIfExists(QStringLiteral("fEnd"))).toString(), QStringLiteral("abc"));
     EXPECT_EQ(APP->Forms.find(QStringLiteral("t.other")), nullptr);
     settle();
 }

@@ -69,8 +69,8 @@ end;
         static_cast<void>(fScript->CompileAndRun(true)); // a failing script shows its box
         return fScript->LastResult().toString();
     }
-    QString call(const QString &lFunction) { return fScript->RunFunctionIfExists(lFunction).toString(); }
-    QString seen() { return fCreator->Interpreter()->RunFunctionIfExists(QStringLiteral("fSeen")).toString(); }
+    QString call(const QString &lFunction) { return ZulScriptValueOf(fScript->RunFunctionIfExists(lFunction)).toString(); }
+    QString seen() { return ZulScriptValueOf(fCreator->Interpreter()->RunFunctionIfExists(QStringLiteral("fSeen"))).toString(); }
     TZulHtmlElement *byId(const char *lId) const
     {
         return fPanel->Document()->getElementById(QString::fromLatin1(lId));

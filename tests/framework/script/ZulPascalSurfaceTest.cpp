@@ -390,7 +390,7 @@ TEST_F(PascalSurfaceTest, AnIdleInterpretersEngineRunsItsScriptWhenAsked)
         QString()));
     ASSERT_TRUE(pascal.CompileAndRun(true)) << failure().toStdString();
     const TScriptValue self = TScriptValue::object(&other, ZulScriptClassOf<TZulPascal>);
-    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Drive"), {self}).toString(), "False True other ran")
+    EXPECT_EQ(ZulScriptValueOf(pascal.RunFunctionIfExists(QStringLiteral("Drive"), {self})).toString(), "False True other ran")
         << failure().toStdString();
 }
 
@@ -460,11 +460,11 @@ TEST_F(PascalSurfaceTest, WritingDBOffersTheNewConnectionToTheScript)
                                                    " else Result := DB.GetValueS('select 40 + 2', ''); end;"),
                                     QString()));
     ASSERT_TRUE(pascal.CompileAndRun(false));
-    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Kind")).toString(), "none");
+    EXPECT_EQ(ZulScriptValueOf(pascal.RunFunctionIfExists(QStringLiteral("Kind"))).toString(), "none");
     pascal.setDB(db.get());
-    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Kind")).toString(), "42");
+    EXPECT_EQ(ZulScriptValueOf(pascal.RunFunctionIfExists(QStringLiteral("Kind"))).toString(), "42");
     pascal.setDB(nullptr);
-    EXPECT_EQ(pascal.RunFunctionIfExists(QStringLiteral("Kind")).toString(), "none");
+    EXPECT_EQ(ZulScriptValueOf(pascal.RunFunctionIfExists(QStringLiteral("Kind"))).toString(), "none");
 }
 
 // ---- XML and JSON ----------------------------------------------------------------------------------

@@ -45,7 +45,7 @@ protected:
     QString run(const QString &lCode) { return load(lCode)->LastResult().toString(); }
     static QString call(TZulPascal &lPascal, const QString &lFunction)
     {
-        return lPascal.RunFunctionIfExists(lFunction).toString();
+        return ZulScriptValueOf(lPascal.RunFunctionIfExists(lFunction)).toString();
     }
     QString messages() const { return fMessages.join(QLatin1Char('|')); }
 
@@ -441,7 +441,7 @@ end.)"));
     EXPECT_EQ(pascal->LastResult().toString(), "|n");
     flushDeletes();
     for (const char *what : {"form", "button", "menu", "node"})
-        EXPECT_EQ(pascal->RunFunctionIfExists(QStringLiteral("Use"), {TScriptValue(what)}).toString(),
+        EXPECT_EQ(ZulScriptValueOf(pascal->RunFunctionIfExists(QStringLiteral("Use"), {TScriptValue(what)})).toString(),
                   "Access to an object that was freed")
             << what;
 
@@ -481,7 +481,7 @@ end.)"));
     creator->Form()->close();
     ASSERT_TRUE(ZulTest::WaitUntil([] { return APP->Forms.find(QStringLiteral("t.w")) == nullptr; }));
     for (const char *what : {"form", "button", "creator", "item"})
-        EXPECT_EQ(pascal->RunFunctionIfExists(QStringLiteral("Use"), {TScriptValue(what)}).toString(),
+        EXPECT_EQ(ZulScriptValueOf(pascal->RunFunctionIfExists(QStringLiteral("Use"), {TScriptValue(what)})).toString(),
                   "Access to an object that was freed")
             << what;
 }
@@ -510,9 +510,9 @@ end;
     auto pascal = load(QStringLiteral("begin APP.ShowForm(Self, 't.c', '', 0); end."));
     TZulFormCreator *creator = APP->Forms.find(QStringLiteral("t.c"));
     ASSERT_NE(creator, nullptr) << messages().toStdString();
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Classes")).toString(),
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Classes"))).toString(),
               "TForm,TButton,TLabel,TMemo,TListBox,TComboBox,TCheckBox,TPanel,TAdvEditBtn,TPanel,TLabel");
-    EXPECT_EQ(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Fill")).toString(), "wiersz:pozycja");
+    EXPECT_EQ(ZulScriptValueOf(creator->Interpreter()->RunFunctionIfExists(QStringLiteral("Fill"))).toString(), "wiersz:pozycja");
     EXPECT_TRUE(fMessages.isEmpty()) << messages().toStdString();
 }
 
@@ -538,11 +538,11 @@ function Scroll(Name: string): Integer; begin Result := ScrollMemo(Form.FindComp
     advanced->verticalScrollBar()->setValue(0);
 
     TZulPascalExt &scripts = *creator->Interpreter();
-    EXPECT_EQ(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("m")}).toString(), "1");
+    EXPECT_EQ(ZulScriptValueOf(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("m")})).toString(), "1");
     EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
-    EXPECT_EQ(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("a")}).toString(), "0");
+    EXPECT_EQ(ZulScriptValueOf(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("a")})).toString(), "0");
     EXPECT_EQ(advanced->verticalScrollBar()->value(), 0);
-    EXPECT_EQ(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("b")}).toString(), "0");
+    EXPECT_EQ(ZulScriptValueOf(scripts.RunFunctionIfExists(QStringLiteral("Scroll"), {TScriptValue("b")})).toString(), "0");
 }
 
 TEST_F(WidgetsTest, ApplicationIsTheRunningApplicationAndItsMainFormTheHomeWindow)

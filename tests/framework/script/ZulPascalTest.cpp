@@ -97,6 +97,12 @@ QString text(const TScriptValue &lValue)
     return lValue.toString();
 }
 
+// The text a script gets for a routine's answer.
+QString text(const TZulRoutineAnswer &lAnswer)
+{
+    return text(ZulScriptValueOf(lAnswer));
+}
+
 } // namespace
 
 // ---- Compiling, running, error texts ---------------------------------------------------------
@@ -291,6 +297,8 @@ TEST_F(PascalTest, AWalkKeepsTheAnswerOfTheInterpreterThatRanTheFunction)
         {"ran first, then two without it", {says("ran"), none, none}, true, "ran", {"ran"}},
         {"every one runs, the last asked answers", {says("a"), says("b")}, false, "a", {"b", "a"}},
         {"a break stops the walk", {says("never"), stops}, false, "@##!#$@", {"stop"}},
+        {"a break past one without it stops the walk", {says("never"), stops, none}, false, "@##!#$@", {"stop"}},
+        {"a break in load order past one without it", {none, stops, says("never")}, true, "@##!#$@", {"stop"}},
         {"nobody has it", {none, none}, false, "@%%$!@", {}},
         {"nobody to ask", {}, false, "@@%$!@", {}},
     };
@@ -300,7 +308,7 @@ TEST_F(PascalTest, AWalkKeepsTheAnswerOfTheInterpreterThatRanTheFunction)
         TZulPascalExt window;
         for (const QString &script : c.scripts)
             window.AddObject(compiled(script).release());
-        const TScriptValue answer = c.firstToLast ? window.RunFunctionIfExistsInLoadOrder(QStringLiteral("Ask"))
+        const TZulRoutineAnswer answer = c.firstToLast ? window.RunFunctionIfExistsInLoadOrder(QStringLiteral("Ask"))
                                                   : window.RunFunctionIfExists(QStringLiteral("Ask"));
         EXPECT_EQ(text(answer), c.result);
         EXPECT_EQ(fOutput, c.output);
