@@ -77,7 +77,7 @@ run)
     ;;
 test)
     install_packages
-    build build-asan -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON -DZUL_BUILD_BENCH=ON
+    build build-asan -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON -DZUL_BUILD_BENCH=ON -DZUL_WERROR=ON
     # The database tests run against real servers on loopback, the page-printer tests
     # against a CUPS server of their own, the network clients against FTP and SFTP servers.
     state=$(mktemp -d)
