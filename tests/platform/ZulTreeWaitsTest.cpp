@@ -85,9 +85,10 @@ const TAllowed kAllowed[] = {
     // A program a script runs and waits for, as the script asks.
     {"framework/script/ZulPascalSurfaceSystem.cpp", "process.waitFor",
      "a program a script runs (TProcess, RunCommand) and waits for, as the script asks"},
-    // Being changed elsewhere.
-    {"devices/scanner/ZulSaneSession.cpp", "", "moved off the main thread"},
-    {"devices/gprinter/", "", "moved off the main thread"},
+    // The SANE children, waited for off the main thread: each step is short and bounded, and the
+    // loops around them look at the scan's cancel, the list's bound and the program's end.
+    {"devices/scanner/ZulSaneSession.cpp", "waitFor",
+     "a SANE child's output or end, in short steps off the main thread that end with the program"},
 };
 
 struct TFound
@@ -161,12 +162,8 @@ TEST(ZulTreeWaits, EveryWaitOutsideTheSharedWaitsIsListedWithItsReason)
                              << "\n  waits outside the shared waits (platform/ZulEndingWait.h): use them, or list it "
                                 "here with the reason it may";
     }
-    for (size_t i = 0; i < std::size(kAllowed); ++i) {
-        // The files being changed elsewhere may lose their waits.
-        if (QLatin1String(kAllowed[i].Reason) == QLatin1String("moved off the main thread"))
-            continue;
+    for (size_t i = 0; i < std::size(kAllowed); ++i)
         EXPECT_GT(uses[i], 0) << kAllowed[i].File << " \"" << kAllowed[i].Line << "\" is listed but waits no more";
-    }
 }
 
 // The scan sees what it must: each kind of wait, and no comment.
