@@ -144,7 +144,7 @@ void TZulPaymentTerminal::offMainThread(const std::function<void()> &lWork)
 
 void TZulPaymentTerminal::Wait(int32_t ATimeOut)
 {
-    ZulDeviceWait(ATimeOut, TZulFiscalPrinter::WaitStepMs, fProcEvent);
+    ZulDeviceWait(ATimeOut, TZulFiscalPrinter::WaitStepMs, fProcEvent, fWaitEvent);
 }
 
 void TZulPaymentTerminal::TransactionFinished(const TZulCardTransaction &lTransaction)

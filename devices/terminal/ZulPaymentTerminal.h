@@ -81,9 +81,9 @@ public:
     // WaitEvent when set; otherwise the main thread's events, waiting for the next one when
     // none is pending. Main thread.
     void WaitForEvents();
-    // As TZulFiscalPrinter::Wait, with ProcEvent: waits ATimeOut milliseconds, over at once
-    // when the program's end is asked for; pumps ProcessMessages every 100 ms with ProcEvent set
-    // or off the main thread, and serves the main thread's events as they come otherwise.
+    // As TZulFiscalPrinter::Wait: waits ATimeOut milliseconds, over at once when the program's
+    // end is asked for; on the main thread serves events as they come (through WaitEvent when
+    // set), elsewhere pumps ProcEvent every 100 ms.
     void Wait(int32_t ATimeOut);
     // Logs the transaction to the main and the terminal log and hands it to the
     // TransactionEvent.
