@@ -5,6 +5,7 @@
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulPaymentSplit.h"
 #include "core/ZulUtils.h"
 
 #include <array>
@@ -55,6 +56,12 @@ int32_t scaled(double lValue, double lScale)
     if (!std::isfinite(units) || std::fabs(units) > std::numeric_limits<int32_t>::max())
         throw ZulError(TZulFiscalPrinterBase::TTL(QStringLiteral("Nieprawidłowa kwota: ")) + QString::number(lValue));
     return static_cast<int32_t>(units);
+}
+
+// An amount already in hundredths, as the library takes it.
+int32_t libraryAmount(int64_t lHundredths)
+{
+    return scaled(double(lHundredths), 1);
 }
 
 // The moment a clock text of the library stands for: "yy.mm.dd;hh:mm" with the century put in
@@ -479,24 +486,15 @@ bool TZulFiscalPrinterElzab::TransactionEnd(double lTotal, double lPayG, double 
 {
     restartKeepAlive();
     TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
-    double cash = lPayG;
-    double card = lPayC;
-    double other = lPayO;
-    if (cash <= 0 && card <= 0 && other <= 0) {
-        cash = lTotal;
-        card = other = 0;
-    }
-    if (cash > 0 && lTotal > cash + card + other)
-        cash = lTotal - card - other;
     if (lDiscountProc > 0 || lDiscountValue > 0) {
         static_cast<void>(TransactionCancel());
         raise(ErrDocumentDiscount);
     }
-
-    const int32_t cashPaid = hundredths(cash);
-    const int32_t cardPaid = hundredths(card);
-    const int32_t otherPaid = hundredths(other);
-    const int32_t change = hundredths(cash + card + other) - hundredths(lTotal);
+    const TZulPaymentSplit split(lTotal, lPayG, lPayC, lPayO, 0, 0);
+    const int32_t cashPaid = libraryAmount(split.Cash());
+    const int32_t cardPaid = libraryAmount(split.Card());
+    const int32_t otherPaid = libraryAmount(split.Other());
+    const int32_t change = libraryAmount(split.Change());
     fInTransaction = 0;
     int32_t number = 1;
     const auto pay = [&](const QString &lName, int32_t lAmount) {

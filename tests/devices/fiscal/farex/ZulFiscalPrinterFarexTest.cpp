@@ -252,6 +252,12 @@ TEST_F(FarexPrinter, SplitPaymentsPayEveryPart)
         {0, 0, 0, {"cmPayment 0||100.0000"}},
         {0, 60, 40, {"cmPayment 1|VISA|60.0000", "cmPayment 1|Bon|40.0000"}},
         {120, 0, 0, {"cmPayment 0||120.0000"}},
+        // Cash makes up what card and other leave unpaid; a payment of -1 is none.
+        {30, 50, 0, {"cmPayment 1|VISA|50.0000", "cmPayment 0||50.0000"}},
+        {1, 20, 30, {"cmPayment 1|VISA|20.0000", "cmPayment 1|Bon|30.0000", "cmPayment 0||50.0000"}},
+        {-1, 0, 0, {"cmPayment 0||100.0000"}},
+        {50, -1, 0, {"cmPayment 0||100.0000"}},
+        {0, -1, 100, {"cmPayment 1|Bon|100.0000"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.payments.join(QLatin1Char(',')).toStdString());
@@ -264,19 +270,19 @@ TEST_F(FarexPrinter, SplitPaymentsPayEveryPart)
     }
 }
 
-TEST_F(FarexPrinter, PaymentsBelowTheLinesOrTheTotalCancelTheReceipt)
+TEST_F(FarexPrinter, LinesAboveTheTotalOrPaymentsWithoutCashBelowItCancelTheReceipt)
 {
     struct Case
     {
-        double lines, total, cash;
+        double lines, total, cash, card, other;
     };
-    const Case cases[] = {{10.01, 10, 10}, {10, 10, 5}};
+    const Case cases[] = {{10.01, 10, 10, 0, 0}, {10, 10, 0, 5, 0}, {10, 10, 0, 4, 5}, {10, 10, -1, 5, 0}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(testing::Message() << c.lines << " " << c.cash << " " << c.card << " " << c.other);
         ASSERT_TRUE(front.TransactionStart(QString(), QString()));
         ASSERT_TRUE(line(QStringLiteral("Ser"), 1, c.lines, QStringLiteral("A")));
         sim.set("journal");
-        EXPECT_FALSE(end(c.total, c.cash));
+        EXPECT_FALSE(end(c.total, c.cash, c.card, c.other));
         EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Wpłata nie może być mniejsza niż wartość paragonu"));
         EXPECT_EQ(sim.commands(), QStringList{"cmReceiptCancel"});
     }
