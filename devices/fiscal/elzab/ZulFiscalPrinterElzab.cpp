@@ -5,6 +5,7 @@
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulLineAdjustment.h"
 #include "devices/fiscal/front/ZulPaymentSplit.h"
 #include "core/ZulUtils.h"
 
@@ -454,13 +455,9 @@ bool TZulFiscalPrinterElzab::TransactionLine(const QString &lName, double lQuant
     if (rate == 0)
         raise(fLastErrorCode, TTL(QStringLiteral("Drukarka nie obsługuje tej stawki VAT: ")) + lVAT);
 
-    double price = lPrice;
-    if (lDiscount == 1 && lDiscountValue > 0)
-        price = TZulFiscalPrinterUtils::CorrectD2D(TZulFiscalPrinterUtils::CorrectD2D(lTotal - lDiscountValue)
-                                                   / lQuantity);
-    else if (lDiscount == 1 && lDiscountValueProc > 0)
-        price = TZulFiscalPrinterUtils::CorrectD2D(
-            TZulFiscalPrinterUtils::CorrectD2D(lTotal - lTotal * lDiscountValueProc / 100) / lQuantity);
+    // The library takes no line discount or mark-up: the unit price carries it.
+    const double price =
+        TZulLineAdjustment(lDiscount, lDiscountValueProc, lDiscountValue).UnitPrice(lPrice, lQuantity);
 
     const QByteArray name = onDevice(lName);
     const QByteArray unit = onDevice(lUnit.isEmpty() ? QStringLiteral("szt.") : lUnit);

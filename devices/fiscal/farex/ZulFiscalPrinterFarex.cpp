@@ -4,6 +4,7 @@
 #include "core/ZulError.h"
 #include "devices/fiscal/farex/ZulFarexErrors.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulLineAdjustment.h"
 #include "devices/fiscal/front/ZulPaymentSplit.h"
 #include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
@@ -426,11 +427,8 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
     if (name.isEmpty())
         raise(ErrEmptyName, TTL(QStringLiteral("Nazwa towaru nie może być pusta")));
 
-    if (lDiscount == 1 && (lDiscountValue > 0 || lDiscountValueProc > 0)) {
-        lTotal = lDiscountValue > 0 ? lTotal - lDiscountValue : lTotal - lDiscountValueProc / 100 * lTotal;
-        lTotal = TZulFiscalPrinterUtils::CorrectD2D(lTotal);
-        lPrice = TZulFiscalPrinterUtils::CorrectD2D(lTotal / lQuantity);
-    }
+    // The library takes no line discount or mark-up: the unit price carries it.
+    lPrice = TZulLineAdjustment(lDiscount, lDiscountValueProc, lDiscountValue).UnitPrice(lPrice, lQuantity);
 
     const int64_t sold = TZulFiscalAmounts::TenThousandths(lPrice * lQuantity);
     call<TSaleItem>("cmSaleItem", true, lQuantity, unit.trimmed(), lPrice, rate.constData(), name,

@@ -222,24 +222,33 @@ TEST_F(ElzabPrinter, RatesAreFoundByLetterOrByValue)
     }
 }
 
-TEST_F(ElzabPrinter, ALineDiscountLowersTheUnitPrice)
+TEST_F(ElzabPrinter, ALineDiscountOrMarkUpGoesInTheUnitPrice)
 {
     struct Case
     {
-        double quantity, price, percent, value;
+        double quantity, price, total, percent, value;
         int32_t kind;
         const char *sent;  // quantity and unit price
     };
+    // The line is the price times the quantity, whatever total is given (a command gives it
+    // after its adjustment); the adjustment is the one its document's sum counts.
     const Case cases[] = {
-        {2, 5, 0, 1, 1, "20000|4|szt.|450"},      {2, 5, 10, 0, 1, "20000|4|szt.|450"},
-        {3, 0.33, 0, 0.09, 1, "30000|4|szt.|30"}, {1.5, 2, 0, 1, 2, "15000|4|szt.|200"},
-        {0.29, 1, 0, 0, 0, "2900|4|szt.|100"},
+        {2, 5, 10, 0, 1, 1, "20000|4|szt.|450"},
+        {2, 5, 10, 10, 0, 1, "20000|4|szt.|450"},
+        {3, 0.33, 0.99, 0, 0.09, 1, "30000|4|szt.|30"},
+        {2, 5, 9, 0, 1, 1, "20000|4|szt.|450"},
+        {1.5, 2, 3, 0, 1, 2, "15000|4|szt.|267"},
+        {2, 5, 10, 10, 0, 2, "20000|4|szt.|550"},
+        {2, 5, 11, 0, 1, 2, "20000|4|szt.|550"},
+        {1, 0.15, 0.15, 10, 0, 1, "10000|4|szt.|13"},
+        {0.29, 1, 0.29, 0, 0, 0, "2900|4|szt.|100"},
     };
     ASSERT_TRUE(front.TransactionStart(QString(), QString())) << error();
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.sent);
+        SCOPED_TRACE(testing::Message() << c.sent << " kind " << c.kind);
         sim.set("journal");
-        ASSERT_TRUE(line(QStringLiteral("Ser"), c.quantity, c.price, QStringLiteral("A"), c.kind, c.percent, c.value))
+        ASSERT_TRUE(front.TransactionLine(QStringLiteral("Ser"), c.quantity, c.price, c.total, QStringLiteral("A"), 1,
+                                          QString(), QString(), c.kind, QString(), c.percent, c.value, QString()))
             << error();
         EXPECT_EQ(sim.journal(), QList<QByteArray>{"pReceiptItem 1|Ser|1|0|" + QByteArray(c.sent)});
     }

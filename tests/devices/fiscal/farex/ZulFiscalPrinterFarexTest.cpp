@@ -229,15 +229,33 @@ TEST_F(FarexPrinter, AmountsOutOfRangeAreRefusedBeforeTheDevice)
     }
 }
 
-TEST_F(FarexPrinter, ALineDiscountLowersTheUnitPrice)
+TEST_F(FarexPrinter, ALineDiscountOrMarkUpGoesInTheUnitPrice)
 {
+    struct Case
+    {
+        double quantity, price, total, percent, value;
+        int32_t kind;
+        const char *sent;  // quantity, unit and unit price
+    };
+    // The line is the price times the quantity, whatever total is given (a command gives it
+    // after its adjustment); the adjustment is the one its document's sum counts.
+    const Case cases[] = {
+        {3, 10, 30, 0, 3, 1, "3.0000|szt.|9.0000"},
+        {2, 5, 10, 10, 0, 1, "2.0000|szt.|4.5000"},
+        {2, 5, 9, 0, 1, 1, "2.0000|szt.|4.5000"},
+        {2, 5, 10, 10, 0, 2, "2.0000|szt.|5.5000"},
+        {2, 5, 11, 0, 1, 2, "2.0000|szt.|5.5000"},
+        {1, 0.15, 0.15, 10, 0, 1, "1.0000|szt.|0.1300"},
+    };
     ASSERT_TRUE(front.TransactionStart(QString(), QString()));
-    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Kawa"), 3, 10, 30, QStringLiteral("A"), 1, QString(), QString(),
-                                      1, QString(), 0, 3, QString()));
-    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Herbata"), 2, 5, 10, QStringLiteral("A"), 1, QString(),
-                                      QString(), 1, QString(), 10, 0, QString()));
-    EXPECT_EQ(sim.commands(), (QStringList{"cmSaleItem 3.0000|szt.|9.0000|01|Kawa|0|0|0",
-                                           "cmSaleItem 2.0000|szt.|4.5000|01|Herbata|0|0|0"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sent << " kind " << c.kind);
+        sim.set("journal");
+        ASSERT_TRUE(front.TransactionLine(QStringLiteral("Kawa"), c.quantity, c.price, c.total, QStringLiteral("A"), 1,
+                                          QString(), QString(), c.kind, QString(), c.percent, c.value, QString()))
+            << front.LastErrorStr().toStdString();
+        EXPECT_EQ(sim.commands(), QStringList{QStringLiteral("cmSaleItem ") + c.sent + QStringLiteral("|01|Kawa|0|0|0")});
+    }
 }
 
 TEST_F(FarexPrinter, SplitPaymentsPayEveryPart)
