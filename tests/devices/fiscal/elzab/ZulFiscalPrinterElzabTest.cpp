@@ -1,3 +1,4 @@
+#include "tests/devices/fiscal/front/CloseReceipts.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "devices/fiscal/elzab/ZulFiscalPrinterElzab.h"
 
@@ -7,6 +8,8 @@
 #include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <QDate>
 #include <QLibrary>
@@ -426,6 +429,40 @@ TEST_F(ElzabPrinter, AmountsNoReceiptCanCarryAreRefusedBeforeTheLibraryGetsThem)
     ASSERT_TRUE(front.TransactionStart(QString(), QString())) << error();
     EXPECT_FALSE(line(QStringLiteral("Dom"), 1, 30000000, QStringLiteral("A")));
     EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Nieprawidłowa kwota: 3e+07"));
+}
+
+TEST_F(ElzabPrinter, PaysEveryCloseAsTheSplitGivesIt)
+{
+    // The payments in hundredths, each with the change; the library takes no document discount,
+    // so those receipts are refused.
+    const char *const expected[] = {
+        R"(pSendPayment 1|Gotowka|2000|780 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Karta|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|500|0 | pSendPayment 2|Karta|720|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|200|0 | pSendPayment 2|Karta|500|0 | pSendPayment 3|Talon|520|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1001|0 | ReceiptEnd 0)",
+        R"(ReceiptCancel | ErasePayments | EraseLines | W tym protokole nieobsługiwane są rabaty na cały dokument Kod: 994)",
+        R"(ReceiptCancel | ErasePayments | EraseLines | W tym protokole nieobsługiwane są rabaty na cały dokument Kod: 994)",
+    };
+    static_assert(std::size(expected) == std::size(CloseReceipts));
+    int i = 0;
+    for (const CloseReceipt &c : CloseReceipts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(front.TransactionStart(QString(), QString())) << error();
+        sim.set("journal");
+        const bool closed = front.TransactionEnd(c.total, c.cash, c.card, c.other, QStringLiteral("Talon"), true,
+                                                 QStringLiteral("Rabat"), closeDiscountKind(c), closeDiscount(c));
+        QStringList close;
+        for (const QByteArray &call : sim.journal())
+            close.append(QString::fromLatin1(call));
+        if (!closed)
+            close.append(front.LastErrorStr());
+        EXPECT_EQ(close.join(QLatin1String(" | ")), QString::fromUtf8(expected[i++]));
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/devices/fiscal/front/CloseReceipts.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 #include "tests/devices/fiscal/front/OutOfRangeAmounts.h"
@@ -6,6 +7,8 @@
 #include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -476,4 +479,36 @@ TEST(FarexLibrary, APortIsOpenedOnceMoreAndOneThatStaysClosedGivesFalseWithoutAn
     }
 }
 
-}  // namespace
+TEST_F(FarexPrinter, PaysEveryCloseAsTheSplitGivesIt)
+{
+    // The payments, cash last; the library takes no document discount, so those receipts are
+    // refused.
+    const char *const expected[] = {
+        R"(cmPayment 0||20.0000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 1|VISA|12.2000)",
+        R"(cmPayment 1|VISA|7.2000 | cmPayment 0||5.0000)",
+        R"(cmPayment 1|VISA|5.0000 | cmPayment 1|Talon|5.2000 | cmPayment 0||2.0000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 0||10.0100)",
+        R"(Błąd drukarki: Funkcja rabatów na paragon nie jest dostępna!)",
+        R"(Błąd drukarki: Funkcja rabatów na paragon nie jest dostępna!)",
+    };
+    static_assert(std::size(expected) == std::size(CloseReceipts));
+    int i = 0;
+    for (const CloseReceipt &c : CloseReceipts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(front.TransactionStart(QString(), QString()));
+        sim.set("journal");
+        const bool closed = front.TransactionEnd(c.total, c.cash, c.card, c.other, QStringLiteral("Talon"), true,
+                                                 QStringLiteral("Rabat"), closeDiscountKind(c), closeDiscount(c));
+        QStringList close = sim.commands();
+        if (!closed)
+            close.append(front.LastErrorStr());
+        EXPECT_EQ(close.join(QLatin1String(" | ")), QString::fromUtf8(expected[i++]));
+    }
+}
+
+} // namespace
