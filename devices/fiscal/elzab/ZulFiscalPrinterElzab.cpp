@@ -5,6 +5,8 @@
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulLineAdjustment.h"
+#include "devices/fiscal/front/ZulPaymentSplit.h"
 #include "core/ZulUtils.h"
 
 #include <array>
@@ -55,6 +57,12 @@ int32_t scaled(double lValue, double lScale)
     if (!std::isfinite(units) || std::fabs(units) > std::numeric_limits<int32_t>::max())
         throw ZulError(TZulFiscalPrinterBase::TTL(QStringLiteral("Nieprawidłowa kwota: ")) + QString::number(lValue));
     return static_cast<int32_t>(units);
+}
+
+// An amount already in hundredths, as the library takes it.
+int32_t libraryAmount(int64_t lHundredths)
+{
+    return scaled(double(lHundredths), 1);
 }
 
 // The moment a clock text of the library stands for: "yy.mm.dd;hh:mm" with the century put in
@@ -447,13 +455,9 @@ bool TZulFiscalPrinterElzab::TransactionLine(const QString &lName, double lQuant
     if (rate == 0)
         raise(fLastErrorCode, TTL(QStringLiteral("Drukarka nie obsługuje tej stawki VAT: ")) + lVAT);
 
-    double price = lPrice;
-    if (lDiscount == 1 && lDiscountValue > 0)
-        price = TZulFiscalPrinterUtils::CorrectD2D(TZulFiscalPrinterUtils::CorrectD2D(lTotal - lDiscountValue)
-                                                   / lQuantity);
-    else if (lDiscount == 1 && lDiscountValueProc > 0)
-        price = TZulFiscalPrinterUtils::CorrectD2D(
-            TZulFiscalPrinterUtils::CorrectD2D(lTotal - lTotal * lDiscountValueProc / 100) / lQuantity);
+    // The library takes no line discount or mark-up: the unit price carries it.
+    const double price =
+        TZulLineAdjustment(lDiscount, lDiscountValueProc, lDiscountValue).UnitPrice(lPrice, lQuantity);
 
     const QByteArray name = onDevice(lName);
     const QByteArray unit = onDevice(lUnit.isEmpty() ? QStringLiteral("szt.") : lUnit);
@@ -479,24 +483,15 @@ bool TZulFiscalPrinterElzab::TransactionEnd(double lTotal, double lPayG, double 
 {
     restartKeepAlive();
     TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
-    double cash = lPayG;
-    double card = lPayC;
-    double other = lPayO;
-    if (cash <= 0 && card <= 0 && other <= 0) {
-        cash = lTotal;
-        card = other = 0;
-    }
-    if (cash > 0 && lTotal > cash + card + other)
-        cash = lTotal - card - other;
     if (lDiscountProc > 0 || lDiscountValue > 0) {
         static_cast<void>(TransactionCancel());
         raise(ErrDocumentDiscount);
     }
-
-    const int32_t cashPaid = hundredths(cash);
-    const int32_t cardPaid = hundredths(card);
-    const int32_t otherPaid = hundredths(other);
-    const int32_t change = hundredths(cash + card + other) - hundredths(lTotal);
+    const TZulPaymentSplit split(lTotal, lPayG, lPayC, lPayO, 0, 0);
+    const int32_t cashPaid = libraryAmount(split.Cash());
+    const int32_t cardPaid = libraryAmount(split.Card());
+    const int32_t otherPaid = libraryAmount(split.Other());
+    const int32_t change = libraryAmount(split.Change());
     fInTransaction = 0;
     int32_t number = 1;
     const auto pay = [&](const QString &lName, int32_t lAmount) {

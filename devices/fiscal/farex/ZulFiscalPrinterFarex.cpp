@@ -4,6 +4,8 @@
 #include "core/ZulError.h"
 #include "devices/fiscal/farex/ZulFarexErrors.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulLineAdjustment.h"
+#include "devices/fiscal/front/ZulPaymentSplit.h"
 #include "devices/fiscal/front/ZulFiscalDriverRegistry.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 
@@ -425,11 +427,8 @@ bool TZulFiscalPrinterFarex::TransactionLine(const QString &lName, double lQuant
     if (name.isEmpty())
         raise(ErrEmptyName, TTL(QStringLiteral("Nazwa towaru nie może być pusta")));
 
-    if (lDiscount == 1 && (lDiscountValue > 0 || lDiscountValueProc > 0)) {
-        lTotal = lDiscountValue > 0 ? lTotal - lDiscountValue : lTotal - lDiscountValueProc / 100 * lTotal;
-        lTotal = TZulFiscalPrinterUtils::CorrectD2D(lTotal);
-        lPrice = TZulFiscalPrinterUtils::CorrectD2D(lTotal / lQuantity);
-    }
+    // The library takes no line discount or mark-up: the unit price carries it.
+    lPrice = TZulLineAdjustment(lDiscount, lDiscountValueProc, lDiscountValue).UnitPrice(lPrice, lQuantity);
 
     const int64_t sold = TZulFiscalAmounts::TenThousandths(lPrice * lQuantity);
     call<TSaleItem>("cmSaleItem", true, lQuantity, unit.trimmed(), lPrice, rate.constData(), name,
@@ -448,36 +447,31 @@ bool TZulFiscalPrinterFarex::TransactionEnd(double lTotal, double lPayG, double 
                                             double lDiscountValue)
 {
     TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
-    double cash = lPayG > 0 ? lPayG : 0;
-    const double card = lPayC > 0 ? lPayC : 0;
-    const double other = lPayO > 0 ? lPayO : 0;
-    if (cash <= 0 && card <= 0 && other <= 0)
-        cash = lTotal;
-
     if (lDiscountProc > 0 || lDiscountValue > 0) {
         static_cast<void>(TransactionCancel());
         raise(ErrNoReceiptDiscount, TTL(QStringLiteral("Błąd drukarki: Funkcja rabatów na paragon nie jest dostępna!")));
     }
+    const TZulPaymentSplit split(lTotal, lPayG, lPayC, lPayO, 0, 0);
     readSoftwareStatus();
 
     if (!fBarCode.isEmpty()) {
         call<TText>("cmSetSysNum", true, fBarCode.left(16).trimmed().leftJustified(16, QLatin1Char(' ')));
     }
-    const int64_t total = TZulFiscalAmounts::TenThousandths(lTotal);
-    const int64_t paid = TZulFiscalAmounts::TenThousandths(cash + card + other);
-    if (lTotal > 0 && (fSuma > total || paid < total)) {
+    // The library closes the receipt once its payments reach the total: payments without cash
+    // that fall short would leave it open, so they are refused before any goes out.
+    if (lTotal > 0 && (fSuma > split.Total() * 100 || split.Change() < 0)) {
         SetLastError(ErrPaymentTooLow, TTL(QStringLiteral("Wpłata nie może być mniejsza niż wartość paragonu")));
         const QString text = fLastErrorStr;
         static_cast<void>(TransactionCancel());
         raise(ErrPaymentTooLow, text);
     }
     // Cash last, so that the printer gives change from it.
-    if (card > 0)
-        pay(1, QStringLiteral("VISA"), card);
-    if (other > 0)
-        pay(1, lPayOName, other);
-    if (cash > 0)
-        pay(0, QString(), cash);
+    if (split.Card() > 0)
+        pay(1, QStringLiteral("VISA"), TZulPaymentSplit::Amount(split.Card()));
+    if (split.Other() > 0)
+        pay(1, lPayOName, TZulPaymentSplit::Amount(split.Other()));
+    if (split.Cash() > 0)
+        pay(0, QString(), TZulPaymentSplit::Amount(split.Cash()));
     return true;
 }
 

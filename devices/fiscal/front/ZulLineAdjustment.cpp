@@ -40,6 +40,13 @@ double TZulLineAdjustment::Applied(double lTotal) const
     return double(total + ChangeOf(total)) / 100;
 }
 
+double TZulLineAdjustment::UnitPrice(double lPrice, double lQuantity) const
+{
+    if ((fKind != Discount && fKind != MarkUp) || lQuantity == 0)
+        return lPrice;
+    return TZulUtils::CorrectD2D(Applied(TZulUtils::CorrectD2D(lPrice * lQuantity, 2)) / lQuantity, 2);
+}
+
 bool TZulLineAdjustment::Fits(double lTotal) const
 {
     TZulFiscalAmounts::CheckAll({fPercent, fValue});

@@ -36,6 +36,11 @@ public:
     int64_t ChangeOf(int64_t lTotalHundredths) const;
     // lTotal after the adjustment, to two places; lTotal itself without one. Raises as ChangeOf.
     double Applied(double lTotal) const;
+    // For a printer that takes a line's unit price only: the price that carries the adjustment,
+    // the line of lPrice times lQuantity (to two places) after it, over lQuantity, to two places
+    // (2 at 5.00 less 1.00 gives 4.50; 3 at 1.00 with 10 % more gives 1.10). lPrice itself
+    // without an adjustment or with a quantity of 0. Raises as ChangeOf.
+    double UnitPrice(double lPrice, double lQuantity) const;
     // Whether a line of lTotal can carry the adjustment: a kind a driver sends, a percentage of
     // at most 100, and a discount of at most the line. Raises as ChangeOf, also for a
     // percentage no receipt can carry (TZulFiscalAmounts::Checked).

@@ -5,6 +5,7 @@
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulPaymentSplit.h"
 
 #include <cmath>
 
@@ -24,6 +25,11 @@ constexpr int32_t TransferPayment = 6;
 int64_t tenThousandths(double lValue)
 {
     return TZulFiscalAmounts::TenThousandths(lValue);
+}
+
+int64_t inTenThousandths(int64_t lHundredths)
+{
+    return lHundredths * 100;
 }
 
 // A percent in whole hundredths of a percent: 12.345 gives 1235.
@@ -142,35 +148,21 @@ bool TZulFiscalPrinterNovitusXML::TransactionEnd(double lTotal, double lPayG, do
     // total agree. A percent wins over a value.
     const int64_t percent = lDiscountProc > 0 ? percentHundredths(lDiscountProc) : 0;
     const int64_t value = percent > 0 ? 0 : tenThousandths(std::max(lDiscountValue, 0.0));
-    double total = lTotal;
-    if (percent > 0)
-        total = TZulFiscalAmounts::LessPercent(total, double(percent) / 100);
-    else if (value > 0)
-        total = Utils::CorrectD2D(total - lDiscountValue);
-
-    double cash = lPayG;
-    double card = lPayC;
-    double other = lPayO;
-    if (cash <= 0 && card <= 0 && other <= 0) {
-        cash = total;
-        card = 0;
-        other = 0;
-    }
-    if (cash > 0 && total > Utils::CorrectD2D(cash + card + other))
-        cash = Utils::CorrectD2D(total - card - other);
+    const TZulPaymentSplit split(lTotal, lPayG, lPayC, lPayO, double(percent) / 100, double(value) / 10000);
 
     if (fInTransaction == 1) {
         QList<QString> payments;
-        if (card > 0) {
-            const bool namedCard = other <= 0 && !lPayOName.isEmpty();
+        if (split.Card() > 0) {
+            const bool namedCard = split.Other() <= 0 && !lPayOName.isEmpty();
             payments.append(Elements::paymentAdd(CardPayment, namedCard ? lPayOName : QStringLiteral("Platnicza"),
-                                                 tenThousandths(card)));
+                                                 inTenThousandths(split.Card())));
         }
-        if (cash > 0)
-            payments.append(Elements::paymentAdd(CashPayment, QStringLiteral("@"), tenThousandths(cash)));
-        if (other > 0 && lPayOName != QLatin1String("@"))
-            payments.append(Elements::paymentAdd(
-                TransferPayment, lPayOName.isEmpty() ? QStringLiteral("Inna") : lPayOName, tenThousandths(other)));
+        if (split.Cash() > 0)
+            payments.append(Elements::paymentAdd(CashPayment, QStringLiteral("@"), inTenThousandths(split.Cash())));
+        if (split.Other() > 0 && lPayOName != QLatin1String("@"))
+            payments.append(Elements::paymentAdd(TransferPayment,
+                                                 lPayOName.isEmpty() ? QStringLiteral("Inna") : lPayOName,
+                                                 inTenThousandths(split.Other())));
         for (const QString &payment : payments) {
             const TZulNovitusOutcome outcome = command(payment);
             if (!outcome.ok())
@@ -182,7 +174,7 @@ bool TZulFiscalPrinterNovitusXML::TransactionEnd(double lTotal, double lPayG, do
     if (!discount.ok())
         cancelAndRaise(discount, invoice);
     const QString lines = Elements::afterLines(fLines);
-    const int64_t closeTotal = tenThousandths(total);
+    const int64_t closeTotal = inTenThousandths(split.Due());
     const QString close = invoice ? Elements::invoiceClose(fMode == 1, fInvoiceBuyer, closeTotal, lines)
                                   : Elements::receiptClose(fLastVATID, fLastBarCode, closeTotal, lines);
     const TZulNovitusOutcome closed = command(close);

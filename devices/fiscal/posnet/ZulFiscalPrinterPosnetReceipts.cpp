@@ -5,6 +5,7 @@
 #include "core/ZulDateTime.h"
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalAmounts.h"
+#include "devices/fiscal/front/ZulPaymentSplit.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "core/ZulUtils.h"
 
@@ -334,26 +335,13 @@ bool TZulFiscalPrinterPosnet::TransactionEnd(double lTotal, double lPayG, double
 {
     TZulFiscalAmounts::CheckAll({lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue});
     const bool receipt = fInTransaction == 1;
-    // A discount comes off in whole hundredths, a percentage's rounded once as the printer
-    // rounds it.
-    int64_t total = hundredths(lTotal);
-    if (lDiscountValue > 0)
-        total -= hundredths(lDiscountValue);
-    else if (lDiscountProc > 0)
-        total -= TZulFiscalAmounts::PercentOf(total, lDiscountProc);
-    int64_t cash = hundredths(lPayG);
-    int64_t card = hundredths(lPayC);
-    int64_t other = hundredths(lPayO);
-    if (cash <= 0 && card <= 0 && other <= 0) {
-        cash = total;
-        card = 0;
-        other = 0;
-    }
-    // Cash makes up what the payments leave unpaid; payments without cash go as given, and the
-    // device refuses a receipt they do not cover.
-    if (cash > 0 && total > cash + card + other)
-        cash = total - card - other;
-    const int64_t paid = std::max<int64_t>(cash, 0) + std::max<int64_t>(card, 0) + std::max<int64_t>(other, 0);
+    // Payments without cash go as given, and the device refuses a receipt they do not cover.
+    const TZulPaymentSplit split(lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue);
+    const int64_t total = split.Due();
+    const int64_t cash = split.Cash();
+    const int64_t card = split.Card();
+    const int64_t other = split.Other();
+    const int64_t paid = split.Paid();
 
     if (lDiscountProc > 0 || lDiscountValue > 0) {
         TZulPosnetCommand discount(u"trdiscntbill");

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <optional>
 
+class TZulPaymentSplit;
+
 // The device state of the status reply 23.
 struct TZulThermalState23
 {
@@ -189,8 +191,8 @@ private:
     // Status 23 when rate A is not known yet, raising "#E<code>#<text>".
     void ensureState23();
     // The body of a document close.
-    QString closeBody(double lTotal, double lCash, double lCard, double lOther, const QString &lOtherName,
-                      bool lEnd, double lDiscountProc, double lDiscountValue) const;
+    QString closeBody(const TZulPaymentSplit &lSplit, const QString &lOtherName, bool lEnd, double lDiscountProc,
+                      double lDiscountValue) const;
     QString rateLetter(const QString &lVAT, bool lLettersToo) const;
     QString periodicReport(TDateTime lFrom, TDateTime lTo, int32_t lType) const;
 

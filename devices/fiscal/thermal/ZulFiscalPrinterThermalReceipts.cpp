@@ -3,8 +3,8 @@
 #include "devices/fiscal/thermal/ZulFiscalPrinterThermal.h"
 
 #include "core/ZulError.h"
-#include "devices/fiscal/front/ZulFiscalAmounts.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
+#include "devices/fiscal/front/ZulPaymentSplit.h"
 #include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <algorithm>
@@ -236,72 +236,55 @@ bool TZulFiscalPrinterThermal::TransactionEnd(double lTotal, double lPayG, doubl
                                               const QString &lPayOName, bool lEndTransaction, const QString &,
                                               double lDiscountProc, double lDiscountValue)
 {
-    const bool discounted = lDiscountProc > 0 || lDiscountValue > 0;
-    // What the buyer owes: the total less the document discount.
-    const double due = !discounted        ? lTotal
-                       : lDiscountValue > 0 ? lTotal - lDiscountValue
-                                            : TZulFiscalAmounts::LessPercent(lTotal, lDiscountProc);
-    double cash = lPayG;
-    double card = lPayC;
-    double other = lPayO;
-    if (cash <= 0 && card <= 0 && other <= 0) {
-        cash = due;
-        card = 0;
-        other = 0;
-    }
-    if (cash > 0 && due > cash + card + other)
-        cash = due - card - other;
-    run(closeBody(lTotal, cash, card, other, lPayOName, lEndTransaction, lDiscountProc, lDiscountValue));
+    const TZulPaymentSplit split(lTotal, lPayG, lPayC, lPayO, lDiscountProc, lDiscountValue);
+    run(closeBody(split, lPayOName, lEndTransaction, lDiscountProc, lDiscountValue));
     return true;
 }
 
-QString TZulFiscalPrinterThermal::closeBody(double lTotal, double lCash, double lCard, double lOther,
-                                            const QString &lOtherName, bool lEnd, double lDiscountProc,
-                                            double lDiscountValue) const
+QString TZulFiscalPrinterThermal::closeBody(const TZulPaymentSplit &lSplit, const QString &lOtherName, bool lEnd,
+                                            double lDiscountProc, double lDiscountValue) const
 {
+    const auto money = [](int64_t lHundredths) { return amount(TZulPaymentSplit::Amount(lHundredths)); };
     const QString end = lEnd ? QStringLiteral("0") : QStringLiteral("3");
-    const QString cashFlag = lCash > 0 ? QStringLiteral("1") : QStringLiteral("0");
-    const double due = lDiscountValue > 0  ? lTotal - lDiscountValue
-                       : lDiscountProc > 0 ? TZulFiscalAmounts::LessPercent(lTotal, lDiscountProc)
-                                           : lTotal;
-    if (lOther <= 0 && lEnd && lCard <= 0) {
+    const QString cashFlag = lSplit.Cash() > 0 ? QStringLiteral("1") : QStringLiteral("0");
+    if (lSplit.Other() <= 0 && lEnd && lSplit.Card() <= 0) {
         const int pr = lDiscountValue > 0 ? 3 : lDiscountProc > 0 ? 1 : 0;
         QString terminal = fTerminalCode.left(3);
         if (terminal.isEmpty() && fThermalMode == Family::Innova)
             terminal = QStringLiteral("000");
         QString body = QStringLiteral("1;0;0;") + end + QLatin1Char(';') + QString::number(pr) + QStringLiteral("$e") +
-                       Frame::Field(terminal) + CR + amount(lCash) + QLatin1Char('/') + amount(lTotal) +
-                       QLatin1Char('/');
+                       Frame::Field(terminal) + CR + money(lSplit.Cash()) + QLatin1Char('/') +
+                       money(lSplit.Total()) + QLatin1Char('/');
         if (pr != 0)
             body += amount(pr == 3 ? lDiscountValue : lDiscountProc) + QLatin1Char('/');
         return body;
     }
     const int pr = lDiscountProc > 0 ? 1 : lDiscountValue > 0 ? 3 : 0;
-    const double change = std::max(0.0, lCash + lCard + lOther - due);
-    if (lOther <= 0 && lEnd) {
+    const int64_t change = std::max<int64_t>(0, lSplit.Change());
+    if (lSplit.Other() <= 0 && lEnd) {
         const QString discount = pr == 1   ? amount(lDiscountProc / 100)
                                  : pr == 3 ? amount(lDiscountValue)
                                            : QStringLiteral("0.0");
         return QStringLiteral("0;") + end + QStringLiteral(";0;") + QString::number(pr) + QLatin1Char(';') + cashFlag +
-               QLatin1Char(';') + (lCard > 0 ? QStringLiteral("1") : QStringLiteral("0")) +
+               QLatin1Char(';') + (lSplit.Card() > 0 ? QStringLiteral("1") : QStringLiteral("0")) +
                QStringLiteral(";0;0;0;0;0$x") + QString(6, CR) + QStringLiteral("Platnicza") + CR +
-               QStringLiteral("Czek") + CR + QStringLiteral("Bon") + CR + amount(lTotal) + QLatin1Char('/') +
-               discount + QLatin1Char('/') + amount(lCash) + QLatin1Char('/') + amount(lCard) + QLatin1Char('/') +
-               amount(0) + QLatin1Char('/') + amount(0) + QStringLiteral("/0.0/0.0/") + amount(change) +
-               QLatin1Char('/');
+               QStringLiteral("Czek") + CR + QStringLiteral("Bon") + CR + money(lSplit.Total()) + QLatin1Char('/') +
+               discount + QLatin1Char('/') + money(lSplit.Cash()) + QLatin1Char('/') + money(lSplit.Card()) +
+               QLatin1Char('/') + amount(0) + QLatin1Char('/') + amount(0) + QStringLiteral("/0.0/0.0/") +
+               money(change) + QLatin1Char('/');
     }
     QStringList types;
     QStringList names;
     QStringList amounts;
-    if (lCard > 0) {
+    if (lSplit.Card() > 0) {
         types << QStringLiteral("1");
         names << QStringLiteral("Platnicza");
-        amounts << amount(lCard);
+        amounts << money(lSplit.Card());
     }
-    if (lOther > 0) {
+    if (lSplit.Other() > 0) {
         types << QStringLiteral("4");
         names << (lOtherName.isEmpty() ? QStringLiteral("PRZELEW") : Frame::Field(lOtherName));
-        amounts << amount(lOther);
+        amounts << money(lSplit.Other());
     }
     const QString discount = pr == 3   ? amount(lDiscountValue)
                              : pr == 1 ? amount(lDiscountProc)
@@ -311,11 +294,11 @@ QString TZulFiscalPrinterThermal::closeBody(double lTotal, double lCash, double 
                    QLatin1Char(';') + types.join(QLatin1Char(';')) + QStringLiteral("$y") + QString(3, CR);
     for (const QString &name : names)
         body += name + CR;
-    body += amount(lTotal) + QLatin1Char('/') + (change > 0 ? amount(change) : amount(lCash)) + QLatin1Char('/') +
-            discount + QLatin1Char('/') + amount(lCash) + QLatin1Char('/');
+    body += money(lSplit.Total()) + QLatin1Char('/') + money(change > 0 ? change : lSplit.Cash()) + QLatin1Char('/') +
+            discount + QLatin1Char('/') + money(lSplit.Cash()) + QLatin1Char('/');
     for (const QString &value : amounts)
         body += value + QLatin1Char('/');
-    return body + amount(change) + QLatin1Char('/');
+    return body + money(change) + QLatin1Char('/');
 }
 
 bool TZulFiscalPrinterThermal::LineAfterTransaction(int32_t lID, const QString &lLine)

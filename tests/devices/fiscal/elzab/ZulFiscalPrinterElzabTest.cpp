@@ -1,3 +1,4 @@
+#include "tests/devices/fiscal/front/CloseReceipts.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "devices/fiscal/elzab/ZulFiscalPrinterElzab.h"
 
@@ -7,6 +8,8 @@
 #include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <QDate>
 #include <QLibrary>
@@ -222,24 +225,33 @@ TEST_F(ElzabPrinter, RatesAreFoundByLetterOrByValue)
     }
 }
 
-TEST_F(ElzabPrinter, ALineDiscountLowersTheUnitPrice)
+TEST_F(ElzabPrinter, ALineDiscountOrMarkUpGoesInTheUnitPrice)
 {
     struct Case
     {
-        double quantity, price, percent, value;
+        double quantity, price, total, percent, value;
         int32_t kind;
         const char *sent;  // quantity and unit price
     };
+    // The line is the price times the quantity, whatever total is given (a command gives it
+    // after its adjustment); the adjustment is the one its document's sum counts.
     const Case cases[] = {
-        {2, 5, 0, 1, 1, "20000|4|szt.|450"},      {2, 5, 10, 0, 1, "20000|4|szt.|450"},
-        {3, 0.33, 0, 0.09, 1, "30000|4|szt.|30"}, {1.5, 2, 0, 1, 2, "15000|4|szt.|200"},
-        {0.29, 1, 0, 0, 0, "2900|4|szt.|100"},
+        {2, 5, 10, 0, 1, 1, "20000|4|szt.|450"},
+        {2, 5, 10, 10, 0, 1, "20000|4|szt.|450"},
+        {3, 0.33, 0.99, 0, 0.09, 1, "30000|4|szt.|30"},
+        {2, 5, 9, 0, 1, 1, "20000|4|szt.|450"},
+        {1.5, 2, 3, 0, 1, 2, "15000|4|szt.|267"},
+        {2, 5, 10, 10, 0, 2, "20000|4|szt.|550"},
+        {2, 5, 11, 0, 1, 2, "20000|4|szt.|550"},
+        {1, 0.15, 0.15, 10, 0, 1, "10000|4|szt.|13"},
+        {0.29, 1, 0.29, 0, 0, 0, "2900|4|szt.|100"},
     };
     ASSERT_TRUE(front.TransactionStart(QString(), QString())) << error();
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.sent);
+        SCOPED_TRACE(testing::Message() << c.sent << " kind " << c.kind);
         sim.set("journal");
-        ASSERT_TRUE(line(QStringLiteral("Ser"), c.quantity, c.price, QStringLiteral("A"), c.kind, c.percent, c.value))
+        ASSERT_TRUE(front.TransactionLine(QStringLiteral("Ser"), c.quantity, c.price, c.total, QStringLiteral("A"), 1,
+                                          QString(), QString(), c.kind, QString(), c.percent, c.value, QString()))
             << error();
         EXPECT_EQ(sim.journal(), QList<QByteArray>{"pReceiptItem 1|Ser|1|0|" + QByteArray(c.sent)});
     }
@@ -417,6 +429,40 @@ TEST_F(ElzabPrinter, AmountsNoReceiptCanCarryAreRefusedBeforeTheLibraryGetsThem)
     ASSERT_TRUE(front.TransactionStart(QString(), QString())) << error();
     EXPECT_FALSE(line(QStringLiteral("Dom"), 1, 30000000, QStringLiteral("A")));
     EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Nieprawidłowa kwota: 3e+07"));
+}
+
+TEST_F(ElzabPrinter, PaysEveryCloseAsTheSplitGivesIt)
+{
+    // The payments in hundredths, each with the change; the library takes no document discount,
+    // so those receipts are refused.
+    const char *const expected[] = {
+        R"(pSendPayment 1|Gotowka|2000|780 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Karta|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|500|0 | pSendPayment 2|Karta|720|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|200|0 | pSendPayment 2|Karta|500|0 | pSendPayment 3|Talon|520|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1220|0 | ReceiptEnd 0)",
+        R"(pSendPayment 1|Gotowka|1001|0 | ReceiptEnd 0)",
+        R"(ReceiptCancel | ErasePayments | EraseLines | W tym protokole nieobsługiwane są rabaty na cały dokument Kod: 994)",
+        R"(ReceiptCancel | ErasePayments | EraseLines | W tym protokole nieobsługiwane są rabaty na cały dokument Kod: 994)",
+    };
+    static_assert(std::size(expected) == std::size(CloseReceipts));
+    int i = 0;
+    for (const CloseReceipt &c : CloseReceipts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(front.TransactionStart(QString(), QString())) << error();
+        sim.set("journal");
+        const bool closed = front.TransactionEnd(c.total, c.cash, c.card, c.other, QStringLiteral("Talon"), true,
+                                                 QStringLiteral("Rabat"), closeDiscountKind(c), closeDiscount(c));
+        QStringList close;
+        for (const QByteArray &call : sim.journal())
+            close.append(QString::fromLatin1(call));
+        if (!closed)
+            close.append(front.LastErrorStr());
+        EXPECT_EQ(close.join(QLatin1String(" | ")), QString::fromUtf8(expected[i++]));
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/devices/fiscal/front/CloseReceipts.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 
 #include "tests/devices/fiscal/front/OutOfRangeAmounts.h"
@@ -6,6 +7,8 @@
 #include "core/ZulDateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -229,15 +232,33 @@ TEST_F(FarexPrinter, AmountsOutOfRangeAreRefusedBeforeTheDevice)
     }
 }
 
-TEST_F(FarexPrinter, ALineDiscountLowersTheUnitPrice)
+TEST_F(FarexPrinter, ALineDiscountOrMarkUpGoesInTheUnitPrice)
 {
+    struct Case
+    {
+        double quantity, price, total, percent, value;
+        int32_t kind;
+        const char *sent;  // quantity, unit and unit price
+    };
+    // The line is the price times the quantity, whatever total is given (a command gives it
+    // after its adjustment); the adjustment is the one its document's sum counts.
+    const Case cases[] = {
+        {3, 10, 30, 0, 3, 1, "3.0000|szt.|9.0000"},
+        {2, 5, 10, 10, 0, 1, "2.0000|szt.|4.5000"},
+        {2, 5, 9, 0, 1, 1, "2.0000|szt.|4.5000"},
+        {2, 5, 10, 10, 0, 2, "2.0000|szt.|5.5000"},
+        {2, 5, 11, 0, 1, 2, "2.0000|szt.|5.5000"},
+        {1, 0.15, 0.15, 10, 0, 1, "1.0000|szt.|0.1300"},
+    };
     ASSERT_TRUE(front.TransactionStart(QString(), QString()));
-    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Kawa"), 3, 10, 30, QStringLiteral("A"), 1, QString(), QString(),
-                                      1, QString(), 0, 3, QString()));
-    ASSERT_TRUE(front.TransactionLine(QStringLiteral("Herbata"), 2, 5, 10, QStringLiteral("A"), 1, QString(),
-                                      QString(), 1, QString(), 10, 0, QString()));
-    EXPECT_EQ(sim.commands(), (QStringList{"cmSaleItem 3.0000|szt.|9.0000|01|Kawa|0|0|0",
-                                           "cmSaleItem 2.0000|szt.|4.5000|01|Herbata|0|0|0"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sent << " kind " << c.kind);
+        sim.set("journal");
+        ASSERT_TRUE(front.TransactionLine(QStringLiteral("Kawa"), c.quantity, c.price, c.total, QStringLiteral("A"), 1,
+                                          QString(), QString(), c.kind, QString(), c.percent, c.value, QString()))
+            << front.LastErrorStr().toStdString();
+        EXPECT_EQ(sim.commands(), QStringList{QStringLiteral("cmSaleItem ") + c.sent + QStringLiteral("|01|Kawa|0|0|0")});
+    }
 }
 
 TEST_F(FarexPrinter, SplitPaymentsPayEveryPart)
@@ -252,6 +273,12 @@ TEST_F(FarexPrinter, SplitPaymentsPayEveryPart)
         {0, 0, 0, {"cmPayment 0||100.0000"}},
         {0, 60, 40, {"cmPayment 1|VISA|60.0000", "cmPayment 1|Bon|40.0000"}},
         {120, 0, 0, {"cmPayment 0||120.0000"}},
+        // Cash makes up what card and other leave unpaid; a payment of -1 is none.
+        {30, 50, 0, {"cmPayment 1|VISA|50.0000", "cmPayment 0||50.0000"}},
+        {1, 20, 30, {"cmPayment 1|VISA|20.0000", "cmPayment 1|Bon|30.0000", "cmPayment 0||50.0000"}},
+        {-1, 0, 0, {"cmPayment 0||100.0000"}},
+        {50, -1, 0, {"cmPayment 0||100.0000"}},
+        {0, -1, 100, {"cmPayment 1|Bon|100.0000"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.payments.join(QLatin1Char(',')).toStdString());
@@ -264,19 +291,19 @@ TEST_F(FarexPrinter, SplitPaymentsPayEveryPart)
     }
 }
 
-TEST_F(FarexPrinter, PaymentsBelowTheLinesOrTheTotalCancelTheReceipt)
+TEST_F(FarexPrinter, LinesAboveTheTotalOrPaymentsWithoutCashBelowItCancelTheReceipt)
 {
     struct Case
     {
-        double lines, total, cash;
+        double lines, total, cash, card, other;
     };
-    const Case cases[] = {{10.01, 10, 10}, {10, 10, 5}};
+    const Case cases[] = {{10.01, 10, 10, 0, 0}, {10, 10, 0, 5, 0}, {10, 10, 0, 4, 5}, {10, 10, -1, 5, 0}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(testing::Message() << c.lines << " " << c.cash << " " << c.card << " " << c.other);
         ASSERT_TRUE(front.TransactionStart(QString(), QString()));
         ASSERT_TRUE(line(QStringLiteral("Ser"), 1, c.lines, QStringLiteral("A")));
         sim.set("journal");
-        EXPECT_FALSE(end(c.total, c.cash));
+        EXPECT_FALSE(end(c.total, c.cash, c.card, c.other));
         EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Wpłata nie może być mniejsza niż wartość paragonu"));
         EXPECT_EQ(sim.commands(), QStringList{"cmReceiptCancel"});
     }
@@ -452,4 +479,36 @@ TEST(FarexLibrary, APortIsOpenedOnceMoreAndOneThatStaysClosedGivesFalseWithoutAn
     }
 }
 
-}  // namespace
+TEST_F(FarexPrinter, PaysEveryCloseAsTheSplitGivesIt)
+{
+    // The payments, cash last; the library takes no document discount, so those receipts are
+    // refused.
+    const char *const expected[] = {
+        R"(cmPayment 0||20.0000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 1|VISA|12.2000)",
+        R"(cmPayment 1|VISA|7.2000 | cmPayment 0||5.0000)",
+        R"(cmPayment 1|VISA|5.0000 | cmPayment 1|Talon|5.2000 | cmPayment 0||2.0000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 0||12.2000)",
+        R"(cmPayment 0||10.0100)",
+        R"(Błąd drukarki: Funkcja rabatów na paragon nie jest dostępna!)",
+        R"(Błąd drukarki: Funkcja rabatów na paragon nie jest dostępna!)",
+    };
+    static_assert(std::size(expected) == std::size(CloseReceipts));
+    int i = 0;
+    for (const CloseReceipt &c : CloseReceipts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(front.TransactionStart(QString(), QString()));
+        sim.set("journal");
+        const bool closed = front.TransactionEnd(c.total, c.cash, c.card, c.other, QStringLiteral("Talon"), true,
+                                                 QStringLiteral("Rabat"), closeDiscountKind(c), closeDiscount(c));
+        QStringList close = sim.commands();
+        if (!closed)
+            close.append(front.LastErrorStr());
+        EXPECT_EQ(close.join(QLatin1String(" | ")), QString::fromUtf8(expected[i++]));
+    }
+}
+
+} // namespace

@@ -2,9 +2,12 @@
 // written out: items with discounts, payments, the document discount, lines below the
 // document and the deferred close, invoices in both models, refusals that cancel, rates,
 // escaping and document numbers.
+#include "tests/devices/fiscal/front/CloseReceipts.h"
 #include "tests/devices/fiscal/novitusxml/NovitusFrontTest.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <QDate>
 
@@ -262,6 +265,36 @@ TEST_F(NovitusReceipts, GivesTheNumbersOfTheLastDocument)
     EXPECT_EQ(running, 13);
     EXPECT_TEXT(identifier, u8("42/") + QDate::currentDate().toString(u8("yyyy-MM-dd")) + u8("/13"));
 
+}
+
+TEST_F(NovitusReceipts, PaysEveryCloseAsTheSplitGivesIt)
+{
+    // The payments, the document discount and the close with the total due.
+    const char *const expected[] = {
+        R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="20.00"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="12.20"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="karta" akcja="dodaj" wartosc="12.20" nazwa="Talon"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="karta" akcja="dodaj" wartosc="7.20" nazwa="Talon"></platnosc> | <platnosc typ="gotowka" akcja="dodaj" wartosc="5.00"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="karta" akcja="dodaj" wartosc="5.00" nazwa="Platnicza"></platnosc> | <platnosc typ="gotowka" akcja="dodaj" wartosc="2.00"></platnosc> | <platnosc typ="przelew" akcja="dodaj" wartosc="5.20" nazwa="Talon"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="12.20"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="12.20"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="12.20"></platnosc> | <paragon akcja="zamknij" kwota="12.20"></paragon>)",
+        R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="10.01"></platnosc> | <paragon akcja="zamknij" kwota="10.01"></paragon>)",
+        R"(<platnosc typ="gotowka" akcja="dodaj" wartosc="11.02"></platnosc> | <rabat wartosc="10.00%" nazwa="Rabat" akcja="rabat"></rabat> | <paragon akcja="zamknij" kwota="11.02"></paragon>)",
+        R"(<platnosc typ="karta" akcja="dodaj" wartosc="5.00" nazwa="Talon"></platnosc> | <platnosc typ="gotowka" akcja="dodaj" wartosc="6.00"></platnosc> | <rabat wartosc="1.20" nazwa="Rabat" akcja="rabat"></rabat> | <paragon akcja="zamknij" kwota="11.00"></paragon>)",
+    };
+    static_assert(std::size(expected) == std::size(CloseReceipts));
+    int i = 0;
+    for (const CloseReceipt &c : CloseReceipts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+        fPeer.clearJournal();
+        ASSERT_TRUE(fFront.TransactionEnd(c.total, c.cash, c.card, c.other, QStringLiteral("Talon"), true,
+                                          QStringLiteral("Rabat"), closeDiscountKind(c), closeDiscount(c)))
+            << error();
+        const QStringList close = sent();
+        EXPECT_EQ(close.join(QLatin1String(" | ")), QString::fromUtf8(expected[i++]));
+    }
 }
 
 } // namespace

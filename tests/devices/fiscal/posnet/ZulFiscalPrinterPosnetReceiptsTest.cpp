@@ -3,6 +3,7 @@
 // that follows them, the document counters, the free-text form and the card printout.
 #include "devices/fiscal/posnet/ZulFiscalPrinterPosnet.h"
 
+#include "tests/devices/fiscal/front/CloseReceipts.h"
 #include "tests/devices/fiscal/front/OutOfRangeAmounts.h"
 #include "tests/devices/fiscal/posnet/PosnetFrontTest.h"
 
@@ -424,6 +425,40 @@ TEST_F(ZulFiscalPrinterPosnetReceipts, StopsTheCardPrintoutAtARefusedLineWithout
     fPeer.setRule("formline", refuse(2));
     EXPECT_FALSE(fFront.CardTransactionPrint(0, 3, texts));
     EXPECT_EQ(sent(), (Frames{"\x02" "formstart\tfn22\tfh0\t#7695\x03", "\x02" "formline\ts142\tfn22\tfl2\t#FE4A\x03"}));
+}
+
+TEST_F(ZulFiscalPrinterPosnetReceipts, PaysEveryCloseAsTheSplitGivesIt)
+{
+    // The close as the printer is given it: the payments, change as a payment of its own, and
+    // the end with the total due; a card payment alone carries the other payment's name.
+    const char *const expected[] = {
+        R"(trpayment ty0 wa2000 re0 | trpayment ty0 wa780 re1 | trend to1220 fp2000 re780 fe1)",
+        R"(trpayment ty0 wa1220 re0 | trend to1220 fp1220 re0 fe1)",
+        R"(trpayment ty2 wa1220 naTalon re0 | trend to1220 fp1220 re0 fe1)",
+        R"(trpayment ty2 wa720 naTalon re0 | trpayment ty0 wa500 re0 | trend to1220 fp1220 re0 fe1)",
+        R"(trpayment ty2 wa500 naPlatnicza re0 | trpayment ty0 wa200 re0 | trpayment ty6 wa520 naTalon re0 | trend to1220 fp1220 re0 fe1)",
+        R"(trpayment ty0 wa1220 re0 | trend to1220 fp1220 re0 fe1)",
+        R"(trpayment ty0 wa1220 re0 | trend to1220 fp1220 re0 fe1)",
+        R"(trpayment ty0 wa1220 re0 | trend to1220 fp1220 re0 fe1)",
+        R"(trpayment ty0 wa1001 re0 | trend to1001 fp1001 re0 fe1)",
+        R"(trdiscntbill naRabat rd1 rp1000 | trpayment ty0 wa1102 re0 | trend to1102 fp1102 re0 fe1)",
+        R"(trdiscntbill naRabat rd1 rw120 | trpayment ty2 wa500 naTalon re0 | trpayment ty0 wa600 re0 | trend to1100 fp1100 re0 fe1)",
+    };
+    static_assert(std::size(expected) == std::size(CloseReceipts));
+    int i = 0;
+    for (const CloseReceipt &c : CloseReceipts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+        fPeer.clearJournal();
+        ASSERT_TRUE(fFront.TransactionEnd(c.total, c.cash, c.card, c.other, QStringLiteral("Talon"), true,
+                                          QStringLiteral("Rabat"), closeDiscountKind(c), closeDiscount(c)))
+            << error();
+        QStringList close;
+        for (const QString &frame : fPeer.journal())
+            if (frame.startsWith(QLatin1String("tr")))
+                close.append(QString(frame).replace(QLatin1Char('\t'), QLatin1Char(' ')).trimmed());
+        EXPECT_EQ(close.join(QLatin1String(" | ")), QString::fromUtf8(expected[i++]));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the connect sequence over TCP and a pseudo-terminal, receipts with discounts and payments,
 // invoices, lines after the receipt, refusals, a printer that is off, split and cut replies,
 // the raw pass-through, the family modes, cash, reports and feeds.
+#include "tests/devices/fiscal/front/CloseReceipts.h"
 #include "tests/devices/fiscal/thermal/ThermalFrontTest.h"
 
 #include "core/ZulError.h"
@@ -10,6 +11,8 @@
 #include "devices/fiscal/thermal/ZulThermalErrors.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 #include <QDate>
 #include <QDateTime>
@@ -505,6 +508,40 @@ TEST(ThermalBluetooth, SendsTheSameBytesTheChecksumWasComputedOn)
         if (frame.raw.startsWith('\x1b'))
             frames.append(frame.raw);
     EXPECT_FRAMES(frames, "\x1bP0$h83\x1b\\", "\x1bP1$lChleb \xA7ytni\r2\rA/4.50/9.00/1F\x1b\\");
+}
+
+TEST_F(ThermalReceipts, PaysEveryCloseAsTheSplitGivesIt)
+{
+    // Cash alone closes with "$e": the cash, the total before the discount, the discount; card
+    // with "$x" and other with "$y", each amount in a place of its own.
+    const char *const expected[] = {
+        R"(1;0;0;0;0$e|20.00/12.20/)",
+        R"(1;0;0;0;0$e|12.20/12.20/)",
+        R"(0;0;0;0;0;1;0;0;0;0;0$x||||||Platnicza|Czek|Bon|12.20/0.0/0.00/12.20/0.00/0.00/0.0/0.0/0.00/)",
+        R"(0;0;0;0;1;1;0;0;0;0;0$x||||||Platnicza|Czek|Bon|12.20/0.0/5.00/7.20/0.00/0.00/0.0/0.0/0.00/)",
+        R"(0;0;0;0;0;0;0;0;2;0;1;1;4$y|||Platnicza|Talon|12.20/2.00/0.0/2.00/5.00/5.20/0.00/)",
+        R"(1;0;0;0;0$e|12.20/12.20/)",
+        R"(1;0;0;0;0$e|12.20/12.20/)",
+        R"(1;0;0;0;0$e|12.20/12.20/)",
+        R"(1;0;0;0;0$e|10.01/10.01/)",
+        R"(1;0;0;0;1$e|11.02/12.25/10.00/)",
+        R"(0;0;0;3;1;1;0;0;0;0;0$x||||||Platnicza|Czek|Bon|12.20/1.20/6.00/5.00/0.00/0.00/0.0/0.0/0.00/)",
+    };
+    static_assert(std::size(expected) == std::size(CloseReceipts));
+    int i = 0;
+    for (const CloseReceipt &c : CloseReceipts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fFront.TransactionStart(QString(), QString())) << error();
+        fPeer.clearJournal();
+        ASSERT_TRUE(fFront.TransactionEnd(c.total, c.cash, c.card, c.other, QStringLiteral("Talon"), true,
+                                          QStringLiteral("Rabat"), closeDiscountKind(c), closeDiscount(c)))
+            << error();
+        QStringList close;
+        for (const ThermalPeer::Frame &frame : fPeer.frames())
+            if (!frame.command.isEmpty() && frame.command != QLatin1String("#n"))
+                close.append(QString(frame.text).replace(QLatin1Char('\r'), QLatin1Char('|')));
+        EXPECT_EQ(close.join(QLatin1String(" | ")), QString::fromUtf8(expected[i++]));
+    }
 }
 
 } // namespace
