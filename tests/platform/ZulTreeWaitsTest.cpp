@@ -37,6 +37,8 @@ struct TAllowed
 const TAllowed kAllowed[] = {
     // The shared waits themselves.
     {"platform/ZulEndingWait.cpp", "", "the shared waits: they serve events as they come and end with the program"},
+    {"platform/ZulServedWait.cpp", "QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents)",
+     "the shared wait for work done off the main thread: it serves each event as it comes until the work ends"},
     // Waits under the shared tries (ZulTryUntil looks at the program's end between them).
     {"core/ZulThreads.cpp", "fFreed.wait_for(lock, kEnterStep, free)",
      "a worker lock's timed try under ZulTryUntil"},

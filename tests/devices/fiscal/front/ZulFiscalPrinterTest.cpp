@@ -820,16 +820,37 @@ TEST_F(FiscalFront, AnEmarPrinterGetsTheBuyerNumberOnTwoLines)
     EXPECT_EQ(printer->calls.filter(QRegularExpression(QStringLiteral("^(TransactionEnd|Line|EndLines)"))), sent);
 }
 
-TEST_F(FiscalFront, ABuyerLineReceiptReportsTheFailureThatLeftItUnfinished)
+// The end before the buyer's lines failed: the receipt was not closed, and the close says why.
+TEST_F(FiscalFront, ABuyerLineReceiptReportsTheEndThatLeftItUnfinished)
+{
+    connectScripted(true, true);
+    ASSERT_TRUE(front.TransactionStart(QString(), QStringLiteral("5252248481")));
+    printer->failOn = QStringLiteral("TransactionEnd");
+    printer->failWith = QStringLiteral("Błąd sumy Kod:7");
+    main.clear();
+    EXPECT_FALSE(front.TransactionEnd(10, 10, 0, 0, QString(), true, QString(), 0, 0));
+    EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Błąd sumy Kod:7"));
+    EXPECT_EQ(main.last(), QStringLiteral("Fiskal: TransactionEnd - FAIL Błąd sumy Kod:7"));
+    EXPECT_EQ(main.size(), 3);  // the buyer line, the end of the lines and the close
+}
+
+// The printer closed and counted the receipt at its end: a buyer line or the end of the lines
+// that fails after it is logged with its reason and leaves the receipt printed.
+TEST_F(FiscalFront, ABuyerLineThatFailsDoesNotFailAClosedReceipt)
 {
     struct Case
     {
         const char *failOn;
         const char *error;
+        QStringList log;
     };
     const Case cases[] = {
-        {"TransactionEnd", "Błąd sumy Kod:7"},  // the end failed, the lines and close ran
-        {"EndLines", "Brak odpowiedzi Kod:9"},  // the end went through, the close failed
+        {"Line", "Za długa linia",
+         {QStringLiteral("Fiskal: LineAfterTransaction - FAIL Za długa linia"), QStringLiteral("Fiskal: EndLines - SUCCESS"),
+          QStringLiteral("Fiskal: TransactionEnd - SUCCESS")}},
+        {"EndLines", "Brak odpowiedzi Kod:9",
+         {QStringLiteral("Fiskal: LineAfterTransaction - SUCCESS"), QStringLiteral("Fiskal: EndLines - FAIL Brak odpowiedzi Kod:9"),
+          QStringLiteral("Fiskal: TransactionEnd - SUCCESS")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.failOn);
@@ -838,26 +859,10 @@ TEST_F(FiscalFront, ABuyerLineReceiptReportsTheFailureThatLeftItUnfinished)
         printer->failOn = QString::fromUtf8(c.failOn);
         printer->failWith = QString::fromUtf8(c.error);
         main.clear();
-        EXPECT_FALSE(front.TransactionEnd(10, 10, 0, 0, QString(), true, QString(), 0, 0));
-        EXPECT_EQ(front.LastErrorStr(), QString::fromUtf8(c.error));
-        EXPECT_EQ(main.last(), QStringLiteral("Fiskal: TransactionEnd - FAIL ") + QString::fromUtf8(c.error));
-        EXPECT_EQ(main.size(), 3);  // the buyer line, the close and the end
+        EXPECT_TRUE(front.TransactionEnd(10, 10, 0, 0, QString(), true, QString(), 0, 0));
+        EXPECT_FALSE(front.isLastError());
+        EXPECT_EQ(main, c.log);
     }
-}
-
-TEST_F(FiscalFront, ABuyerLineThatFailsDoesNotFailAClosedReceipt)
-{
-    connectScripted(true, true);
-    ASSERT_TRUE(front.TransactionStart(QString(), QStringLiteral("5252248481")));
-    printer->failOn = QStringLiteral("Line");
-    printer->failWith = QStringLiteral("Za długa linia");
-    main.clear();
-    EXPECT_TRUE(front.TransactionEnd(10, 10, 0, 0, QString(), true, QString(), 0, 0));
-    EXPECT_FALSE(front.isLastError());
-    const QStringList expected = {QStringLiteral("Fiskal: LineAfterTransaction - FAIL Za długa linia"),
-                                  QStringLiteral("Fiskal: EndLines - SUCCESS"),
-                                  QStringLiteral("Fiskal: TransactionEnd - SUCCESS")};
-    EXPECT_EQ(main, expected);
 }
 
 TEST_F(FiscalFront, LogoutLogsOutTheRememberedCashier)
