@@ -489,7 +489,7 @@ bool cmdEndLines(TZulCommandCall &lCall)
     if (refusedForeignDocument(lCall))
         return true;
     const TDocumentEnd ended = documentEnd(lCall, printerOf(lCall).EndLinesAfterTransaction());
-    recordDocument(lCall, ended, ZulJobSource::CommandLanguage, 0);
+    recordDocument(lCall, ended, lCall.Session.Source(), lCall.Session.RecordId());
     return ended.Status != ZulDocumentStatus::Done;
 }
 

@@ -223,7 +223,7 @@ TEST_F(ReceiptCommands, AnAmountThatIsNoNumberOrOutOfRangeIsRefusedAndCancelsThe
 }
 
 // A document the printer did not end is stored Failed with the printer's error, never as
-// printed; ENDLINES always makes a new row of its own.
+// printed; an ENDLINES of no document makes a row of its own.
 TEST_F(ReceiptCommands, AnEndThePrinterRefusedIsRecordedAsFailed)
 {
     const QString noDocument = QStringLiteral("Należy być w transakcji by użyć tej funkcji!");
@@ -239,7 +239,7 @@ TEST_F(ReceiptCommands, AnEndThePrinterRefusedIsRecordedAsFailed)
         EXPECT_NE(row["perrorcode"], "0");
         EXPECT_EQ(row["ptype"], "0");
         EXPECT_EQ(row["prnodoc"], "0/" + today());
-        EXPECT_EQ(row["psource"], "0");
+        EXPECT_EQ(row["psource"], "4");
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfter
     expectAnswers(receipt);
     const std::vector<Row> rows = documents();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["psource"], "0");
+    EXPECT_EQ(rows[0]["psource"], "4");
     EXPECT_EQ(rows[0]["pstatus"], "2");
     EXPECT_EQ(rows[0]["pdata"],
               "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nCOMMIT#9.50#10#0#0\r\nLINE#1#Dziękujemy\r\nENDLINES#\r\n");
@@ -314,21 +314,43 @@ TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfter
     EXPECT_FALSE(printer().TransactionLocked());
 }
 
-// A document run from a stored row updates that row's outcome only.
+// A document run from a stored row updates that row's outcome only, whether its end or the
+// end of the lines below it ends it.
 TEST_F(ReceiptCommands, AnEndUpdatesTheSessionsRowWhenItHasOne)
 {
-    fService->Database()->ExecSQL("INSERT INTO zul_receipts (id, psource, ptype, pstatus, premoteid) "
-                                  "VALUES (7, 2, 1, 1, 'R-7')");
-    fScript.setRecordId(7);
-    const Case receipt[] = {{"START#", {"+OK"}}, {"ITEM#Chleb", {"+OK"}}, {"END#", {"+OK"}}};
-    expectAnswers(receipt);
-    const std::vector<Row> rows = documents();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["psource"], "2");
-    EXPECT_EQ(rows[0]["pstatus"], "2");
-    EXPECT_EQ(rows[0]["premoteid"], "");
-    EXPECT_EQ(rows[0]["pridn"], "1");
-    EXPECT_EQ(rows[0]["pdata"], "");
+    const struct
+    {
+        const char *Why;
+        std::vector<Case> Lines;
+    } cases[] = {
+        {"END", {{"START#", {"+OK"}}, {"ITEM#Chleb", {"+OK"}}, {"END#", {"+OK"}}}},
+        {"ENDLINES",
+         {{"START#", {"+OK"}},
+          {"ITEM#Chleb", {"+OK"}},
+          {"END#1#0#0#0", {"+OK"}},
+          {"LINE#1#Dziękujemy", {"+OK"}},
+          {"ENDLINES", {"+OK"}}}},
+    };
+    int32_t printedBefore = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Why);
+        fService->Database()->ExecSQL("DELETE FROM zul_receipts");
+        fService->Database()->ExecSQL("INSERT INTO zul_receipts (id, psource, ptype, pstatus, premoteid) "
+                                      "VALUES (7, 2, 1, 1, 'R-7')");
+        fScript.setRecordId(7);
+        for (const Case &line : c.Lines) {
+            EXPECT_EQ(run(QString::fromUtf8(line.Line)), line.Answers) << line.Line;
+            EXPECT_EQ(fLastBreak, line.Breaks) << line.Line;
+        }
+        const std::vector<Row> rows = documents();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["id"], "7");
+        EXPECT_EQ(rows[0]["psource"], "2");
+        EXPECT_EQ(rows[0]["pstatus"], "2");
+        EXPECT_EQ(rows[0]["premoteid"], "");
+        EXPECT_EQ(rows[0]["pridn"], QString::number(++printedBefore));
+        EXPECT_EQ(rows[0]["pdata"], "");
+    }
 }
 
 TEST_F(ReceiptCommands, ASecondSessionIsRefusedWhileAReceiptIsOpenAndNeverWritesIntoIt)
