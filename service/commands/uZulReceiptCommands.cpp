@@ -226,10 +226,8 @@ int32_t writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lEnd.Status);
     row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lEnd.ErrorCode);
     row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lEnd.ErrorText);
-    if (lEnd.CountBefore) {
-        row->AddL(QStringLiteral("pdoccount"), QStringLiteral("int"), *lEnd.CountBefore);
-        row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printerName(lCall));
-    }
+    if (lEnd.CountBefore)
+        TZulPrinterTables::AddUnknownClose(*row, *lEnd.CountBefore, printerName(lCall));
     row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), numbers.NoDoc);
     row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(numbers.IdnDay));
     row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(numbers.IdnAll));

@@ -718,11 +718,12 @@ void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome, const
     store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text},
                  count = lOutcome.DocumentCount, printer = lOutcome.Printer](TQamDatabase &lDb) {
         TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, lID, outcome);
-        if (count)
-            TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE zul_receipts SET pdoccount=%1, pprinter='%2' WHERE id=%3")
-                                               .arg(*count)
-                                               .arg(lDb.AddSlashes(printer))
-                                               .arg(lID));
+        if (count) {
+            const auto row = lDb.InsertUpdateRow(QStringLiteral("zul_receipts"));
+            TZulPrinterTables::AddUnknownClose(*row, *count, printer);
+            if (row->Execute(lID) != lID)
+                throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(lID));
+        }
     });
     if (!lOutcome.LogLine.isEmpty())
         fContext.LogPrinter(lOutcome.LogLine);
