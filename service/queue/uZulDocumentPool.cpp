@@ -326,7 +326,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
         if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
             return fail(*stopped);
         if (doc.Kind() == TZulReceiptKind::Fiscal) {
-            settleUnknown(*printer);
+            SettleUnknown(*printer);
             if (const std::optional<TOutcome> stopped = printFiscal(doc, lID, *printer, numbers))
                 return fail(*stopped);
         }
@@ -528,11 +528,10 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::closeFailed(const TZ
     return unknown;
 }
 
-// The documents whose close went unanswered on lPrinter, now that it answers: printed when its
-// count grew by one since, failed when it did not change; one the count cannot settle stays
-// for a person.
-void TZulDocumentPool::settleUnknown(TZulFiscalPrinter &lPrinter)
+void TZulDocumentPool::SettleUnknown(TZulFiscalPrinter &lPrinter)
 {
+    if (!fContext.Database())
+        return;
     TQamDatabase &db = *fContext.Database();
     const auto rows = db.GetAll(QStringLiteral("SELECT id, ptype, pdoccount, premoteid, pprinter FROM zul_receipts "
                                                "WHERE pstatus=%1 AND pdoccount IS NOT NULL ORDER BY id")
