@@ -222,26 +222,6 @@ TEST_F(ReceiptCommands, AnAmountThatIsNoNumberOrOutOfRangeIsRefusedAndCancelsThe
     EXPECT_EQ(documents()[0]["pstatus"], "2");
 }
 
-// A document the printer did not end is stored Failed with the printer's error, never as
-// printed; an ENDLINES of no document makes a row of its own.
-TEST_F(ReceiptCommands, AnEndThePrinterRefusedIsRecordedAsFailed)
-{
-    const QString noDocument = QStringLiteral("Należy być w transakcji by użyć tej funkcji!");
-    const Case refused[] = {
-        {"ENDLINES", {"+ERR#" + noDocument}, true},
-    };
-    expectAnswers(refused);
-    const std::vector<Row> rows = documents();
-    ASSERT_EQ(rows.size(), 1u);
-    for (const Row &row : rows) {
-        EXPECT_EQ(row["pstatus"], QString::number(ZulDocumentStatus::Failed));
-        EXPECT_EQ(row["perrorstr"], noDocument);
-        EXPECT_NE(row["perrorcode"], "0");
-        EXPECT_EQ(row["ptype"], "0");
-        EXPECT_EQ(row["prnodoc"], "0/" + today());
-        EXPECT_EQ(row["psource"], "4");
-    }
-}
 
 // After its document was cancelled, given up, ended or never started, the session's sale
 // lines and ends are refused: nothing reaches the printer and nothing is stored.
@@ -276,6 +256,8 @@ TEST_F(ReceiptCommands, LinesAndEndsOfASessionWithNoOpenDocumentAreRefused)
             {"ITEM", {"+ERR#5#Brak otwartego dokumentu: ITEM"}, true},
             {"COMMIT#", {"+ERR#5#Brak otwartego dokumentu: COMMIT"}, true},
             {"END#0#10", {"+ERR#5#Brak otwartego dokumentu: END"}, true},
+            {"LINE#1#Dziękujemy", {"+ERR#5#Brak otwartego dokumentu: LINE"}, true},
+            {"ENDLINES", {"+ERR#5#Brak otwartego dokumentu: ENDLINES"}, true},
         };
         expectAnswers(refused);
         EXPECT_EQ(documents().size(), rows);
@@ -678,10 +660,16 @@ TEST_F(PosnetReceiptCommands, LinesAndEndsOfNoOpenDocumentNeverReachThePrinter)
         EXPECT_TRUE(fLastBreak);
         EXPECT_EQ(run("COMMIT#1#2.50"), QStringList{"+ERR#5#Brak otwartego dokumentu: COMMIT"});
         EXPECT_TRUE(fLastBreak);
+        EXPECT_EQ(run("LINE#1#Dziękujemy"), QStringList{"+ERR#5#Brak otwartego dokumentu: LINE"});
+        EXPECT_TRUE(fLastBreak);
+        EXPECT_EQ(run("ENDLINES"), QStringList{"+ERR#5#Brak otwartego dokumentu: ENDLINES"});
+        EXPECT_TRUE(fLastBreak);
         EXPECT_EQ(documentFrames(), c.Sent) << qPrintable(fPeer.journal().join('|'));
     }
     fPeer.clearJournal();
     EXPECT_EQ(run("COMMIT#"), QStringList{"+ERR#5#Brak otwartego dokumentu: COMMIT"});
+    EXPECT_EQ(run("LINE#1#Dziękujemy"), QStringList{"+ERR#5#Brak otwartego dokumentu: LINE"});
+    EXPECT_EQ(run("ENDLINES"), QStringList{"+ERR#5#Brak otwartego dokumentu: ENDLINES"});
     EXPECT_EQ(documentFrames(), QStringList());
     EXPECT_TRUE(documents().empty());
 }
