@@ -28,6 +28,7 @@ public:
     TZulCardPayments *CardPayments() override { return nullptr; }
     QDateTime LocalNow() const override { return fNow; }
     void CommandArrived() override {}
+    void PrinterConnected(TZulFiscalPrinter &) override {}
     std::chrono::steady_clock::time_point Monotonic() const override { return std::chrono::steady_clock::now(); }
     void WaitStep() override {}
     void LogPrinter(const QString &) override {}

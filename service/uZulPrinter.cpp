@@ -893,6 +893,11 @@ bool TQamFiscalPrinter::RunPool(int32_t lID, bool lMust)
     return fDocumentPool->RunPool(lID, lMust);
 }
 
+void TQamFiscalPrinter::SettleUnknown(TZulFiscalPrinter &lPrinter)
+{
+    fDocumentPool->SettleUnknown(lPrinter);
+}
+
 int32_t TQamFiscalPrinter::ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName)
 {
     return fDocumentPool->ProcessRecipents(lRoot, lID, lPrinterName);

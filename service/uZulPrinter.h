@@ -195,6 +195,7 @@ public:
                           const QString &lPrinterName, int32_t lRecordId);
     // The document pool (TZulDocumentPool).
     bool RunPool(int32_t lID, bool lMust) override;
+    void SettleUnknown(TZulFiscalPrinter &lPrinter) override;
     int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
     // Runs one command line in lSession through the command interpreter, or through the runner
     // set in its place.

@@ -86,6 +86,11 @@ void TZulServiceCommandHost::CommandArrived()
     fService.setAutoDisconnectTimer(IZulQueueContext::kIdleTicks);
 }
 
+void TZulServiceCommandHost::PrinterConnected(TZulFiscalPrinter &lPrinter)
+{
+    fService.SettleUnknown(lPrinter);
+}
+
 void TZulServiceCommandHost::LogPrinter(const QString &lLine)
 {
     fService.LogPrinter(lLine);

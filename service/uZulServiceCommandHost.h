@@ -36,6 +36,8 @@ public:
     // The document pool and the file pool for the stored job lID (0: every waiting one).
     virtual bool RunPool(int32_t lID, bool lMust) = 0;
     virtual bool RunFiscalPool(int32_t lID) = 0;
+    // Settles the documents left Unknown on lPrinter (TZulDocumentPool::SettleUnknown).
+    virtual void SettleUnknown(TZulFiscalPrinter &lPrinter) = 0;
     // The forms' timer hooks.
     virtual void RunFormTimers() = 0;
     // Job intake of one job file (TZulJobIntake::ParseFile).
@@ -70,6 +72,7 @@ public:
     std::chrono::steady_clock::time_point Monotonic() const override;
     // Serves the main thread's queued calls when on it, then pauses 10 ms.
     void WaitStep() override;
+    void PrinterConnected(TZulFiscalPrinter &lPrinter) override;
     void LogPrinter(const QString &lLine) override;
 
     TQamDatabase *Database() override;

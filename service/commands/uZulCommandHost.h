@@ -82,6 +82,9 @@ public:
     virtual std::chrono::steady_clock::time_point Monotonic() const = 0;
     // One step of that wait: serve the calls queued to this thread, then pause briefly.
     virtual void WaitStep() = 0;
+    // A command connected lPrinter: the documents whose close went unanswered on it are settled
+    // by its document count, as the document pool settles them before its next document there.
+    virtual void PrinterConnected(TZulFiscalPrinter &lPrinter) = 0;
     // Writes lLine to the service's main log.
     virtual void LogPrinter(const QString &lLine) = 0;
 

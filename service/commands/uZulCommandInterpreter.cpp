@@ -240,9 +240,12 @@ bool TZulCommandInterpreter::requireConnectedPrinter(TZulCommandCall &lCall)
     if (!requirePrinter(lCall))
         return false;
     TZulFiscalPrinter &printer = *session.Printer();
-    if (!printer.Connected() && !printer.AutoConnect()) {
-        lCall.Error(2, QStringLiteral("Drukarka nie jest podłączona!"));
-        return false;
+    if (!printer.Connected()) {
+        if (!printer.AutoConnect()) {
+            lCall.Error(2, QStringLiteral("Drukarka nie jest podłączona!"));
+            return false;
+        }
+        fHost.PrinterConnected(printer);
     }
     return checkPermission(lCall);
 }

@@ -97,8 +97,8 @@ bool refusedForeignDocument(TZulCommandCall &lCall)
 
 // True, with the refusal, when the session has no document open on its printer: it started
 // none (the printer's lock alone, TRANSACTIONLOCK's, is none), its start was refused, or the
-// document ended or was cancelled. Whatever the printer would answer, nothing of a sale line
-// or an end goes to it then and nothing is recorded.
+// document ended or was cancelled. Whatever the printer would answer, nothing of a sale line,
+// an end or a line below goes to it then and nothing is recorded.
 bool refusedWithoutDocument(TZulCommandCall &lCall)
 {
     if (refusedForeignDocument(lCall))
@@ -226,10 +226,8 @@ int32_t writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32
     row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lEnd.Status);
     row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lEnd.ErrorCode);
     row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lEnd.ErrorText);
-    if (lEnd.CountBefore) {
-        row->AddL(QStringLiteral("pdoccount"), QStringLiteral("int"), *lEnd.CountBefore);
-        row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), printerName(lCall));
-    }
+    if (lEnd.CountBefore)
+        TZulPrinterTables::AddUnknownClose(*row, *lEnd.CountBefore, printerName(lCall));
     row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), numbers.NoDoc);
     row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(numbers.IdnDay));
     row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(numbers.IdnAll));
@@ -476,9 +474,11 @@ bool cmdCommit(TZulCommandCall &lCall)
     return ended.Status != ZulDocumentStatus::Done;
 }
 
+// The lines below a document go only to the session's own: one open, or a receipt closed
+// without its end flag that waits for them.
 bool cmdLine(TZulCommandCall &lCall)
 {
-    if (refusedForeignDocument(lCall))
+    if (refusedWithoutDocument(lCall))
         return true;
     answer(lCall, printerOf(lCall).LineAfterTransaction(integer(argument(lCall, 0)), argument(lCall, 1)));
     return false;
@@ -486,10 +486,10 @@ bool cmdLine(TZulCommandCall &lCall)
 
 bool cmdEndLines(TZulCommandCall &lCall)
 {
-    if (refusedForeignDocument(lCall))
+    if (refusedWithoutDocument(lCall))
         return true;
     const TDocumentEnd ended = documentEnd(lCall, printerOf(lCall).EndLinesAfterTransaction());
-    recordDocument(lCall, ended, ZulJobSource::CommandLanguage, 0);
+    recordDocument(lCall, ended, lCall.Session.Source(), lCall.Session.RecordId());
     return ended.Status != ZulDocumentStatus::Done;
 }
 

@@ -326,7 +326,7 @@ bool TZulDocumentPool::processReceipt(const IXMLNode &lNode, int32_t lNumber, in
         if (const std::optional<TOutcome> stopped = connect(doc, *printer, run))
             return fail(*stopped);
         if (doc.Kind() == TZulReceiptKind::Fiscal) {
-            settleUnknown(*printer);
+            SettleUnknown(*printer);
             if (const std::optional<TOutcome> stopped = printFiscal(doc, lID, *printer, numbers))
                 return fail(*stopped);
         }
@@ -528,11 +528,10 @@ std::optional<TZulDocumentPool::TOutcome> TZulDocumentPool::closeFailed(const TZ
     return unknown;
 }
 
-// The documents whose close went unanswered on lPrinter, now that it answers: printed when its
-// count grew by one since, failed when it did not change; one the count cannot settle stays
-// for a person.
-void TZulDocumentPool::settleUnknown(TZulFiscalPrinter &lPrinter)
+void TZulDocumentPool::SettleUnknown(TZulFiscalPrinter &lPrinter)
 {
+    if (!fContext.Database())
+        return;
     TQamDatabase &db = *fContext.Database();
     const auto rows = db.GetAll(QStringLiteral("SELECT id, ptype, pdoccount, premoteid, pprinter FROM zul_receipts "
                                                "WHERE pstatus=%1 AND pdoccount IS NOT NULL ORDER BY id")
@@ -718,11 +717,12 @@ void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome, const
     store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text},
                  count = lOutcome.DocumentCount, printer = lOutcome.Printer](TQamDatabase &lDb) {
         TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, lID, outcome);
-        if (count)
-            TZulPrinterTables::Update(lDb, QStringLiteral("UPDATE zul_receipts SET pdoccount=%1, pprinter='%2' WHERE id=%3")
-                                               .arg(*count)
-                                               .arg(lDb.AddSlashes(printer))
-                                               .arg(lID));
+        if (count) {
+            const auto row = lDb.InsertUpdateRow(QStringLiteral("zul_receipts"));
+            TZulPrinterTables::AddUnknownClose(*row, *count, printer);
+            if (row->Execute(lID) != lID)
+                throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(lID));
+        }
     });
     if (!lOutcome.LogLine.isEmpty())
         fContext.LogPrinter(lOutcome.LogLine);

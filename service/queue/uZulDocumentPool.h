@@ -57,6 +57,11 @@ public:
     // whose first file fails waits for a retry like a missing device.
     int32_t ProcessRecipents(const IXMLNode *lRoot, int32_t lID, const QString &lPrinterName);
 
+    // Settles the documents whose close went unanswered on lPrinter, now that it answers:
+    // printed when its document count grew by one since, failed when it did not change; one
+    // the count cannot settle stays for a person. Nothing without a database.
+    void SettleUnknown(TZulFiscalPrinter &lPrinter);
+
 private:
     struct TOutcome;
     class TDocumentRun;
@@ -88,7 +93,6 @@ private:
     static void printLinesBelow(const TZulReceipt &lDoc, TZulFiscalPrinter &lPrinter);
     std::optional<TOutcome> closeFailed(const TZulReceipt &lDoc, int32_t lID, TZulFiscalPrinter &lPrinter,
                                         TDocumentNumbers &lNumbers);
-    void settleUnknown(TZulFiscalPrinter &lPrinter);
     void logSettled(int32_t lID, const QString &lRemoteId) const;
     std::optional<TOutcome> takeCardPayment(const TZulReceipt &lDoc, int32_t lID, double lAmount, int32_t &lCharge);
     bool paymentRunsOn(TZulPaymentTerminal &lTerminal);

@@ -2,6 +2,7 @@
 #include "service/queue/uZulPrinterTables.h"
 
 #include "database/ZulDatabases.h"
+#include "database/ZulInsertUpdateRow.h"
 #include "core/ZulError.h"
 #include "database/ZulTableDescription.h"
 
@@ -132,6 +133,12 @@ bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t 
                                  QString::number(lAsStatus >= 0 ? lAsStatus : taken),
                                  lDb.AddSlashes(lOwner), QString::number(lID), QString::number(lFromStatus));
     return UpdateRows(lDb, sql) == 1;
+}
+
+void TZulPrinterTables::AddUnknownClose(TQamInsertUpdateRow &lRow, int32_t lDocumentCount, const QString &lPrinter)
+{
+    lRow.AddL(QStringLiteral("pdoccount"), QStringLiteral("int"), lDocumentCount);
+    lRow.AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), lPrinter);
 }
 
 bool TZulPrinterTables::HeldByEarlierDocument(TQamDatabase &lDb, int32_t lID)

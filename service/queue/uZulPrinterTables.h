@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class TQamDatabase;
+class TQamInsertUpdateRow;
 
 // zul_data.pstatus: the state of an accepted job file.
 namespace ZulJobStatus {
@@ -194,6 +195,11 @@ public:
     // as Update.
     static bool TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
                         const QString &lOwner, int32_t lAsStatus = -1);
+
+    // Adds to lRow of zul_receipts what settles a document whose close went unanswered once its
+    // printer answers again: the printer's document count before the close and the printer's
+    // list name. The document pool and the command language both store it this way.
+    static void AddUnknownClose(TQamInsertUpdateRow &lRow, int32_t lDocumentCount, const QString &lPrinter);
 
     // Whether the document of zul_receipts row lID (its id and step) is held by a row stored
     // before it that is no refused duplicate itself: two runs sharing the database may split

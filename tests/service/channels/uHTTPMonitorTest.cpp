@@ -118,6 +118,14 @@ TEST_F(HttpServer, ADocumentBuiltOverSeveralRequestsPrintsAndIsRecorded)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][QStringLiteral("pstatus")], QStringLiteral("2"));
     EXPECT_EQ(rows[0][QStringLiteral("pdata")], QStringLiteral("RECEIPT#\r\nITEM#Chleb#2.50#2\r\nCOMMIT#\r\n"));
+    // A receipt ended by the end of the lines below it is recorded then, of this channel too.
+    EXPECT_EQ(command(QStringLiteral("#RECEIPT#\n#ITEM#Woda#1\n#COMMIT#1#0#0#0\n#LINE#1#Dziękujemy")),
+              "{\"result\":\"+OK\\r\\n+OK\\r\\n+OK\\r\\n+OK\"}\r\n");
+    EXPECT_EQ(command(QStringLiteral("#ENDLINES")), "{\"result\":\"+OK\"}\r\n");
+    const auto both = documentRows(*fService);
+    ASSERT_EQ(both.size(), 2u);
+    for (const auto &row : both)
+        EXPECT_EQ(row[QStringLiteral("psource")], QString::number(ZulJobSource::Http));
 }
 
 // A refused line cancels the document the requests build: the lines and the end that follow

@@ -379,11 +379,21 @@ TEST_F(TcpServer, AReceiptSentLineByLinePrintsAndIsRecordedWhileAnotherClientIsK
     expectAnswer(other, "RECEIPT#\r\n", "\x01+ERR#Transaction in progress...\r\n");
     expectAnswer(other, "ITEM#Obce#1\r\n", "\x01+ERR#Transaction in progress...\r\n");
     expectAnswer(cashier, "COMMIT#\r\n", ok);
+    // A receipt ended by the end of the lines below it is recorded then.
+    expectAnswer(cashier, "RECEIPT#\r\n", ok);
+    expectAnswer(cashier, "COMMIT#0#0#0#0\r\n", ok);
+    expectAnswer(cashier, "ENDLINES\r\n", ok);
 
-    const auto rows = fService->Database()->GetRows(QStringLiteral("SELECT pstatus, pdata FROM zul_receipts"));
+    const auto rows = fService->Database()->GetRows(QStringLiteral("SELECT pstatus, pdata, psource FROM zul_receipts"));
     ASSERT_TRUE(rows && !rows->GetEOF());
     EXPECT_EQ(rows->GetFields(0), QStringLiteral("2"));
     EXPECT_EQ(rows->GetFields(1), QStringLiteral("RECEIPT#\r\nITEM#Chleb#2.50#2\r\nCOMMIT#\r\n"));
+    // The TCP server's documents are the command language's own: source 0.
+    EXPECT_EQ(rows->GetFields(2), QStringLiteral("0"));
+    rows->Next();
+    ASSERT_FALSE(rows->GetEOF());
+    EXPECT_EQ(rows->GetFields(1), QStringLiteral("RECEIPT#\r\nCOMMIT#0#0#0#0\r\nENDLINES#\r\n"));
+    EXPECT_EQ(rows->GetFields(2), QStringLiteral("0"));
     rows->Next();
     EXPECT_TRUE(rows->GetEOF());
     expectAnswer(other, "RECEIPT#\r\n", ok);

@@ -43,6 +43,7 @@ public:
     TZulCardPayments *CardPayments() override { return nullptr; }
     QDateTime LocalNow() const override { return Clock; }
     void CommandArrived() override { ++Arrived; }
+    void PrinterConnected(TZulFiscalPrinter &) override {}
     std::chrono::steady_clock::time_point Monotonic() const override { return Now; }
     void WaitStep() override
     {

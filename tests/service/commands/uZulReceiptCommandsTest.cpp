@@ -222,26 +222,6 @@ TEST_F(ReceiptCommands, AnAmountThatIsNoNumberOrOutOfRangeIsRefusedAndCancelsThe
     EXPECT_EQ(documents()[0]["pstatus"], "2");
 }
 
-// A document the printer did not end is stored Failed with the printer's error, never as
-// printed; ENDLINES always makes a new row of its own.
-TEST_F(ReceiptCommands, AnEndThePrinterRefusedIsRecordedAsFailed)
-{
-    const QString noDocument = QStringLiteral("Należy być w transakcji by użyć tej funkcji!");
-    const Case refused[] = {
-        {"ENDLINES", {"+ERR#" + noDocument}, true},
-    };
-    expectAnswers(refused);
-    const std::vector<Row> rows = documents();
-    ASSERT_EQ(rows.size(), 1u);
-    for (const Row &row : rows) {
-        EXPECT_EQ(row["pstatus"], QString::number(ZulDocumentStatus::Failed));
-        EXPECT_EQ(row["perrorstr"], noDocument);
-        EXPECT_NE(row["perrorcode"], "0");
-        EXPECT_EQ(row["ptype"], "0");
-        EXPECT_EQ(row["prnodoc"], "0/" + today());
-        EXPECT_EQ(row["psource"], "0");
-    }
-}
 
 // After its document was cancelled, given up, ended or never started, the session's sale
 // lines and ends are refused: nothing reaches the printer and nothing is stored.
@@ -276,6 +256,8 @@ TEST_F(ReceiptCommands, LinesAndEndsOfASessionWithNoOpenDocumentAreRefused)
             {"ITEM", {"+ERR#5#Brak otwartego dokumentu: ITEM"}, true},
             {"COMMIT#", {"+ERR#5#Brak otwartego dokumentu: COMMIT"}, true},
             {"END#0#10", {"+ERR#5#Brak otwartego dokumentu: END"}, true},
+            {"LINE#1#Dziękujemy", {"+ERR#5#Brak otwartego dokumentu: LINE"}, true},
+            {"ENDLINES", {"+ERR#5#Brak otwartego dokumentu: ENDLINES"}, true},
         };
         expectAnswers(refused);
         EXPECT_EQ(documents().size(), rows);
@@ -306,7 +288,7 @@ TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfter
     expectAnswers(receipt);
     const std::vector<Row> rows = documents();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["psource"], "0");
+    EXPECT_EQ(rows[0]["psource"], "4");
     EXPECT_EQ(rows[0]["pstatus"], "2");
     EXPECT_EQ(rows[0]["pdata"],
               "RECEIPT#\r\nITEM#Chleb#2.50#3\r\nCOMMIT#9.50#10#0#0\r\nLINE#1#Dziękujemy\r\nENDLINES#\r\n");
@@ -314,21 +296,43 @@ TEST_F(ReceiptCommands, AnEndWithoutTheEndFlagLeavesTheDocumentOpenForLinesAfter
     EXPECT_FALSE(printer().TransactionLocked());
 }
 
-// A document run from a stored row updates that row's outcome only.
+// A document run from a stored row updates that row's outcome only, whether its end or the
+// end of the lines below it ends it.
 TEST_F(ReceiptCommands, AnEndUpdatesTheSessionsRowWhenItHasOne)
 {
-    fService->Database()->ExecSQL("INSERT INTO zul_receipts (id, psource, ptype, pstatus, premoteid) "
-                                  "VALUES (7, 2, 1, 1, 'R-7')");
-    fScript.setRecordId(7);
-    const Case receipt[] = {{"START#", {"+OK"}}, {"ITEM#Chleb", {"+OK"}}, {"END#", {"+OK"}}};
-    expectAnswers(receipt);
-    const std::vector<Row> rows = documents();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["psource"], "2");
-    EXPECT_EQ(rows[0]["pstatus"], "2");
-    EXPECT_EQ(rows[0]["premoteid"], "");
-    EXPECT_EQ(rows[0]["pridn"], "1");
-    EXPECT_EQ(rows[0]["pdata"], "");
+    const struct
+    {
+        const char *Why;
+        std::vector<Case> Lines;
+    } cases[] = {
+        {"END", {{"START#", {"+OK"}}, {"ITEM#Chleb", {"+OK"}}, {"END#", {"+OK"}}}},
+        {"ENDLINES",
+         {{"START#", {"+OK"}},
+          {"ITEM#Chleb", {"+OK"}},
+          {"END#1#0#0#0", {"+OK"}},
+          {"LINE#1#Dziękujemy", {"+OK"}},
+          {"ENDLINES", {"+OK"}}}},
+    };
+    int32_t printedBefore = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Why);
+        fService->Database()->ExecSQL("DELETE FROM zul_receipts");
+        fService->Database()->ExecSQL("INSERT INTO zul_receipts (id, psource, ptype, pstatus, premoteid) "
+                                      "VALUES (7, 2, 1, 1, 'R-7')");
+        fScript.setRecordId(7);
+        for (const Case &line : c.Lines) {
+            EXPECT_EQ(run(QString::fromUtf8(line.Line)), line.Answers) << line.Line;
+            EXPECT_EQ(fLastBreak, line.Breaks) << line.Line;
+        }
+        const std::vector<Row> rows = documents();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["id"], "7");
+        EXPECT_EQ(rows[0]["psource"], "2");
+        EXPECT_EQ(rows[0]["pstatus"], "2");
+        EXPECT_EQ(rows[0]["premoteid"], "");
+        EXPECT_EQ(rows[0]["pridn"], QString::number(++printedBefore));
+        EXPECT_EQ(rows[0]["pdata"], "");
+    }
 }
 
 TEST_F(ReceiptCommands, ASecondSessionIsRefusedWhileAReceiptIsOpenAndNeverWritesIntoIt)
@@ -656,10 +660,16 @@ TEST_F(PosnetReceiptCommands, LinesAndEndsOfNoOpenDocumentNeverReachThePrinter)
         EXPECT_TRUE(fLastBreak);
         EXPECT_EQ(run("COMMIT#1#2.50"), QStringList{"+ERR#5#Brak otwartego dokumentu: COMMIT"});
         EXPECT_TRUE(fLastBreak);
+        EXPECT_EQ(run("LINE#1#Dziękujemy"), QStringList{"+ERR#5#Brak otwartego dokumentu: LINE"});
+        EXPECT_TRUE(fLastBreak);
+        EXPECT_EQ(run("ENDLINES"), QStringList{"+ERR#5#Brak otwartego dokumentu: ENDLINES"});
+        EXPECT_TRUE(fLastBreak);
         EXPECT_EQ(documentFrames(), c.Sent) << qPrintable(fPeer.journal().join('|'));
     }
     fPeer.clearJournal();
     EXPECT_EQ(run("COMMIT#"), QStringList{"+ERR#5#Brak otwartego dokumentu: COMMIT"});
+    EXPECT_EQ(run("LINE#1#Dziękujemy"), QStringList{"+ERR#5#Brak otwartego dokumentu: LINE"});
+    EXPECT_EQ(run("ENDLINES"), QStringList{"+ERR#5#Brak otwartego dokumentu: ENDLINES"});
     EXPECT_EQ(documentFrames(), QStringList());
     EXPECT_TRUE(documents().empty());
 }

@@ -8,6 +8,7 @@
 
 #include "database/ZulDatabases.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "service/commands/uZulCommandSession.h"
 #include "service/queue/uZulPrinterTables.h"
 #include "tests/peers/NovitusPeer.h"
 #include "tests/peers/PosnetPeer.h"
@@ -432,6 +433,30 @@ TEST_F(UnknownClose, IsStoredForAPersonNeverPrintedAgainAndSettledByTheCountAtTh
         EXPECT_EQ(row(service, next)["pstatus"], QString::number(ZulDocumentStatus::Done));
         EXPECT_EQ(fPosnet.closes(), 1);  // the next document's
     }
+}
+
+// A shop that sends only commands: the printer a command connects settles the documents left
+// Unknown on it, with no document of the pool to come.
+TEST_F(UnknownClose, IsSettledWhenACommandConnectsItsPrinter)
+{
+    TQamFiscalPrinter &service = startOn(fPosnet.config());
+    const int32_t before = fPosnet.fPeer.receipts();
+    const int32_t id = queueUnknown(service, "U-command");
+    ASSERT_EQ(row(service, id)["pstatus"], QString::number(ZulDocumentStatus::Unknown));
+    fPosnet.fPeer.setRule("scnt", posnetRule(PosnetPeer::Answer::Normal));
+    if (service.Printer()->Connected()) {
+        ASSERT_TRUE(service.Printer()->Disconnect());
+    }
+    fPosnet.fPeer.clearJournal();
+
+    TZulCommandSession session(ZulJobSource::CommandLanguage, nullptr);
+    QStringList answers;
+    static_cast<void>(service.RunCmd(session, answers, QStringLiteral("INTRANSACTION")));
+    EXPECT_EQ(answers, QStringList{QStringLiteral("+OK#0")});
+    const Row settled = row(service, id);
+    EXPECT_EQ(settled["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(settled["perrorstr"]);
+    EXPECT_EQ(settled["pridng"], QString::number(before + 1));
+    EXPECT_EQ(fPosnet.closes(), 0);
 }
 
 // A printer that leaves its count unanswered holds the queue for one count query before the
