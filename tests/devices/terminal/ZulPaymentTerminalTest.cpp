@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -103,50 +101,6 @@ TEST(ZulPaymentTerminal, ClassFunctions)
 // ---- Card slip --------------------------------------------------------------------------------
 
 // A fiscal driver that only takes the card slip's texts.
-// The front's waits on the main thread, which needs an application object.
-class TerminalWait : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance())
-            sApp = new QCoreApplication(sArgc, sArgv);
-    }
-    static void TearDownTestSuite()
-    {
-        delete sApp;
-        sApp = nullptr;
-    }
-
-    static inline QCoreApplication *sApp = nullptr;
-    static inline int sArgc = 1;
-    static inline char sName[] = "devices_tests";
-    static inline char *sArgv[] = {sName, nullptr};
-};
-
-// With its owner's serving step (as the service gives it) the wait serves each event as it
-// comes through that step, and never pumps on a period.
-TEST_F(TerminalWait, AWaitServesEventsAsTheyComeThroughTheOwnersServingStep)
-{
-    TZulPaymentTerminal front;
-    int pumps = 0;
-    int served = 0;
-    bool serving = false;
-    bool timerServedInStep = false;
-    front.setProcEvent([&pumps] { ++pumps; });
-    front.setWaitEvent([&] {
-        ++served;
-        serving = true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        serving = false;
-    });
-    QTimer::singleShot(0, [&] { timerServedInStep = serving; });
-    front.Wait(250);
-    EXPECT_EQ(pumps, 0);
-    EXPECT_GE(served, 1);
-    EXPECT_TRUE(timerServedInStep);
-}
-
 class SlipPrinter : public TZulFiscalPrinterBase
 {
 public:

@@ -1,5 +1,6 @@
 #include "devices/ZulMainThreadTimer.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
+#include "devices/terminal/ZulPaymentTerminal.h"
 
 #include "tests/peers/PeerLink.h"
 #include "tests/peers/PosnetPeer.h"
@@ -1151,12 +1152,13 @@ protected:
     static inline char *sArgv[] = {sName, nullptr};
 };
 
-// With its owner's serving step (as the service gives it) the wait serves each event as it
-// comes through that step, and never pumps on a period: an event posted during the wait is
-// served inside it, and the pump that does not wait is never run.
-TEST_F(FiscalFrontTimer, AWaitServesEventsAsTheyComeThroughTheOwnersServingStep)
+// With its owner's serving step (as the service gives it) a device front's wait serves each
+// event as it comes through that step, and never pumps on a period: an event posted during the
+// wait is served inside it, and the pump that does not wait is never run.
+template <class TFront>
+void expectAWaitServedThroughTheOwnersStep()
 {
-    TZulFiscalPrinter front;
+    TFront front;
     int pumps = 0;
     int served = 0;
     bool serving = false;
@@ -1173,6 +1175,18 @@ TEST_F(FiscalFrontTimer, AWaitServesEventsAsTheyComeThroughTheOwnersServingStep)
     EXPECT_EQ(pumps, 0);
     EXPECT_GE(served, 1);
     EXPECT_TRUE(timerServedInStep);
+}
+
+TEST_F(FiscalFrontTimer, AWaitServesEventsAsTheyComeThroughTheOwnersServingStep)
+{
+    {
+        SCOPED_TRACE("fiscal printer");
+        expectAWaitServedThroughTheOwnersStep<TZulFiscalPrinter>();
+    }
+    {
+        SCOPED_TRACE("payment terminal");
+        expectAWaitServedThroughTheOwnersStep<TZulPaymentTerminal>();
+    }
 }
 
 // A device timer with nothing to do stays still; started or stopped from any thread.
