@@ -353,6 +353,9 @@ private:
     void requireConnection(Check lCheck);
     TZulFiscalPrinterBase &requirePrinter();
     void logError(const QString &lText);
+    // The front's own failure texts: no link to the printer, no driver for the protocol.
+    static QString noConnectionText();
+    static QString noProtocolText();
     void raiseIfError();
     // Takes the driver away; it is freed once no operation of the front is running.
     void retirePrinter();
