@@ -125,12 +125,16 @@ bool TZulFiscalPrinter::Connect(const QString &lProtocol, const QString &lCom, c
     try {
         made = connectDriver(keyword, lCom, lIP, lIPPort, lCharset, lAutoDisconnect);
     } catch (const std::exception &e) {
-        // The line names why the device did not answer as it should, when its driver knows.
+        // One line tells the failure: the link, the protocol, the error and, when the driver
+        // knows, why the device did not answer as it should.
+        const QString why = ZulErrorText(e);
         const QString cause = fPrinter ? fPrinter->ConnectCause() : QString();
         if (fLog)
-            fLog(this, linkDescription(false, lIP) +
+            fLog(this, linkDescription(false, lIP) + QStringLiteral(": ") + why +
                            (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
-        return failConnect(ZulErrorText(e));
+        fLastErrorStr = why;
+        raiseIfError();
+        return false;
     }
     if (!made)
         return failConnect(TTL(QStringLiteral("Wybrany protokół nie jest obsługiwany!")));

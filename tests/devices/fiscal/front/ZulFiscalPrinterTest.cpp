@@ -4,6 +4,7 @@
 
 #include "tests/peers/PeerLink.h"
 #include "tests/peers/PosnetPeer.h"
+#include "tests/ZulTestDeviceEnds.h"
 #include "core/ZulError.h"
 #include "core/ZulFormatSettings.h"
 #include "core/ZulIniFiles.h"
@@ -486,6 +487,29 @@ TEST(FiscalFrontDriverChoice, AConnectThatFailsAtTheGreetingLogsWhy)
     }
 }
 
+// A printer that refuses the connection: after the attempt, one line with the link, the
+// protocol and the link's message.
+TEST(FiscalFrontDriverChoice, ARefusedConnectIsOneLogLineWithTheLinksMessage)
+{
+    uint16_t port = 0;
+    {
+        const zultest::Listener closedSoon;
+        port = closedSoon.port();
+    }
+    TZulFiscalPrinter front;
+    QStringList log;
+    front.setLog([&log](TObject *, const QString &S) { log.append(S); });
+    EXPECT_FALSE(front.Connect(QStringLiteral("posnet"), QString(), QStringLiteral("127.0.0.1"), port, QString(),
+                               false, false, false));
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QStringList expected = {
+        QStringLiteral("Fiskal: Nawiązywanie połączenia... [%1]").arg(where),
+        QStringLiteral("Fiskal: Błąd połączenia z %1, protokół: Posnet: %1: Connection refused").arg(where),
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(front.LastErrorStr(), QStringLiteral("%1: Connection refused").arg(where));
+}
+
 TEST(FiscalFrontDriverChoice, UnknownProtocolsAndThoseWithoutADriverYetAnswerAsUnknown)
 {
     const char *const keywords[] = {
@@ -566,7 +590,8 @@ TEST_F(FiscalFront, WarnsWhenThePrinterNameContradictsTheOnlineChoice)
     }
 }
 
-TEST_F(FiscalFront, ADriverConnectErrorIsLoggedWithTheLinkAndKeepsTheDriver)
+// A failed connect is one line after the attempt: the link, the protocol and the error.
+TEST_F(FiscalFront, ADriverConnectErrorIsLoggedInOneLineWithTheLinkAndKeepsTheDriver)
 {
     struct Case
     {
@@ -577,9 +602,9 @@ TEST_F(FiscalFront, ADriverConnectErrorIsLoggedWithTheLinkAndKeepsTheDriver)
     };
     const Case cases[] = {
         {"", 0, "Fiskal: Nawiązywanie połączenia... [COM4]",
-         "Fiskal: Błąd połączenia na porcie COM4, protokół: Posnet"},
+         "Fiskal: Błąd połączenia na porcie COM4, protokół: Posnet: Urządzenie nie odpowiedziało prawidłowo!"},
         {"10.1.1.1", 6666, "Fiskal: Nawiązywanie połączenia... [10.1.1.1:6666]",
-         "Fiskal: Błąd połączenia z 10.1.1.1:6666, protokół: Posnet"},
+         "Fiskal: Błąd połączenia z 10.1.1.1:6666, protokół: Posnet: Urządzenie nie odpowiedziało prawidłowo!"},
     };
     prepare = [](ScriptedPrinter &p) {
         p.connectErrorCode = 3;
@@ -591,8 +616,7 @@ TEST_F(FiscalFront, ADriverConnectErrorIsLoggedWithTheLinkAndKeepsTheDriver)
         EXPECT_FALSE(front.Connect(QStringLiteral("posnet"), QStringLiteral("COM4"), QString::fromUtf8(c.ip), c.port,
                                    QString(), false, false, false));
         EXPECT_EQ(front.LastErrorStr(), QStringLiteral("Urządzenie nie odpowiedziało prawidłowo!"));
-        const QStringList expected = {QString::fromUtf8(c.attempt), QString::fromUtf8(c.failure),
-                                      QStringLiteral("Error: Urządzenie nie odpowiedziało prawidłowo!")};
+        const QStringList expected = {QString::fromUtf8(c.attempt), QString::fromUtf8(c.failure)};
         EXPECT_EQ(main, expected);
         EXPECT_NE(front.Printer(), nullptr);
     }
