@@ -4,6 +4,7 @@
 #include "devices/terminal/ZulPaymentTerminalEService.h"
 
 #include "devices/terminal/ZulEServiceFrame.h"
+#include "devices/ZulAnswerRead.h"
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "platform/ZulLink.h"
@@ -14,10 +15,8 @@
 
 namespace {
 
-// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
-// when the whole wait is over, so a test clock ends a long wait after a few short reads.
+// Bytes asked of the link at a time while draining.
 constexpr int ReadChunk = 4096;
-constexpr int64_t ReadSliceMs = 50;
 constexpr int PollIntervalMs = 1000;
 constexpr int DrainRounds = 10;
 constexpr int DrainPauseMs = 10;
@@ -113,43 +112,44 @@ TZulPaymentTerminalEService::Outcome TZulPaymentTerminalEService::exchange(ILink
     if (!lLink.write(lFrame, serial ? SerialTimeoutMs : ReadTimeoutMs))
         return {LinkErrorCode, {}, QStringLiteral("###ERROR:") + lLink.lastError()};
 
-    const int64_t deadline = Clock().nowMs() + (serial ? SerialReplyMs : TcpReplyMs);
+    ZulAnswerWait wait;
+    wait.firstMs = serial ? SerialReplyMs : TcpReplyMs;
+    wait.maxBytes = MaxReplyBytes;
     ZulEService::ReplyReader reader;
-    QByteArray received;
-    std::optional<Outcome> answer;
+    Outcome answer;
     bool otherReply = false;
-    while (!answer) {
-        const int64_t left = deadline - Clock().nowMs();
-        if (left <= 0)
-            break;
-        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, ReadSliceMs)));
-        received += read.bytes;
-        reader.add(read.bytes);
-        while (!answer) {
-            const std::optional<QByteArray> frame = reader.take();
-            if (!frame)
-                break;
+    const auto answerState = [&](const QByteArray &lLast, const QByteArray &) {
+        reader.add(lLast);
+        for (std::optional<QByteArray> frame = reader.take(); frame; frame = reader.take()) {
             const ZulEService::Reply reply = ZulEService::Reply::Parse(*frame);
             if (!reply.startsWithStx)
                 continue; // the tail of a reply an earlier exchange gave up on
-            if (!reply.lrcOk)
+            if (!reply.lrcOk) {
                 answer = Outcome{BadLrcCode, {}, {}};
-            else if (reply.fields.value(0) != lCode)
-                otherReply = true; // the reply to an earlier request, come late
-            else
+                return ZulAnswerState::Whole;
+            }
+            if (reply.fields.value(0) == lCode) {
                 answer = Outcome{0, reply.fields, {}};
+                return ZulAnswerState::Whole;
+            }
+            otherReply = true; // the reply to an earlier request, come late
         }
-        if (!answer && (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed))
-            answer = Outcome{LinkErrorCode, {}, QStringLiteral("###ERROR:") + lLink.lastError()};
-        if (!answer && received.size() > MaxReplyBytes)
-            answer = Outcome{TooLongCode, {}, {}};
-        if (!answer)
-            Pump();
+        return ZulAnswerState::More;
+    };
+    const ZulAnswerRead read = ZulReadAnswer(lLink, Clock(), wait, answerState, [this] { Pump(); });
+    if (!read.received.isEmpty())
+        Log(QStringLiteral("->") + ZulEService::Dump(read.received));
+    switch (read.end) {
+    case ZulAnswerEnd::Whole:
+        return answer;
+    case ZulAnswerEnd::LinkLost:
+        return {LinkErrorCode, {}, QStringLiteral("###ERROR:") + lLink.lastError()};
+    case ZulAnswerEnd::TooLong:
+        return {TooLongCode, {}, {}};
+    case ZulAnswerEnd::GaveUp:
+    case ZulAnswerEnd::TimedOut:
+        break;
     }
-    if (!received.isEmpty())
-        Log(QStringLiteral("->") + ZulEService::Dump(received));
-    if (answer)
-        return *answer;
     return {otherReply ? OtherReplyCode : NoReplyCode, {}, {}};
 }
 

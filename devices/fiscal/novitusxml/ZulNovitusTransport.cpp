@@ -6,14 +6,7 @@
 #include "devices/fiscal/posnet/ZulPosnetErrors.h"
 #include "core/ZulXMLReader.h"
 
-#include <algorithm>
-
 namespace {
-
-// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
-// when the whole wait is over, so a test clock ends a long wait after a few short reads.
-constexpr int ReadChunk = 4096;
-constexpr int64_t PollSliceMs = 50;
 
 // The waits for a reply: a first wait, then one per pass.
 constexpr int64_t TcpPassMs = 210;
@@ -144,25 +137,17 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
         return linkFailure(*link);
     if (lAnswer.isEmpty())
         return {};
-    return collect(*link, wire, lAnswer, replyWaitMs(kind, lPasses));
+    return collect(*link, wire, lAnswer, replyWait(kind, lPasses));
 }
 
 TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulNovitusWire lWire,
-                                                             QStringView lAnswer, int64_t lWaitMs)
+                                                             QStringView lAnswer, const ZulAnswerWait &lWait)
 {
-    const ZulDriverClock &clock = fDriver.Clock();
-    const int64_t deadline = clock.nowMs() + lWaitMs;
     TZulNovitusReplyReader reader;
-    QByteArray received;
     Exchange result{TZulNovitusReply::UnreadableCode, {}, {}};
-    bool answered = false;
-    for (;;) {
-        const int64_t left = deadline - clock.nowMs();
-        if (left <= 0)
-            break;
-        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
-        received += read.bytes;
-        for (TZulNovitusReplyReader::State state = reader.add(read.bytes);
+    const auto answerState = [&](const QByteArray &lLast, const QByteArray &lReceived) {
+        bool answered = false;
+        for (TZulNovitusReplyReader::State state = reader.add(lLast);
              state == TZulNovitusReplyReader::State::Whole && !answered; state = reader.next()) {
             const QByteArray packet = reader.packet();
             if (!packet.startsWith(TZulNovitusPacket::Open.data()))
@@ -172,16 +157,17 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
             // A reply to another query is kept: when nothing better comes, it is what came.
             result = {0, std::move(reply), {}};
         }
-        if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong || received.size() > MaxReceivedBytes)
-            break;
-        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            result = linkFailure(lLink);
-            break;
-        }
-        fDriver.Pump();
-    }
-    if (!received.isEmpty())
-        fDriver.LowLog(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
+        if (answered)
+            return ZulAnswerState::Whole;
+        if (reader.state() == TZulNovitusReplyReader::State::TooLong || lReceived.size() > MaxReceivedBytes)
+            return ZulAnswerState::GiveUp;
+        return ZulAnswerState::More;
+    };
+    const ZulAnswerRead read = ZulReadAnswer(lLink, fDriver.Clock(), lWait, answerState, [this] { fDriver.Pump(); });
+    if (read.end == ZulAnswerEnd::LinkLost)
+        result = linkFailure(lLink);
+    if (!read.received.isEmpty())
+        fDriver.LowLog(QStringLiteral("->") + TZulNovitusPacket::Decode(read.received, lWire));
     else if (result.code == TZulNovitusReply::UnreadableCode)
         result.text = coded(NoReplyText, result.code);
     return result;
@@ -204,16 +190,22 @@ TZulNovitusTransport::LinkKind TZulNovitusTransport::kindOf(const ILink *lLink) 
     return LinkKind::Bluetooth;
 }
 
-int64_t TZulNovitusTransport::replyWaitMs(LinkKind lKind, int lPasses)
+ZulAnswerWait TZulNovitusTransport::replyWait(LinkKind lKind, int lPasses)
 {
-    const int64_t passes = std::max(lPasses, 1);
+    ZulAnswerWait wait;
+    wait.tries = lPasses;
     switch (lKind) {
     case LinkKind::Tcp:
-        return passes * TcpPassMs;
+        wait.tryMs = TcpPassMs;
+        return wait;
     case LinkKind::Bluetooth:
-        return BluetoothFirstMs + passes * BluetoothPassMs;
+        wait.firstMs = BluetoothFirstMs;
+        wait.tryMs = BluetoothPassMs;
+        return wait;
     case LinkKind::Serial:
         break;
     }
-    return SerialFirstMs + passes * SerialPassMs;
+    wait.firstMs = SerialFirstMs;
+    wait.tryMs = SerialPassMs;
+    return wait;
 }

@@ -3,6 +3,7 @@
 #include "devices/fiscal/thermal/ZulThermalTransport.h"
 
 #include "platform/ZulLink.h"
+#include "devices/ZulAnswerRead.h"
 #include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace {
 
 constexpr int ReadChunk = 4096;
-// The longest single wait for bytes: the clock decides when the whole wait is over.
-constexpr int64_t PollSliceMs = 50;
 
 constexpr int64_t TcpPassMs = 50;
 constexpr int64_t BluetoothPassMs = 250;
@@ -52,7 +51,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     if (lExpect == Expect::Nothing)
         return answer;
     const int passes = std::max(lPasses, 1);
-    answer.bytes = collect(*link, lExpect, passes * passMs(kind), answer);
+    answer.bytes = collect(*link, lExpect, passes, kind, answer);
     const bool whole = lExpect == Expect::Status ? !answer.bytes.isEmpty() : TZulThermalFrame::Complete(answer.bytes);
     if (answer.ok() && !whole && kind == LinkKind::Serial)
         fDriver.LowLog(QStringLiteral("Waiting: Step=%1, Delay=%2, Result=%3 [%4]")
@@ -78,37 +77,34 @@ std::optional<uint8_t> TZulThermalTransport::status(char lQuery, TZulThermalAnsw
     return byte;
 }
 
-QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t lWaitMs, TZulThermalAnswer &lAnswer)
+QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int lPasses, LinkKind lKind,
+                                         TZulThermalAnswer &lAnswer)
 {
-    const ZulDriverClock &clock = fDriver.Clock();
-    const int64_t deadline = clock.nowMs() + lWaitMs;
-    QByteArray received;
-    // At least one read, however the clock runs.
-    for (int64_t left = lWaitMs; left > 0; left = deadline - clock.nowMs()) {
-        const int want = lExpect == Expect::Status ? 1 : ReadChunk;
-        const ZulLinkRead read = lLink.readSome(want, static_cast<int>(std::min(left, PollSliceMs)));
-        received += read.bytes;
-        if (lExpect == Expect::Status ? !received.isEmpty() : TZulThermalFrame::Complete(received))
-            break;
-        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            lAnswer.code = LinkErrorCode;
-            lAnswer.text = QStringLiteral("###ERROR:") + lLink.lastError();
-            fDriver.LowLog(lAnswer.text);
-            break;
-        }
-        if (received.size() > MaxAnswerBytes) {
-            lAnswer.code = LinkErrorCode;
-            lAnswer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(TooLongText).arg(MaxAnswerBytes);
-            fDriver.LowLog(lAnswer.text);
-            received.truncate(MaxAnswerBytes);
-            // What the printer sends is no answer any more: its next status byte would be a byte
-            // of the same flood. The link goes, so the printer reads as gone until it connects again.
-            fDriver.CloseLink();
-            break;
-        }
-        fDriver.Pump();
+    ZulAnswerWait wait;
+    wait.tryMs = passMs(lKind);
+    wait.tries = lPasses;
+    wait.readChunk = lExpect == Expect::Status ? 1 : ReadChunk;
+    wait.readAtOnce = true;
+    wait.maxBytes = MaxAnswerBytes;
+    const auto answerState = [lExpect](const QByteArray &, const QByteArray &lReceived) {
+        const bool whole = lExpect == Expect::Status ? !lReceived.isEmpty() : TZulThermalFrame::Complete(lReceived);
+        return whole ? ZulAnswerState::Whole : ZulAnswerState::More;
+    };
+    ZulAnswerRead read = ZulReadAnswer(lLink, fDriver.Clock(), wait, answerState, [this] { fDriver.Pump(); });
+    if (read.end == ZulAnswerEnd::LinkLost) {
+        lAnswer.code = LinkErrorCode;
+        lAnswer.text = QStringLiteral("###ERROR:") + lLink.lastError();
+        fDriver.LowLog(lAnswer.text);
+    } else if (read.end == ZulAnswerEnd::TooLong) {
+        lAnswer.code = LinkErrorCode;
+        lAnswer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(TooLongText).arg(MaxAnswerBytes);
+        fDriver.LowLog(lAnswer.text);
+        read.received.truncate(MaxAnswerBytes);
+        // What the printer sends is no answer any more: its next status byte would be a byte
+        // of the same flood. The link goes, so the printer reads as gone until it connects again.
+        fDriver.CloseLink();
     }
-    return received;
+    return read.received;
 }
 
 TZulThermalTransport::LinkKind TZulThermalTransport::kindOf(const ILink *lLink) const

@@ -55,7 +55,7 @@ public:
 private:
     enum class LinkKind { Bluetooth, Tcp, Serial };
 
-    QByteArray collect(ILink &lLink, Expect lExpect, int64_t lWaitMs, TZulThermalAnswer &lAnswer);
+    QByteArray collect(ILink &lLink, Expect lExpect, int lPasses, LinkKind lKind, TZulThermalAnswer &lAnswer);
     LinkKind kindOf(const ILink *lLink) const;
     int64_t passMs(LinkKind lKind) const;
 
