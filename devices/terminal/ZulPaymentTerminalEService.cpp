@@ -5,6 +5,7 @@
 
 #include "devices/terminal/ZulEServiceFrame.h"
 #include "devices/ZulAnswerRead.h"
+#include "devices/ZulLinkOpening.h"
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "platform/ZulLink.h"
@@ -20,8 +21,6 @@ constexpr int ReadChunk = 4096;
 constexpr int PollIntervalMs = 1000;
 constexpr int DrainRounds = 10;
 constexpr int DrainPauseMs = 10;
-constexpr int ReconnectPauseMs = 500;
-constexpr int SerialAttempts = 3;
 constexpr int RecordLines = 50;
 constexpr int RecordItems = 32;
 // The result code after which the terminal's serial output is drained.
@@ -443,32 +442,22 @@ bool TZulPaymentTerminalEService::openLink(const QString &lCOM, const QString &l
 
 bool TZulPaymentTerminalEService::openTcp(const QString &lIP, uint16_t lPort)
 {
-    Log(QStringLiteral("LANConnection:IP=") + lIP + QStringLiteral(", Port=") + QString::number(lPort));
-    if (fTCPClient->open(lIP, lPort, ConnectTimeoutMs, [this] { Pump(); }))
-        return true;
-    const QString why = fTCPClient->lastError();
-    Log(QStringLiteral("LANConnection:Error[") + why + QLatin1Char(']'));
-    return connectFailed(why);
+    const ZulLinkOpening opening{
+        [this](const QString &lLine) { Log(lLine); },
+        [this, &lIP, lPort] { return fTCPClient->open(lIP, lPort, ConnectTimeoutMs, [this] { Pump(); }); },
+        [this] { return fTCPClient->lastError(); }, {}};
+    return opening.openTcp(lIP, lPort) || connectFailed(fTCPClient->lastError());
 }
 
 bool TZulPaymentTerminalEService::openSerial(const QString &lCOM)
 {
-    if (fCOMSettings.f_BaudRate >= 1)
-        Log(QStringLiteral("RSConf:Import settings"));
-    for (int attempt = 1;; ++attempt) {
-        Log(fCOMSettings.SettingsLine(attempt));
-        if (fSerial->open(lCOM, fCOMSettings.toSerialSettings())) {
-            Log(QStringLiteral("Connect:") + lCOM);
-            return true;
-        }
-        if (attempt == SerialAttempts) {
-            const QString why = fSerial->lastError();
-            Log(QStringLiteral("Error[") + why + QLatin1Char(']'));
-            return connectFailed(why);
-        }
-        PumpAndSleep(ReconnectPauseMs);
-        fCOMSettings.UseFallback(attempt == 2);
-    }
+    const ZulLinkOpening opening{
+        [this](const QString &lLine) { Log(lLine); },
+        [this, &lCOM] { return fSerial->open(lCOM, fCOMSettings.toSerialSettings()); },
+        [this] { return fSerial->lastError(); }, [this](int32_t lMs) { PumpAndSleep(lMs); }};
+    const auto logAttempt = [this](int lAttempt) { Log(fCOMSettings.SettingsLine(lAttempt)); };
+    return opening.openSerial(fCOMSettings, logAttempt, QStringLiteral("Connect:") + lCOM)
+        || connectFailed(fSerial->lastError());
 }
 
 bool TZulPaymentTerminalEService::checkTerminal()
