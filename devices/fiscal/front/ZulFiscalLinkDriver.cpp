@@ -11,6 +11,8 @@ constexpr int32_t ReconnectPauseMs = 500;
 constexpr int SecondGreetingAttempt = 4;
 
 const char BadGreetingText[] = "Urządzenie nie odpowiedziało prawidłowo!";
+// Before what a device answered to its greeting, in a connect failure's cause.
+const QString ReceivedText = QStringLiteral("odebrano: ");
 
 } // namespace
 
@@ -129,13 +131,26 @@ bool TZulFiscalLinkDriver::secondGreeting() const
 
 void TZulFiscalLinkDriver::logFailedGreeting() {}
 
+bool TZulFiscalLinkDriver::identifiedBy(const std::function<bool()> &lIdentify)
+{
+    ForgetAnswer();
+    return lIdentify();
+}
+
+QString TZulFiscalLinkDriver::withAnswer(const QString &lError) const
+{
+    if (LastAnswer().isEmpty())
+        return lError;
+    return lError.isEmpty() ? ReceivedText + LastAnswer() : lError + QStringLiteral(", ") + ReceivedText + LastAnswer();
+}
+
 bool TZulFiscalLinkDriver::identify(const std::function<bool()> &lIdentify)
 {
-    if (lIdentify())
+    if (identifiedBy(lIdentify))
         return true;
     if (!secondGreeting()) {
         // A device that answers wrongly where it gets no second chance: its link is not kept.
-        const QString cause = fLastErrorStr;
+        const QString cause = withAnswer(fLastErrorStr);
         (void)Disconnect();
         FailGreeting(LinkErrorCode, QString::fromUtf8(BadGreetingText), cause);
         return false;
@@ -154,12 +169,14 @@ bool TZulFiscalLinkDriver::identify(const std::function<bool()> &lIdentify)
         return false;
     }
     ownerWait(ReconnectPauseMs);
-    if (lIdentify())
+    if (identifiedBy(lIdentify))
         return true;
     logFailedGreeting();
     const QString error = fLastErrorStr;
     const int32_t code = fLastErrorCode;
     (void)Disconnect();
+    // The error raised says what failed; the cause shows what the device answered.
+    fConnectCause = withAnswer(QString());
     if (code > 0)
         throw ZulError(error);
     return false;

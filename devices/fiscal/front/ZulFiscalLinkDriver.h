@@ -80,7 +80,8 @@ protected:
     // 500 ms, and lIdentify again; when that fails too, the failure logged, a disconnect, and
     // the error of lIdentify raised when its code is above 0. Without a second chance: a
     // disconnect and the connect fails with "Urządzenie nie odpowiedziało prawidłowo!", the
-    // error of lIdentify kept as ConnectCause.
+    // error of lIdentify kept as ConnectCause. Either way a failure whose device sent bytes
+    // shows them in ConnectCause: "<error>, odebrano: <answer>" (LastAnswer).
     [[nodiscard]] bool identify(const std::function<bool()> &lIdentify);
     // Whether a device that failed to identify itself gets a second chance: on every link but
     // TCP here.
@@ -93,5 +94,9 @@ protected:
 
 private:
     [[nodiscard]] bool openBluetoothLink();
+    // lIdentify with the last answer forgotten before it.
+    [[nodiscard]] bool identifiedBy(const std::function<bool()> &lIdentify);
+    // lError and what the device answered last, when it answered anything.
+    QString withAnswer(const QString &lError) const;
     ZulLinkOpening opening();
 };

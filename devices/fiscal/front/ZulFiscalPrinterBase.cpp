@@ -329,6 +329,21 @@ void TZulFiscalPrinterBase::LowLog(const QString &lLine) const
         fOwner->LowLogs(nullptr, lLine);
 }
 
+void TZulFiscalPrinterBase::LogAnswer(const QString &lPrintable)
+{
+    LowLog(QStringLiteral("->") + lPrintable);
+    // One line: runs of white space become one blank, other control characters "$" and hex.
+    fLastAnswer.clear();
+    for (const QChar c : lPrintable.simplified()) {
+        if (c.category() == QChar::Other_Control)
+            fLastAnswer += QStringLiteral("$%1 ").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            fLastAnswer += c;
+    }
+    if (fLastAnswer.size() > MaxAnswerShown)
+        fLastAnswer = fLastAnswer.left(MaxAnswerShown) + QStringLiteral("...");
+}
+
 void TZulFiscalPrinterBase::Pump() const
 {
     if (fOwner)

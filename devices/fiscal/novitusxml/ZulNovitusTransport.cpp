@@ -167,7 +167,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
     if (read.end == ZulAnswerEnd::LinkLost)
         result = linkFailure(lLink);
     if (!read.received.isEmpty())
-        fDriver.LowLog(QStringLiteral("->") + TZulNovitusPacket::Decode(read.received, lWire));
+        fDriver.LogAnswer(TZulNovitusPacket::Decode(read.received, lWire));
     else if (result.code == TZulNovitusReply::UnreadableCode)
         result.text = coded(NoReplyText, result.code);
     return result;

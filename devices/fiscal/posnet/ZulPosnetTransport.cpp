@@ -73,7 +73,7 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
     }
     TZulPosnetOutcome outcome = collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), wait);
     if (!outcome.received.isEmpty())
-        fDriver.LowLog(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
+        fDriver.LogAnswer(TZulPosnetFrame::frameToLog(outcome.received));
     return outcome;
 }
 

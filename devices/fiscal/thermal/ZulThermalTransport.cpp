@@ -60,7 +60,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
                 .arg(TZulThermalFrame::Printable(answer.bytes))
                 .arg(lExpect == Expect::Status ? StatusLength : FrameLength));
     if (!answer.bytes.isEmpty() && lExpect == Expect::Frame)
-        fDriver.LowLog(QStringLiteral("->") + TZulThermalFrame::Printable(answer.bytes));
+        fDriver.LogAnswer(TZulThermalFrame::Printable(answer.bytes));
     return answer;
 }
 
