@@ -372,6 +372,20 @@ bool TZulFiscalPrinterBase::LinkOpen() const
     return fLink && fLink->isOpen();
 }
 
+TZulFiscalPrinterBase::LinkKind TZulFiscalPrinterBase::KindOf(const ILink *lLink) const
+{
+    if (lLink == TCPClient())
+        return LinkKind::Tcp;
+    if (lLink == Serial())
+        return LinkKind::Serial;
+    return LinkKind::Bluetooth;
+}
+
+int TZulFiscalPrinterBase::WriteTimeoutMs(LinkKind lKind) const
+{
+    return lKind == LinkKind::Serial ? SerialTimeoutMs : ReadTimeout();
+}
+
 QString TZulFiscalPrinterBase::SerialSettingsLine(int lAttempt) const
 {
     return fCOMSettings.SettingsLine(lAttempt);

@@ -259,6 +259,13 @@ public:
     void SetCOMSettings(const TCOMSettings &value) { fCOMSettings.Import(value); }
     ZulLinkSerial *Serial() const { return fSerial; }
     ZulLinkTcp *TCPClient() const { return fTCPClient.get(); }
+    // The kinds of link the drivers time their exchanges by.
+    enum class LinkKind { Bluetooth, Tcp, Serial };
+    // The kind of lLink: the TCP client, the serial port, else the owner's Bluetooth socket.
+    LinkKind KindOf(const ILink *lLink) const;
+    // How long an exchange's write may take on a link of lKind: SerialTimeoutMs on a serial
+    // port, ReadTimeout on the others.
+    int WriteTimeoutMs(LinkKind lKind) const;
     // The TCP client's connect time-out (3000 ms at creation) and the read time-out its
     // drivers use for replies (1000 ms), in milliseconds.
     int ConnectTimeout() const { return fConnectTimeout; }

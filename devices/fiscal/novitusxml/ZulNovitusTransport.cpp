@@ -8,12 +8,9 @@
 
 namespace {
 
-// The waits for a reply: a first wait, then one per pass.
-constexpr int64_t TcpPassMs = 210;
-constexpr int64_t BluetoothFirstMs = 250;
-constexpr int64_t BluetoothPassMs = 250;
-constexpr int64_t SerialFirstMs = 1000;
-constexpr int64_t SerialPassMs = 150;
+// The waits for a reply on each kind of link, in LinkKind's order (Bluetooth, TCP, serial): a
+// first wait, then one per pass.
+constexpr ZulAnswerWait ReplyWaits[] = {{250, 250}, {0, 210}, {1000, 150}};
 
 const char NoReplyText[] = "Brak odpowiedzi z drukarki";
 const char UnreadableText[] = "Nieczytelna odpowiedź drukarki";
@@ -123,7 +120,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
         fDriver.LowLog(text);
         return {LinkErrorCode, {}, text};
     }
-    const LinkKind kind = kindOf(link);
+    const LinkKind kind = fDriver.KindOf(link);
     const TZulNovitusWire wire = kind == LinkKind::Bluetooth ? TZulNovitusWire::Utf8 : TZulNovitusWire::Windows1250;
 
     // A late reply to an earlier packet must not pass for the reply to this one.
@@ -132,8 +129,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout))
+    if (!link->write(TZulNovitusPacket::Encode(packet, wire), fDriver.WriteTimeoutMs(kind)))
         return linkFailure(*link);
     if (lAnswer.isEmpty())
         return {};
@@ -181,31 +177,9 @@ void TZulNovitusTransport::flushInput()
         link->flushInput();
 }
 
-TZulNovitusTransport::LinkKind TZulNovitusTransport::kindOf(const ILink *lLink) const
-{
-    if (lLink == fDriver.TCPClient())
-        return LinkKind::Tcp;
-    if (lLink == fDriver.Serial())
-        return LinkKind::Serial;
-    return LinkKind::Bluetooth;
-}
-
 ZulAnswerWait TZulNovitusTransport::replyWait(LinkKind lKind, int lPasses)
 {
-    ZulAnswerWait wait;
+    ZulAnswerWait wait = ReplyWaits[static_cast<int>(lKind)];
     wait.tries = lPasses;
-    switch (lKind) {
-    case LinkKind::Tcp:
-        wait.tryMs = TcpPassMs;
-        return wait;
-    case LinkKind::Bluetooth:
-        wait.firstMs = BluetoothFirstMs;
-        wait.tryMs = BluetoothPassMs;
-        return wait;
-    case LinkKind::Serial:
-        break;
-    }
-    wait.firstMs = SerialFirstMs;
-    wait.tryMs = SerialPassMs;
     return wait;
 }

@@ -72,7 +72,7 @@ public:
     static const QString &ErrorQuery();
 
 private:
-    enum class LinkKind { Bluetooth, Tcp, Serial };
+    using LinkKind = TZulFiscalPrinterBase::LinkKind;
 
     // What one exchange gave: a link failure, no whole reply, or the reply that answers it.
     struct Exchange
@@ -90,7 +90,6 @@ private:
     // that is no XML. A reply with another query's answer came late to an earlier exchange.
     static bool answers(const TZulNovitusReply &lReply, QStringView lAnswer);
     TZulNovitusOutcome judge(Exchange lExchange, QStringView lAnswer) const;
-    LinkKind kindOf(const ILink *lLink) const;
     static ZulAnswerWait replyWait(LinkKind lKind, int lPasses);
     static TZulNovitusOutcome failure(int32_t lCode, const QString &lText = QString());
     Exchange linkFailure(const ILink &lLink) const;

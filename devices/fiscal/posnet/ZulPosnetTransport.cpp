@@ -6,12 +6,9 @@
 
 namespace {
 
-// The waits for an answer: a first wait, then one per read try.
-constexpr int64_t TcpTryMs = 215;
-constexpr int64_t BluetoothFirstMs = 250;
-constexpr int64_t BluetoothTryMs = 250;
-constexpr int64_t SerialFirstMs = 1000;
-constexpr int64_t SerialTryMs = 150;
+// The waits for an answer on each kind of link, in LinkKind's order (Bluetooth, TCP, serial):
+// a first wait, then one per read try.
+constexpr ZulAnswerWait ReplyWaits[] = {{250, 250}, {0, 215}, {1000, 150}};
 // The pauses of a paced TCP exchange: before the first read, and after each read with bytes.
 constexpr int32_t PacedFirstReadMs = 15;
 constexpr int32_t PacedReadMs = 5;
@@ -61,9 +58,8 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const LinkKind kind = kindOf(link);
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(lFrame, writeTimeout))
+    const LinkKind kind = fDriver.KindOf(link);
+    if (!link->write(lFrame, fDriver.WriteTimeoutMs(kind)))
         return TZulPosnetOutcome::Failure(TransportErrorCode, link->lastError());
 
     ZulAnswerWait wait = replyWait(kind, lTries);
@@ -130,31 +126,9 @@ void TZulPosnetTransport::flushInput()
         link->flushInput();
 }
 
-TZulPosnetTransport::LinkKind TZulPosnetTransport::kindOf(const ILink *lLink) const
-{
-    if (lLink == fDriver.TCPClient())
-        return LinkKind::Tcp;
-    if (lLink == fDriver.Serial())
-        return LinkKind::Serial;
-    return LinkKind::Bluetooth;
-}
-
 ZulAnswerWait TZulPosnetTransport::replyWait(LinkKind lKind, int lTries)
 {
-    ZulAnswerWait wait;
+    ZulAnswerWait wait = ReplyWaits[static_cast<int>(lKind)];
     wait.tries = lTries;
-    switch (lKind) {
-    case LinkKind::Tcp:
-        wait.tryMs = TcpTryMs;
-        return wait;
-    case LinkKind::Bluetooth:
-        wait.firstMs = BluetoothFirstMs;
-        wait.tryMs = BluetoothTryMs;
-        return wait;
-    case LinkKind::Serial:
-        break;
-    }
-    wait.firstMs = SerialFirstMs;
-    wait.tryMs = SerialTryMs;
     return wait;
 }

@@ -67,13 +67,12 @@ public:
     void flushInput();
 
 private:
-    enum class LinkKind { Bluetooth, Tcp, Serial };
+    using LinkKind = TZulFiscalPrinterBase::LinkKind;
 
     // The mnemonic of a frame: the bytes after its STX up to the first TAB ("#" or ETX when
     // it has no field). Empty for bytes that do not start with STX.
     static QByteArray MnemonicOf(QByteArrayView lFrame);
 
-    LinkKind kindOf(const ILink *lLink) const;
     static ZulAnswerWait replyWait(LinkKind lKind, int lTries);
     TZulPosnetOutcome collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, const ZulAnswerWait &lWait);
     // Parses the answer frame into lOutcome: code 0, the refusal's code, or NoReplyCode for

@@ -34,15 +34,14 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
         fDriver.LowLog(answer.text);
         return answer;
     }
-    const LinkKind kind = kindOf(link);
+    const LinkKind kind = fDriver.KindOf(link);
     // A late answer to an earlier exchange must not pass for the answer to this one.
     link->flushInput();
     fDriver.LowLog(QStringLiteral("<-") + TZulThermalFrame::Printable(lBytes));
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(lBytes, writeTimeout)) {
+    if (!link->write(lBytes, fDriver.WriteTimeoutMs(kind))) {
         answer.code = LinkErrorCode;
         answer.text = QStringLiteral("###ERROR:") + link->lastError();
         fDriver.LowLog(answer.text);
@@ -105,15 +104,6 @@ QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int lPass
         fDriver.CloseLink();
     }
     return read.received;
-}
-
-TZulThermalTransport::LinkKind TZulThermalTransport::kindOf(const ILink *lLink) const
-{
-    if (lLink == fDriver.TCPClient())
-        return LinkKind::Tcp;
-    if (lLink == fDriver.Serial())
-        return LinkKind::Serial;
-    return LinkKind::Bluetooth;
 }
 
 int64_t TZulThermalTransport::passMs(LinkKind lKind) const
