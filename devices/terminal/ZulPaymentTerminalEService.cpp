@@ -4,6 +4,8 @@
 #include "devices/terminal/ZulPaymentTerminalEService.h"
 
 #include "devices/terminal/ZulEServiceFrame.h"
+#include "devices/ZulAnswerRead.h"
+#include "devices/ZulLinkOpening.h"
 #include "core/ZulError.h"
 #include "devices/fiscal/front/ZulFiscalPrinterUtils.h"
 #include "platform/ZulLink.h"
@@ -14,15 +16,11 @@
 
 namespace {
 
-// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
-// when the whole wait is over, so a test clock ends a long wait after a few short reads.
+// Bytes asked of the link at a time while draining.
 constexpr int ReadChunk = 4096;
-constexpr int64_t ReadSliceMs = 50;
 constexpr int PollIntervalMs = 1000;
 constexpr int DrainRounds = 10;
 constexpr int DrainPauseMs = 10;
-constexpr int ReconnectPauseMs = 500;
-constexpr int SerialAttempts = 3;
 constexpr int RecordLines = 50;
 constexpr int RecordItems = 32;
 // The result code after which the terminal's serial output is drained.
@@ -113,43 +111,44 @@ TZulPaymentTerminalEService::Outcome TZulPaymentTerminalEService::exchange(ILink
     if (!lLink.write(lFrame, serial ? SerialTimeoutMs : ReadTimeoutMs))
         return {LinkErrorCode, {}, QStringLiteral("###ERROR:") + lLink.lastError()};
 
-    const int64_t deadline = Clock().nowMs() + (serial ? SerialReplyMs : TcpReplyMs);
+    ZulAnswerWait wait;
+    wait.firstMs = serial ? SerialReplyMs : TcpReplyMs;
+    wait.maxBytes = MaxReplyBytes;
     ZulEService::ReplyReader reader;
-    QByteArray received;
-    std::optional<Outcome> answer;
+    Outcome answer;
     bool otherReply = false;
-    while (!answer) {
-        const int64_t left = deadline - Clock().nowMs();
-        if (left <= 0)
-            break;
-        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, ReadSliceMs)));
-        received += read.bytes;
-        reader.add(read.bytes);
-        while (!answer) {
-            const std::optional<QByteArray> frame = reader.take();
-            if (!frame)
-                break;
+    const auto answerState = [&](const QByteArray &lLast, const QByteArray &) {
+        reader.add(lLast);
+        for (std::optional<QByteArray> frame = reader.take(); frame; frame = reader.take()) {
             const ZulEService::Reply reply = ZulEService::Reply::Parse(*frame);
             if (!reply.startsWithStx)
                 continue; // the tail of a reply an earlier exchange gave up on
-            if (!reply.lrcOk)
+            if (!reply.lrcOk) {
                 answer = Outcome{BadLrcCode, {}, {}};
-            else if (reply.fields.value(0) != lCode)
-                otherReply = true; // the reply to an earlier request, come late
-            else
+                return ZulAnswerState::Whole;
+            }
+            if (reply.fields.value(0) == lCode) {
                 answer = Outcome{0, reply.fields, {}};
+                return ZulAnswerState::Whole;
+            }
+            otherReply = true; // the reply to an earlier request, come late
         }
-        if (!answer && (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed))
-            answer = Outcome{LinkErrorCode, {}, QStringLiteral("###ERROR:") + lLink.lastError()};
-        if (!answer && received.size() > MaxReplyBytes)
-            answer = Outcome{TooLongCode, {}, {}};
-        if (!answer)
-            Pump();
+        return ZulAnswerState::More;
+    };
+    const ZulAnswerRead read = ZulReadAnswer(lLink, Clock(), wait, answerState, [this] { Pump(); });
+    if (!read.received.isEmpty())
+        Log(QStringLiteral("->") + ZulEService::Dump(read.received));
+    switch (read.end) {
+    case ZulAnswerEnd::Whole:
+        return answer;
+    case ZulAnswerEnd::LinkLost:
+        return {LinkErrorCode, {}, QStringLiteral("###ERROR:") + lLink.lastError()};
+    case ZulAnswerEnd::TooLong:
+        return {TooLongCode, {}, {}};
+    case ZulAnswerEnd::GaveUp:
+    case ZulAnswerEnd::TimedOut:
+        break;
     }
-    if (!received.isEmpty())
-        Log(QStringLiteral("->") + ZulEService::Dump(received));
-    if (answer)
-        return *answer;
     return {otherReply ? OtherReplyCode : NoReplyCode, {}, {}};
 }
 
@@ -443,32 +442,22 @@ bool TZulPaymentTerminalEService::openLink(const QString &lCOM, const QString &l
 
 bool TZulPaymentTerminalEService::openTcp(const QString &lIP, uint16_t lPort)
 {
-    Log(QStringLiteral("LANConnection:IP=") + lIP + QStringLiteral(", Port=") + QString::number(lPort));
-    if (fTCPClient->open(lIP, lPort, ConnectTimeoutMs, [this] { Pump(); }))
-        return true;
-    const QString why = fTCPClient->lastError();
-    Log(QStringLiteral("LANConnection:Error[") + why + QLatin1Char(']'));
-    return connectFailed(why);
+    const ZulLinkOpening opening{
+        [this](const QString &lLine) { Log(lLine); },
+        [this, &lIP, lPort] { return fTCPClient->open(lIP, lPort, ConnectTimeoutMs, [this] { Pump(); }); },
+        [this] { return fTCPClient->lastError(); }, {}};
+    return opening.openTcp(lIP, lPort) || connectFailed(fTCPClient->lastError());
 }
 
 bool TZulPaymentTerminalEService::openSerial(const QString &lCOM)
 {
-    if (fCOMSettings.f_BaudRate >= 1)
-        Log(QStringLiteral("RSConf:Import settings"));
-    for (int attempt = 1;; ++attempt) {
-        Log(fCOMSettings.SettingsLine(attempt));
-        if (fSerial->open(lCOM, fCOMSettings.toSerialSettings())) {
-            Log(QStringLiteral("Connect:") + lCOM);
-            return true;
-        }
-        if (attempt == SerialAttempts) {
-            const QString why = fSerial->lastError();
-            Log(QStringLiteral("Error[") + why + QLatin1Char(']'));
-            return connectFailed(why);
-        }
-        PumpAndSleep(ReconnectPauseMs);
-        fCOMSettings.UseFallback(attempt == 2);
-    }
+    const ZulLinkOpening opening{
+        [this](const QString &lLine) { Log(lLine); },
+        [this, &lCOM] { return fSerial->open(lCOM, fCOMSettings.toSerialSettings()); },
+        [this] { return fSerial->lastError(); }, [this](int32_t lMs) { PumpAndSleep(lMs); }};
+    const auto logAttempt = [this](int lAttempt) { Log(fCOMSettings.SettingsLine(lAttempt)); };
+    return opening.openSerial(fCOMSettings, logAttempt, QStringLiteral("Connect:") + lCOM)
+        || connectFailed(fSerial->lastError());
 }
 
 bool TZulPaymentTerminalEService::checkTerminal()

@@ -329,6 +329,21 @@ void TZulFiscalPrinterBase::LowLog(const QString &lLine) const
         fOwner->LowLogs(nullptr, lLine);
 }
 
+void TZulFiscalPrinterBase::LogAnswer(const QString &lPrintable)
+{
+    LowLog(QStringLiteral("->") + lPrintable);
+    // One line: runs of white space become one blank, other control characters "$" and hex.
+    fLastAnswer.clear();
+    for (const QChar c : lPrintable.simplified()) {
+        if (c.category() == QChar::Other_Control)
+            fLastAnswer += QStringLiteral("$%1 ").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            fLastAnswer += c;
+    }
+    if (fLastAnswer.size() > MaxAnswerShown)
+        fLastAnswer = fLastAnswer.left(MaxAnswerShown) + QStringLiteral("...");
+}
+
 void TZulFiscalPrinterBase::Pump() const
 {
     if (fOwner)
@@ -355,6 +370,20 @@ bool TZulFiscalPrinterBase::OwnerUsesBluetooth() const
 bool TZulFiscalPrinterBase::LinkOpen() const
 {
     return fLink && fLink->isOpen();
+}
+
+TZulFiscalPrinterBase::LinkKind TZulFiscalPrinterBase::KindOf(const ILink *lLink) const
+{
+    if (lLink == TCPClient())
+        return LinkKind::Tcp;
+    if (lLink == Serial())
+        return LinkKind::Serial;
+    return LinkKind::Bluetooth;
+}
+
+int TZulFiscalPrinterBase::WriteTimeoutMs(LinkKind lKind) const
+{
+    return lKind == LinkKind::Serial ? SerialTimeoutMs : ReadTimeout();
 }
 
 QString TZulFiscalPrinterBase::SerialSettingsLine(int lAttempt) const

@@ -111,6 +111,8 @@ public:
     // socket to connect.
     static constexpr int SerialTimeoutMs = 800;
     static constexpr int BluetoothConnectTimeoutMs = 10000;
+    // The characters of a device's answer a connect failure shows.
+    static constexpr qsizetype MaxAnswerShown = 80;
 
     // A driver for AOwner (not owned; may be null, then the driver acts as if its owner
     // were Blocking with all serial settings 0 and no Bluetooth) speaking AProtocol.
@@ -243,6 +245,13 @@ public:
     ZulFiscalPrinterOwner *Owner() const { return fOwner; }
     // One line of the device log through the owner; nothing without an owner.
     void LowLog(const QString &lLine) const;
+    // Logs "->" and lPrintable, the bytes the device sent in an exchange as the driver prints
+    // them, and keeps them as LastAnswer.
+    void LogAnswer(const QString &lPrintable);
+    // What LogAnswer logged last on one line, at most MaxAnswerShown characters and "..." after
+    // a longer answer; empty after ForgetAnswer.
+    const QString &LastAnswer() const { return fLastAnswer; }
+    void ForgetAnswer() { fLastAnswer.clear(); }
     // Pumps the owner's messages while the driver waits; nothing without an owner.
     void Pump() const;
     TCOMSettings &COMSettings() { return fCOMSettings; }
@@ -250,6 +259,13 @@ public:
     void SetCOMSettings(const TCOMSettings &value) { fCOMSettings.Import(value); }
     ZulLinkSerial *Serial() const { return fSerial; }
     ZulLinkTcp *TCPClient() const { return fTCPClient.get(); }
+    // The kinds of link the drivers time their exchanges by.
+    enum class LinkKind { Bluetooth, Tcp, Serial };
+    // The kind of lLink: the TCP client, the serial port, else the owner's Bluetooth socket.
+    LinkKind KindOf(const ILink *lLink) const;
+    // How long an exchange's write may take on a link of lKind: SerialTimeoutMs on a serial
+    // port, ReadTimeout on the others.
+    int WriteTimeoutMs(LinkKind lKind) const;
     // The TCP client's connect time-out (3000 ms at creation) and the read time-out its
     // drivers use for replies (1000 ms), in milliseconds.
     int ConnectTimeout() const { return fConnectTimeout; }
@@ -375,6 +391,7 @@ protected:
     int32_t fLastErrorCode = 0;
     QString fLastErrorStr;
     QString fConnectCause;
+    QString fLastAnswer;
     TVATRates fVATRates;
     int32_t fMaxLenProductName = 40;
     QString fCharSet = QStringLiteral("UTF8");

@@ -14,13 +14,7 @@ namespace {
 
 using Elements = TZulNovitusElements;
 
-// Waits between the attempts of a connection.
-constexpr int32_t ReconnectPauseMs = 500;
-constexpr int BluetoothPauses = 3;
-constexpr int32_t BluetoothPauseMs = 100;
-
 const char BusyText[] = "Drukarka fiskalna jest zajęta";
-const char BadAnswerText[] = "Urządzenie nie odpowiedziało prawidłowo!";
 
 QString text(const char *lUtf8)
 {
@@ -102,21 +96,16 @@ void TZulFiscalPrinterNovitusXML::raise(const TZulNovitusOutcome &lOutcome)
 
 bool TZulFiscalPrinterNovitusXML::greetDevice()
 {
-    if (!readVersion() && !identifyAgain())
+    if (!identify([this] { return readVersion(); }))
         return false;
     readSetUp();
     (void)ask(Elements::StatusQuery(), u"dle_pl");
     return true;
 }
 
-bool TZulFiscalPrinterNovitusXML::Connected()
+bool TZulFiscalPrinterNovitusXML::answersCheck()
 {
-    if (!FastConnected())
-        return false;
-    if (query(Elements::ClockQuery(), u"informacja").ok())
-        return true;
-    (void)Disconnect();
-    return false;
+    return query(Elements::ClockQuery(), u"informacja").ok();
 }
 
 void TZulFiscalPrinterNovitusXML::forgetDocument()
@@ -124,50 +113,15 @@ void TZulFiscalPrinterNovitusXML::forgetDocument()
     fInTransaction = 0;
 }
 
-bool TZulFiscalPrinterNovitusXML::openBluetoothLink()
+TZulFiscalLinkDriver::BluetoothOpening TZulFiscalPrinterNovitusXML::bluetoothOpening() const
 {
-    for (int attempt = 1;; ++attempt) {
-        LowLog(QStringLiteral("Bluetooth: Connecting..."));
-        if (ConnectLink(fCOM, fIP, fPort))
-            return true;
-        LowLog(QStringLiteral("Bluetooth: Fail! [") + fLastErrorStr + QLatin1Char(']'));
-        if (attempt == 2)
-            return false;
-        for (int pause = 0; pause < BluetoothPauses; ++pause) {
-            Pump();
-            Sleep(BluetoothPauseMs);
-        }
-    }
+    return {2, BluetoothOpening::Log::EachAttempt};
 }
 
-bool TZulFiscalPrinterNovitusXML::identifyAgain()
+bool TZulFiscalPrinterNovitusXML::secondGreeting() const
 {
-    if (!fIP.isEmpty() || fCOM.startsWith(QLatin1Char('@')) || OwnerUsesBluetooth()) {
-        // A network or Bluetooth device that answers wrongly gets no second chance; its link
-        // is not kept.
-        const QString cause = fLastErrorStr;
-        (void)Disconnect();
-        FailGreeting(LinkErrorCode, text(BadAnswerText), cause);
-        return false;
-    }
-    ownerWait(ReconnectPauseMs);
-    (void)Disconnect();
-    ownerWait(ReconnectPauseMs);
-    UseSerialFallback(true);
-    LowLog(SerialSettingsLine(4));
-    if (!ConnectLink(fCOM, fIP, fPort)) {
-        LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
-        return false;
-    }
-    ownerWait(ReconnectPauseMs);
-    if (readVersion())
-        return true;
-    const QString error = fLastErrorStr;
-    const int32_t code = fLastErrorCode;
-    (void)Disconnect();
-    if (code > 0)
-        throw ZulError(error);
-    return false;
+    // A network or Bluetooth device that answers wrongly gets no second chance.
+    return fIP.isEmpty() && !fCOM.startsWith(QLatin1Char('@')) && !OwnerUsesBluetooth();
 }
 
 bool TZulFiscalPrinterNovitusXML::readVersion()

@@ -47,9 +47,7 @@ public:
     // a serial device that fails it twice (the second time with RS-485 and hardware flow
     // control) raises its error. Disconnect forgets any open document.
 
-    // The link is open and the device answers its clock query; otherwise disconnects and
-    // answers false. Never raises.
-    bool Connected() override;
+    // Connected (see TZulFiscalLinkDriver) asks the clock; it never raises.
 
     // ---- Device, settings and reports ----------------------------------------------------
 
@@ -152,11 +150,14 @@ private:
     [[noreturn]] static void raise(const TZulNovitusOutcome &lOutcome);
 
     // ---- Connection steps ----------------------------------------------------------------
-    // Two attempts, each logged, with a pause pumping the owner's messages between them.
-    [[nodiscard]] bool openBluetoothLink() override;
+    // Two attempts, each logged.
+    BluetoothOpening bluetoothOpening() const override;
     [[nodiscard]] bool greetDevice() override;
+    // The clock query.
+    [[nodiscard]] bool answersCheck() override;
     void forgetDocument() override;
-    [[nodiscard]] bool identifyAgain();
+    // Only a serial port (not an "@" name) gets a second chance.
+    bool secondGreeting() const override;
     void readSetUp();
     void cancelOpenDocument(TZulNovitusDocument lOpen);
     [[nodiscard]] bool readVersion();

@@ -6,21 +6,11 @@
 #include "devices/fiscal/posnet/ZulPosnetErrors.h"
 #include "core/ZulXMLReader.h"
 
-#include <algorithm>
-
 namespace {
 
-// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
-// when the whole wait is over, so a test clock ends a long wait after a few short reads.
-constexpr int ReadChunk = 4096;
-constexpr int64_t PollSliceMs = 50;
-
-// The waits for a reply: a first wait, then one per pass.
-constexpr int64_t TcpPassMs = 210;
-constexpr int64_t BluetoothFirstMs = 250;
-constexpr int64_t BluetoothPassMs = 250;
-constexpr int64_t SerialFirstMs = 1000;
-constexpr int64_t SerialPassMs = 150;
+// The waits for a reply on each kind of link, in LinkKind's order (Bluetooth, TCP, serial): a
+// first wait, then one per pass.
+constexpr ZulAnswerWait ReplyWaits[] = {{250, 250}, {0, 210}, {1000, 150}};
 
 const char NoReplyText[] = "Brak odpowiedzi z drukarki";
 const char UnreadableText[] = "Nieczytelna odpowiedź drukarki";
@@ -130,7 +120,7 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
         fDriver.LowLog(text);
         return {LinkErrorCode, {}, text};
     }
-    const LinkKind kind = kindOf(link);
+    const LinkKind kind = fDriver.KindOf(link);
     const TZulNovitusWire wire = kind == LinkKind::Bluetooth ? TZulNovitusWire::Utf8 : TZulNovitusWire::Windows1250;
 
     // A late reply to an earlier packet must not pass for the reply to this one.
@@ -139,30 +129,21 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::exchange(const QString &lEl
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(TZulNovitusPacket::Encode(packet, wire), writeTimeout))
+    if (!link->write(TZulNovitusPacket::Encode(packet, wire), fDriver.WriteTimeoutMs(kind)))
         return linkFailure(*link);
     if (lAnswer.isEmpty())
         return {};
-    return collect(*link, wire, lAnswer, replyWaitMs(kind, lPasses));
+    return collect(*link, wire, lAnswer, replyWait(kind, lPasses));
 }
 
 TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulNovitusWire lWire,
-                                                             QStringView lAnswer, int64_t lWaitMs)
+                                                             QStringView lAnswer, const ZulAnswerWait &lWait)
 {
-    const ZulDriverClock &clock = fDriver.Clock();
-    const int64_t deadline = clock.nowMs() + lWaitMs;
     TZulNovitusReplyReader reader;
-    QByteArray received;
     Exchange result{TZulNovitusReply::UnreadableCode, {}, {}};
-    bool answered = false;
-    for (;;) {
-        const int64_t left = deadline - clock.nowMs();
-        if (left <= 0)
-            break;
-        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
-        received += read.bytes;
-        for (TZulNovitusReplyReader::State state = reader.add(read.bytes);
+    const auto answerState = [&](const QByteArray &lLast, const QByteArray &lReceived) {
+        bool answered = false;
+        for (TZulNovitusReplyReader::State state = reader.add(lLast);
              state == TZulNovitusReplyReader::State::Whole && !answered; state = reader.next()) {
             const QByteArray packet = reader.packet();
             if (!packet.startsWith(TZulNovitusPacket::Open.data()))
@@ -172,16 +153,17 @@ TZulNovitusTransport::Exchange TZulNovitusTransport::collect(ILink &lLink, TZulN
             // A reply to another query is kept: when nothing better comes, it is what came.
             result = {0, std::move(reply), {}};
         }
-        if (answered || reader.state() == TZulNovitusReplyReader::State::TooLong || received.size() > MaxReceivedBytes)
-            break;
-        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            result = linkFailure(lLink);
-            break;
-        }
-        fDriver.Pump();
-    }
-    if (!received.isEmpty())
-        fDriver.LowLog(QStringLiteral("->") + TZulNovitusPacket::Decode(received, lWire));
+        if (answered)
+            return ZulAnswerState::Whole;
+        if (reader.state() == TZulNovitusReplyReader::State::TooLong || lReceived.size() > MaxReceivedBytes)
+            return ZulAnswerState::GiveUp;
+        return ZulAnswerState::More;
+    };
+    const ZulAnswerRead read = ZulReadAnswer(lLink, fDriver.Clock(), lWait, answerState, [this] { fDriver.Pump(); });
+    if (read.end == ZulAnswerEnd::LinkLost)
+        result = linkFailure(lLink);
+    if (!read.received.isEmpty())
+        fDriver.LogAnswer(TZulNovitusPacket::Decode(read.received, lWire));
     else if (result.code == TZulNovitusReply::UnreadableCode)
         result.text = coded(NoReplyText, result.code);
     return result;
@@ -195,25 +177,9 @@ void TZulNovitusTransport::flushInput()
         link->flushInput();
 }
 
-TZulNovitusTransport::LinkKind TZulNovitusTransport::kindOf(const ILink *lLink) const
+ZulAnswerWait TZulNovitusTransport::replyWait(LinkKind lKind, int lPasses)
 {
-    if (lLink == fDriver.TCPClient())
-        return LinkKind::Tcp;
-    if (lLink == fDriver.Serial())
-        return LinkKind::Serial;
-    return LinkKind::Bluetooth;
-}
-
-int64_t TZulNovitusTransport::replyWaitMs(LinkKind lKind, int lPasses)
-{
-    const int64_t passes = std::max(lPasses, 1);
-    switch (lKind) {
-    case LinkKind::Tcp:
-        return passes * TcpPassMs;
-    case LinkKind::Bluetooth:
-        return BluetoothFirstMs + passes * BluetoothPassMs;
-    case LinkKind::Serial:
-        break;
-    }
-    return SerialFirstMs + passes * SerialPassMs;
+    ZulAnswerWait wait = ReplyWaits[static_cast<int>(lKind)];
+    wait.tries = lPasses;
+    return wait;
 }

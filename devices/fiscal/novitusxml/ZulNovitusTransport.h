@@ -2,6 +2,7 @@
 // Bluetooth), the error query after a command, and the outcome as a code and its text.
 #pragma once
 
+#include "devices/ZulAnswerRead.h"
 #include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 #include "devices/fiscal/novitusxml/ZulNovitusPacket.h"
 
@@ -71,7 +72,7 @@ public:
     static const QString &ErrorQuery();
 
 private:
-    enum class LinkKind { Bluetooth, Tcp, Serial };
+    using LinkKind = TZulFiscalPrinterBase::LinkKind;
 
     // What one exchange gave: a link failure, no whole reply, or the reply that answers it.
     struct Exchange
@@ -84,13 +85,12 @@ private:
     // lAnswer names the answer the reply must carry; empty for a command, whose reply is not
     // read.
     Exchange exchange(const QString &lElement, QStringView lAnswer, int lPasses);
-    Exchange collect(ILink &lLink, TZulNovitusWire lWire, QStringView lAnswer, int64_t lWaitMs);
+    Exchange collect(ILink &lLink, TZulNovitusWire lWire, QStringView lAnswer, const ZulAnswerWait &lWait);
     // The reply answers a query for lAnswer: its answer, a refusal, no answer at all, or a reply
     // that is no XML. A reply with another query's answer came late to an earlier exchange.
     static bool answers(const TZulNovitusReply &lReply, QStringView lAnswer);
     TZulNovitusOutcome judge(Exchange lExchange, QStringView lAnswer) const;
-    LinkKind kindOf(const ILink *lLink) const;
-    static int64_t replyWaitMs(LinkKind lKind, int lPasses);
+    static ZulAnswerWait replyWait(LinkKind lKind, int lPasses);
     static TZulNovitusOutcome failure(int32_t lCode, const QString &lText = QString());
     Exchange linkFailure(const ILink &lLink) const;
 

@@ -19,9 +19,6 @@ using Utils = TZulFiscalPrinterUtils;
 // The device's code for a full input queue: what is pending is drained at once.
 constexpr int32_t InputQueueFull = 14;
 
-// Waits between the attempts of a connection.
-constexpr int32_t ReconnectPauseMs = 500;
-
 // The line lengths the commands take.
 constexpr qsizetype HeaderLength = 500;
 constexpr qsizetype UserNameLength = 32;
@@ -30,7 +27,6 @@ constexpr int MaxFeedLines = 20;
 constexpr int VATSlots = 7;
 
 const char BusyText[] = "Drukarka fiskalna jest zajęta";
-const char BadGreetingText[] = "Urządzenie nie odpowiedziało prawidłowo!";
 
 QString text(const char *lUtf8)
 {
@@ -86,7 +82,7 @@ TZulFiscalPrinterPosnet::~TZulFiscalPrinterPosnet()
 
 bool TZulFiscalPrinterPosnet::greetDevice()
 {
-    if (!querySid() && !greetAgain())
+    if (!identify([this] { return querySid(); }))
         return false;
     readSetUp();
     TZulPosnetCommand status(u"sprn");
@@ -94,15 +90,10 @@ bool TZulFiscalPrinterPosnet::greetDevice()
     return true;
 }
 
-bool TZulFiscalPrinterPosnet::Connected()
+bool TZulFiscalPrinterPosnet::answersCheck()
 {
-    if (!FastConnected())
-        return false;
     TZulPosnetCommand clock(u"rtcget");
-    if (tryCommand(clock, QueryLimit).ok())
-        return true;
-    (void)Disconnect();
-    return false;
+    return tryCommand(clock, QueryLimit).ok();
 }
 
 void TZulFiscalPrinterPosnet::forgetDocument()
@@ -110,12 +101,9 @@ void TZulFiscalPrinterPosnet::forgetDocument()
     fInTransaction = 0;
 }
 
-bool TZulFiscalPrinterPosnet::openBluetoothLink()
+TZulFiscalLinkDriver::BluetoothOpening TZulFiscalPrinterPosnet::bluetoothOpening() const
 {
-    if (reopenLink())
-        return true;
-    LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
-    return false;
+    return {1, BluetoothOpening::Log::Failure};
 }
 
 QString TZulFiscalPrinterPosnet::serialOpenedLine() const
@@ -138,40 +126,6 @@ void TZulFiscalPrinterPosnet::logSerialAttempt(int lAttempt)
     LowLog(SerialSettingsLine(lAttempt));
     if (fModel.detailedConnectLog)
         LowLog(QStringLiteral("Connect:") + fCOM + QStringLiteral(" / Protocol: ") + fProtocol);
-}
-
-bool TZulFiscalPrinterPosnet::greetAgain()
-{
-    if (!fIP.isEmpty() && !OwnerUsesBluetooth()) {
-        // A TCP device that answers wrongly gets no second chance; its link is not kept.
-        const QString cause = fLastErrorStr;
-        (void)Disconnect();
-        FailGreeting(LinkErrorCode, text(BadGreetingText), cause);
-        return false;
-    }
-    const bool serial = Link() == Serial();
-    logFailedAnswer();
-    ownerWait(ReconnectPauseMs);
-    (void)Disconnect();
-    ownerWait(ReconnectPauseMs);
-    if (serial) {
-        UseSerialFallback(true);
-        logSerialAttempt(4);
-    }
-    if (!reopenLink()) {
-        LowLog(QStringLiteral("Error[") + fLastErrorStr + QLatin1Char(']'));
-        return false;
-    }
-    ownerWait(ReconnectPauseMs);
-    if (querySid())
-        return true;
-    logFailedAnswer();
-    const QString error = fLastErrorStr;
-    const int32_t code = fLastErrorCode;
-    (void)Disconnect();
-    if (code > 0)
-        throw ZulError(error);
-    return false;
 }
 
 void TZulFiscalPrinterPosnet::readSetUp()
@@ -313,7 +267,7 @@ void TZulFiscalPrinterPosnet::raise(const TZulPosnetOutcome &lOutcome)
     throw ZulError(lOutcome.text);
 }
 
-void TZulFiscalPrinterPosnet::logFailedAnswer()
+void TZulFiscalPrinterPosnet::logFailedGreeting()
 {
     if (fModel.detailedConnectLog)
         LowLog(QStringLiteral("ERROR - Failed answer! Disconnect..."));

@@ -38,9 +38,7 @@ public:
     // control) raises its error. A refused status query at the end raises too. Disconnect
     // forgets any open document.
 
-    // The link is open and the device answers its clock query; otherwise disconnects and
-    // answers false. Never raises.
-    bool Connected() override;
+    // Connected (see TZulFiscalLinkDriver) asks the clock; it never raises.
 
     // ---- Queries and settings ------------------------------------------------------------
     // Each sends one command and answers true when the device answered it. A refusal, a
@@ -218,16 +216,19 @@ private:
     // ---- Connection steps ----------------------------------------------------------------
     // Under the busy flag: fails with the busy text while another exchange holds it.
     [[nodiscard]] bool reopenLink() override;
-    // Logs "Error[<error>]" when the one attempt fails.
-    [[nodiscard]] bool openBluetoothLink() override;
+    // One attempt, "Error[<error>]" logged when it fails.
+    BluetoothOpening bluetoothOpening() const override;
     // With the model's detailed connect log, "Connect:<port> / Protocol: <protocol>" follows
     // the settings line.
     void logSerialAttempt(int lAttempt) override;
     // The model's line for an opened serial port.
     QString serialOpenedLine() const override;
+    // With the model's detailed connect log, "ERROR - Failed answer! Disconnect...".
+    void logFailedGreeting() override;
     [[nodiscard]] bool greetDevice() override;
+    // The clock query.
+    [[nodiscard]] bool answersCheck() override;
     void forgetDocument() override;
-    [[nodiscard]] bool greetAgain();
     void readSetUp();
     void logHeader(bool lProgrammed);
 
@@ -242,7 +243,6 @@ private:
     void simple(QStringView lMnemonic, int lLimit);
     void record(const TZulPosnetOutcome &lOutcome);
     [[noreturn]] void raise(const TZulPosnetOutcome &lOutcome);
-    void logFailedAnswer();
 
     TZulPosnetTransport fTransport;
 

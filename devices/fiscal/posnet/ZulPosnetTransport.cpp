@@ -6,17 +6,9 @@
 
 namespace {
 
-// Bytes asked of the link at a time, and the longest single wait for them: the clock decides
-// when the whole wait is over, so a test clock ends a long wait after a few short reads.
-constexpr int ReadChunk = 4096;
-constexpr int64_t PollSliceMs = 50;
-
-// The waits for an answer: a first wait, then one per read try.
-constexpr int64_t TcpTryMs = 215;
-constexpr int64_t BluetoothFirstMs = 250;
-constexpr int64_t BluetoothTryMs = 250;
-constexpr int64_t SerialFirstMs = 1000;
-constexpr int64_t SerialTryMs = 150;
+// The waits for an answer on each kind of link, in LinkKind's order (Bluetooth, TCP, serial):
+// a first wait, then one per read try.
+constexpr ZulAnswerWait ReplyWaits[] = {{250, 250}, {0, 215}, {1000, 150}};
 // The pauses of a paced TCP exchange: before the first read, and after each read with bytes.
 constexpr int32_t PacedFirstReadMs = 15;
 constexpr int32_t PacedReadMs = 5;
@@ -66,53 +58,49 @@ TZulPosnetOutcome TZulPosnetTransport::exchange(const QByteArray &lFrame, int lL
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const LinkKind kind = kindOf(link);
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(lFrame, writeTimeout))
+    const LinkKind kind = fDriver.KindOf(link);
+    if (!link->write(lFrame, fDriver.WriteTimeoutMs(kind)))
         return TZulPosnetOutcome::Failure(TransportErrorCode, link->lastError());
 
-    const bool paced = fPaced && kind == LinkKind::Tcp;
-    if (paced)
+    ZulAnswerWait wait = replyWait(kind, lTries);
+    if (fPaced && kind == LinkKind::Tcp) {
         fDriver.Clock().sleepMs(PacedFirstReadMs);
-    TZulPosnetOutcome outcome =
-        collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), replyWaitMs(kind, lTries), paced);
+        wait.pauseAfterBytesMs = PacedReadMs;
+    }
+    TZulPosnetOutcome outcome = collect(*link, MnemonicOf(lFrame), std::max(lLimit, 1), wait);
     if (!outcome.received.isEmpty())
-        fDriver.LowLog(QStringLiteral("->") + TZulPosnetFrame::frameToLog(outcome.received));
+        fDriver.LogAnswer(TZulPosnetFrame::frameToLog(outcome.received));
     return outcome;
 }
 
-TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs,
-                                               bool lPaced)
+TZulPosnetOutcome TZulPosnetTransport::collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit,
+                                               const ZulAnswerWait &lWait)
 {
-    const ZulDriverClock &clock = fDriver.Clock();
-    const int64_t deadline = clock.nowMs() + lWaitMs;
     TZulPosnetOutcome outcome;
     QByteArray pending;
-    for (;;) {
-        const int64_t left = deadline - clock.nowMs();
-        if (left <= 0)
-            break;
-        const ZulLinkRead read = lLink.readSome(ReadChunk, static_cast<int>(std::min(left, PollSliceMs)));
-        outcome.received += read.bytes;
-        pending += read.bytes;
-        if (lPaced && !read.bytes.isEmpty())
-            clock.sleepMs(PacedReadMs);
+    const auto answerState = [&](const QByteArray &lLast, const QByteArray &lReceived) {
+        pending += lLast;
         for (const QByteArrayView frame : TZulPosnetFrame::SplitFrames(pending)) {
             const QByteArray echoed = MnemonicOf(frame);
             if (!lMnemonic.isEmpty() && echoed != lMnemonic && echoed != "ERR")
                 continue; // the answer to another command
             judge(frame, outcome);
-            return outcome;
+            return ZulAnswerState::Whole;
         }
         keepUnfinished(pending);
-        if (pending.size() > lLimit || outcome.received.size() > MaxReceivedBytes)
-            break; // longer than any answer to this command: cut off or noise
-        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            outcome.code = TransportErrorCode;
-            outcome.text = lLink.lastError();
-            return outcome;
-        }
-        fDriver.Pump();
+        // Longer than any answer to this command: cut off or noise.
+        if (pending.size() > lLimit || lReceived.size() > MaxReceivedBytes)
+            return ZulAnswerState::GiveUp;
+        return ZulAnswerState::More;
+    };
+    const ZulAnswerRead read = ZulReadAnswer(lLink, fDriver.Clock(), lWait, answerState, [this] { fDriver.Pump(); });
+    outcome.received = read.received;
+    if (read.end == ZulAnswerEnd::Whole)
+        return outcome;
+    if (read.end == ZulAnswerEnd::LinkLost) {
+        outcome.code = TransportErrorCode;
+        outcome.text = lLink.lastError();
+        return outcome;
     }
     outcome.code = TZulPosnetReply::NoReplyCode;
     outcome.text = TZulPosnetErrors::errorText(outcome.code, fTable);
@@ -138,25 +126,9 @@ void TZulPosnetTransport::flushInput()
         link->flushInput();
 }
 
-TZulPosnetTransport::LinkKind TZulPosnetTransport::kindOf(const ILink *lLink) const
+ZulAnswerWait TZulPosnetTransport::replyWait(LinkKind lKind, int lTries)
 {
-    if (lLink == fDriver.TCPClient())
-        return LinkKind::Tcp;
-    if (lLink == fDriver.Serial())
-        return LinkKind::Serial;
-    return LinkKind::Bluetooth;
-}
-
-int64_t TZulPosnetTransport::replyWaitMs(LinkKind lKind, int lTries) const
-{
-    const int64_t tries = std::max(lTries, 1);
-    switch (lKind) {
-    case LinkKind::Tcp:
-        return tries * TcpTryMs;
-    case LinkKind::Bluetooth:
-        return BluetoothFirstMs + tries * BluetoothTryMs;
-    case LinkKind::Serial:
-        break;
-    }
-    return SerialFirstMs + tries * SerialTryMs;
+    ZulAnswerWait wait = ReplyWaits[static_cast<int>(lKind)];
+    wait.tries = lTries;
+    return wait;
 }

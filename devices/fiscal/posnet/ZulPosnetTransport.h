@@ -1,6 +1,7 @@
 // TZulPosnetTransport: one Posnet exchange over the driver's link, and its outcome.
 #pragma once
 
+#include "devices/ZulAnswerRead.h"
 #include "devices/fiscal/front/ZulFiscalPrinterBase.h"
 #include "devices/fiscal/posnet/ZulPosnetErrors.h"
 #include "devices/fiscal/posnet/ZulPosnetFrame.h"
@@ -66,15 +67,14 @@ public:
     void flushInput();
 
 private:
-    enum class LinkKind { Bluetooth, Tcp, Serial };
+    using LinkKind = TZulFiscalPrinterBase::LinkKind;
 
     // The mnemonic of a frame: the bytes after its STX up to the first TAB ("#" or ETX when
     // it has no field). Empty for bytes that do not start with STX.
     static QByteArray MnemonicOf(QByteArrayView lFrame);
 
-    LinkKind kindOf(const ILink *lLink) const;
-    int64_t replyWaitMs(LinkKind lKind, int lTries) const;
-    TZulPosnetOutcome collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, int64_t lWaitMs, bool lPaced);
+    static ZulAnswerWait replyWait(LinkKind lKind, int lTries);
+    TZulPosnetOutcome collect(ILink &lLink, const QByteArray &lMnemonic, int lLimit, const ZulAnswerWait &lWait);
     // Parses the answer frame into lOutcome: code 0, the refusal's code, or NoReplyCode for
     // an answer that is cut, corrupted or has no checksum.
     void judge(QByteArrayView lFrame, TZulPosnetOutcome &lOutcome) const;

@@ -326,15 +326,9 @@ bool TZulFiscalPrinterThermal::settle()
     return true;
 }
 
-bool TZulFiscalPrinterThermal::Connected()
+bool TZulFiscalPrinterThermal::answersCheck()
 {
-    if (!FastConnected())
-        return false;
-    const std::optional<uint8_t> byte = status(Frame::ENQ);
-    if (byte.value_or(0) != 0)
-        return true;
-    (void)Disconnect();
-    return false;
+    return status(Frame::ENQ).value_or(0) != 0;
 }
 
 // ---- Device, settings, cash and reports ---------------------------------------------------------

@@ -62,8 +62,7 @@ public:
     // refuses (its error text, " Kod:" and the number; 254 when the number is unreadable),
     // does not answer its status byte or a query (998), or the link fails (998).
 
-    // The link is open and the device answers ENQ; otherwise disconnects. Never raises.
-    bool Connected() override;
+    // Connected (see TZulFiscalLinkDriver) asks ENQ; it never raises.
 
     // 0; 2 a device error (DLE bit 0); 5 (wins) DLE bit 1.
     bool DeviceStatusCode(int32_t &lCode) override;
@@ -176,6 +175,8 @@ private:
 
     // ---- Connection steps ----------------------------------------------------------------
     [[nodiscard]] bool greetDevice() override;
+    // A status byte other than 0 answers ENQ.
+    [[nodiscard]] bool answersCheck() override;
     // Its own settings and fall-backs: the default settings when none were given, RS-485 on
     // before the second attempt, XON/XOFF before the third.
     [[nodiscard]] bool openSerialLink() override;

@@ -3,6 +3,7 @@
 #include "devices/fiscal/thermal/ZulThermalTransport.h"
 
 #include "platform/ZulLink.h"
+#include "devices/ZulAnswerRead.h"
 #include "devices/fiscal/thermal/ZulThermalFrame.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace {
 
 constexpr int ReadChunk = 4096;
-// The longest single wait for bytes: the clock decides when the whole wait is over.
-constexpr int64_t PollSliceMs = 50;
 
 constexpr int64_t TcpPassMs = 50;
 constexpr int64_t BluetoothPassMs = 250;
@@ -35,15 +34,14 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
         fDriver.LowLog(answer.text);
         return answer;
     }
-    const LinkKind kind = kindOf(link);
+    const LinkKind kind = fDriver.KindOf(link);
     // A late answer to an earlier exchange must not pass for the answer to this one.
     link->flushInput();
     fDriver.LowLog(QStringLiteral("<-") + TZulThermalFrame::Printable(lBytes));
     fDriver.SetPingStep(fDriver.PingInterval());
     fDriver.Pump();
 
-    const int writeTimeout = kind == LinkKind::Serial ? TZulFiscalPrinterBase::SerialTimeoutMs : fDriver.ReadTimeout();
-    if (!link->write(lBytes, writeTimeout)) {
+    if (!link->write(lBytes, fDriver.WriteTimeoutMs(kind))) {
         answer.code = LinkErrorCode;
         answer.text = QStringLiteral("###ERROR:") + link->lastError();
         fDriver.LowLog(answer.text);
@@ -52,7 +50,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
     if (lExpect == Expect::Nothing)
         return answer;
     const int passes = std::max(lPasses, 1);
-    answer.bytes = collect(*link, lExpect, passes * passMs(kind), answer);
+    answer.bytes = collect(*link, lExpect, passes, kind, answer);
     const bool whole = lExpect == Expect::Status ? !answer.bytes.isEmpty() : TZulThermalFrame::Complete(answer.bytes);
     if (answer.ok() && !whole && kind == LinkKind::Serial)
         fDriver.LowLog(QStringLiteral("Waiting: Step=%1, Delay=%2, Result=%3 [%4]")
@@ -61,7 +59,7 @@ TZulThermalAnswer TZulThermalTransport::exchange(const QByteArray &lBytes, Expec
                 .arg(TZulThermalFrame::Printable(answer.bytes))
                 .arg(lExpect == Expect::Status ? StatusLength : FrameLength));
     if (!answer.bytes.isEmpty() && lExpect == Expect::Frame)
-        fDriver.LowLog(QStringLiteral("->") + TZulThermalFrame::Printable(answer.bytes));
+        fDriver.LogAnswer(TZulThermalFrame::Printable(answer.bytes));
     return answer;
 }
 
@@ -78,46 +76,34 @@ std::optional<uint8_t> TZulThermalTransport::status(char lQuery, TZulThermalAnsw
     return byte;
 }
 
-QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int64_t lWaitMs, TZulThermalAnswer &lAnswer)
+QByteArray TZulThermalTransport::collect(ILink &lLink, Expect lExpect, int lPasses, LinkKind lKind,
+                                         TZulThermalAnswer &lAnswer)
 {
-    const ZulDriverClock &clock = fDriver.Clock();
-    const int64_t deadline = clock.nowMs() + lWaitMs;
-    QByteArray received;
-    // At least one read, however the clock runs.
-    for (int64_t left = lWaitMs; left > 0; left = deadline - clock.nowMs()) {
-        const int want = lExpect == Expect::Status ? 1 : ReadChunk;
-        const ZulLinkRead read = lLink.readSome(want, static_cast<int>(std::min(left, PollSliceMs)));
-        received += read.bytes;
-        if (lExpect == Expect::Status ? !received.isEmpty() : TZulThermalFrame::Complete(received))
-            break;
-        if (read.status == ZulLinkStatus::Closed || read.status == ZulLinkStatus::Failed) {
-            lAnswer.code = LinkErrorCode;
-            lAnswer.text = QStringLiteral("###ERROR:") + lLink.lastError();
-            fDriver.LowLog(lAnswer.text);
-            break;
-        }
-        if (received.size() > MaxAnswerBytes) {
-            lAnswer.code = LinkErrorCode;
-            lAnswer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(TooLongText).arg(MaxAnswerBytes);
-            fDriver.LowLog(lAnswer.text);
-            received.truncate(MaxAnswerBytes);
-            // What the printer sends is no answer any more: its next status byte would be a byte
-            // of the same flood. The link goes, so the printer reads as gone until it connects again.
-            fDriver.CloseLink();
-            break;
-        }
-        fDriver.Pump();
+    ZulAnswerWait wait;
+    wait.tryMs = passMs(lKind);
+    wait.tries = lPasses;
+    wait.readChunk = lExpect == Expect::Status ? 1 : ReadChunk;
+    wait.readAtOnce = true;
+    wait.maxBytes = MaxAnswerBytes;
+    const auto answerState = [lExpect](const QByteArray &, const QByteArray &lReceived) {
+        const bool whole = lExpect == Expect::Status ? !lReceived.isEmpty() : TZulThermalFrame::Complete(lReceived);
+        return whole ? ZulAnswerState::Whole : ZulAnswerState::More;
+    };
+    ZulAnswerRead read = ZulReadAnswer(lLink, fDriver.Clock(), wait, answerState, [this] { fDriver.Pump(); });
+    if (read.end == ZulAnswerEnd::LinkLost) {
+        lAnswer.code = LinkErrorCode;
+        lAnswer.text = QStringLiteral("###ERROR:") + lLink.lastError();
+        fDriver.LowLog(lAnswer.text);
+    } else if (read.end == ZulAnswerEnd::TooLong) {
+        lAnswer.code = LinkErrorCode;
+        lAnswer.text = QStringLiteral("###ERROR:") + QString::fromUtf8(TooLongText).arg(MaxAnswerBytes);
+        fDriver.LowLog(lAnswer.text);
+        read.received.truncate(MaxAnswerBytes);
+        // What the printer sends is no answer any more: its next status byte would be a byte
+        // of the same flood. The link goes, so the printer reads as gone until it connects again.
+        fDriver.CloseLink();
     }
-    return received;
-}
-
-TZulThermalTransport::LinkKind TZulThermalTransport::kindOf(const ILink *lLink) const
-{
-    if (lLink == fDriver.TCPClient())
-        return LinkKind::Tcp;
-    if (lLink == fDriver.Serial())
-        return LinkKind::Serial;
-    return LinkKind::Bluetooth;
+    return read.received;
 }
 
 int64_t TZulThermalTransport::passMs(LinkKind lKind) const

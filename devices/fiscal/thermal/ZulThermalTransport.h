@@ -53,10 +53,9 @@ public:
     std::optional<uint8_t> status(char lQuery, TZulThermalAnswer *lFailure = nullptr);
 
 private:
-    enum class LinkKind { Bluetooth, Tcp, Serial };
+    using LinkKind = TZulFiscalPrinterBase::LinkKind;
 
-    QByteArray collect(ILink &lLink, Expect lExpect, int64_t lWaitMs, TZulThermalAnswer &lAnswer);
-    LinkKind kindOf(const ILink *lLink) const;
+    QByteArray collect(ILink &lLink, Expect lExpect, int lPasses, LinkKind lKind, TZulThermalAnswer &lAnswer);
     int64_t passMs(LinkKind lKind) const;
 
     TZulFiscalPrinterBase &fDriver;

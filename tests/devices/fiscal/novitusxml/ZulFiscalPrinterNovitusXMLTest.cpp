@@ -12,6 +12,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 namespace {
 
 using A = NovitusPeer::Answer;
@@ -153,6 +155,20 @@ TEST_F(NovitusConnect, ANetworkDeviceThatDoesNotIdentifyItselfIsRefused)
         EXPECT_TEXT(fFront.LastErrorStr(), u8("Urządzenie nie odpowiedziało prawidłowo!"));
         EXPECT_TRUE(fLowLog.contains(u8("<-<pakiet><informacja akcja=\"wersja\" wersja=\"\" data=\"\"></informacja></pakiet>")));
     }
+}
+
+// A device that floods its greeting with bytes that are no packet: the connect's failure line
+// shows them, at most 80 characters of them.
+TEST_F(NovitusConnect, ANetworkDeviceAnsweringGarbageHasItShownInTheFailureLine)
+{
+    QStringList mainLog;
+    fFront.setLog([&mainLog](TObject *, const QString &S) { mainLog.append(S); });
+    fPeer.setRule(u8("informacja"), peerRule(A::Flood, 0, 1));
+    EXPECT_FALSE(connect());
+    EXPECT_TEXT(fFront.LastErrorStr(), u8("Urządzenie nie odpowiedziało prawidłowo!"));
+    const QString shown = u8("(Nieczytelna odpowiedź drukarki Kod:985, odebrano: ") + QString(80, u'x') + "...)";
+    EXPECT_TRUE(std::any_of(mainLog.begin(), mainLog.end(), [&](const QString &l) { return l.endsWith(shown); }))
+        << mainLog.join('\n').toStdString();
 }
 
 TEST(NovitusSerialConnect, OpensThePortAsSetAndLogsItsSettings)

@@ -248,6 +248,35 @@ TEST_F(ZulFiscalPrinterPosnet, TcpDeviceAnsweringTheGreetingWronglyIsNotKept)
     EXPECT_FALSE(fDriver->FastConnected());
 }
 
+// A device that answers its greeting with bytes that are no answer: the cause of the failed
+// connect shows them as the device log prints them, at most 80 characters of them.
+TEST_F(ZulFiscalPrinterPosnet, TcpDeviceAnsweringTheGreetingWithGarbageShowsItInTheCause)
+{
+    const QByteArray garbage("\x15#?!\xff no frame\r\n");
+    struct Case
+    {
+        const char *name;
+        PosnetPeer::Rule rule;
+        QString causeEnd; // empty: the cause shows no answer
+    };
+    const Case cases[] = {
+        {"garbage, then the link closed", rule(A::Close, 0, 1, garbage), ", odebrano: $15 #?!$FF $20 no$20 frame$0D $0A"},
+        {"a flood past any answer's length", rule(A::Flood, 0, 1),
+         NoReplyText + ", odebrano: " + QString(80, u'x') + "..."},
+        {"the link closed, nothing sent", rule(A::Close, 0, 1), QString()},
+    };
+    for (const Case &c : cases) {
+        fPeer.setRule("sid", c.rule);
+        EXPECT_FALSE(connectDriver()) << c.name;
+        EXPECT_EQ(fDriver->LastErrorStr(), QString::fromUtf8("Urządzenie nie odpowiedziało prawidłowo!")) << c.name;
+        const QString cause = fDriver->ConnectCause();
+        if (c.causeEnd.isEmpty())
+            EXPECT_FALSE(cause.contains("odebrano")) << c.name << ": " << cause.toStdString();
+        else
+            EXPECT_TRUE(cause.endsWith(c.causeEnd)) << c.name << ": " << cause.toStdString();
+    }
+}
+
 TEST_F(ZulFiscalPrinterPosnet, SetUpLogsWhatTheDeviceReports)
 {
     struct Case
@@ -317,10 +346,13 @@ TEST(ZulFiscalPrinterPosnetSerial, DeviceFailingTheGreetingTwiceRaisesItsError)
         const char *name;
         PosnetPeer::Rule rule;
         QString error;
+        QString cause; // how the cause, what the device answered, starts
     };
     const Case cases[] = {
-        {"refused", rule(A::Error, 4), QString::fromUtf8("Błędny token Kod:4")},
-        {"silent", rule(A::Silent), NoReplyText},
+        {"refused", rule(A::Error, 4), QString::fromUtf8("Błędny token Kod:4"), "odebrano: STX ERR TAB ?4 TAB #"},
+        {"silent", rule(A::Silent), NoReplyText, ""},
+        {"refused after garbage", rule(A::Error, 4, 0, "\x15#?!"), QString::fromUtf8("Błędny token Kod:4"),
+         "odebrano: $15 #?! STX ERR TAB ?4 TAB #"},
     };
     for (const Case &c : cases) {
         PosnetPeer peer;
@@ -337,6 +369,11 @@ TEST(ZulFiscalPrinterPosnetSerial, DeviceFailingTheGreetingTwiceRaisesItsError)
         }
         EXPECT_EQ(peer.journal(), (QStringList{"sid\t", "sid\t"})) << c.name;
         EXPECT_EQ(owner.logs().count("ERROR - Failed answer! Disconnect..."), 2) << c.name;
+        // The error raised says what failed; the cause, what the device answered.
+        if (c.cause.isEmpty())
+            EXPECT_TRUE(driver.ConnectCause().isEmpty()) << c.name << ": " << driver.ConnectCause().toStdString();
+        else
+            EXPECT_TRUE(driver.ConnectCause().startsWith(c.cause)) << c.name << ": " << driver.ConnectCause().toStdString();
         EXPECT_TRUE(
             owner.logged("RSConf(4):BaudRate=9600,Parity=None,StopBits=One,ByteSize=8,RSMode=Yes,Stream=Hardware"))
             << c.name;
