@@ -52,7 +52,8 @@ private:
 };
 
 // The document a session builds through the language beside its journal: the running total
-// of its sale lines, its buyer's tax number and the fiscal printer whose transaction lock it
+// of its sale lines, its buyer's tax number, whether the printer's count showed its close
+// printed when the close's answer was lost, and the fiscal printer whose transaction lock it
 // holds. The lock keeps the document pool and every other session out of the document until
 // it ends; a session that ends with the lock held lets it go.
 class TZulCommandDocument
@@ -67,6 +68,8 @@ public:
     void setTotal(double lValue) { fTotal = lValue; }
     const QString &VATID() const { return fVATID; }
     void setVATID(const QString &lValue) { fVATID = lValue; }
+    bool CountPrinted() const { return fCountPrinted; }
+    void setCountPrinted(bool lValue) { fCountPrinted = lValue; }
 
     // True when this document holds lPrinter's transaction lock.
     bool HoldsLock(const std::shared_ptr<TZulFiscalPrinter> &lPrinter) const
@@ -84,6 +87,7 @@ public:
 private:
     double fTotal = 0;
     QString fVATID;
+    bool fCountPrinted = false;
     std::shared_ptr<TZulFiscalPrinter> fLocked;
 };
 

@@ -312,6 +312,7 @@ bool startDocument(TZulCommandCall &lCall, bool lInvoice, TStart lStart)
     TZulFiscalPrinter &printer = printerOf(lCall);
     TZulCommandDocument &document = lCall.Session.Document();
     document.setTotal(0);
+    document.setCountPrinted(false);
     int32_t code = 0;
     const bool ready = printer.DeviceStatusCode(code, true);
     if (!ready)
@@ -443,7 +444,10 @@ bool cmdItem(TZulCommandCall &lCall)
 
 // The total is always the running total of the sale lines. With the end flag (the default)
 // the document is recorded whatever the printer answered; without it it stays open for the
-// lines after it. A payment that is no number or out of range cancels the document.
+// lines after it, also when the close's answer was lost and the printer's count shows it
+// printed. Without it a close the printer refused or did not print leaves the document open
+// and unrecorded, one the count cannot settle is recorded Unknown. A payment that is no number
+// or out of range cancels the document.
 bool cmdCommit(TZulCommandCall &lCall)
 {
     if (refusedWithoutDocument(lCall))
@@ -467,9 +471,13 @@ bool cmdCommit(TZulCommandCall &lCall)
     }
     const bool closed = printerOf(lCall).TransactionEnd(total, cash, card, other, argument(lCall, 6), end,
                                                         argument(lCall, 7), integer(argument(lCall, 8)), discountValue);
-    if (!end)
-        return !answer(lCall, closed);
     const TDocumentEnd ended = documentEnd(lCall, closed);
+    if (!end && ended.Status == ZulDocumentStatus::Done) {
+        lCall.Session.Document().setCountPrinted(ended.CountPrinted);
+        return false;
+    }
+    if (!end && ended.Status == ZulDocumentStatus::Failed)
+        return true;
     recordDocument(lCall, ended, lCall.Session.Source(), lCall.Session.RecordId());
     return ended.Status != ZulDocumentStatus::Done;
 }
@@ -488,7 +496,11 @@ bool cmdEndLines(TZulCommandCall &lCall)
 {
     if (refusedWithoutDocument(lCall))
         return true;
-    const TDocumentEnd ended = documentEnd(lCall, printerOf(lCall).EndLinesAfterTransaction());
+    TDocumentEnd ended = documentEnd(lCall, printerOf(lCall).EndLinesAfterTransaction());
+    // A close whose answer was lost and which the count showed printed: the log says so now,
+    // with the row.
+    ended.CountPrinted = ended.CountPrinted || (ended.Status == ZulDocumentStatus::Done &&
+                                                lCall.Session.Document().CountPrinted());
     recordDocument(lCall, ended, lCall.Session.Source(), lCall.Session.RecordId());
     return ended.Status != ZulDocumentStatus::Done;
 }

@@ -197,7 +197,8 @@ public:
     // (then the receipt is closed by EndLinesAfterTransaction, and a failed close fails this
     // call) when lEndTransaction, else at EndLinesAfterTransaction. Without its end, on a
     // driver that ClosesBeforeLinesAfter, an answered end has closed the document: the printer
-    // counted it, and EndLinesAfterTransaction keeps it printed.
+    // counted it, and EndLinesAfterTransaction keeps it printed; so has an end whose answer was
+    // lost once CheckClose finds it Printed.
     bool TransactionEnd(double lTotal, double lPayG, double lPayC, double lPayO, const QString &lPayOName,
                         bool lEndTransaction, const QString &lDiscountName, int32_t lDiscountType,
                         double lDiscountValue);
@@ -251,7 +252,8 @@ public:
     bool AnswerLost() const;
     // What a close that answered false did, LastErrorStr kept as the close left it: Refused
     // when the printer answered it; otherwise as CompareDocumentCount with the noted count
-    // (Unknown when none was noted).
+    // (Unknown when none was noted). Printed after a TransactionEnd without its end flag on a
+    // driver that ClosesBeforeLinesAfter leaves the document counted, as an answered end does.
     TZulCloseOutcome CheckClose();
     // Printed when the printer's count of lInvoice's kind is lBefore + 1, NotPrinted when it is
     // lBefore, Unknown when it is anything else, NoCount when it cannot be read, the printer
@@ -422,7 +424,11 @@ private:
     std::optional<int32_t> fNotedCount;  // NoteDocumentCount's
     bool fNotedInvoice = false;
     bool fCountUnanswered = false;  // a count query went unanswered since the last lock
-    // The printer closed and counted the document under way at TransactionEnd, before the
-    // lines after it; cleared by a start, a cancel and EndLinesAfterTransaction.
+    // The printer closed and counted the document under way at TransactionEnd (answered, or
+    // settled by CheckClose), before the lines after it; cleared by a start, a cancel and
+    // EndLinesAfterTransaction.
     bool fDocumentCounted = false;
+    // The last TransactionEnd was sent without its end on a driver that ClosesBeforeLinesAfter;
+    // cleared by the next end, EndLinesAfterTransaction and CheckClose.
+    bool fCloseBeforeLines = false;
 };

@@ -32,6 +32,7 @@ bool TZulFiscalPrinter::AnswerLost() const
 
 TZulCloseOutcome TZulFiscalPrinter::CheckClose()
 {
+    const bool linesFollow = std::exchange(fCloseBeforeLines, false);
     if (!AnswerLost())
         return TZulCloseOutcome::Refused;
     if (!fNotedCount)
@@ -39,6 +40,9 @@ TZulCloseOutcome TZulFiscalPrinter::CheckClose()
     const QString closeError = fLastErrorStr;
     const TZulCloseOutcome outcome = CompareDocumentCount(*fNotedCount, fNotedInvoice);
     fLastErrorStr = closeError;
+    // An end without its end flag that the count shows printed closed the document before the
+    // lines after it, as an answered one does.
+    fDocumentCounted = linesFollow && outcome == TZulCloseOutcome::Printed;
     return outcome;
 }
 

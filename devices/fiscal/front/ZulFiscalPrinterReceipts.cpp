@@ -141,6 +141,7 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
     const CallScope scope(*this);
     fLastErrorStr.clear();
     fDocumentCounted = false;
+    fCloseBeforeLines = false;
     bool result = false;
     bool buyerLinesNow = false;
     try {
@@ -157,9 +158,10 @@ bool TZulFiscalPrinter::TransactionEnd(double lTotal, double lPayG, double lPayC
             }
         }
         const bool percent = lDiscountType == 0;
+        fCloseBeforeLines = !endTransaction && printer.ClosesBeforeLinesAfter();
         result = printer.TransactionEnd(lTotal, lPayG, lPayC, lPayO, lPayOName, endTransaction, lDiscountName,
                                         percent ? lDiscountValue : 0, percent ? 0 : lDiscountValue);
-        fDocumentCounted = result && !endTransaction && printer.ClosesBeforeLinesAfter();
+        fDocumentCounted = result && fCloseBeforeLines;
     } catch (const std::exception &e) {
         fLastErrorStr = ZulErrorText(e);
         result = false;
@@ -194,6 +196,7 @@ bool TZulFiscalPrinter::LineAfterTransaction(int32_t lID, const QString &lLine)
 bool TZulFiscalPrinter::EndLinesAfterTransaction()
 {
     const bool counted = std::exchange(fDocumentCounted, false);
+    fCloseBeforeLines = false;
     const bool ended = guarded(Check::Connected, QStringLiteral("EndLines"), [this](TZulFiscalPrinterBase &) {
         if (fAutoNIPNabywcyEndLines) {
             printBuyerLines();

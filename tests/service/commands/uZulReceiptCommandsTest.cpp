@@ -721,6 +721,71 @@ TEST_F(PosnetReceiptCommands, ALineBelowAClosedReceiptThatFailsLeavesItRecordedA
     }
 }
 
+// A receipt ended without its end flag whose close reached the printer and lost its answer:
+// the printer's count shows it printed, so the lines below follow as after an answered close,
+// a failing one among them included, and the receipt is recorded printed, closed once.
+TEST_F(PosnetReceiptCommands, AnEndWithoutItsFlagWhoseAnswerIsLostIsPrintedAsTheCountSaysAndTakesItsLines)
+{
+    const struct
+    {
+        const char *name;
+        const char *fault;  // the frame below the receipt that fails; none for no fault
+        PosnetPeer::Answer answer;
+    } cases[] = {
+        {"lines printed", "", PosnetPeer::Answer::Normal},
+        {"line below lost", "trftrln", PosnetPeer::Answer::Close},
+        {"end of the lines refused", "trftrend", PosnetPeer::Answer::Error},
+    };
+    fPeer.countReceipts(7);
+    ASSERT_TRUE(printer().AutoConnect());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t before = fPeer.receipts();
+        const std::size_t rows = documents().size();
+        const qsizetype cancels = fTree.read(fTree.logFile("logsA-")).count("TransactionCancel");
+        fPeer.clearJournal();
+        ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+        ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
+        PosnetPeer::Rule cut;
+        cut.answer = PosnetPeer::Answer::Close;
+        cut.times = 1;
+        fPeer.setRule("trend", cut);
+        EXPECT_EQ(run("COMMIT#2.50#2.50#0#0"), QStringList{"+OK"});
+        EXPECT_FALSE(fLastBreak);
+        EXPECT_EQ(documents().size(), rows);
+        if (*c.fault) {
+            PosnetPeer::Rule fault = cut;
+            fault.answer = c.answer;
+            fault.errorCode = 5;
+            fPeer.setRule(c.fault, fault);
+        }
+        const QStringList line = run("LINE#33#Dziękujemy");
+        ASSERT_EQ(line.size(), 1);
+        EXPECT_EQ(line[0].startsWith("+ERR#"), QByteArray(c.fault) == "trftrln") << qPrintable(line[0]);
+        EXPECT_EQ(run("ENDLINES"), QStringList{"+OK"});
+        EXPECT_FALSE(fLastBreak);
+
+        EXPECT_EQ(fPeer.receipts(), before + 1);
+        ASSERT_EQ(documents().size(), rows + 1);
+        const Row row = documents().back();
+        EXPECT_EQ(row["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(row["perrorstr"]);
+        EXPECT_EQ(row["perrorcode"], "0");
+        EXPECT_EQ(row["pridng"], QString::number(before + 1));
+        EXPECT_EQ(fPeer.journal().filter(QRegularExpression("^trend\t")).size(), 1);
+        // Connecting again cancels what the printer has open, as every connect does; the
+        // session itself never cancels the printed receipt.
+        const QString log = fTree.read(fTree.logFile("logsA-"));
+        EXPECT_EQ(log.count("TransactionCancel"), cancels) << qPrintable(log);
+        EXPECT_TRUE(log.contains(" *** Dokument " + row["id"] +
+                                 " (id: ): brak odpowiedzi drukarki na zamknięcie; licznik dokumentów drukarki "
+                                 "wzrósł o 1 - dokument wydrukowany"))
+            << qPrintable(log);
+        EXPECT_FALSE(printer().TransactionLocked());
+        EXPECT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+        EXPECT_EQ(run("ROLLBACK"), QStringList{"+OK"});
+    }
+}
+
 // The status asked before the start fails once: its error, then the start's own answer.
 TEST_F(PosnetReceiptCommands, AFailedStatusBeforeTheStartAnswersItsErrorThenTheStart)
 {
