@@ -667,7 +667,7 @@ QByteArray TQamInsertUpdateRow::BlobValue(const TQamInsertRowItem &lItem)
     return lItem.AnsiValue.isEmpty() && !lItem.Value.isEmpty() ? lItem.Value.toUtf8() : lItem.AnsiValue;
 }
 
-int32_t TQamInsertUpdateRow::ExecuteUpdate(const QString &ID)
+QString TQamInsertUpdateRow::UpdateAssignments() const
 {
     QString assignments;
     for (const TQamInsertRowItem &item : fLista) {
@@ -682,6 +682,24 @@ int32_t TQamInsertUpdateRow::ExecuteUpdate(const QString &ID)
     }
     if (assignments.endsWith(QLatin1Char(',')))
         assignments.chop(1);
+    return assignments;
+}
+
+int64_t TQamInsertUpdateRow::UpdateWhere(const QString &lCondition)
+{
+    if (fLista.empty() || !fQamDB->Ping(true))
+        return -1;
+    const QString assignments = UpdateAssignments();
+    if (!assignments.contains(QLatin1Char('=')))
+        return 0;
+    fQuery = QStringLiteral("UPDATE ") + QuotedTable() + QStringLiteral(" SET ") + assignments
+             + QStringLiteral(" WHERE ") + lCondition;
+    return fQamDB->ExecSQLRows(fQuery);
+}
+
+int32_t TQamInsertUpdateRow::ExecuteUpdate(const QString &ID)
+{
+    const QString assignments = UpdateAssignments();
     bool ok = false;
     const int32_t result = ID.toInt(&ok);
     const int32_t rowId = ok ? result : 0;

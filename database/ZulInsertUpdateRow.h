@@ -88,10 +88,17 @@ public:
     int32_t Execute(int32_t ID);
     // The same with the id as text ("", "0" and "-1" insert).
     int32_t ExecuteS(const QString &ID);
+    // Updates every row that meets lCondition (an SQL condition on the table's columns) with
+    // the items; blob columns are not written. Answers how many rows changed; -1 with no
+    // items, a lost connection that cannot be resumed, or a statement that did not run.
+    // Raises as Execute.
+    int64_t UpdateWhere(const QString &lCondition);
 
 private:
     int32_t ExecuteInsert();
     int32_t ExecuteUpdate(const QString &ID);
+    // The items' "name=value" pairs of an UPDATE, joined by commas.
+    QString UpdateAssignments() const;
     void AddUniqueRowId();
     // The statement text of a value in an INSERT; may turn a Unix time into its date-time text.
     QString InsertValue(TQamInsertRowItem &lItem) const;

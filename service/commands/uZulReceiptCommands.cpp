@@ -205,8 +205,8 @@ QString printerName(TZulCommandCall &lCall)
 
 // The ended document as a zul_receipts row: row lRecordId updated with the outcome when it is
 // above 0, else a new row of channel lSource with the journal. A document the printer did not
-// end is stored Failed with the printer's error, never as printed. The row's id; lRecordId
-// (0 for none) without a database.
+// end is stored Failed with the printer's error, never as printed, its result to be reported
+// back as any failed document's. The row's id; lRecordId (0 for none) without a database.
 int32_t writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lSource, int32_t lRecordId)
 {
     TQamDatabase *db = lCall.Host.Database();
@@ -223,11 +223,13 @@ int32_t writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32
         row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
         row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
     }
-    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lEnd.Status);
-    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lEnd.ErrorCode);
-    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lEnd.ErrorText);
-    if (lEnd.CountBefore)
-        TZulPrinterTables::AddUnknownClose(*row, *lEnd.CountBefore, printerName(lCall));
+    if (lEnd.Status == ZulDocumentStatus::Done) {
+        row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), 0);
+        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), QString());
+    }
+    TZulPrinterTables::AddOutcome(*row, TZulJobTable::Documents,
+                                  {lEnd.Status, lEnd.ErrorCode, lEnd.ErrorText, lEnd.CountBefore,
+                                   lEnd.CountBefore ? printerName(lCall) : QString()});
     row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), numbers.NoDoc);
     row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(numbers.IdnDay));
     row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(numbers.IdnAll));

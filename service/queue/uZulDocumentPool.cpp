@@ -714,15 +714,9 @@ QString TZulDocumentPool::runCommands(TZulCommandSession &lSession, const TZulRe
 // brings a line of its own; one that waits for a retry is not, as it is tried again.
 void TZulDocumentPool::writeOutcome(int32_t lID, const TOutcome &lOutcome, const QString &lRemoteId)
 {
-    store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text},
-                 count = lOutcome.DocumentCount, printer = lOutcome.Printer](TQamDatabase &lDb) {
+    store(lID, [lID, outcome = TZulRowOutcome{lOutcome.Status, lOutcome.Code, lOutcome.Text, lOutcome.DocumentCount,
+                                              lOutcome.Printer}](TQamDatabase &lDb) {
         TZulPrinterTables::WriteOutcome(lDb, TZulJobTable::Documents, lID, outcome);
-        if (count) {
-            const auto row = lDb.InsertUpdateRow(QStringLiteral("zul_receipts"));
-            TZulPrinterTables::AddUnknownClose(*row, *count, printer);
-            if (row->Execute(lID) != lID)
-                throw ZulError(QStringLiteral("Nie zapisano wyniku dokumentu %1").arg(lID));
-        }
     });
     if (!lOutcome.LogLine.isEmpty())
         fContext.LogPrinter(lOutcome.LogLine);

@@ -88,38 +88,47 @@ QString tableName(TZulJobTable lTable)
     return lTable == TZulJobTable::Documents ? QStringLiteral("zul_receipts") : QStringLiteral("zul_data");
 }
 
-// The statement that stores lOutcome, to be followed by the rows' condition.
-QString outcomeUpdate(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutcome &lOutcome)
-{
-    const bool documents = lTable == TZulJobTable::Documents;
-    QString sql = QStringLiteral("UPDATE ") + tableName(lTable) + QStringLiteral(" SET pstatus=")
-                  + QString::number(lOutcome.Status);
-    if (!isFailure(lTable, lOutcome.Status))
-        return sql;
-    sql += QStringLiteral(", perrorcode=%1, perrorstr='%2'")
-               .arg(lOutcome.ErrorCode)
-               .arg(lDb.AddSlashes(lOutcome.ErrorText.left(TZulPrinterTables::ErrorTextSize)));
-    if (documents)
-        sql += QStringLiteral(", psend=%1").arg(ZulReportFlag::NotReported);
-    return sql;
-}
-
-// " WHERE" the taken rows of lTable.
-QString takenWhere(TZulJobTable lTable)
+// The condition on the taken rows of lTable.
+QString takenCondition(TZulJobTable lTable)
 {
     const int32_t taken = lTable == TZulJobTable::Documents ? ZulDocumentStatus::Taken : ZulJobStatus::Taken;
-    return QStringLiteral(" WHERE pstatus=%1").arg(taken);
+    return QStringLiteral("pstatus=%1").arg(taken);
 }
 
 } // namespace
 
+void TZulPrinterTables::AddOutcome(TQamInsertUpdateRow &lRow, TZulJobTable lTable, const TZulRowOutcome &lOutcome)
+{
+    const bool documents = lTable == TZulJobTable::Documents;
+    lRow.AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lOutcome.Status);
+    if (isFailure(lTable, lOutcome.Status)) {
+        lRow.AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lOutcome.ErrorCode);
+        lRow.AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lOutcome.ErrorText.left(ErrorTextSize));
+        if (documents)
+            lRow.AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
+    }
+    if (documents && lOutcome.DocumentCount) {
+        lRow.AddL(QStringLiteral("pdoccount"), QStringLiteral("int"), *lOutcome.DocumentCount);
+        lRow.AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), lOutcome.Printer);
+    }
+}
+
 void TZulPrinterTables::WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID,
                                      const TZulRowOutcome &lOutcome, int32_t lOnlyFromStatus)
 {
-    QString sql = outcomeUpdate(lDb, lTable, lOutcome) + QStringLiteral(" WHERE id=") + QString::number(lID);
+    QString condition = QStringLiteral("id=") + QString::number(lID);
     if (lOnlyFromStatus >= 0)
-        sql += QStringLiteral(" AND pstatus=") + QString::number(lOnlyFromStatus);
-    Update(lDb, sql);
+        condition += QStringLiteral(" AND pstatus=") + QString::number(lOnlyFromStatus);
+    writeOutcomeWhere(lDb, lTable, lOutcome, condition);
+}
+
+void TZulPrinterTables::writeOutcomeWhere(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutcome &lOutcome,
+                                          const QString &lCondition)
+{
+    const auto row = lDb.InsertUpdateRow(tableName(lTable));
+    AddOutcome(*row, lTable, lOutcome);
+    if (row->UpdateWhere(lCondition) < 0)
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(row->Query()));
 }
 
 bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
@@ -133,12 +142,6 @@ bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t 
                                  QString::number(lAsStatus >= 0 ? lAsStatus : taken),
                                  lDb.AddSlashes(lOwner), QString::number(lID), QString::number(lFromStatus));
     return UpdateRows(lDb, sql) == 1;
-}
-
-void TZulPrinterTables::AddUnknownClose(TQamInsertUpdateRow &lRow, int32_t lDocumentCount, const QString &lPrinter)
-{
-    lRow.AddL(QStringLiteral("pdoccount"), QStringLiteral("int"), lDocumentCount);
-    lRow.AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), lPrinter);
 }
 
 bool TZulPrinterTables::HeldByEarlierDocument(TQamDatabase &lDb, int32_t lID)
@@ -204,13 +207,12 @@ void TZulPrinterTables::MarkInterrupted(TQamDatabase &lDb, TZulJobTable lTable, 
         lTable == TZulJobTable::Documents
             ? TZulRowOutcome{ZulDocumentStatus::Failed, ZulDocumentError::Interrupted, ZulDocumentError::InterruptedText}
             : TZulRowOutcome{ZulJobStatus::Interrupted, ZulJobError::Interrupted, ZulJobError::InterruptedText};
-    Update(lDb, outcomeUpdate(lDb, lTable, interrupted) + takenWhere(lTable) + QStringLiteral(" AND ") +
-                    lOwnerCondition);
+    writeOutcomeWhere(lDb, lTable, interrupted, takenCondition(lTable) + QStringLiteral(" AND ") + lOwnerCondition);
 }
 
 QString TZulPrinterTables::TakenRows(TZulJobTable lTable)
 {
-    return tableName(lTable) + takenWhere(lTable);
+    return tableName(lTable) + QStringLiteral(" WHERE ") + takenCondition(lTable);
 }
 
 QString ZulDocumentLog::Failed(int32_t lID, const QString &lRemoteId, const QString &lText, int32_t lCode)

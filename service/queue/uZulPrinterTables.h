@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class TQamDatabase;
 class TQamInsertUpdateRow;
@@ -146,12 +147,16 @@ enum class TZulJobTable
 };
 
 // The outcome of one job or document: its status and, for a failure (a job Failed or
-// Interrupted, a document Failed, Retry or Unknown), the error code and text.
+// Interrupted, a document Failed, Retry or Unknown), the error code and text. A document whose
+// close went unanswered keeps what settles it once its printer answers again: the printer's
+// document count before the close and the printer's list name.
 struct TZulRowOutcome
 {
     int32_t Status = 0;
     int32_t ErrorCode = 0;
     QString ErrorText = QString();
+    std::optional<int32_t> DocumentCount = std::nullopt;
+    QString Printer = QString();
 };
 
 class TZulPrinterTables
@@ -182,9 +187,12 @@ public:
     // The longest error text the tables keep in perrorstr.
     static constexpr int32_t ErrorTextSize = 245;
 
-    // Stores lOutcome in row lID of lTable: the status, and for a failure the code, the text
-    // cut to ErrorTextSize and, for a document, its result as not yet reported back. With
-    // lOnlyFromStatus >= 0 only a row still in that status changes. Raises as Update.
+    // Adds lOutcome to lRow of lTable: the status, and for a failure the code, the text cut to
+    // ErrorTextSize and, for a document, its result as not yet reported back; for a document
+    // with a DocumentCount, that count and its printer. Every writer of an outcome adds it so.
+    static void AddOutcome(TQamInsertUpdateRow &lRow, TZulJobTable lTable, const TZulRowOutcome &lOutcome);
+    // Stores lOutcome (AddOutcome) in row lID of lTable. With lOnlyFromStatus >= 0 only a row
+    // still in that status changes. Raises as Update.
     static void WriteOutcome(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, const TZulRowOutcome &lOutcome,
                              int32_t lOnlyFromStatus = -1);
 
@@ -195,11 +203,6 @@ public:
     // as Update.
     static bool TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
                         const QString &lOwner, int32_t lAsStatus = -1);
-
-    // Adds to lRow of zul_receipts what settles a document whose close went unanswered once its
-    // printer answers again: the printer's document count before the close and the printer's
-    // list name. The document pool and the command language both store it this way.
-    static void AddUnknownClose(TQamInsertUpdateRow &lRow, int32_t lDocumentCount, const QString &lPrinter);
 
     // Whether the document of zul_receipts row lID (its id and step) is held by a row stored
     // before it that is no refused duplicate itself: two runs sharing the database may split
@@ -216,4 +219,7 @@ public:
 private:
     // The whole of CreateOrExtend once; raises at the first step that fails.
     static void createOrExtendOnce(TQamDatabase &lDb);
+    // Stores lOutcome in the rows of lTable that meet lCondition. Raises as Update.
+    static void writeOutcomeWhere(TQamDatabase &lDb, TZulJobTable lTable, const TZulRowOutcome &lOutcome,
+                                  const QString &lCondition);
 };
