@@ -6,6 +6,7 @@
 #include "core/ZulTranslate.h"
 #include "platform/ZulEndingWait.h"
 #include "platform/ZulMainThread.h"
+#include "service/commands/uZulPrinterAnswers.h"
 #include "service/queue/uZulPrinterTables.h"
 
 #include <initializer_list>
@@ -239,13 +240,9 @@ bool TZulCommandInterpreter::requireConnectedPrinter(TZulCommandCall &lCall)
         session.setPrinter(fHost.InitialisePrinters());
     if (!requirePrinter(lCall))
         return false;
-    TZulFiscalPrinter &printer = *session.Printer();
-    if (!printer.Connected()) {
-        if (!printer.AutoConnect()) {
-            lCall.Error(2, QStringLiteral("Drukarka nie jest podłączona!"));
-            return false;
-        }
-        fHost.PrinterConnected(printer);
+    if (!session.Printer()->Connected() && !ZulConnectPrinter(lCall)) {
+        lCall.Error(2, QStringLiteral("Drukarka nie jest podłączona!"));
+        return false;
     }
     return checkPermission(lCall);
 }

@@ -12,6 +12,18 @@ inline TZulFiscalPrinter &ZulSessionPrinter(const TZulCommandCall &lCall)
     return *lCall.Session.Printer();
 }
 
+// Connects the session's fiscal printer (AutoConnect); once it is connected, the documents
+// whose close went unanswered on it are settled by its document count
+// (IZulCommandHost::PrinterConnected). Every command that connects the printer does it so.
+inline bool ZulConnectPrinter(TZulCommandCall &lCall)
+{
+    TZulFiscalPrinter &printer = ZulSessionPrinter(lCall);
+    if (!printer.AutoConnect())
+        return false;
+    lCall.Host.PrinterConnected(printer);
+    return true;
+}
+
 // "1" or "0".
 inline QString ZulFlagText(bool lValue)
 {

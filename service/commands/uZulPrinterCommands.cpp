@@ -41,16 +41,15 @@ bool cmdDisconnect(TZulCommandCall &lCall)
 // A printer that does not connect stops the script.
 bool cmdConnect(TZulCommandCall &lCall)
 {
-    const bool connected = ZulSessionPrinter(lCall).AutoConnect();
+    const bool connected = ZulConnectPrinter(lCall);
     ZulAnswerDone(lCall, connected);
     return !connected;
 }
 
 bool cmdReconnectPrinter(TZulCommandCall &lCall)
 {
-    TZulFiscalPrinter &printer = ZulSessionPrinter(lCall);
-    static_cast<void>(printer.Disconnect());
-    static_cast<void>(printer.AutoConnect());
+    static_cast<void>(ZulSessionPrinter(lCall).Disconnect());
+    static_cast<void>(ZulConnectPrinter(lCall));
     lCall.Ok(QString());
     return false;
 }
@@ -125,7 +124,7 @@ bool cmdSetPrinter(TZulCommandCall &lCall)
     static_cast<void>(printer.Disconnect());
     lCall.Session.Journal().Clear();
     lCall.Session.Document().ReleaseLock();
-    ZulAnswerDone(lCall, printer.AutoConnect());
+    ZulAnswerDone(lCall, ZulConnectPrinter(lCall));
     return false;
 }
 

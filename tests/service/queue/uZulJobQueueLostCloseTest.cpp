@@ -436,27 +436,33 @@ TEST_F(UnknownClose, IsStoredForAPersonNeverPrintedAgainAndSettledByTheCountAtTh
 }
 
 // A shop that sends only commands: the printer a command connects settles the documents left
-// Unknown on it, with no document of the pool to come.
+// Unknown on it, with no document of the pool to come, whichever command connects it.
 TEST_F(UnknownClose, IsSettledWhenACommandConnectsItsPrinter)
 {
     TQamFiscalPrinter &service = startOn(fPosnet.config());
-    const int32_t before = fPosnet.fPeer.receipts();
-    const int32_t id = queueUnknown(service, "U-command");
-    ASSERT_EQ(row(service, id)["pstatus"], QString::number(ZulDocumentStatus::Unknown));
-    fPosnet.fPeer.setRule("scnt", posnetRule(PosnetPeer::Answer::Normal));
-    if (service.Printer()->Connected()) {
-        ASSERT_TRUE(service.Printer()->Disconnect());
-    }
-    fPosnet.fPeer.clearJournal();
+    for (const char *command : {"INTRANSACTION", "CONNECT", "RECONNECTPRINTER", "SETPRINTER#kasa"}) {
+        SCOPED_TRACE(command);
+        const int32_t before = fPosnet.fPeer.receipts();
+        const int32_t id = queueUnknown(service, QByteArray("U-") + command);
+        ASSERT_EQ(row(service, id)["pstatus"], QString::number(ZulDocumentStatus::Unknown));
+        fPosnet.fPeer.setRule("scnt", posnetRule(PosnetPeer::Answer::Normal));
+        if (service.Printer()->Connected()) {
+            ASSERT_TRUE(service.Printer()->Disconnect());
+        }
+        fPosnet.fPeer.clearJournal();
 
-    TZulCommandSession session(ZulJobSource::CommandLanguage, nullptr);
-    QStringList answers;
-    static_cast<void>(service.RunCmd(session, answers, QStringLiteral("INTRANSACTION")));
-    EXPECT_EQ(answers, QStringList{QStringLiteral("+OK#0")});
-    const Row settled = row(service, id);
-    EXPECT_EQ(settled["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(settled["perrorstr"]);
-    EXPECT_EQ(settled["pridng"], QString::number(before + 1));
-    EXPECT_EQ(fPosnet.closes(), 0);
+        TZulCommandSession session(ZulJobSource::CommandLanguage, nullptr);
+        if (QByteArray(command) != "INTRANSACTION")
+            session.setPrinter(service.Printer());
+        QStringList answers;
+        static_cast<void>(service.RunCmd(session, answers, QString::fromLatin1(command)));
+        ASSERT_EQ(answers.size(), 1);
+        EXPECT_TRUE(answers[0].startsWith(QStringLiteral("+OK"))) << qPrintable(answers[0]);
+        const Row settled = row(service, id);
+        EXPECT_EQ(settled["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(settled["perrorstr"]);
+        EXPECT_EQ(settled["pridng"], QString::number(before + 1));
+        EXPECT_EQ(fPosnet.closes(), 0);
+    }
 }
 
 // A printer that leaves its count unanswered holds the queue for one count query before the
