@@ -298,6 +298,26 @@ TEST_P(ZulInsertUpdateRowTest, StandardColumnsKeepTheCreatorAndUniqueIdentifiers
               (QStringList{"5", "9", first.at(2)}));
 }
 
+// An update on a condition changes the rows that meet it, and only those, and says how many.
+TEST_P(ZulInsertUpdateRowTest, AnUpdateOnAConditionChangesOnlyTheRowsThatMeetIt)
+{
+    for (int32_t qty : {1, 2, 2}) {
+        const std::unique_ptr<TQamInsertUpdateRow> row = db->InsertUpdateRow(table);
+        row->AddS(QStringLiteral("name"), QStringLiteral("varchar"), QStringLiteral("stary"));
+        row->AddL(QStringLiteral("qty"), QStringLiteral("int"), qty);
+        ASSERT_GT(row->Execute(0), 0) << row->Query().toStdString();
+    }
+    const std::unique_ptr<TQamInsertUpdateRow> update = db->InsertUpdateRow(table);
+    update->AddS(QStringLiteral("name"), QStringLiteral("varchar"), q("nowy 'ż'"));
+    update->AddL(QStringLiteral("qty"), QStringLiteral("int"), 3);
+    EXPECT_EQ(update->UpdateWhere(QStringLiteral("qty=2")), 2) << update->Query().toStdString();
+    EXPECT_EQ(update->UpdateWhere(QStringLiteral("qty=2")), 0);
+    const QString rows = QStringLiteral("SELECT count(*) FROM %1 WHERE name='%2' AND qty=%3");
+    EXPECT_EQ(Row(rows.arg(table, q("nowy ''ż''")).arg(3)), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Row(rows.arg(table, QStringLiteral("stary")).arg(1)), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(db->InsertUpdateRow(table)->UpdateWhere(QStringLiteral("qty=1")), -1);  // nothing to write
+}
+
 TEST_P(ZulInsertUpdateRowTest, StatementThatDoesNotRunIsNeverReportedAsWritten)
 {
     db->SetOnTriggerEvent([](TQamDatabase *, int32_t, const QString &, int32_t, const QString &, bool lBefore, bool) {
