@@ -1,10 +1,11 @@
 // The document commands of the command language in the running service: receipts built line by
-// line on the simulated printer and on a Posnet test printer over TCP, each ended document
+// line on the simulated printer and on Posnet and Thermal test printers over TCP, each ended document
 // recorded in zul_receipts with the outcome the printer gave, and the printer's transaction
 // lock keeping every other session out of an open document.
 #include "service/uZulPrinter.h"
 
 #include "tests/peers/PosnetPeer.h"
+#include "tests/peers/ThermalPeer.h"
 #include "database/ZulDatabases.h"
 #include "devices/fiscal/front/ZulFiscalPrinter.h"
 #include "tests/service/ZulServiceTestTree.h"
@@ -811,6 +812,76 @@ TEST_F(PosnetReceiptCommands, AFailedStatusBeforeTheStartAnswersItsErrorThenTheS
     fPeer.setRule("sprn", refusing(1950));
     EXPECT_EQ(run("RECEIPT#"), (QStringList{"+ERR#Przekroczony zakres totalizerów paragonu. Kod:1950", "+OK"}));
     EXPECT_FALSE(fLastBreak);
+}
+
+// ---- On a Thermal printer over TCP --------------------------------------------------------------
+
+class ThermalReceiptCommands : public ReceiptCommands
+{
+protected:
+    void SetUp() override
+    {
+        zultest::ServiceTest::SetUp();
+        ASSERT_TRUE(fPeer.startTcp());
+        fTree.writeConfig("[FiscalPrinter1]\r\nName=thermal\r\nProtocol=thermal\r\nIP=127.0.0.1\r\nIPPort=" +
+                          QByteArray::number(fPeer.port()) + "\r\nDefault=1\r\n");
+        fService = &start();
+        ASSERT_TRUE(fService->InitPrinters());
+        fScript.setPrinter(fService->Printer());
+    }
+    // The receipt closes ("$x", "$y", "$e" with first parameter 1) and cancels ("$e" with 0)
+    // the printer received.
+    int32_t closes() const { return count([](const ThermalPeer::Frame &lFrame) { return isClose(lFrame); }); }
+    int32_t cancels() const
+    {
+        return count([](const ThermalPeer::Frame &lFrame) {
+            return lFrame.command == u"$e" && lFrame.parameters.startsWith(QLatin1Char('0'));
+        });
+    }
+    static bool isClose(const ThermalPeer::Frame &lFrame)
+    {
+        return lFrame.command == u"$x" || lFrame.command == u"$y" ||
+               (lFrame.command == u"$e" && lFrame.parameters.startsWith(QLatin1Char('1')));
+    }
+    template <typename TTest>
+    int32_t count(TTest lTest) const
+    {
+        int32_t found = 0;
+        for (const ThermalPeer::Frame &frame : fPeer.frames())
+            found += lTest(frame) ? 1 : 0;
+        return found;
+    }
+
+    ThermalPeer fPeer;
+};
+
+// The Thermal printer closes a receipt ended without its end flag before the lines below it,
+// as Posnet does: a close whose answer was lost and which its count shows printed takes them.
+TEST_F(ThermalReceiptCommands, AnEndWithoutItsFlagWhoseAnswerIsLostIsPrintedAsTheCountSaysAndTakesItsLines)
+{
+    ASSERT_TRUE(printer().AutoConnect());
+    ThermalPeer::Rule cut;
+    cut.answer = ThermalPeer::Answer::DoneThenClose;
+    cut.times = 1;
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    ASSERT_EQ(run("ITEM#Chleb#2.50#1#23"), QStringList{"+OK"});
+    // Without its end flag the receipt's end is "$y".
+    fPeer.setRule("$y", cut);
+    EXPECT_EQ(run("COMMIT#2.50#2.50#0#0"), QStringList{"+OK"});
+    EXPECT_FALSE(fLastBreak);
+    EXPECT_TRUE(documents().empty());
+    EXPECT_EQ(run("LINE#33#Dziękujemy"), QStringList{"+OK"});
+    EXPECT_EQ(run("ENDLINES"), QStringList{"+OK"});
+    EXPECT_FALSE(fLastBreak);
+
+    EXPECT_EQ(fPeer.receiptCount(), 13);
+    EXPECT_EQ(closes(), 1) << qPrintable(fPeer.journal().join('|'));
+    EXPECT_EQ(cancels(), 0);
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["pstatus"], QString::number(ZulDocumentStatus::Done)) << qPrintable(rows[0]["perrorstr"]);
+    EXPECT_EQ(rows[0]["perrorcode"], "0");
+    EXPECT_FALSE(printer().TransactionLocked());
 }
 
 } // namespace
