@@ -127,8 +127,11 @@ void TZulPrinterTables::writeOutcomeWhere(TQamDatabase &lDb, TZulJobTable lTable
 {
     const auto row = lDb.InsertUpdateRow(tableName(lTable));
     AddOutcome(*row, lTable, lOutcome);
-    if (row->UpdateWhere(lCondition) < 0)
-        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(row->Query()));
+    if (row->UpdateWhere(lCondition) < 0) {
+        const QString statement = row->Query().isEmpty() ? tableName(lTable) + QStringLiteral(" WHERE ") + lCondition
+                                                         : row->Query();
+        throw ZulError(QStringLiteral("Nie wykonano: %1").arg(statement));
+    }
 }
 
 bool TZulPrinterTables::TakeRow(TQamDatabase &lDb, TZulJobTable lTable, int32_t lID, int32_t lFromStatus,
