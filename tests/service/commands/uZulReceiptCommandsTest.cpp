@@ -805,6 +805,52 @@ TEST_F(PosnetReceiptCommands, AnEndWithoutItsFlagWhoseAnswerIsLostIsPrintedAsThe
     }
 }
 
+// The same end whose close never reached the printer leaves the receipt open, as a close the
+// printer refused does; one whose count the printer does not give is stored Unknown at once,
+// with its count, and takes no lines below.
+TEST_F(PosnetReceiptCommands, AnEndWithoutItsFlagWhoseAnswerIsLostAndNotShownPrintedIsNeverRecordedPrinted)
+{
+    fPeer.countReceipts(7);
+    ASSERT_TRUE(printer().AutoConnect());
+    PosnetPeer::Rule cut;
+    cut.answer = PosnetPeer::Answer::Close;
+    cut.times = 1;
+
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
+    fPeer.setRule("trpayment", cut);
+    const QStringList notPrinted = run("COMMIT#2.50#2.50#0#0");
+    ASSERT_EQ(notPrinted.size(), 1);
+    EXPECT_TRUE(notPrinted[0].startsWith("+ERR#")) << qPrintable(notPrinted[0]);
+    EXPECT_TRUE(fLastBreak);
+    EXPECT_TRUE(documents().empty());
+    EXPECT_TRUE(printer().TransactionLocked());
+    static_cast<void>(run("ROLLBACK"));
+    EXPECT_FALSE(printer().TransactionLocked());
+    EXPECT_EQ(fPeer.receipts(), 7);
+
+    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+    ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
+    fPeer.setOnFrame([this](const QString &lMnemonic) {
+        if (lMnemonic == u"trend")
+            fPeer.setRule("scnt", refusing(1));
+    });
+    fPeer.setRule("trend", cut);
+    const QStringList untold = run("COMMIT#2.50#2.50#0#0");
+    fPeer.setOnFrame({});
+    ASSERT_EQ(untold.size(), 1);
+    EXPECT_TRUE(untold[0].startsWith("+ERR#" + ZulDocumentError::UnknownText)) << qPrintable(untold[0]);
+    EXPECT_TRUE(fLastBreak);
+    const std::vector<Row> rows = documents();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["pstatus"], QString::number(ZulDocumentStatus::Unknown));
+    EXPECT_EQ(rows[0]["pdoccount"], "7");
+    EXPECT_EQ(rows[0]["pprinter"], "posnet");
+    EXPECT_FALSE(printer().TransactionLocked());
+    EXPECT_EQ(run("LINE#33#Dziękujemy"), QStringList{"+ERR#5#Brak otwartego dokumentu: LINE"});
+    EXPECT_EQ(fPeer.journal().filter(QRegularExpression("^trend\t")).size(), 1);
+}
+
 // The status asked before the start fails once: its error, then the start's own answer.
 TEST_F(PosnetReceiptCommands, AFailedStatusBeforeTheStartAnswersItsErrorThenTheStart)
 {
