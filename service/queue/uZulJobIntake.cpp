@@ -704,12 +704,7 @@ bool TZulJobIntake::storeDocument(const IXMLNode &lReceipt, int32_t lID, int32_t
                                                              ZulJobError::DuplicateText}
                                   : lRefused ? *lRefused
                                              : TZulRowOutcome{ZulDocumentStatus::Waiting};
-    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), failed.Status);
-    if (failed.Status == ZulDocumentStatus::Failed) {
-        row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), failed.ErrorCode);
-        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"),
-                  failed.ErrorText.left(TZulPrinterTables::ErrorTextSize));
-    }
+    TZulPrinterTables::AddOutcome(*row, TZulJobTable::Documents, failed);
     if (row->Execute(0) <= 0)
         throw ZulError(QStringLiteral("Nie zapisano dokumentu zadania %1").arg(lID));
     return !duplicate;
