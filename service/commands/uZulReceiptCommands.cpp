@@ -205,8 +205,8 @@ QString printerName(TZulCommandCall &lCall)
 
 // The ended document as a zul_receipts row: row lRecordId updated with the outcome when it is
 // above 0, else a new row of channel lSource with the journal. A document the printer did not
-// end is stored Failed with the printer's error, never as printed, its result to be reported
-// back as any failed document's. The row's id; lRecordId (0 for none) without a database.
+// end is stored Failed with the printer's error, never as printed; either way its result is to
+// be reported back, as any document's. The row's id; lRecordId (0 for none) without a database.
 int32_t writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32_t lSource, int32_t lRecordId)
 {
     TQamDatabase *db = lCall.Host.Database();
@@ -220,12 +220,7 @@ int32_t writeDocumentRow(TZulCommandCall &lCall, const TDocumentEnd &lEnd, int32
         row->AddL(QStringLiteral("psource"), QStringLiteral("int"), std::max(lSource, 0));
         row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), journal.Type());
         row->Add(QStringLiteral("pdata"), QStringLiteral("blob"), QString(), false, journalText(journal));
-        row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
         row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), ZulNowText());
-    }
-    if (lEnd.Status == ZulDocumentStatus::Done) {
-        row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), 0);
-        row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), QString());
     }
     TZulPrinterTables::AddOutcome(*row, TZulJobTable::Documents,
                                   {lEnd.Status, lEnd.ErrorCode, lEnd.ErrorText, lEnd.CountBefore,

@@ -750,13 +750,10 @@ void TZulDocumentPool::writePrintedRow(TQamDatabase &lDb, int32_t lID, int32_t l
         row->AddL(QStringLiteral("ptype"), QStringLiteral("int"), lType);
     row->AddS(QStringLiteral("pdate"), QStringLiteral("datetime"), lNow);
     row->AddS(QStringLiteral("pprintdate"), QStringLiteral("datetime"), lNow);
-    row->AddL(QStringLiteral("pstatus"), QStringLiteral("int"), ZulDocumentStatus::Done);
+    TZulPrinterTables::AddOutcome(*row, TZulJobTable::Documents, {ZulDocumentStatus::Done});
     row->AddS(QStringLiteral("prnodoc"), QStringLiteral("varchar"), lNumbers.NoDoc);
     row->AddS(QStringLiteral("pridn"), QStringLiteral("varchar"), QString::number(lNumbers.IdnDay));
     row->AddS(QStringLiteral("pridng"), QStringLiteral("varchar"), QString::number(lNumbers.IdnAll));
-    row->AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
-    row->AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), 0);
-    row->AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), QString());
     row->AddS(QStringLiteral("pcmdres"), QStringLiteral("text"), lCmdRes);
     row->AddS(QStringLiteral("pprinter"), QStringLiteral("varchar"), lPrinter);
     if (row->Execute(lID) != lID)

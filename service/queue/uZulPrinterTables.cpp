@@ -100,10 +100,12 @@ QString takenCondition(TZulJobTable lTable)
 void TZulPrinterTables::AddOutcome(TQamInsertUpdateRow &lRow, TZulJobTable lTable, const TZulRowOutcome &lOutcome)
 {
     const bool documents = lTable == TZulJobTable::Documents;
+    const bool printed = documents && lOutcome.Status == ZulDocumentStatus::Done;
     lRow.AddL(QStringLiteral("pstatus"), QStringLiteral("int"), lOutcome.Status);
-    if (isFailure(lTable, lOutcome.Status)) {
-        lRow.AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), lOutcome.ErrorCode);
-        lRow.AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"), lOutcome.ErrorText.left(ErrorTextSize));
+    if (isFailure(lTable, lOutcome.Status) || printed) {
+        lRow.AddL(QStringLiteral("perrorcode"), QStringLiteral("int"), printed ? 0 : lOutcome.ErrorCode);
+        lRow.AddS(QStringLiteral("perrorstr"), QStringLiteral("varchar"),
+                  printed ? QString() : lOutcome.ErrorText.left(ErrorTextSize));
         if (documents)
             lRow.AddL(QStringLiteral("psend"), QStringLiteral("int"), ZulReportFlag::NotReported);
     }

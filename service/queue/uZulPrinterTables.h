@@ -188,8 +188,9 @@ public:
     static constexpr int32_t ErrorTextSize = 245;
 
     // Adds lOutcome to lRow of lTable: the status, and for a failure the code, the text cut to
-    // ErrorTextSize and, for a document, its result as not yet reported back; for a document
-    // with a DocumentCount, that count and its printer. Every writer of an outcome adds it so.
+    // ErrorTextSize and, for a document, its result as not yet reported back; a printed document
+    // (Done) with no error, also to be reported back; for a document with a DocumentCount, that
+    // count and its printer. Every writer of an outcome adds it so.
     static void AddOutcome(TQamInsertUpdateRow &lRow, TZulJobTable lTable, const TZulRowOutcome &lOutcome);
     // Stores lOutcome (AddOutcome) in row lID of lTable. With lOnlyFromStatus >= 0 only a row
     // still in that status changes. Raises as Update.

@@ -596,22 +596,29 @@ TEST_F(PosnetReceiptCommands, AnEndThePrinterRefusesIsRecordedAsFailedWithItsErr
     EXPECT_EQ(rows[0]["pdata"], "RECEIPT#\r\nITEM#Chleb#2.50#1#A\r\nCOMMIT#\r\n");
 }
 
-// A stored row the session ends as failed is reported back to its sender again, as the
-// document pool's failures are, whatever was reported of it before.
-TEST_F(PosnetReceiptCommands, AFailedEndOfTheSessionsRowIsToBeReportedAgain)
+// A stored row the session ends, printed or failed, is reported back to its sender again, as
+// the document pool's outcomes are, whatever was reported of it before.
+TEST_F(PosnetReceiptCommands, AnEndOfTheSessionsRowIsToBeReportedAgain)
 {
     ASSERT_TRUE(printer().AutoConnect());
-    fService->Database()->ExecSQL("INSERT INTO zul_receipts (id, psource, ptype, pstatus, psend) "
-                                  "VALUES (7, 2, 1, 1, 1)");
-    fScript.setRecordId(7);
-    ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
-    ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
-    fPeer.setRule("trend", refusing(1950));
-    EXPECT_EQ(run("COMMIT#"), QStringList{"+ERR#Przekroczony zakres totalizerów paragonu. Kod:1950"});
-    const std::vector<Row> rows = documents();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["pstatus"], QString::number(ZulDocumentStatus::Failed));
-    EXPECT_EQ(rows[0]["psend"], QString::number(ZulReportFlag::NotReported));
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "printed");
+        fService->Database()->ExecSQL("DELETE FROM zul_receipts");
+        fService->Database()->ExecSQL("INSERT INTO zul_receipts (id, psource, ptype, pstatus, psend) "
+                                      "VALUES (7, 2, 1, 1, 1)");
+        fScript.setRecordId(7);
+        ASSERT_EQ(run("RECEIPT#"), QStringList{"+OK"});
+        ASSERT_EQ(run("ITEM#Chleb#2.50#1#A"), QStringList{"+OK"});
+        if (refused)
+            fPeer.setRule("trend", refusing(1950));
+        EXPECT_EQ(run("COMMIT#"), refused ? QStringList{"+ERR#Przekroczony zakres totalizerów paragonu. Kod:1950"}
+                                          : QStringList{"+OK"});
+        const std::vector<Row> rows = documents();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]["pstatus"],
+                  QString::number(refused ? ZulDocumentStatus::Failed : ZulDocumentStatus::Done));
+        EXPECT_EQ(rows[0]["psend"], QString::number(ZulReportFlag::NotReported));
+    }
 }
 
 // The link cut while the receipt ends, after the printer took the close or before it: the
